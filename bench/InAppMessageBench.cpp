@@ -3,19 +3,26 @@
 //   plain keyed-archive write of the same list (target ≤ 20 ms and ≤ 1.5 × the baseline);
 // - a 1 MiB feed of 500 messages taken in (parsed, hashed, filtered, queued) against the
 //   `QJsonDocument` parse of the same bytes, and the whole read from a local server (fetched,
-//   taken in, saved) against a `WebFetch` of the same feed plus its parse (target ≤ 1.5 ×).
+//   taken in, saved) against a `WebFetch` of the same feed plus its parse (target ≤ 1.5 ×);
+// - the feed's 500 digests through libcrypto, as the feed makes them, beside Qt's own SHA-256,
+//   and the compact JSON they are made of through `CompactJson` beside `QJsonDocument::toJson`.
+#include "Libraries/KRVConnect/KRVConnectCommon/ConnectDigest.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/InAppMessages/CompactJson.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "bench/BenchApplication.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -115,6 +122,46 @@ void BM_FeedTakenIn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FeedTakenIn)->Unit(benchmark::kMillisecond);
+
+// Each message of the feed in the compact form its digest is made of.
+QList<QByteArray> compactMessagesOf500() {
+    QList<QByteArray> list;
+    for (const QJsonValue value : QJsonDocument::fromJson(feedOf500()).array())
+        list.append(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return list;
+}
+
+void BM_FeedDigestsQtBaseline(benchmark::State& state) {
+    const QList<QByteArray> messages = compactMessagesOf500();
+    for (auto _ : state)
+        for (const QByteArray& json : messages)
+            benchmark::DoNotOptimize(QCryptographicHash::hash(json, QCryptographicHash::Sha256));
+}
+BENCHMARK(BM_FeedDigestsQtBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_FeedDigests(benchmark::State& state) {
+    const QList<QByteArray> messages = compactMessagesOf500();
+    for (auto _ : state)
+        for (const QByteArray& json : messages)
+            benchmark::DoNotOptimize(ConnectDigest::sha256(json));
+}
+BENCHMARK(BM_FeedDigests)->Unit(benchmark::kMillisecond);
+
+void BM_FeedCompactJsonQtBaseline(benchmark::State& state) {
+    const QJsonArray array = QJsonDocument::fromJson(feedOf500()).array();
+    for (auto _ : state)
+        for (const QJsonValue value : array)
+            benchmark::DoNotOptimize(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+BENCHMARK(BM_FeedCompactJsonQtBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_FeedCompactJson(benchmark::State& state) {
+    const QJsonArray array = QJsonDocument::fromJson(feedOf500()).array();
+    for (auto _ : state)
+        for (const QJsonValue value : array)
+            benchmark::DoNotOptimize(CompactJson::write(value.toObject()));
+}
+BENCHMARK(BM_FeedCompactJson)->Unit(benchmark::kMillisecond);
 
 void spinUntil(const std::function<bool()>& done) {
     while (!done())

@@ -1,13 +1,14 @@
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 
+#include "Libraries/KRVConnect/KRVConnectCommon/ConnectDigest.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Network/WebFetch.h"
+#include "QuorbitEditor/InAppMessages/CompactJson.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 
-#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,11 +117,13 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
     for (const QJsonValue value : document.array()) {
         if (!value.isObject())
             continue;
-        const QByteArray json = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-        const QString digest = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+        const QJsonObject object = value.toObject();
+        // Both the writer and libcrypto's SHA-256 are several times Qt's own document writer and
+        // digest over a feed of 1 MiB, with the same values.
+        const QString digest = QString::fromLatin1(ConnectDigest::sha256(CompactJson::write(object)).toHex());
         if (seen.contains(digest))
             continue;
-        auto message = InAppMessage::fromJSONObject(value.toObject(), now);
+        auto message = InAppMessage::fromJSONObject(object, now);
         if (!message)
             continue;
         if (message->messageType() == InAppMessage::Promotional && setting != PendingInAppMessages::AllNotifications)

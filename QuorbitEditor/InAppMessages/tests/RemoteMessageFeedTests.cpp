@@ -153,3 +153,17 @@ TEST_F(FeedTest, TheOfferedSetStaysBounded) {
               RemoteMessageFeed::kMaxOffered);
     EXPECT_EQ(queue->messages()->size(), PendingInAppMessages::kMaxMessages);
 }
+
+TEST_F(FeedTest, DigestsStoredByEarlierVersionsStillMatch) {
+    // The offered set outlives the editor: a message's digest is the SHA-256 of its compact JSON
+    // (keys sorted, UTF-8, no spaces), whatever computes it. These values were made outside the
+    // editor from that form, so a different digest or JSON writer that changed them would offer
+    // every message again.
+    const QString earlier = QStringLiteral("37a56f1ddea1897a23918d73fcaf7a1f9c9a45a15d27065794ae4b2521ed0932");
+    defaults->setObject(QStringList{earlier}, QString::fromLatin1(RemoteMessageFeed::kOfferedKey));
+    const QByteArray feed = R"([ { "text" : "Größe – ändern", "priority" : 3 }, {"text":"New one"} ])";
+    EXPECT_EQ(makeFeed()->takeMessages(feed), 1);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("New one")});
+    EXPECT_EQ(defaults->stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)),
+              (QStringList{earlier, QStringLiteral("61a4ddcc9fd5ed620d460ced20938f10b92f1332f57c6934a88d0b8ac49a387e")}));
+}
