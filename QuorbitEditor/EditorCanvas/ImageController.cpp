@@ -352,7 +352,9 @@ bool ImageController::areThereItemsSelected() const {
 
 bool ImageController::selectedObjectsSupportAction(const QString& action) const {
     const QList<ObjectRef> all = m_graphics->selectedObjects() + m_selections;
-    if (all.isEmpty() || !editorWindowIsFrontMost())
+    // A click still being computed counts as the selection area it will be, which takes every
+    // one of these commands; the command waits for it.
+    if ((all.isEmpty() && !hasPendingSelections()) || !editorWindowIsFrontMost())
         return false;
     return std::all_of(all.begin(), all.end(), [&](const ObjectRef& object) {
         const auto shape = shapeOf(object);
@@ -360,7 +362,13 @@ bool ImageController::selectedObjectsSupportAction(const QString& action) const 
     });
 }
 
+bool ImageController::hasPendingSelections() const {
+    return m_toolController && m_toolController->hasPendingSelections();
+}
+
 bool ImageController::canInvertSelection() const {
+    if (hasPendingSelections())
+        return true;
     // Selection areas can be inverted, Smart Move pieces cannot (the answer is not virtual).
     return std::any_of(m_selections.begin(), m_selections.end(), [](const ObjectRef& object) {
         if (const auto* piece = dynamic_cast<const SmartMoveGraphic*>(object.get()))
@@ -400,7 +408,7 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
     if (action == QLatin1String("paste:"))
         return itemsExistInPasteboard(Platform::Pasteboard::general());
     if (action == QLatin1String("duplicate:"))
-        return !selectedObjectsAndSelectionGraphics().isEmpty();
+        return !selectedObjectsAndSelectionGraphics().isEmpty() || hasPendingSelections();
     if (action == QLatin1String("flattenAll:"))
         return canFlattenAll();
     if (action == QLatin1String("selectAll:"))

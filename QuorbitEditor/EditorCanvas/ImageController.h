@@ -162,6 +162,8 @@ public:
     bool areThereItemsSelected() const;
     bool selectedObjectsSupportAction(const QString& action) const;
     bool canInvertSelection() const;
+    // Wand clicks whose regions are still being computed off the main thread.
+    bool hasPendingSelections() const;
     // Whether the command named by its action ("delete:", "moveGraphicUp:", …) is enabled.
     // Commands of parts of the canvas not built yet (undo all) are disabled.
     bool validateUserInterfaceItem(const QString& action) const;

@@ -114,6 +114,8 @@ bool ImageController::performClipboardAction(const QString& action) {
 }
 
 void ImageController::copy() {
+    // A click just before acts on what it selects (a cut deletes what it copied).
+    m_toolController->finishPendingSelections();
     writeToPasteboard(generalPasteboard());
 }
 
@@ -178,6 +180,7 @@ void ImageController::paste() {
 }
 
 void ImageController::duplicate() {
+    m_toolController->finishPendingSelections();
     const QList<ObjectRef> selection = selectedObjectsAndSelectionGraphics();
     if (selection.isEmpty())
         return;

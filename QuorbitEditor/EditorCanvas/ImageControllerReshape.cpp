@@ -396,6 +396,9 @@ bool ImageController::performReshapeCommand(const QString& action) {
     const auto command = commands.constFind(action);
     if (command == commands.cend())
         return false;
+    // A click just before acts on what it selects.
+    if (action == QLatin1String("flatten:") || action.startsWith(QLatin1String("flip")))
+        m_toolController->finishPendingSelections();
     (this->*(*command))();
     return true;
 }

@@ -234,7 +234,10 @@ std::shared_ptr<SelectionGraphic> editTextTarget(ImageController& controller) {
 
 } // namespace
 
-bool ImageControllerOCR::canEditText() const { return !m_editing && editTextTarget(m_controller) != nullptr; }
+bool ImageControllerOCR::canEditText() const {
+    // A wand click still being computed counts as the selection it will be.
+    return !m_editing && (m_controller.hasPendingSelections() || editTextTarget(m_controller) != nullptr);
+}
 
 std::shared_ptr<OCRProgressWindow> ImageControllerOCR::progressDelegate() const {
     std::lock_guard lock(m_mutex);
@@ -272,6 +275,7 @@ std::shared_ptr<DetectionProgressProtocol> ImageControllerOCR::makeDetectionProg
 }
 
 void ImageControllerOCR::editText() {
+    m_controller.toolController().finishPendingSelections();
     const std::shared_ptr<SelectionGraphic> hit = editTextTarget(m_controller);
     if (!hit || m_editing)
         return;
@@ -429,6 +433,8 @@ void ImageControllerOCR::finalizeReplaceTextInRect(const Platform::ObjectRef& ob
 }
 
 void ImageControllerOCR::grabText() {
+    // A click just before acts on what it selects.
+    m_controller.toolController().finishPendingSelections();
     std::optional<Platform::BezierPath> path;
     for (const Platform::ObjectRef& object : m_controller.selectionsArray()) {
         const auto* selection = dynamic_cast<SelectionGraphic*>(object.get());

@@ -14,6 +14,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -52,6 +53,16 @@ QImage savedPicture(const QString& path) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+// The cases of this program share one home. Each starts from the settings of a fresh one, so
+// that a choice an earlier case made in the sidebar (the wand's Auto-Fill, Edge Snapping) does
+// not change what a later case's Delete or drag does; the floating panel stays hidden.
+void startFromFreshSettings() {
+    QFile::remove(Platform::UserDefaults::standardPath());
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+    defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+    defaults.synchronize();
+}
+
 class SelectionInTheEditor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,9 +77,7 @@ protected:
         document->setCanvasSize(QSizeF(600, 400));
         Platform::Error error;
         ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
-        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
-        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
-        defaults.synchronize();
+        startFromFreshSettings();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = editorWindow(editor->pid(), "Lifted");
@@ -285,9 +294,7 @@ protected:
         document->setCanvasSize(QSizeF(kSize));
         Platform::Error error;
         ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
-        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
-        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
-        defaults.synchronize();
+        startFromFreshSettings();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = editorWindow(editor->pid(), "Large");

@@ -5,6 +5,7 @@
 #include "ToolTestSupport.h"
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <future>
 
 using Platform::ObjectRef;
@@ -736,6 +738,59 @@ TEST_F(LargeCanvasWand, DeleteRightAfterAClickDeletesTheClickedRegion) {
     // The result that is still posted to the main thread changes nothing more.
     QCoreApplication::processEvents();
     EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+}
+
+// Each command that acts on a selection, given right after a click whose region is still being
+// computed: enabled at once, and acting on the clicked region rather than on nothing or on the
+// whole picture.
+TEST_F(LargeCanvasWand, CommandsRightAfterAClickAreEnabledAndActOnTheClickedRegion) {
+    Platform::MemoryPasteboard pasteboard;
+    ImageController::setPasteboardForTesting(&pasteboard);
+    struct Case {
+        const char* action;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"copy:", [&] {
+             EXPECT_EQ(selectedAreas(), QList<QRectF>{inCanvas(kRed)}) << "the copy was made without the region";
+             EXPECT_FALSE(pasteboard.types().isEmpty());
+         }},
+        {"cut:", [&] {
+             EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+             EXPECT_EQ(qAlpha(pixelOfPicture(kRed.center())), 0) << "the block's hole";
+             EXPECT_EQ(QColor(pixelOfPicture(kBlue.center())), QColor(Qt::blue));
+         }},
+        {"invertSelectionPath:", [&] {
+             ASSERT_EQ(canvas->selectionsArray().size(), 1);
+             const auto inverted = std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
+             ASSERT_TRUE(inverted && inverted->path());
+             EXPECT_FALSE(inverted->path()->path().contains(inCanvas(kRed).center())) << "the clicked region stays selected";
+             EXPECT_TRUE(inverted->path()->path().contains(QPointF(20, 20)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString action = QString::fromLatin1(c.action);
+        canvas->clearSelection();
+        ASSERT_TRUE(waitForSettledClicks());
+        QCoreApplication::processEvents();
+        clickAt(kRed.center());
+        ASSERT_EQ(tools().pendingSelectionCount(), 1);
+        EXPECT_TRUE(canvas->validateUserInterfaceItem(action)) << "disabled while the region is computed";
+        undo().beginUndoGrouping();
+        if (action == QLatin1String("invertSelectionPath:"))
+            tools().invertSelectionPressed();
+        else
+            ASSERT_TRUE(canvas->performClipboardAction(action));
+        undo().endUndoGrouping();
+        EXPECT_EQ(tools().pendingSelectionCount(), 0);
+        c.check();
+        // The result still posted to the main thread changes nothing more.
+        QCoreApplication::processEvents();
+        if (undo().canUndo())
+            undo().undo();
+    }
+    ImageController::setPasteboardForTesting(nullptr);
 }
 
 TEST_F(LargeCanvasWand, AContentAwareDeleteShowsTheHoleAtOnceAndItsFillWhenItArrives) {
