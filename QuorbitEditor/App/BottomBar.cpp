@@ -23,7 +23,9 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Video/VideoController.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Video/VideoEditorViewController.h"
 
 #include <QSlider>
 
@@ -250,6 +252,15 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
 }
 
 void BottomBarViewController::updateTitles() {
+    // A movie has no zoom of its own: the bar shows the video controller's fixed one and the
+    // movie's size, never what the canvas behind it last held.
+    const EditorWindowViewController& editor = m_window.editorViewController();
+    if (VideoEditorViewController* video = editor.videoEditor(); video && editor.subViewController() == video) {
+        m_zoomButton->setText(video->controller().zoomValueAsString());
+        if (const auto document = video->controller().document())
+            m_scaleButton->setText(document->canvasSizeAsString());
+        return;
+    }
     const auto& controller = m_window.imageController();
     if (!controller)
         return;

@@ -87,9 +87,12 @@ QImage AVFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSiz
         m_ahead.reset();
     }
     m_lastReadTime = time;
-    if (!m_current)
+    // A range cut between two frames starts with a frame a little after its own start: that
+    // frame is the one shown there, not nothing.
+    const auto& shown = m_current ? m_current : m_ahead;
+    if (!shown)
         return {};
-    const QImage& frame = m_current->image;
+    const QImage& frame = shown->image;
     const QSize fitted = FrameGeneratorUtil::scaleSizeToFit(frame.size(), maxSize);
     return fitted == frame.size() ? frame
                                   : frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

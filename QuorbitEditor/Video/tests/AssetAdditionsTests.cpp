@@ -46,4 +46,19 @@ TEST(AssetAdditions, FramesReadForwardAndRestartOnlyForAnEarlierTime) {
     EXPECT_EQ(thumbnail.size(), QSize(133, 80));
 }
 
+TEST(AssetAdditions, ARangeCutBetweenTwoFramesShowsItsFirstFrameAtItsStart) {
+    QTemporaryDir folder;
+    const QString movie = folder.filePath("m.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(movie, 60));
+    auto composition = CompositionAdditions::mutableCompostionFromURLAsset(Asset::open(movie));
+    ASSERT_TRUE(composition);
+    // Everything before 0.34 s goes (frame 10 starts at 0.333 s, frame 11 at 0.367 s).
+    ASSERT_TRUE(composition->removeTimeRange({MediaTime::zero(), MediaTime::make(340, 1000)}));
+    AVFrameGenerator generator(*composition);
+    const int first = MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::zero(), {}));
+    EXPECT_GE(first, 10);
+    EXPECT_LE(first, 11);
+    EXPECT_EQ(MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(1, 5), {})), 16);
+}
+
 } // namespace

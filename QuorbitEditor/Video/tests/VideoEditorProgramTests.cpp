@@ -5,6 +5,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
 #include <QDir>
@@ -268,6 +269,88 @@ TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAnd
             codes.push_back(code);
         return codes.size() >= 3;
     })) << "the GIF does not play";
+    EXPECT_TRUE(editor.quit(gif));
+}
+
+TEST(VideoEditorInTheEditor, AGifOfTheSelectionHoldsOnlyTheSelectedSeconds) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("part.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, false));
+    const QDir autosave(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QStringList gifsBefore = autosave.entryList({QStringLiteral("part*.gif")}, QDir::Files);
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("part"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // 2–5 s selected with the handles (the bar as in the cut test above).
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    ASSERT_TRUE(waitUntil([&] { return near(grabRoot().pixel(at(3.5), barTop + 3), blue, 8); }));
+
+    // The GIF button asks selection or whole video; "Use Selection" is looked for in the
+    // question's button row, read again at each try as the window manager may still move it.
+    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    clickOnScreen(QPoint(panelLeft + 530, fill.top() + 53));
+    ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no question";
+    quint32 question = 0;
+    for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+        if (!before.contains(shown))
+            question = shown;
+    const auto questionShows = [&] { return visibleWindowsOfProcess(editor.pid()).contains(question); };
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect box = EditorDesktop::windowGeometry(question);
+        const QRect place = box.adjusted(0, box.height() * 3 / 5, 0, 0);
+        if (const auto use = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Selection"))) {
+            clickOnScreen(place.topLeft() + *use);
+            TestSupport::waitUntil([&] { return !questionShows(); }, std::chrono::seconds(3));
+        }
+        return !questionShows();
+    })) << "the question did not take the answer"
+        << grabRoot().copy(EditorDesktop::windowGeometry(question)).save(screenshot("gif-selection-question.png"));
+
+    // The settings sheet, then Create: the GIF opens in front and its file holds the 3 s
+    // selected, from the picture at 2 s to the last one before 5 s.
+    quint32 sheet = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
+        return sheet != 0;
+    })) << "no GIF settings sheet";
+    EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
+    quint32 gif = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        gif = windowTitled(editor.pid(), QStringLiteral("part.*\\.gif"));
+        return gif != 0;
+    }, 60)) << "the GIF document is not shown";
+    QString written;
+    for (const QString& name : autosave.entryList({QStringLiteral("part*.gif")}, QDir::Files))
+        if (!gifsBefore.contains(name))
+            written = autosave.filePath(name);
+    ASSERT_FALSE(written.isEmpty()) << "no GIF in " << autosave.path().toStdString();
+    // At the sheet's 5 pictures a second; a selection a hair under 3 s (the handles move in
+    // steps of a point) loses its last picture to the rounding toward zero.
+    EXPECT_NEAR(MovieFixtures::probe(written, "format=duration").toDouble(), 3.0, 0.25);
+    const std::vector<int> codes = MovieFixtures::frameCodesOf(written);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_NEAR(codes.front(), 60, 1);
+    EXPECT_GE(codes.back(), 138);
+    EXPECT_LT(codes.back(), 150);
     EXPECT_TRUE(editor.quit(gif));
 }
 
