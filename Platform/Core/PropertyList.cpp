@@ -175,7 +175,7 @@ QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat for
 }
 
 std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error,
-                                            PropertyListFormat* format) {
+                                             PropertyListFormat* format, QStringList* dropped) {
     if (data.size() > Limits::kMaxPropertyListBytes) {
         fail(error, plistError(TooLarge, QStringLiteral("The property list is too large")));
         return std::nullopt;
@@ -193,7 +193,8 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
     auto value = binary ? BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
                                                          Limits::kMaxPropertyListValues, &problem)
                         : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
-                                                      Limits::kMaxPropertyListValues, &problem);
+                                                      Limits::kMaxPropertyListValues, &problem,
+                                                      dropped);
     if (!value)
         fail(error,
              plistError(problem == QStringLiteral("the property list holds more than %1 values")

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QMetaType>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -37,8 +38,12 @@ public:
                                 Error* error = nullptr);
     // Reads either format. Input over Limits::kMaxPropertyListBytes, nested deeper than
     // Limits::kMaxPropertyListNesting or not a property list is an error, never a crash.
+    // With `dropped`, an XML dictionary entry whose value is well-formed but unreadable (a
+    // date, number or data that does not read) is left out and described there, and the rest
+    // is read; without it such a value makes the whole input unreadable.
     static std::optional<QVariant> parse(const QByteArray& data, Error* error = nullptr,
-                                         PropertyListFormat* format = nullptr);
+                                         PropertyListFormat* format = nullptr,
+                                         QStringList* dropped = nullptr);
 
     // Whether `value` holds only property-list kinds, all the way down, nested at most
     // Limits::kMaxPropertyListNesting deep and standing for at most

@@ -95,9 +95,13 @@ ReadResult readStore(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return damaged(file.errorString());
     Error error;
-    const auto parsed = PropertyList::parse(file.readAll(), &error);
+    // A value that does not read costs only its own key, never the whole file.
+    QStringList dropped;
+    const auto parsed = PropertyList::parse(file.readAll(), &error, nullptr, &dropped);
     if (!parsed)
         return damaged(error.message);
+    for (const QString& entry : std::as_const(dropped))
+        log(QStringLiteral("The preferences %@ hold an unreadable value, left out: %@"), path, entry);
     if (parsed->metaType().id() != QMetaType::QVariantMap)
         return damaged(QStringLiteral("no dictionary at its root"));
     const QVariantMap map = parsed->toMap();
@@ -625,6 +629,12 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key, Error* e
         return fail(error, QString::fromLatin1(kPOSIXErrorDomain), EINVAL,
                     QStringLiteral("A value of type %1 cannot be stored under %2")
                         .arg(QString::fromLatin1(value.typeName()), key));
+    }
+    // An invalid date has no written form: storing it would read back as another date.
+    if (value.metaType().id() == QMetaType::QDateTime && !value.toDateTime().isValid()) {
+        log(QStringLiteral("An invalid date for the key %@ is not stored"), key);
+        return fail(error, QString::fromLatin1(kPOSIXErrorDomain), EINVAL,
+                    QStringLiteral("An invalid date cannot be stored under %1").arg(key));
     }
     Change change;
     change.key = key;

@@ -3,6 +3,7 @@
 #include "Platform/Core/PropertyList.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -80,9 +81,9 @@ QChar original(QChar c) {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, int maxNesting, std::int64_t maxValues)
+    Reader(const QByteArray& data, int maxNesting, std::int64_t maxValues, QStringList* dropped)
         : m_standIns(withStandIns(data)), m_xml(m_standIns ? *m_standIns : data),
-          m_maxNesting(maxNesting), m_maxValues(maxValues) {}
+          m_maxNesting(maxNesting), m_maxValues(maxValues), m_dropped(dropped) {}
 
     std::optional<QVariant> run(QString* problem) {
         auto result = document();
@@ -92,9 +93,23 @@ public:
     }
 
 private:
+    // Anything but a damaged leaf stops the reading, whatever was dropped before.
     std::optional<QVariant> refuse(const QString& why) {
-        if (m_problem.isEmpty())
+        if (m_problem.isEmpty() || m_leafDamaged)
             m_problem = why;
+        m_leafDamaged = false;
+        return std::nullopt;
+    }
+
+    // A leaf whose element is whole but whose text means nothing: the reader stands after its
+    // end tag and can go on, so a caller that asked for it loses only that value.
+    std::optional<QVariant> damagedLeaf(const QString& why) {
+        const bool onlyLeaves = m_problem.isEmpty() || m_leafDamaged;
+        const QString first = m_problem;
+        refuse(why);
+        if (onlyLeaves && !first.isEmpty())
+            m_problem = first;
+        m_leafDamaged = onlyLeaves;
         return std::nullopt;
     }
 
@@ -198,7 +213,7 @@ private:
             if (!body)
                 return std::nullopt;
             if (!body->trimmed().isEmpty())
-                return refuse(QStringLiteral("a boolean of the property list holds text"));
+                return damagedLeaf(QStringLiteral("a boolean of the property list holds text"));
             return QVariant(name == QLatin1String("true"));
         }
         const auto body = text();
@@ -216,13 +231,13 @@ private:
             auto decoded =
                 QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                return refuse(QStringLiteral("a data value of the property list is not base64"));
+                return damagedLeaf(QStringLiteral("a data value of the property list is not base64"));
             return QVariant(*decoded);
         }
         if (name == QLatin1String("date")) {
-            QDateTime date = QDateTime::fromString(body->trimmed(), Qt::ISODate);
+            const QDateTime date = QDateTime::fromString(body->trimmed(), Qt::ISODate);
             if (!date.isValid())
-                return refuse(QStringLiteral("a date of the property list is damaged"));
+                return damagedLeaf(QStringLiteral("a date of the property list is damaged"));
             return QVariant(date.toUTC());
         }
         return refuse(QStringLiteral("the property list holds an unknown element <%1>").arg(name));
@@ -244,7 +259,7 @@ private:
         const qulonglong magnitude = ok ? digits.toULongLong(&ok, base) : 0;
         constexpr qulonglong kSignedMax = qulonglong(std::numeric_limits<qlonglong>::max());
         if (!ok || (negative && magnitude > kSignedMax + 1))
-            return refuse(QStringLiteral("an integer of the property list is damaged"));
+            return damagedLeaf(QStringLiteral("an integer of the property list is damaged"));
         if (negative)
             return QVariant(static_cast<qlonglong>(0 - magnitude));
         if (magnitude > kSignedMax)
@@ -265,17 +280,24 @@ private:
             return QVariant(std::numeric_limits<double>::infinity());
         if (lower == QLatin1String("-inf") || lower == QLatin1String("-infinity"))
             return QVariant(-std::numeric_limits<double>::infinity());
-        return refuse(QStringLiteral("a real number of the property list is damaged"));
+        return damagedLeaf(QStringLiteral("a real number of the property list is damaged"));
     }
 
     std::optional<QVariant> array(int depth) {
         QVariantList list;
+        bool damaged = false;
         while (nextElement()) {
             if (m_xml.isEndElement())
-                return QVariant(list);
+                return damaged ? std::nullopt : std::optional<QVariant>(QVariant(list));
             auto item = value(depth + 1);
-            if (!item)
-                return std::nullopt;
+            if (!item) {
+                // A list missing one item is not the list that was written: the whole list is
+                // damaged, but it is read to its end so the dictionary holding it can go on.
+                if (!m_dropped || !m_leafDamaged)
+                    return std::nullopt;
+                damaged = true;
+                continue;
+            }
             list.append(*item);
         }
         return xmlProblem();
@@ -298,8 +320,14 @@ private:
             if (!m_xml.isStartElement())
                 return refuse(QStringLiteral("a key of the property list has no value"));
             auto item = value(depth + 1);
-            if (!item)
-                return std::nullopt;
+            if (!item) {
+                if (!m_dropped || !m_leafDamaged)
+                    return std::nullopt;
+                m_dropped->append(QStringLiteral("%1 (%2)").arg(*key, m_problem));
+                m_problem.clear();
+                m_leafDamaged = false;
+                continue;
+            }
             map.insert(*key, *item);
         }
         return xmlProblem();
@@ -311,13 +339,15 @@ private:
     std::int64_t m_maxValues;
     std::int64_t m_values = 0;
     QString m_problem;
+    QStringList* m_dropped;
+    bool m_leafDamaged = false; // m_problem is a damaged leaf, nothing worse
 };
 
 } // namespace
 
 std::optional<QVariant> read(const QByteArray& data, int maxNesting, std::int64_t maxValues,
-                             QString* problem) {
-    return Reader(data, maxNesting, maxValues).run(problem);
+                             QString* problem, QStringList* dropped) {
+    return Reader(data, maxNesting, maxValues, dropped).run(problem);
 }
 
 } // namespace Platform::XmlPropertyListReader

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -18,7 +19,10 @@ namespace Platform::XmlPropertyListReader {
 // The values as PropertyList::parse gives them (XML has no UIDs: keyed archives keep their
 // references as dictionaries with the single key "CF$UID"). None with `problem` set when the
 // data is damaged, nested deeper than `maxNesting` or holds more than `maxValues` values.
+// With `dropped`, a dictionary entry whose value is well-formed XML but means nothing (a date,
+// number or data that does not read, or a list holding one) is left out and described there
+// instead, and the rest is read.
 std::optional<QVariant> read(const QByteArray& data, int maxNesting, std::int64_t maxValues,
-                             QString* problem);
+                             QString* problem, QStringList* dropped = nullptr);
 
 } // namespace Platform::XmlPropertyListReader

@@ -72,6 +72,20 @@ QByteArray real(double d) {
     return QByteArray::number(d, 'g', 17);
 }
 
+// Whole seconds in UTC, as the form has them. Qt gives no ISO text for an invalid date nor
+// for a year outside 0…9999, and an empty <date> makes the file unreadable: an invalid date
+// is written as the reference date 2001-01-01, as the binary form writes it, and a date
+// beyond the four-digit years as the nearest one they hold.
+QByteArray isoDate(const QDateTime& date) {
+    static const QDateTime kReference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime kFirst(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime kLast(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    QDateTime utc = date.isValid() ? date.toUTC() : kReference;
+    utc = std::clamp(utc, kFirst, kLast);
+    utc = utc.addMSecs(-utc.time().msec());
+    return utc.toString(Qt::ISODate).toLatin1();
+}
+
 class Writer {
 public:
     explicit Writer(qint64 maxBytes) : m_maxBytes(maxBytes) {}
@@ -253,12 +267,8 @@ private:
         case QMetaType::UShort:
         case QMetaType::UChar:
             return leaf(sink, depth, "<integer>", QByteArray::number(v.toULongLong()), "</integer>");
-        case QMetaType::QDateTime: {
-            // Whole seconds, as the form has them.
-            const QDateTime utc = v.toDateTime().toUTC();
-            const QDateTime whole = utc.addMSecs(-utc.time().msec());
-            return leaf(sink, depth, "<date>", whole.toString(Qt::ISODate).toLatin1(), "</date>");
-        }
+        case QMetaType::QDateTime:
+            return leaf(sink, depth, "<date>", isoDate(v.toDateTime()), "</date>");
         default:
             // The other integers; isPropertyListValue let nothing else through.
             return leaf(sink, depth, "<integer>", QByteArray::number(v.toLongLong()), "</integer>");

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPoint>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,106 @@ TEST(UserDefaults, AValueThatSharesItsListsEndsWithAnError) {
     EXPECT_FALSE(defaults.setObject(vast, QStringLiteral("k"), &error));
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("k")).isValid());
     EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST(UserDefaults, DatesOfEveryFormAreWrittenAsIsoDatesAndReadBack) {
+    const QDateTime utc(QDate(2026, 12, 28), QTime(7, 17, 35), Qt::UTC);
+    struct Case {
+        const char* name;
+        QDateTime date;
+        QDateTime readBack; // whole seconds in UTC, as the XML form holds them
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"UTC", utc, utc, "2026-12-28T07:17:35Z"},
+        {"local time", utc.toLocalTime(), utc, "2026-12-28T07:17:35Z"},
+        {"offset from UTC", utc.toOffsetFromUtc(5 * 3600 + 1800), utc, "2026-12-28T07:17:35Z"},
+        {"time zone", utc.toTimeZone(QTimeZone("America/Chicago")), utc, "2026-12-28T07:17:35Z"},
+        {"milliseconds", utc.addMSecs(987), utc, "2026-12-28T07:17:35Z"},
+        // Outside the four-digit years Qt has no ISO text; the nearest date the form holds.
+        {"past the year 9999 once in UTC",
+         QDateTime(QDate(9999, 12, 31), QTime(23, 0), QTimeZone(-14 * 3600)),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), "9999-12-31T23:59:59Z"},
+        {"before the year 1", QDateTime(QDate(-40, 3, 15), QTime(12, 0), Qt::UTC),
+         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), "0001-01-01T00:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryFolder folder;
+        const QString path = folder.file(QStringLiteral("com.korvane.vistrel.plist"));
+        {
+            UserDefaults defaults(path);
+            ASSERT_TRUE(defaults.setObject(c.date, QStringLiteral("lastRemindDateKey")));
+            defaults.setObject(QVariantList{c.date}, QStringLiteral("nested"));
+            defaults.setBool(true, QStringLiteral("other"));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        const QByteArray file = TestSupport::readFile(path);
+        EXPECT_EQ(file.count("<date>" + c.written + "</date>"), 2) << file.toStdString();
+        UserDefaults reopened(path);
+        EXPECT_TRUE(reopened.boolForKey(QStringLiteral("other")));
+        const QVariant back = reopened.objectForKey(QStringLiteral("lastRemindDateKey"));
+        EXPECT_EQ(back.metaType().id(), QMetaType::QDateTime);
+        EXPECT_EQ(back.toDateTime(), c.readBack);
+        EXPECT_EQ(reopened.arrayForKey(QStringLiteral("nested")), QVariantList{c.readBack});
+        // Nothing was set aside.
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("com.korvane.vistrel.plist")});
+    }
+
+    // An invalid date has no form at all: refused, the key keeps its value.
+    TestSupport::TemporaryFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("com.korvane.vistrel.plist")));
+    defaults.setObject(utc, QStringLiteral("lastRemindDateKey"));
+    TestSupport::LogCapture logs;
+    Platform::Error error;
+    EXPECT_FALSE(defaults.setObject(QDateTime(), QStringLiteral("lastRemindDateKey"), &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_TRUE(logs.contains(QStringLiteral("An invalid date for the key lastRemindDateKey")));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("lastRemindDateKey")), QVariant(utc));
+    // Inside a list it still never makes an empty <date>: the binary form's reference date.
+    const QByteArray xml = Platform::PropertyList::serialize(QVariantList{QDateTime()},
+                                                             Platform::PropertyListFormat::Xml);
+    EXPECT_TRUE(xml.contains("<date>2001-01-01T00:00:00Z</date>")) << xml.toStdString();
+}
+
+TEST(UserDefaults, AnUnreadableValueCostsOnlyItsOwnKey) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("com.korvane.vistrel.plist"));
+    const QByteArray contents =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>before</key>\n\t<string>kept</string>\n"
+        "\t<key>emptyDate</key>\n\t<date></date>\n"
+        "\t<key>badNumber</key>\n\t<integer>12abc</integer>\n"
+        "\t<key>listWithBadDate</key>\n\t<array><integer>1</integer><date>soon</date><true/></array>\n"
+        "\t<key>inner</key>\n\t<dict><key>bad</key><real>x</real><key>good</key><integer>7</integer></dict>\n"
+        "\t<key>after</key>\n\t<date>2026-12-28T07:17:35Z</date>\n"
+        "</dict>\n</plist>\n";
+    TestSupport::writeFile(path, contents);
+    TestSupport::LogCapture logs;
+    UserDefaults defaults(path);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("before")), QStringLiteral("kept"));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("after")).toDateTime(),
+              QDateTime(QDate(2026, 12, 28), QTime(7, 17, 35), Qt::UTC));
+    EXPECT_EQ(defaults.dictionaryForKey(QStringLiteral("inner")),
+              (QVariantMap{{QStringLiteral("good"), 7}}));
+    for (const char* dropped : {"emptyDate", "badNumber", "listWithBadDate"}) {
+        EXPECT_FALSE(defaults.objectForKey(QString::fromLatin1(dropped)).isValid()) << dropped;
+        EXPECT_TRUE(logs.contains(QStringLiteral("left out: ") + QString::fromLatin1(dropped)))
+            << dropped;
+    }
+    // Nothing is set aside, and the next write keeps what did read.
+    EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("com.korvane.vistrel.plist")});
+    defaults.setBool(true, QStringLiteral("new"));
+    ASSERT_TRUE(defaults.synchronize());
+    const QVariantMap written = fileContents(path);
+    EXPECT_EQ(written.value(QStringLiteral("before")), QVariant(QStringLiteral("kept")));
+    EXPECT_EQ(written.value(QStringLiteral("new")), QVariant(true));
+    EXPECT_EQ(written.size(), 4);
+
+    // Broken XML is still a damaged file: nothing of it is trusted.
+    TestSupport::writeFile(path, "<?xml version=\"1.0\"?><plist><dict><key>a</key><date></date>"
+                                 "<key>b</key><string>x</dict></plist>");
+    QStringList droppedKeys;
+    EXPECT_FALSE(Platform::PropertyList::parse(TestSupport::readFile(path), nullptr, nullptr,
+                                               &droppedKeys));
 }
