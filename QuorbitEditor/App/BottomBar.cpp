@@ -254,8 +254,10 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
 void BottomBarViewController::updateTitles() {
     // A movie has no zoom of its own: the bar shows the video controller's fixed one and the
     // movie's size, never what the canvas behind it last held.
-    const EditorWindowViewController& editor = m_window.editorViewController();
-    if (VideoEditorViewController* video = editor.videoEditor(); video && editor.subViewController() == video) {
+    const EditorWindowViewController* editor = m_window.editorViewControllerIfAny();
+    if (!editor)
+        return;
+    if (VideoEditorViewController* video = editor->videoEditor(); video && editor->subViewController() == video) {
         m_zoomButton->setText(video->controller().zoomValueAsString());
         if (const auto document = video->controller().document())
             m_scaleButton->setText(document->canvasSizeAsString());

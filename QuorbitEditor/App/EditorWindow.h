@@ -161,6 +161,8 @@ public:
     Platform::CommandRouter::State validateUserInterfaceItem(const QString& action) const;
 
     EditorWindowViewController& editorViewController() const { return *m_editorViewController; }
+    // None while the window is taken apart (its views can still lay out and ask then).
+    EditorWindowViewController* editorViewControllerIfAny() const { return m_editorViewController.get(); }
     EditorTitleView* titleView() const { return m_titleView; }
     // The title bar's onboarding pop-over on a page (0 Getting Started, 1 What's New).
     void showOnboardingPopoverForSegment(int segment);
