@@ -29,7 +29,7 @@ TEST(CompactJsonTest, ParsedObjectsAreWrittenAsQtWritesThem) {
         R"({"n":[0,-0,-0.0,0.0,1,1.0,-1,1.5,0.1,-0.25,1e-7,1E+2,2.5e10,1e15,1000000000000000,1e16,123456789.123456789]})",
         R"({"big":[9007199254740993,9223372036854775807,9223372036854775808,-9223372036854775808,-9223372036854775809,123456789012345678901234567890,1e308,4.9e-324,2.2250738585072014e-308]})",
         R"({"t":true,"f":false,"z":null,"nest":{"y":[[],{},[{"x":[null,true,"s"]}]],"a":{}}})",
-        R"({"text":"A tip","priority":3,"buttons":[{"text":"Open","actiontype":"url","data":"https://example.org/?a=1&b=<2>"}],"triggers":[{"TriggerName":"Editor: Tool 1","TriggerMin":1000000}]})",
+        R"({"text":"A tip","priority":3,"buttons":[{"text":"Open","actiontype":"url","data":"https://tips.invalid/?a=1&b=<2>"}],"triggers":[{"TriggerName":"Editor: Tool 1","TriggerMin":1000000}]})",
     };
     for (const char* json : cases) {
         QJsonParseError error;
