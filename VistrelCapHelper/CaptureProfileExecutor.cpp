@@ -746,6 +746,31 @@ bool CaptureProfileExecutor::copyImageToClipboard(const VistrelImageCapture& cap
     return board.setData(png, type);
 }
 
+bool CaptureProfileExecutor::editChoice() const {
+    return m_currentProfile ? m_currentProfile->previewInEditor
+                            : VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                                  QLatin1String(keySharedPref_EditAfterCapture));
+}
+
+bool CaptureProfileExecutor::capturesOpenInEditor() const {
+    // Only the editor applies effects: a preset with effect tasks always opens its captures there.
+    const bool hasEffects = m_currentProfile && m_currentProfile->captureEffectTasks &&
+                            !m_currentProfile->captureEffectTasks->isEmpty();
+    return hasEffects || editChoice();
+}
+
+CaptureTaskList CaptureProfileExecutor::presetCaptureTasks() const {
+    return m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+}
+
+void CaptureProfileExecutor::attachPresetTasks(VistrelCapture& capture) const {
+    // The editor runs the preset's effect, share and text tasks on the capture it opens.
+    if (!m_currentProfile)
+        return;
+    capture.setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
+    capture.setCaptureTasks(presetCaptureTasks());
+}
+
 void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageCapture>& captured,
                                              const CaptureChunkRef& cursor) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
@@ -760,16 +785,9 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
                                        : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
     const bool grabText = m_currentProfile && m_currentProfile->hasGrabTextSelection();
     bool copied = false;
-    // Only the editor applies effects: a preset with effect tasks always opens its captures there.
-    const bool hasEffects = m_currentProfile && m_currentProfile->captureEffectTasks &&
-                            !m_currentProfile->captureEffectTasks->isEmpty();
-    const bool edit = hasEffects || (m_currentProfile ? m_currentProfile->previewInEditor
-                                                      : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture)));
-    // The editor runs the preset's effect, share and text tasks on the capture it opens.
-    if (edit && m_currentProfile) {
-        captured->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
-        captured->setCaptureTasks(m_currentProfile->captureTasks.value_or(CaptureTaskList()));
-    }
+    const bool edit = capturesOpenInEditor();
+    if (edit)
+        attachPresetTasks(*captured);
     const VistrelImageCapture& capture = *captured;
     if (copy && !grabText) {
         copied = copyImageToClipboard(capture);
@@ -799,8 +817,7 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     processRepeatImageCapture(capture, cursor);
     if (m_delegate)
         m_delegate->captureFinishedShouldEdit(edit);
-    const CaptureTaskList tasks =
-        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+    const CaptureTaskList tasks = presetCaptureTasks();
     cleanUp();
     // No editor opens this capture: its preset's outputs get it from here, a moment later.
     if (!edit && !tasks.isEmpty()) {
@@ -844,21 +861,15 @@ void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelV
         last->lastChoice = RepeatLastCaptureProfile::VideoChoice;
         archiveLastCaptureProfile(*last);
     }
-    const bool hasEffects = m_currentProfile && m_currentProfile->captureEffectTasks &&
-                            !m_currentProfile->captureEffectTasks->isEmpty();
-    const bool edit = hasEffects || (m_currentProfile ? m_currentProfile->previewInEditor
-                                                      : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture)));
-    const CaptureTaskList tasks =
-        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+    const bool edit = capturesOpenInEditor();
+    const CaptureTaskList tasks = presetCaptureTasks();
     for (const CaptureTaskRef& task : tasks)
         if (task && task->shareTask()) {
             capture->setWillShare(true);
             break;
         }
-    if (edit && m_currentProfile) {
-        capture->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
-        capture->setCaptureTasks(tasks);
-    }
+    if (edit)
+        attachPresetTasks(*capture);
     Platform::Error error;
     const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
     if (!path) {
@@ -899,15 +910,10 @@ std::optional<QString> CaptureProfileExecutor::writeCaptureInfo(const std::share
                                                                 Platform::Error* error) {
     if (!capture)
         return std::nullopt;
-    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
-                                       : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
-    const CaptureTaskList tasks =
-        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
-    if (edit && m_currentProfile) {
-        capture->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
-        capture->setCaptureTasks(tasks);
-    }
+    const bool edit = editChoice();
+    const CaptureTaskList tasks = presetCaptureTasks();
+    if (edit)
+        attachPresetTasks(*capture);
     const auto path = CaptureArchive::writePendingCapture(*capture, error);
     if (!path)
         return std::nullopt;

@@ -187,6 +187,16 @@ public:
     // the preset's share tasks half a second later. Its path; none with the error.
     std::optional<QString> writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error);
 
+    // The preset's choice to open its captures in the editor, else the shared edit-after-capture
+    // setting.
+    bool editChoice() const;
+    // That choice, or always for a preset with effect tasks.
+    bool capturesOpenInEditor() const;
+    // The preset's share and text tasks; none without a preset.
+    CaptureTaskList presetCaptureTasks() const;
+    // Hands the preset's effect, share and text tasks to a capture the editor opens.
+    void attachPresetTasks(VistrelCapture& capture) const;
+
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);
     static QString failedUnexpectedlyText();

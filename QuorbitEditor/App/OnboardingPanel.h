@@ -17,7 +17,7 @@ struct OnboardingPanel {
 
 using OnboardingPanelFactory = std::function<OnboardingPanel(std::function<void(const QColor&)> setPointerColor)>;
 
-// The one way the panel's maker comes in: the editor registers it at launch. Until one is
-// registered, `makeOnboardingPanel` makes the stand-in of OnboardingPanelStandIn.h.
+// `makeOnboardingPanel` makes the onboarding library's panel; a maker registered with
+// `setOnboardingPanelFactory` (the title bar's tests use one) is asked instead.
 void setOnboardingPanelFactory(OnboardingPanelFactory factory);
 OnboardingPanel makeOnboardingPanel(std::function<void(const QColor&)> setPointerColor);
