@@ -474,7 +474,8 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
     ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "alt+m"});
     ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
-    EXPECT_TRUE(helper.log().contains("The microphone pane lists Test Microphone")) << helper.log().toStdString();
+    // The pane lists the devices once the helper has read them, which may come after it opened.
+    EXPECT_TRUE(helper.waitForLog("The microphone pane lists Test Microphone")) << helper.log().toStdString();
     // The pane's switch has the focus: Space turns the microphone off.
     TestSupport::runTool("xdotool", {"key", "space"});
     EXPECT_TRUE(TestSupport::waitUntil(
