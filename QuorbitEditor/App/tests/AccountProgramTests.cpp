@@ -219,19 +219,10 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     quint32 window = 0;
     ASSERT_TRUE(waitFor([&] { return (window = windowNamed(editor.pid(), name)) != 0; }, 60s));
 
-    // Share ▸ the first output (the only one).
-    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-    ASSERT_TRUE(waitFor(
-        [&] {
-            xdotool({"windowactivate", "--sync", QString::number(window)});
-            xdotool({"key", "--clearmodifiers", "alt+s"});
-            if (!waitFor([&] { return visibleWindowsOfProcess(editor.pid()).size() > before.size(); }, 3s))
-                return false;
-            xdotool({"key", "Return"});
-            // Half a second after the panel, the sign-in page opens in the browser.
-            return waitFor([&] { return !TestSupport::readFile(visited).isEmpty(); }, 5s);
-        },
-        60s))
+    // Share ▸ the first output (the only one); half a second after the panel, the sign-in
+    // page opens in the browser.
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !TestSupport::readFile(visited).isEmpty(); }, 30s))
         << editor.log().toStdString();
 
     // The browser waits for the person: the editor's panel asks them to finish there.

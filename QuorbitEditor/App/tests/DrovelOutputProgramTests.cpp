@@ -67,20 +67,9 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     ASSERT_TRUE(waitFor([&] { return (window = windowNamed(editor.pid(), name)) != 0; }, 60s));
 
     // Share ▸ the first output (the only one).
-    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
     quint32 status = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            xdotool({"windowactivate", "--sync", QString::number(window)});
-            xdotool({"key", "--clearmodifiers", "alt+s"});
-            if (!waitFor([&] { return visibleWindowsOfProcess(editor.pid()).size() > before.size(); }, 3s))
-                return false;
-            xdotool({"key", "Return"});
-            // Once the share began it is not started again: a slow machine only takes longer.
-            return waitFor([&] { return (status = windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader"))) != 0; },
-                           30s);
-        },
-        60s))
+    ASSERT_TRUE(waitFor([&] { return (status = windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader"))) != 0; }, 60s))
         << editor.log().toStdString();
 
     // The share's failure alert comes first, over the editor.

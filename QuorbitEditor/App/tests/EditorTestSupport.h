@@ -157,6 +157,55 @@ inline bool waitForAnotherWindow(qint64 pid, const QList<quint32>& before) {
         std::chrono::seconds(10));
 }
 
+// Opens a menu of `window` with `keys` (alt+s: Share) and chooses the item `down` below the
+// one it opens on. On a loaded desktop a menu can be mapped before it holds the keyboard, and
+// a key sent then is lost: Down is pressed again until the menu shows another item
+// highlighted, and Return again while the menu stays open. False when no menu came or it
+// never took the keys.
+inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int down = 0) {
+    const QList<quint32> before = visibleWindowsOfProcess(pid);
+    quint32 menu = 0;
+    const auto newWindow = [&] {
+        for (const quint32 shown : visibleWindowsOfProcess(pid))
+            if (!before.contains(shown))
+                return (menu = shown) != 0;
+        return false;
+    };
+    for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", keys});
+        TestSupport::waitUntil(newWindow, std::chrono::seconds(3));
+    }
+    if (!menu)
+        return false;
+    const auto menuPixels = [&] {
+        const TestSupport::WindowGeometry place = TestSupport::windowGeometry(menu);
+        return grabRoot().copy(place.x, place.y, place.width, place.height);
+    };
+    for (int step = 0; step < down; ++step) {
+        const QImage shown = menuPixels();
+        bool moved = false;
+        for (int press = 0; press < 5 && !moved; ++press) {
+            xdotool({"key", "Down"});
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, std::chrono::seconds(3));
+        }
+        if (!moved)
+            return false;
+    }
+    const auto menuClosed = [&] {
+        for (const quint32 shown : visibleWindowsOfProcess(pid))
+            if (shown == menu)
+                return false;
+        return true;
+    };
+    for (int press = 0; press < 5; ++press) {
+        xdotool({"key", "Return"});
+        if (TestSupport::waitUntil(menuClosed, std::chrono::seconds(2)))
+            return true;
+    }
+    return false;
+}
+
 // Presses the save key and waits until the file has been written again; false when no write
 // came within a few seconds (nothing to save yet).
 inline bool saveAndWaitForWrite(const std::function<void()>& pressSave, const QString& path) {

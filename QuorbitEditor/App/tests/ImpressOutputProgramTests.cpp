@@ -122,19 +122,7 @@ struct EditorOnCapture {
         QFile::remove(project);
     }
     // Share ▸ the output `down` items below the first.
-    void share(int down) {
-        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
-        waitFor(
-            [&] {
-                xdotool({"windowactivate", "--sync", QString::number(window)});
-                xdotool({"key", "--clearmodifiers", "alt+s"});
-                return waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() > before.size(); }, 3s);
-            },
-            60s);
-        for (int i = 0; i < down; ++i)
-            xdotool({"key", "Down"});
-        xdotool({"key", "Return"});
-    }
+    bool share(int down) { return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s"), down); }
     QString project;
     bool written = false;
     std::unique_ptr<EditorProcess> editor;
@@ -165,10 +153,10 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
         slides = all.isEmpty() ? QJsonArray() : all.at(0)[QStringLiteral("slides")].toArray();
         return slides;
     };
-    capture.share(0);
+    ASSERT_TRUE(capture.share(0)) << capture.editor->log().toStdString();
     ASSERT_TRUE(waitFor([&] { return slidesNow().size() == 2 && !graphicsOn(slides.at(1).toObject()).isEmpty(); }, 60s))
         << QJsonDocument(slides).toJson().toStdString() << capture.editor->log().toStdString();
-    capture.share(1);
+    ASSERT_TRUE(capture.share(1)) << capture.editor->log().toStdString();
     ASSERT_TRUE(waitFor([&] { return !graphicsOn(slidesNow().at(0).toObject()).isEmpty(); }, 60s))
         << QJsonDocument(slides).toJson().toStdString() << capture.editor->log().toStdString();
 
@@ -208,7 +196,7 @@ TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
     TestSupport::TemporaryFolder tools;
     EditorOnCapture capture(QStringLiteral("2026-12-28_02-41-00"), tools.path().toLocal8Bit());
     ASSERT_NE(capture.window, 0u) << capture.editor->log().toStdString();
-    capture.share(0);
+    ASSERT_TRUE(capture.share(0)) << capture.editor->log().toStdString();
     QString said;
     QImage shot;
     quint32 alert = 0;

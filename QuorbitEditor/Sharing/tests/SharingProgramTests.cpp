@@ -81,27 +81,7 @@ struct EditorOnCapture {
         QDir(autosave).removeRecursively();
     }
     // Share ▸ the first output: the menu opens on its first item.
-    bool shareToFirstOutput() {
-        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", "alt+s"});
-        if (!waitForAnotherWindow(editor->pid(), before))
-            return false;
-        // On a loaded desktop the menu can be mapped before it holds the keyboard, and a
-        // Return sent then is lost: press again while the menu is still open.
-        const auto menuClosed = [&] {
-            for (const quint32 shown : visibleWindowsOfProcess(editor->pid()))
-                if (!before.contains(shown))
-                    return false;
-            return true;
-        };
-        for (int press = 0; press < 5; ++press) {
-            xdotool({"key", "Return"});
-            if (TestSupport::waitUntil(menuClosed, std::chrono::seconds(2)))
-                return true;
-        }
-        return false;
-    }
+    bool shareToFirstOutput() { return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s")); }
     QString name, autosave, project;
     bool written = false;
     std::unique_ptr<EditorProcess> editor;
