@@ -277,7 +277,8 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2, button);
         ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+            << helper.log().toStdString();
         const Geometry popover = shown.first();
         // Drawn on the screen, not only mapped: what was there before is covered.
         double share = 0;
@@ -1403,7 +1404,8 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+            << helper.log().toStdString();
         const Geometry popover = shown.first();
         double share = 0;
         EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
