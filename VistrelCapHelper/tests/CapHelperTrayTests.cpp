@@ -70,6 +70,12 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
     return ids;
 }
 
+// The helper's own preferences, beside the shared store.
+QString ownPreferencesPath() {
+    return Platform::Paths::configHome() + QLatin1Char('/') +
+           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
+}
+
 // The built helper, kept running without an editor, its log read as it comes.
 class Helper {
 public:
@@ -82,6 +88,11 @@ public:
         if (!showsCaptureTutorial)
             shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         EXPECT_TRUE(shared.synchronize());
+        // How full the machine's disk is does not belong in these cases: the low-space
+        // question before a video or All-in-One capture stays away.
+        Platform::UserDefaults own(ownPreferencesPath());
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        EXPECT_TRUE(own.synchronize());
         m_process.setProgram(helperPath());
         m_process.setArguments(arguments);
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
@@ -1103,12 +1114,6 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
 }
 
 namespace {
-
-// The helper's own preferences, beside the shared store.
-QString ownPreferencesPath() {
-    return Platform::Paths::configHome() + QLatin1Char('/') +
-           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
-}
 
 // The capture window turned on, past its first three collapses (no welcome, whose longer wait
 // has its own test), with `place` stored as its last origin and side when given.
