@@ -994,7 +994,9 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     TestSupport::waitUntil([] { return TestSupport::pointerLocation().x() == 150; }, 5s);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     ASSERT_TRUE(helper.waitForLog("The capture window is docked left")) << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).x == 0 && shown.width == 88; }, 5s))
+    // Docked, it folds to the tab 0.75 s later: a slow look may find either.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (shown = strip()).x == 0 && (shown.width == 88 || shown.width == 10); }, 5s))
         << shown.x << " " << shown.width;
     const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
                                    QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
