@@ -174,6 +174,9 @@ void CapturePresetPopover::showRelativeTo(const QRect& anchor, const QPoint& poi
     const QRect area = screen ? screen->availableGeometry() : QRect();
     m_place = Place{anchor, pointer, area};
     m_area = area;
+    // A deactivation the last showing heard must not close this one before the window
+    // manager gave it the keyboard.
+    m_deactivationCheck.cancel();
     adjustSize();
     place();
     show();

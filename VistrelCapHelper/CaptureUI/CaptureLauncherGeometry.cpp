@@ -32,8 +32,17 @@ Validated validate(const QRectF& frame, Orientation orientation, const QList<Scr
     Validated result{frame, orientation, false, false};
     if (!holder) {
         const Screen first = screens.value(0);
-        result.frame = QRectF(defaultLocation(first), frame.size());
-        result.orientation = orientationForPoint(result.frame.topLeft(), first);
+        const QPointF place = defaultLocation(first);
+        result.frame = QRectF(place, frame.size());
+        result.orientation = orientationForPoint(place, first);
+        // The default place is a docked strip's; a folded tab or a strip with its menu open
+        // keeps that strip's right edge, so it neither floats off the edge nor hangs past it.
+        if (result.orientation != Left)
+            result.frame.moveLeft(place.x() + kDockedWidth - frame.width());
+        // 225 points below the top leaves a window taller than that partly above the screen:
+        // kept inside the visible frame, as docking keeps it.
+        const QRectF& vf = first.visibleFrame;
+        result.frame.moveTop(std::max(vf.y(), std::min(result.frame.y(), vf.y() + vf.height() - frame.height())));
         result.reset = true;
         result.changed = true;
         return result;

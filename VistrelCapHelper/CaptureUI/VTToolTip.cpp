@@ -180,8 +180,12 @@ void VTToolTipView::showToolTipWithText(const QString& text, QWidget* view, int 
         if (!self)
             return;
         ++self->m_nowServing;
-        // A newer request will be served by its own step; a dismissal cancels them all.
+        // A newer request will be served by its own step; a dismissal cancels them all. A panel
+        // hidden in the half second (a capture started, a recording ended) keeps its tooltip
+        // from opening alone over the desktop.
         if (self->m_nowServing != self->m_toolTipsRequested || !self->m_lastToolTipView || !described)
+            return;
+        if (!self->isVisible() || !described->isVisible())
             return;
         auto* toolTip = new VTToolTip(text, described, windowLevel);
         if (self->m_lastToolTip)
@@ -213,6 +217,13 @@ void VTToolTipView::dismissAllToolTips() {
         m_lastToolTip->hideNow();
     m_lastToolTip = nullptr;
     m_lastToolTipView = nullptr;
+}
+
+void VTToolTipView::hideEvent(QHideEvent* event) {
+    // Hiding the panel (or the window it is the content of) takes its tooltips with it, even
+    // when the owner forgot to dismiss them first.
+    dismissAllToolTips();
+    QWidget::hideEvent(event);
 }
 
 void VTToolTipView::paintEvent(QPaintEvent*) {

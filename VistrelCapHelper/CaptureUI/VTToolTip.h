@@ -50,8 +50,8 @@ private:
 // A view that owns the tooltips of its subviews: their texts are collected from the subviews'
 // own tooltips (which it then clears, so the desktop's tooltip no longer shows), and half a
 // second after the pointer enters one a VTToolTip opens below it, to go six seconds later or
-// when a newer one opens. Requests closer together than half a second open only the last.
-// Main thread only.
+// when a newer one opens. Requests closer together than half a second open only the last; none
+// opens while the view is hidden, and hiding it dismisses them all. Main thread only.
 class VTToolTipView : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +89,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -698,6 +698,13 @@ const QString kCaptureCancelled = QStringLiteral("Capture cancelled");
 struct HelperAlone {
     HelperAlone() {
         setKeepHelperAlwaysRunning(true);
+        // How full the machine's disk is does not belong in these cases: the low-space
+        // question before a video capture stays away.
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist"));
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        EXPECT_TRUE(own.synchronize());
         helper = std::make_unique<Program>(helperPath(), QStringList());
         started = TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s);
     }

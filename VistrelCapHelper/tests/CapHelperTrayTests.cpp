@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
+#include <QUrl>
 
 #include <functional>
 
@@ -69,6 +70,12 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
     return ids;
 }
 
+// The helper's own preferences, beside the shared store.
+QString ownPreferencesPath() {
+    return Platform::Paths::configHome() + QLatin1Char('/') +
+           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
+}
+
 // The built helper, kept running without an editor, its log read as it comes.
 class Helper {
 public:
@@ -81,6 +88,11 @@ public:
         if (!showsCaptureTutorial)
             shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         EXPECT_TRUE(shared.synchronize());
+        // How full the machine's disk is does not belong in these cases: the low-space
+        // question before a video or All-in-One capture stays away.
+        Platform::UserDefaults own(ownPreferencesPath());
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        EXPECT_TRUE(own.synchronize());
         m_process.setProgram(helperPath());
         m_process.setArguments(arguments);
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
@@ -179,6 +191,54 @@ double changedShare(const QImage& before, const QImage& after, const Geometry& a
     return all ? double(changed) / all : 0;
 }
 
+// Chooses in the menu the helper maps after `before` was listed the item `down` presses of
+// Down away, then Return. On a loaded desktop a menu can be mapped before it holds the
+// keyboard and a key sent then is lost: each Down is pressed again until the menu shows
+// another item highlighted, and Return again while the menu stays open. False when no menu
+// came or it never took the keys.
+bool chooseInMenu(qint64 pid, const QList<quint32>& before, int down) {
+    quint32 menu = 0;
+    const auto opened = [&] {
+        for (quint32 window : windowsOf(pid, true))
+            if (!before.contains(window))
+                return (menu = window) != 0;
+        return false;
+    };
+    if (!TestSupport::waitUntil(opened, std::chrono::seconds(10)))
+        return false;
+    const auto menuPixels = [&] {
+        const Geometry place = geometryOf(menu);
+        return grabScreen().copy(place.x, place.y, place.width, place.height);
+    };
+    // Painted: more than one colour in it.
+    TestSupport::waitUntil(
+        [&] {
+            const QImage shown = menuPixels();
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != shown.pixel(0, 0))
+                        return true;
+            return false;
+        },
+        std::chrono::seconds(5));
+    for (int step = 0; step < down; ++step) {
+        const QImage shown = menuPixels();
+        bool moved = false;
+        for (int press = 0; press < 5 && !moved; ++press) {
+            TestSupport::runTool("xdotool", {"key", "Down"});
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, std::chrono::seconds(3));
+        }
+        if (!moved)
+            return false;
+    }
+    for (int press = 0; press < 5; ++press) {
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        if (TestSupport::waitUntil([&] { return !windowsOf(pid, true).contains(menu); }, std::chrono::seconds(2)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt) {
@@ -228,7 +288,8 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2, button);
         ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+            << helper.log().toStdString();
         const Geometry popover = shown.first();
         // Drawn on the screen, not only mapped: what was there before is covered.
         double share = 0;
@@ -562,12 +623,10 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
     }
     ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
     // The effects pop-up by its caption's key, opened with Space: None, Edge, Border.
+    const QList<quint32> beforeMenu = windowsOf(helper.pid(), true);
     TestSupport::runTool("xdotool", {"key", "alt+e"});
     TestSupport::runTool("xdotool", {"key", "space"});
-    QList<Geometry> shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = helper.shownWindows()).size() >= 2; }, 5s))
-        << "the effects menu did not open";
-    TestSupport::runTool("xdotool", {"key", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeMenu, 3)) << "the effects menu did not open or take the keys";
     const auto hasBorder = [](const CaptureProfileRef& preset) {
         if (!preset || !preset->captureEffectTasks || preset->captureEffectTasks->size() != 1)
             return false;
@@ -935,7 +994,9 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     TestSupport::waitUntil([] { return TestSupport::pointerLocation().x() == 150; }, 5s);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     ASSERT_TRUE(helper.waitForLog("The capture window is docked left")) << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).x == 0 && shown.width == 88; }, 5s))
+    // Docked, it folds to the tab 0.75 s later: a slow look may find either.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (shown = strip()).x == 0 && (shown.width == 88 || shown.width == 10); }, 5s))
         << shown.x << " " << shown.width;
     const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
                                    QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
@@ -1038,9 +1099,9 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
         return all;
     }() << " strip at " << stripX;
     // The delay pop-up at the top right of the pop-over; one item down from 5 seconds is 10.
+    const QList<quint32> beforeDelays = windowsOf(helper.pid(), true);
     clickAt(popover.x + popover.width - 40, popover.y + 24);
-    TestSupport::waitUntil([&] { return helper.shownWindows().size() > 2; }, 3s);
-    TestSupport::runTool("xdotool", {"key", "Down", "Return"});
+    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeDelays, 1)) << "the delay menu did not open or take the keys";
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return Platform::UserDefaults(sharedFile).integerForKey(QStringLiteral("delayCaptureTime")) == 10; }, 5s))
         << helper.log().toStdString();
@@ -1052,6 +1113,134 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
         << helper.log().toStdString();
     EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+}
+
+namespace {
+
+// The capture window turned on, past its first three collapses (no welcome, whose longer wait
+// has its own test), with `place` stored as its last origin and side when given.
+void turnOnCaptureWindow(const QString& place = {}, int orientation = 0) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("useCaptureUI"));
+    ASSERT_TRUE(shared.synchronize());
+    Platform::UserDefaults own(ownPreferencesPath());
+    own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
+    if (!place.isEmpty()) {
+        own.setObject(place, QStringLiteral("CaptureWindowOrigin"));
+        own.setInteger(orientation, QStringLiteral("lastCaptureDockOrientation"));
+    }
+    ASSERT_TRUE(own.synchronize());
+}
+
+// The capture window among the helper's windows (the only one 240 pixels high); empty when
+// it is not shown.
+Geometry captureStrip(Helper& helper) {
+    for (const Geometry& g : helper.shownWindows())
+        if (g.height == 240)
+            return g;
+    return {};
+}
+
+// A press on `from`, the pointer led to `to` in steps, let go there: a drag as a hand makes it.
+void dragAcross(const QPoint& from, const QPoint& to) {
+    const auto moveTo = [](const QPoint& p) {
+        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+}
+
+} // namespace
+
+TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensInTheEditor) {
+    turnOnCaptureWindow();
+    QTemporaryDir folder;
+    const QString orange = folder.filePath(QStringLiteral("dropped-orange.png"));
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(picture.save(orange));
+    TestSupport::PatternWindowProcess source({"--geometry", "200x150+200+600", "--drag-file", orange});
+    ASSERT_TRUE(source.waitUntilShown());
+    TestSupport::movePointerTo({600, 100});
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    Geometry shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
+        << helper.log().toStdString();
+
+    // Over X's drag protocol, from the other program's window onto the folded tab.
+    const QString taken = QStringLiteral("The capture window takes a drop of ") + QUrl::fromLocalFile(orange).toString();
+    for (int attempt = 0; attempt < 3 && !helper.log().contains(taken); ++attempt) {
+        dragAcross({300, 675}, {shown.x + 5, shown.y + 120});
+        helper.waitForLog(taken, 1, 5s);
+    }
+    ASSERT_TRUE(helper.log().contains(taken)) << helper.log().toStdString();
+
+    // The editor the helper starts shows the picture in a window of its name.
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+        << helper.log().toStdString();
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    quint32 window = 0;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray found = TestSupport::runTool(
+                "xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor), "--name", "dropped-orange"});
+            window = found.split('\n').value(0).trimmed().toUInt();
+            return window != 0;
+        },
+        20s));
+    if (window) {
+        const QRect place(geometryOf(window).x, geometryOf(window).y, geometryOf(window).width,
+                          geometryOf(window).height);
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return pixelsOfColor(grabScreen(), place, QColor(255, 128, 0)) > 160 * 120 / 4; }, 10s))
+            << "the dropped picture is not on the editor's canvas";
+    }
+    quitEditorStartedByTheHelper();
+}
+
+// Under a desktop of two screens side by side, the second one shorter.
+TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScreensEdgeAndKeepsThatPlace) {
+    // At the right edge of the second screen, 400 points up from the first screen's bottom.
+    turnOnCaptureWindow(QStringLiteral("{3112, 400}"), 1);
+    TestSupport::movePointerTo({600, 100});
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    Geometry shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
+        << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, 3200);
+    EXPECT_EQ(shown.y, 1080 - 400 - 240);
+
+    // The second screen unplugged: the tab goes to the first screen's right edge, all of it on
+    // that screen, and that place is what the helper keeps.
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VISTREL-2")}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).x + shown.width == 1920; }, 10s))
+        << shown.x << " " << shown.width << "\n" << helper.log().toStdString();
+    EXPECT_EQ(shown.width, 10);
+    EXPECT_GE(shown.y, 0);
+    EXPECT_LE(shown.y + shown.height, 1080);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            Platform::UserDefaults own(ownPreferencesPath());
+            return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 1 &&
+                   own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{1910, "));
+        },
+        5s))
+        << Platform::UserDefaults(ownPreferencesPath()).stringForKey(QStringLiteral("CaptureWindowOrigin")).toStdString();
+
+    // And it still opens there under the pointer.
+    TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 88; }, 5s))
+        << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, 1920);
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
@@ -1072,6 +1261,7 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         ASSERT_TRUE(helper.started) << helper.log().toStdString();
         const Geometry icon = helper.trayIcon();
         ASSERT_GT(icon.width, 0);
+        const QList<quint32> idle = windowsOf(helper.pid(), true);
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         ASSERT_TRUE(helper.waitForLog("The recording menu shows:")) << helper.log().toStdString();
         EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording menu shows: ") +
@@ -1080,17 +1270,15 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
 
         // The second item pauses; the menu then offers to resume.
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper.shownWindows().isEmpty(); }, 3s));
-        TestSupport::runTool("xdotool", {"key", "Down", "Down", "Return"});
+        ASSERT_TRUE(chooseInMenu(helper.pid(), idle, 2)) << "the recording menu did not take the keys";
         ASSERT_TRUE(helper.waitForLog("HelperCaptureActionsStandIn pauseRecording"))
             << helper.log().toStdString();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         ASSERT_TRUE(helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
             << helper.log().toStdString();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper.shownWindows().isEmpty(); }, 3s));
         // Stopping returns the item to its idle form: the next click opens the pop-over.
-        TestSupport::runTool("xdotool", {"key", "Down", "Return"});
+        ASSERT_TRUE(chooseInMenu(helper.pid(), idle, 1)) << "the recording menu did not take the keys";
         ASSERT_TRUE(helper.waitForLog("HelperCaptureActionsStandIn stopRecording")) << helper.log().toStdString();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
@@ -1223,7 +1411,8 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+            << helper.log().toStdString();
         const Geometry popover = shown.first();
         double share = 0;
         EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))

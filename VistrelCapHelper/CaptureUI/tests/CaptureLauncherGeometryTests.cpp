@@ -36,9 +36,14 @@ TEST(CaptureLauncherGeometry, ValidationDocksAtTheSidesEdgeSwitchesSidesForAPane
         {QRectF(300, 300, 88, 240), Unset, QRectF(1352, 300, 88, 240), Unset, false},
         // The second screen's right edge is a dock's: the window goes to its left edge.
         {QRectF(3000, 300, 88, 240), Right, QRectF(1440, 300, 88, 240), Left, false},
-        // Once on no screen (a monitor unplugged): the default place.
-        {QRectF(5000, 300, 88, 240), Left, QRectF(1352, 650, 88, 240), Right, true},
-        {QRectF(-50, 300, 88, 240), Left, QRectF(1352, 650, 88, 240), Right, true},
+        // Once on no screen (a monitor unplugged): the default place, its top no higher than
+        // the visible frame's (875 - 240).
+        {QRectF(5000, 300, 88, 200), Left, QRectF(1352, 650, 88, 200), Right, true},
+        {QRectF(5000, 300, 88, 240), Left, QRectF(1352, 635, 88, 240), Right, true},
+        {QRectF(-50, 300, 88, 240), Left, QRectF(1352, 635, 88, 240), Right, true},
+        // Folded to the tab, or with the other-captures menu open, it still ends at the edge.
+        {QRectF(5000, 300, 10, 240), Right, QRectF(1430, 635, 10, 240), Right, true},
+        {QRectF(5000, 300, 246, 240), Right, QRectF(1194, 635, 246, 240), Right, true},
     };
     for (const Case& c : cases) {
         const Validated v = validate(c.frame, c.orientation, screens);

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -94,6 +96,59 @@ TEST(VTToolTip, HiddenSubviewsAndRenamesFollowTheRebuiltAreas) {
     panel.enter(panel.a);
     panel.clock.advance(600ms);
     EXPECT_EQ(panel.shown(), "Start a capture");
+}
+
+// The tooltip windows on screen, whichever view opened them.
+int openToolTipWindows() {
+    int open = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        open += qobject_cast<VTToolTip*>(window) && window->isVisible();
+    return open;
+}
+
+TEST(VTToolTip, APanelThatHidesTakesItsTooltipsWithItAndOpensNoneThatWasPending) {
+    // The view as the content of a panel window, as the recording panels hold it.
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& window, VTToolTipView& view)> hide;
+    };
+    const Case cases[] = {
+        {"the panel window hides", [](QWidget& window, VTToolTipView&) { window.hide(); }},
+        {"the view itself hides", [](QWidget&, VTToolTipView& view) { view.hide(); }},
+    };
+    for (const Case& c : cases) {
+        Platform::ManualClock clock;
+        QWidget window;
+        auto* view = new VTToolTipView(&window);
+        view->setClock(&clock);
+        view->setGeometry(0, 0, 200, 60);
+        auto* record = new QPushButton("Record", view);
+        record->setToolTip("Record");
+        record->setGeometry(0, 0, 80, 30);
+        window.resize(200, 60);
+        window.show();
+        view->awakeFromNib();
+
+        // Requested, then the panel goes within the half second: nothing opens later.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(record, &enter);
+        clock.advance(300ms);
+        c.hide(window, *view);
+        clock.advance(1s);
+        EXPECT_EQ(view->lastToolTip(), nullptr) << c.name;
+        EXPECT_EQ(openToolTipWindows(), 0) << c.name;
+
+        // Shown again: a tooltip that opened goes when the panel hides.
+        window.show();
+        view->show();
+        QApplication::sendEvent(record, &enter);
+        clock.advance(600ms);
+        ASSERT_NE(view->lastToolTip(), nullptr) << c.name;
+        EXPECT_EQ(openToolTipWindows(), 1) << c.name;
+        c.hide(window, *view);
+        EXPECT_EQ(view->lastToolTip(), nullptr) << c.name;
+        EXPECT_EQ(openToolTipWindows(), 0) << c.name;
+    }
 }
 
 TEST(VTToolTip, TheBoxHangsBelowItsViewTenPointsInsideEitherSideAndIsNeverMovedUp) {
