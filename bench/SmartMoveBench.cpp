@@ -381,7 +381,7 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
     s.move().setShouldCalculateSmartMoveAsynchronously(true);
     reportSteps(state, steps);
 }
-BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
     Scene& s = scene();
@@ -411,7 +411,7 @@ void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
     s.canvas->removeGraphic(image);
     reportSteps(state, steps);
 }
-BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
