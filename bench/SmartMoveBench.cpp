@@ -6,7 +6,8 @@
 // - Cancel pressed during the object detection to the job's end (goal: within 250 ms);
 // - a pick-up (press and first drag: the image object and the content-aware fill of its hole)
 //   beside rendering the flat picture and cv::inpaint of the same hole (goal: within 1.5 x),
-//   and the drag steps after it beside an ordinary image object's (goal: p95 within 1.2 x);
+//   and the drag steps after it beside an ordinary image object's (goal: p95 within 1.2 x), and
+//   beside the ordinary object's with Smart Move on, every detected object a snapping target;
 // - the manager's hit test among 5,000 objects (goal: within 0.1 ms).
 //   build/bench/SmartMoveBench
 #include "BenchCanvasView.h"
@@ -383,7 +384,9 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
+// With `amongDetectedObjects` Smart Move is on while it is dragged, so that every detected
+// object is a snapping target as it is for a picked one.
+void dragAnOrdinaryImageObject(benchmark::State& state, bool amongDetectedObjects) {
     Scene& s = scene();
     s.tools().setToolType(ShapeGraphic::ToolMove);
     auto* undo = s.document->undoManager();
@@ -396,6 +399,10 @@ void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
     const QRectF place = detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
     const QPointF at = place.center();
     image->setPointsByBoundingBox(QRectF(at - QPointF(95, 30), QSizeF(190, 60)));
+    if (amongDetectedObjects) {
+        s.move().setShouldCalculateSmartMoveAsynchronously(false);
+        s.move().setSmartMoveEnabled(true);
+    }
     undo->beginUndoGrouping();
     s.canvas->addGraphic(image);
     undo->endUndoGrouping();
@@ -409,9 +416,22 @@ void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
         state.ResumeTiming();
     }
     s.canvas->removeGraphic(image);
+    if (amongDetectedObjects) {
+        s.move().setSmartMoveEnabled(false);
+        s.move().setShouldCalculateSmartMoveAsynchronously(true);
+    }
     reportSteps(state, steps);
 }
+
+void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
+    dragAnOrdinaryImageObject(state, false);
+}
 BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects(benchmark::State& state) {
+    dragAnOrdinaryImageObject(state, true);
+}
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
