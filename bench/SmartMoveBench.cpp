@@ -6,7 +6,8 @@
 // - Cancel pressed during the object detection to the job's end (goal: within 250 ms);
 // - a pick-up (press and first drag: the image object and the content-aware fill of its hole)
 //   beside rendering the flat picture and cv::inpaint of the same hole (goal: within 1.5 x),
-//   and the drag steps after it beside an ordinary image object's (goal: p95 within 1.2 x);
+//   and the drag steps after it beside an ordinary image object's (goal: p95 within 1.2 x), and
+//   beside the ordinary object's with Smart Move on, every detected object a snapping target;
 // - the manager's hit test among 5,000 objects (goal: within 0.1 ms).
 //   build/bench/SmartMoveBench
 #include "BenchCanvasView.h"
@@ -225,6 +226,37 @@ void BM_CancelToJobEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelToJobEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A detected button (canvas points, y up): of a button's size, the nearest to the middle
+// button. Chosen among the detected objects rather than under a fixed point, which can fall
+// on a button the detection took together with its text and so on the background behind,
+// and lift all of it. Detection runs once, on the main thread.
+std::optional<QRectF> detectedButton(Scene& s) {
+    static std::optional<QRectF> found;
+    static bool looked = false;
+    if (looked)
+        return found;
+    looked = true;
+    s.tools().setToolType(ShapeGraphic::ToolMove);
+    s.move().setShouldCalculateSmartMoveAsynchronously(false);
+    s.move().setSmartMoveEnabled(true);
+    const QPointF middle(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    double nearest = 0;
+    for (const auto& object : s.canvas->smartMoveManager().canvasEuiObjects().value_or(QList<EUIObjectRef>())) {
+        const QRectF rect = object->rect();
+        if (std::abs(rect.width() - 190) > 4 || std::abs(rect.height() - 60) > 4)
+            continue;
+        const QPointF d = rect.center() - middle;
+        const double distance = QPointF::dotProduct(d, d);
+        if (!found || distance < nearest) {
+            found = rect;
+            nearest = distance;
+        }
+    }
+    s.move().setSmartMoveEnabled(false);
+    s.move().setShouldCalculateSmartMoveAsynchronously(true);
+    return found;
+}
+
 // A press on a detected button and the first drag step: the piece, the image object cut
 // from the flat picture and the content-aware fill of its hole, which at this size is made on
 // the canvas's vision queue (waited for here); "main_ms" is the main thread's part. Undone
@@ -232,13 +264,17 @@ BENCHMARK(BM_CancelToJobEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PickUp(benchmark::State& state) {
     Scene& s = scene();
     s.tools().setToolType(ShapeGraphic::ToolMove);
-    s.move().setShouldCalculateSmartMoveAsynchronously(false);
-    s.move().setSmartMoveEnabled(true);
     auto* undo = s.document->undoManager();
     undo->setGroupsByEvent(false);
-    // The middle button, canvas points measured from the bottom.
-    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
-    double mainSeconds = 0;
+    const std::optional<QRectF> button = detectedButton(s);
+    if (!button) {
+        state.SkipWithError("no button detected");
+        return;
+    }
+    const QPointF at = button->center();
+    s.move().setShouldCalculateSmartMoveAsynchronously(false);
+    s.move().setSmartMoveEnabled(true);
+    double mainSeconds = 0, jobSeconds = 0, appliedSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         CanvasInputEvent moved;
@@ -246,8 +282,8 @@ void BM_PickUp(benchmark::State& state) {
         moved.location = at;
         s.canvas->mouseMoved(moved);
         const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
-        if (!piece) {
-            state.SkipWithError("no detected object under the pointer");
+        if (!piece || piece->boundingBox() != *button) {
+            state.SkipWithError("the button is not the piece under the pointer");
             break;
         }
         bool ended = false;
@@ -258,10 +294,14 @@ void BM_PickUp(benchmark::State& state) {
         s.tools().mouseDragged(drag);
         drag.type = CanvasInputEvent::Type::MouseUp;
         s.tools().mouseUp(drag);
-        mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto lifted = std::chrono::steady_clock::now();
+        mainSeconds += std::chrono::duration<double>(lifted - start).count();
         // The fill's job, then its result on the main thread.
         s.canvas->visionQueue()->sync([] {});
+        const auto filled = std::chrono::steady_clock::now();
+        jobSeconds += std::chrono::duration<double>(filled - lifted).count();
         QCoreApplication::processEvents();
+        appliedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count();
         state.PauseTiming();
         if (undo->canUndo())
             undo->undo();
@@ -269,7 +309,10 @@ void BM_PickUp(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(ended);
     }
-    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["main_ms"] = mainSeconds * 1000 / runs;
+    state.counters["fill_job_ms"] = jobSeconds * 1000 / runs;
+    state.counters["applied_ms"] = appliedSeconds * 1000 / runs;
     s.move().setSmartMoveEnabled(false);
     s.move().setShouldCalculateSmartMoveAsynchronously(true);
 }
@@ -306,11 +349,16 @@ void reportSteps(benchmark::State& state, std::vector<double> steps) {
 void BM_DragFramesOfAPickedObject(benchmark::State& state) {
     Scene& s = scene();
     s.tools().setToolType(ShapeGraphic::ToolMove);
-    s.move().setShouldCalculateSmartMoveAsynchronously(false);
-    s.move().setSmartMoveEnabled(true);
     auto* undo = s.document->undoManager();
     undo->setGroupsByEvent(false);
-    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    const std::optional<QRectF> button = detectedButton(s);
+    if (!button) {
+        state.SkipWithError("no button detected");
+        return;
+    }
+    const QPointF at = button->center();
+    s.move().setShouldCalculateSmartMoveAsynchronously(false);
+    s.move().setSmartMoveEnabled(true);
     std::vector<double> steps;
     for (auto _ : state) {
         CanvasInputEvent moved;
@@ -318,8 +366,8 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
         moved.location = at;
         s.canvas->mouseMoved(moved);
         const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
-        if (!piece) {
-            state.SkipWithError("no detected object under the pointer");
+        if (!piece || piece->boundingBox() != *button) {
+            state.SkipWithError("the button is not the piece under the pointer");
             break;
         }
         const auto run = dragSteps(s, {piece}, at);
@@ -334,9 +382,11 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
     s.move().setShouldCalculateSmartMoveAsynchronously(true);
     reportSteps(state, steps);
 }
-BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
+// With `amongDetectedObjects` Smart Move is on while it is dragged, so that every detected
+// object is a snapping target as it is for a picked one.
+void dragAnOrdinaryImageObject(benchmark::State& state, bool amongDetectedObjects) {
     Scene& s = scene();
     s.tools().setToolType(ShapeGraphic::ToolMove);
     auto* undo = s.document->undoManager();
@@ -345,8 +395,14 @@ void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
     QImage pixels(190, 60, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(QColor(120, 160, 200));
     image->setImage(AnnotationImage::fromBitmap(pixels, QSizeF(190, 60)));
-    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    // Where the picked button lies.
+    const QRectF place = detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
+    const QPointF at = place.center();
     image->setPointsByBoundingBox(QRectF(at - QPointF(95, 30), QSizeF(190, 60)));
+    if (amongDetectedObjects) {
+        s.move().setShouldCalculateSmartMoveAsynchronously(false);
+        s.move().setSmartMoveEnabled(true);
+    }
     undo->beginUndoGrouping();
     s.canvas->addGraphic(image);
     undo->endUndoGrouping();
@@ -360,13 +416,28 @@ void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
         state.ResumeTiming();
     }
     s.canvas->removeGraphic(image);
+    if (amongDetectedObjects) {
+        s.move().setSmartMoveEnabled(false);
+        s.move().setShouldCalculateSmartMoveAsynchronously(true);
+    }
     reportSteps(state, steps);
 }
-BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
+    dragAnOrdinaryImageObject(state, false);
+}
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects(benchmark::State& state) {
+    dragAnOrdinaryImageObject(state, true);
+}
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
-    const QRect hole(60 + 6 * 230, 80 + 5 * 170, 190, 60);
+    // The picked button's hole, in the picture's pixels (y down).
+    const QRectF button = detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
+    const QRect hole = QRectF(button.x(), 1800 - button.y() - button.height(), button.width(), button.height()).toRect();
     for (auto _ : state) {
         // Rendered, not the picture the canvas keeps while the document is unchanged.
         s.document->docData()->noteVisibleChange();

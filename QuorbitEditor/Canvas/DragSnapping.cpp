@@ -4,19 +4,22 @@
 
 #include <cmath>
 
-DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy,
-                                                const QRectF& movedBounds, const QPointF& step,
-                                                const Objects& targets, bool shouldSnap,
-                                                const QSizeF& canvasSize) {
-    Outcome out;
+namespace {
+
+// `best(isX)` is the proxy's best snap on the axis.
+template <class BestSnap>
+DragSnapping::Outcome adjustDeltaWith(ResizableKnobControl& proxy, const QRectF& movedBounds, const QPointF& step,
+                                      bool shouldSnap, const BestSnap& best) {
+    constexpr double kReleaseStep = DragSnapping::kReleaseStep;
+    DragSnapping::Outcome out;
     double sx = step.x(), sy = step.y();
     // Magnitudes: a fast drag to the left or downwards releases a snap as one to the right does.
     const bool small = std::abs(sx) < kReleaseStep && std::abs(sy) < kReleaseStep;
     if (shouldSnap && small) {
         proxy.setPointsByBoundingBox(movedBounds);
         QPointF off = proxy.snappingOffset();
-        out.xSnap = proxy.bestSnapWithObjects(targets, true, canvasSize);
-        out.ySnap = proxy.bestSnapWithObjects(targets, false, canvasSize);
+        out.xSnap = best(true);
+        out.ySnap = best(false);
         if (out.xSnap) {
             off.rx() += sx - out.xSnap->snapDelta();
             sx = out.xSnap->snapDelta();
@@ -42,6 +45,22 @@ DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy,
     out.snapLinesOff = true;
     out.value = value;
     return out;
+}
+
+} // namespace
+
+DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
+                                                const QPointF& step, const Objects& targets, bool shouldSnap,
+                                                const QSizeF& canvasSize) {
+    return adjustDeltaWith(proxy, movedBounds, step, shouldSnap,
+                           [&](bool isX) { return proxy.bestSnapWithObjects(targets, isX, canvasSize); });
+}
+
+DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
+                                                const QPointF& step, const SnapTargets& targets, bool shouldSnap,
+                                                const QSizeF& canvasSize) {
+    return adjustDeltaWith(proxy, movedBounds, step, shouldSnap,
+                           [&](bool isX) { return targets.bestSnap(proxy, isX, canvasSize); });
 }
 
 DragSnapping::Outcome DragSnapping::adjustPoint(ResizableKnobControl& object, const QPointF& point,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/Canvas/SnapTargets.h"
 
 #include <QList>
 #include <QPointF>
@@ -36,6 +37,10 @@ public:
     // A move step of the objects bounded by `movedBounds`, `proxy` standing for them.
     static Outcome adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
                                const QPointF& step, const Objects& targets, bool shouldSnap,
+                               const QSizeF& canvasSize);
+    // The same against targets gathered once for the drag.
+    static Outcome adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
+                               const QPointF& step, const SnapTargets& targets, bool shouldSnap,
                                const QSizeF& canvasSize);
     // A dragged point: `point` is the pointer, `lastPoint` the point's previous position.
     static Outcome adjustPoint(ResizableKnobControl& object, const QPointF& point,

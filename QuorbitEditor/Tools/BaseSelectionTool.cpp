@@ -180,6 +180,78 @@ QImage cutToOutline(const QImage& pixels, const Platform::BezierPath& outline, c
     return cropped;
 }
 
+// How far past the outline's pixels the fill reaches: the facade grows the mask by two
+// pixels and reads one beyond that; the rest is slack for the outline's rounding.
+constexpr int kFillMargin = 6;
+
+// The part of a picture a content-aware fill of `outline` reads and writes, the rest of the
+// picture changing nothing of it: its pixels at `scale`, their canvas points, and the outline's
+// mask over them at the same size. Converting, masking and filling a whole large capture for a
+// small hole cost three times what the fill itself does.
+struct HoleArea {
+    QImage pixels;
+    QImage mask;
+    QRectF area;
+    QRect inPicture; // the pixels' place in the whole picture
+};
+
+// The whole picture at `scale`, as the facade would draw it; shared, not copied, when it is
+// kept at that size.
+QImage pictureAtScale(const Platform::Image& source, double scale) {
+    const QImage whole = source.bestRepresentation().image();
+    const QSize size(int(unsigned(source.size().width() * scale)), int(unsigned(source.size().height() * scale)));
+    if (whole.isNull() || size.isEmpty() || whole.size() == size)
+        return size.isEmpty() ? QImage() : whole;
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull())
+        return drawn;
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(), QSizeF(size)), whole);
+    return drawn;
+}
+
+std::optional<HoleArea> holeArea(const Platform::Image& source, const Platform::BezierPath& outline,
+                                 const QRectF& area, double scale) {
+    if (!(scale > 0) || outline.isEmpty())
+        return std::nullopt;
+    const QImage whole = pictureAtScale(source, scale);
+    if (whole.isNull())
+        return std::nullopt;
+    const QTransform toPixels = pointsToPixels(area, scale);
+    const QRect wanted = toPixels.mapRect(outline.bounds())
+                             .toAlignedRect()
+                             .adjusted(-kFillMargin, -kFillMargin, kFillMargin, kFillMargin) &
+                         whole.rect();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    HoleArea hole;
+    hole.pixels = whole.copy(wanted);
+    hole.inPicture = wanted;
+    hole.area = QRectF(area.x() + wanted.x() / scale, area.y() + area.height() - (wanted.y() + wanted.height()) / scale,
+                       wanted.width() / scale, wanted.height() / scale);
+    hole.mask = QImage(wanted.size(), QImage::Format_ARGB32_Premultiplied);
+    if (hole.pixels.isNull() || hole.mask.isNull())
+        return std::nullopt;
+    hole.mask.fill(Qt::transparent);
+    QPainterPath path = (toPixels * QTransform::fromTranslate(-wanted.x(), -wanted.y())).map(outline.path());
+    path.setFillRule(Qt::OddEvenFill);
+    QPainter painter(&hole.mask);
+    painter.fillPath(path, Qt::white);
+    return hole;
+}
+
+// The facade's fill of a hole. The pixels go at one pixel a point, so that their size is not
+// rounded on the way.
+QImage filledHole(KRVVision& vision, const HoleArea& hole) {
+    const Platform::Image filled =
+        vision.filledImageWithExpandedLingo(Platform::Image(Platform::Bitmap(hole.pixels, QSizeF(hole.pixels.size()))),
+                                            Platform::Image(Platform::Bitmap(hole.mask, QSizeF(hole.mask.size()))), 1.0);
+    return filled.bestRepresentation().image();
+}
+
 } // namespace
 
 QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale) {
@@ -220,18 +292,25 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
     }
     if (!source || source->size().isEmpty() || outline.isEmpty())
         return {};
-    const QImage mask = selectionMask(outline, area, scale);
-    if (mask.isNull())
+    const std::optional<HoleArea> hole = holeArea(*source, outline, area, scale);
+    if (!hole)
         return {};
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Simple AutoFill Performed"),
                                                       QStringLiteral("Editor"));
-    const Platform::Image filled = canvas->visorix().filledImageWithExpandedLingo(
-        *source, Platform::Image(Platform::Bitmap(mask, area.size())), scale);
-    const QImage pixels = filled.bestRepresentation().image();
-    if (pixels.isNull())
+    const QImage filledPixels = filledHole(canvas->visorix(), *hole);
+    if (filledPixels.isNull())
         return {};
-    if (parent)
+    if (parent) {
+        // The parent's whole picture with the hole filled in.
+        QImage pixels = pictureAtScale(*source, scale).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(hole->inPicture.topLeft(), filledPixels);
+        painter.end();
         return Platform::Bitmap(pixels, area.size());
+    }
+    const QImage& pixels = filledPixels;
+    area = hole->area;
     // With snapping on, the outline grows to the mask the facade filled, so that the lifted
     // or deleted area takes the edge pixels the fill covers.
     if (const KRVVision* vision = canvas->krvVision(); vision && selection.shouldAutoexpandPath()) {
@@ -245,7 +324,7 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
             moved.transform(QTransform::fromTranslate(origin.x() - grown.bounds().x(), origin.y() - grown.bounds().y()));
             setOutlineWithUndo(std::static_pointer_cast<SelectionGraphic>(selection.shared_from_this()), moved,
                                canvas->undoManager());
-            outline = grown;
+            outline = moved;
         }
     }
     const QImage cropped = cutToOutline(pixels, outline, area, scale);
@@ -269,24 +348,23 @@ std::optional<BaseSelectionTool::FillRequest> BaseSelectionTool::contentAwareFil
         return std::nullopt;
     FillRequest request;
     request.scale = documentScale();
-    request.area = canvasRect();
     request.outline = selection.path().value_or(Platform::BezierPath());
     const std::optional<Platform::Image> source = canvas->renderFlatCanvasImage();
     if (!source || source->size().isEmpty() || request.outline.isEmpty())
         return std::nullopt;
-    request.source = *source;
-    request.mask = selectionMask(request.outline, request.area, request.scale);
-    if (request.mask.isNull())
+    std::optional<HoleArea> hole = holeArea(*source, request.outline, canvasRect(), request.scale);
+    if (!hole)
         return std::nullopt;
+    request.source = std::move(hole->pixels);
+    request.mask = std::move(hole->mask);
+    request.area = hole->area;
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Simple AutoFill Performed"),
                                                       QStringLiteral("Editor"));
     return request;
 }
 
 Platform::Bitmap BaseSelectionTool::contentAwareFillForRequest(KRVVision& vision, const FillRequest& request) {
-    const Platform::Image filled = vision.filledImageWithExpandedLingo(
-        request.source, Platform::Image(Platform::Bitmap(request.mask, request.area.size())), request.scale);
-    const QImage pixels = filled.bestRepresentation().image();
+    const QImage pixels = filledHole(vision, HoleArea{request.source, request.mask, request.area, {}});
     if (pixels.isNull())
         return {};
     const QImage cropped = cutToOutline(pixels, request.outline, request.area, request.scale);

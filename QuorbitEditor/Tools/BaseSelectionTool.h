@@ -63,9 +63,10 @@ public:
     // outline's size in points. Null when there is nothing to fill from. Main thread.
     Platform::Bitmap generateContentAwareFill(SelectionGraphic& selection);
     // A content-aware fill of the flattened canvas gathered on the main thread, to be made on
-    // the canvas's vision queue: the picture, the outline's mask over it, the outline.
+    // the canvas's vision queue: the pixels around the hole, the outline's mask over them, the
+    // canvas points they cover, the outline.
     struct FillRequest {
-        Platform::Image source;
+        QImage source;
         QImage mask;
         QRectF area;
         double scale = 1;

@@ -524,6 +524,7 @@ bool ToolController::shouldSnapObjects() const {
 void ToolController::setGraphicsToSnapTo(QList<ObjectRef> objects) {
     m_graphicsToSnapTo = std::move(objects);
     m_snapControls = controlsOf(m_graphicsToSnapTo);
+    m_snapTargets = SnapTargets(m_snapControls);
 }
 
 // The view draws the guide lines of the snaps.
@@ -558,7 +559,7 @@ QPointF ToolController::adjustCurrentDeltaForSnapping(const QPointF& step, const
         return step;
     const auto canvas = imageController();
     const DragSnapping::Outcome outcome = DragSnapping::adjustDelta(
-        *proxy, unionOfGraphicsBounds(objects), step, m_snapControls, shouldSnapObjects(),
+        *proxy, unionOfGraphicsBounds(objects), step, m_snapTargets, shouldSnapObjects(),
         canvas ? canvas->canvasSize() : QSizeF());
     applySnapOutcome(outcome);
     return outcome.value;

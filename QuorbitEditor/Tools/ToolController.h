@@ -319,6 +319,8 @@ private:
     QList<Platform::ObjectRef> m_graphicsToSnapTo;
     // The same as controls, cast once per gesture rather than on every drag event.
     QList<std::shared_ptr<ResizableKnobControl>> m_snapControls;
+    // The same, indexed for the steps of a move.
+    SnapTargets m_snapTargets;
     std::optional<ObjectSnap> m_xSnap;
     std::optional<ObjectSnap> m_ySnap;
     quint32 m_currentModifierFlags = 0;

@@ -5,6 +5,9 @@
 
 #include "QuorbitEditor/Canvas/DragSnapping.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/Canvas/SnapTargets.h"
+
+#include <random>
 
 namespace {
 
@@ -66,6 +69,56 @@ TEST(NeighbourSnap, OnlyObjectsLevelWithItAndApartAreNeighbours) {
     EXPECT_TRUE(c->isInHorizontalShadow(*touching));
     EXPECT_FALSE(c->isInHorizontalShadow(*above));
     EXPECT_TRUE(c->isInVerticalShadow(*overlapping));
+}
+
+// The targets gathered once for a drag answer what the search over the whole list answers,
+// on a screenshot's grid of like objects (alignment and equal spacing everywhere) and strays,
+// for a moved object anywhere, held back by a snap or not.
+TEST(NeighbourSnap, TargetsGatheredOnceAnswerAsTheWholeListDoes) {
+    std::minstd_rand next(68);
+    Objects objects;
+    // All of them in the lower left quarter, so that a box moved far from them snaps to nothing.
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 6; ++column) {
+            const double x = 20 + column * 80 + (column % 5 == 4 ? 3 : 0), y = 10 + row * 45;
+            objects.append(makeBox(x, x + 50, y, y + 25));
+        }
+    for (int i = 0; i < 40; ++i) {
+        const double x = next() % 440, y = next() % 200;
+        objects.append(makeBox(x, x + 4 + next() % 50, y, y + 4 + next() % 30));
+    }
+    const SnapTargets targets(objects);
+    int aligned = 0, spaced = 0, none = 0;
+    for (int i = 0; i < 800; ++i) {
+        // Every other box as a grid object just beside its place or beyond the last column.
+        const bool inGrid = i % 2 == 1;
+        const double x = inGrid ? 20 + double(next() % 8) * 80 + double(int(next() % 9) - 4) : next() % 980;
+        const double y = inGrid ? 10 + double(next() % 5) * 45 + double(int(next() % 5) - 2) : next() % 490;
+        const double w = inGrid ? 50 : 10 + next() % 60, h = inGrid ? 25 : 10 + next() % 30;
+        const QPointF offset(double(int(next() % 9) - 4), double(int(next() % 9) - 4));
+        const auto whole = makeBox(x, x + w, y, y + h), gathered = makeBox(x, x + w, y, y + h);
+        whole->setSnappingOffset(offset);
+        gathered->setSnappingOffset(offset);
+        for (const bool isX : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "box " << x << "," << y << " " << w << "x" << h << (isX ? " x" : " y"));
+            const auto expected = whole->bestSnapWithObjects(objects, isX, kCanvas);
+            const auto got = targets.bestSnap(*gathered, isX, kCanvas);
+            ASSERT_EQ(got.has_value(), expected.has_value());
+            if (!expected) {
+                ++none;
+                continue;
+            }
+            EXPECT_EQ(got->targetObject(), expected->targetObject());
+            EXPECT_EQ(got->location(), expected->location());
+            EXPECT_EQ(got->snapDelta(), expected->snapDelta());
+            EXPECT_EQ(got->isSpacingSnap(), expected->isSpacingSnap());
+            ++(expected->isSpacingSnap() ? spaced : aligned);
+        }
+    }
+    // Every kind of answer came up.
+    EXPECT_GT(aligned, 100);
+    EXPECT_GT(spaced, 10);
+    EXPECT_GT(none, 100);
 }
 
 TEST(SnapGuides, WidthsOnTheEdgeAndInTheMiddle) {

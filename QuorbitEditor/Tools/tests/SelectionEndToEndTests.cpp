@@ -63,7 +63,48 @@ void startFromFreshSettings() {
     defaults.synchronize();
 }
 
-class SelectionInTheEditor : public ::testing::Test {
+// An editor window under test: its keys, its sidebar and screenshots of it.
+class EditorWindowCase : public ::testing::Test {
+protected:
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    QImage screenshot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    // The sidebar: the right part of the editor window beyond the canvas view.
+    QRect sidebar() const {
+        const QRect w = EditorDesktop::windowGeometry(window);
+        return QRect(w.right() - 260, w.top(), 261, w.height());
+    }
+    // Where the text reader finds a word in the sidebar, on the screen.
+    std::optional<QPoint> sidebarWord(const QString& word) const {
+        std::optional<QPoint> place;
+        waitFor([&] { return bool(place = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), word)); });
+        if (place)
+            *place += sidebar().topLeft();
+        return place;
+    }
+    // Chooses the segment of the sidebar's fill-type control titled `title`: it turns the
+    // theme's blue behind its title. False when the panel shows no such segment.
+    bool chooseFillType(const QString& title) {
+        const std::optional<QPoint> segment = sidebarWord(title);
+        if (!segment)
+            return false;
+        clickOnScreen(*segment);
+        return waitFor([&] {
+            const QColor c = screenshot().pixelColor(*segment + QPoint(0, 8));
+            return c.blue() > c.red() + 60;
+        });
+    }
+    void saveScreenshot(const QString& name) const {
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        screenshot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name);
+    }
+
+    quint32 window = 0;
+};
+
+class SelectionInTheEditor : public EditorWindowCase {
 protected:
     void SetUp() override {
         QuorbitAnnotations::registerAll();
@@ -91,10 +132,6 @@ protected:
         })) << canvas.width() << "x" << canvas.height();
     }
 
-    void key(const char* keys) {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
-    }
     // Saves until the saved project satisfies the condition.
     bool saveUntil(const std::function<bool(const std::shared_ptr<ImageDocument>&)>& condition) {
         return waitFor([&] {
@@ -111,20 +148,6 @@ protected:
         return images;
     }
 
-    QImage screenshot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-    // The sidebar: the right part of the editor window beyond the canvas view.
-    QRect sidebar() const {
-        const QRect w = EditorDesktop::windowGeometry(window);
-        return QRect(w.right() - 260, w.top(), 261, w.height());
-    }
-    // Where the text reader finds a word in the sidebar, on the screen.
-    std::optional<QPoint> sidebarWord(const QString& word) const {
-        std::optional<QPoint> place;
-        waitFor([&] { return bool(place = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), word)); });
-        if (place)
-            *place += sidebar().topLeft();
-        return place;
-    }
     // The first place right of a label where the sidebar's ground gives way to a control.
     std::optional<QPoint> controlRightOf(QPoint label) const {
         const QImage shot = screenshot();
@@ -136,15 +159,10 @@ protected:
         }
         return std::nullopt;
     }
-    void saveScreenshot(const QString& name) const {
-        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-        screenshot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name);
-    }
 
     QTemporaryDir dir;
     QString project;
     std::unique_ptr<EditorProcess> editor;
-    quint32 window = 0;
     QRect canvas;
 };
 
@@ -200,15 +218,9 @@ TEST_F(SelectionInTheEditor, AMagicWandClickAndDeleteLeaveATransparentHoleExactl
 
 TEST_F(SelectionInTheEditor, TheSidebarsAutoFillMakesDeleteFillTheWandsHoleWithTheSurroundingColour) {
     key("ctrl+shift+w"); // Tools ▸ Magic Wand
-    const std::optional<QPoint> autoFill = sidebarWord("Auto-Fill");
+    ASSERT_TRUE(sidebarWord("Auto-Fill"));
     saveScreenshot(QStringLiteral("wand-panel.png"));
-    ASSERT_TRUE(autoFill) << "the Magic Wand panel shows no fill-type control";
-    clickOnScreen(*autoFill);
-    // The chosen segment turns the theme's blue behind its title.
-    ASSERT_TRUE(waitFor([&] {
-        const QColor c = screenshot().pixelColor(*autoFill + QPoint(0, 8));
-        return c.blue() > c.red() + 60;
-    })) << "the Auto-Fill segment was not chosen";
+    ASSERT_TRUE(chooseFillType("Auto-Fill")) << "the Magic Wand panel's Auto-Fill segment was not chosen";
     clickOnScreen(canvas.topLeft() + kBlock.center());
     key("Delete");
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
@@ -272,12 +284,18 @@ TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRec
 
 // A capture large enough that the wand computes its clicks off the main thread, shown scaled
 // to fit the window: two blocks on the canvas colour.
-class LargeCaptureWand : public ::testing::Test {
+class LargeCaptureWand : public EditorWindowCase {
 protected:
     static constexpr QSize kSize{2400, 1000};
     static constexpr QRect kFirst{500, 300, 300, 200};
     static constexpr QRect kSecond{1500, 500, 300, 300};
     const QColor kSecondColour{220, 60, 40};
+
+    // What the capture shows on the canvas colour.
+    virtual void paintPicture(QPainter& painter) const {
+        painter.fillRect(kFirst, kBlockColour);
+        painter.fillRect(kSecond, kSecondColour);
+    }
 
     void SetUp() override {
         QuorbitAnnotations::registerAll();
@@ -287,8 +305,7 @@ protected:
         QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(kCanvasColour);
         QPainter painter(&image);
-        painter.fillRect(kFirst, kBlockColour);
-        painter.fillRect(kSecond, kSecondColour);
+        paintPicture(painter);
         painter.end();
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(kSize)));
         document->setCanvasSize(QSizeF(kSize));
@@ -311,15 +328,10 @@ protected:
     QPoint onScreen(const QPoint& pixel) const {
         return canvas.topLeft() + QPoint(pixel.x() * canvas.width() / kSize.width(), pixel.y() * canvas.height() / kSize.height());
     }
-    void key(const char* keys) {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
-    }
 
     QTemporaryDir dir;
     QString project;
     std::unique_ptr<EditorProcess> editor;
-    quint32 window = 0;
     QRect canvas;
 };
 
@@ -344,6 +356,73 @@ TEST_F(LargeCaptureWand, ClicksInQuickSuccessionAndDeleteRightAfterActOnTheLastC
             wrong += (qAlpha(picture.pixel(x, y)) == 0) != kSecond.contains(x, y);
     EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the second block's area";
     EXPECT_EQ(QColor(picture.pixel(kFirst.center())), kBlockColour) << "the first block was deleted too";
+}
+
+// The same large capture with a band whose colour changes from left to right and a block on
+// it: a content-aware fill of the block's hole has to continue the band's colours.
+class LargeCaptureLift : public LargeCaptureWand {
+protected:
+    static constexpr QRect kBand{0, 300, 2400, 400};
+    static constexpr QRect kBlock{1000, 400, 300, 200};
+    static QColor bandColour(int x) { return QColor(x * 255 / 2399, 200, 255 - x * 255 / 2399); }
+
+    void paintPicture(QPainter& painter) const override {
+        for (int x = kBand.left(); x <= kBand.right(); ++x)
+            painter.fillRect(QRect(x, kBand.top(), 1, kBand.height()), bandColour(x));
+        painter.fillRect(kBlock, kBlockColour);
+    }
+};
+
+TEST_F(LargeCaptureLift, ARectangleDraggedOffTheBlockLeavesItsHoleFilledWithTheBandsColours) {
+    key("ctrl+shift+l"); // Tools ▸ Selection
+    ASSERT_TRUE(chooseFillType("Auto-Fill")) << "the Selection panel's Auto-Fill segment was not chosen";
+    saveScreenshot(QStringLiteral("selection-large-panel.png"));
+    // A rectangle a little larger than the block, its edges on the band.
+    const QRect drawn = kBlock.adjusted(-40, -40, 40, 40);
+    dragOnScreen(onScreen(drawn.topLeft()), onScreen(drawn.bottomRight()), 12);
+    const QPoint inside = onScreen(kBlock.center());
+    dragOnScreen(inside, inside + QPoint(0, 200 * canvas.height() / kSize.height()), 10);
+
+    std::shared_ptr<ImageGraphic> lifted;
+    std::shared_ptr<ImageGraphic> fill;
+    const bool saved = waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto document = readProject(project);
+        if (!document)
+            return false;
+        lifted = nullptr;
+        for (const auto& object : document->objects())
+            if (auto image = std::dynamic_pointer_cast<ImageGraphic>(object))
+                lifted = image;
+        fill = document->flattenedObjects().isEmpty()
+                   ? nullptr
+                   : std::dynamic_pointer_cast<ImageGraphic>(document->flattenedObjects().first());
+        // The fill is made off the main thread; the hole shows until it arrives.
+        return lifted && fill && fill->image() && !fill->transparentPath();
+    });
+    saveScreenshot(QStringLiteral("selection-large-lifted.png"));
+    ASSERT_TRUE(saved) << "no lifted image object over a filled hole in the saved project";
+
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), kSize);
+    // The lifted rectangle went down the canvas (y up in the project: its box went lower).
+    const QRectF box = lifted->boundingBox();
+    EXPECT_NEAR(box.width(), drawn.width(), 8);
+    EXPECT_NEAR(box.height(), drawn.height(), 8);
+    const QPoint movedCentre(int(box.center().x()), kSize.height() - int(box.center().y()));
+    EXPECT_GT(movedCentre.y(), kBlock.center().y() + 100) << "the lifted pixels did not move down";
+    EXPECT_EQ(QColor(picture.pixel(movedCentre)), kBlockColour) << "the block is not at its new place";
+    // Where the block was and the lifted pixels no longer are, the band's colours continue.
+    int compared = 0, wrong = 0;
+    for (int y = kBlock.top(); y < movedCentre.y() - drawn.height() / 2 - 4; y += 2)
+        for (int x = kBlock.left(); x <= kBlock.right(); x += 2) {
+            ++compared;
+            const QColor c = picture.pixelColor(x, y), want = bandColour(x);
+            wrong += c.alpha() != 255 || qAbs(c.red() - want.red()) > 8 || qAbs(c.green() - want.green()) > 8 ||
+                     qAbs(c.blue() - want.blue()) > 8;
+        }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(wrong, 0) << "of " << compared << " pixels of the hole not the band's colour there";
 }
 
 } // namespace

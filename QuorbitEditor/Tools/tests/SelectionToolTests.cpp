@@ -4,6 +4,7 @@
 // transparent hole, and Invert of overlapping selections.
 #include "ToolTestSupport.h"
 
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Model/ValueTransformer.h"
@@ -337,6 +338,74 @@ TEST_F(SelectionTools, ContentAwareFillPaintsTheHoleFromWhatSurroundsIt) {
         EXPECT_EQ(colour.alpha(), 255);
     }
     EXPECT_TRUE(canvas->krvVision()) << "the canvas's facade made the fill";
+}
+
+// The fill reads only the pixels around the hole; wherever the hole lies, on the canvas's edges
+// and corners too, it is what the facade makes of the whole picture.
+TEST_F(SelectionTools, AContentAwareFillIsTheWholePicturesFillWhereverTheHoleLies) {
+    // No two neighbours alike, so that a fill read or written a pixel off shows.
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, (x * 7 + y * 13) % 256));
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+    tool().setAutoFillType(SelectionGraphic::ContentAwareFill);
+    struct Case {
+        const char* where;
+        QRectF drawn; // canvas points, y up
+        quint32 shape;
+    };
+    const Case cases[] = {
+        {"inside", {120, 100, 80, 60}, SelectionGraphic::RectangleShape},
+        {"an ellipse inside", {220, 40, 90, 70}, SelectionGraphic::EllipseShape},
+        {"on the left edge", {0, 100, 50, 60}, SelectionGraphic::RectangleShape},
+        {"in the top right corner", {340, 250, 60, 50}, SelectionGraphic::RectangleShape},
+        {"across the whole height", {150, 0, 30, 300}, SelectionGraphic::RectangleShape},
+    };
+    const QRectF whole(0, 0, 400, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        tool().setSelectionShape(c.shape);
+        const auto selection = draw(c.drawn.topLeft(), c.drawn.bottomRight());
+        ASSERT_TRUE(selection && selection->path());
+        const QImage mask = BaseSelectionTool::selectionMask(*selection->path(), whole, 1);
+        KRVVision reference;
+        const QImage expected = reference
+                                    .filledImageWithExpandedLingo(Platform::Image(Platform::Bitmap(image, whole.size())),
+                                                                  Platform::Image(Platform::Bitmap(mask, whole.size())), 1)
+                                    .bestRepresentation()
+                                    .image()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(expected.size(), image.size());
+        undo().beginUndoGrouping();
+        canvas->deleteSelection();
+        undo().endUndoGrouping();
+        const QImage picture = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+                                   ->renderWholeDocument()
+                                   .image()
+                                   .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), image.size());
+        // Pixels inside the outline, away from its edge, where both cut the same way.
+        const auto inside = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (!mask.rect().contains(x + dx, y + dy) || qAlpha(mask.pixel(x + dx, y + dy)) == 0)
+                        return false;
+            return true;
+        };
+        int compared = 0, wrong = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (inside(x, y)) {
+                    ++compared;
+                    const QColor got = picture.pixelColor(x, y), want = expected.pixelColor(x, y);
+                    wrong += got.alpha() != 255 || qAbs(got.red() - want.red()) > 1 ||
+                             qAbs(got.green() - want.green()) > 1 || qAbs(got.blue() - want.blue()) > 1;
+                }
+        EXPECT_GT(compared, int(c.drawn.width() * c.drawn.height() / 2));
+        EXPECT_EQ(wrong, 0) << "of " << compared << " pixels of the hole";
+        undoAll();
+    }
 }
 
 TEST_F(SelectionTools, InvertOfOverlappingSelectionsOutlinesEverythingOutsideTheirUnion) {

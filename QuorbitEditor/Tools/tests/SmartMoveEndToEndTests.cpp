@@ -192,8 +192,14 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
     xdotool({"click", "3"});
     ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "no context menu";
-    xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    // A menu mapped before it holds the keyboard loses a key: Escape again while it stays.
+    bool closed = false;
+    for (int press = 0; press < 5 && !closed; ++press) {
+        xdotool({"key", "Escape"});
+        closed = TestSupport::waitUntil([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); },
+                                        std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(closed) << "the context menu did not close";
     key("Delete");
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
         return close(QColor(savedPicture(saved).pixel(kButton.center())), kWindowColour);
