@@ -215,14 +215,19 @@ bool chooseFromMenu(Helper& helper, const QList<Geometry>& before, int down) {
     return false;
 }
 
-// Settings for helpers that make real recordings: no countdown, and the finished movie left
-// pending rather than opened in an editor.
+// Settings for helpers that make real recordings: no countdown, the finished movie left
+// pending rather than opened in an editor, and no question about the disk's free space (the
+// recordings are small; a shared test machine's disk may hold less than a long one needs).
 void prepareRealRecordings() {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
     shared.setBool(false, QStringLiteral("editAfterCapture"));
     shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
     ASSERT_TRUE(shared.synchronize());
+    Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+    own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+    ASSERT_TRUE(own.synchronize());
 }
 
 // A real recording as a person starts one: the video key until the overlay darkens `window`,
@@ -231,11 +236,15 @@ void prepareRealRecordings() {
     const QPoint probe(window.x + window.width - 10, window.y + window.height - 10);
     TestSupport::movePointerTo({window.x + 10, window.y + 10});
     const QRgb before = grabScreen().pixel(probe);
-    bool darkened = false;
-    for (int attempt = 0; attempt < 10 && !darkened; ++attempt) {
+    // Pressed again until the helper took the key (a grab may come after the first press),
+    // then the overlay is waited for.
+    const int asked = helper.log().count("Capture asked for type 2");
+    for (int attempt = 0; attempt < 10 && helper.log().count("Capture asked for type 2") == asked; ++attempt) {
         TestSupport::runTool("xdotool", {"key", "super+shift+v"});
-        darkened = TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 1s);
+        helper.waitForLog("Capture asked for type 2", asked + 1, 1s);
     }
+    const bool darkened =
+        TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 20s);
     if (!darkened)
         return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
     const QPoint from(window.x + 20, window.y + 40), to(window.x + 220, window.y + 190);

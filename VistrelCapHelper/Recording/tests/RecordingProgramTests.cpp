@@ -9,6 +9,8 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -146,6 +148,12 @@ public:
         // opens at once.
         shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         shared.synchronize();
+        // The recordings are small; a shared test machine's disk may hold less than the free
+        // space a long one asks for, and that question is not what these tests are about.
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        own.synchronize();
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
