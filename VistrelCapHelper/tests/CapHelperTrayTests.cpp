@@ -235,7 +235,11 @@ void prepareRealRecordings() {
 ::testing::AssertionResult startRealRecording(Helper& helper, const Geometry& window) {
     const QPoint probe(window.x + window.width - 10, window.y + window.height - 10);
     TestSupport::movePointerTo({window.x + 10, window.y + 10});
-    const QRgb before = grabScreen().pixel(probe);
+    // The pattern drawn, not only mapped: its white bottom-right quarter under the probe.
+    const QRgb white = TestSupport::Pattern::kBottomRight.rgb();
+    if (!TestSupport::waitUntil([&] { return grabScreen().pixel(probe) == white; }, 10s))
+        return ::testing::AssertionFailure() << "the pattern is not drawn";
+    const QRgb before = white;
     // Pressed again until the helper took the key (a grab may come after the first press),
     // then the overlay is waited for.
     const int asked = helper.log().count("Capture asked for type 2");

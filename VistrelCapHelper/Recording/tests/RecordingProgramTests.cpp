@@ -119,6 +119,39 @@ void click(QPoint at) {
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// Chooses the item `down` rows into the menu the helper opened since `before` (Down again until
+// the highlight moves, Return again until the menu closes): on a loaded desktop a menu can be
+// mapped before it holds the keyboard, and a key sent then is lost.
+template <typename Helper>
+bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& before, int down) {
+    TestSupport::WindowGeometry menu;
+    const auto opened = [&] {
+        for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+            if (!before.contains(w))
+                return (menu = w).width > 0;
+        return false;
+    };
+    if (!TestSupport::waitUntil(opened, 5s))
+        return false;
+    const auto menuPixels = [&] { return grabRoot().copy(menu.x, menu.y, menu.width, menu.height); };
+    for (int step = 0; step < down; ++step) {
+        const QImage shown = menuPixels();
+        bool moved = false;
+        for (int press = 0; press < 5 && !moved; ++press) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, 3s);
+        }
+        if (!moved)
+            return false;
+    }
+    for (int press = 0; press < 5; ++press) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).contains(menu); }, 2s))
+            return true;
+    }
+    return false;
+}
+
 // The recorder processes the helper holds as its children now.
 int recorderChildrenOf(qint64 pid) {
     int count = 0;
@@ -384,11 +417,12 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
     // The item carries the recording menu now; its first item stops.
+    const QList<TestSupport::WindowGeometry> before = visibleWindowsOf(helper.pid());
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
         << helper.log().toStdString();
-    TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() > 2; }, 3s);
-    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(chooseFromMenu(helper, before, 1)) << helper.log().toStdString();
+    const double stoppedAfter = recording.elapsed() / 1000.0;
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
     Platform::Error error;
@@ -398,7 +432,9 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     ASSERT_TRUE(capture) << error.message.toStdString();
     const double seconds = probe(capture->videoPath()).value(QStringLiteral("format")).toObject()
                                .value(QStringLiteral("duration")).toString().toDouble();
-    EXPECT_NEAR(seconds, 3.0, 0.8);
+    // From the start to the menu's Stop (the menu itself takes its time on a loaded machine).
+    EXPECT_NEAR(seconds, stoppedAfter, 0.6);
+    EXPECT_GE(seconds, 2.7);
     // Idle again: a click on the item opens the pop-over.
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();
