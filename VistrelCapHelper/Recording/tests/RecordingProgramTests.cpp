@@ -386,6 +386,33 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
 }
 
+TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(panel.width, 0) << helper.log().toStdString();
+    // The width field holds the keyboard: a typed width and its Return stay there.
+    const QRect field = VideoSelectionViewController::kDimensionsFrame;
+    click(QPoint(panel.x + field.x() + 20, panel.y + field.center().y()));
+    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("The selection is 500 x")); ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("500")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLog(QStringLiteral("The selection is 500 x"), 1s);
+    }
+    ASSERT_TRUE(helper.log().contains(QStringLiteral("The selection is 500 x"))) << helper.log().toStdString();
+    EXPECT_FALSE(helper.log().contains(QStringLiteral("Recording {{"))) << "Return did not record";
+    // Escape, which the field has no use for, reaches the selection.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture cancelled"), 10s)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The panel passes a key to the selection")))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+    EXPECT_TRUE(pendingRecordings().isEmpty());
+}
+
 TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgain) {
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
