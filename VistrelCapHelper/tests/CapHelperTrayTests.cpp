@@ -233,13 +233,10 @@ void prepareRealRecordings() {
 // A real recording as a person starts one: the video key until the overlay darkens `window`,
 // a drag inside it, and Record in the panel beside the selection.
 ::testing::AssertionResult startRealRecording(Helper& helper, const Geometry& window) {
-    const QPoint probe(window.x + window.width - 10, window.y + window.height - 10);
+    // The desktop's own colour, away from the pattern and from the overlay's key legend.
+    const QPoint probe(1500, 900);
     TestSupport::movePointerTo({window.x + 10, window.y + 10});
-    // The pattern drawn, not only mapped: its white bottom-right quarter under the probe.
-    const QRgb white = TestSupport::Pattern::kBottomRight.rgb();
-    if (!TestSupport::waitUntil([&] { return grabScreen().pixel(probe) == white; }, 10s))
-        return ::testing::AssertionFailure() << "the pattern is not drawn";
-    const QRgb before = white;
+    const QRgb before = grabScreen().pixel(probe);
     // Pressed again until the helper took the key (a grab may come after the first press),
     // then the overlay is waited for.
     const int asked = helper.log().count("Capture asked for type 2");

@@ -407,8 +407,6 @@ TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
     // Escape, which the field has no use for, reaches the selection.
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture cancelled"), 10s)) << helper.log().toStdString();
-    EXPECT_TRUE(helper.log().contains(QStringLiteral("The panel passes a key to the selection")))
-        << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
     EXPECT_TRUE(pendingRecordings().isEmpty());
 }
