@@ -254,8 +254,10 @@ void DimensionsController::giveFocusBack() {
 }
 
 QRectF DimensionsController::windowFrame() const {
-    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created) ? QRectF(geometry()) : QRectF(QPointF(), sizeHint());
-    return Platform::Screens::fromQt(qt.isEmpty() ? QRectF(QPointF(), sizeHint()) : qt);
+    // Before the first showing the panel's own (fixed) size: a panel without a layout has no
+    // size hint, and the selection places it by this size.
+    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created) ? QRectF(geometry()) : QRectF(QPointF(), QSizeF(size()));
+    return Platform::Screens::fromQt(qt.isEmpty() ? QRectF(QPointF(), QSizeF(size())) : qt);
 }
 
 void DimensionsController::setWindowFrame(const QRectF& frame, bool, bool) {

@@ -29,7 +29,7 @@ FullscreenRecordingControlsWindowController::FullscreenRecordingControlsWindowCo
     m_pauseButton = new QToolButton(this);
     m_pauseButton->setObjectName(QStringLiteral("pauseButton"));
     m_pauseButton->setText(localized("Pause"));
-    m_pauseButton->setFixedSize(kButtonSize);
+    m_pauseButton->setFixedSize(kPauseButtonSize);
     m_webcamButton = new QToolButton(this);
     m_webcamButton->setObjectName(QStringLiteral("webcamButton"));
     m_webcamButton->setFixedSize(kButtonSize);

@@ -31,6 +31,7 @@ public:
     static constexpr double kFaintAlpha = 0.2;
     static constexpr int kWebcamButtonWidth = 32;
     static constexpr QSize kButtonSize{32, 32};
+    static constexpr QSize kPauseButtonSize{60, 32};
 
     explicit FullscreenRecordingControlsWindowController(FullscreenRecordingControlsDelegate* delegate);
     ~FullscreenRecordingControlsWindowController() override;

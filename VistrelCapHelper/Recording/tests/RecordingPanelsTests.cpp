@@ -195,6 +195,8 @@ TEST_F(Panels, ARunawayNestingOfShowingIsLoggedAndTheHelperLivesOn) {
 TEST_F(Panels, TheVideoPanelRecordsRestartsCancelsAndGoesBackToTheChoiceItCameFrom) {
     FakeSelector selector;
     VideoSelectionViewController panel(QString(), kTwoScreens);
+    // The selection places a panel not shown yet by this size.
+    EXPECT_EQ(panel.windowFrame().size(), QSizeF(VideoSelectionViewController::kPanelSize));
     panel.setDelegate(&selector);
     panel.recordButton()->click();
     panel.redoButton()->click();

@@ -386,6 +386,45 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
 }
 
+TEST_F(RecordingProgram, TheWholeScreenRecordedLeavesTheControlsToTheCornerPanelWhosePauseBringsThemBack) {
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(QPoint(0, 0), QPoint(1919, 1079));
+    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(panel.width, 0) << helper.log().toStdString();
+    // On the screen, inside the rectangle, as no room is left beside it.
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(QRect(panel.x, panel.y, panel.width, panel.height)));
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    TestSupport::movePointerTo({900, 500});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    // No screen is left for the controls: they go, and the corner panel stands 15 points in
+    // from the lower right.
+    TestSupport::WindowGeometry corner;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width < 120 && w.height < 80 && w.x + w.width == 1920 - 15 && w.y + w.height == 1080 - 15)
+                    corner = w;
+            return corner.width > 0;
+        },
+        10s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(corner.x - 40, corner.y - 40, corner.width + 55, corner.height + 55)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-corner-panel.png"));
+    // Its Pause (the left button) pauses and brings the controls back.
+    click(QPoint(corner.x + 20, corner.y + corner.height / 2));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 10s)) << helper.log().toStdString();
+    EXPECT_GT(windowSized(helper, VideoSelectionViewController::kPanelSize).width, 0) << helper.log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    EXPECT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+}
+
 TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
