@@ -6,7 +6,6 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -83,12 +82,10 @@ CaptureProfilesPanelServices CapturePresetPopover::servicesFor(CaptureProfilesPa
 }
 
 void CapturePresetPopover::quitAskingFirst() {
-    if (!confirmQuitStoppingRecording(m_actions))
-        return;
     hide();
     Platform::log(QStringLiteral("The capture panel quits the helper"));
     if (auto* server = VistrelCapHelperServer::sharedInstance())
-        server->terminate();
+        server->quitHelper();
     else
         QCoreApplication::quit();
 }

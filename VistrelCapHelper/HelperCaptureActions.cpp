@@ -2,11 +2,8 @@
 
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileViewModelUtility.h"
-#include "Platform/Core/Log.h"
-#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 
 HelperCaptureActions::~HelperCaptureActions() = default;
@@ -21,90 +18,61 @@ VideoRecordingController* realRecording() {
 
 } // namespace
 
-HelperCaptureActions::RecordingState HelperCaptureActionsStandIn::recordingState() const {
+HelperCaptureActions::RecordingState ExecutorCaptureActions::recordingState() const {
     if (const VideoRecordingController* recording = realRecording())
         return recording->isPaused() ? RecordingState::Paused : RecordingState::Recording;
-    return m_state;
+    return RecordingState::None;
 }
 
-bool HelperCaptureActionsStandIn::isRecorderHUDVisible() const {
-    if (const VideoRecordingController* recording = realRecording())
-        return recording->isRecorderHUDVisible();
-    return m_hudVisible;
+bool ExecutorCaptureActions::isRecorderHUDVisible() const {
+    const VideoRecordingController* recording = realRecording();
+    return !recording || recording->isRecorderHUDVisible();
 }
 
-bool HelperCaptureActionsStandIn::isWebcamRecorded() const {
-    if (const VideoRecordingController* recording = realRecording())
-        return recording->isRecordingWebcam();
-    return m_webcam;
+bool ExecutorCaptureActions::isWebcamRecorded() const {
+    const VideoRecordingController* recording = realRecording();
+    return recording && recording->isRecordingWebcam();
 }
 
-void HelperCaptureActionsStandIn::recordingCourseChanged(bool recording) {
-    if (m_listener)
-        m_listener(recording);
+bool ExecutorCaptureActions::isCountingDown() const {
+    return CaptureProfileExecutor::sharedExecutor().isCountingDown();
 }
 
-bool HelperCaptureActionsStandIn::isCountingDown() const {
-    return m_countingDown || CaptureProfileExecutor::sharedExecutor().isCountingDown();
-}
-
-void HelperCaptureActionsStandIn::stopCountdown() {
-    m_countingDown = false;
+void ExecutorCaptureActions::stopCountdown() {
     CaptureProfileExecutor::sharedExecutor().stopCountdown();
 }
 
-void HelperCaptureActionsStandIn::stopRecording() {
+void ExecutorCaptureActions::stopRecording() {
     if (VideoRecordingController* recording = realRecording())
-        return recording->stopRecording();
-    if (m_state == RecordingState::None)
-        return;
-    // Recordings are not made yet: the command ends the stand-in recording and says so.
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn stopRecording"));
-    endRecording();
+        recording->stopRecording();
 }
 
-void HelperCaptureActionsStandIn::pauseResumeRecording() {
-    if (VideoRecordingController* recording = realRecording()) {
-        if (recording->isPaused())
-            recording->resumeRecording();
-        else
-            recording->pauseRecording();
+void ExecutorCaptureActions::pauseResumeRecording() {
+    VideoRecordingController* recording = realRecording();
+    if (!recording)
         return;
-    }
-    if (m_state == RecordingState::None)
-        return;
-    m_state = m_state == RecordingState::Paused ? RecordingState::Recording : RecordingState::Paused;
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn %@"),
-                  m_state == RecordingState::Paused ? QStringLiteral("pauseRecording")
-                                                     : QStringLiteral("resumeRecording"));
+    if (recording->isPaused())
+        recording->resumeRecording();
+    else
+        recording->pauseRecording();
 }
 
-void HelperCaptureActionsStandIn::cancelRecording() {
+void ExecutorCaptureActions::cancelRecording() {
     if (VideoRecordingController* recording = realRecording())
-        return recording->cancelRecording();
-    if (m_state == RecordingState::None)
-        return;
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn cancelRecording"));
-    endRecording();
+        recording->cancelRecording();
 }
 
-void HelperCaptureActionsStandIn::toggleRecorderHUD() {
+void ExecutorCaptureActions::toggleRecorderHUD() {
     if (VideoRecordingController* recording = realRecording())
-        return recording->toggleRecorderHUD();
-    m_hudVisible = !m_hudVisible;
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn toggleRecorderHUD: %@"),
-                  m_hudVisible ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        recording->toggleRecorderHUD();
 }
 
-void HelperCaptureActionsStandIn::toggleWebcam() {
+void ExecutorCaptureActions::toggleWebcam() {
     if (VideoRecordingController* recording = realRecording())
-        return recording->toggleWebcam();
-    m_webcam = !m_webcam;
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn toggleWebcam: %@"),
-                  m_webcam ? QStringLiteral("on") : QStringLiteral("off"));
+        recording->toggleWebcam();
 }
 
-QStringList HelperCaptureActionsStandIn::presetTitles() const {
+QStringList ExecutorCaptureActions::presetTitles() const {
     QStringList titles;
     for (const CaptureProfileRef& preset : CaptureProfileArchiver::sharedArchiver().captureProfiles())
         titles << (preset->profileName && !preset->profileName->isEmpty()
@@ -113,14 +81,14 @@ QStringList HelperCaptureActionsStandIn::presetTitles() const {
     return titles;
 }
 
-void HelperCaptureActionsStandIn::startPreset(int index) {
+void ExecutorCaptureActions::startPreset(int index) {
     const QList<CaptureProfileRef>& presets = CaptureProfileArchiver::sharedArchiver().captureProfiles();
     if (index < 0 || index >= presets.size())
         return;
     startProfile(*presets.at(index));
 }
 
-void HelperCaptureActionsStandIn::startProfile(const CaptureProfile& profile) {
+void ExecutorCaptureActions::startProfile(const CaptureProfile& profile) {
     if (CaptureProfileExecutor::selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
         // A web-page preset opens the web-page window and stops there; the window captures
         // with the preset's settings.
@@ -132,42 +100,15 @@ void HelperCaptureActionsStandIn::startProfile(const CaptureProfile& profile) {
     CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
 }
 
-void HelperCaptureActionsStandIn::willStartWebPageCapture() {
+void ExecutorCaptureActions::willStartWebPageCapture() {
     CaptureProfileExecutor::sharedExecutor().willStartWebPageCapture();
 }
 
-void HelperCaptureActionsStandIn::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) {
+void ExecutorCaptureActions::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) {
     CaptureProfileExecutor::sharedExecutor().webPageCaptureFinished(bitmap, url.toString(QUrl::FullyEncoded));
 }
 
-void HelperCaptureActionsStandIn::webPageCaptureCancelled() {
+void ExecutorCaptureActions::webPageCaptureCancelled() {
     CaptureProfileExecutor::sharedExecutor().webPageCaptureCancelled();
 }
 
-void HelperCaptureActionsStandIn::beginRecording() {
-    if (m_state != RecordingState::None)
-        return;
-    m_state = RecordingState::Recording;
-    if (m_listener)
-        m_listener(true);
-}
-
-void HelperCaptureActionsStandIn::endRecording() {
-    m_state = RecordingState::None;
-    if (m_listener)
-        m_listener(false);
-}
-
-bool confirmQuitStoppingRecording(HelperCaptureActions& actions) {
-    if (actions.recordingState() == HelperCaptureActions::RecordingState::None)
-        return true;
-    Platform::Alert alert;
-    alert.messageText = QCoreApplication::translate("CapturePresetPopover", "A recording is in progress.");
-    alert.informativeText = QCoreApplication::translate("CapturePresetPopover", "Stop the recording and quit?");
-    alert.buttons = {QCoreApplication::translate("CapturePresetPopover", "Stop Recording and Quit"),
-                     QCoreApplication::translate("CapturePresetPopover", "Cancel")};
-    if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
-        return false;
-    actions.stopRecording();
-    return true;
-}

@@ -48,21 +48,12 @@ public:
     virtual void webPageCaptureCancelled() = 0;
 };
 
-// Whether the helper may quit now: during a recording the person is asked first, and the
-// recording is stopped when they say so (quitting would leave the recorder with nobody to
-// stop it); false when they keep it.
-bool confirmQuitStoppingRecording(HelperCaptureActions& actions);
-
-// Stands in for the capture preset executor's side of the surfaces until the executor
-// reports to them: the saved presets of the preset store (CaptureProfileArchiver) and
-// web-page captures go through CaptureProfileExecutor, and it keeps a recording state
-// of its own that a test start (or the tests) can set, so the recording form of the tray
-// item can be shown end to end.
-class HelperCaptureActionsStandIn : public HelperCaptureActions {
+// The capture preset executor's side of the surfaces: the saved presets of the preset store
+// (CaptureProfileArchiver), captures and web-page captures through CaptureProfileExecutor,
+// and the recording state and commands of the running capture's recording.
+class ExecutorCaptureActions : public HelperCaptureActions {
 public:
-    // The running capture's recording when there is one, else the stand-in's own.
     RecordingState recordingState() const override;
-    // The executor's countdown, or the stand-in's own.
     bool isCountingDown() const override;
     void stopCountdown() override;
     void stopRecording() override;
@@ -79,26 +70,9 @@ public:
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) override;
     void webPageCaptureCancelled() override;
 
-    // The capture's real recording started (true) or ended (false): the listener hears it.
-    void recordingCourseChanged(bool recording);
-    // Starts or ends the stand-in recording; the listener hears of both.
-    void beginRecording();
-    void setCountingDown(bool countingDown) { m_countingDown = countingDown; }
-    // Told when a recording starts (true) or ends (false).
-    void setRecordingListener(std::function<void(bool recording)> listener) {
-        m_listener = std::move(listener);
-    }
-
     // Opens the web-page capture window for a web-page preset.
     void setWebPageHandler(std::function<void()> handler) { m_webPageHandler = std::move(handler); }
 
 private:
-    void endRecording();
-
-    RecordingState m_state = RecordingState::None;
-    bool m_countingDown = false;
-    bool m_hudVisible = true;
-    bool m_webcam = false;
-    std::function<void(bool)> m_listener;
     std::function<void()> m_webPageHandler;
 };

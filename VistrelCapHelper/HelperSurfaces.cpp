@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QProcess>
-#include <QTimer>
 
 // Qt's own setter of the context every other one shares with, which the engine sets when it is
 // linked; exported by Qt GUI, declared in no public header.
@@ -36,11 +35,11 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace {
 
 // The devices a test start names ("microphone", "camera", "monitor"), and nothing else of the
-// machine's.
+// machine's. The microphone is the sound server's default source, so a recording can open it.
 std::shared_ptr<DeviceSource> devicesNamed(const QStringList& names) {
     QList<CaptureDevice> microphones, cameras;
     if (names.contains(QLatin1String("microphone")))
-        microphones << CaptureDevice{QStringLiteral("test-microphone"), QStringLiteral("Test Microphone")};
+        microphones << CaptureDevice{QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("Test Microphone")};
     if (names.contains(QLatin1String("camera")))
         cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
     return std::make_shared<ListedDeviceSource>(microphones, cameras, names.contains(QLatin1String("monitor")));
@@ -103,8 +102,15 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     return std::unique_ptr<WebPageCaptureWindow>(factory());
 }
 
-HelperSurfaces::HelperSurfaces(const QStringList& arguments)
-    : m_arguments(arguments), m_actions(std::make_unique<HelperCaptureActionsStandIn>()) {
+HelperSurfaces::HelperSurfaces(const QStringList& arguments, std::unique_ptr<HelperCaptureActions> actions)
+    : m_arguments(arguments) {
+    if (actions) {
+        m_actions = std::move(actions);
+    } else {
+        auto own = std::make_unique<ExecutorCaptureActions>();
+        own->setWebPageHandler([this] { showWebPageCaptureHUD(); });
+        m_actions = std::move(own);
+    }
     CaptureArchive::registerAll();
     if (m_arguments.contains(QLatin1String("--devices-for-testing"))) {
         DeviceSource::install(devicesNamed(argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
@@ -113,16 +119,6 @@ HelperSurfaces::HelperSurfaces(const QStringList& arguments)
         DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
     }
     m_statusItem = std::make_unique<StatusItemController>(*m_actions);
-    m_actions->setRecordingListener([this](bool recording) {
-        if (recording) {
-            m_statusItem->videoRecordingStarted();
-            return;
-        }
-        m_statusItem->videoRecordingStopped();
-        m_statusItem->videoCaptureFinished();
-        m_statusItem->captureCleanedUp();
-    });
-    m_actions->setWebPageHandler([this] { showWebPageCaptureHUD(); });
     m_statusItem->setWebPageHandler([this](const QUrl& url) {
         showWebPageCaptureHUD();
         if (!m_webPageWindow || !m_webPageWindow->isWindowVisible())
@@ -154,8 +150,6 @@ void HelperSurfaces::applicationDidFinishLaunching() {
         QString::fromLatin1(keySharedPref_ShowCaptureWindow),
         [this](const Platform::UserDefaults::Change&) { followShowCaptureWindow(); }));
     followShowCaptureWindow();
-    if (m_arguments.contains(QLatin1String("--recording-for-testing")))
-        QTimer::singleShot(0, [this] { m_actions->beginRecording(); });
 }
 
 void HelperSurfaces::showWebPageCaptureHUD() {
@@ -219,12 +213,10 @@ void HelperSurfaces::followShowCaptureWindow() {
             server->showCapturePreferences();
     };
     services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
-    services.quit = [this] {
-        if (!confirmQuitStoppingRecording(*m_actions))
-            return;
+    services.quit = [] {
         Platform::log(QStringLiteral("The capture window quits the helper"));
         if (auto* server = VistrelCapHelperServer::sharedInstance())
-            server->terminate();
+            server->quitHelper();
         else
             QCoreApplication::quit();
     };
@@ -245,7 +237,13 @@ void HelperSurfaces::showHowToCaptureOnboarding() {
 }
 
 void HelperSurfaces::recordingCourseChanged(bool recording) {
-    m_actions->recordingCourseChanged(recording);
+    if (recording) {
+        m_statusItem->videoRecordingStarted();
+        return;
+    }
+    m_statusItem->videoRecordingStopped();
+    m_statusItem->videoCaptureFinished();
+    m_statusItem->captureCleanedUp();
 }
 
 void HelperSurfaces::captureCourseChanged(bool running) {

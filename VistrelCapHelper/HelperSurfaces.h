@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
+#include "VistrelCapHelper/HelperCaptureActions.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -9,7 +10,6 @@
 #include <vector>
 
 class CaptureLauncherController;
-class HelperCaptureActionsStandIn;
 class StatusItemController;
 class WebPageCaptureWindow;
 
@@ -20,10 +20,10 @@ class WebPageCaptureWindow;
 // Test starts (the tests of the built program use them):
 //   --devices-for-testing LIST   the machine's devices are those named: "microphone",
 //                                "camera", "monitor" (a sound-server monitor), comma-separated
-//   --recording-for-testing      a stand-in recording runs from the launch on
 class HelperSurfaces {
 public:
-    explicit HelperSurfaces(const QStringList& arguments);
+    // The capture side is the executor's unless `actions` is given.
+    explicit HelperSurfaces(const QStringList& arguments, std::unique_ptr<HelperCaptureActions> actions = {});
     ~HelperSurfaces();
 
     void applicationDidFinishLaunching();
@@ -44,7 +44,7 @@ public:
     void showHowToCaptureOnboarding();
     // A capture's recording started or ended: the tray item takes its recording form or leaves it.
     void recordingCourseChanged(bool recording);
-    HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
+    HelperCaptureActions& captureActions() { return *m_actions; }
     WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 
 private:
@@ -53,7 +53,7 @@ private:
     void followShowCaptureWindow();
 
     QStringList m_arguments;
-    std::unique_ptr<HelperCaptureActionsStandIn> m_actions;
+    std::unique_ptr<HelperCaptureActions> m_actions;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<WebPageCaptureWindow> m_webPageWindow;
     std::unique_ptr<CaptureLauncherController> m_captureWindow;

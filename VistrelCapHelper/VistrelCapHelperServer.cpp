@@ -33,6 +33,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "VistrelCapHelper/HelperSignIn.h"
+#include "VistrelCapHelper/Recording/VideoRecordingController.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,32 @@ void VistrelCapHelperServer::handleTerminationSignal() {
     // asked to quit with it.
     m_tellEditorAtQuit = false;
     terminate();
+}
+
+void VistrelCapHelperServer::quitHelper() {
+    if (m_terminating || m_asking || !applicationShouldTerminate(true))
+        return;
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    VideoRecordingController* recording = executor.isVideoRecordingActive() ? executor.recording() : nullptr;
+    if (!recording) {
+        terminate();
+        return;
+    }
+    // The quit waits for the recording's question; one question at a time.
+    m_asking = true;
+    recording->promptToQuitDuringVideoRecording([this](bool quit) {
+        m_asking = false;
+        if (!quit) {
+            Platform::log(QStringLiteral("The capture helper stays for its recording"));
+            tellEditorToReconnect();
+            return;
+        }
+        tellEditorToQuit();
+        // Told already.
+        m_tellEditorAtQuit = false;
+        // Once the question's window is gone: a quit asked while it closes is refused.
+        QTimer::singleShot(0, m_workspaceMonitor, [this] { terminate(); });
+    });
 }
 
 void VistrelCapHelperServer::terminate() {

@@ -73,6 +73,9 @@ public:
     bool applicationShouldTerminate(bool askAgain);
     // Asks the helper to quit; the quit runs once, later requests are ignored.
     void terminate();
+    // A quit menu item: asks as the quit rule does while shares run, and during a recording
+    // lets the recording ask; the helper ends when the person says so.
+    void quitHelper();
     bool isTerminating() const { return m_terminating; }
     void handleTerminationSignal();
 

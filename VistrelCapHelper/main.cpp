@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
     // The recording controls beside the recorded rectangle, with its orange band.
     services.controllerEnvironment.recording.makeControls = [](const QRectF& rect, const QRectF& panelFrame,
                                                                RecordingControlsDelegate* delegate) {
-        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(rect, panelFrame, delegate));
+        // The camera the switch lays over the rectangle, opened only where a camera is listed.
+        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(
+            rect, panelFrame, delegate, QList<Platform::ScreenInfo>{}, Platform::Clock::system(), cameras));
     };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <map>
+#include <memory>
 
 namespace Platform {
 
@@ -38,13 +39,19 @@ public:
 
     ObserverToken observe(Handler handler) override {
         const int id = ++m_next;
-        m_handlers.emplace(id, std::move(handler));
-        return ObserverToken([this, id] { m_handlers.erase(id); });
+        m_handlers->emplace(id, std::move(handler));
+        // A token may outlive the source (a program's locals end in any order): it then
+        // has nothing left to remove.
+        const std::weak_ptr<std::map<int, Handler>> handlers = m_handlers;
+        return ObserverToken([handlers, id] {
+            if (const auto alive = handlers.lock())
+                alive->erase(id);
+        });
     }
 
 public slots:
     void prepareForSleep(bool goingToSleep) {
-        for (auto& [id, handler] : std::map<int, Handler>(m_handlers))
+        for (auto& [id, handler] : std::map<int, Handler>(*m_handlers))
             handler(goingToSleep);
         // Letting go of the lock lets the sleep go on; a new one is taken for the next.
         if (goingToSleep)
@@ -66,7 +73,7 @@ private:
 
     bool m_available = false;
     int m_next = 0;
-    std::map<int, Handler> m_handlers;
+    std::shared_ptr<std::map<int, Handler>> m_handlers = std::make_shared<std::map<int, Handler>>();
     QDBusUnixFileDescriptor m_inhibitor;
 };
 

@@ -58,6 +58,8 @@ public:
     virtual void webcamSwitch(bool on) = 0;
     virtual void toggleWebcam() = 0;
     virtual bool isRecordingWebcam() const = 0;
+    // The recorder says another program has the system's sound: the toggle is of no use.
+    virtual void systemAudioInUse() = 0;
     // The window the recording's questions are sheets on; none for modal alerts.
     virtual QWidget* sheetWindow() const = 0;
 };

@@ -601,6 +601,30 @@ void VideoRecordingController::quitRecorder() {
     closeVideoRecordingHUD();
 }
 
+void VideoRecordingController::promptToQuitDuringVideoRecording(std::function<void(bool quit)> answer) {
+    // Not paused: what goes on being recorded while the question is shown is the reason to
+    // answer it.
+    alertSheet(localized("Do you want to quit Vistrel and delete the current recording?"),
+               localized("If you cancel, this message will appear in the recording."),
+               {localized("Quit Anyway"), localized("Cancel")}, [this, answer](int response) {
+                   const bool quit = response == Platform::Alert::kFirstButtonReturn;
+                   const bool ending = quit && !m_ended;
+                   if (ending) {
+                       // Even a countdown gives way: the helper is about to end.
+                       cancelCurrentRecording();
+                       quitRecorder();
+                       m_ended = true;
+                       Platform::log(QStringLiteral("Recording deleted for the quit"));
+                   }
+                   // The answer may end the capture that owns this controller.
+                   const auto reply = answer;
+                   if (ending && m_listener)
+                       m_listener->videoRecordingCancelled();
+                   if (reply)
+                       reply(quit);
+               });
+}
+
 void VideoRecordingController::closeVideoRecordingHUD() {
     stopPolling();
     cleanupCountdown({});
@@ -623,6 +647,8 @@ void VideoRecordingController::lostRecorder() {
 }
 
 void VideoRecordingController::systemAudioInUse() {
+    if (m_controls)
+        m_controls->systemAudioInUse();
     if (!m_options->systemAudioEnabled || m_ended)
         return;
     Platform::log(QStringLiteral("System Audio Unavailable: another program has the system's sound"));

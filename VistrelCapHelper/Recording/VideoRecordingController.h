@@ -100,6 +100,10 @@ public:
     void actuallyRedoRecording();
     void cancelCurrentRecording();
     void quitRecorder();
+    // The helper was asked to quit during this recording: asks whether to quit and delete it.
+    // Quit Anyway deletes the recording, ends the recorder and answers true; Cancel leaves the
+    // recording running and answers false.
+    void promptToQuitDuringVideoRecording(std::function<void(bool quit)> answer);
     void closeVideoRecordingHUD();
     void toggleWebcam();
     void toggleRecorderHUD();

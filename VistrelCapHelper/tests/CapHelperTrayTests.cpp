@@ -14,9 +14,11 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/ServerNames.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -237,6 +239,65 @@ bool chooseInMenu(qint64 pid, const QList<quint32>& before, int down) {
             return true;
     }
     return false;
+}
+
+// Settings for helpers that make real recordings: no countdown, the finished movie left
+// pending rather than opened in an editor, and no question about the disk's free space (the
+// recordings are small; a shared test machine's disk may hold less than a long one needs).
+void prepareRealRecordings() {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    shared.setBool(false, QStringLiteral("editAfterCapture"));
+    shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
+    ASSERT_TRUE(shared.synchronize());
+    Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+    own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+    ASSERT_TRUE(own.synchronize());
+}
+
+// A real recording as a person starts one: the video key until the overlay darkens `window`,
+// a drag inside it, and Record in the panel beside the selection.
+::testing::AssertionResult startRealRecording(Helper& helper, const Geometry& window) {
+    // The desktop's own colour, away from the pattern and from the overlay's key legend.
+    const QPoint probe(1500, 900);
+    TestSupport::movePointerTo({window.x + 10, window.y + 10});
+    const QRgb before = grabScreen().pixel(probe);
+    // Pressed again until the helper took the key (a grab may come after the first press),
+    // then the overlay is waited for.
+    const int asked = helper.log().count("Capture asked for type 2");
+    for (int attempt = 0; attempt < 10 && helper.log().count("Capture asked for type 2") == asked; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "super+shift+v"});
+        helper.waitForLog("Capture asked for type 2", asked + 1, 1s);
+    }
+    const bool darkened =
+        TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 20s);
+    if (!darkened)
+        return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
+    const QPoint from(window.x + 20, window.y + 40), to(window.x + 220, window.y + 190);
+    TestSupport::runTool("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+                                     "mousemove", QString::number(to.x() - 50), QString::number(to.y() - 50),
+                                     "mousemove", QString::number(to.x()), QString::number(to.y())});
+    TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    const QSize size = VideoSelectionViewController::kPanelSize;
+    Geometry panel;
+    TestSupport::waitUntil(
+        [&] {
+            for (const Geometry& g : helper.shownWindows())
+                if (g.width == size.width() && g.height == size.height())
+                    panel = g;
+            return panel.width > 0;
+        },
+        10s);
+    if (panel.width == 0)
+        return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
+    const QPoint record = QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center();
+    clickAt(record.x(), record.y());
+    TestSupport::movePointerTo({window.x + window.width + 100, window.y + 10});
+    if (!helper.waitForLog("Recording started", 1, 30s))
+        return ::testing::AssertionFailure() << "not recording\n" << helper.log().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -1255,13 +1316,20 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         {"", "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder"},
         {"camera", "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder | Record Webcam"},
     };
+    prepareRealRecordings();
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x240+400+200"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const Geometry window = geometryOf(pattern.window());
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.devices);
-        Helper helper({"--devices-for-testing", QString::fromLatin1(c.devices), "--recording-for-testing"});
+        QDir(pending).removeRecursively();
+        Helper helper({"--devices-for-testing", QString::fromLatin1(c.devices)});
         ASSERT_TRUE(helper.started) << helper.log().toStdString();
         const Geometry icon = helper.trayIcon();
         ASSERT_GT(icon.width, 0);
-        const QList<quint32> idle = windowsOf(helper.pid(), true);
+        ASSERT_TRUE(startRealRecording(helper, window));
+        QList<quint32> before = windowsOf(helper.pid(), true);
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         ASSERT_TRUE(helper.waitForLog("The recording menu shows:")) << helper.log().toStdString();
         EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording menu shows: ") +
@@ -1269,21 +1337,118 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
             << helper.log().toStdString();
         EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
 
-        // The second item pauses; the menu then offers to resume.
-        ASSERT_TRUE(chooseInMenu(helper.pid(), idle, 2)) << "the recording menu did not take the keys";
-        ASSERT_TRUE(helper.waitForLog("HelperCaptureActionsStandIn pauseRecording"))
-            << helper.log().toStdString();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        // The second item pauses the recording; the menu then offers to resume.
+        ASSERT_TRUE(chooseInMenu(helper.pid(), before, 2)) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The recording is paused", 1, 20s)) << helper.log().toStdString();
+        before = windowsOf(helper.pid(), true);
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         ASSERT_TRUE(helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
             << helper.log().toStdString();
-        // Stopping returns the item to its idle form: the next click opens the pop-over.
-        ASSERT_TRUE(chooseInMenu(helper.pid(), idle, 1)) << "the recording menu did not take the keys";
-        ASSERT_TRUE(helper.waitForLog("HelperCaptureActionsStandIn stopRecording")) << helper.log().toStdString();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        // Stopping ends the recording into a pending movie and returns the item to its idle
+        // form: the next click opens the pop-over.
+        ASSERT_TRUE(chooseInMenu(helper.pid(), before, 1)) << helper.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return !QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty(); }, 60s))
+            << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("Recorded ", 1, 30s)) << helper.log().toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                for (const Geometry& g : helper.shownWindows())
+                    if (g.width == VideoSelectionViewController::kPanelSize.width())
+                        return false;
+                return true;
+            },
+            10s));
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         EXPECT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
     }
+}
+
+TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDeletesTheRecording) {
+    prepareRealRecordings();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QLatin1String(keySharedPref_ShowCaptureWindow));
+    // The capture window stays during the capture: its Quit is the one asked here.
+    shared.setBool(false, QLatin1String(keySharedPref_HideDuringCapture));
+    ASSERT_TRUE(shared.synchronize());
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x240+400+200"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const auto strip = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.height == 240)
+                return g;
+        return {};
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));
+    const qint64 recorder =
+        Platform::BusCredentials::session()->processId(QString::fromLatin1(Platform::ServerNames::kRecorder)).value_or(0);
+    EXPECT_GT(recorder, 0);
+    // Gone, or ended and not yet reaped by whoever inherited it.
+    const auto recorderGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(recorder));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+
+    // The capture window's options pop-over, and its Quit.
+    const auto chooseQuit = [&](int asked) {
+        Geometry shown;
+        TestSupport::waitUntil([&] { return (shown = strip()).width > 0; }, 10s);
+        TestSupport::movePointerTo({shown.x + shown.width - 5, shown.y + 150});
+        if (!TestSupport::waitUntil([&] { return (shown = strip()).width >= 88; }, 5s))
+            return ::testing::AssertionFailure() << "the strip stays folded: " << shown.width;
+        const int stripX = shown.x + shown.width - 88;
+        const int opened = helper.log().count("The options pop-over is open");
+        clickAt(stripX + 44, shown.y + 132);
+        if (!helper.waitForLog("The options pop-over is open", opened + 1))
+            return ::testing::AssertionFailure() << helper.log().toStdString();
+        Geometry popover;
+        TestSupport::waitUntil(
+            [&] {
+                for (const Geometry& g : helper.shownWindows())
+                    if (g.height != 240 && g.height > 60 && g.x + g.width <= stripX + 2 &&
+                        g.width != VideoSelectionViewController::kPanelSize.width())
+                        popover = g;
+                return popover.width > 0;
+            },
+            5s);
+        if (popover.width == 0)
+            return ::testing::AssertionFailure() << "no options pop-over";
+        clickAt(popover.x + popover.width / 2, popover.y + popover.height - 24);
+        if (!helper.waitForLog("Asking: Do you want to quit Vistrel and delete the current recording?", asked, 10s))
+            return ::testing::AssertionFailure() << helper.log().toStdString();
+        return ::testing::AssertionSuccess();
+    };
+    // Cancel (Escape) keeps the helper and the recording running.
+    ASSERT_TRUE(chooseQuit(1));
+    for (int press = 0; press < 10 && !helper.log().contains("The capture helper stays for its recording"); ++press) {
+        TestSupport::runTool("xdotool", {"key", "Escape"});
+        helper.waitForLog("The capture helper stays for its recording", 1, 1s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture helper stays for its recording")) << helper.log().toStdString();
+    EXPECT_EQ(helper.process().state(), QProcess::Running);
+    EXPECT_FALSE(helper.log().contains("The recording is paused"));
+    EXPECT_FALSE(helper.log().contains("Recording deleted"));
+    // Quit Anyway (the default button) deletes the recording and ends the helper.
+    ASSERT_TRUE(chooseQuit(2));
+    for (int press = 0; press < 10 && helper.process().state() == QProcess::Running; ++press) {
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 1s);
+    }
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
+        << helper.log().toStdString();
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(helper.log().contains("Recording deleted for the quit")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(recorderGone, 20s)) << "the recorder goes too";
+    EXPECT_TRUE(QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).entryList({"*.mp4"}, QDir::Files).isEmpty());
 }
 
 // A desktop whose panel takes StatusNotifierItems (KDE's, GNOME's with the app-indicator
@@ -1437,27 +1602,40 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
 }
 
 TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecordingMenuAtThatPlace) {
+    prepareRealRecordings();
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x240+400+200"});
+    ASSERT_TRUE(pattern.waitUntilShown());
     PanelStandIn panel;
     ASSERT_TRUE(panel.start());
-    Helper helper({"--devices-for-testing", "microphone", "--recording-for-testing"});
+    Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s));
+    ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));
     int shownMenus = 0;
     for (const char* method : {"Activate", "ContextMenu"}) {
         SCOPED_TRACE(method);
         const QPoint at(400 + 200 * shownMenus, 12);
+        const QList<Geometry> before = helper.shownWindows();
         const QDBusMessage reply = panel.callItem(QString::fromLatin1(method), {at.x(), at.y()});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         ASSERT_TRUE(helper.waitForLog("The recording menu shows: Stop Recording", ++shownMenus))
             << helper.log().toStdString();
-        QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        Geometry menu;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                for (const Geometry& g : helper.shownWindows())
+                    if (!before.contains(g))
+                        return (menu = g).width > 0;
+                return false;
+            },
+            3s));
         // The menu opens at the place, as a menu opens at a click.
-        EXPECT_LE(std::abs(shown.first().x - at.x()), 2) << shown.first().x;
-        EXPECT_LE(std::abs(shown.first().y - at.y()), 2) << shown.first().y;
-        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
+        EXPECT_LE(std::abs(menu.x - at.x()), 2) << menu.x;
+        EXPECT_LE(std::abs(menu.y - at.y()), 2) << menu.y;
+        ASSERT_TRUE(escapeCloses([&] { return !helper.shownWindows().contains(menu); }));
     }
     EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
+    EXPECT_FALSE(helper.log().contains("The recording is paused")) << "a menu shown and closed leaves the recording running";
 }
 
 #include "CapHelperTrayTests.moc"

@@ -825,19 +825,30 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
 }
 
 TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
-    ExecutorFixture f;
-    // No portal answers on this test's bus: the capture fails with the plain text.
-    qputenv("XDG_SESSION_TYPE", "wayland");
-    f.startRegion();
-    EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
-    drainMainQueue();
-    qunsetenv("XDG_SESSION_TYPE");
-    const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
-    EXPECT_EQ(alert.messageText, QStringLiteral("Capture Failed"));
-    EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
-    EXPECT_TRUE(f.written.isEmpty());
-    EXPECT_FALSE(f.executor->inCapture());
+    // An image through the portal, which does not answer on this test's bus; a video, which
+    // no portal makes here, fails at once. Both with the plain text.
+    for (const qint32 type : {qint32(CaptureProfile::Image), qint32(CaptureProfile::Video)}) {
+        SCOPED_TRACE(type);
+        ExecutorFixture f;
+        auto services = f.executor->services();
+        services.availableSpace = [] { return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000); };
+        f.executor->setServices(services);
+        Platform::Alert::clearRecordedAlerts();
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::CaptureType(type));
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
+        f.startRegion(preset);
+        EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
+        ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
+        drainMainQueue();
+        qunsetenv("XDG_SESSION_TYPE");
+        const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
+        EXPECT_EQ(alert.messageText, QStringLiteral("Capture Failed"));
+        EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
+        EXPECT_TRUE(f.written.isEmpty());
+        EXPECT_FALSE(f.executor->inCapture());
+        EXPECT_EQ(f.executor->recording(), nullptr);
+    }
 }
 
 TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOpens) {
@@ -975,6 +986,8 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
     services.clock = &clock;
     services.pasteboard = &pasteboard;
     services.beep = [&] { ++beeps; };
+    // Room for a recording whatever the test machine's disk holds.
+    services.availableSpace = [] { return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000); };
     services.writeCapture = [](const VistrelImageCapture&, Platform::Error*) -> std::optional<QString> {
         return QStringLiteral("/pending/1.vistrelimagecapture");
     };

@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
+#include "VistrelCapHelper/tests/FakeCaptureActions.h"
 
 #include <QAction>
 #include <QLabel>
@@ -49,7 +50,7 @@ protected:
             shared().removeObjectForKey(key(name));
     }
     ListedDeviceSource devices = listedDevices(true, true, true);
-    HelperCaptureActionsStandIn actions;
+    FakeCaptureActions actions;
 };
 
 } // namespace
@@ -95,7 +96,7 @@ TEST_F(StatusItemTest, TheItemsFollowTheRecordingAndThePreferences) {
     EXPECT_FALSE(item.cancelItem()->isEnabled());
     EXPECT_TRUE(item.showRecorderMenuItem()->isEnabled());
 
-    actions.beginRecording();
+    actions.state = HelperCaptureActions::RecordingState::Recording;
     item.updateRecordingMenu();
     EXPECT_TRUE(item.stopItem()->isEnabled());
     EXPECT_TRUE(item.cancelItem()->isEnabled());
@@ -141,7 +142,7 @@ TEST_F(StatusItemTest, TheStopAndPauseItemsShowTheirCaptureModesCombinations) {
     EXPECT_EQ(item.pauseResumeItem()->text(), "Pause Recording\tAlt+Shift+P");
     // Shown, never live: the global combinations do the work.
     EXPECT_TRUE(item.stopItem()->shortcut().isEmpty());
-    actions.beginRecording();
+    actions.state = HelperCaptureActions::RecordingState::Recording;
     item.updateRecordingMenu();
     item.pauseResumeItem()->trigger();
     item.updateRecordingMenu();
@@ -231,7 +232,7 @@ TEST(StatusItemDrops, ImagesAndMoviesOpenInTheEditorAddressesCaptureAPageAndTheR
     for (const auto& c : cases)
         EXPECT_EQ(StatusItemController::dropKindForURL(QUrl(QString::fromLatin1(c.url))), c.kind) << c.url;
 
-    HelperCaptureActionsStandIn actions;
+    ExecutorCaptureActions actions;
     StatusItemController item(actions);
     QStringList opened;
     QList<QUrl> pages;
@@ -279,7 +280,7 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     for (const CaptureProfileRef& preset : store.captureProfiles())
         expected << preset->profileName.value_or(QString());
 
-    HelperCaptureActionsStandIn actions;
+    ExecutorCaptureActions actions;
     int webPages = 0;
     actions.setWebPageHandler([&] { ++webPages; });
     CapturePresetPopover popover(actions);
@@ -321,31 +322,4 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     store.deleteCaptureProfile(*delayed);
     store.deleteCaptureProfile(*webPage);
     store.waitForPendingWrites();
-}
-
-TEST(CapturePresetPopover, QuitDuringARecordingAsksFirstAndOnlyStopsTheRecordingWhenTheUserSaysSo) {
-    CaptureProfiles::registerAll();
-    HelperCaptureActionsStandIn actions;
-    actions.beginRecording();
-    CapturePresetPopover popover(actions);
-    QAction* quit = nullptr;
-    for (QAction* item : popover.panel()->settingsMenu()->actions())
-        if (item->text() == QStringLiteral("Quit"))
-            quit = item;
-    ASSERT_NE(quit, nullptr);
-    int answer = Platform::Alert::kSecondButtonReturn;
-    Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer}; });
-    // Cancel: the recording goes on and nothing quits.
-    quit->trigger();
-    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
-    EXPECT_EQ(Platform::Alert::recordedAlerts().first().buttons.value(0), "Stop Recording and Quit");
-    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::Recording);
-    // Stop and quit: the recording is stopped, not left without its owner.
-    answer = Platform::Alert::kFirstButtonReturn;
-    quit->trigger();
-    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::None);
-    // Idle, Quit asks nothing.
-    quit->trigger();
-    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 2);
-    Platform::Alert::setTestScript({});
 }

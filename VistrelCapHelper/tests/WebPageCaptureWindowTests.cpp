@@ -14,6 +14,7 @@
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
+#include "VistrelCapHelper/tests/FakeCaptureActions.h"
 #include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include <QDir>
@@ -208,13 +209,15 @@ TEST(WebPageCaptureWindow, TheCloseButtonReportsACancelledCapture) {
 }
 
 TEST(WebPageCaptureWindow, NoWindowWhileARecordingOrCountdownRuns) {
-    HelperSurfaces surfaces({"--devices-for-testing", ""});
+    auto owned = std::make_unique<FakeCaptureActions>();
+    FakeCaptureActions& actions = *owned;
+    HelperSurfaces surfaces({"--devices-for-testing", ""}, std::move(owned));
     surfaces.applicationDidFinishLaunching();
-    surfaces.captureActions().setCountingDown(true);
+    actions.countingDown = true;
     surfaces.showWebPageCaptureHUD();
     EXPECT_EQ(windowOf(surfaces), nullptr);
-    surfaces.captureActions().setCountingDown(false);
-    surfaces.captureActions().beginRecording();
+    actions.countingDown = false;
+    actions.state = HelperCaptureActions::RecordingState::Recording;
     surfaces.showWebPageCaptureHUD();
     EXPECT_EQ(windowOf(surfaces), nullptr);
     // A dropped address does not open it either.

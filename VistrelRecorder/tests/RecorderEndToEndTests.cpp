@@ -418,6 +418,42 @@ TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
+    // The helper ends its recorder with SIGTERM once a recording is over, whichever way.
+    struct Case {
+        const char* what;
+        const char* ending; // the last call before the signal; none while recording
+    } cases[] = {
+        {"after a cancel", "cancelRecording"},
+        {"after a stop", "stopRecording"},
+        {"while recording", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (recorder.process().state() == QProcess::NotRunning) {
+            const int launched = recorder.launches();
+            recorder.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")});
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return recorder.launches() > launched; }, 20s))
+                << recorder.log().toStdString();
+            Platform::Error error;
+            proxy = recorder.connect(QStringLiteral("com.korvane.vistrel.recorderServer"), &error);
+            ASSERT_TRUE(proxy) << error.message.toStdString();
+            ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
+        }
+        ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+        ASSERT_TRUE(call("startRecording"));
+        ASSERT_TRUE(recordFor(0.5));
+        if (c.ending) {
+            ASSERT_TRUE(call(c.ending));
+        }
+        recorder.process().terminate();
+        ASSERT_TRUE(recorder.waitForExit()) << recorder.log().toStdString();
+        EXPECT_EQ(recorder.process().exitStatus(), QProcess::NormalExit) << recorder.log().toStdString();
+        EXPECT_EQ(recorder.process().exitCode(), 0) << recorder.log().toStdString();
+        EXPECT_FALSE(recorder.log().contains(QStringLiteral("double free")));
+    }
+}
+
 TEST_F(RecorderEndToEnd, ARecorderKilledMidwayLeavesAMovieThatPlaysUpToItsLastFragment) {
     ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));

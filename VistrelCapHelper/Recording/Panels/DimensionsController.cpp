@@ -218,6 +218,26 @@ bool DimensionsController::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void DimensionsController::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const QPointer<QWindow> selection = m_focusBefore;
+    // A modifier on its own belongs to the key that follows it.
+    const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta ||
+                          key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+                          key == Qt::Key_Super_R || key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R ||
+                          key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+    if (!selection || modifier || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The selection takes the keyboard back first: what the key does there (a cancel) may
+    // close this panel.
+    giveFocusBack();
+    QKeyEvent passed(QEvent::KeyPress, key, event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(selection, &passed);
+    Platform::log(QStringLiteral("The panel passes a key to the selection"));
+}
+
 void DimensionsController::takeFocus(QLineEdit* field) {
     // The overlay keeps its grab; the X focus comes here only while a field is edited.
     QWindow* focus = QGuiApplication::focusWindow();
@@ -234,8 +254,10 @@ void DimensionsController::giveFocusBack() {
 }
 
 QRectF DimensionsController::windowFrame() const {
-    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created) ? QRectF(geometry()) : QRectF(QPointF(), sizeHint());
-    return Platform::Screens::fromQt(qt.isEmpty() ? QRectF(QPointF(), sizeHint()) : qt);
+    // Before the first showing the panel's own (fixed) size: a panel without a layout has no
+    // size hint, and the selection places it by this size.
+    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created) ? QRectF(geometry()) : QRectF(QPointF(), QSizeF(size()));
+    return Platform::Screens::fromQt(qt.isEmpty() ? QRectF(QPointF(), QSizeF(size())) : qt);
 }
 
 void DimensionsController::setWindowFrame(const QRectF& frame, bool, bool) {

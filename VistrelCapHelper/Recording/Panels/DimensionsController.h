@@ -74,6 +74,9 @@ protected:
     // The row that holds the label and the two fields, for the panels' own layouts.
     QWidget* dimensionsRow() const { return m_row; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A key the fields did not use (Escape, a function key) goes on to the selection the
+    // focus came from, as if the panel had never held it; Return stays with the field.
+    void keyPressEvent(QKeyEvent* event) override;
     // The selection's rectangle changed through the fields.
     virtual void selectionRectChanged() {}
 

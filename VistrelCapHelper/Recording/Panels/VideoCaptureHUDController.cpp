@@ -1,15 +1,21 @@
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 
+#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 #include "Platform/Core/Format.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,12 +53,14 @@ private:
 
 VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, const QRectF& postControllerRect,
                                                      RecordingControlsDelegate* delegate,
-                                                     QList<Platform::ScreenInfo> screens, Platform::Clock& clock)
+                                                     QList<Platform::ScreenInfo> screens, Platform::Clock& clock,
+                                                     WebcamFrameSource* cameras)
     : VideoSelectionViewController(QString(), std::move(screens), clock),
       m_captureRect(captureRect),
       m_postControllerRect(postControllerRect),
       m_delegate(delegate),
       m_frame(std::make_unique<VideoFrameWindow>(captureRect)),
+      m_corner(std::make_unique<FullscreenRecordingControlsWindowController>(this)),
       m_levels(std::make_unique<RecordingLevels>(delegate)),
       m_hudClock(clock) {
     setObjectName(QStringLiteral("VideoCaptureHUDController"));
@@ -70,11 +78,57 @@ VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, 
             m_delegate->stopRecording();
     });
     m_durationTimer = m_hudClock.schedule(kDurationPeriod, [this] { updateDuration(); }, true);
+    m_webcamButton = new QToolButton(toolTipView());
+    m_webcamButton->setObjectName(QStringLiteral("webcamButton"));
+    m_webcamButton->setGeometry(kWebcamFrame);
+    m_webcamButton->setIconSize(QSize(20, 20));
+    m_webcamButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_webcamButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_webcamButton, &QToolButton::clicked, this, [this] { toggleWebcam(); });
+    // Its tooltip goes through the panel's tooltip view like the others'.
+    QMap<QString, QPointer<QWidget>> toolTips = toolTipView()->subViewsAndToolTips();
+    toolTips.insert(localized("Switch to webcam (%@)"), m_webcamButton);
+    toolTipView()->setupSubViewsAndToolTips(toolTips);
+    // The camera switches only where there is a camera to switch to.
+    const AVFCameraDeviceListController cameraList;
+    if (cameraList.devicesExist()) {
+        if (const auto device = cameraList.currentCaptureDevice(); device && cameras) {
+            Platform::Error error;
+            m_previewWindow = AVCaptureDevicePreviewWindow::create(captureRect, *cameras, *device, &error);
+            if (!m_previewWindow)
+                Platform::log(QStringLiteral("No camera picture for the recording: %@"), error.message);
+        }
+    } else {
+        m_webcamButton->setFixedWidth(0);
+        m_webcamButton->hide();
+        m_corner->setWebcamButtonHidden(true);
+    }
     disableControls();
+    updateWebcamButton();
 }
 
 VideoCaptureHUDController::~VideoCaptureHUDController() {
+    m_animation.cancel();
     m_frame->closeWindows();
+}
+
+QIcon VideoCaptureHUDController::webcamButtonImage(bool cameraShown) {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    if (cameraShown) {
+        // A screen on its stand.
+        painter.drawRoundedRect(QRectF(3, 4, 18, 12), 1.5, 1.5);
+        painter.drawLine(QPointF(12, 16), QPointF(12, 20));
+        painter.drawLine(QPointF(8, 20), QPointF(16, 20));
+    } else {
+        // A camera: its body and lens.
+        painter.drawRoundedRect(QRectF(2, 7, 15, 11), 2, 2);
+        painter.drawPolygon(QPolygonF({QPointF(17, 11), QPointF(22, 8), QPointF(22, 17), QPointF(17, 14)}));
+    }
+    return QIcon(picture);
 }
 
 QString VideoCaptureHUDController::counterText() const {
@@ -108,12 +162,6 @@ void VideoCaptureHUDController::toggleRecording() {
         m_delegate->pauseRecording();
     else
         m_delegate->resumeRecording();
-}
-
-void VideoCaptureHUDController::pressedRecord() {
-    if (m_fullscreenOnOneMonitor)
-        return minimizeTo(minimizeTarget(), [this] { toggleRecording(); });
-    toggleRecording();
 }
 
 void VideoCaptureHUDController::pressedRedo() {
@@ -170,9 +218,10 @@ void VideoCaptureHUDController::willShowWindow() {
     const QRectF target = figureOutPosition(m_captureRect, panel, m_frame->windowFrame(), screens(), &m_fullscreenOnOneMonitor);
     if (m_fullscreenOnOneMonitor) {
         // No free screen: the panel stays where the selection panel was until the countdown
-        // ends, then goes into the corner.
+        // ends, then goes into the corner, where the corner panel stands.
         setWindowFrame(panel, false, false);
         m_recorderLocation = panel;
+        displayFullscreenControls();
         return;
     }
     setWindowFrame(target, true, false);
@@ -193,60 +242,120 @@ void VideoCaptureHUDController::show() {
 }
 
 void VideoCaptureHUDController::hide() {
+    m_animation.cancel();
+    m_isAnimating = false;
     m_frame->closeWindows();
+    if (m_previewWindow)
+        m_previewWindow->remove();
+    m_corner->hide();
     willHideWindow();
     orderOut();
 }
 
 bool VideoCaptureHUDController::isVisible() const {
-    return QWidget::isVisible() && !m_minimized;
+    return QWidget::isVisible() && windowOpacity() == 1.0;
 }
 
-QRectF VideoCaptureHUDController::minimizeTarget() const {
-    // The corner of the main screen the corner panel would take.
+Platform::ScreenInfo VideoCaptureHUDController::mainScreen() const {
     const QList<Platform::ScreenInfo>& all = screens();
-    const QRectF visible = all.isEmpty() ? QRectF() : all.first().visibleFrame;
-    return QRectF(visible.x() + visible.width() - 10, visible.y(), 10, 10);
+    return all.isEmpty() ? Platform::ScreenInfo() : all.first();
 }
 
-void VideoCaptureHUDController::minimizeTo(const QRectF&, Completion then) {
+QRectF VideoCaptureHUDController::fullscreenControlsLocationForMinimizing() const {
+    if (m_isShowingFullscreenControls)
+        return QRectF(m_corner->locationOnScreen(mainScreen()), QSizeF(10, 10));
+    const QRectF visible = mainScreen().visibleFrame;
+    return QRectF(QPointF(visible.width(), visible.height()), QSizeF(10, 10));
+}
+
+void VideoCaptureHUDController::displayFullscreenControls() {
+    if (!VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+            QLatin1String(keySharedPref_ShowFullscreenControls)) &&
+        !m_showWebcam)
+        return;
+    m_corner->displayOnScreen(mainScreen());
+    m_isShowingFullscreenControls = true;
+}
+
+void VideoCaptureHUDController::animateToLocation(const QRectF& target, double alpha, Completion then) {
+    if (target.isNull())
+        return;
+    m_isAnimating = true;
+    // A panel already gone has nothing to fade out.
+    if (alpha > 0 || QWidget::isVisible())
+        orderFront();
+    const QRectF from = windowFrame();
+    const double fromAlpha = windowOpacity();
+    const auto start = m_hudClock.monotonicNow();
+    const auto step = [this, from, fromAlpha, target, alpha, start, then] {
+        const double t = std::min(1.0, double((m_hudClock.monotonicNow() - start).count()) / kAnimationDuration.count());
+        // Ease in and out.
+        const double e = 0.5 - std::cos(t * M_PI) / 2;
+        const auto mix = [e](double a, double b) { return a + (b - a) * e; };
+        setWindowFrame(QRectF(mix(from.x(), target.x()), mix(from.y(), target.y()), mix(from.width(), target.width()),
+                              mix(from.height(), target.height())),
+                       true, false);
+        setWindowOpacity(t < 1 ? mix(fromAlpha, alpha) : alpha);
+        if (t < 1)
+            return;
+        m_animation.cancel();
+        m_isAnimating = false;
+        if (alpha == 0) {
+            orderOut();
+            if (m_delegate)
+                m_delegate->recordingWindowSwitched();
+            if (auto pending = std::move(m_minimizeAnimationFinished)) {
+                m_minimizeAnimationFinished = nullptr;
+                pending();
+            }
+            // Waiting out of sight where it comes back to.
+            setWindowFrame(m_recorderLocation, false, false);
+        } else if (m_delegate) {
+            m_delegate->recordingWindowSwitched();
+        }
+        if (then)
+            then();
+    };
+    m_animation = m_hudClock.schedule(kAnimationStep, step, true);
+}
+
+void VideoCaptureHUDController::minimizeToRect(const QRectF& target, Completion then) {
+    if (m_isAnimating)
+        return;
     toolTipView()->dismissAllToolTips();
     m_recorderLocation = windowFrame();
-    m_minimized = true;
-    orderOut();
-    if (m_delegate)
-        m_delegate->recordingWindowSwitched();
-    if (auto pending = std::move(m_minimizeAnimationFinished)) {
-        m_minimizeAnimationFinished = nullptr;
-        pending();
-    }
-    if (then)
-        then();
+    animateToLocation(target, 0, std::move(then));
 }
 
-void VideoCaptureHUDController::maximize(Completion then) {
-    m_minimized = false;
-    setWindowFrame(m_recorderLocation, true, false);
-    orderFront();
-    if (m_delegate)
-        m_delegate->recordingWindowSwitched();
-    if (then)
-        then();
+void VideoCaptureHUDController::maximizeWithCompletion(Completion then) {
+    animateToLocation(m_recorderLocation, 1, std::move(then));
 }
 
 void VideoCaptureHUDController::showRecorderHUD() {
-    maximize({});
+    maximizeWithCompletion({});
 }
 
 void VideoCaptureHUDController::hideRecorderHUD() {
-    minimizeTo(windowFrame(), {});
+    // Fades out in place.
+    minimizeToRect(windowFrame(), {});
+}
+
+void VideoCaptureHUDController::pressedRecord() {
+    if (m_fullscreenOnOneMonitor) {
+        minimizeToRect(fullscreenControlsLocationForMinimizing(), [this] { toggleRecording(); });
+        displayFullscreenControls();
+        return;
+    }
+    toggleRecording();
 }
 
 void VideoCaptureHUDController::countDownEnded(Completion then) {
     enableControls();
     if (m_fullscreenOnOneMonitor) {
+        // The recording starts once the panel has gone.
         m_minimizeAnimationFinished = std::move(then);
-        minimizeTo(minimizeTarget(), {});
+        m_corner->setPauseHidden(false);
+        minimizeToRect(fullscreenControlsLocationForMinimizing(), {});
         return;
     }
     if (then)
@@ -256,14 +365,33 @@ void VideoCaptureHUDController::countDownEnded(Completion then) {
 void VideoCaptureHUDController::displayResumeWithCompletion(Completion then) {
     recordButton()->setText(localized("Resume"));
     toolTipView()->setToolTipForSubView(Platform::format(localized("Resume (%@)"), combo(1000)), recordButton());
-    if (m_fullscreenOnOneMonitor && m_minimized)
-        return maximize(std::move(then));
+    const bool maximized = windowOpacity() == 1.0 && windowFrame() == m_recorderLocation && QWidget::isVisible();
+    if (m_fullscreenOnOneMonitor && !maximized) {
+        setWindowFrame(fullscreenControlsLocationForMinimizing(), false, false);
+        orderFront();
+        maximizeWithCompletion(std::move(then));
+        m_corner->hide();
+        return;
+    }
     if (then)
         then();
 }
 
 void VideoCaptureHUDController::minimizeUI(Completion then) {
-    minimizeTo(minimizeTarget(), std::move(then));
+    minimizeToRect(fullscreenControlsLocationForMinimizing(), std::move(then));
+    displayFullscreenControls();
+}
+
+void VideoCaptureHUDController::fullscreenControlsPausePressed() {
+    setWindowFrame(fullscreenControlsLocationForMinimizing(), false, false);
+    toggleRecording();
+    orderFront();
+    showRecorderHUD();
+    m_corner->hide();
+}
+
+void VideoCaptureHUDController::systemAudioInUse() {
+    systemAudioButton()->setEnabled(false);
 }
 
 void VideoCaptureHUDController::webcamSwitch(bool) {
@@ -274,4 +402,32 @@ void VideoCaptureHUDController::toggleWebcam() {
     m_showWebcam = !m_showWebcam;
     if (m_delegate)
         m_delegate->webcamSwitched(m_showWebcam);
+    updateWebcamButton();
+}
+
+void VideoCaptureHUDController::updateWebcamButton() {
+    const QString cameraCombo = combo(999);
+    if (m_showWebcam) {
+        if (m_previewWindow) {
+            m_previewWindow->show();
+            // The controls stay above the camera's picture.
+            if (QWidget::isVisible())
+                raise();
+        }
+        if (m_fullscreenOnOneMonitor) {
+            orderFront();
+            displayFullscreenControls();
+        }
+        toolTipView()->setToolTipForSubView(Platform::format(localized("Switch to screen (%@)"), cameraCombo),
+                                            m_webcamButton);
+    } else {
+        if (m_previewWindow)
+            m_previewWindow->hide();
+        toolTipView()->setToolTipForSubView(Platform::format(localized("Switch to webcam (%@)"), cameraCombo),
+                                            m_webcamButton);
+    }
+    m_webcamButton->setIcon(webcamButtonImage(m_showWebcam));
+    m_webcamButton->setText(m_showWebcam ? localized("Screen") : localized("Webcam"));
+    m_corner->setWebcamButtonImage(webcamButtonImage(m_showWebcam));
+    m_corner->updateWebcamButtonTooltipForStatus(m_showWebcam);
 }

@@ -154,7 +154,10 @@ public:
     void webcamSwitch(bool on) override { m_webcam = on; }
     void toggleWebcam() override { m_webcam = !m_webcam; }
     bool isRecordingWebcam() const override { return m_webcam; }
+    void systemAudioInUse() override { systemAudioTaken = true; }
     QWidget* sheetWindow() const override { return nullptr; }
+
+    bool systemAudioTaken = false;
 
 private:
     bool m_visible = false;

@@ -1,4 +1,6 @@
+#include "VistrelCapHelper/Recording/Panels/AVCaptureDevicePreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
@@ -14,9 +16,12 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
+#include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/WebcamFrameSource.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
@@ -190,6 +195,8 @@ TEST_F(Panels, ARunawayNestingOfShowingIsLoggedAndTheHelperLivesOn) {
 TEST_F(Panels, TheVideoPanelRecordsRestartsCancelsAndGoesBackToTheChoiceItCameFrom) {
     FakeSelector selector;
     VideoSelectionViewController panel(QString(), kTwoScreens);
+    // The selection places a panel not shown yet by this size.
+    EXPECT_EQ(panel.windowFrame().size(), QSizeF(VideoSelectionViewController::kPanelSize));
     panel.setDelegate(&selector);
     panel.recordButton()->click();
     panel.redoButton()->click();
@@ -436,10 +443,25 @@ TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
     hud.cancelButton()->click();
     EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("stop"),
                                             QStringLiteral("redo"), QStringLiteral("cancel")}));
+    // The system's sound taken by another program: its toggle goes dim.
+    hud.systemAudioButton()->setEnabled(true); // as with a monitor source
+    hud.systemAudioInUse();
+    EXPECT_FALSE(hud.systemAudioButton()->isEnabled());
+    // Hidden from the tray it fades out in place in 0.25 s, and comes back to the same frame.
+    const QRectF frame = hud.windowFrame();
     hud.hideRecorderHUD();
-    EXPECT_FALSE(hud.isVisible());
+    EXPECT_TRUE(hud.isAnimating());
+    clock.advance(VideoCaptureHUDController::kAnimationStep);
+    EXPECT_FALSE(hud.isVisible()) << "fading out";
+    clock.advance(VideoCaptureHUDController::kAnimationDuration);
+    EXPECT_FALSE(hud.isAnimating());
+    EXPECT_FALSE(hud.QWidget::isVisible());
     hud.showRecorderHUD();
+    EXPECT_FALSE(hud.isVisible()) << "fading in";
+    clock.advance(VideoCaptureHUDController::kAnimationDuration);
     EXPECT_TRUE(hud.isVisible());
+    EXPECT_EQ(hud.windowFrame(), frame);
+    EXPECT_FALSE(hud.fullscreenRecordingController()->isVisible()) << "a free screen needs no corner panel";
     hud.hide();
     EXPECT_FALSE(hud.isVisible());
 }
@@ -454,12 +476,115 @@ TEST(RecordingControls, WithNoFreeScreenTheRecordingStartsOnceThePanelLeftForThe
     EXPECT_TRUE(hud.isVisible()) << "where the selection panel was, during the countdown";
     bool started = false;
     hud.countDownEnded([&] { started = true; });
+    EXPECT_FALSE(started) << "the recording waits for the panel to shrink into the corner";
+    clock.advance(VideoCaptureHUDController::kAnimationDuration - VideoCaptureHUDController::kAnimationStep);
+    EXPECT_FALSE(started);
+    clock.advance(VideoCaptureHUDController::kAnimationStep);
     EXPECT_TRUE(started);
     EXPECT_FALSE(hud.isVisible());
     EXPECT_EQ(recording.calls, QStringList{QStringLiteral("switched")});
     // A pause brings it back.
     hud.displayResumeWithCompletion({});
+    clock.advance(VideoCaptureHUDController::kAnimationDuration);
     EXPECT_TRUE(hud.isVisible());
+}
+
+TEST(RecordingControls, TheCornerPanelStandsFifteenPointsInAndIsFaintUntilThePointerIsOverIt) {
+    struct Delegate : FullscreenRecordingControlsDelegate {
+        void fullscreenControlsPausePressed() override { calls << QStringLiteral("pause"); }
+        void fullscreenControlsToggleWebcam() override { calls << QStringLiteral("webcam"); }
+        QIcon fullscreenControlsWebcamButtonImage() const override { return QIcon(); }
+        QStringList calls;
+    } delegate;
+    FullscreenRecordingControlsWindowController corner(&delegate);
+    // Pause hidden before the first showing stays hidden then; shown, it shows.
+    EXPECT_TRUE(corner.pauseHidden());
+    const Platform::ScreenInfo main = screen(1, QRectF(0, 0, 1440, 900));
+    corner.displayOnScreen(main);
+    EXPECT_FALSE(corner.pauseButton()->isVisible());
+    EXPECT_TRUE(corner.webcamButton()->isVisible());
+    corner.hide();
+    corner.setPauseHidden(false);
+    corner.setWebcamButtonHidden(true);
+    corner.displayOnScreen(main);
+    EXPECT_TRUE(corner.pauseButton()->isVisible());
+    EXPECT_EQ(corner.webcamButton()->width(), 0);
+    const QRectF frame = corner.windowFrame();
+    EXPECT_EQ(frame.right(), 1440 - FullscreenRecordingControlsWindowController::kInset);
+    EXPECT_EQ(frame.y(), FullscreenRecordingControlsWindowController::kInset);
+    EXPECT_EQ(corner.windowOpacity(), FullscreenRecordingControlsWindowController::kFaintAlpha);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&corner, &enter);
+    EXPECT_EQ(corner.windowOpacity(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&corner, &leave);
+    EXPECT_EQ(corner.windowOpacity(), FullscreenRecordingControlsWindowController::kFaintAlpha);
+    corner.pauseButton()->click();
+    corner.updateWebcamButtonTooltipForStatus(true);
+    EXPECT_TRUE(corner.webcamButton()->toolTip().startsWith(QStringLiteral("Switch to screen (")));
+    corner.updateWebcamButtonTooltipForStatus(false);
+    EXPECT_TRUE(corner.webcamButton()->toolTip().startsWith(QStringLiteral("Switch to webcam (")));
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("pause")});
+}
+
+TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordSendsThemAwayBeforeResuming) {
+    struct Case {
+        bool showCornerPanel;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showCornerPanel);
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(c.showCornerPanel, QLatin1String(keySharedPref_ShowFullscreenControls));
+        Platform::ManualClock clock;
+        FakeRecording recording;
+        const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
+        const QRectF selectionPanel(500, 400, 380, 104);
+        VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), selectionPanel, &recording, one, clock);
+        hud.show();
+        FullscreenRecordingControlsWindowController* corner = hud.fullscreenRecordingController();
+        // Shown with the controls, without Pause while counting down; or not at all when the
+        // preference is off and no camera is shown.
+        EXPECT_EQ(corner->isVisible(), c.showCornerPanel);
+        EXPECT_TRUE(corner->pauseHidden());
+        hud.countDownEnded({});
+        EXPECT_FALSE(corner->pauseHidden());
+        clock.advance(VideoCaptureHUDController::kAnimationDuration);
+        EXPECT_FALSE(hud.QWidget::isVisible());
+        if (!c.showCornerPanel) {
+            // Into the top right of the screen, the corner panel never having been shown.
+            EXPECT_FALSE(corner->isVisible());
+            EXPECT_EQ(hud.fullscreenControlsLocationForMinimizing(), QRectF(1440, 900, 10, 10));
+            continue;
+        }
+        EXPECT_EQ(hud.fullscreenControlsLocationForMinimizing().topLeft(), corner->windowFrame().topLeft());
+        recording.calls.clear();
+
+        // The corner's Pause: paused, and the controls back where they were showing Resume.
+        hud.fullscreenControlsPausePressed();
+        EXPECT_EQ(recording.calls.value(0), QStringLiteral("pause"));
+        recording.running = false;
+        hud.displayResumeWithCompletion({});
+        EXPECT_FALSE(corner->isVisible());
+        clock.advance(VideoCaptureHUDController::kAnimationDuration);
+        EXPECT_TRUE(hud.isVisible());
+        EXPECT_EQ(hud.windowFrame(), selectionPanel);
+        EXPECT_EQ(hud.recordButton()->text(), QStringLiteral("Resume"));
+        // Record: the controls shrink away first, and the recording resumes then.
+        recording.calls.clear();
+        hud.recordButton()->click();
+        EXPECT_TRUE(corner->isVisible());
+        EXPECT_TRUE(recording.calls.isEmpty());
+        clock.advance(VideoCaptureHUDController::kAnimationDuration);
+        EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("switched"), QStringLiteral("resume")}));
+        EXPECT_FALSE(hud.QWidget::isVisible());
+        // A second request while one runs is ignored.
+        hud.showRecorderHUD();
+        hud.hideRecorderHUD();
+        clock.advance(VideoCaptureHUDController::kAnimationDuration);
+        EXPECT_TRUE(hud.isVisible());
+        hud.hide();
+    }
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(true, QLatin1String(keySharedPref_ShowFullscreenControls));
 }
 
 TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhichComesBack) {
@@ -512,3 +637,106 @@ TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUse
 }
 
 } // namespace
+
+namespace {
+
+// Cameras as the recording controls meet them: one camera whose input can be made or not, and
+// a live image that is a plain green widget.
+class FakeCameraSource final : public WebcamFrameSource {
+public:
+    QList<CaptureDevice> videoDevices() const override { return {CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}}; }
+    bool selectDevice(const std::optional<QString>& uniqueID) override {
+        selected = uniqueID;
+        return !uniqueID || inputCanBeMade;
+    }
+    bool prepareOutput() override { return true; }
+    QWidget* makePreview(QWidget* parent) override {
+        auto* view = new QWidget(parent);
+        view->setAutoFillBackground(true);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, Qt::green);
+        view->setPalette(palette);
+        ++previews;
+        return view;
+    }
+    void startRunning() override { running = true; }
+    void stopRunning() override { running = false; }
+    bool isRunning() const override { return running; }
+    void setFrameHandler(FrameHandler) override {}
+    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
+
+    bool inputCanBeMade = true;
+    std::optional<QString> selected;
+    bool running = false;
+    int previews = 0;
+};
+
+} // namespace
+
+TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndTakesItAwayAgain) {
+    const auto previous = DeviceSource::install(std::make_shared<ListedDeviceSource>(
+        QList<CaptureDevice>{}, QList<CaptureDevice>{CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}}, false));
+    struct Case {
+        const char* what;
+        bool inputCanBeMade;
+    } cases[] = {{"a camera that opens", true}, {"a camera whose input cannot be made", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::ManualClock clock;
+        FakeRecording recording;
+        FakeCameraSource cameras;
+        cameras.inputCanBeMade = c.inputCanBeMade;
+        const QRectF recorded(100, 300, 640, 480);
+        {
+            VideoCaptureHUDController hud(recorded, QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock, &cameras);
+            EXPECT_EQ(hud.previewWindow() != nullptr, c.inputCanBeMade);
+            EXPECT_EQ(cameras.previews, 0) << "nothing is opened before the first switch";
+            hud.show();
+            EXPECT_TRUE(hud.webcamButton()->isVisible());
+            EXPECT_FALSE(hud.fullscreenRecordingController()->webcamButtonHidden());
+            EXPECT_EQ(hud.toolTipView()->subViewsAndToolTips().key(hud.webcamButton()).section(QLatin1Char('('), 0, 0),
+                      QStringLiteral("Switch to webcam "));
+            hud.webcamButton()->click();
+            EXPECT_TRUE(hud.isRecordingWebcam());
+            EXPECT_EQ(recording.calls.last(), QStringLiteral("webcam 1"));
+            EXPECT_EQ(hud.toolTipView()->subViewsAndToolTips().key(hud.webcamButton()).section(QLatin1Char('('), 0, 0),
+                      QStringLiteral("Switch to screen "));
+            if (AVCaptureDevicePreviewWindow* preview = hud.previewWindow()) {
+                // Over the whole rectangle, running, and below the controls.
+                EXPECT_TRUE(preview->isVisible());
+                EXPECT_EQ(Platform::Screens::fromQt(QRectF(preview->geometry())), recorded);
+                EXPECT_TRUE(cameras.running);
+                EXPECT_EQ(cameras.previews, 1);
+                EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                            preview->windowFlags().testFlag(Qt::WindowTransparentForInput));
+            }
+            hud.webcamButton()->click();
+            EXPECT_FALSE(hud.isRecordingWebcam());
+            if (AVCaptureDevicePreviewWindow* preview = hud.previewWindow()) {
+                EXPECT_FALSE(preview->isVisible());
+                EXPECT_TRUE(cameras.running) << "the camera runs on between switches";
+                hud.webcamButton()->click();
+                EXPECT_TRUE(preview->isVisible());
+                EXPECT_EQ(cameras.previews, 1) << "made once";
+            }
+            hud.hide();
+            if (hud.previewWindow()) {
+                EXPECT_FALSE(hud.previewWindow()->isVisible());
+            }
+        }
+        EXPECT_FALSE(cameras.running) << "stopped with the controls";
+        if (c.inputCanBeMade) {
+            EXPECT_EQ(cameras.selected, std::nullopt) << "its input let go";
+        }
+    }
+    DeviceSource::install(previous);
+    // Without a camera there is no switch.
+    Platform::ManualClock clock;
+    FakeRecording recording;
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock);
+    hud.show();
+    EXPECT_FALSE(hud.webcamButton()->isVisible());
+    EXPECT_TRUE(hud.fullscreenRecordingController()->webcamButtonHidden());
+    EXPECT_EQ(hud.previewWindow(), nullptr);
+    hud.hide();
+}

@@ -9,6 +9,8 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -117,6 +119,39 @@ void click(QPoint at) {
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// Chooses the item `down` rows into the menu the helper opened since `before` (Down again until
+// the highlight moves, Return again until the menu closes): on a loaded desktop a menu can be
+// mapped before it holds the keyboard, and a key sent then is lost.
+template <typename Helper>
+bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& before, int down) {
+    TestSupport::WindowGeometry menu;
+    const auto opened = [&] {
+        for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+            if (!before.contains(w))
+                return (menu = w).width > 0;
+        return false;
+    };
+    if (!TestSupport::waitUntil(opened, 5s))
+        return false;
+    const auto menuPixels = [&] { return grabRoot().copy(menu.x, menu.y, menu.width, menu.height); };
+    for (int step = 0; step < down; ++step) {
+        const QImage shown = menuPixels();
+        bool moved = false;
+        for (int press = 0; press < 5 && !moved; ++press) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, 3s);
+        }
+        if (!moved)
+            return false;
+    }
+    for (int press = 0; press < 5; ++press) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).contains(menu); }, 2s))
+            return true;
+    }
+    return false;
+}
+
 // The recorder processes the helper holds as its children now.
 int recorderChildrenOf(qint64 pid) {
     int count = 0;
@@ -146,6 +181,12 @@ public:
         // opens at once.
         shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         shared.synchronize();
+        // The recordings are small; a shared test machine's disk may hold less than the free
+        // space a long one asks for, and that question is not what these tests are about.
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        own.synchronize();
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -345,6 +386,70 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
 }
 
+TEST_F(RecordingProgram, TheWholeScreenRecordedLeavesTheControlsToTheCornerPanelWhosePauseBringsThemBack) {
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(QPoint(0, 0), QPoint(1919, 1079));
+    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(panel.width, 0) << helper.log().toStdString();
+    // On the screen, inside the rectangle, as no room is left beside it.
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(QRect(panel.x, panel.y, panel.width, panel.height)));
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    TestSupport::movePointerTo({900, 500});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    // No screen is left for the controls: they go, and the corner panel stands 15 points in
+    // from the lower right.
+    TestSupport::WindowGeometry corner;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width < 120 && w.height < 80 && w.x + w.width == 1920 - 15 && w.y + w.height == 1080 - 15)
+                    corner = w;
+            return corner.width > 0;
+        },
+        10s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(corner.x - 40, corner.y - 40, corner.width + 55, corner.height + 55)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-corner-panel.png"));
+    // Its Pause (the left button) pauses and brings the controls back.
+    click(QPoint(corner.x + 20, corner.y + corner.height / 2));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 10s)) << helper.log().toStdString();
+    EXPECT_GT(windowSized(helper, VideoSelectionViewController::kPanelSize).width, 0) << helper.log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    EXPECT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+}
+
+TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(panel.width, 0) << helper.log().toStdString();
+    // The width field holds the keyboard: a typed width and its Return stay there.
+    const QRect field = VideoSelectionViewController::kDimensionsFrame;
+    click(QPoint(panel.x + field.x() + 20, panel.y + field.center().y()));
+    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("The selection is 500 x")); ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("500")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLog(QStringLiteral("The selection is 500 x"), 1s);
+    }
+    ASSERT_TRUE(helper.log().contains(QStringLiteral("The selection is 500 x"))) << helper.log().toStdString();
+    EXPECT_FALSE(helper.log().contains(QStringLiteral("Recording {{"))) << "Return did not record";
+    // Escape, which the field has no use for, reaches the selection.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture cancelled"), 10s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+    EXPECT_TRUE(pendingRecordings().isEmpty());
+}
+
 TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgain) {
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
@@ -376,11 +481,12 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
     // The item carries the recording menu now; its first item stops.
+    const QList<TestSupport::WindowGeometry> before = visibleWindowsOf(helper.pid());
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
         << helper.log().toStdString();
-    TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() > 2; }, 3s);
-    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(chooseFromMenu(helper, before, 1)) << helper.log().toStdString();
+    const double stoppedAfter = recording.elapsed() / 1000.0;
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
     Platform::Error error;
@@ -390,7 +496,9 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     ASSERT_TRUE(capture) << error.message.toStdString();
     const double seconds = probe(capture->videoPath()).value(QStringLiteral("format")).toObject()
                                .value(QStringLiteral("duration")).toString().toDouble();
-    EXPECT_NEAR(seconds, 3.0, 0.8);
+    // From the start to the menu's Stop (the menu itself takes its time on a loaded machine).
+    EXPECT_NEAR(seconds, stoppedAfter, 0.6);
+    EXPECT_GE(seconds, 2.7);
     // Idle again: a click on the item opens the pop-over.
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();

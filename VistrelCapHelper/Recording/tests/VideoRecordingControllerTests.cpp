@@ -278,6 +278,56 @@ TEST_F(VideoRecording, CancelAsksWhilePausedDeleteCancelsAndResumeResumesHalfASe
     EXPECT_FALSE(controller->isVideoRecordingActive());
 }
 
+TEST_F(VideoRecording, AQuitDuringTheRecordingAsksAndOnlyQuitAnywayDeletesItAndEndsTheRecorder) {
+    struct Case {
+        const char* what;
+        int response;
+        bool countingDown;
+    } cases[] = {
+        {"Cancel", Platform::Alert::kSecondButtonReturn, false},
+        {"Quit Anyway", Platform::Alert::kFirstButtonReturn, false},
+        // A countdown, which ignores a cancel, gives way to a quit.
+        {"Quit Anyway during the numbers", Platform::Alert::kFirstButtonReturn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.events.clear();
+        script = std::make_shared<FakeRecorderScript>();
+        if (c.countingDown) {
+            make();
+            controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+            script->events.announced();
+            clock.advance(2500ms);
+            ASSERT_TRUE(controller->isCountingDown());
+        } else {
+            startRecording();
+        }
+        script->calls.clear();
+        answer = c.response;
+        std::optional<bool> answered;
+        controller->promptToQuitDuringVideoRecording([&](bool quit) { answered = quit; });
+        EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to quit Vistrel and delete the current recording? / "
+                                              "If you cancel, this message will appear in the recording."));
+        EXPECT_EQ(Platform::Alert::recordedAlerts().last().buttons,
+                  (QStringList{QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}));
+        ASSERT_TRUE(answered.has_value());
+        const bool quit = c.response == Platform::Alert::kFirstButtonReturn;
+        EXPECT_EQ(*answered, quit);
+        if (quit) {
+            EXPECT_EQ(script->calls, QStringList{QStringLiteral("cancelRecording")});
+            EXPECT_GT(script->terminations, 0);
+            EXPECT_EQ(listener.events.last(), QStringLiteral("cancelled"));
+            EXPECT_FALSE(controller->isVideoRecordingActive());
+        } else {
+            // Not even paused: the recording goes on as it was.
+            EXPECT_TRUE(script->calls.isEmpty()) << script->calls.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(controller->isRecording());
+            EXPECT_FALSE(controller->isPaused());
+        }
+        controller.reset();
+    }
+}
+
 TEST_F(VideoRecording, RestartDeletesTheRecordingAndReopensTheSelectionOnTheSameRectangle) {
     startRecording();
     answer = Platform::Alert::kFirstButtonReturn; // "Restart"
@@ -356,6 +406,18 @@ TEST_F(VideoRecording, SystemAudioTakenByAnotherProgramCancelsAndThenSaysSo) {
     ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
     EXPECT_EQ(lastAlert(), QStringLiteral("System Audio Unavailable / Another application is using the Korvane Audio "
                                           "Capture Component. Please quit that application and try again."));
+}
+
+TEST_F(VideoRecording, SystemAudioTakenWhileItIsOffOnlyDisablesTheControlsToggle) {
+    options->systemAudioEnabled = false;
+    startRecording();
+    script->events.systemAudioInUse();
+    auto* controls = dynamic_cast<FakeControls*>(controller->controls());
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->systemAudioTaken);
+    EXPECT_TRUE(controller->isRecording()) << "nothing of the recording needed it";
+    EXPECT_EQ(script->terminations, 0);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
 }
 
 } // namespace
