@@ -454,8 +454,19 @@ void CaptureController::captureScreen(quint64 index) {
     }
     captureCursor();
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
-    QImage image = frozenImages().at(int(index));
-    image.setDevicePixelRatio(1);
+    const QImage& frozen = frozenImages().at(int(index));
+    QImage image;
+    if (m_selection->screenImagesAreOpaque() && frozen.format() == QImage::Format_ARGB32_Premultiplied) {
+        // The editor takes a picture without alpha as opaque without reading its pixels. An
+        // opaque premultiplied pixel already is its RGB32 pixel: the screen's own memory under
+        // a second header, which keeps it alive, rather than a copy as large as the screen.
+        auto* held = new QImage(frozen);
+        image = QImage(held->constBits(), held->width(), held->height(), held->bytesPerLine(), QImage::Format_RGB32,
+                       [](void* info) { delete static_cast<QImage*>(info); }, held);
+    } else {
+        image = frozen;
+        image.setDevicePixelRatio(1);
+    }
     m_current->setCapture(Platform::Bitmap(image, screen.frame.size()));
     recordMetadataFromWindow(nullptr);
     addCursorForCaptureRect(screen.frame);
@@ -490,7 +501,9 @@ void CaptureController::captureRects(const QList<QRectF>& rects) {
     for (const QRectF& rect : orderedRectsByZOrder(rects)) {
         if (rect.width() <= 0 || rect.height() <= 0)
             return fail(zeroSizeText(), failedTitle());
-        const Platform::Bitmap image = imageFromScreensRect(rect);
+        // Each region the opaque screens cover comes without alpha, as a single one does.
+        const Platform::Bitmap image =
+            imageFromScreensRect(rect, m_screens, frozenImages(), m_selection->screenImagesAreOpaque());
         if (image.isNull())
             return fail(noScreenText(), failedTitle());
         const qreal s = image.image().width() / rect.width();

@@ -37,10 +37,20 @@ CaptureHelperLauncher::CaptureHelperLauncher(CaptureUIController& link,
       m_helper(std::make_unique<PeerWatch>(
           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier))) {
     // A helper that has come up ends the wait for it: when it vanishes again, the next event
-    // starts another at once.
+    // starts another at once. One that was on its way out as this editor started is followed
+    // by this editor's own as soon as it has gone, with no event needed.
     QObject::connect(m_helper.get(), &PeerWatch::runningChanged, m_helper.get(), [this](bool running) {
-        if (running)
+        if (running) {
             m_launchPendingUntil = {};
+            return;
+        }
+        if (!m_launchWhenGone)
+            return;
+        m_launchWhenGone = false;
+        QTimer::singleShot(0, m_helper.get(), [this] {
+            if (!m_helper->isRunning() && !m_stopped)
+                launchVistrelCaptureHelper();
+        });
     });
 }
 
@@ -115,7 +125,15 @@ bool CaptureHelperLauncher::isCorrectVersionOfCaptureHelperRunning() const {
 
 CaptureHelperLauncher::Outcome CaptureHelperLauncher::launchVistrelCaptureHelper() {
     const QString identifier = QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier);
-    if (m_helper->isRunning() && !isCorrectVersionOfCaptureHelperRunning()) {
+    const QString version = m_helper->isRunning() ? ProcessPresence::versionOf(identifier) : QString();
+    if (m_helper->isRunning() && version.isEmpty()) {
+        // No answer is no version: a helper on its way out (the last editor's, quitting as
+        // this one starts) gives up its presence before its name.
+        Platform::log(QStringLiteral("The capture helper that runs does not answer; a new one starts once it has gone"));
+        m_launchWhenGone = true;
+        return Outcome::Failed;
+    }
+    if (m_helper->isRunning() && version != QLatin1String(VistrelProcesses::kVersion)) {
         Platform::log(QStringLiteral("The capture helper that runs is not version %@"),
                       QString::fromLatin1(VistrelProcesses::kVersion));
         m_alertShown = true;

@@ -38,8 +38,14 @@ public:
 
     // Before every event: a vanished helper is started again while the watch is on.
     void performEventTask() override;
-    void setStartHelperIfNotRunning(bool on) { m_startHelperIfNotRunning = on; }
-    void stopCheckingToSeeIfCapHelperIsRunning() { m_startHelperIfNotRunning = false; }
+    void setStartHelperIfNotRunning(bool on) {
+        m_startHelperIfNotRunning = on;
+        m_stopped = !on;
+    }
+    void stopCheckingToSeeIfCapHelperIsRunning() {
+        m_startHelperIfNotRunning = false;
+        m_stopped = true;
+    }
 
     void terminateHelperApps(bool quittingForUpdate = false);
     // The helper's part of the question whether the editor may quit now: during a recording
@@ -64,6 +70,10 @@ private:
     bool m_startHelperIfNotRunning = false;
     bool m_helperWasAlreadyRunningAtLaunch = false;
     bool m_alertShown = false;
+    // The helper found at launch did not answer: the next starts once it has gone, unless
+    // the editor stopped watching (it quits, or the helper told it it quits).
+    bool m_launchWhenGone = false;
+    bool m_stopped = false;
     // A started helper takes a moment to own its name; no second one is started meanwhile.
     std::chrono::steady_clock::time_point m_launchPendingUntil{};
     std::shared_ptr<QProcess> m_helperTask;

@@ -148,8 +148,12 @@ void PreferencesUpgrader::upgradeFrom400to402(const Context& context) {
     if (context.own->objectForKey(oldTheme).isValid())
         context.own->setInteger(1 - context.own->integerForKey(oldTheme),
                                 QStringLiteral("editorThemeMode402"));
+    // Moved only while the shared store still has it: a run cut short after the shared
+    // store's removal reached its file, before the flag did, runs again and must not put
+    // the default over the moved answer.
     const QString suppress = QStringLiteral("SuppressKeepHelperRunningAlert");
-    context.own->setBool(context.shared->boolForKey(suppress), suppress);
+    if (context.shared->objectForKey(suppress).isValid())
+        context.own->setBool(context.shared->boolForKey(suppress), suppress);
     context.shared->removeObjectForKey(suppress);
     setFlag(*context.own, kRan402);
 }
@@ -157,10 +161,13 @@ void PreferencesUpgrader::upgradeFrom400to402(const Context& context) {
 void PreferencesUpgrader::upgradeFrom411to412(const Context& context) {
     if (context.own->boolForKey(QLatin1String(kRan412)))
         return;
+    // As above: only while the shared store still has it.
     const QString key = QStringLiteral("SelectionAutoFillTypeKey");
-    const qint64 type = context.shared->integerForKey(key);
-    context.own->setInteger(type, key);
-    context.own->setInteger(type, QStringLiteral("WandAutoFillTypeKey"));
+    if (context.shared->objectForKey(key).isValid()) {
+        const qint64 type = context.shared->integerForKey(key);
+        context.own->setInteger(type, key);
+        context.own->setInteger(type, QStringLiteral("WandAutoFillTypeKey"));
+    }
     context.shared->removeObjectForKey(key);
     setFlag(*context.own, kRan412);
 }

@@ -9,6 +9,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/FileLock.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -346,8 +347,14 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
         ASSERT_NE(waitForWindow(*first.editor), 0u);
         old = first.helper;
         // The helper hears of the editor's end only once the next editor is on its way: it
-        // starts quitting while that editor asks for it.
-        ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGSTOP), 0);
+        // starts quitting while that editor asks for it. It is stopped while this test holds
+        // the shared preferences' lock: stopped inside it, it would freeze every program that
+        // writes them for the lock's whole time-out, which a quitting helper never does.
+        {
+            Platform::FileLock held(VistrelSharedUserDefaults::standardUserDefaults().filePath());
+            ASSERT_TRUE(held.isLocked());
+            ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGSTOP), 0);
+        }
         ASSERT_EQ(::kill(static_cast<pid_t>(first.editor->pid()), SIGKILL), 0);
         ASSERT_TRUE(first.editor->waitForExit());
         launched = 0;
@@ -374,7 +381,7 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
     ASSERT_NE(window, 0u) << second->log().toStdString();
     EXPECT_TRUE(second->running());
     EXPECT_FALSE(second->log().contains("is not version")) << second->log().toStdString();
-    EXPECT_TRUE(quitWithKey(*second, window));
+    EXPECT_TRUE(quitWithKey(*second, window)) << second->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(fresh); }, 10s));
 }
 

@@ -211,6 +211,73 @@ TEST(CaptureController, ARectangleAnOpaqueGrabCoversComesWithoutAlphaThroughTheP
     }
 }
 
+TEST(CaptureController, AWholeScreenAndTheRegionsOfAnOpaqueGrabComeWithoutAlphaThroughThePendingArchive) {
+    // As for one rectangle: the whole screen and each region of a multi-region capture come
+    // without alpha only where the opaque screens give every pixel, with the same pixels
+    // after the archive.
+    struct Case {
+        const char* what;
+        bool opaqueScreens;
+        QList<QRectF> regions; // none: the whole first screen
+        QList<bool> withoutAlpha;
+    } cases[] = {
+        {"the whole screen of an opaque grab", true, {}, {true}},
+        {"the whole screen of a grab not known to be opaque", false, {}, {false}},
+        {"two regions on opaque screens, one across both", true, {{10, 20, 100, 50}, {350, 100, 100, 50}}, {true, true}},
+        {"a region partly off the screens beside one on them", true, {{10, 20, 100, 50}, {350, 250, 100, 100}},
+         {true, false}},
+        {"regions of screens not known to be opaque", false, {{10, 20, 100, 50}, {350, 100, 100, 50}}, {false, false}},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk;
+        desk.environment.sources.screenImagesAreOpaque = c.opaqueScreens;
+        Outcomes outcomes;
+        CaptureController controller(&outcomes, imageOptions(), desk.environment);
+        ASSERT_TRUE(controller.startSelectingRegion());
+        if (c.regions.isEmpty())
+            controller.selectScreen(0);
+        else
+            controller.selectRects(c.regions);
+        ASSERT_TRUE(outcomes.last);
+        const auto pictures = [&](const VistrelImageCapture& capture) {
+            QList<QImage> found;
+            if (c.regions.isEmpty()) {
+                if (capture.capture())
+                    found << capture.capture()->image();
+            } else {
+                // Ordered by their place, which the archive keeps: the pieces pair up.
+                for (const CaptureChunkRef& chunk : capture.captureImages())
+                    found << chunk->image().image();
+            }
+            return found;
+        };
+        const QList<QImage> made = pictures(*outcomes.last);
+        ASSERT_EQ(made.size(), c.withoutAlpha.size());
+        const auto path = CaptureArchive::writeCaptureArchive(*outcomes.last, folder.path());
+        ASSERT_TRUE(path);
+        QFile file(*path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Platform::Error error;
+        const auto read = CaptureArchive::readImageCapture(file.readAll(), &error);
+        ASSERT_TRUE(read) << error.message.toStdString();
+        const QList<QImage> back = pictures(*read);
+        ASSERT_EQ(back.size(), made.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(!made.at(i).hasAlphaChannel(), c.withoutAlpha.at(i));
+            EXPECT_EQ(!back.at(i).hasAlphaChannel(), c.withoutAlpha.at(i));
+            EXPECT_EQ(back.at(i).convertToFormat(QImage::Format_ARGB32), made.at(i).convertToFormat(QImage::Format_ARGB32));
+        }
+        if (c.regions.isEmpty()) {
+            // The screen's own pixels, whichever header they come under.
+            EXPECT_EQ(made.first().convertToFormat(QImage::Format_ARGB32),
+                      patternFor(desk.screens.first()).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
 TEST(CaptureController, ReportsBadRectanglesWithTheirTexts) {
     struct Case {
         const char* what;

@@ -163,6 +163,24 @@ TEST(PreferencesUpgrader, AFreshInstallationRunsEveryStepOnce) {
     EXPECT_TRUE(user.shared->boolForKey("useCaptureUI"));
 }
 
+TEST(PreferencesUpgrader, AMoveOutOfTheSharedStoreRunAgainKeepsWhatItMoved) {
+    // The editor ended (killed) after the shared store's removal reached its file and before
+    // its own store's flag did: the next start runs the moves again.
+    Installation user;
+    user.shared->setBool(true, "SuppressKeepHelperRunningAlert");
+    user.shared->setInteger(2, "SelectionAutoFillTypeKey");
+    PreferencesUpgrader::upgradeFrom400to402(user.context);
+    PreferencesUpgrader::upgradeFrom411to412(user.context);
+    user.own->removeObjectForKey(QLatin1String(PreferencesUpgrader::kRan402));
+    user.own->removeObjectForKey(QLatin1String(PreferencesUpgrader::kRan412));
+    PreferencesUpgrader::upgradeFrom400to402(user.context);
+    PreferencesUpgrader::upgradeFrom411to412(user.context);
+    EXPECT_TRUE(user.own->boolForKey("SuppressKeepHelperRunningAlert"));
+    EXPECT_EQ(user.own->integerForKey("SelectionAutoFillTypeKey"), 2);
+    EXPECT_EQ(user.own->integerForKey("WandAutoFillTypeKey"), 2);
+    EXPECT_TRUE(user.own->boolForKey(QLatin1String(PreferencesUpgrader::kRan402)));
+}
+
 TEST(PreferencesUpgrader, ToolThemesAreReadAndSavedOnceAndADamagedOneIsKept) {
     QuorbitAnnotations::registerAll();
     Installation user;
