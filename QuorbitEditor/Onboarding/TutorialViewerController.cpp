@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Onboarding/OnboardingTasks.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPalette>
 #include <QVBoxLayout>
 
 class TutorialViewerWindow : public QWidget {
@@ -86,6 +88,15 @@ void TutorialViewerController::loadHTMLTutorial(const QString& tutorialName, con
     m_hasLearnMore = !learnMoreRedirectName.isNull();
     m_prefKey = prefKey;
     m_isSharedPref = isShared;
+    // The pages name no colours: they take the theme's, read at each showing.
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    QPalette colours = m_webView->palette();
+    colours.setColor(QPalette::Base, theme.mainPanelColor());
+    colours.setColor(QPalette::Window, theme.mainPanelColor());
+    colours.setColor(QPalette::Text, theme.textColor());
+    colours.setColor(QPalette::WindowText, theme.textColor());
+    colours.setColor(QPalette::Link, theme.vistrelBrightColor());
+    m_webView->setPalette(colours);
     if (QFileInfo(page).isFile()) {
         m_webView->setSource(m_tutorialURL);
     } else {
