@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
 #include <QMetaObject>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -49,7 +51,22 @@ QVariant TutorialBrowser::loadResource(int type, const QUrl& name) {
     const QUrl url = source().isValid() ? source().resolved(name) : name;
     if (m_hook)
         m_hook(url);
-    return QTextBrowser::loadResource(type, name);
+    if (type != QTextDocument::ImageResource)
+        return QTextBrowser::loadResource(type, name);
+    // Decoding the pictures is most of a showing's time, and the document lets go of them at
+    // each page: each is decoded once, for every later showing.
+    const auto kept = m_pictures.constFind(url);
+    if (kept != m_pictures.constEnd())
+        return *kept;
+    const QVariant loaded = QTextBrowser::loadResource(type, name);
+    QImage picture;
+    if (loaded.metaType().id() == QMetaType::QByteArray)
+        picture.loadFromData(loaded.toByteArray());
+    else if (loaded.canConvert<QImage>())
+        picture = loaded.value<QImage>();
+    if (picture.isNull())
+        return loaded;
+    return *m_pictures.insert(url, QVariant(picture));
 }
 
 TutorialViewerController& TutorialViewerController::sharedTutorialController() {
