@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <type_traits>
 
@@ -72,18 +73,25 @@ QByteArray real(double d) {
     return QByteArray::number(d, 'g', 17);
 }
 
-// Whole seconds in UTC, as the form has them. Qt gives no ISO text for an invalid date nor
-// for a year outside 0…9999, and an empty <date> makes the file unreadable: an invalid date
-// is written as the reference date 2001-01-01, as the binary form writes it, and a date
-// beyond the four-digit years as the nearest one they hold.
+// Whole seconds in UTC, as the form has them; an empty <date> makes the file unreadable. An
+// invalid date is written as the reference date 2001-01-01, as the binary form writes it, and
+// a date beyond the four-digit years as the nearest one they hold. The text is made here, not
+// by QDateTime::toString: a process's standard preferences are written one last time while
+// it ends, after Qt has let go of what its date texts need, and its text is then empty.
 QByteArray isoDate(const QDateTime& date) {
     static const QDateTime kReference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     static const QDateTime kFirst(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     static const QDateTime kLast(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
     QDateTime utc = date.isValid() ? date.toUTC() : kReference;
+    if (!utc.isValid())
+        utc = kReference;
     utc = std::clamp(utc, kFirst, kLast);
-    utc = utc.addMSecs(-utc.time().msec());
-    return utc.toString(Qt::ISODate).toLatin1();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(),
+                  time.hour(), time.minute(), time.second());
+    return QByteArray(text);
 }
 
 class Writer {

@@ -153,15 +153,13 @@ void setIfUserIsNewOrExisting(Platform::UserDefaults& defaults, Platform::UserDe
         const bool before = defaults.boolForKey(QString::fromLatin1(kHasLaunchedPreviously));
         defaults.setBool(before, existingKey);
         if (!before)
-            // Kept as seconds since 1970: a date value set at launch reaches the editor's
-            // preferences file as an empty <date>, which makes the next start set the whole
-            // file aside.
-            defaults.setDouble(double(clock.now().toSecsSinceEpoch()), dateKey);
+            defaults.setObject(clock.now(), dateKey);
         return;
     }
     if (defaults.boolForKey(existingKey))
         return;
     constexpr qint64 kSixtyDays = 60LL * 24 * 60 * 60;
+    // An earlier build kept the day as seconds since 1970.
     const QVariant stored = defaults.objectForKey(dateKey);
     const QDateTime installed = stored.metaType().id() == QMetaType::QDateTime
                                     ? stored.toDateTime()

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Onboarding/OnboardingTasks.h"
@@ -7,7 +8,10 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
 #include <QMetaObject>
+#include <QPalette>
 #include <QVBoxLayout>
 
 class TutorialViewerWindow : public QWidget {
@@ -47,7 +51,22 @@ QVariant TutorialBrowser::loadResource(int type, const QUrl& name) {
     const QUrl url = source().isValid() ? source().resolved(name) : name;
     if (m_hook)
         m_hook(url);
-    return QTextBrowser::loadResource(type, name);
+    if (type != QTextDocument::ImageResource)
+        return QTextBrowser::loadResource(type, name);
+    // Decoding the pictures is most of a showing's time, and the document lets go of them at
+    // each page: each is decoded once, for every later showing.
+    const auto kept = m_pictures.constFind(url);
+    if (kept != m_pictures.constEnd())
+        return *kept;
+    const QVariant loaded = QTextBrowser::loadResource(type, name);
+    QImage picture;
+    if (loaded.metaType().id() == QMetaType::QByteArray)
+        picture.loadFromData(loaded.toByteArray());
+    else if (loaded.canConvert<QImage>())
+        picture = loaded.value<QImage>();
+    if (picture.isNull())
+        return loaded;
+    return *m_pictures.insert(url, QVariant(picture));
 }
 
 TutorialViewerController& TutorialViewerController::sharedTutorialController() {
@@ -86,6 +105,15 @@ void TutorialViewerController::loadHTMLTutorial(const QString& tutorialName, con
     m_hasLearnMore = !learnMoreRedirectName.isNull();
     m_prefKey = prefKey;
     m_isSharedPref = isShared;
+    // The pages name no colours: they take the theme's, read at each showing.
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    QPalette colours = m_webView->palette();
+    colours.setColor(QPalette::Base, theme.mainPanelColor());
+    colours.setColor(QPalette::Window, theme.mainPanelColor());
+    colours.setColor(QPalette::Text, theme.textColor());
+    colours.setColor(QPalette::WindowText, theme.textColor());
+    colours.setColor(QPalette::Link, theme.vistrelBrightColor());
+    m_webView->setPalette(colours);
     if (QFileInfo(page).isFile()) {
         m_webView->setSource(m_tutorialURL);
     } else {

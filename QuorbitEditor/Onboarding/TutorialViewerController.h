@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTextBrowser>
 #include <QUrl>
@@ -22,6 +23,8 @@ public:
 
 private:
     RequestHook m_hook;
+    // The decoded pictures by address.
+    QHash<QUrl, QVariant> m_pictures;
 };
 
 // The one window that shows the program's short HTML tutorials and reacts to their three

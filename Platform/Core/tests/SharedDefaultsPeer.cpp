@@ -6,11 +6,15 @@
 //                          synchronizes and prints "done <keys of the parent it saw>"
 //   hold <path>            takes the store's lock, prints "locked" and keeps it until killed
 //   tempdir                makes its private temporary folder, prints it and exits normally
+//   lastwrite <path>       sets a date and a flag in a store kept to the end of the process,
+//                          as the process's standard store is, and returns without
+//                          synchronizing: the store writes them while the process ends
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -43,6 +47,16 @@ int main(int argc, char** argv) {
     }
     if (args.size() < 3)
         return 2;
+    if (args[1] == QLatin1String("lastwrite")) {
+        // Made before anything formats a date, so that it is destroyed after what Qt keeps
+        // for its date texts.
+        static Platform::UserDefaults lasting(args[2]);
+        say(QDateTime(QDate(2026, 12, 28), QTime(7, 17, 35), Qt::UTC).toString(Qt::ISODate));
+        lasting.setObject(QDateTime(QDate(2026, 12, 28), QTime(8, 30, 5), Qt::UTC).toLocalTime(),
+                          QStringLiteral("installedVistrelDate"));
+        lasting.setBool(true, QStringLiteral("hasLaunchedVistrelPreviously"));
+        return 0;
+    }
     if (args[1] == QLatin1String("hold")) {
         Platform::FileLock lock(args[2]);
         if (!lock.isLocked())

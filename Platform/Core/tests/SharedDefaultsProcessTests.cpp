@@ -3,6 +3,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -134,4 +135,21 @@ TEST(SharedDefaultsBetweenProcesses, AStoppedPeerHoldingTheLockDoesNotFreezeTheS
     EXPECT_TRUE(store.synchronize(&error)) << error.description().toStdString();
     UserDefaults reader(path, UserDefaults::Sharing::AppGroup);
     EXPECT_EQ(reader.integerForKey(QStringLiteral("during")), 3);
+}
+
+TEST(SharedDefaultsBetweenProcesses, TheWriteWhileAProcessEndsKeepsItsDates) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("Preferences/editor.plist"));
+    QProcess peer;
+    peer.start(peerProgram(), {QStringLiteral("lastwrite"), path});
+    ASSERT_TRUE(finished(peer));
+    ASSERT_EQ(peer.exitCode(), 0);
+    const QByteArray file = TestSupport::readFile(path);
+    EXPECT_TRUE(file.contains("<date>2026-12-28T08:30:05Z</date>")) << file.toStdString();
+    TestSupport::LogCapture logs;
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.objectForKey(QStringLiteral("installedVistrelDate")).toDateTime(),
+              QDateTime(QDate(2026, 12, 28), QTime(8, 30, 5), Qt::UTC));
+    EXPECT_TRUE(reopened.boolForKey(QStringLiteral("hasLaunchedVistrelPreviously")));
+    EXPECT_FALSE(logs.contains(QStringLiteral("left out")));
 }

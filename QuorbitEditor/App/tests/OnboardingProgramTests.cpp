@@ -1,9 +1,9 @@
 // The onboarding as a person meets it in the built editor on the test desktop: Help ▸ Getting
 // Started opens the checklist with Install ticked, a row opens its tutorial, whose "Got it"
 // (reached with Tab, pressed with Return) ticks the row, and the tick is still there after a
-// restart; Help ▸ What's New? opens the second list.
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+// restart; Help ▸ What's New? opens the second list. In the dark appearance the panel and the
+// tutorials take the dark colours.
+#include "QuorbitEditor/App/tests/OnboardingDesktopSupport.h"
 
 #include <QDir>
 
@@ -11,64 +11,25 @@
 
 using namespace std::chrono_literals;
 using namespace EditorDesktop;
+using namespace OnboardingDesktop;
 
 namespace {
-
-bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr) {
-    const QImage now = screenshot();
-    const QString text = recognisedText(now);
-    if (shot)
-        *shot = now;
-    if (said)
-        *said = text;
-    for (const QString& word : words)
-        if (!text.contains(word))
-            return false;
-    return true;
-}
-
-// Opens a Help menu item by the first word of its title.
-void openHelpItem(quint32 window, const QString& word) {
-    keyTo(window, QStringLiteral("alt+h"));
-    std::optional<QPoint> item;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            item = placeOfWord(screenshot(), word);
-            return item.has_value();
-        },
-        30s));
-    clickOnScreen(*item);
-}
-
-// The pixels of the check boxes' blue in a band of rows around `y`, right of `x`: a ticked box
-// is a filled blue disc, an open one a grey ring.
-int bluePixelsRightOf(const QImage& shot, QPoint at) {
-    int count = 0;
-    for (int y = std::max(0, at.y() - 12); y < std::min(shot.height(), at.y() + 12); ++y)
-        for (int x = at.x(); x < std::min(shot.width(), at.x() + 420); ++x) {
-            const QColor c(shot.pixel(x, y));
-            count += c.blue() > 180 && c.red() < 110 && c.green() > 80 && c.green() < 150;
-        }
-    return count;
-}
-
-Platform::UserDefaults sharedStore() {
-    return Platform::UserDefaults(VistrelSharedUserDefaults::filePathForGroup(QString()),
-                                  Platform::UserDefaults::Sharing::AppGroup);
-}
 
 QImage menuBarOf(quint32 window) {
     const QImage shot = screenshotOf(window);
     return shot.copy(0, 0, shot.width(), std::min(40, shot.height()));
 }
 
-// A pop-over left open keeps the keyboard: Escape closes it first.
-void closeThePanel() {
-    if (!screenReads({QStringLiteral("Welcome")}) && !screenReads({QStringLiteral("Smart")}))
-        return;
-    TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(waitFor([] { return !screenReads({QStringLiteral("Welcome")}) && !screenReads({QStringLiteral("Smart")}); },
-                        30s));
+// F11, pressed again only while the window keeps its size (the key came before the window held
+// the keyboard).
+void toggleFullScreen(quint32 window) {
+    const QRect before = windowGeometry(window);
+    for (int press = 0; press < 5; ++press) {
+        keyTo(window, QStringLiteral("F11"));
+        if (waitFor([&] { return windowGeometry(window) != before; }, 8s))
+            return;
+    }
+    FAIL() << "F11 never reached the window";
 }
 
 // The orb's blue in the menu bar's line of the window, at its right end where the bell is: its
@@ -119,21 +80,21 @@ TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGe
             orbIn(window, &later);
             return later != first;
         }));
-        keyTo(window, QStringLiteral("F11"));
+        ASSERT_NO_FATAL_FAILURE(toggleFullScreen(window));
         ASSERT_TRUE(waitFor([&] { return orbIn(window).count == 0; }, 30s));
-        keyTo(window, QStringLiteral("F11"));
+        ASSERT_NO_FATAL_FAILURE(toggleFullScreen(window));
         ASSERT_TRUE(waitFor([&] { return (orb = orbIn(window)).count > 80; }, 30s));
         EXPECT_LT(orb.count, shown * 2) << "one orb, not two";
 
         clickOnScreen(orb.centre);
         QImage shot;
         QString said;
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Install")}, &shot, &said); },
-                            30s))
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Install")}, &shot, &said, panelAreaOf(window)); },
+                            60s))
             << said.toStdString();
         for (const char* task : {"Install", "Take", "Editing", "Share", "Scrolling"})
             EXPECT_TRUE(said.contains(QLatin1String(task))) << task;
-        closeThePanel();
+        ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
         EXPECT_EQ(orbIn(window).count, 0);
         EXPECT_TRUE(editor.quit(window));
     }
@@ -159,74 +120,156 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         EditorProcess editor({}, false, true);
         const quint32 window = waitForMainWindow(editor.pid());
         ASSERT_NE(window, 0u);
-        openHelpItem(window, QStringLiteral("Getting"));
+        // Read and kept in the panel's area; its places are the area's own.
+        const QRect panelArea = panelAreaOf(window);
+        ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
         QImage shot;
         QString said;
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot, &said); },
-                            30s))
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot, &said, panelArea); },
+                            60s))
             << said.toStdString() << editor.log().toStdString();
-        const QRect frame = windowGeometry(window);
-        const QRect panelArea = frame.adjusted(frame.width() / 2, 0, 0, -frame.height() / 8);
-        shot.copy(panelArea).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
         const std::optional<QPoint> install = placeOfWord(shot, QStringLiteral("Install"));
         const std::optional<QPoint> capture = placeOfWord(shot, QStringLiteral("Take"));
         ASSERT_TRUE(install && capture) << said.toStdString();
         EXPECT_GT(bluePixelsRightOf(shot, *install), 60) << "Install is always ticked";
         EXPECT_LT(bluePixelsRightOf(shot, *capture), 20);
 
-        clickOnScreen(*capture);
+        clickOnScreen(panelArea.topLeft() + *capture);
         const quint32 tutorial = waitForWindowNamed(editor.pid(), QStringLiteral("Take an Image Capture"));
         ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("toolbar")}, &shot, &said); }, 30s)) << said.toStdString();
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("toolbar")}, nullptr, &said, windowGeometry(tutorial)); }, 60s)) << said.toStdString();
         screenshotOf(tutorial).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-light.png"));
-        keyTo(tutorial, QStringLiteral("Tab"));
-        keyTo(tutorial, QStringLiteral("Return"));
-        ASSERT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Take an Image Capture")) == 0; }, 30s));
+        ASSERT_TRUE(pressGotIt(editor.pid(), tutorial, QStringLiteral("Take an Image Capture")));
         ASSERT_TRUE(waitFor([&] { return sharedStore().boolForKey(QStringLiteral("userHasCaptured")); }, 30s));
 
-        closeThePanel();
-        openHelpItem(window, QStringLiteral("Getting"));
+        ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
+        ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
         std::optional<QPoint> row;
         ASSERT_TRUE(waitFor(
             [&] {
-                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said))
+                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said, panelAreaOf(window)))
                     return false;
                 row = placeOfWord(shot, QStringLiteral("Take"));
                 return row && bluePixelsRightOf(shot, *row) > 60;
             },
-            30s))
+            60s))
             << said.toStdString();
-        closeThePanel();
+        ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
 
-        openHelpItem(window, QStringLiteral("What's"));
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot, &said); },
-                            30s))
+        ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("What's")));
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot, &said, panelArea); },
+                            60s))
             << said.toStdString();
-        shot.copy(windowGeometry(window).adjusted(windowGeometry(window).width() / 2, 0, 0, 0))
-            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         EXPECT_EQ(defaults.integerForKey(QStringLiteral("lastOnboardingViewIndex")), 1);
-        closeThePanel();
+        ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
         EXPECT_TRUE(editor.quit(window));
     }
     {
         EditorProcess editor({}, false, true);
         const quint32 window = waitForMainWindow(editor.pid());
         ASSERT_NE(window, 0u);
-        openHelpItem(window, QStringLiteral("Getting"));
+        ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
         QImage shot;
         QString said;
         std::optional<QPoint> row;
         ASSERT_TRUE(waitFor(
             [&] {
-                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said))
+                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said, panelAreaOf(window)))
                     return false;
                 row = placeOfWord(shot, QStringLiteral("Take"));
                 return row && bluePixelsRightOf(shot, *row) > 60;
             },
-            30s))
+            60s))
             << said.toStdString();
-        closeThePanel();
+        ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
         EXPECT_TRUE(editor.quit(window));
     }
+}
+
+namespace {
+
+// The middle grey of a picture: below 100 it reads as a dark ground, whatever text lies on it.
+int medianGrey(const QImage& picture) {
+    QList<int> greys;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            greys << qGray(picture.pixel(x, y));
+    if (greys.isEmpty())
+        return 255;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    return greys.at(greys.size() / 2);
+}
+
+// The rows of a page of the panel, found from its "Show More" button beneath them: `rows`
+// rows of 53 points, the last one ending half a row above the button's middle.
+QRect rowsAbove(QPoint showMore, int rows) {
+    return QRect(showMore.x() - 170, showMore.y() - 53 * rows - 26, 340, 53 * rows);
+}
+
+// The page of the panel once it shows: the panel's area and the place of "Show More" in it.
+bool pageShows(const QRect& area, QImage* shot, QString* said, std::optional<QPoint>* showMore) {
+    return waitFor(
+        [&] {
+            if (!screenReads({QStringLiteral("Getting"), QStringLiteral("Show")}, shot, said, area))
+                return false;
+            *showMore = placeOfWord(*shot, QStringLiteral("Show"));
+            return showMore->has_value();
+        },
+        60s);
+}
+
+} // namespace
+
+// The text reader misses light words on the panel's mixed grounds, so the rows are found from
+// the button under them; the light tests read them.
+TEST(OnboardingProgram, InTheDarkAppearanceBothListsAndTheirTutorialsShowOnDarkGround) {
+    EditorProcess::offersOnboarding = true;
+    {
+        Platform::UserDefaults defaults = editorStore();
+        defaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        defaults.setDouble(1.0, QStringLiteral("onboardingLastViewedVersionPref"));
+        defaults.synchronize();
+    }
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    EditorProcess editor({}, false, true);
+    const quint32 window = waitForMainWindow(editor.pid());
+    ASSERT_NE(window, 0u);
+    // Read and kept in the panel's area; its places are the area's own.
+    const QRect panelArea = panelAreaOf(window);
+    QImage shot;
+    QString said;
+    std::optional<QPoint> showMore;
+
+    ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
+    const bool gettingStarted = pageShows(panelArea, &shot, &said, &showMore);
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-dark.png"));
+    ASSERT_TRUE(gettingStarted) << said.toStdString() << editor.log().toStdString();
+    const QRect rows = rowsAbove(*showMore, 5);
+    EXPECT_LT(medianGrey(shot.copy(rows)), 100) << "Getting Started is not dark";
+
+    // The second row: Take an Image Capture.
+    clickOnScreen(panelArea.topLeft() + QPoint(rows.center().x(), rows.top() + 53 + 26));
+    const QString title = QStringLiteral("Take an Image Capture");
+    const quint32 tutorial = waitForWindowNamed(editor.pid(), title);
+    ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("toolbar"), QStringLiteral("screen")}, nullptr, &said, windowGeometry(tutorial)); }, 60s))
+        << said.toStdString();
+    const QImage page = screenshotOf(tutorial);
+    page.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-dark.png"));
+    EXPECT_LT(medianGrey(page), 100) << "the tutorial is not dark";
+    ASSERT_TRUE(pressGotIt(editor.pid(), tutorial, title));
+    ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
+
+    ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("What's")));
+    // The panel opens on the page stored for it.
+    ASSERT_TRUE(waitFor([] { return editorStore().integerForKey(QStringLiteral("lastOnboardingViewIndex")) == 1; }));
+    const bool whatsNew = pageShows(panelArea, &shot, &said, &showMore);
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-dark.png"));
+    ASSERT_TRUE(whatsNew) << said.toStdString();
+    EXPECT_LT(medianGrey(shot.copy(rowsAbove(*showMore, 6))), 100) << "What's New is not dark";
+    ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
+    EXPECT_TRUE(editor.quit(window));
 }

@@ -1,11 +1,14 @@
 // The title bar's accessory without an account: "Sign in" sized to its text, the notifications
 // pop-over opening on the stored page (the onboarding panel, or the panel a registered factory
-// makes), the pointer taking the panel's colour.
+// makes), the pointer taking the panel's colour; the hint orb over the bell while the onboarding
+// is new, until its own click.
 #include "QuorbitEditor/App/OnboardingPanel.h"
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "QuorbitEditor/Onboarding/OnboardingViewController.h"
 #include "Platform/Core/UserDefaults.h"
 
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "QuorbitEditor/Onboarding/OnboardingSubViewController.h"
 #include "TestSupport/TestSupport.h"
@@ -95,4 +99,123 @@ TEST(TitleBarAccessory, SignedOutItReadsSignInAndTheNotificationsOpenOnTheStored
     EXPECT_FALSE(accessory->installed());
     EXPECT_EQ(window.menuBar()->cornerWidget(Qt::TopRightCorner), nullptr);
     delete accessory;
+}
+
+namespace {
+
+struct OrbCase {
+    const char* name;
+    QVariant lastViewedVersion; // invalid: never stored
+    bool autoShow;
+    bool orb;
+};
+
+void storeOnboardingState(const OrbCase& c) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString versionKey = QStringLiteral("onboardingLastViewedVersionPref");
+    if (c.lastViewedVersion.isValid())
+        defaults.setDouble(c.lastViewedVersion.toDouble(), versionKey);
+    else
+        defaults.removeObjectForKey(versionKey);
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(c.autoShow, QStringLiteral("autoShowOnboarding"));
+}
+
+struct AccessoryWindow {
+    AccessoryWindow() {
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        window.resize(800, 600);
+        accessory = new TitleBarAccessoryViewController({[] { return nullptr; }, {}});
+        accessory->installTitlebarAccessoryViewControllerIntoWindow(window);
+        window.show();
+        QApplication::processEvents();
+    }
+    ~AccessoryWindow() {
+        if (KRVPopover* popover = accessory->inProductMessagingPopover())
+            popover->close();
+        QApplication::processEvents();
+    }
+    QList<OnboardingOrbWindowController*> overlays() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.findChildren<OnboardingOrbWindowController*>(Qt::FindDirectChildrenOnly);
+    }
+    QMainWindow window;
+    TitleBarAccessoryViewController* accessory = nullptr;
+};
+
+} // namespace
+
+TEST(TitleBarAccessory, TheOrbShowsOnlyWhileTheOnboardingIsNewToTheUserAndAutoShowIsOn) {
+    const OrbCase cases[] = {
+        {"first start", {}, true, true},
+        {"an older version seen", 0.5, true, true},
+        {"this version seen", 1.0, true, false},
+        {"a later version seen", 2.0, true, false},
+        {"auto show off", {}, false, false},
+    };
+    for (const OrbCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeOnboardingState(c);
+        AccessoryWindow shown;
+        EXPECT_EQ(shown.accessory->animatedTutorialButton() != nullptr, c.orb);
+        EXPECT_EQ(shown.overlays().size(), c.orb ? 1 : 0);
+    }
+}
+
+TEST(TitleBarAccessory, TheOrbSitsOnTheBellUntilItsOwnClickOpensGettingStartedAndStoresTheVersion) {
+    storeOnboardingState({"first start", {}, true, true});
+    Platform::UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("lastOnboardingViewIndex"));
+    AccessoryWindow shown;
+    TitleBarAccessoryViewController& accessory = *shown.accessory;
+    AnimatedTutorialLauncher* orb = accessory.animatedTutorialButton();
+    ASSERT_NE(orb, nullptr);
+    ASSERT_TRUE(orb->isVisible());
+    QToolButton* bell = accessory.inProductNotificationButton();
+    const QPoint bellAt = bell->mapTo(&shown.window, QPoint(0, 0));
+    const QRect centred(bellAt.x() + (bell->width() - 52) / 2, bellAt.y() + (bell->height() - 52) / 2, 52, 52);
+    ASSERT_EQ(shown.overlays().size(), 1);
+    EXPECT_EQ(shown.overlays().first()->geometry(), centred);
+
+    // Asked again, and at a later showing of the view: still the one orb.
+    accessory.displayAttentionOrbIfNeeded();
+    accessory.hide();
+    accessory.show();
+    QApplication::processEvents();
+    EXPECT_EQ(accessory.animatedTutorialButton(), orb);
+    EXPECT_EQ(shown.overlays().size(), 1);
+
+    // The bell's own click opens the pop-over but leaves the orb and the version alone.
+    bell->click();
+    ASSERT_NE(accessory.inProductMessagingPopover(), nullptr);
+    EXPECT_EQ(accessory.animatedTutorialButton(), orb);
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().floatForKey(QStringLiteral("onboardingLastViewedVersionPref")), 0.0f);
+    closeAndSettle(accessory);
+
+    // The window closes: the orb goes, and the next showing brings it back, as it was never clicked.
+    shown.window.close();
+    QApplication::processEvents();
+    EXPECT_EQ(accessory.animatedTutorialButton(), nullptr);
+    EXPECT_TRUE(shown.overlays().isEmpty());
+    shown.window.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return accessory.animatedTutorialButton() != nullptr; }));
+    orb = accessory.animatedTutorialButton();
+    EXPECT_EQ(shown.overlays().size(), 1);
+
+    // Its click: Getting Started, the version stored on disk at once, the orb gone for good.
+    orb->click();
+    KRVPopover* popover = accessory.inProductMessagingPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* onboarding = dynamic_cast<OnboardingViewController*>(popover->contentViewController());
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(onboarding->segmentedControl()->selectedSegment(), 0);
+    EXPECT_EQ(accessory.animatedTutorialButton(), nullptr);
+    EXPECT_TRUE(shown.overlays().isEmpty());
+    EXPECT_EQ(Platform::UserDefaults(Platform::UserDefaults::standardPath())
+                  .doubleForKey(QStringLiteral("onboardingLastViewedVersionPref")),
+              1.0);
+    closeAndSettle(accessory);
+    accessory.hide();
+    accessory.show();
+    QApplication::processEvents();
+    EXPECT_EQ(accessory.animatedTutorialButton(), nullptr);
+    EXPECT_TRUE(shown.overlays().isEmpty());
 }

@@ -121,7 +121,9 @@ TEST_F(OnboardingTasksTest, AUserBecomesExistingAfterAnEarlierRunOrTwentyCapture
     Onboarding::setIfUserIsNewOrExisting(*defaults, *shared, clock);
     EXPECT_FALSE(defaults->boolForKey(QStringLiteral("isExistingUser")));
     EXPECT_TRUE(defaults->objectForKey(QStringLiteral("isExistingUser")).isValid());
-    EXPECT_EQ(defaults->doubleForKey(QStringLiteral("installedVistrelDate")), double(clock.now().toSecsSinceEpoch()));
+    const QVariant installed = defaults->objectForKey(QStringLiteral("installedVistrelDate"));
+    EXPECT_EQ(installed.metaType().id(), QMetaType::QDateTime);
+    EXPECT_EQ(installed.toDateTime(), clock.now());
 
     struct Step {
         std::chrono::hours later;
@@ -147,6 +149,14 @@ TEST_F(OnboardingTasksTest, AUserBecomesExistingAfterAnEarlierRunOrTwentyCapture
     Onboarding::setIfUserIsNewOrExisting(earlier, *shared, clock);
     EXPECT_TRUE(earlier.boolForKey(QStringLiteral("isExistingUser")));
     EXPECT_FALSE(earlier.objectForKey(QStringLiteral("installedVistrelDate")).isValid());
+
+    // A day kept as seconds since 1970, as an earlier build wrote it, counts the same.
+    Platform::UserDefaults seconds(folder.file(QStringLiteral("seconds.plist")));
+    seconds.setBool(false, QStringLiteral("isExistingUser"));
+    seconds.setDouble(double(clock.now().addDays(-61).toSecsSinceEpoch()), QStringLiteral("installedVistrelDate"));
+    shared->setInteger(21, QStringLiteral("captureLaunchCount"));
+    Onboarding::setIfUserIsNewOrExisting(seconds, *shared, clock);
+    EXPECT_TRUE(seconds.boolForKey(QStringLiteral("isExistingUser")));
 }
 
 TEST_F(OnboardingTasksTest, EachCompletionIsCountedOnceWhenAllItsTasksAreDone) {

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
 
 namespace {
 
@@ -150,3 +152,29 @@ TEST_F(TutorialViewerTest, TheProgramsOwnTutorialsAllCarryTheThreeButtons) {
 }
 
 } // namespace
+
+TEST_F(TutorialViewerTest, APictureShownAgainStillPassesTheHookAndShows) {
+    QDir(folder.path()).mkpath(QStringLiteral("onboarding/tutorials/pictured"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(picture.save(folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png"))));
+    TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/pictured/index.html")),
+                           "<html><body><img src=\"picture.png\"><a href=\"got_it\">Got it</a></body></html>");
+    const QUrl pictureURL =
+        QUrl::fromLocalFile(folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png")));
+    // Shown, another page, shown again: each showing asks for the page and its picture.
+    QList<int> requests;
+    for (const char* name : {"pictured", "lesson", "pictured"}) {
+        const int before = viewer->resourcesLoaded();
+        viewer->loadHTMLTutorial(QLatin1String(name), QString(), QString(), false);
+        viewer->webView()->document()->size(); // laid out, as a paint would
+        requests << viewer->resourcesLoaded() - before;
+        viewer->window()->close();
+    }
+    EXPECT_GE(requests.value(0), 2);
+    EXPECT_GE(requests.value(2), 2);
+    const QImage shown = viewer->webView()->document()->resource(QTextDocument::ImageResource, pictureURL).value<QImage>();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(40, 30));
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(200, 30, 30));
+}
