@@ -11,6 +11,8 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Preferences/AdvancedPrefController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "TestSupport/FakeNotifications.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
@@ -291,23 +293,23 @@ TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
     shared.setInteger(port, QLatin1String(keySharedPref_krvConnectPort));
     shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
     shared.synchronize();
+    {
+        // The window opens on the pane used last: the Advanced one, as after an earlier visit.
+        Platform::UserDefaults own(Platform::UserDefaults::standardPath());
+        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier), SS_PrefsController::lastPaneKey());
+        ASSERT_TRUE(own.synchronize());
+    }
     EditorProcess editor({});
     const quint32 main = waitForMainWindow(editor.pid());
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(waitFor([&] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) != 0; }, 30s));
 
-    keyTo(main, QStringLiteral("ctrl+comma"));
+    // The key goes again while a just-activated window may not hold the keyboard yet.
     quint32 preferences = 0;
     ASSERT_TRUE(waitFor([&] {
-        for (quint32 id : visibleWindows(editor.pid()))
-            if (id != main)
-                preferences = id;
-        return preferences != 0;
-    })) << "the preferences";
-    std::optional<QPoint> advanced;
-    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
-    clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
-    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); }));
+        keyTo(main, QStringLiteral("ctrl+comma"));
+        return waitFor([&] { return (preferences = windowNamed(editor.pid(), QStringLiteral("Advanced"))) != 0; }, 5s);
+    }, 60s)) << "the preferences";
 
     const auto versionAnswered = [&] {
         HttpWireClient client(port);
