@@ -910,11 +910,15 @@ std::optional<QString> CaptureProfileExecutor::writeCaptureInfo(const std::share
                                                                 Platform::Error* error) {
     if (!capture)
         return std::nullopt;
-    const bool edit = editChoice();
+    // A phone's file that lands while a preset with effects runs goes to the editor too: the
+    // helper never applies effects, and sharing it without them would drop them unseen.
+    const bool edit = capturesOpenInEditor();
     const CaptureTaskList tasks = presetCaptureTasks();
     if (edit)
         attachPresetTasks(*capture);
-    const auto path = CaptureArchive::writePendingCapture(*capture, error);
+    const auto picture = std::dynamic_pointer_cast<VistrelImageCapture>(capture);
+    const auto path = picture && m_services.writeCapture ? m_services.writeCapture(*picture, error)
+                                                         : CaptureArchive::writePendingCapture(*capture, error);
     if (!path)
         return std::nullopt;
     Platform::log(QStringLiteral("Capture written to %@"), *path);

@@ -182,9 +182,10 @@ public:
     void videoRecordingStarted() override;
     void videoRecordingStopped() override;
     // A capture that came from elsewhere (a phone): written into the pending folder like the
-    // helper's own, with the current preset's tasks when it is to be edited (the preset's
-    // choice, else the shared edit-after-capture setting), then handed to the editor, or to
-    // the preset's share tasks half a second later. Its path; none with the error.
+    // helper's own, with the current preset's tasks when it is to be edited (as the helper's
+    // own captures: the preset's choice, always for a preset with effects, else the shared
+    // edit-after-capture setting), then handed to the editor, or to the preset's share tasks
+    // half a second later. Its path; none with the error.
     std::optional<QString> writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error);
 
     // The preset's choice to open its captures in the editor, else the shared edit-after-capture

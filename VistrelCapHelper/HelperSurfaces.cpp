@@ -226,6 +226,18 @@ void HelperSurfaces::followShowCaptureWindow() {
     Platform::log(QStringLiteral("The capture window is shown"));
 }
 
+void HelperSurfaces::showProgress(double fraction) {
+    m_statusItem->showProgress(fraction);
+    if (m_captureWindow)
+        m_captureWindow->showProgress(fraction);
+}
+
+void HelperSurfaces::endProgress() {
+    m_statusItem->endProgress();
+    if (m_captureWindow)
+        m_captureWindow->endProgress();
+}
+
 void HelperSurfaces::showHowToCaptureOnboarding() {
     const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     if (m_captureWindow && shared.boolForKey(QLatin1String(keySharedPref_ShowCaptureWindow)) &&

@@ -34,6 +34,10 @@ public:
     bool performDrop(const QUrl& url);
 
     StatusItemController& statusItem() { return *m_statusItem; }
+    // A transfer's progress (files from a phone): the tray item's icon fills up to `fraction`,
+    // and so does the capture window's tab while that window is there; ended on both.
+    void showProgress(double fraction);
+    void endProgress();
     // The docked capture window, while the shared "useCaptureUI" is on.
     CaptureLauncherController* captureWindow() const { return m_captureWindow.get(); }
     // A capture started (true) or was cleaned up: the capture window steps aside for it when

@@ -116,15 +116,17 @@ int main(int argc, char** argv) {
     // Mobile sharing: the server runs from now on while its switch is on.
     Platform::UserNotifications connectNotices(QString::fromLatin1(Constants::VistrelBundleName));
     VistrelConnectController::Services connect;
-    connect.showProgress = [&surfaces](double fraction) { surfaces.statusItem().showProgress(fraction); };
-    connect.endProgress = [&surfaces] { surfaces.statusItem().endProgress(); };
+    connect.showProgress = [&surfaces](double fraction) { surfaces.showProgress(fraction); };
+    connect.endProgress = [&surfaces] { surfaces.endProgress(); };
     connect.notify = [&connectNotices](const QString& title, const QString& text) {
         connectNotices.deliver({title, text, {}, {}, -1});
     };
     connect.writeCaptureInfo = [&executor](const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error) {
         return executor.writeCaptureInfo(capture, error);
     };
-    connect.sleepWake = Platform::SleepWakeSource::system();
+    // Sleep is what it governs in this process: the mobile-sharing listener stops before it.
+    connect.sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Capture Helper"),
+                                                          QStringLiteral("Stopping mobile sharing"));
     connect.alternateKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
     VistrelConnectController::setSharedInstance(VistrelConnectController::create(std::move(connect)));
     server->setVistrelConnectInfoHandler([] {

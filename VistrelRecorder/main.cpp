@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VistrelRecorder2019: %s\n", qPrintable(error.message));
         return 1;
     }
-    auto sleepWake = Platform::SleepWakeSource::system();
+    auto sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Recorder"), QStringLiteral("Pausing the recording"));
     controller.observeSleepWake(*sleepWake);
     std::unique_ptr<RecorderDebugWindow> window;
     if (debugWindow) {

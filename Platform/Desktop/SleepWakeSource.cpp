@@ -23,11 +23,11 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 class LogindSleepWakeSource : public QObject, public SleepWakeSource {
     Q_OBJECT
 public:
-    LogindSleepWakeSource() {
+    LogindSleepWakeSource(QString who, QString why) : m_who(std::move(who)), m_why(std::move(why)) {
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected() || !bus.interface()
             || !bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) {
-            log("No logind on the system bus: recordings are not paused for sleep");
+            log(QStringLiteral("No logind on the system bus: sleep goes unnoticed (%@: %@)"), m_who, m_why);
             return;
         }
         m_available = bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
@@ -64,13 +64,14 @@ private:
     void takeInhibitor() {
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                            QString::fromLatin1(kManager), QStringLiteral("Inhibit"));
-        call << QStringLiteral("sleep") << QStringLiteral("Vistrel Recorder")
-             << QStringLiteral("Pausing the recording") << QStringLiteral("delay");
+        call << QStringLiteral("sleep") << m_who << m_why << QStringLiteral("delay");
         QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call);
         if (reply.isValid())
             m_inhibitor = reply.value();
     }
 
+    QString m_who;
+    QString m_why;
     bool m_available = false;
     int m_next = 0;
     std::shared_ptr<std::map<int, Handler>> m_handlers = std::make_shared<std::map<int, Handler>>();
@@ -79,11 +80,11 @@ private:
 
 } // namespace
 
-std::shared_ptr<SleepWakeSource> SleepWakeSource::system() {
+std::shared_ptr<SleepWakeSource> SleepWakeSource::system(const QString& who, const QString& why) {
     static std::weak_ptr<SleepWakeSource> shared;
     auto source = shared.lock();
     if (!source) {
-        source = std::make_shared<LogindSleepWakeSource>();
+        source = std::make_shared<LogindSleepWakeSource>(who, why);
         shared = source;
     }
     return source;

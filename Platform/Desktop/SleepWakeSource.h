@@ -2,6 +2,8 @@
 
 #include "Platform/Core/ObserverToken.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -16,9 +18,11 @@ public:
     virtual ~SleepWakeSource() = default;
     virtual ObserverToken observe(Handler handler) = 0;
 
-    // logind's; without a system bus or logind (containers, CI) it says so once in the log
-    // and never fires.
-    static std::shared_ptr<SleepWakeSource> system();
+    // logind's, for the program `who` and what it does before sleep, `why` (logind lists both
+    // with the inhibitor; one process has one source, so the first caller names it). Without
+    // a system bus or logind (containers, CI) it says so once in the log, naming both, and
+    // never fires.
+    static std::shared_ptr<SleepWakeSource> system(const QString& who, const QString& why);
 };
 
 } // namespace Platform

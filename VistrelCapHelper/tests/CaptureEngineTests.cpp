@@ -964,6 +964,61 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
     }
 }
 
+// A picture from a phone that arrives while a preset's capture runs takes that preset's road,
+// as the preset's own capture would; with no capture running, the shared setting decides.
+TEST(CaptureExecutor, AFileFromAPhoneGoesWhereTheRunningPresetSendsItsCaptures) {
+    struct Case {
+        const char* what;
+        bool presetRunning;
+        bool previewInEditor;
+        bool withEffect;
+        bool editAfterCapture;
+        qsizetype tasks;
+        QStringList told;
+    } cases[] = {
+        {"the preset opens its captures: with its tasks", true, true, false, false, 1,
+         {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        // Only the editor applies effects; shared without it, the picture would lose them.
+        {"effects with the editor switch off: opened all the same", true, false, true, false, 1,
+         {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        {"the preset shares without the editor: nothing for the editor to run", true, false, false, true, 0,
+         {QStringLiteral("finished, not edited")}},
+        {"no capture running: the shared setting opens it", false, false, false, true, 0,
+         {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        {"no capture running and the setting off", false, false, false, false, 0,
+         {QStringLiteral("finished, not edited")}},
+    };
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shared.setBool(c.editAfterCapture, QLatin1String(keySharedPref_EditAfterCapture));
+        ExecutorFixture f;
+        if (c.presetRunning) {
+            const auto preset = HelperTest::imagePreset();
+            preset->previewInEditor = c.previewInEditor;
+            if (c.withEffect)
+                preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+            preset->addShareDestinationTask(
+                ShareDestinationTask::taskWithShareGUID(QStringLiteral("out-1"), QStringLiteral("Folder")));
+            f.startRegion(preset);
+            ASSERT_NE(f.executor->captureController(), nullptr) << "the preset's overlay is open";
+        }
+        const qsizetype before = f.delegate.calls.size();
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        auto received = VistrelImageCapture::createWithBitmap(Platform::Bitmap(picture));
+        Platform::Error error;
+        EXPECT_EQ(f.executor->writeCaptureInfo(received, &error), QStringLiteral("/pending/1.vistrelimagecapture"));
+        drainMainQueue();
+        ASSERT_EQ(f.written.size(), 1);
+        ASSERT_TRUE(f.written[0]);
+        EXPECT_EQ(f.written[0]->captureEffectTasks().size(), c.withEffect ? 1 : 0);
+        EXPECT_EQ(f.written[0]->captureTasks().size(), c.tasks);
+        EXPECT_EQ(f.delegate.calls.mid(before), c.told);
+    }
+    shared.removeObjectForKey(QLatin1String(keySharedPref_EditAfterCapture));
+}
+
 TEST(CaptureExecutor, AGrabTextPresetSelectsARegionAndItsCaptureAsksTheEditorForTheText) {
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "copying the text" : "not copying");

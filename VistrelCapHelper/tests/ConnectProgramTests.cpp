@@ -1,6 +1,7 @@
 // Mobile sharing as a person meets it: the built editor and helper on the test desktop,
 // File ▸ Connect Mobile Device..., the pairing code read off the screen by the phone's side,
-// and a picture sent from it over 127.0.0.1 opening in the editor.
+// a picture sent from it over 127.0.0.1 opening in the editor with its progress on the capture
+// window, and a pairing the keyring keeps over a new start of the helper.
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -10,8 +11,13 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Preferences/AdvancedPrefController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "TestSupport/FakeNotifications.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "TestSupport/HttpWireClient.h"
+#include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/MobileConnectClient.h"
 #include "TestSupport/TestSupport.h"
 
@@ -46,14 +52,22 @@ quint16 freePort() {
 // counted from Quit upwards (Quit, the Google Drive, stamps and translation imports, Import,
 // then this one).
 void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
-    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-    const QList<quint32> before = visibleWindowsOfProcess(editorPid);
-    TestSupport::runTool("xdotool", {"key", "alt+f"});
-    if (!waitForAnotherWindow(editorPid, before))
-        return;
-    for (int i = 0; i < 6; ++i)
-        TestSupport::runTool("xdotool", {"key", "Up"});
-    TestSupport::runTool("xdotool", {"key", "Return"});
+    chooseFromMenu(editorPid, window, QStringLiteral("alt+f"), -6);
+}
+
+// The helper's connect window, opened from the editor's File menu, and the pairing code a
+// phone reads off it; none when either did not come.
+std::optional<MobileConnectClient::Pairing> pairingFromTheScreen(quint32 main, qint64 editorPid, qint64 helper) {
+    quint32 window = 0;
+    if (!waitFor([&] {
+            chooseConnectMobileDevice(main, editorPid);
+            return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
+        }, 60s))
+        return std::nullopt;
+    std::optional<QString> text;
+    if (!waitFor([&] { return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value(); }))
+        return std::nullopt;
+    return MobileConnectClient::pairingFromCodeText(*text);
 }
 
 std::shared_ptr<ImageDocument> projectWithPicture(const QString& autosave, const QColor& colour) {
@@ -152,6 +166,125 @@ TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPicture
     ASSERT_TRUE(editor.quit(main));
 }
 
+// A picture on its way from the phone fills the capture window's tab from the bottom as far
+// as it has come; once it is in, the tab is plain again and the editor shows the capture.
+TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheEditor) {
+    QuorbitDocument::registerAll();
+    {
+        // No welcome beside the capture window: it collapses to its tab a second after showing.
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist"));
+        own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
+        ASSERT_TRUE(own.synchronize());
+    }
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QLatin1String(keySharedPref_EditAfterCapture));
+    shared.setInteger(freePort(), QLatin1String(keySharedPref_krvConnectPort));
+    shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
+    shared.synchronize();
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+
+    EditorProcess editor({});
+    const quint32 main = waitForMainWindow(editor.pid());
+    ASSERT_NE(main, 0u);
+    qint64 helper = 0;
+    ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
+    // Preferences ▸ General "Capture window" (the editor's first start chose the tray item).
+    shared.setBool(true, QLatin1String(keySharedPref_ShowCaptureWindow));
+    ASSERT_TRUE(shared.synchronize());
+    quint32 strip = 0;
+    ASSERT_TRUE(waitFor([&] { return (strip = windowNamed(helper, QStringLiteral("Vistrel Capture Window"))) != 0; }, 30s));
+
+    const auto pairing = pairingFromTheScreen(main, editor.pid(), helper);
+    ASSERT_TRUE(pairing) << "no code on the screen";
+    const MobileConnectClient phone(*pairing);
+    QImage picture(120, 80, QImage::Format_RGB32);
+    const QColor colour(190, 90, 40);
+    picture.fill(colour);
+    const QByteArray body = jpegOf(picture);
+    const QByteArray wire = phone.bytes(phone.upload("IMG_2042.JPG", body));
+    const qsizetype half = wire.size() - body.size() / 2;
+
+    // The share of the tab's rows in the fill's blue.
+    const auto filled = [&] {
+        const QImage shown = screenshotOf(strip);
+        if (shown.height() == 0)
+            return 0.0;
+        int rows = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const QColor at = shown.pixelColor(shown.width() / 4, y);
+            rows += qAbs(at.red() - 77) < 12 && qAbs(at.green() - 126) < 12 && qAbs(at.blue() - 240) < 12;
+        }
+        return double(rows) / shown.height();
+    };
+    HttpWireClient client(pairing->port);
+    ASSERT_TRUE(client.send(wire.left(half)));
+    double share = 0;
+    EXPECT_TRUE(waitFor([&] { return (share = filled()) > 0.3 && share < 0.7; }, 30s)) << "filled " << share;
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/connect-progress-on-capture-window.png"));
+#endif
+    ASSERT_TRUE(client.send(wire.mid(half)));
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(waitFor([&] { return projectWithPicture(autosave, colour) != nullptr; }, 30s))
+        << "no project of the received picture";
+    EXPECT_TRUE(waitFor([&] { return filled() == 0.0; })) << "the tab is still filled";
+    ASSERT_TRUE(editor.quit(main));
+}
+
+// A phone paired while a keyring runs is paired still after the helper quit and started again:
+// its secret comes back from the keyring.
+TEST(ConnectProgram, APhonePairedWithAKeyringIsStillPairedAfterTheHelperStartsAgain) {
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const quint16 port = freePort();
+    shared.setInteger(port, QLatin1String(keySharedPref_krvConnectPort));
+    shared.setBool(true, QLatin1String(keySharedPref_krvConnect));
+    shared.synchronize();
+    const auto status = [&](const MobileConnectClient& phone, QByteArray method, QByteArray target) {
+        MobileConnectClient::Request request;
+        request.method = std::move(method);
+        request.target = std::move(target);
+        HttpWireClient client(port);
+        if (!client.isConnected() || !client.send(phone.bytes(request)))
+            return 0;
+        const auto reply = client.readReply(5s);
+        return reply ? reply->status : 0;
+    };
+
+    std::optional<MobileConnectClient::Pairing> pairing;
+    {
+        EditorProcess editor({});
+        const quint32 main = waitForMainWindow(editor.pid());
+        ASSERT_NE(main, 0u);
+        qint64 helper = 0;
+        ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
+        pairing = pairingFromTheScreen(main, editor.pid(), helper);
+        ASSERT_TRUE(pairing) << "no code on the screen";
+        EXPECT_EQ(status(MobileConnectClient(*pairing), "POST", "/krv/v1/handshake"), 204);
+        ASSERT_TRUE(editor.quit(main));
+    }
+    ASSERT_EQ(ownerPid(VistrelProcesses::kCaptureHelper.identifier), 0) << "the first helper is still there";
+
+    EditorProcess again({});
+    const quint32 main = waitForMainWindow(again.pid());
+    ASSERT_NE(main, 0u);
+    const MobileConnectClient phone(*pairing);
+    EXPECT_TRUE(waitFor([&] { return status(phone, "GET", "/krv/v1/info") == 200; }, 30s))
+        << "the new helper does not know the phone";
+    // Only that pairing came back: a code it never showed is refused.
+    auto other = *pairing;
+    other.identifier = QByteArray(other.identifier.size(), 'A');
+    EXPECT_EQ(status(MobileConnectClient(other), "GET", "/krv/v1/info"), 401);
+    ASSERT_TRUE(again.quit(main));
+}
+
 // Preferences ▸ Advanced "Turn On Sharing": the helper listens on the port set there and
 // answers the version; "Turn Off Sharing" stops it.
 TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
@@ -160,23 +293,23 @@ TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
     shared.setInteger(port, QLatin1String(keySharedPref_krvConnectPort));
     shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
     shared.synchronize();
+    {
+        // The window opens on the pane used last: the Advanced one, as after an earlier visit.
+        Platform::UserDefaults own(Platform::UserDefaults::standardPath());
+        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier), SS_PrefsController::lastPaneKey());
+        ASSERT_TRUE(own.synchronize());
+    }
     EditorProcess editor({});
     const quint32 main = waitForMainWindow(editor.pid());
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(waitFor([&] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) != 0; }, 30s));
 
-    keyTo(main, QStringLiteral("ctrl+comma"));
+    // The key goes again while a just-activated window may not hold the keyboard yet.
     quint32 preferences = 0;
     ASSERT_TRUE(waitFor([&] {
-        for (quint32 id : visibleWindows(editor.pid()))
-            if (id != main)
-                preferences = id;
-        return preferences != 0;
-    })) << "the preferences";
-    std::optional<QPoint> advanced;
-    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
-    clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
-    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); }));
+        keyTo(main, QStringLiteral("ctrl+comma"));
+        return waitFor([&] { return (preferences = windowNamed(editor.pid(), QStringLiteral("Advanced"))) != 0; }, 5s);
+    }, 60s)) << "the preferences";
 
     const auto versionAnswered = [&] {
         HttpWireClient client(port);

@@ -1,10 +1,13 @@
 #include "Libraries/KRVConnect/KRVConnectServer/KRVConnectServer.h"
 
 #include "Libraries/KRVConnect/KRVConnectServer/NetworkInterfaces.h"
-#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -158,15 +161,78 @@ std::optional<QString> systemReverseLookup(const QString& address) {
 
 } // namespace
 
-// Reverse lookups can take as long as the resolver likes: they run on a background queue and
-// the description reads what the last run found, at most a minute old.
+// Reverse lookups take as long as the resolver likes (getnameinfo has no time limit). The
+// description reads what the last refresh found, at most a minute old; a refresh runs in the
+// background, each lookup on a thread of its own, and waits at most kReverseLookupLimit for
+// them. A lookup still running then is given up for that refresh, not started again while it
+// runs, and its answer, when it comes, serves the next refresh. The threads are detached: one
+// the resolver never lets go of must not hold up the server's end or the program's exit.
 struct KRVConnectServer::HostNameCache {
+    struct Lookup {
+        bool finished = false;
+        bool used = false;
+        std::optional<QString> name;
+    };
     std::mutex lock;
+    std::condition_variable answered;
+    QHash<QString, std::shared_ptr<Lookup>> lookups;
     QStringList addresses;
     QStringList names;
     std::chrono::milliseconds filledAt{-1};
     bool running = false;
+
+    static void refresh(const std::shared_ptr<HostNameCache>& cache,
+                        const std::function<std::optional<QString>(const QString&)>& lookup,
+                        const QStringList& addresses, std::chrono::milliseconds now);
 };
+
+void KRVConnectServer::HostNameCache::refresh(const std::shared_ptr<HostNameCache>& cache,
+                                              const std::function<std::optional<QString>(const QString&)>& lookup,
+                                              const QStringList& addresses, std::chrono::milliseconds now) {
+    const auto deadline = std::chrono::steady_clock::now() + kReverseLookupLimit;
+    std::vector<std::shared_ptr<Lookup>> asked;
+    std::vector<std::pair<QString, std::shared_ptr<Lookup>>> started;
+    {
+        std::lock_guard hold(cache->lock);
+        for (const QString& address : addresses) {
+            std::shared_ptr<Lookup>& slot = cache->lookups[address];
+            // One running is waited for again; a late answer nobody used yet is taken as it is.
+            if (!slot || (slot->finished && slot->used)) {
+                slot = std::make_shared<Lookup>();
+                started.emplace_back(address, slot);
+            }
+            asked.push_back(slot);
+        }
+    }
+    for (const auto& [address, slot] : started) {
+        std::thread([cache, lookup, address = address, slot = slot] {
+            std::optional<QString> name = lookup(address);
+            std::lock_guard hold(cache->lock);
+            slot->name = std::move(name);
+            slot->finished = true;
+            cache->answered.notify_all();
+        }).detach();
+    }
+    std::unique_lock hold(cache->lock);
+    cache->answered.wait_until(hold, deadline, [&] {
+        return std::all_of(asked.begin(), asked.end(), [](const auto& slot) { return slot->finished; });
+    });
+    QStringList found;
+    for (const auto& slot : asked) {
+        if (!slot->finished)
+            continue;
+        slot->used = true;
+        if (slot->name && !slot->name->isEmpty())
+            found.append(slot->name->section(QLatin1Char('.'), 0, 0));
+    }
+    // Addresses the machine no longer has are not asked about again.
+    for (auto it = cache->lookups.begin(); it != cache->lookups.end();)
+        it = addresses.contains(it.key()) ? std::next(it) : cache->lookups.erase(it);
+    cache->addresses = addresses;
+    cache->names = found;
+    cache->filledAt = now;
+    cache->running = false;
+}
 
 KRVConnectServer::Environment KRVConnectServer::Environment::system() {
     Environment environment;
@@ -302,19 +368,13 @@ QStringList KRVConnectServer::hostNames(const QStringList& addresses, const QStr
         }
     }
     if (refresh && m_environment.reverseLookup) {
-        Platform::DispatchQueue::global()->async([cache = m_hostNameCache, lookup = m_environment.reverseLookup,
-                                                  addresses, now] {
-            QStringList found;
-            for (const QString& address : addresses) {
-                if (const auto name = lookup(address); name && !name->isEmpty())
-                    found.append(name->section(QLatin1Char('.'), 0, 0));
-            }
-            std::lock_guard lock(cache->lock);
-            cache->addresses = addresses;
-            cache->names = found;
-            cache->filledAt = now;
-            cache->running = false;
-        });
+        // Its own thread, not the shared queue's: it waits up to the lookups' limit.
+        std::thread([cache = m_hostNameCache, lookup = m_environment.reverseLookup, addresses, now] {
+            HostNameCache::refresh(cache, lookup, addresses, now);
+        }).detach();
+    } else if (refresh) {
+        std::lock_guard lock(m_hostNameCache->lock);
+        m_hostNameCache->running = false;
     }
     if (!hostName.isEmpty() && !names.contains(hostName))
         names.append(hostName);

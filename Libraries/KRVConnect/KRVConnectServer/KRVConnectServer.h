@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@
 class KRVConnectServer : public KRVConnectServerInfoProvider {
 public:
     static constexpr const char* kErrorDomain = "com.korvane.krvconnect.server";
+    // How long the host names of a description wait for one reverse lookup.
+    static constexpr std::chrono::seconds kReverseLookupLimit{1};
     enum ErrorCode { kNoAddress = 1 };
 
     // What the server asks of the machine; tests give 127.0.0.1 and names of their own.
@@ -30,7 +33,8 @@ public:
         std::function<QStringList()> allAddresses;
         std::function<QString()> hostName;
         std::function<QString()> machineType;
-        // The name the resolver gives an address; none when it gives none.
+        // The name the resolver gives an address; none when it gives none. It may take as long
+        // as it likes: the description waits kReverseLookupLimit for it, on a thread of its own.
         std::function<std::optional<QString>(const QString& address)> reverseLookup;
         Platform::Clock* clock = nullptr;
         // The bounds of the HTTP server (address and port are the server's own).

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,11 +27,14 @@ using TestSupport::MobileConnectClient;
 namespace {
 
 struct ServedConnect {
-    explicit ServedConnect(Platform::Clock* clock = nullptr, Platform::HttpServer::Options http = {}) {
+    explicit ServedConnect(Platform::Clock* clock = nullptr, Platform::HttpServer::Options http = {},
+                           const std::function<void(KRVConnectServer::Environment&)>& machine = {}) {
         database = std::make_shared<KRVConnectServerDatabase>(storage.storage(),
                                                              clock ? *clock : Platform::Clock::system());
         auto environment = ConnectTest::loopbackEnvironment(clock);
         environment.httpOptions = http;
+        if (machine)
+            machine(environment);
         server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"), QStringLiteral("desk.vistrel2019"),
                                                     database, environment);
         delegate = std::make_shared<ConnectTest::RecordingDelegate>();
@@ -150,6 +156,73 @@ TEST(KRVConnectServer, AnswersEveryEndpointAsThePhoneSeesIt) {
         EXPECT_EQ(reply->status, c.status) << c.name;
         EXPECT_EQ(reply->header("Connection"), QByteArray("close")) << c.name;
     }
+}
+
+// A resolver that keeps one address's lookup until the test lets it go, and answers the others.
+struct HangingResolver {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool letGo = false;
+    QHash<QString, int> asked;
+
+    std::optional<QString> lookup(const QString& address) {
+        std::unique_lock lock(mutex);
+        ++asked[address];
+        if (address != QLatin1String("127.0.0.2"))
+            return QStringLiteral("phone-side.example.lan");
+        released.wait(lock, [&] { return letGo; });
+        return QStringLiteral("late-answer.example.lan");
+    }
+    int times(const char* address) {
+        std::lock_guard lock(mutex);
+        return asked.value(QLatin1String(address));
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        released.notify_all();
+    }
+};
+
+TEST(KRVConnectServer, AReverseLookupThatNeverAnswersCostsTheDescriptionOnlyItsOwnNameAndThePairingNothing) {
+    Platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    auto resolver = std::make_shared<HangingResolver>();
+    ServedConnect served(&clock, {}, [&](KRVConnectServer::Environment& machine) {
+        machine.allAddresses = [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}; };
+        machine.reverseLookup = [resolver](const QString& address) { return resolver->lookup(address); };
+    });
+    const auto info = [&] {
+        auto request = signed_("GET", "/krv/v1/info");
+        request.timestamp = clock.now().toSecsSinceEpoch();
+        const auto reply = served.send(request);
+        const auto read = reply && reply->status == 200 ? KRVConnectServerInfo::fromJSONData(reply->body) : std::nullopt;
+        return read ? read->hostNames : QStringList{QStringLiteral("no description")};
+    };
+    const QStringList answered{QStringLiteral("phone-side"), QStringLiteral("testdesk")};
+    // The answering address's name comes although the other's lookup never ends.
+    QStringList names;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (names = info()) == answered; })) << names.join(u',').toStdString();
+    // Pairing goes on meanwhile.
+    auto handshake = signed_("POST", "/krv/v1/handshake");
+    handshake.timestamp = clock.now().toSecsSinceEpoch();
+    EXPECT_EQ(served.send(handshake).value_or(HttpWireClient::Reply{}).status, 204);
+
+    // A minute on, the names are asked again, but not the lookup still running.
+    clock.advance(61s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        info();
+        return resolver->times("127.0.0.1") >= 2;
+    }));
+    EXPECT_EQ(resolver->times("127.0.0.2"), 1);
+    EXPECT_EQ(info(), answered);
+
+    // Its answer, when it comes at last, is in a later description.
+    resolver->release();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        clock.advance(61s);
+        return (names = info()).contains(QStringLiteral("late-answer"));
+    })) << names.join(u',').toStdString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("phone-side"), QStringLiteral("late-answer"), QStringLiteral("testdesk")}));
 }
 
 TEST(KRVConnectServer, RefusesEveryRequestThatFailsItsChecksAndLogsWhy) {

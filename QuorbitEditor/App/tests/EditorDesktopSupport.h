@@ -95,6 +95,10 @@ inline QImage screenshotOf(quint32 window) {
     return screenshot().copy(windowGeometry(window));
 }
 
+// The text reader on one thread: its OpenMP threads spin for cores a loaded machine does not
+// have, and a page read in under a second then takes ten.
+inline const QString kOneReaderThread = QStringLiteral("OMP_THREAD_LIMIT=1");
+
 // The words the text reader (tesseract) finds in a picture, in one line. Light text on a dark
 // ground is turned over first: the reader knows dark print on paper.
 inline QString recognisedText(const QImage& picture) {
@@ -109,8 +113,8 @@ inline QString recognisedText(const QImage& picture) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.png"));
     page.save(path);
-    const QByteArray out =
-        TestSupport::runTool("tesseract", {path, "stdout", "--psm", "11"}, nullptr, std::chrono::seconds(60));
+    const QByteArray out = TestSupport::runTool("env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11"},
+                                                nullptr, std::chrono::seconds(60));
     return QString::fromUtf8(out).simplified();
 }
 
@@ -130,8 +134,8 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.png"));
     page.save(path);
-    const QByteArray out =
-        TestSupport::runTool("tesseract", {path, "stdout", "--psm", "11", "tsv"}, nullptr, std::chrono::seconds(60));
+    const QByteArray out = TestSupport::runTool(
+        "env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11", "tsv"}, nullptr, std::chrono::seconds(60));
     // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');

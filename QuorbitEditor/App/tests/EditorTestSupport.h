@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QSize>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -158,10 +159,10 @@ inline bool waitForAnotherWindow(qint64 pid, const QList<quint32>& before) {
 }
 
 // Opens a menu of `window` with `keys` (alt+s: Share) and chooses the item `down` below the
-// one it opens on. On a loaded desktop a menu can be mapped before it holds the keyboard, and
-// a key sent then is lost: Down is pressed again until the menu shows another item
-// highlighted, and Return again while the menu stays open. False when no menu came or it
-// never took the keys.
+// one it opens on (a negative `down` counts upwards, round from the last item). On a loaded
+// desktop a menu can be mapped before it holds the keyboard, and a key sent then is lost: Down
+// (or Up) is pressed again until the menu shows another item highlighted, and Return again
+// while the menu stays open. False when no menu came or it never took the keys.
 inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int down = 0) {
     const QList<quint32> before = visibleWindowsOfProcess(pid);
     quint32 menu = 0;
@@ -182,11 +183,11 @@ inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int 
         const TestSupport::WindowGeometry place = TestSupport::windowGeometry(menu);
         return grabRoot().copy(place.x, place.y, place.width, place.height);
     };
-    for (int step = 0; step < down; ++step) {
+    for (int step = 0; step < std::abs(down); ++step) {
         const QImage shown = menuPixels();
         bool moved = false;
         for (int press = 0; press < 5 && !moved; ++press) {
-            xdotool({"key", "Down"});
+            xdotool({"key", down < 0 ? "Up" : "Down"});
             moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, std::chrono::seconds(3));
         }
         if (!moved)
