@@ -137,9 +137,10 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     ASSERT_TRUE(pattern->waitUntilShown(20s));
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(pattern->window());
     const QRect dragged(shown.x + 20, shown.y + 40, 400, 300);
-    // A point of the pattern's white quarter outside the region: the overlay darkens it.
-    const QPoint probe(shown.x + shown.width - 60, shown.y + shown.height - 60);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) > 200; }, 10s)) << "no pattern";
+    // A point of the desktop clear of both windows: the overlay darkens it (the window under
+    // the pointer it leaves bright).
+    const QPoint probe(1700, 300);
+    const int bright = qGray(grabRoot().pixel(probe));
 
     // The tray pop-over, its Video tab and Capture.
     const QPoint icon = helper.trayIcon();
@@ -153,7 +154,7 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+c"}); },
                                          QStringLiteral("The capture tabs start a capture of type 2")))
         << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) < 160; }, 15s))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) < bright - 20; }, 15s))
         << "no overlay\n" << helper.log().toStdString() << qGray(grabRoot().pixel(probe))
         << (QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)) &&
             grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-no-overlay.png")));
