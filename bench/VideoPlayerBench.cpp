@@ -227,6 +227,12 @@ BENCHMARK(BM_ExactSeeksGop60)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
     const QString movie = fixture("gop60.mp4", 600, QSize(1920, 1080), 60);
     for (auto _ : state) {
+        // Only when asked: Qt's GStreamer back end, its default, crashes where the GStreamer
+        // plug-ins are missing, as on the test machines.
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
+            state.SkipWithError("set QT_MEDIA_BACKEND (ffmpeg, gstreamer) to measure Qt's own player");
+            return;
+        }
         QMediaPlayer player;
         QVideoSink sink;
         player.setVideoSink(&sink);
