@@ -7,7 +7,9 @@
 //     decoding one whole group from its key frame;
 //   a 60-step scrubber drag across a 60-s movie: each step's picture shown within 100 ms; and
 //     the peak resident while a 2880 x 1800 movie plays;
-//   how closely the sound and the pictures line up (needs the test's sound server).
+//   how closely the sound and the pictures line up (needs the test's sound server);
+//   the same 100 seeks through Qt's own QMediaPlayer, for the choice of player: its back end
+//   is the one QT_MEDIA_BACKEND names (ffmpeg, gstreamer), reported as "backend_ffmpeg".
 //   scripts/test-env --sound -- build/bench/VideoPlayerBench
 #include "BenchWidgetApplication.h"
 #include "Platform/Media/Asset.h"
@@ -19,6 +21,10 @@
 #include "bench/BenchMemory.h"
 
 #include <QApplication>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -214,6 +220,85 @@ void BM_ExactSeeksGop60(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExactSeeksGop60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Qt's own player on the same file and the same seeks: how long until a picture comes after
+// each setPosition (the middle of the frame asked for, as positions are in milliseconds)
+// shows the frame asked for, and how often the first picture after it is another.
+void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
+    const QString movie = fixture("gop60.mp4", 600, QSize(1920, 1080), 60);
+    for (auto _ : state) {
+        // Only when asked: Qt's GStreamer back end, its default, crashes where the GStreamer
+        // plug-ins are missing, as on the test machines.
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
+            state.SkipWithError("set QT_MEDIA_BACKEND (ffmpeg, gstreamer) to measure Qt's own player");
+            return;
+        }
+        QMediaPlayer player;
+        QVideoSink sink;
+        player.setVideoSink(&sink);
+        int arrived = 0;
+        int code = -1;
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+            ++arrived;
+            code = MovieFixtures::decodeFrame(frame.toImage());
+        });
+        QString failure;
+        QObject::connect(&player, &QMediaPlayer::errorOccurred,
+                         [&](QMediaPlayer::Error, const QString& text) { failure = text.isEmpty() ? "error" : text; });
+        player.setSource(QUrl::fromLocalFile(movie));
+        // A first picture: played until one comes, then paused.
+        player.play();
+        if (!runUntil([&] { return arrived > 0 || !failure.isEmpty(); }, 20000) || !failure.isEmpty()) {
+            state.SkipWithError(("QMediaPlayer plays nothing: " + (failure.isEmpty() ? QStringLiteral("no picture") : failure))
+                                    .toStdString()
+                                    .c_str());
+            return;
+        }
+        player.pause();
+        runUntil([&] { return player.playbackState() == QMediaPlayer::PausedState; }, 5000);
+        // Seeks while paused; a back end that shows nothing for those is measured while playing.
+        std::vector<double> seeks;
+        int wrong = 0, firstWrong = 0, missing = 0;
+        bool whilePlaying = false;
+        for (int round = 0; round < 2 && seeks.empty(); ++round) {
+            QRandomGenerator random(76);
+            wrong = firstWrong = missing = 0;
+            for (int seek = 0; seek < 100; ++seek) {
+                const int frame = int(random.bounded(600));
+                const int before = arrived;
+                QElapsedTimer timer;
+                timer.start();
+                player.setPosition(qint64(frame) * 1000 / 30 + 16);
+                if (!runUntil([&] { return arrived > before; }, 5000)) {
+                    if (++missing == 3 && seeks.empty())
+                        break;
+                    continue;
+                }
+                if (code != frame)
+                    ++firstWrong;
+                // The time until the picture asked for shows; wrong when it does not within a second.
+                if (runUntil([&] { return code == frame; }, 1000))
+                    seeks.push_back(double(timer.nsecsElapsed()) / 1e6);
+                else
+                    ++wrong;
+            }
+            if (seeks.empty()) {
+                whilePlaying = true;
+                player.play();
+            }
+        }
+        std::sort(seeks.begin(), seeks.end());
+        state.counters["backend_ffmpeg"] = qEnvironmentVariable("QT_MEDIA_BACKEND") == QLatin1String("ffmpeg");
+        state.counters["while_playing"] = whilePlaying;
+        state.counters["seek_p95_ms"] = seeks.empty() ? -1 : seeks[std::min<size_t>(seeks.size() - 1, seeks.size() * 95 / 100)];
+        state.counters["seek_median_ms"] = seeks.empty() ? -1 : seeks[seeks.size() / 2];
+        state.counters["right_pictures"] = double(seeks.size());
+        state.counters["wrong_pictures"] = wrong;
+        state.counters["first_picture_wrong"] = firstWrong;
+        state.counters["no_picture"] = missing;
+    }
+}
+BENCHMARK(BM_QtMediaPlayerSeeksGop60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrubberDrag60Steps(benchmark::State& state) {
     const QString movie = fixture("sixty.mp4", 1800, QSize(1920, 1080));

@@ -198,9 +198,12 @@ struct VideoTrackReader::State {
             }
         }
         QImage& image = *buffer;
+        // Pictures are only ever made smaller, where averaging the area each pixel covers is
+        // both the sharpest and, measured, the cheapest of the filters; at their own size only
+        // the colours are converted, whatever the filter.
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                      outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                      outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr,
+                                      nullptr, nullptr);
         if (!scaler)
             return {};
         uint8_t* planes[] = {image.bits()};
@@ -209,13 +212,15 @@ struct VideoTrackReader::State {
         return image;
     }
 
-    // The next frame of the current segment inside its range, moving through the segments.
-    std::optional<VideoSample> read() {
+    // The next decoded frame of the current segment inside its range, moving through the
+    // segments, and its time on the timeline; the frame is the decoder's, valid until the next
+    // call. Nothing at the end or on a failure.
+    const AVFrame* readFrame(MediaTime* at) {
         while (segment < segments.size() && error.isNull()) {
             const CompositionSegment& current = segments[segment];
             SourceDecoder* source = decoderFor(current);
             if (!source)
-                return std::nullopt;
+                return nullptr;
             if (!segmentStarted) {
                 source->seek(seekTarget.value_or(current.sourceRange.start));
                 seekTarget.reset();
@@ -238,33 +243,46 @@ struct VideoTrackReader::State {
                 segmentStarted = false;
                 continue;
             }
-            const MediaTime at = current.start + (time - current.sourceRange.start);
-            if (planarAllowed && (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) &&
-                QSize(frame->width, frame->height) == outputSize) {
-                VideoSample sample;
-                sample.time = at;
-                for (int plane = 0; plane < 3; ++plane) {
-                    const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
-                    const int width = plane == 0 ? frame->width : (frame->width + 1) / 2;
-                    sample.strides[plane] = width;
-                    sample.planes[plane].resize(size_t(width) * rows);
-                    for (int row = 0; row < rows; ++row)
-                        std::memcpy(sample.planes[plane].data() + size_t(row) * width,
-                                    frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane], size_t(width));
-                }
-                return sample;
-            }
-            QImage image = convert(frame);
-            if (image.isNull()) {
-                error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
-                return std::nullopt;
-            }
+            *at = current.start + (time - current.sourceRange.start);
+            return frame;
+        }
+        return nullptr;
+    }
+
+    // The frame as a picture of the output size (or as its planes where allowed).
+    std::optional<VideoSample> sampleOf(const AVFrame* frame, const MediaTime& at) {
+        if (planarAllowed && (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) &&
+            QSize(frame->width, frame->height) == outputSize) {
             VideoSample sample;
-            sample.image = std::move(image);
             sample.time = at;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+                const int width = plane == 0 ? frame->width : (frame->width + 1) / 2;
+                sample.strides[plane] = width;
+                sample.planes[plane].resize(size_t(width) * rows);
+                for (int row = 0; row < rows; ++row)
+                    std::memcpy(sample.planes[plane].data() + size_t(row) * width,
+                                frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane], size_t(width));
+            }
             return sample;
         }
-        return std::nullopt;
+        QImage image = convert(frame);
+        if (image.isNull()) {
+            error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
+            return std::nullopt;
+        }
+        VideoSample sample;
+        sample.image = std::move(image);
+        sample.time = at;
+        return sample;
+    }
+
+    std::optional<VideoSample> read() {
+        MediaTime at;
+        const AVFrame* frame = readFrame(&at);
+        if (!frame)
+            return std::nullopt;
+        return sampleOf(frame, at);
     }
 };
 
@@ -304,27 +322,47 @@ bool VideoTrackReader::seek(const MediaTime& time) {
     if (!s.decoderFor(target))
         return false;
     // From the key frame before the time, decode forward and keep the last frame not after
-    // it; the first one after it is read already and follows.
+    // it; the first one after it is read already and follows. Only those two are converted:
+    // the frames passed over on the way are only decoded (a reference held to the last one).
     s.segment = index;
     s.segmentStarted = false;
-    std::optional<VideoSample> showing;
     s.seekTarget = target.sourceRange.start + MediaTime::maximum(MediaTime::zero(), time - target.start);
-    for (;;) {
-        std::optional<VideoSample> sample = s.read();
-        if (!sample)
-            break;
-        if (sample->time > time) {
-            if (showing)
-                s.queued.push_back(std::move(*showing));
-            s.queued.push_back(std::move(*sample));
-            return true;
-        }
-        showing = std::move(sample);
-    }
-    if (!showing)
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> showing(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (!showing) {
+        s.error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
         return false;
-    s.queued.push_back(std::move(*showing));
-    return true;
+    }
+    bool hasShowing = false;
+    MediaTime showingAt;
+    const auto queue = [&s](const AVFrame* frame, const MediaTime& at) {
+        std::optional<VideoSample> sample = s.sampleOf(frame, at);
+        if (!sample)
+            return false;
+        s.queued.push_back(std::move(*sample));
+        return true;
+    };
+    for (;;) {
+        MediaTime at;
+        const AVFrame* frame = s.readFrame(&at);
+        if (!frame)
+            break;
+        if (at > time) {
+            if (hasShowing && !queue(showing.get(), showingAt))
+                return false;
+            // The frame after is converted before the next read lets it go.
+            return queue(frame, at);
+        }
+        av_frame_unref(showing.get());
+        if (av_frame_ref(showing.get(), frame) < 0) {
+            s.error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
+            return false;
+        }
+        hasShowing = true;
+        showingAt = at;
+    }
+    if (!hasShowing)
+        return false;
+    return queue(showing.get(), showingAt);
 }
 
 const Error& VideoTrackReader::error() const { return m_state->error; }

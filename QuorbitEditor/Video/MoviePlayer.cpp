@@ -274,6 +274,9 @@ MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kReportIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_resize.setSingleShot(true);
+    m_resize.setInterval(kResizeSettleMs);
+    connect(&m_resize, &QTimer::timeout, this, [this] { applyPictureSize(); });
 }
 
 MoviePlayer::~MoviePlayer() { stopSound(); }
@@ -315,6 +318,7 @@ void MoviePlayer::stopSound() {
 void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
                                  std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
     m_timer.stop();
+    m_resize.stop();
     stopSound();
     m_sound.reset();
     m_decoder.reset();
@@ -439,28 +443,33 @@ QSize MoviePlayer::decodedSizeFor(QSize shown) const {
     if (!source || source->naturalSize.isEmpty())
         return {};
     const QSize natural = source->naturalSize;
-    // Scaling while converting costs more than the view's own scaling of a full picture, so
-    // only pictures larger than 1920 x 1200 come smaller, where the queue's memory is the cost.
-    if (qint64(natural.width()) * natural.height() <= qint64(1920) * 1200)
-        return {};
     // The shown size in the coded picture's orientation.
     if (std::abs(source->preferredTransform.m11()) < 0.5)
         shown.transpose();
-    QSize chosen;
-    for (const double step : {0.75, 0.5, 0.375, 0.25}) {
-        // Even sides, as the decoder's scaler and the picture formats like them.
-        const QSize scaled(std::max(2, int(std::lround(natural.width() * step / 2)) * 2),
-                           std::max(2, int(std::lround(natural.height() * step / 2)) * 2));
-        if (scaled.width() < shown.width() || scaled.height() < shown.height())
-            break;
-        chosen = scaled;
-    }
-    return chosen;
+    if (shown.width() >= natural.width() && shown.height() >= natural.height())
+        return {};
+    // Exactly the size shown, so that the view copies the picture instead of scaling it
+    // (scaling while painting measured dearer than decoding); a size of another shape than
+    // the picture's gets the picture's shape inside it.
+    const QSize fitted = natural.scaled(shown, Qt::KeepAspectRatio).boundedTo(natural);
+    const QSize chosen = std::abs(fitted.width() - shown.width()) <= 1 && std::abs(fitted.height() - shown.height()) <= 1
+                             ? shown.boundedTo(natural)
+                             : fitted;
+    return chosen.expandedTo(QSize(1, 1));
 }
 
 void MoviePlayer::setPictureSize(QSize shown) {
     m_shownSize = shown;
-    const QSize decoded = decodedSizeFor(shown);
+    if (!m_decoder || m_status == Status::Failed || decodedSizeFor(shown) == m_decodedSize) {
+        m_resize.stop();
+        return;
+    }
+    // A window being resized sends many sizes; the decoding reopens once they settle.
+    m_resize.start();
+}
+
+void MoviePlayer::applyPictureSize() {
+    const QSize decoded = decodedSizeFor(m_shownSize);
     if (decoded == m_decodedSize || !m_decoder || m_status == Status::Failed)
         return;
     m_decodedSize = decoded;

@@ -53,10 +53,11 @@ public:
     float volume() const { return m_volume; }
     void setVolume(float volume);
 
-    // The size the pictures are shown at (device pixels; empty: their own). The pictures of a
-    // movie larger than 1920 x 1200 are decoded at a step of their own size (1, 3/4, 1/2, 3/8
-    // or 1/4) that still covers it, so that its queue holds no more than the view shows;
-    // crossing a step reopens the decoding at the time showing.
+    // The size the pictures are shown at (device pixels; empty: their own). Where it is
+    // smaller than the movie the pictures are decoded at that size (a size of another shape
+    // gets the movie's shape inside it), never larger than their own; a change reopens the
+    // decoding at the time showing once the sizes have settled for kResizeSettleMs.
+    static constexpr int kResizeSettleMs = 150;
     void setPictureSize(QSize shown);
     // What the pictures are decoded at now; empty for their own size.
     QSize decodedSize() const { return m_decodedSize; }
@@ -82,6 +83,7 @@ private:
     void tick();
     void startSound();
     QSize decodedSizeFor(QSize shown) const;
+    void applyPictureSize();
     void stopSound();
     double clockSeconds() const;
     void takeFrames();
@@ -91,6 +93,7 @@ private:
     Status m_status = Status::Unknown;
     Platform::Error m_error;
     QTimer m_timer;
+    QTimer m_resize;
     bool m_playing = false;
     // The clock: seconds at the last start or seek, and the time since while playing.
     double m_baseSeconds = 0;

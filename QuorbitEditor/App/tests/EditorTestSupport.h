@@ -158,12 +158,13 @@ inline bool waitForAnotherWindow(qint64 pid, const QList<quint32>& before) {
         std::chrono::seconds(10));
 }
 
-// Opens a menu of `window` with `keys` (alt+s: Share) and chooses the item `down` below the
-// one it opens on (a negative `down` counts upwards, round from the last item). On a loaded
-// desktop a menu can be mapped before it holds the keyboard, and a key sent then is lost: Down
-// (or Up) is pressed again until the menu shows another item highlighted, and Return again
-// while the menu stays open. False when no menu came or it never took the keys.
-inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int down = 0) {
+// Opens a menu of the process with `open` (a key, a click) and chooses the item `down` below
+// the one it opens on (a menu opened by a click highlights none: its first item is 1; a
+// negative `down` counts upwards, round from the last item). On a loaded desktop a menu can be
+// mapped before it holds the keyboard, and a key sent then is lost: Down (or Up) is pressed
+// again until the menu shows another item highlighted, and Return again while the menu stays
+// open. False when no menu came or it never took the keys.
+inline bool chooseFromMenu(qint64 pid, const std::function<void()>& open, int down = 0) {
     const QList<quint32> before = visibleWindowsOfProcess(pid);
     quint32 menu = 0;
     const auto newWindow = [&] {
@@ -173,8 +174,7 @@ inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int 
         return false;
     };
     for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", keys});
+        open();
         TestSupport::waitUntil(newWindow, std::chrono::seconds(3));
     }
     if (!menu)
@@ -205,6 +205,14 @@ inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int 
             return true;
     }
     return false;
+}
+
+// The same for a menu of `window` opened with `keys` (alt+s: Share).
+inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int down = 0) {
+    return chooseFromMenu(pid, [&] {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", keys});
+    }, down);
 }
 
 // Presses the save key and waits until the file has been written again; false when no write

@@ -125,27 +125,29 @@ TEST_F(MoviePlayerTest, AFileThatDoesNotDecodeFailsAndAReplacedMovieStartsAfresh
     EXPECT_EQ(player.duration(), MediaTime::zero());
 }
 
-TEST_F(MoviePlayerTest, AViewSmallerThanALargeMovieGetsPicturesDecodedAtAStepThatStillCoversIt) {
+TEST_F(MoviePlayerTest, AViewSmallerThanTheMovieGetsPicturesDecodedAtItsOwnSize) {
     const QString path = folder.filePath("large.mp4");
     const QSize natural(2400, 1440);
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(path, 60, 30, false, natural));
     const auto asset = Platform::Media::Asset::open(path);
     ASSERT_TRUE(asset);
-    // Set before the movie: its first pictures already come at the step.
-    player.setPictureSize(QSize(1100, 700));
+    // Set before the movie: its first pictures already come at that size.
+    player.setPictureSize(QSize(1000, 600));
     player.setComposition(std::make_shared<const Composition>(Composition::fromAsset(asset)));
     ASSERT_TRUE(waitFor([&] { return !player.currentFrame().isNull(); }));
     const auto codeAtOwnSize = [&] { return MovieFixtures::decodeFrame(player.currentFrame().scaled(natural)); };
-    EXPECT_EQ(player.currentFrame().size(), QSize(1200, 720));
+    EXPECT_EQ(player.currentFrame().size(), QSize(1000, 600));
     player.seek(MediaTime::make(17, 30));
     ASSERT_TRUE(waitFor([&] { return codeAtOwnSize() == 17; }));
 
-    // Each size: the step chosen, and the picture showing kept across the change.
+    // Each size: the size decoded, and the picture showing kept across the change. A size a
+    // pixel off the movie's shape (a fitted view's rounding) is kept exactly, so the view need
+    // not scale; one of another shape gets the movie's shape; none is larger than the movie.
     const struct {
         QSize shown;
         QSize decoded;
-    } cases[] = {{{2400, 1440}, {2400, 1440}}, {{1799, 1079}, {1800, 1080}}, {{500, 300}, {600, 360}},
-                 {{}, {2400, 1440}},           {{4000, 3000}, {2400, 1440}}, {{1201, 100}, {1800, 1080}}};
+    } cases[] = {{{2400, 1440}, {2400, 1440}}, {{1799, 1079}, {1799, 1079}}, {{500, 300}, {500, 300}},
+                 {{}, {2400, 1440}},           {{4000, 3000}, {2400, 1440}}, {{1201, 300}, {500, 300}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shown.width() << " x " << c.shown.height());
         player.setPictureSize(c.shown);

@@ -1,6 +1,8 @@
 // The video editor as a person meets it in the built editor, over movies whose pictures carry
 // their frame index in a row of cells: playing from the floating panel, stepping, saving a
 // frame, cutting a range chosen with the handles, and the GIF export through its sheet.
+#include "Common/Sharing/OutputManager.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -408,6 +410,62 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
     editorDefaults.synchronize();
 }
 
+namespace {
+
+// In the editor's window on a 10-s coded movie: 2–5 s selected with the handles (the bar as in
+// the cut test above), then Edit > Cut, until the picture at 5 s shows at 2 s; `shown` is
+// where the picture is.
+::testing::AssertionResult cutTwoToFiveSeconds(quint32 window, QRect* shown = nullptr) {
+    QRect picture;
+    if (!waitUntil([&] {
+            picture = pictureOnScreen(grabRoot());
+            return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+        }))
+        return ::testing::AssertionFailure() << "the movie's first picture does not show";
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    if (!waitUntil([&] {
+            fill = panelFill(grabRoot(), picture);
+            return fill.height() > 60;
+        }))
+        return ::testing::AssertionFailure() << "no panel";
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    if (!waitUntil([&] { return near(grabRoot().pixel(at(3.5), barTop + 3), blue, 8); }))
+        return ::testing::AssertionFailure() << "no selection from 2 to 5 s";
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
+    if (!waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; }))
+        return ::testing::AssertionFailure() << "not cut: the code on screen is " << codeOnScreen(picture);
+    if (shown)
+        *shown = picture;
+    return ::testing::AssertionSuccess();
+}
+
+// The picture codes of a movie cut from 2 to 5 s: they run from 0, jump once by exactly the
+// cut (about 60 pictures in) and end at 299, and the movie lasts as long as they take.
+void expectCodesJumpingByTheCut(const QString& movie) {
+    const std::vector<int> codes = MovieFixtures::frameCodesOf(movie);
+    size_t jump = 0;
+    for (size_t i = 1; i < codes.size(); ++i)
+        if (codes[i] != codes[i - 1] + 1) {
+            EXPECT_EQ(jump, 0u) << "a second jump at " << i;
+            jump = i;
+        }
+    ASSERT_GT(jump, 0u);
+    EXPECT_EQ(codes.front(), 0);
+    EXPECT_EQ(codes.back(), 299);
+    EXPECT_NEAR(int(jump), 60, 1);
+    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
+    EXPECT_NEAR(codes[jump], 150, 1);
+    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
+}
+
+} // namespace
+
 TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCodesJumpByTheCut) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("replace.mp4");
@@ -418,27 +476,7 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
         window = windowTitled(editor.pid(), QStringLiteral("replace"));
         return window != 0;
     }));
-    QRect picture;
-    ASSERT_TRUE(waitUntil([&] {
-        picture = pictureOnScreen(grabRoot());
-        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
-    }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
-    QRect fill;
-    ASSERT_TRUE(waitUntil([&] {
-        fill = panelFill(grabRoot(), picture);
-        return fill.height() > 60;
-    }));
-    // 2–5 s selected with the handles (the bar as in the cut test above), then cut.
-    const int panelLeft = picture.center().x() - 300;
-    const int barTop = fill.top() + 10;
-    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
-    dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
-    dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
-    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
-    ASSERT_TRUE(waitUntil([&] { return near(grabRoot().pixel(at(3.5), barTop + 3), blue, 8); }));
-    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
-    ASSERT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+    ASSERT_TRUE(cutTwoToFiveSeconds(window));
 
     // Save asks whether to replace the original; Replace writes the cut over it. The button is
     // looked for in the button row (the text above names it too); the window manager may still
@@ -473,19 +511,7 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
         codes = MovieFixtures::frameCodesOf(clip);
         return codes.size() >= 205 && codes.size() <= 215;
     }, 60)) << MovieFixtures::probe(clip, "format=duration").toStdString();
-    size_t jump = 0;
-    for (size_t i = 1; i < codes.size(); ++i)
-        if (codes[i] != codes[i - 1] + 1) {
-            EXPECT_EQ(jump, 0u) << "a second jump at " << i;
-            jump = i;
-        }
-    ASSERT_GT(jump, 0u);
-    EXPECT_EQ(codes.front(), 0);
-    EXPECT_EQ(codes.back(), 299);
-    EXPECT_NEAR(int(jump), 60, 1);
-    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
-    EXPECT_NEAR(codes[jump], 150, 1);
-    EXPECT_NEAR(MovieFixtures::probe(clip, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
+    expectCodesJumpingByTheCut(clip);
 
     // Nothing is left open over the reloaded movie (no second question, no progress sheet):
     // the editor shows its one window and quits.
@@ -494,6 +520,67 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
         left = visibleWindowsOfProcess(editor.pid());
         return left == before;
     })) << "windows left open: " << left.size() - before.size() << grabRoot().save(screenshot("video-replace-left.png"));
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoEditorInTheEditor, ACutMovieSharedToAFileOutputArrivesCutWhileTheOriginalStaysWhole) {
+    // A File output writing into a folder of the test's, the only output there is (each case
+    // has a home of its own).
+    QTemporaryDir target;
+    {
+        OutputManager::Options options;
+        options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        options.pluginsFolder = OutputManager::pluginInstallPath();
+        OutputManager outputs(options);
+        const QString plugin = QStringLiteral("com.korvane.shareplugin.FileSystem");
+        const QString guid = outputs.addOutputWithName(QStringLiteral("Movies"), plugin);
+        ASSERT_FALSE(guid.isEmpty()) << "the File output is not installed";
+        KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
+        profile->settings.insert(QStringLiteral("folder"), target.path());
+        outputs.profileManager().setProfile(*profile, plugin);
+        outputs.profileManager().saveProfiles();
+    }
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("shared.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+    const QByteArray original = [&] {
+        QFile file(clip);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("shared"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(cutTwoToFiveSeconds(window, &picture));
+
+    // Share > Movies: the edited movie is written aside and the output copies it into its
+    // folder; the file there is the cut movie, the user's own file as it was.
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
+    QString shared;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList movies = QDir(target.path()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        shared = movies.isEmpty() ? QString() : QDir(target.path()).filePath(movies.first());
+        return !shared.isEmpty() && std::abs(MovieFixtures::probe(shared, "format=duration").toDouble() - 7) < 0.1;
+    }, 60)) << "no 7-s movie in the output's folder: " << QDir(target.path()).entryList().join(' ').toStdString()
+             << editor.log().toStdString();
+    EXPECT_EQ(QFileInfo(shared).fileName(), QStringLiteral("shared.mp4"));
+    EXPECT_EQ(MovieFixtures::probe(shared, "stream=codec_name", "a"), "aac") << "the sound went";
+    expectCodesJumpingByTheCut(shared);
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == original) << "the share changed the user's movie";
+    // The cut is still the document's own: undone (the picture the cut brought to 2 s gone),
+    // nothing is left to save and the editor quits without asking.
+    EXPECT_TRUE(waitUntil([&] {
+        EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
+        return TestSupport::waitUntil([&] {
+            const int code = codeOnScreen(picture);
+            return code >= 0 && std::abs(code - 150) > 1;
+        }, std::chrono::seconds(3));
+    })) << codeOnScreen(picture);
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -583,19 +670,18 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
 
     // Mute from the context menu (its second item): silence while the picture moves on.
     const auto chooseSecondItem = [&] {
-        xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
-        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-        xdotool({"click", "3"});
-        ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no context menu";
-        xdotool({"key", "Down", "Down", "Return"});
+        return chooseFromMenu(editor.pid(), [&] {
+            xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+            xdotool({"click", "3"});
+        }, 2);
     };
-    chooseSecondItem();
+    ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Mute";
     const int codeWhenMuted = codeOnScreen(picture);
     EXPECT_TRUE(waitUntil(silent)) << "still heard when muted: " << monitor.levels(440).second;
     EXPECT_TRUE(waitUntil([&] { return codeOnScreen(picture) > codeWhenMuted; })) << "muting stopped the picture";
 
     // Unmute: the tone at its level again; Space pauses, and nothing is heard.
-    chooseSecondItem();
+    ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Unmute";
     EXPECT_TRUE(waitUntil(hearsTone)) << "the tone does not come back: " << monitor.levels(440).first;
     EditorDesktop::keyTo(window, QStringLiteral("space"));
     EXPECT_TRUE(waitUntil(silent)) << "still heard when paused";

@@ -290,14 +290,11 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
         grabRoot().save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-no-thumbnail.png"));
         FAIL() << "no thumbnail in the strip";
     }
-    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-    xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()), QString::number(thumbnail.center().y())});
-    xdotool({"click", "3"});
-    ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no menu";
     // Close, Close Other Captures, Move to Trash, Get Info..., Duplicate, Import to Library.
-    for (int i = 0; i < 6; ++i)
-        xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), [&] {
+        xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()), QString::number(thumbnail.center().y())});
+        xdotool({"click", "3"});
+    }, 6)) << "the thumbnail's menu did not take Import to Library";
     QString copy;
     ASSERT_TRUE(waitUntil([&] {
         const QStringList found = library.entryList({"outside*.mp4"}, QDir::Files);

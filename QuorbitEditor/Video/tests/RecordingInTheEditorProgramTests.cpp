@@ -1,0 +1,229 @@
+// A recording as a person makes it with both programs running: the Video tab of the helper's
+// tray pop-over, a region dragged over a pattern window, Record, the tray's Stop Recording,
+// and the movie opening in the editor's video editor.
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+#include "TestSupport/TestDesktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The built helper, started before the editor so that its log can be read; the editor finds
+// it running and keeps it.
+class Helper {
+public:
+    Helper() {
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        m_process.start();
+        m_process.waitForStarted();
+        started = TestSupport::waitUntil([this] { return log().contains("The status item is shown"); }, 20s);
+    }
+    ~Helper() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+    bool waitForLog(const QString& text, std::chrono::milliseconds timeout = 10s) {
+        return TestSupport::waitUntil([&] { return log().contains(text); }, timeout);
+    }
+    // Sends `act` again until the helper logs `text` (a key or click lost on a loaded desktop).
+    bool repeatUntilLogged(const std::function<void()>& act, const QString& text) {
+        const qsizetype seen = log().count(text);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            act();
+            if (TestSupport::waitUntil([&] { return log().count(text) > seen; }, 3s))
+                return true;
+        }
+        return false;
+    }
+    // The tray item: the helper's small mapped window inside the tray host.
+    QPoint trayIcon() {
+        QPoint centre;
+        TestSupport::waitUntil(
+            [&] {
+                for (const quint32 window : visibleWindowsOfProcess(pid())) {
+                    const TestSupport::WindowGeometry g = TestSupport::windowGeometry(window);
+                    if (g.width >= 16 && g.width <= 32 && g.height >= 16 && g.height <= 32)
+                        centre = QPoint(g.x + g.width / 2, g.y + g.height / 2);
+                }
+                return !centre.isNull();
+            },
+            10s);
+        return centre;
+    }
+    bool started = false;
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// How many pixels of `area` on the screen are near the colour (the movie's coding moves them).
+int pixelsNearColour(const QImage& screen, const QRect& area, const QColor& colour) {
+    int count = 0;
+    const QRect inside = area & screen.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            count += std::abs(qRed(p) - colour.red()) <= 40 && std::abs(qGreen(p) - colour.green()) <= 40 &&
+                     std::abs(qBlue(p) - colour.blue()) <= 40;
+        }
+    return count;
+}
+
+// The editor's largest visible window: its main window, not a menu or a pop-over.
+quint32 mainWindowOf(qint64 pid) {
+    quint32 best = 0;
+    int area = 0;
+    for (const quint32 window : visibleWindowsOfProcess(pid)) {
+        const QRect geometry = EditorDesktop::windowGeometry(window);
+        if (geometry.width() * geometry.height() > area) {
+            area = geometry.width() * geometry.height();
+            best = window;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInTheVideoEditor) {
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    {
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        shared.setBool(true, QStringLiteral("editAfterCapture"));
+        shared.setBool(false, QStringLiteral("systemAudioEnabled"));
+        shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.synchronize();
+    }
+    {
+        // A low disk is no matter here: the user asked before not to be warned of it.
+        Platform::UserDefaults helperOwn(Platform::Paths::configHome() + QLatin1Char('/') +
+                                         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                         QStringLiteral(".plist"));
+        helperOwn.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        helperOwn.synchronize();
+    }
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    EditorProcess editor({});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = mainWindowOf(editor.pid())) != 0; }, 30s));
+    // The pattern shown last, in front of the editor.
+    auto pattern = std::make_unique<TestSupport::PatternWindowProcess>(
+        QStringList{QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")});
+    ASSERT_TRUE(pattern->waitUntilShown(20s));
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(pattern->window());
+    const QRect dragged(shown.x + 20, shown.y + 40, 400, 300);
+    // A point of the desktop clear of both windows: the overlay darkens it (the window under
+    // the pointer it leaves bright).
+    const QPoint probe(1700, 300);
+    const int bright = qGray(grabRoot().pixel(probe));
+
+    // The tray pop-over, its Video tab and Capture.
+    const QPoint icon = helper.trayIcon();
+    ASSERT_FALSE(icon.isNull()) << "no tray item";
+    ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(icon); }, QStringLiteral("The preset pop-over is open")))
+        << helper.log().toStdString();
+    ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+v"}); },
+                                         QStringLiteral("The capture tabs show capture type 2")))
+        << helper.log().toStdString();
+    TestSupport::movePointerTo(dragged.center());
+    ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+c"}); },
+                                         QStringLiteral("The capture tabs start a capture of type 2")))
+        << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) < bright - 20; }, 15s))
+        << "no overlay\n" << helper.log().toStdString() << qGray(grabRoot().pixel(probe))
+        << (QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)) &&
+            grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-no-overlay.png")));
+
+    // A region over the pattern, then Record in the panel beside it.
+    const QList<quint32> panelsBefore = visibleWindowsOfProcess(helper.pid());
+    xdotool({"mousemove", QString::number(dragged.left()), QString::number(dragged.top()), "mousedown", "1",
+             "mousemove", QString::number(dragged.center().x()), QString::number(dragged.center().y()), "mousemove",
+             QString::number(dragged.right() + 1), QString::number(dragged.bottom() + 1)});
+    TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == dragged.bottomRight() + QPoint(1, 1); }, 10s);
+    xdotool({"mouseup", "1"});
+    std::optional<QPoint> record;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const quint32 id : visibleWindowsOfProcess(helper.pid()))
+                if (!panelsBefore.contains(id)) {
+                    const QRect panel = EditorDesktop::windowGeometry(id);
+                    if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(panel), QStringLiteral("Record"))) {
+                        record = panel.topLeft() + *word;
+                        return true;
+                    }
+                }
+            return false;
+        },
+        20s))
+        << "no panel with Record\n" << helper.log().toStdString();
+    ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(*record); }, QStringLiteral("Recording {{")))
+        << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"), 30s)) << helper.log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::movePointerTo({dragged.right() + 100, dragged.bottom() + 100});
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+
+    // The tray item carries the recording menu now; its first item stops.
+    const QStringList moviesBefore = library.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_TRUE(chooseFromMenu(helper.pid(), [&] { clickOnScreen(icon); }, 1)) << helper.log().toStdString();
+    // The pattern goes, so that only the editor can show its colours.
+    pattern.reset();
+
+    // The editor takes the recording in: the movie in the library, shown in the editor's
+    // window by its name, the pattern's red in its picture.
+    QString movie;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const QString& file : library.entryList({QStringLiteral("*.mp4")}, QDir::Files))
+                if (!moviesBefore.contains(file))
+                    movie = library.filePath(file);
+            return !movie.isEmpty();
+        },
+        60s))
+        << "no movie in the library: " << library.entryList().join(' ').toStdString() << "\n"
+        << helper.log().toStdString();
+    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), 3.0, 0.8);
+    const QString name = QFileInfo(movie).completeBaseName();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = mainWindowOf(editor.pid());
+            if (!EditorDesktop::windowName(window).startsWith(name))
+                return false;
+            // The picture of the recorded region, its red quarter at its own size inside the window.
+            return pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window), TestSupport::Pattern::kTopLeft) > 20000;
+        },
+        60s))
+        << "the recording does not show in the editor: " << EditorDesktop::windowName(window).toStdString() << " "
+        << pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window), TestSupport::Pattern::kTopLeft)
+        << (QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)) &&
+            grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-in-editor.png")));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-in-editor.png"));
+    EXPECT_TRUE(editor.quit(window));
+}
