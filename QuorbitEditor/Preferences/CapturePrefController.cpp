@@ -22,6 +22,7 @@ QString text(const char* key) {
 }
 
 const QString kGrabKey = QString::fromLatin1(keySharedPref_GrabCaptureEnabled);
+const QString kKeepOriginalKey = QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture);
 
 } // namespace
 
@@ -186,13 +187,23 @@ QWidget* CapturePrefController::paneView() {
             m_grabCapture->setChecked(change.newValue.toBool());
     });
     grid->addWidget(grab, 3, 1);
+    auto* keep = new QCheckBox(text("Keep the original file after importing it"), view);
+    keep->setObjectName(QStringLiteral("keepOriginalSystemCapture"));
+    m_keepOriginal = keep;
+    keep->setChecked(m_services.shared->boolForKey(kKeepOriginalKey));
+    QObject::connect(keep, &QCheckBox::clicked, view, [this](bool on) { m_services.shared->setBool(on, kKeepOriginalKey); });
+    m_keepToken = m_services.shared->addObserver(kKeepOriginalKey, [this](const auto& change) {
+        if (m_keepOriginal)
+            m_keepOriginal->setChecked(change.newValue.toBool());
+    });
+    grid->addWidget(keep, 4, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     HelpButton* help = HelpButton::fromLayout(view);
     help->setRedirectTarget(QStringLiteral("Capture_Preferences"));
     bottom->addWidget(help);
-    grid->addLayout(bottom, 4, 0, 1, 2);
+    grid->addLayout(bottom, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     view->setFixedSize(QSize(600, view->sizeHint().height()));
     m_panelMaxSize = view->size();

@@ -17,6 +17,7 @@
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
@@ -456,7 +457,7 @@ void VideoDocument::convertVideo(const QString& path) {
         m_convertingSystemRecording = isSystemRecording();
         const bool deleteSource =
             m_convertingSystemRecording &&
-            VistrelSharedUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("keySharedPref_KeepOriginalSystemCapture")) == 0;
+            !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture));
         m_conversionDelegate = std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
         m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
     });

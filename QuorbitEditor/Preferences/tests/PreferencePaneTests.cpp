@@ -432,6 +432,20 @@ TEST_F(CapturePane, ScreenshotImportWithoutDesktopAccessIsSwitchedBackAndTheFixT
     EXPECT_EQ(events, (QStringList{"Enabled Grab Capture", "Disabled Grab Capture"}));
 }
 
+// The originals' box is the shared setting both ways: a click writes it, a change made
+// elsewhere (the other program) shows in the box.
+TEST_F(CapturePane, KeepingTheOriginalScreenshotIsTheSharedSettingBothWays) {
+    QCheckBox* keep = pane->keepOriginalCheckBox();
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(keep->text(), QStringLiteral("Keep the original file after importing it"));
+    EXPECT_FALSE(keep->isChecked());
+    keep->click();
+    EXPECT_TRUE(shared->boolForKey(QStringLiteral("KeepOriginalSystemCapture")));
+    shared->setBool(false, QStringLiteral("KeepOriginalSystemCapture"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !keep->isChecked(); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+}
+
 TEST_F(CapturePane, TheComponentButtonIsWatchedUntilItsStateChangesOrSixtySecondsPass) {
     QPushButton* button = pane->installUninstallComponentButton();
     EXPECT_EQ(button->text(), QStringLiteral("Install Component"));

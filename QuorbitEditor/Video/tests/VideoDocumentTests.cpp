@@ -1,3 +1,4 @@
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
@@ -356,6 +357,23 @@ TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithIts
     EXPECT_EQ(timelineCodes(*system->composition()).size(), 90u);
     EXPECT_FALSE(QFile::exists(marked));
     EXPECT_FALSE(QFile::exists(folder->filePath("marked.mp4")));
+}
+
+// With the shared setting that keeps originals, a system recording's own file stays after
+// the conversion the library keeps.
+TEST_F(VideoDocumentTest, AKeptSystemRecordingsOriginalStaysAfterItsConversion) {
+    const QString mov = folder->filePath("kept.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-c", "copy", mov}));
+    Platform::ExtendedAttributes::setString(mov, VideoDocument::kSystemRecordingAttribute, "1");
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("KeepOriginalSystemCapture"));
+    Platform::Alert::clearRecordedAlerts();
+    const auto system = VideoDocument::newDocumentWithURL(mov);
+    system->convertVideoIfNeeded(mov);
+    ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    EXPECT_TRUE(QFile::exists(mov));
+    shared.removeObjectForKey(QStringLiteral("KeepOriginalSystemCapture"));
 }
 
 // Import to Library copies the movie with its capture metadata into the library and shows
