@@ -425,7 +425,11 @@ bool VideoDocument::isSystemRecording() const {
 
 void VideoDocument::convertVideoIfNeeded(const QString& path) {
     const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
-    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)))
+    // A QuickTime movie, and the WebM and Matroska files of the desktop's screencast tools,
+    // become MPEG-4 copies.
+    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)) ||
+        (Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie")) &&
+         !DocumentFileTypes::isSupportedVideoUTType(type)))
         convertVideo(path);
 }
 

@@ -8,6 +8,7 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -266,6 +267,13 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
 // after it was closed and held its size.
 TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksStartsTheEditorOnceWithItsPathAfterItIsClosed) {
     setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), true);
+    TestSupport::TemporaryFolder scratch;
+    const QString made = scratch.file(QStringLiteral("made.webm"));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=15", "-t", "2", "-c:v", "libvpx",
+                                       "-deadline", "realtime", "-cpu-used", "8", "-b:v", "300k", made}));
+    QFile source(made);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray movie = source.readAll();
     const QString folder = Platform::Paths::videos() + QStringLiteral("/Screencasts");
     ASSERT_TRUE(QDir().mkpath(folder));
     helper.emplace();
@@ -276,8 +284,9 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksStartsTheEditorOnceWithItsP
     {
         QFile file(cast);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const qsizetype third = movie.size() / 3 + 1;
         for (int chunk = 0; chunk < 3; ++chunk) {
-            file.write(QByteArray(64 * 1024, char('a' + chunk)));
+            file.write(movie.mid(chunk * third, third));
             file.flush();
             // The recorder's pace: while it writes, nothing is opened.
             if (chunk < 2) {
@@ -290,7 +299,7 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksStartsTheEditorOnceWithItsP
         << helper->log().toStdString();
     EXPECT_FALSE(TestSupport::waitUntil([&] { return processesWithArgument(cast).size() > 1; }, 2500ms));
     EXPECT_EQ(processesWithArgument(cast).size(), 1);
-    for (const qint64 pid : processesWithArgument(cast))
+    for (const qint64 pid : editors)
         ::kill(pid_t(pid), SIGTERM);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return processesWithArgument(cast).isEmpty(); }, 20s));
 }

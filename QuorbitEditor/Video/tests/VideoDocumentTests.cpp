@@ -376,6 +376,31 @@ TEST_F(VideoDocumentTest, AKeptSystemRecordingsOriginalStaysAfterItsConversion) 
     shared.removeObjectForKey(QStringLiteral("KeepOriginalSystemCapture"));
 }
 
+// The desktop's screencast tools write WebM and Matroska: marked as a system recording, such
+// a file becomes an MPEG-4 copy in the library without a question, and its original goes.
+TEST_F(VideoDocumentTest, ASystemScreencastInWebMOrMatroskaBecomesAnMPEG4CopyWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        QStringList codec;
+    } cases[] = {
+        {"cast.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "500k"}},
+        {"cast.mkv", {"-c:v", "copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cast = folder->filePath(c.name);
+        ASSERT_TRUE(MovieFixtures::ffmpeg(QStringList{"-i", folder->filePath("clip.mp4"), "-an"} + c.codec + QStringList{cast}));
+        Platform::ExtendedAttributes::setString(cast, VideoDocument::kSystemRecordingAttribute, "1");
+        Platform::Alert::clearRecordedAlerts();
+        const auto system = VideoDocument::newDocumentWithURL(cast);
+        system->convertVideoIfNeeded(cast);
+        ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+        EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+        EXPECT_EQ(timelineCodes(*system->composition()).size(), 90u);
+        EXPECT_FALSE(QFile::exists(cast));
+    }
+}
+
 // Import to Library copies the movie with its capture metadata into the library and shows
 // it there; the document stays with its own file. Without a library nothing is made.
 TEST_F(VideoDocumentTest, ImportToLibraryCopiesTheMovieWithItsMetadataAndShowsIt) {
