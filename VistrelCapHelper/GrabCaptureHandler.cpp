@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/GrabCaptureHandler.h"
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/ExtendedAttributes.h"
@@ -79,10 +80,7 @@ QStringList GrabCaptureHandler::observedFolders() {
          Platform::UserDefaults::standardUserDefaults().stringArrayForKey(QLatin1String(kFoldersKey)))
         if (QDir::isAbsolutePath(folder))
             folders << QDir::cleanPath(folder);
-    if (!folders.isEmpty())
-        return folders;
-    const QString pictures = Platform::Paths::pictures();
-    return {pictures + QStringLiteral("/Screenshots"), pictures, Platform::Paths::videos() + QStringLiteral("/Screencasts")};
+    return folders.isEmpty() ? URLVistrelDirectories::systemCaptureFolders() : folders;
 }
 
 QString GrabCaptureHandler::grabOutputType() {

@@ -49,7 +49,7 @@ QString CapturePrefController::humanReadablePaneName() const {
 
 std::unique_ptr<PermissionItem> CapturePrefController::desktopPermission() const {
     for (auto& item : m_services.permissions())
-        if (item->identifier() == QLatin1String("desktop"))
+        if (item->identifier() == QLatin1String("screenshotFolders"))
             return std::move(item);
     return nullptr;
 }
@@ -96,11 +96,11 @@ void CapturePrefController::grabCaptureSettingChanged() {
             if (m_grabCapture)
                 m_grabCapture->setChecked(false);
             Platform::Alert alert;
-            alert.messageText = text("Requires Desktop Folder Access");
+            alert.messageText = text("Requires Screenshot Folder Access");
             alert.informativeText = text(
-                "Vistrel does not have permission to access your Desktop folder, which will prevent it "
-                "from opening system screenshots and videos. You must enable Desktop folder access "
-                "first by using the \"Fix Capture Permissions\" button in Capture Preferences.");
+                "Vistrel cannot read the folders your desktop saves screenshots and screen recordings in, "
+                "which will prevent it from opening them. You must allow access to them first by using "
+                "the \"Fix Capture Permissions\" button in Capture Preferences.");
             alert.buttons = {text("Fix Permission"), text("Cancel")};
             alert.beginSheet(m_view ? m_view->window() : nullptr, [this](int response, bool) {
                 if (response == Platform::Alert::kFirstButtonReturn)

@@ -19,7 +19,7 @@ class UserDefaults;
 }
 
 // The Capture pane: the permission list, the system-audio component, and the import of
-// system screenshots, which needs the Desktop folder.
+// system screenshots, which needs the folders the desktop saves them in.
 class CapturePrefController : public PreferencePaneWithController {
 public:
     static constexpr const char* kIdentifier = "prefPaneCapture";
