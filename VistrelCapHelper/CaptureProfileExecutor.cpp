@@ -1,7 +1,10 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include "VistrelCapHelper/DelayCountdownWindowController.h"
+#include "VistrelCapHelper/EnableGrabPrompt.h"
+#include "VistrelCapHelper/GrabCaptureHandler.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
+#include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
@@ -102,6 +105,33 @@ CaptureProfileExecutor& CaptureProfileExecutor::sharedExecutor() {
 CaptureProfileExecutor::CaptureProfileExecutor(Services services) : m_services(std::move(services)) {}
 
 CaptureProfileExecutor::~CaptureProfileExecutor() = default;
+
+void CaptureProfileExecutor::turnOnFileWatcher() {
+    if (m_grabHandler)
+        return;
+    GrabCaptureHandler::Services services;
+    services.inCapture = [this] { return m_inCapture; };
+    services.captureFinished = [this](const std::shared_ptr<VistrelImageCapture>& capture) {
+        return finishImageCapture(capture);
+    };
+    services.openRecording = [](const QString& path) {
+        Platform::Error error;
+        if (!WorkspaceMonitor::openFileWithVistrel(path, &error))
+            Platform::log(QStringLiteral("The recording %@ was not opened: %@"), path, error.description());
+    };
+    const auto count = [](const QString& event, const QString& category) {
+        DataCollector::sharedDataCollector().incrementKey(event, category);
+    };
+    services.countEvent = count;
+    services.showPrompt = [this, count](std::function<void(bool)> completion) {
+        auto prompt = std::make_shared<EnableGrabPrompt>(clock(), count);
+        prompt->show(std::move(completion));
+        return std::shared_ptr<void>(prompt);
+    };
+    services.clock = m_services.clock;
+    m_grabHandler = std::make_unique<GrabCaptureHandler>(std::move(services));
+    m_grabHandler->turnOnFileWatcher();
+}
 
 void CaptureProfileExecutor::setServices(Services services) {
     m_services = std::move(services);
@@ -773,13 +803,18 @@ void CaptureProfileExecutor::attachPresetTasks(VistrelCapture& capture) const {
 
 void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageCapture>& captured,
                                              const CaptureChunkRef& cursor) {
+    finishImageCapture(captured, cursor);
+}
+
+bool CaptureProfileExecutor::finishImageCapture(const std::shared_ptr<VistrelImageCapture>& captured,
+                                                const CaptureChunkRef& cursor) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     if (!captured || (!captured->capture() && captured->captureImages().isEmpty())) {
         if (m_delegate)
             m_delegate->captureCancelled();
         captureFailed(failedUnexpectedlyText(), QString());
         shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
-        return;
+        return false;
     }
     const bool copy = m_currentProfile ? m_currentProfile->copyToClipboard
                                        : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
@@ -811,7 +846,8 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
         if (!error.recoverySuggestion.isEmpty())
             reason += QLatin1Char(' ') + error.recoverySuggestion;
         reason += QLatin1Char(' ') + localized("The capture is on the clipboard.");
-        return captureFailed(reason.trimmed(), CaptureController::failedTitle());
+        captureFailed(reason.trimmed(), CaptureController::failedTitle());
+        return false;
     }
     Platform::log(QStringLiteral("Capture written to %@"), *path);
     processRepeatImageCapture(capture, cursor);
@@ -832,6 +868,7 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
                 m_delegate->openCaptureWithEditor(written);
         });
     }
+    return true;
 }
 
 void CaptureProfileExecutor::videoRecordingStarted() {

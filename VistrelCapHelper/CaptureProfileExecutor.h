@@ -100,6 +100,7 @@ struct CaptureProfileExecutorServices {
 // the capture controller, then the clipboard copy and the capture file handed to the
 // editor. Main thread.
 class ScrollingCaptureOnboardingWindowController;
+class GrabCaptureHandler;
 
 class CaptureProfileExecutor : public CaptureStatusListener {
 public:
@@ -146,6 +147,10 @@ public:
     static bool shouldShowRegionSelectionTutorial();
 
     bool inCapture() const { return m_inCapture; }
+    // Starts taking the desktop's own screenshots and screencasts in, once; the helper does at
+    // its start.
+    void turnOnFileWatcher();
+    GrabCaptureHandler* grabHandler() const { return m_grabHandler.get(); }
     // Seconds of a capture's delay are being counted down.
     bool isCountingDown() const { return m_countdownInProgress && m_delayTimeRemaining > 0; }
     // The way out of a countdown (Escape, the tray's stop): only while it counts, it ends
@@ -177,6 +182,9 @@ public:
     // Scrolling areas need the desktop's accessibility: the window that switches it on.
     void showAccessibilityPrompt() override;
     void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
+    // The same hand-off with its outcome: true once the capture's archive is written, false
+    // when it was not (the failure already shown as every capture's is).
+    bool finishImageCapture(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor = {});
     void captureFailed(const QString& reason, const QString& title) override;
     void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override;
     void videoRecordingStarted() override;
@@ -248,6 +256,7 @@ private:
     // Held while a countdown runs, so Escape reaches the executor.
     std::shared_ptr<void> m_escapeHold;
     std::unique_ptr<ScrollingCaptureOnboardingWindowController> m_accessibilityPrompt;
+    std::unique_ptr<GrabCaptureHandler> m_grabHandler;
     Platform::ObserverToken m_menuCancelled;
     bool m_inCapture = false;
     bool m_modalRunning = false;

@@ -588,6 +588,7 @@ void VistrelCapHelperServer::setUpExecutor() {
     };
     executor.setServices(std::move(services));
     executor.setDelegate(this);
+    executor.turnOnFileWatcher();
     // A preset's capture counts its type where the helper's other usage counts go.
     CaptureProfile::setUsageCounter([](const QString& key, const QString& category) {
         DataCollector::sharedDataCollector().incrementKey(key, category);
@@ -712,12 +713,11 @@ void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
     // file to the running one anyway, a process start and a second bus trip later.
     if (std::exchange(m_editorTakesCapture, false))
         return;
-    const QString editor = WorkspaceMonitor::urlForMyVistrel();
     Platform::Error error;
     // A running editor takes the file from the new start, which hands it over and ends.
-    if (!Platform::Workspace::shared().launch(editor, {path}, &error))
+    if (!WorkspaceMonitor::openFileWithVistrel(path, &error))
         Platform::log(QStringLiteral("NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
-                      path, editor, 1);
+                      path, WorkspaceMonitor::urlForMyVistrel(), 1);
 }
 
 void VistrelCapHelperServer::displayRegionSelectionTutorial(std::function<void(bool startSelection)> then) {

@@ -33,6 +33,10 @@ bool WorkspaceMonitor::launchVistrelWithArgument(const QString& argument, const 
     return Platform::Workspace::shared().launch(urlForMyVistrel(), {joined}, error).has_value();
 }
 
+bool WorkspaceMonitor::openFileWithVistrel(const QString& path, Platform::Error* error) {
+    return Platform::Workspace::shared().launch(urlForMyVistrel(), {path}, error).has_value();
+}
+
 bool WorkspaceMonitor::launchVistrelAndShowEditor() {
     return launchVistrelWithArgument(QStringLiteral("-launchWindow"), QStringLiteral("Editor"));
 }

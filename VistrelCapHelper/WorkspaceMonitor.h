@@ -31,6 +31,8 @@ public:
     static bool launchVistrelWithArgument(const QString& argument, const QString& value,
                                           const QString& additionalInfo = QString(),
                                           Platform::Error* error = nullptr);
+    // Starts the editor with a file to open; a running editor gets it from the new start.
+    static bool openFileWithVistrel(const QString& path, Platform::Error* error = nullptr);
     static bool launchVistrelAndShowEditor();
     static bool launchVistrelAndShowCapturePreferences();
     static bool launchVistrelAndShowSharingPreferences(const QString& profile);

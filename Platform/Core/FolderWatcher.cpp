@@ -113,7 +113,7 @@ void FolderWatcher::run(int inotifyFd, int stopFd, const QString& folder) {
                     rename.newPath = path;
                     movedFrom.erase(from);
                 } else {
-                    batch.append({Change::Created, path, {}});
+                    batch.append({Change::MovedIn, path, {}});
                 }
             } else if (event->mask & IN_CREATE) {
                 batch.append({Change::Created, path, {}});

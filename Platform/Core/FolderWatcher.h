@@ -17,7 +17,8 @@ class FolderWatcher : public QObject {
     Q_OBJECT
 public:
     enum class Change {
-        Created,           // a new entry (also a file moved in from elsewhere)
+        Created,           // a new entry, possibly still being written
+        MovedIn,           // an entry moved in from elsewhere, complete as it arrives
         Written,           // a file closed after writing
         AttributesChanged, // permissions, times or extended attributes (tags)
         Renamed,           // within the folder: `path` is the old name, `newPath` the new

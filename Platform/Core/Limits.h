@@ -32,6 +32,9 @@ inline constexpr std::int64_t kMaxCaptureArchiveBytes = 1LL * 1024 * 1024 * 1024
 // An image file read to be decoded; larger ones are refused unread. A 400 Mpx screen image
 // compresses to far less.
 inline constexpr std::int64_t kMaxImageFileBytes = 512LL * 1024 * 1024; // 512 MiB
+// A file the desktop's own screenshot or screencast tool left in a watched folder; larger ones
+// are not taken in.
+inline constexpr std::int64_t kMaxSystemCaptureFileBytes = 256LL * 1024 * 1024; // 256 MiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 // The segments of one patterned edge (wave, teeth, tear) of a shape or an effect, whose length

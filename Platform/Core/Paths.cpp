@@ -104,6 +104,16 @@ QString Paths::documents() {
     return location.isEmpty() ? home() + QStringLiteral("/Documents") : QDir::cleanPath(location);
 }
 
+QString Paths::pictures() {
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return location.isEmpty() ? home() + QStringLiteral("/Pictures") : QDir::cleanPath(location);
+}
+
+QString Paths::videos() {
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return location.isEmpty() ? home() + QStringLiteral("/Videos") : QDir::cleanPath(location);
+}
+
 QString Paths::appGroupContainer(Error* error) {
     return ensured(dataHome() + QLatin1Char('/') + QLatin1String(kAppGroupIdentifier), error);
 }

@@ -18,6 +18,9 @@ public:
     static QString cacheHome();  // $XDG_CACHE_HOME or ~/.cache
     // XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Documents; not created.
     static QString documents();
+    // XDG_PICTURES_DIR and XDG_VIDEOS_DIR the same way, else ~/Pictures and ~/Videos; not created.
+    static QString pictures();
+    static QString videos();
 
     // The folder both applications share: $XDG_DATA_HOME/com.korvane.vistrel/, created on
     // first use. Empty, with the error, when it cannot be created.

@@ -85,6 +85,7 @@ void LibraryDataCoordinator::folderChanged(Platform::FolderWatcher::Change chang
             scheduleReload();
         return;
     case Change::Created:
+    case Change::MovedIn:
         if (!known(path) && isLibraryFile(path))
             scheduleReload();
         return;

@@ -22,6 +22,7 @@ QString text(const char* key) {
 }
 
 const QString kGrabKey = QString::fromLatin1(keySharedPref_GrabCaptureEnabled);
+const QString kKeepOriginalKey = QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture);
 
 } // namespace
 
@@ -48,7 +49,7 @@ QString CapturePrefController::humanReadablePaneName() const {
 
 std::unique_ptr<PermissionItem> CapturePrefController::desktopPermission() const {
     for (auto& item : m_services.permissions())
-        if (item->identifier() == QLatin1String("desktop"))
+        if (item->identifier() == QLatin1String("screenshotFolders"))
             return std::move(item);
     return nullptr;
 }
@@ -95,11 +96,11 @@ void CapturePrefController::grabCaptureSettingChanged() {
             if (m_grabCapture)
                 m_grabCapture->setChecked(false);
             Platform::Alert alert;
-            alert.messageText = text("Requires Desktop Folder Access");
+            alert.messageText = text("Requires Screenshot Folder Access");
             alert.informativeText = text(
-                "Vistrel does not have permission to access your Desktop folder, which will prevent it "
-                "from opening system screenshots and videos. You must enable Desktop folder access "
-                "first by using the \"Fix Capture Permissions\" button in Capture Preferences.");
+                "Vistrel cannot read the folders your desktop saves screenshots and screen recordings in, "
+                "which will prevent it from opening them. You must allow access to them first by using "
+                "the \"Fix Capture Permissions\" button in Capture Preferences.");
             alert.buttons = {text("Fix Permission"), text("Cancel")};
             alert.beginSheet(m_view ? m_view->window() : nullptr, [this](int response, bool) {
                 if (response == Platform::Alert::kFirstButtonReturn)
@@ -186,13 +187,23 @@ QWidget* CapturePrefController::paneView() {
             m_grabCapture->setChecked(change.newValue.toBool());
     });
     grid->addWidget(grab, 3, 1);
+    auto* keep = new QCheckBox(text("Keep the original file after importing it"), view);
+    keep->setObjectName(QStringLiteral("keepOriginalSystemCapture"));
+    m_keepOriginal = keep;
+    keep->setChecked(m_services.shared->boolForKey(kKeepOriginalKey));
+    QObject::connect(keep, &QCheckBox::clicked, view, [this](bool on) { m_services.shared->setBool(on, kKeepOriginalKey); });
+    m_keepToken = m_services.shared->addObserver(kKeepOriginalKey, [this](const auto& change) {
+        if (m_keepOriginal)
+            m_keepOriginal->setChecked(change.newValue.toBool());
+    });
+    grid->addWidget(keep, 4, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     HelpButton* help = HelpButton::fromLayout(view);
     help->setRedirectTarget(QStringLiteral("Capture_Preferences"));
     bottom->addWidget(help);
-    grid->addLayout(bottom, 4, 0, 1, 2);
+    grid->addLayout(bottom, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     view->setFixedSize(QSize(600, view->sizeHint().height()));
     m_panelMaxSize = view->size();

@@ -19,7 +19,7 @@ class UserDefaults;
 }
 
 // The Capture pane: the permission list, the system-audio component, and the import of
-// system screenshots, which needs the Desktop folder.
+// system screenshots, which needs the folders the desktop saves them in.
 class CapturePrefController : public PreferencePaneWithController {
 public:
     static constexpr const char* kIdentifier = "prefPaneCapture";
@@ -52,6 +52,7 @@ public:
 
     QPushButton* installUninstallComponentButton() const { return m_installButton; }
     QCheckBox* grabCaptureCheckBox() const { return m_grabCapture; }
+    QCheckBox* keepOriginalCheckBox() const { return m_keepOriginal; }
     qint64 kextCheckCount() const { return m_kextCheckCount; }
     bool isWatchingComponent() const { return m_timer.isActive(); }
 
@@ -62,8 +63,10 @@ private:
     QPointer<QWidget> m_view;
     QPointer<QPushButton> m_installButton;
     QPointer<QCheckBox> m_grabCapture;
+    QPointer<QCheckBox> m_keepOriginal;
     QSize m_panelMaxSize;
     Platform::Timer m_timer;
     qint64 m_kextCheckCount = 0;
     Platform::ObserverToken m_grabToken;
+    Platform::ObserverToken m_keepToken;
 };

@@ -210,10 +210,10 @@ public:
             setRequested(true);
     }
     QString identifier() const override {
-        return m_documents ? QStringLiteral("documents") : QStringLiteral("desktop");
+        return m_documents ? QStringLiteral("documents") : QStringLiteral("screenshotFolders");
     }
     QString title() const override {
-        return m_documents ? text("Documents Folder (Required)") : text("Desktop Folder");
+        return m_documents ? text("Documents Folder (Required)") : text("Screenshot Folders");
     }
     QString purpose() const override {
         return m_documents ? text("Required to access captures in Library.")
@@ -225,9 +225,13 @@ public:
     int status() const override {
         if (!requested())
             return NotRequested;
-        return folderReadable(m_documents ? m_system.documentsFolder() : m_system.desktopFolder())
-                   ? Granted
-                   : Denied;
+        if (m_documents)
+            return folderReadable(m_system.documentsFolder()) ? Granted : Denied;
+        // A folder the desktop has not made yet hides nothing; one that is there must be readable.
+        for (const QString& folder : m_system.screenshotFolders())
+            if (QFileInfo::exists(folder) && !folderReadable(folder))
+                return Denied;
+        return Granted;
     }
     void resetToInitialState() override {
         if (!m_documents)
@@ -254,7 +258,7 @@ PermissionSystem PermissionSystem::current() {
     system.deviceOpens = deviceOfKindOpens;
     system.systemAudioAvailable = [] { return AurixAudioInstaller::systemAudioInstalled(); };
     system.documentsFolder = [] { return Platform::Paths::documents(); };
-    system.desktopFolder = [] { return URLVistrelDirectories::URLToDesktop(); };
+    system.screenshotFolders = [] { return URLVistrelDirectories::systemCaptureFolders(); };
     system.accessibilityEnabled = Platform::Accessibility::isAccessibilityEnabled;
     system.enableAccessibility = Platform::Accessibility::enableAccessibility;
     system.systemVersion = [] { return VistrelPermissions::majorMinor(QSysInfo::productVersion()); };

@@ -43,7 +43,8 @@ struct PermissionSystem {
     std::function<bool(DeviceSource::MediaType)> deviceOpens;
     std::function<bool()> systemAudioAvailable;
     std::function<QString()> documentsFolder;
-    std::function<QString()> desktopFolder;
+    // The folders of the desktop's own screenshots and screencasts, which their import reads.
+    std::function<QStringList()> screenshotFolders;
     std::function<bool()> accessibilityEnabled;
     // Asks the desktop to turn accessibility on; true when it took the request.
     std::function<bool()> enableAccessibility;

@@ -17,6 +17,7 @@
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
@@ -424,7 +425,11 @@ bool VideoDocument::isSystemRecording() const {
 
 void VideoDocument::convertVideoIfNeeded(const QString& path) {
     const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
-    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)))
+    // A QuickTime movie, and the WebM and Matroska files of the desktop's screencast tools,
+    // become MPEG-4 copies.
+    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)) ||
+        (Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie")) &&
+         !DocumentFileTypes::isSupportedVideoUTType(type)))
         convertVideo(path);
 }
 
@@ -456,7 +461,7 @@ void VideoDocument::convertVideo(const QString& path) {
         m_convertingSystemRecording = isSystemRecording();
         const bool deleteSource =
             m_convertingSystemRecording &&
-            VistrelSharedUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("keySharedPref_KeepOriginalSystemCapture")) == 0;
+            !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture));
         m_conversionDelegate = std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
         m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
     });

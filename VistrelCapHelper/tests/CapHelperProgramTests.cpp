@@ -355,6 +355,12 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
             ASSERT_TRUE(held.isLocked());
             ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGSTOP), 0);
         }
+        // A failed step below still lets the stopped helper go on, so it ends and the test
+        // reports the failure instead of waiting on it for ever.
+        struct Resume {
+            qint64 pid;
+            ~Resume() { ::kill(static_cast<pid_t>(pid), SIGCONT); }
+        } resume{old};
         ASSERT_EQ(::kill(static_cast<pid_t>(first.editor->pid()), SIGKILL), 0);
         ASSERT_TRUE(first.editor->waitForExit());
         launched = 0;

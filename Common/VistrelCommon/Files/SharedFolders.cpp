@@ -46,6 +46,11 @@ QString vistrelLibraryMetadataURL() {
     return group + QStringLiteral("/LibraryMetadata.plist");
 }
 
+QStringList systemCaptureFolders() {
+    const QString pictures = Platform::Paths::pictures();
+    return {pictures + QStringLiteral("/Screenshots"), pictures, Platform::Paths::videos() + QStringLiteral("/Screencasts")};
+}
+
 QString URLToDesktop() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return desktop.isEmpty() ? Platform::Paths::home() + QStringLiteral("/Desktop") : desktop;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The folders both applications share in the app-group container. Every call resolves them
 // again; nothing is cached. A folder that cannot be created is returned all the same, and the
@@ -23,6 +24,9 @@ QString vistrelCaptureProfilesURL();
 QString vistrelLibraryMetadataURL();
 // The user's Desktop folder (XDG_DESKTOP_DIR, else ~/Desktop).
 QString URLToDesktop();
+// The folders the desktop's own screenshot and screencast tools save into: Pictures/Screenshots,
+// Pictures and Videos/Screencasts of the user's folders.
+QStringList systemCaptureFolders();
 // "VistrelTest.png" on the Desktop, written by the editor's export command for testing.
 QString URLToVistrelTestPNG();
 

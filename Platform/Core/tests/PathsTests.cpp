@@ -42,6 +42,38 @@ TEST(Paths, EverythingLivesUnderTheSandboxedHome) {
     EXPECT_TRUE(Paths::caches().endsWith(QLatin1Char('/') + Platform::Bundle::main().identifier()));
 }
 
+// The desktop's own folders come from its user-dirs file; a folder it does not name is the
+// usual one under the home folder, and nothing is created.
+TEST(Paths, PicturesAndVideosFollowTheUserDirsFileOrLieUnderTheHome) {
+    const QString file = Paths::configHome() + QStringLiteral("/user-dirs.dirs");
+    ASSERT_TRUE(QDir().mkpath(Paths::configHome()));
+    QFile::remove(file);
+    struct Case {
+        const char* contents; // none: no file
+        QString pictures, videos;
+    };
+    const QString home = Paths::home();
+    const Case cases[] = {
+        {nullptr, home + "/Pictures", home + "/Videos"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/Filme/Neu\"\n", home + "/Bilder",
+         home + "/Filme/Neu"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_VIDEOS_DIR=\"$HOME/Clips\"\n", home + "/Pictures", home + "/Clips"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents ? c.contents : "no file");
+        QFile::remove(file);
+        if (c.contents) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.contents);
+        }
+        EXPECT_EQ(Paths::pictures(), c.pictures);
+        EXPECT_EQ(Paths::videos(), c.videos);
+        EXPECT_FALSE(QFileInfo::exists(c.pictures));
+    }
+    QFile::remove(file);
+}
+
 TEST(Paths, TemporaryFoldersArePrivateAndUnpredictable) {
     const QString parent = Paths::temporaryDirectory();
     EXPECT_EQ(modeOf(parent), 0700);

@@ -25,6 +25,8 @@ TEST(TypeIdentifiers, ExtensionsMapToIdentifiersAndBack) {
         {"gif", "com.compuserve.gif", "gif"},
         {"mp4", "public.mpeg-4", "mp4"},
         {"mov", "com.apple.quicktime-movie", "mov"},
+        {"webm", "org.webmproject.webm", "webm"},
+        {"mkv", "org.matroska.mkv", "mkv"},
         {"heic", "public.heic", "heic"},
         {"heif", "public.heif", "heif"},
         {"pdf", "com.adobe.pdf", "pdf"},

@@ -363,8 +363,8 @@ TEST_F(AdvancedPane, ThePasteTypesListSixTypesWithPNGFirstAndTheStoredOneChosen)
 class FakeDesktopPermission : public PermissionItem {
 public:
     explicit FakeDesktopPermission(int* status, QStringList* calls) : m_status(status), m_calls(calls) {}
-    QString identifier() const override { return QStringLiteral("desktop"); }
-    QString title() const override { return QStringLiteral("Desktop Folder"); }
+    QString identifier() const override { return QStringLiteral("screenshotFolders"); }
+    QString title() const override { return QStringLiteral("Screenshot Folders"); }
     QString purpose() const override { return {}; }
     QString iconName() const override { return {}; }
     int status() const override { return *m_status; }
@@ -411,14 +411,14 @@ protected:
     QStringList calls, events;
 };
 
-TEST_F(CapturePane, ScreenshotImportWithoutDesktopAccessIsSwitchedBackAndTheFixTurnsItOn) {
+TEST_F(CapturePane, ScreenshotImportWithoutFolderAccessIsSwitchedBackAndTheFixTurnsItOn) {
     answer.response = Platform::Alert::kSecondButtonReturn;
     pane->grabCaptureCheckBox()->click();
     EXPECT_FALSE(shared->boolForKey(QStringLiteral("GrabCaptureEnabled")));
     EXPECT_FALSE(pane->grabCaptureCheckBox()->isChecked());
     ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
     const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
-    EXPECT_EQ(alert.messageText, QStringLiteral("Requires Desktop Folder Access"));
+    EXPECT_EQ(alert.messageText, QStringLiteral("Requires Screenshot Folder Access"));
     EXPECT_EQ(alert.buttons, (QStringList{"Fix Permission", "Cancel"}));
     EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("\"Fix Capture Permissions\"")));
     EXPECT_TRUE(events.isEmpty());
@@ -430,6 +430,20 @@ TEST_F(CapturePane, ScreenshotImportWithoutDesktopAccessIsSwitchedBackAndTheFixT
     EXPECT_EQ(events, QStringList{"Enabled Grab Capture"});
     pane->grabCaptureCheckBox()->click();
     EXPECT_EQ(events, (QStringList{"Enabled Grab Capture", "Disabled Grab Capture"}));
+}
+
+// The originals' box is the shared setting both ways: a click writes it, a change made
+// elsewhere (the other program) shows in the box.
+TEST_F(CapturePane, KeepingTheOriginalScreenshotIsTheSharedSettingBothWays) {
+    QCheckBox* keep = pane->keepOriginalCheckBox();
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(keep->text(), QStringLiteral("Keep the original file after importing it"));
+    EXPECT_FALSE(keep->isChecked());
+    keep->click();
+    EXPECT_TRUE(shared->boolForKey(QStringLiteral("KeepOriginalSystemCapture")));
+    shared->setBool(false, QStringLiteral("KeepOriginalSystemCapture"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !keep->isChecked(); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 }
 
 TEST_F(CapturePane, TheComponentButtonIsWatchedUntilItsStateChangesOrSixtySecondsPass) {

@@ -35,7 +35,7 @@ struct FakeSystem {
         };
         s.systemAudioAvailable = [this] { return monitorSource; };
         s.documentsFolder = [this] { return folder.file("Documents"); };
-        s.desktopFolder = [this] { return folder.file("Desktop"); };
+        s.screenshotFolders = [this] { return QStringList{folder.file("Pictures/Screenshots"), folder.file("Pictures")}; };
         s.accessibilityEnabled = [this] { return accessibility; };
         s.enableAccessibility = [this] {
             ++enableRequests;
@@ -63,10 +63,11 @@ TEST(Permissions, OneListForLinuxInItsOrder) {
     for (const auto& item : list)
         ids << item->identifier();
     EXPECT_EQ(ids, (QStringList{"screen", "microphone", "camera", "systemAudio", "scrolling",
-                                "documents", "desktop"}));
+                                "documents", "screenshotFolders"}));
     EXPECT_EQ(fake.item(list, "scrolling").title(), "Scrolling Capture");
     EXPECT_EQ(fake.item(list, "documents").title(), "Documents Folder (Required)");
-    EXPECT_EQ(fake.item(list, "desktop").iconName(), "desktop");
+    EXPECT_EQ(fake.item(list, "screenshotFolders").title(), "Screenshot Folders");
+    EXPECT_EQ(fake.item(list, "screenshotFolders").iconName(), "desktop");
 }
 
 TEST(Permissions, TheScreenIsGrantedOnX11AndGoesThroughThePortalOnWayland) {
@@ -113,17 +114,17 @@ TEST(Permissions, DevicesFoldersAndSystemAudioReadWhatTheSystemHas) {
     QDir(fake.folder.file("Documents")).removeRecursively();
     EXPECT_EQ(fake.item(list, "documents").status(), PermissionItem::Denied);
 
-    PermissionItem& desktop = fake.item(list, "desktop");
-    EXPECT_EQ(desktop.status(), PermissionItem::NotRequested);
-    desktop.askForPermission({});
-    EXPECT_EQ(desktop.status(), PermissionItem::Denied); // no Desktop folder
-    QDir().mkpath(fake.folder.file("Desktop"));
-    EXPECT_EQ(desktop.status(), PermissionItem::Granted);
-    TestSupport::writeFile(fake.folder.file("NotAFolder"), "x");
-    PermissionSystem other = fake.system();
-    other.desktopFolder = [&] { return fake.folder.file("NotAFolder"); };
-    auto otherList = VistrelPermissions::allPermissions(other);
-    EXPECT_EQ(fake.item(otherList, "desktop").status(), PermissionItem::Denied);
+    // The screenshot folders: those the desktop has not made yet hide nothing; one that is there
+    // must be a folder that can be read.
+    PermissionItem& screenshots = fake.item(list, "screenshotFolders");
+    EXPECT_EQ(screenshots.status(), PermissionItem::NotRequested);
+    screenshots.askForPermission({});
+    EXPECT_EQ(screenshots.status(), PermissionItem::Granted); // none made yet
+    QDir().mkpath(fake.folder.file("Pictures/Screenshots"));
+    EXPECT_EQ(screenshots.status(), PermissionItem::Granted);
+    QDir(fake.folder.file("Pictures")).removeRecursively();
+    TestSupport::writeFile(fake.folder.file("Pictures"), "x");
+    EXPECT_EQ(screenshots.status(), PermissionItem::Denied); // a file where the folder belongs
 }
 
 TEST(Permissions, ScrollingNeedsTheAccessibilityBusAndReadsNotRequestedAfterAReset) {
@@ -157,7 +158,7 @@ TEST(Permissions, ASystemVersionChangeResetsEveryItemOnce) {
     EXPECT_TRUE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
     auto first = VistrelPermissions::allPermissions(fake.system());
     EXPECT_EQ(fake.item(first, "scrolling").status(), PermissionItem::NotRequested);
-    EXPECT_EQ(fake.item(first, "desktop").status(), PermissionItem::NotRequested);
+    EXPECT_EQ(fake.item(first, "screenshotFolders").status(), PermissionItem::NotRequested);
     EXPECT_EQ(fake.preferences.stringForKey(VistrelPermissions::kLastSystemRunKey), "12.4");
     EXPECT_FALSE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
 

@@ -1,3 +1,4 @@
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
@@ -356,6 +357,48 @@ TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithIts
     EXPECT_EQ(timelineCodes(*system->composition()).size(), 90u);
     EXPECT_FALSE(QFile::exists(marked));
     EXPECT_FALSE(QFile::exists(folder->filePath("marked.mp4")));
+}
+
+// With the shared setting that keeps originals, a system recording's own file stays after
+// the conversion the library keeps.
+TEST_F(VideoDocumentTest, AKeptSystemRecordingsOriginalStaysAfterItsConversion) {
+    const QString mov = folder->filePath("kept.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-c", "copy", mov}));
+    Platform::ExtendedAttributes::setString(mov, VideoDocument::kSystemRecordingAttribute, "1");
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("KeepOriginalSystemCapture"));
+    Platform::Alert::clearRecordedAlerts();
+    const auto system = VideoDocument::newDocumentWithURL(mov);
+    system->convertVideoIfNeeded(mov);
+    ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    EXPECT_TRUE(QFile::exists(mov));
+    shared.removeObjectForKey(QStringLiteral("KeepOriginalSystemCapture"));
+}
+
+// The desktop's screencast tools write WebM and Matroska: marked as a system recording, such
+// a file becomes an MPEG-4 copy in the library without a question, and its original goes.
+TEST_F(VideoDocumentTest, ASystemScreencastInWebMOrMatroskaBecomesAnMPEG4CopyWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        QStringList codec;
+    } cases[] = {
+        {"cast.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "500k"}},
+        {"cast.mkv", {"-c:v", "copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cast = folder->filePath(c.name);
+        ASSERT_TRUE(MovieFixtures::ffmpeg(QStringList{"-i", folder->filePath("clip.mp4"), "-an"} + c.codec + QStringList{cast}));
+        Platform::ExtendedAttributes::setString(cast, VideoDocument::kSystemRecordingAttribute, "1");
+        Platform::Alert::clearRecordedAlerts();
+        const auto system = VideoDocument::newDocumentWithURL(cast);
+        system->convertVideoIfNeeded(cast);
+        ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+        EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+        EXPECT_EQ(timelineCodes(*system->composition()).size(), 90u);
+        EXPECT_FALSE(QFile::exists(cast));
+    }
 }
 
 // Import to Library copies the movie with its capture metadata into the library and shows
