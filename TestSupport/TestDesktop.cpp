@@ -100,4 +100,17 @@ bool movePointerTo(const QPoint& at) {
     return waitUntil([&] { return pointerLocation() == at; }, std::chrono::seconds(10));
 }
 
+void dragAcross(const QPoint& from, const QPoint& to) {
+    const auto moveTo = [](QPoint p) {
+        runTool(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
+    runTool(QStringLiteral("xdotool"), {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
+    runTool(QStringLiteral("xdotool"), {"mouseup", "1"});
+}
+
 } // namespace TestSupport

@@ -73,5 +73,9 @@ QPoint pointerLocation();
 // Moves the pointer to `at` and waits until the display has it there; false when it never
 // arrived.
 bool movePointerTo(const QPoint& at);
+// A drag from one window to another as a hand makes it: pressed, moved in twelve steps, each
+// waiting until the pointer is there, released. The last motion is made twice at the target,
+// so the target has heard the drag over it before the release.
+void dragAcross(const QPoint& from, const QPoint& to);
 
 } // namespace TestSupport

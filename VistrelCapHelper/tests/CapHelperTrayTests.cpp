@@ -1202,20 +1202,6 @@ Geometry captureStrip(Helper& helper) {
     return {};
 }
 
-// A press on `from`, the pointer led to `to` in steps, let go there: a drag as a hand makes it.
-void dragAcross(const QPoint& from, const QPoint& to) {
-    const auto moveTo = [](const QPoint& p) {
-        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    };
-    moveTo(from);
-    TestSupport::runTool("xdotool", {"mousedown", "1"});
-    for (int i = 1; i <= 12; ++i)
-        moveTo(from + (to - from) * i / 12);
-    moveTo(to + QPoint(1, 1));
-    moveTo(to);
-    TestSupport::runTool("xdotool", {"mouseup", "1"});
-}
-
 } // namespace
 
 TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensInTheEditor) {
@@ -1237,7 +1223,7 @@ TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensI
     // Over X's drag protocol, from the other program's window onto the folded tab.
     const QString taken = QStringLiteral("The capture window takes a drop of ") + QUrl::fromLocalFile(orange).toString();
     for (int attempt = 0; attempt < 3 && !helper.log().contains(taken); ++attempt) {
-        dragAcross({300, 675}, {shown.x + 5, shown.y + 120});
+        TestSupport::dragAcross({300, 675}, {shown.x + 5, shown.y + 120});
         helper.waitForLog(taken, 1, 5s);
     }
     ASSERT_TRUE(helper.log().contains(taken)) << helper.log().toStdString();

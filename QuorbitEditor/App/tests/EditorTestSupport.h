@@ -246,21 +246,7 @@ inline void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
     TestSupport::runTool("xdotool", {"mouseup", "1"});
 }
 
-// A drag from one window to another as a hand makes it: pressed, moved in twelve steps, each
-// waiting until the pointer is there, released. The last motion is made twice at the target,
-// so the target has heard the drag over it before the release.
-inline void dragAcross(const QPoint& from, const QPoint& to) {
-    const auto moveTo = [](QPoint p) {
-        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    };
-    moveTo(from);
-    TestSupport::runTool("xdotool", {"mousedown", "1"});
-    for (int i = 1; i <= 12; ++i)
-        moveTo(from + (to - from) * i / 12);
-    moveTo(to + QPoint(1, 1));
-    moveTo(to);
-    TestSupport::runTool("xdotool", {"mouseup", "1"});
-}
+using TestSupport::dragAcross;
 
 // The built editor, started with `arguments`; killed at the end if it still runs.
 class EditorProcess {
