@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Libraries/KRVCapture/SoundServer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Desktop/SystemAppearance.h"
 
@@ -7,6 +8,7 @@
 #include "Common/Effects/Effects.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -23,6 +25,7 @@
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
@@ -59,11 +62,27 @@ bool keepHelperAlwaysRunning() {
 } // namespace
 
 void CapHelperPrefsHelper::initializePrivatePrefs() {
+    registerDefaultAudioDevice();
     Platform::UserDefaults::standardUserDefaults().registerDefaults({
         {QStringLiteral("KRV_MinimumCaptureDelayTime"), 0.3},
         {QStringLiteral("currentCaptureMode"), 5},
         {QStringLiteral("imageCaptureMode"), true},
         {QStringLiteral("showRegionSelectionTutorial"), true},
+    });
+}
+
+void CapHelperPrefsHelper::registerDefaultAudioDevice(std::function<void()> done) {
+    // A connection to the sound server costs the launch time it must not wait; the helper's
+    // device lists open theirs only when a recording panel asks.
+    Platform::DispatchQueue::global()->async([done = std::move(done)]() mutable {
+        const std::optional<std::string> name = KRVCapture::SoundServer::defaultSourceName();
+        Platform::DispatchQueue::main()->async([name, done = std::move(done)] {
+            if (name)
+                VistrelSharedUserDefaults::standardUserDefaults().registerDefaults(
+                    {{AVFAudioDeviceListController::kAudioDevice, QString::fromStdString(*name)}});
+            if (done)
+                done();
+        });
     });
 }
 

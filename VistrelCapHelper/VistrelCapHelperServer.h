@@ -41,7 +41,13 @@ private:
 
 // The helper's own preferences, registered at start-up.
 struct CapHelperPrefsHelper {
+    // Also starts registerDefaultAudioDevice.
     static void initializePrivatePrefs();
+    // The sound server's default microphone becomes the shared store's registered choice, so a
+    // person who never chose one records from it; a stored choice still wins. The server is
+    // asked on the shared background queue, the store is written on the main queue, and `done`
+    // runs there after it, with or without a microphone.
+    static void registerDefaultAudioDevice(std::function<void()> done = {});
     // A capture count kept by an older version becomes the shared store's registered value.
     static void migrateCaptureCountPrefToSharedDefaults();
 };

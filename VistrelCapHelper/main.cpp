@@ -3,6 +3,8 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Desktop/Application.h"
 #include "Platform/Desktop/SleepWakeSource.h"
 #include "Platform/Desktop/UserNotifications.h"
@@ -25,6 +27,8 @@
 #include <QGuiApplication>
 
 #include <QStringList>
+
+#include <chrono>
 
 int main(int argc, char** argv) {
     Platform::Application::prepareProcess();
@@ -141,5 +145,9 @@ int main(int argc, char** argv) {
     server->setRecordingCourseHandler({});
     server->setTutorialMaker({});
     server->setHowToCaptureOnboardingHandler({});
+    // The look-up of the default microphone may still wait on a slow sound server; it uses the
+    // process's thread pool, which goes with main.
+    if (!Platform::DispatchQueue::waitForGlobalTasks(std::chrono::seconds(5)))
+        Platform::log(QStringLiteral("Background work still ran at the quit"));
     return code;
 }

@@ -1,5 +1,8 @@
 #include "Libraries/KRVCapture/SoundServer.h"
 
+#include <pulse/mainloop.h>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/simple.h>
 
 namespace KRVCapture::SoundServer {
@@ -16,6 +19,78 @@ bool hasMonitorSource() {
         return false;
     pa_simple_free(stream);
     return true;
+}
+
+namespace {
+
+struct Query {
+    pa_mainloop* loop = nullptr;
+    std::optional<std::string> name;
+    bool done = false;
+};
+
+void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* query = static_cast<Query*>(data);
+    if (eol) {
+        query->done = true;
+        return;
+    }
+    if (info && info->monitor_of_sink == PA_INVALID_INDEX && info->name)
+        query->name = info->name;
+}
+
+void serverInfo(pa_context* context, const pa_server_info* info, void* data) {
+    auto* query = static_cast<Query*>(data);
+    if (!info || !info->default_source_name || !*info->default_source_name) {
+        query->done = true;
+        return;
+    }
+    if (pa_operation* op = pa_context_get_source_info_by_name(context, info->default_source_name,
+                                                              &sourceInfo, data))
+        pa_operation_unref(op);
+    else
+        query->done = true;
+}
+
+void contextChanged(pa_context* context, void* data) {
+    auto* query = static_cast<Query*>(data);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        if (pa_operation* op = pa_context_get_server_info(context, &serverInfo, data))
+            pa_operation_unref(op);
+        else
+            query->done = true;
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        query->done = true;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> defaultSourceName() {
+    Query query;
+    query.loop = pa_mainloop_new();
+    if (!query.loop)
+        return std::nullopt;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(query.loop), "VistrelCapHelper");
+    if (context) {
+        pa_context_set_state_callback(context, &contextChanged, &query);
+        // No autospawn: a session without a server has no microphone to name.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            while (!query.done)
+                if (pa_mainloop_iterate(query.loop, 1, nullptr) < 0)
+                    break;
+        }
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(query.loop);
+    return query.name;
 }
 
 } // namespace KRVCapture::SoundServer
