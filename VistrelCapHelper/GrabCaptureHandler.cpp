@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -301,6 +302,14 @@ void GrabCaptureHandler::checkIfVideoHasCompleted(const QString& path) {
     if (found == m_recordings.constEnd())
         return;
     const std::shared_ptr<RecordingWatch> watch = *found;
+    // Gone meanwhile (deleted, or the editor's MPEG-4 copy moved on into the library): there
+    // is nothing left to measure or hand over.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
+        watch->timer.cancel();
+        m_recordings.remove(path);
+        return;
+    }
     const qint64 size = fileSize(path);
     if (watch->size < 0 || size != watch->size || size == 0) {
         watch->size = size;
@@ -309,6 +318,10 @@ void GrabCaptureHandler::checkIfVideoHasCompleted(const QString& path) {
     // The file did not grow for a second after it was closed: the editor takes it from here.
     watch->timer.cancel();
     m_recordings.remove(path);
+    // Marked already: handed over before, or the editor's own copy of one, written beside it.
+    if (Platform::ExtendedAttributes::string(path, QString::fromLatin1(kSystemRecordingAttribute)).value_or(QString()) ==
+        QLatin1String("1"))
+        return;
     Platform::Error error;
     if (!Platform::ExtendedAttributes::setString(path, QString::fromLatin1(kSystemRecordingAttribute),
                                                  QStringLiteral("1"), &error))

@@ -549,7 +549,10 @@ EditorDocumentController::DocumentRef EditorDocumentController::makeDocumentWith
         DocumentFileTypes::isSupportedAnimatedGIF(path) && m_services.newAnimatedGIFDocumentWithURL)
         if (auto document = m_services.newAnimatedGIFDocumentWithURL(path))
             return document;
-    if (DocumentFileTypes::isSupportedVideoUTType(type)) {
+    // The desktop's recorders write WebM and Matroska: the video document opens any movie and
+    // makes an MPEG-4 copy of one it cannot edit as it stands.
+    if (DocumentFileTypes::isSupportedVideoUTType(type) ||
+        Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie"))) {
         if (m_services.newVideoDocumentWithURL)
             if (auto document = m_services.newVideoDocumentWithURL(path))
                 return document;

@@ -264,8 +264,9 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
 }
 
 // A screencast written in three chunks over two seconds starts the editor once, with its path,
-// after it was closed and held its size.
-TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksStartsTheEditorOnceWithItsPathAfterItIsClosed) {
+// after it was closed and held its size. The editor shows it as a movie, its MPEG-4 copy goes to
+// the library without a question, and the original goes.
+TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovieCopiedIntoTheLibrary) {
     setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), true);
     TestSupport::TemporaryFolder scratch;
     const QString made = scratch.file(QStringLiteral("made.webm"));
@@ -299,6 +300,30 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksStartsTheEditorOnceWithItsP
         << helper->log().toStdString();
     EXPECT_FALSE(TestSupport::waitUntil([&] { return processesWithArgument(cast).size() > 1; }, 2500ms));
     EXPECT_EQ(processesWithArgument(cast).size(), 1);
+
+    const QDir library(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
+    const QStringList copies{QStringLiteral("Screencast from 2024-05-01 10-11-12*.mp4")};
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !library.entryList(copies, QDir::Files).isEmpty(); }, 60s))
+        << helper->log().toStdString();
+    const QStringList copied = library.entryList(copies, QDir::Files);
+    ASSERT_EQ(copied.size(), 1) << copied.join(QLatin1Char(' ')).toStdString();
+    const QString copy = library.filePath(copied.first());
+    EXPECT_EQ(MovieFixtures::probe(copy, QStringLiteral("stream=codec_name"), QStringLiteral("v")), QStringLiteral("h264"));
+    EXPECT_EQ(MovieFixtures::probe(copy, QStringLiteral("stream=width,height"), QStringLiteral("v")),
+              QStringLiteral("160\n96"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(cast); }, 10s)) << "the original stays";
+    // Its window now shows the copy; the copy, written beside the original first, is no new
+    // screencast of the desktop's.
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_GT(editor, 0);
+    const auto movieWindow = [&] {
+        return TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor),
+                                                "--name", QRegularExpression::escape(copied.first())})
+            .trimmed();
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !movieWindow().isEmpty(); }, 20s)) << "no window shows the movie";
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return !processesWithArgument(copy).isEmpty(); }, 2500ms));
+    EXPECT_EQ(library.entryList(copies, QDir::Files).size(), 1);
     for (const qint64 pid : editors)
         ::kill(pid_t(pid), SIGTERM);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return processesWithArgument(cast).isEmpty(); }, 20s));

@@ -445,6 +445,40 @@ TEST(GrabCapture, AScreencastOpensInTheEditorOnceItsSizeHeldForASecondAfterItWas
     EXPECT_TRUE(QFile::exists(path));
 }
 
+// A screencast that goes while it is measured stops being measured; one already marked (handed
+// over before, or the editor's MPEG-4 copy written beside the original) is not handed over again.
+TEST(GrabCapture, AScreencastThatWentOrIsMarkedAlreadyIsNotHandedOver) {
+    struct Case {
+        const char* name;
+        bool removed;
+        bool marked;
+    } cases[] = {{"removed while measured", true, false}, {"marked already", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryFolder folder;
+        HandlerFixture f;
+        shared().setBool(true, QLatin1String(keySharedPref_GrabCaptureEnabled));
+        const QString path = folder.file(QStringLiteral("Screencast from 2024-05-01 10-11-12.mp4"));
+        TestSupport::writeFile(path, QByteArray(1000, 'a'));
+        if (c.marked) {
+            ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+                path, QString::fromLatin1(GrabCaptureHandler::kSystemRecordingAttribute), QStringLiteral("1")));
+        }
+        TestSupport::LogCapture log;
+        f.handler->presentedSubitemDidChange(path);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.clock.pendingTimerCount() == 1; }));
+        f.clock.advance(1s); // first measure
+        if (c.removed) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        f.clock.advance(1s);
+        f.clock.advance(5s);
+        EXPECT_TRUE(f.opened.isEmpty());
+        EXPECT_EQ(f.clock.pendingTimerCount(), 0);
+        EXPECT_FALSE(log.contains(QStringLiteral("cannot be measured")));
+    }
+}
+
 // With the real hand-off: a full disk under the pending folder is "Capture Failed" and the
 // screenshot stays; once there is room the next one is an archive and its file is gone.
 TEST(GrabCapture, AnArchiveThatCannotBeWrittenFailsAsEveryCaptureDoesAndKeepsTheScreenshot) {

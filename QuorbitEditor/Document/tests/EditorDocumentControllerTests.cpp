@@ -326,6 +326,30 @@ TEST_F(EditorDocumentControllerTest, TheOpenWrapperReportsCancelledOnlyWhenNothi
     }
 }
 
+// Every movie, also the WebM and Matroska files the desktop's recorders write, goes to the video
+// document, which makes an MPEG-4 copy of what it cannot edit; other files are no movie.
+TEST_F(EditorDocumentControllerTest, EveryKindOfMovieOpensAsAVideoDocument) {
+    QStringList videos;
+    controller.services().newVideoDocumentWithURL = [&](const QString& path) {
+        videos << path;
+        return EditorDocumentController::DocumentRef();
+    };
+    const struct {
+        const char* name;
+        bool movie;
+    } cases[] = {{"clip.mp4", true}, {"clip.mov", true}, {"Screencast.webm", true},
+                 {"Screencast.mkv", true}, {"notes.txt", false}};
+    for (const auto& c : cases) {
+        const QString path = elsewhere.file(c.name);
+        TestSupport::writeFile(path, "bytes");
+        videos.clear();
+        Platform::Error error;
+        EXPECT_FALSE(controller.makeDocumentWithContentsOfURL(path, QString(), &error)) << c.name;
+        EXPECT_EQ(videos, c.movie ? QStringList{path} : QStringList()) << c.name;
+        EXPECT_EQ(error.recoverySuggestion, QStringLiteral("Vistrel cannot open files of this type.")) << c.name;
+    }
+}
+
 TEST_F(EditorDocumentControllerTest, AReadOnlyVolumeErrorIsShownAsAReadOnlyLocation) {
     auto wrapped = [](qint64 cocoaCode, qint64 posixCode) {
         Platform::Error posix{Platform::kPOSIXErrorDomain, posixCode, "system text"};
