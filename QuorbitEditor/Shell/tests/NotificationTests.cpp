@@ -98,21 +98,33 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     EXPECT_EQ(call.icon, "com.Korvane.Vistrel2019");
     EXPECT_EQ(call.timeout, 5000);
 
-    // Another notification's action is not ours; ours arrives once.
+    // The bus hands the client the server's signals only once it knows the server's name's
+    // owner, which it may learn just after the call returned: ours is sent until it arrives.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        if (chosen.isEmpty())
+            server.emitSignal("ActionInvoked", {id, QString("copy")});
+        return !chosen.isEmpty();
+    }));
+    // Signals arrive in the order sent: once a later notification's action is heard, the ones
+    // before it were heard too. Another notification's action is not ours; ours arrives once.
+    QStringList marks;
+    const auto heardUpTo = [&](const QString& title) {
+        const quint32 mark = notifications.deliver({title, "", {{"default", "Open"}}, "", -1},
+                                                   [&](const QString& key) { marks << key; });
+        server.emitSignal("ActionInvoked", {mark, QString("default")});
+        return TestSupport::waitUntil([&] { return marks.size() == 1; }) && (marks.clear(), true);
+    };
     server.emitSignal("ActionInvoked", {quint32(7), QString("copy")});
-    server.emitSignal("ActionInvoked", {id, QString("copy")});
     server.emitSignal("ActionInvoked", {id, QString("default")});
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !chosen.isEmpty(); }));
-    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(heardUpTo("First mark"));
     EXPECT_EQ(chosen, QStringList{"copy"});
 
     // A closed notification forgets its handler.
     const quint32 second = notifications.deliver({"Second", "", {{"default", "Open"}}, "", -1},
                                                  [&](const QString& key) { chosen << key; });
     server.emitSignal("NotificationClosed", {second, quint32(2)});
-    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     server.emitSignal("ActionInvoked", {second, QString("default")});
-    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(heardUpTo("Second mark"));
     EXPECT_EQ(chosen, QStringList{"copy"});
     notifications.close(second);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return server.closedNow() == QList<quint32>{second}; }));
