@@ -5,6 +5,8 @@
 #include <pulse/introspect.h>
 #include <pulse/simple.h>
 
+#include <chrono>
+
 namespace KRVCapture::SoundServer {
 
 bool hasMonitorSource() {
@@ -82,9 +84,16 @@ std::optional<std::string> defaultSourceName() {
         pa_context_set_state_callback(context, &contextChanged, &query);
         // No autospawn: a session without a server has no microphone to name.
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-            while (!query.done)
-                if (pa_mainloop_iterate(query.loop, 1, nullptr) < 0)
+            // Bounded: a server that takes the connection and never answers must not keep the
+            // asking thread, which the process's exit waits for.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!query.done) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || pa_mainloop_prepare(query.loop, int(left.count())) < 0 ||
+                    pa_mainloop_poll(query.loop) < 0 || pa_mainloop_dispatch(query.loop) < 0)
                     break;
+            }
         }
         pa_context_disconnect(context);
         pa_context_unref(context);
