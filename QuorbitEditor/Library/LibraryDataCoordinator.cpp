@@ -86,7 +86,11 @@ void LibraryDataCoordinator::folderChanged(Platform::FolderWatcher::Change chang
         return;
     case Change::Created:
     case Change::MovedIn:
-        if (!known(path) && isLibraryFile(path))
+        // A known name arriving again is a file put over the item (an atomic save whose
+        // rename the watcher could not pair with its other half): its content changed.
+        if (known(path))
+            emit itemChanged(path);
+        else if (isLibraryFile(path))
             scheduleReload();
         return;
     case Change::Removed:
