@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
 #include "Common/VistrelCommon/Windows/VistrelSimpleBorderlessWindow.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "Libraries/KRVScrollingCapture/Shared/StitcherAdapter.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Limits.h"
@@ -418,6 +419,10 @@ void PanoramicScrollingViewController::endScrollingCapture() {
         return;
     }
     stopFramesAndHide();
+    Platform::log(QStringLiteral("Panoramic capture stopped: stitching %d frames"),
+                  m_scrollingCapture && m_scrollingCapture->stitcherAdapter()
+                      ? int(m_scrollingCapture->stitcherAdapter()->Count())
+                      : 0);
     m_progressWindow = ScrollingProgressWindow::showWindowWithMessage(localized("Processing... Please wait."), true);
     // The stitch hears a Cancel at its next question, not only after its next report.
     if (QPushButton* cancel = m_progressWindow->cancelButton())

@@ -14,6 +14,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/Clock.h"
@@ -250,7 +251,10 @@ void BM_PanoramicTick(benchmark::State& state) {
     };
     auto hud = PanoramicScrollingViewController::create(std::move(environment));
     hud->setDelegate(&selection);
-    hud->setWindowFrame(QRectF(rect.x(), rect.y() - 100, 360, 64), true, false);
+    // Where the selection would put it: below the rectangle, or inside it on a full screen.
+    hud->setWindowFrame(RectHelpers::generateHUDRectAroundCaptureRect(
+                            rect, QSizeF(PanoramicScrollingViewController::kHUDSize), QSizeF(20, 30), screens),
+                        true, false);
     hud->beginScrollingCapture();
     QCoreApplication::processEvents();
     for (auto _ : state) {

@@ -1884,6 +1884,7 @@ TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) 
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     image.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-capture.png"));
     EXPECT_EQ(image.width(), rect.width());
     EXPECT_GT(image.height(), rect.height() + 200) << helper->log().toStdString();
