@@ -1117,6 +1117,46 @@ TEST(CaptureExecutor, APanoramicPresetsSelectionBecomesOneStitchedCaptureAtStop)
     }
 }
 
+// The way into a panoramic capture from a running selection (a browser whose window cannot be
+// scrolled for it): the HUD takes the selection's rectangle at once.
+TEST(CaptureExecutor, ARunningSelectionTurnsIntoAPanoramicCaptureOfItsRectangle) {
+    ExecutorFixture f;
+    QImage page(200, 2000, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(8);
+    {
+        QPainter painter(&page);
+        for (int y = 0; y < page.height(); y += 10)
+            for (int x = 0; x < page.width(); x += 10)
+                painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
+    }
+    int offset = 0;
+    auto services = f.executor->services();
+    services.controllerEnvironment.liveScreenPicture = [&](const QRectF& r) {
+        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
+    };
+    f.executor->setServices(services);
+    f.startRegion();
+    CaptureController* controller = f.executor->captureController();
+    ASSERT_TRUE(controller && controller->regionSelectorController()->selector());
+    controller->regionSelectorController()->selector()->setRectCurrentSelection(QRectF(40, 50, 200, 120));
+    controller->initiatePanoramicCapture();
+    PanoramicScrollingViewController* hud = controller->panoramicController();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(controller->options()->postController, hud);
+    EXPECT_TRUE(controller->options()->panoramicMode);
+    EXPECT_TRUE(hud->capturing());
+    EXPECT_TRUE(hud->isVisible());
+    for (int i = 0; i < 6; ++i) {
+        offset += 17;
+        hud->takeImageCapture();
+    }
+    hud->endScrollingCapture();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { drainMainQueue(); return !f.written.isEmpty(); }, 30s));
+    ASSERT_TRUE(f.written[0]->capture());
+    EXPECT_EQ(f.written[0]->frameRect(), QRectF(40, 50, 200, 120));
+    EXPECT_EQ(f.written[0]->capture()->image().size(), QSize(200, 120 + 5 * 17));
+}
+
 TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     // A camera's picture is taken as a picture; a recording of it is not made.
     auto video = HelperTest::imagePreset(SelectionTypeTask::Webcam);
