@@ -1878,13 +1878,14 @@ TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) 
     const TestSupport::WindowGeometry placed = TestSupport::windowGeometry(hud);
     EXPECT_FALSE(QRect(placed.x, placed.y, placed.width, placed.height).intersects(rect));
     ASSERT_TRUE(scrollByHand(doc, 10)) << helper->log().toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(doc.client.x - 20, doc.client.y - 20, 900, 900).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hud.png"));
     pressStartStop();
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     image.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-capture.png"));
     EXPECT_EQ(image.width(), rect.width());
     EXPECT_GT(image.height(), rect.height() + 200) << helper->log().toStdString();
