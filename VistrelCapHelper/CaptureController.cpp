@@ -17,6 +17,7 @@
 #include "Platform/Display/InputSynthesizer.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
 
@@ -75,6 +76,9 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
 }
 
 CaptureController::~CaptureController() {
+    // A stitch still running hands its picture to nobody.
+    if (m_panoramic)
+        m_panoramic->setCaptureFinished({});
     // A scrolling capture still running delivers to nobody.
     if (m_scrollingCreator)
         m_scrollingCreator->cancelCapture();
@@ -310,6 +314,35 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
     return Platform::Bitmap(bitmap, rect.size());
 }
 
+Platform::Bitmap CaptureController::liveImageFromScreensRect(const QRectF& rect,
+                                                             const QList<Platform::ScreenInfo>& screens) {
+    qreal scale = 0;
+    bool any = false;
+    for (const Platform::ScreenInfo& screen : screens) {
+        if (!intersects(screen.frame, rect))
+            continue;
+        const qreal s = NSScreenHelper::scaleFactor(screen);
+        if (!any)
+            scale = s;
+        else if (s != scale)
+            scale = 1;
+        any = true;
+    }
+    const int width = int(std::trunc(rect.width() * scale));
+    const int height = int(std::trunc(rect.height() * scale));
+    if (!any || width <= 0 || height <= 0)
+        return {};
+    QImage grabbed = StaticScreenCapture::createScreenBitmapRepWithRect(rect);
+    if (grabbed.isNull())
+        return {};
+    grabbed.setDevicePixelRatio(1);
+    // The root's pixels are the screens' own scale; only a rectangle over screens of
+    // different scales is brought to 1.
+    if (grabbed.width() != width || grabbed.height() != height)
+        grabbed = grabbed.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Platform::Bitmap(grabbed, rect.size());
+}
+
 double CaptureController::scaleForRect(const QRectF& rect) const {
     const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
     return screens.size() == 1 ? NSScreenHelper::scaleFactor(screens.first()) : 1.0;
@@ -342,7 +375,67 @@ void CaptureController::recordMetadataFromWindow(const WindowInfo* window) {
 // --- results ------------------------------------------------------------------------------------
 
 void CaptureController::selectionFinished(const QRectF& rect) {
+    if (m_options->panoramicMode)
+        return startPanoramicInRect(rect);
     captureRect(rect);
+}
+
+void CaptureController::startPanoramicInRect(const QRectF& rect) {
+    auto panoramic = std::dynamic_pointer_cast<PanoramicScrollingViewController>(m_options->postControllerOwner);
+    if (!panoramic)
+        return fail(noScreenText(), failedTitle());
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return fail(zeroSizeText(), failedTitle());
+    m_panoramic = panoramic;
+    if (m_environment.liveScreenPicture)
+        panoramic->setImageFromScreensRect(m_environment.liveScreenPicture);
+    panoramic->setSelectionRect(rect);
+    // The HUD was placed beside the rectangle as it was dragged; it keeps off the final one.
+    panoramic->setWindowFrame(panoramic->windowFrame(), true, false);
+    m_current = panoramic->captureInfo();
+    m_current->setFrameRect(rect);
+    recordMetadataFromRect(rect);
+    panoramic->setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) {
+        m_current = capture;
+        finish();
+    });
+    panoramic->beginScrollingCapture();
+}
+
+void CaptureController::initiatePanoramicCapture() {
+    RegionSelector* selector = m_selection->selector();
+    if (!selector)
+        return fail(noScreenText(), failedTitle());
+    PanoramicScrollingViewController::Environment environment;
+    environment.screens = m_screens;
+    const QList<Platform::ScreenInfo> screens = m_screens;
+    environment.imageFromScreensRect = m_environment.liveScreenPicture
+                                           ? m_environment.liveScreenPicture
+                                           : [screens](const QRectF& r) { return liveImageFromScreensRect(r, screens); };
+    auto panoramic = PanoramicScrollingViewController::create(std::move(environment));
+    m_options->panoramicMode = true;
+    m_options->showScrollButtons = false;
+    m_options->showFullScreenButton = false;
+    m_options->allowToggleAspectGuides = false;
+    m_options->postControllerOwner = panoramic;
+    selector->setCaptureOptions(m_options);
+    selector->setPostController(panoramic.get());
+    panoramic->setDelegate(selector);
+    const QRectF rect = selector->currentSelectionRect();
+    panoramic->setWindowFrame(RectHelpers::generateHUDRectAroundCaptureRect(
+                                  rect, QSizeF(PanoramicScrollingViewController::kHUDSize),
+                                  m_options->postControllerSizeOffset, m_screens),
+                              true, false);
+    panoramic->orderFront();
+    m_panoramic = panoramic;
+    m_current = panoramic->captureInfo();
+    m_current->setFrameRect(rect);
+    recordMetadataFromRect(rect);
+    panoramic->setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) {
+        m_current = capture;
+        finish();
+    });
+    panoramic->beginScrollingCapture();
 }
 
 void CaptureController::selectionCancelled() {
@@ -358,11 +451,26 @@ void CaptureController::selectionFailedWithError(const Platform::Error& error) {
 }
 
 bool CaptureController::selectWindowId(qint32 windowID) {
+    if (m_options->panoramicMode) {
+        // A panoramic capture takes the window's rectangle on the screen, scrolled by hand.
+        for (const WindowInfoRef& window : m_selection->windowInfos())
+            if (window->windowID() == windowID)
+                return startPanoramicInRect(window->frame()), true;
+        selectionCancelled();
+        return true;
+    }
     captureWindowId(windowID);
     return true;
 }
 
 bool CaptureController::selectScreen(quint64 index) {
+    if (m_options->panoramicMode) {
+        if (index >= quint64(m_screens.size()))
+            fail(noScreenText(), failedTitle());
+        else
+            startPanoramicInRect(m_screens.at(int(index)).frame);
+        return true;
+    }
     captureScreen(index);
     return true;
 }

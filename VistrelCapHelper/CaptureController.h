@@ -23,6 +23,7 @@ class OverlayHost;
 class BaseScrollingCaptureCreator;
 class ScrollingProgressWindowController;
 class ClickStopperWindows;
+class PanoramicScrollingViewController;
 
 // What a capture reports back, once.
 class CaptureStatusListener {
@@ -55,6 +56,9 @@ struct CaptureControllerEnvironment {
     Platform::Accessibility::AccessibilityService* accessibility = nullptr;
     // What scrolling captures scroll and grab with; the desktop's where unset.
     WheelScrollingCapturer::Environment scrolling;
+    // The live picture of a rectangle (y-up points) for the frames of a panoramic capture;
+    // grabbed from the screens when null.
+    std::function<Platform::Bitmap(const QRectF&)> liveScreenPicture;
     // The recorder and the panels of a recording; the real ones where unset.
     VideoRecordingEnvironment recording;
 };
@@ -90,6 +94,18 @@ public:
     Platform::Bitmap imageFromScreensRect(const QRectF& rect) const;
     static Platform::Bitmap imageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
                                                  const QList<QImage>& screenImages, bool opaque = false);
+
+    // The same picture taken from the screens now: one grab of the rectangle's native pixels,
+    // brought to the one scale only where the screens under it differ. Opaque grabs come as
+    // Format_RGB32. Null when nothing can be grabbed.
+    static Platform::Bitmap liveImageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens);
+
+    // A panoramic selection completed: its HUD's capture becomes this capture and its frames
+    // begin.
+    void startPanoramicInRect(const QRectF& rect);
+    // Turns the running selection into a panoramic capture of its rectangle at once.
+    void initiatePanoramicCapture();
+    PanoramicScrollingViewController* panoramicController() const { return m_panoramic.get(); }
 
     // Screen pictures for the overlay from one grab of all screens.
     static std::function<QImage(const QRectF&)> oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);
@@ -178,6 +194,7 @@ private:
     std::unique_ptr<ClickStopperWindows> m_shields;
     std::vector<Platform::ObserverToken> m_scrollingObservers;
     std::unique_ptr<VideoRecordingController> m_recording;
+    std::shared_ptr<PanoramicScrollingViewController> m_panoramic;
     // The recording is of a dragged region, whose window the finished movie names.
     bool m_recordingRegion = false;
 };

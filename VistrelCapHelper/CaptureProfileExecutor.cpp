@@ -1,4 +1,5 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 
 #include "VistrelCapHelper/DelayCountdownWindowController.h"
 #include "VistrelCapHelper/EnableGrabPrompt.h"
@@ -204,7 +205,6 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     }
     switch (selectionTypeOf(profile)) {
     case SelectionTypeTask::Panoramic:
-        return localized("Panoramic Scrolling");
     case SelectionTypeTask::GrabTextSelection:
     case SelectionTypeTask::Menu:
     case SelectionTypeTask::MissionControl:
@@ -267,6 +267,14 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
         options->panoramicMode = true;
         options->showFullScreenButton = false;
         options->allowToggleAspectGuides = false;
+        // The HUD beside the selection; its frames are grabbed live from the screens.
+        PanoramicScrollingViewController::Environment environment;
+        environment.imageFromScreensRect = [](const QRectF& rect) {
+            return CaptureController::liveImageFromScreensRect(rect, Platform::Screens::all());
+        };
+        options->postControllerOwner = PanoramicScrollingViewController::create(std::move(environment));
+        options->postController = options->postControllerOwner.get();
+        options->doPostSelection = true;
     }
     return options;
 }

@@ -8,10 +8,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -197,4 +202,108 @@ void ClickStopperWindows::hide() {
     for (auto& window : m_windows)
         window->hide();
     m_windows.clear();
+}
+
+std::unique_ptr<ScrollingProgressWindow> ScrollingProgressWindow::showWindowWithMessage(const QString& message,
+                                                                                       bool allowCancel) {
+    auto window = std::make_unique<ScrollingProgressWindow>();
+    window->setAllowCancel(allowCancel);
+    window->showProgressWindow();
+    window->setMessage(message);
+    window->setWasCancelled(false);
+    window->setTitle(QStringLiteral("Vistrel"));
+    return window;
+}
+
+ScrollingProgressWindow::~ScrollingProgressWindow() {
+    closeProgressWindow();
+}
+
+void ScrollingProgressWindow::showProgressWindow() {
+    if (m_progressWindow)
+        return;
+    // A titled window of the desktop's own, 440 × 100: it may be moved aside while it works.
+    m_progressWindow = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    m_progressWindow->setObjectName(QStringLiteral("panoramicProgressWindow"));
+    m_progressWindow->setFixedSize(440, 100);
+    // The layout's y-up places turned into rows from the top.
+    m_textField = new QLabel(m_progressWindow.get());
+    m_textField->setGeometry(0, 100 - 200 / 3 - 20, 440, 20);
+    m_textField->setAlignment(Qt::AlignCenter);
+    m_textField->setWordWrap(true);
+    m_progressBar = new QProgressBar(m_progressWindow.get());
+    m_progressBar->setGeometry(20, 100 - 40 - 14, 400, 14);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    percentageCompleted(0);
+    if (m_allowCancel) {
+        m_cancelButton = new QPushButton(Platform::tr(QStringLiteral("Common"), QStringLiteral("Cancel")),
+                                         m_progressWindow.get());
+        m_cancelButton->setObjectName(QStringLiteral("cancelStitching"));
+        m_cancelButton->setGeometry(167, 100 - 5 - 32, 106, 32);
+        QObject::connect(m_cancelButton, &QPushButton::clicked, m_progressWindow.get(), [this] { cancelPressed(); });
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_progressWindow->move(screen->availableGeometry().center() - QPoint(220, 50));
+    m_progressWindow->show();
+    m_progressWindow->raise();
+    m_progressWindow->activateWindow();
+}
+
+QString ScrollingProgressWindow::message() const {
+    return m_textField ? m_textField->text() : QString();
+}
+
+void ScrollingProgressWindow::setMessage(const QString& text) {
+    if (!m_textField)
+        return;
+    m_textField->setText(text);
+    m_progressWindow->repaint();
+}
+
+QString ScrollingProgressWindow::title() const {
+    return m_progressWindow ? m_progressWindow->windowTitle() : QString();
+}
+
+void ScrollingProgressWindow::setTitle(const QString& text) {
+    if (m_progressWindow)
+        m_progressWindow->setWindowTitle(text);
+}
+
+void ScrollingProgressWindow::percentageCompleted(double percent) {
+    updateProgressValue(percent);
+}
+
+void ScrollingProgressWindow::updateProgressValue(double percent) {
+    if (!m_progressWindow || !m_progressBar)
+        return;
+    if (m_progressBar->maximum() == 0) {
+        m_progressBar->setRange(0, 100);
+        m_progressBar->repaint();
+    }
+    m_progressBar->setValue(int(std::clamp(percent, 0.0, 100.0)));
+}
+
+void ScrollingProgressWindow::makeIndeterminate() {
+    if (m_progressBar)
+        m_progressBar->setRange(0, 0);
+}
+
+void ScrollingProgressWindow::cancelPressed() {
+    Platform::log(QStringLiteral("Panoramic capture: cancel asked while stitching"));
+    m_wasCancelled = true;
+    if (m_progressWindow)
+        m_progressWindow->hide();
+}
+
+void ScrollingProgressWindow::closeProgressWindow() {
+    if (!m_progressWindow)
+        return;
+    m_progressBar = nullptr;
+    m_textField = nullptr;
+    m_cancelButton = nullptr;
+    m_progressWindow->hide();
+    // The button that may have called this is the window's child: the window goes at the
+    // next turn.
+    m_progressWindow.release()->deleteLater();
 }

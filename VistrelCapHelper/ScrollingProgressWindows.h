@@ -11,8 +11,11 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
+
+#include <atomic>
 
 // What the progress window and the shields tell the capture controller.
 namespace ScrollingCaptureNotifications {
@@ -96,4 +99,46 @@ public:
 
 private:
     std::vector<std::unique_ptr<QWidget>> m_windows;
+};
+
+// The small window a panoramic capture shows while it stitches: a message, a progress bar and,
+// when allowed, Cancel. Main thread, but for wasCancelled, which the stitching work reads.
+class ScrollingProgressWindow {
+public:
+    static std::unique_ptr<ScrollingProgressWindow> showWindowWithMessage(const QString& message,
+                                                                         bool allowCancel = false);
+    ScrollingProgressWindow() = default;
+    ~ScrollingProgressWindow();
+    ScrollingProgressWindow(const ScrollingProgressWindow&) = delete;
+    ScrollingProgressWindow& operator=(const ScrollingProgressWindow&) = delete;
+
+    // Builds and shows the window once.
+    void showProgressWindow();
+    // The message, drawn at once; empty and ignored without a window.
+    QString message() const;
+    void setMessage(const QString& text);
+    QString title() const;
+    void setTitle(const QString& text);
+    void percentageCompleted(double percent);
+    // 0 to 100; an indeterminate bar becomes determinate first.
+    void updateProgressValue(double percent);
+    void makeIndeterminate();
+    // Cancel: marks the window cancelled and hides it at once.
+    void cancelPressed();
+    void closeProgressWindow();
+    bool wasCancelled() const { return m_wasCancelled.load(); }
+    void setWasCancelled(bool cancelled) { m_wasCancelled = cancelled; }
+    bool allowCancel() const { return m_allowCancel; }
+    void setAllowCancel(bool allow) { m_allowCancel = allow; }
+    QWidget* window() const { return m_progressWindow.get(); }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+
+private:
+    std::unique_ptr<QWidget> m_progressWindow;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_textField = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    std::atomic<bool> m_wasCancelled{false};
+    bool m_allowCancel = false;
 };

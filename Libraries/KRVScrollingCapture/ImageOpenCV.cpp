@@ -12,7 +12,9 @@ cv::Mat CVMat(const QImage& image) {
     const int width = image.width();
     const int height = image.height();
     cv::Mat frame(height, width, CV_8UC4);
-    if (image.format() == QImage::Format_ARGB32_Premultiplied && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+    // RGB32 keeps 0xff in its fourth byte, so an opaque grab takes the same single pass.
+    if ((image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32) &&
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
         // In memory this is blue, green, red, alpha: one swizzle gives the engine's order.
         const cv::Mat source(height, width, CV_8UC4, const_cast<uchar*>(image.constBits()),
                              static_cast<std::size_t>(image.bytesPerLine()));

@@ -166,6 +166,18 @@ void KRVScrollingCapture::addImageToAdapter(const Platform::Image& image) {
     }
 }
 
+QSize KRVScrollingCapture::estimatedResultSize() const {
+    if (!m_previewImageCreator)
+        return {};
+    const cv::Mat& canvas = m_previewImageCreator->GetCanvas();
+    const cv::Size first = m_stitcherAdapter->firstFrameSize();
+    if (canvas.empty() || first.width <= 0)
+        return {};
+    // Every frame of the preview is scaled to the same width.
+    const double factor = double(first.width) / ScrollingCapture::SmallImageWidth;
+    return QSize(int(std::ceil(canvas.cols * factor)), int(std::ceil(canvas.rows * factor)));
+}
+
 Platform::Bitmap KRVScrollingCapture::currentImagePreview() {
     if (!m_previewImageCreator)
         return Platform::Bitmap();

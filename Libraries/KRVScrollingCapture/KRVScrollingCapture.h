@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Image.h"
 
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -91,6 +92,9 @@ public:
     // of another size than the first kept frame, is dropped with one logged line.
     void addImageToAdapter(const Platform::Image& image);
     Platform::Bitmap currentImagePreview();
+    // The size the stitched picture would have now, as the live preview measures it (its
+    // canvas at the frames' own scale); empty before the first frame.
+    QSize estimatedResultSize() const;
     // Stitches on the calling thread; a null bitmap when the stitch fails or is stopped.
     Platform::Bitmap stitchAndReturnFinalImage();
 

@@ -19,6 +19,7 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
+#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Screens.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -1050,10 +1051,113 @@ TEST(CaptureExecutor, AGrabTextPresetSelectsARegionAndItsCaptureAsksTheEditorFor
     }
 }
 
+// A panoramic preset: the HUD beside the selection; the completed selection starts its frames,
+// and at Stop the stitched picture is written as every capture is. A repeat of it selects
+// again with the HUD rather than taking a region in its place.
+TEST(CaptureExecutor, APanoramicPresetsSelectionBecomesOneStitchedCaptureAtStop) {
+    ExecutorFixture f;
+    QImage page(400, 3000, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(5);
+    for (int y = 0; y < page.height(); y += 10)
+        for (int x = 0; x < page.width(); x += 10) {
+            QPainter painter(&page);
+            painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
+        }
+    int offset = 0;
+    auto services = f.executor->services();
+    services.controllerEnvironment.liveScreenPicture = [&](const QRectF& r) {
+        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
+    };
+    f.executor->setServices(services);
+    auto repeat = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
+    repeat->lastRegions = {QRectF(10, 10, 300, 200)};
+    repeat->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
+    struct Case {
+        const char* what;
+        CaptureProfileRef preset;
+    } cases[] = {
+        {"a panoramic preset", HelperTest::imagePreset(SelectionTypeTask::Panoramic)},
+        {"a repeat of a panoramic capture", repeat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.written.clear();
+        f.delegate.calls.clear();
+        Platform::Alert::clearRecordedAlerts();
+        offset = 0;
+        f.startRegion(c.preset);
+        ASSERT_NE(f.executor->captureController(), nullptr);
+        const CaptureOptionsRef options = f.executor->captureController()->options();
+        auto* hud = dynamic_cast<PanoramicScrollingViewController*>(options->postController);
+        ASSERT_TRUE(hud) << "the HUD is the selection's panel";
+        EXPECT_TRUE(options->panoramicMode);
+        EXPECT_FALSE(options->showScrollButtons);
+        EXPECT_FALSE(options->showFullScreenButton);
+        EXPECT_FALSE(options->allowToggleAspectGuides);
+        EXPECT_EQ(f.desk.host.openWindows, 2) << "the overlay is open";
+        f.executor->captureController()->selectionFinished({10, 20, 300, 200});
+        EXPECT_TRUE(hud->capturing());
+        EXPECT_EQ(f.executor->captureController()->panoramicController(), hud);
+        for (int i = 0; i < 10; ++i) {
+            offset += 19;
+            hud->takeImageCapture();
+        }
+        EXPECT_TRUE(f.written.isEmpty());
+        hud->endScrollingCapture();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { drainMainQueue(); return !f.written.isEmpty(); }, 30s));
+        drainMainQueue();
+        ASSERT_EQ(f.written.size(), 1);
+        ASSERT_TRUE(f.written[0]->capture());
+        EXPECT_EQ(f.written[0]->frameRect(), QRectF(10, 20, 300, 200));
+        EXPECT_EQ(f.written[0]->capture()->image().size(), QSize(300, 200 + 9 * 19));
+        EXPECT_EQ(f.written[0]->scale(), 1);
+        EXPECT_TRUE(f.delegate.calls.contains(QStringLiteral("clean up")));
+        EXPECT_FALSE(f.executor->inCapture());
+        EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    }
+}
+
+// The way into a panoramic capture from a running selection (a browser whose window cannot be
+// scrolled for it): the HUD takes the selection's rectangle at once.
+TEST(CaptureExecutor, ARunningSelectionTurnsIntoAPanoramicCaptureOfItsRectangle) {
+    ExecutorFixture f;
+    QImage page(200, 2000, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(8);
+    {
+        QPainter painter(&page);
+        for (int y = 0; y < page.height(); y += 10)
+            for (int x = 0; x < page.width(); x += 10)
+                painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
+    }
+    int offset = 0;
+    auto services = f.executor->services();
+    services.controllerEnvironment.liveScreenPicture = [&](const QRectF& r) {
+        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
+    };
+    f.executor->setServices(services);
+    f.startRegion();
+    CaptureController* controller = f.executor->captureController();
+    ASSERT_TRUE(controller && controller->regionSelectorController()->selector());
+    controller->regionSelectorController()->selector()->setRectCurrentSelection(QRectF(40, 50, 200, 120));
+    controller->initiatePanoramicCapture();
+    PanoramicScrollingViewController* hud = controller->panoramicController();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(controller->options()->postController, hud);
+    EXPECT_TRUE(controller->options()->panoramicMode);
+    EXPECT_TRUE(hud->capturing());
+    EXPECT_TRUE(hud->isVisible());
+    for (int i = 0; i < 6; ++i) {
+        offset += 17;
+        hud->takeImageCapture();
+    }
+    hud->endScrollingCapture();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { drainMainQueue(); return !f.written.isEmpty(); }, 30s));
+    ASSERT_TRUE(f.written[0]->capture());
+    EXPECT_EQ(f.written[0]->frameRect(), QRectF(40, 50, 200, 120));
+    EXPECT_EQ(f.written[0]->capture()->image().size(), QSize(200, 120 + 5 * 17));
+}
+
 TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
-    auto repeatPanoramic = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
-    repeatPanoramic->lastRegions = {QRectF(10, 10, 100, 100)};
-    repeatPanoramic->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
     // A camera's picture is taken as a picture; a recording of it is not made.
     auto video = HelperTest::imagePreset(SelectionTypeTask::Webcam);
     video->captureType = CaptureProfile::Video;
@@ -1066,9 +1170,7 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
         const char* kind;
     } cases[] = {
         {"a webcam recording", video, "Video"},
-        {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
         {"a menu recording", menuRecording, "Video"},
-        {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

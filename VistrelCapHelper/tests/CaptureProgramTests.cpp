@@ -1783,6 +1783,149 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
 
 namespace {
 
+// A visible window of the given title; 0 until it shows.
+quint32 windowNamed(const QString& title) {
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(title)});
+    return out.split('\n').first().trimmed().toUInt();
+}
+
+// A panoramic preset on Ctrl+Shift+5 over the document: the helper started, the keys pressed
+// until the overlay shows, the rectangle dragged inside the viewport and the HUD shown
+// beside it; `rect` in root pixels.
+class PanoramicProgram : public CaptureProgram {
+protected:
+    ::testing::AssertionResult hudShownOver(const DocumentScene& doc, const QRect& rect) {
+        CaptureProfiles::registerAll();
+        savePresetOnCtrlShift5([](CaptureProfile& preset) {
+            preset.profileName = QStringLiteral("Panoramic Scrolling");
+            preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+            preset.previewInEditor = false;
+        });
+        setShared(QStringLiteral("editAfterCapture"), false);
+        helper.emplace();
+        if (!helper->started)
+            return ::testing::AssertionFailure() << helper->log().toStdString();
+        before = grabWithPointerAt(doc.inDocument());
+        if (!openOverlay("ctrl+shift+5", before, QPoint(200, 1500)))
+            return ::testing::AssertionFailure() << "no overlay: " << helper->log().toStdString();
+        TestSupport::dragAcross(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
+        if (!TestSupport::waitUntil([&] { return (hud = windowNamed(QStringLiteral("Panoramic Capture"))) != 0; }, 20s))
+            return ::testing::AssertionFailure() << "no HUD: " << helper->log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The HUD's Start/Stop button, at its left.
+    void pressStartStop() {
+        const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(hud);
+        xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 52), QString::number(shown.y + 32),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // Wheel clicks down over the document at a person's pace: each once the live preview has
+    // taken the last one in.
+    bool scrollByHand(const DocumentScene& doc, int clicks) {
+        quint32 preview = 0;
+        if (!TestSupport::waitUntil([&] { return (preview = windowNamed(QStringLiteral("Panoramic Preview"))) != 0; }, 20s))
+            return false;
+        const TestSupport::WindowGeometry at = TestSupport::windowGeometry(preview);
+        const auto shown = [&] { return grabRoot().copy(at.x, at.y, at.width, at.height); };
+        // The first frame in the preview before the first click.
+        if (!TestSupport::waitUntil([&] { return QColor(shown().pixel(20, 20)) != QColor(Qt::black); }, 20s))
+            return false;
+        TestSupport::movePointerTo(doc.inDocument());
+        for (int i = 0; i < clicks; ++i) {
+            const QImage last = shown();
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            if (!TestSupport::waitUntil([&] { return shown() != last; }, 20s))
+                return false;
+        }
+        return true;
+    }
+
+    quint32 hud = 0;
+};
+
+// The document's rows [top, top + height) and columns [left, left + width) against `image`:
+// the count of pixels that differ by more than 2 in a channel.
+qsizetype differingFromDocumentPart(const QImage& image, const QImage& document, QPoint origin) {
+    qsizetype differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb a = image.pixel(x, y), b = document.pixel(origin.x() + x, origin.y() + y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differing;
+        }
+    return differing;
+}
+
+} // namespace
+
+// The person drags a rectangle over the document, presses Start, scrolls it by hand and
+// presses Stop: one capture of the document over the scrolled rows, nothing of the HUD in it.
+TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    const QPoint inViewport(100, 100);
+    const QRect rect(doc.client.x + inViewport.x(), doc.client.y + DocumentScene::kBar + inViewport.y(), 400, 300);
+    ASSERT_TRUE(hudShownOver(doc, rect));
+    pressStartStop();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture started"); }, 20s))
+        << helper->log().toStdString();
+    // Nothing of the HUD or its preview lies over the rectangle.
+    const TestSupport::WindowGeometry placed = TestSupport::windowGeometry(hud);
+    EXPECT_FALSE(QRect(placed.x, placed.y, placed.width, placed.height).intersects(rect));
+    ASSERT_TRUE(scrollByHand(doc, 10)) << helper->log().toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(doc.client.x - 20, doc.client.y - 20, 900, 900).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hud.png"));
+    pressStartStop();
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    image.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-capture.png"));
+    EXPECT_EQ(image.width(), rect.width());
+    EXPECT_GT(image.height(), rect.height() + 200) << helper->log().toStdString();
+    EXPECT_EQ(capture->scale(), 1);
+    EXPECT_EQ(capture->frameRect(), QRectF(rect.x(), 1800 - rect.y() - rect.height(), rect.width(), rect.height()));
+    // The document from the rectangle's top row on, as far as it was scrolled.
+    EXPECT_EQ(differingFromDocumentPart(image, doc.document, inViewport), 0);
+    EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),
+              QStringLiteral("PatternWindow"));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return windowNamed(QStringLiteral("Panoramic Capture")) == 0; }, 10s));
+}
+
+// Cancel in the progress window while the frames are stitched: nothing is written.
+TEST_F(PanoramicProgram, CancelInTheProgressWindowLeavesNoCapture) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    const QRect rect(doc.client.x, doc.client.y + DocumentScene::kBar, 800, 552);
+    ASSERT_TRUE(hudShownOver(doc, rect));
+    pressStartStop();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture started"); }, 20s))
+        << helper->log().toStdString();
+    ASSERT_TRUE(scrollByHand(doc, 40)) << helper->log().toStdString();
+    pressStartStop();
+    quint32 progress = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = windowNamed(QStringLiteral("Vistrel"))) != 0; }, 20s))
+        << helper->log().toStdString();
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 220), QString::number(shown.y + 79),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture cancelled"); }, 60s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("cancel asked while stitching")) << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return windowNamed(QStringLiteral("Vistrel")) == 0; }, 10s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    EXPECT_FALSE(helper->log().contains("Capture failed")) << helper->log().toStdString();
+}
+
+namespace {
+
 qint64 scriptExecutorOwner() {
     return ownerPid("com.korvane.vistrel.AppleScriptExecutor");
 }

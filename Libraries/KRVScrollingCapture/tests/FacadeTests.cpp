@@ -72,6 +72,22 @@ TEST(ImageOpenCV, ConvertsTheGrabbersPixelsToTheEnginesByteOrder) {
     EXPECT_TRUE(ImageOpenCV::CVMat(Platform::Image(QSizeF(0.5, 4), {Platform::Bitmap(image)})).empty());
 }
 
+// An opaque grab as Format_RGB32 takes the same single pass as the premultiplied one.
+TEST(ImageOpenCV, AnOpaqueGrabInEitherFormatGivesTheSamePixels) {
+    QImage opaque(3, 2, QImage::Format_RGB32);
+    opaque.setPixel(0, 0, qRgb(10, 20, 30));
+    opaque.setPixel(1, 0, qRgb(255, 0, 7));
+    opaque.setPixel(2, 0, qRgb(0, 0, 0));
+    opaque.setPixel(0, 1, qRgb(1, 2, 3));
+    opaque.setPixel(1, 1, qRgb(200, 100, 50));
+    opaque.setPixel(2, 1, qRgb(255, 255, 255));
+    const cv::Mat fromRgb32 = ImageOpenCV::CVMat(opaque);
+    const cv::Mat fromPremultiplied = ImageOpenCV::CVMat(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    ASSERT_EQ(fromRgb32.type(), CV_8UC4);
+    EXPECT_TRUE(same(fromRgb32, fromPremultiplied));
+    EXPECT_EQ(fromRgb32.at<cv::Vec4b>(0, 1), cv::Vec4b(255, 0, 7, 255));
+}
+
 TEST(ScrollingCaptureFacade, StartsWithTheDefaultStitchAndPreview) {
     KRVScrollingCapture::create(false, 1);
     for (const auto& capture : {KRVScrollingCapture::create(), KRVScrollingCapture::create(true, 4)}) {
@@ -143,6 +159,29 @@ TEST(ScrollingCaptureFacade, StitchesAPageThroughEitherStore) {
         capture->stitchAndReturnFinalImage();
         EXPECT_EQ(delegate->lastProgress.load(), -1);
     }
+}
+
+// What the panoramic capture's size limit reads: the preview's measure of the picture so far.
+TEST(ScrollingCaptureFacade, TheEstimateOfThePictureFollowsItsFramesAsTheStitchJoinsThem) {
+    const Page page;
+    auto capture = KRVScrollingCapture::create(false, 4, Store::Memory);
+    capture->setPreviewImageSize(QSizeF(200, 200));
+    EXPECT_TRUE(capture->estimatedResultSize().isEmpty());
+    // Rows of the page scrolled by hand under the rectangle, nothing fixed in it.
+    std::vector<cv::Mat> frames;
+    for (int top = 0; top + 200 <= Page::kHeight; top += 110)
+        frames.push_back(page.image(cv::Rect(0, top, Page::kWidth, 200)).clone());
+    capture->addImageToAdapter(screenImage(frames.front()));
+    const QSize one = capture->estimatedResultSize();
+    EXPECT_EQ(one.width(), frames.front().cols);
+    for (size_t i = 1; i < frames.size(); ++i)
+        capture->addImageToAdapter(screenImage(frames[i]));
+    const QSize all = capture->estimatedResultSize();
+    const cv::Mat result = matOf(capture->stitchAndReturnFinalImage());
+    ASSERT_FALSE(result.empty());
+    EXPECT_GT(all.height(), one.height());
+    EXPECT_NEAR(all.width(), result.cols, result.cols * 0.05);
+    EXPECT_NEAR(all.height(), result.rows, result.rows * 0.05) << one.height();
 }
 
 TEST(ScrollingCaptureFacade, TheDelegateStopsTheStitch) {

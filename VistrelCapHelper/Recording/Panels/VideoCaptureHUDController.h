@@ -2,7 +2,7 @@
 
 #include "VistrelCapHelper/Recording/Panels/AVCaptureDevicePreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
-#include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
+#include "VistrelCapHelper/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/Recording/RecordingControls.h"
 

@@ -4,7 +4,7 @@
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
-#include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
+#include "VistrelCapHelper/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"

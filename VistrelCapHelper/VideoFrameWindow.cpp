@@ -1,4 +1,4 @@
-#include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
+#include "VistrelCapHelper/VideoFrameWindow.h"
 
 #include "Platform/Desktop/Screens.h"
 
