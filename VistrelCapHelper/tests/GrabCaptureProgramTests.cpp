@@ -263,6 +263,47 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
     EXPECT_TRUE(QFile::exists(next));
 }
 
+quint32 activeWindow() {
+    return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt();
+}
+
+// The offer comes up over the window the person works in; when it closes, that window is active
+// again, also when another one was active while it showed (which the window manager would
+// otherwise take).
+TEST_F(GrabCaptureProgram, ClosingTheOfferMakesTheWindowThatWasActiveBeforeItActiveAgain) {
+    setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), false);
+    ASSERT_TRUE(QDir().mkpath(screenshots));
+    TestSupport::PatternWindowProcess working({"--geometry", "400x300+100+100"});
+    TestSupport::PatternWindowProcess other({"--geometry", "400x300+700+100"});
+    ASSERT_TRUE(working.waitUntilShown(20s)) << working.output().constData();
+    ASSERT_TRUE(other.waitUntilShown(20s)) << other.output().constData();
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(screenshots)); }, 10s))
+        << helper->log().toStdString();
+    xdotool({"windowactivate", "--sync", QString::number(working.window())});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s));
+
+    writeInPieces(screenshots + QStringLiteral("/Screenshot from 2024-05-01 10-11-12.png"), png(screenshotPixels()));
+    QList<quint32> prompt;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(prompt = promptWindows()).isEmpty(); }, 10s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == prompt.first(); }, 10s)) << "above the others";
+    xdotool({"windowactivate", "--sync", QString::number(other.window())});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == other.window(); }, 10s));
+    // "Remind Me Later", pressed again while the prompt may not hold the keyboard yet.
+    bool closed = false;
+    for (int press = 0; press < 10 && !closed; ++press) {
+        xdotool({"windowactivate", "--sync", QString::number(prompt.first())});
+        xdotool({"key", "--clearmodifiers", "alt+r"});
+        closed = TestSupport::waitUntil([] { return promptWindows().isEmpty(); }, 2s);
+    }
+    ASSERT_TRUE(closed) << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s))
+        << std::hex << activeWindow() << " instead of " << working.window();
+}
+
 // A screencast written in three chunks over two seconds starts the editor once, with its path,
 // after it was closed and held its size. The editor shows it as a movie, its MPEG-4 copy goes to
 // the library without a question, and the original goes.

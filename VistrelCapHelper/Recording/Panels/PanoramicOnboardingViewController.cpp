@@ -74,6 +74,7 @@ void PanoramicOnboardingViewController::showFromButton(QWidget* button) {
         return;
     m_popover = KRVPopover::popoverForViewController(this, KRKPopover::Behavior::ApplicationDefined);
     m_popover->setObjectName(QStringLiteral("PanoramicOnboardingPopover"));
+    m_popover->setWindowTitle(localized("Panoramic Capture"));
     m_popover->setFillColor(light("mainPanelColor"));
     m_popover->setCornerRadius(6);
     m_popover->showRelativeToRect(button->rect(), button, KRKPopover::Edge::MaxY);
