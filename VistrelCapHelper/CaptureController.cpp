@@ -2,6 +2,9 @@
 
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
@@ -12,6 +15,7 @@
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Display/InputSynthesizer.h"
@@ -413,11 +417,15 @@ void CaptureController::initiatePanoramicCapture() {
                                            ? m_environment.liveScreenPicture
                                            : [screens](const QRectF& r) { return liveImageFromScreensRect(r, screens); };
     auto panoramic = PanoramicScrollingViewController::create(std::move(environment));
+    // The panel the selection had (the image-or-video choice) stays alive until the selector
+    // has let go of it.
+    const std::shared_ptr<SelectionPostController> previous = m_options->postControllerOwner;
     m_options->panoramicMode = true;
     m_options->showScrollButtons = false;
     m_options->showFullScreenButton = false;
     m_options->allowToggleAspectGuides = false;
     m_options->postControllerOwner = panoramic;
+    m_options->postController = panoramic.get();
     selector->setCaptureOptions(m_options);
     selector->setPostController(panoramic.get());
     panoramic->setDelegate(selector);
@@ -805,6 +813,7 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
     GenericScrollingCapturer::Environment accessible;
     accessible.accessibility = &service;
     accessible.windows = environment.windows;
+    const bool firefox = ScrollingCaptureFactory::isFirefox(ScrollingCaptureFactory::ownerOf(description));
     m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, accessible, std::move(environment));
     const std::weak_ptr<BaseScrollingCaptureCreator> running = m_scrollingCreator;
     const auto current = [this, running] { return running.lock() && running.lock() == m_scrollingCreator; };
@@ -845,11 +854,14 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
                 true, QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
             finishScrolling(image, found, areaRect, webURL);
         },
-        [this, current, failWith](const Platform::Error& failure) {
+        [this, current, failWith, firefox](const Platform::Error& failure) {
             if (!current())
                 return;
+            const bool stuck = m_scrollingCreator->contentNeverMoved();
             m_scrollingCreator.reset();
             hideProgressWindow();
+            if (firefox && stuck)
+                return offerPanoramicCaptureForFirefox();
             failWith(failure);
         });
 }
@@ -909,6 +921,49 @@ void CaptureController::scrollingStopped() {
     }
     if (m_scrollingCreator)
         m_scrollingCreator->stopCapture();
+}
+
+Platform::Alert CaptureController::setupFirefoxPanoramicAlert() {
+    Platform::Alert alert;
+    alert.style = Platform::Alert::Style::Critical;
+    alert.messageText = localized("Scrolling window capture is not available in Firefox");
+    alert.informativeText = localized("Capture with Panoramic scrolling or use a different web browser.");
+    alert.buttons = {localized("Start Panoramic Capture"), localized("Cancel"), localized("Learn More")};
+    return alert;
+}
+
+void CaptureController::offerPanoramicCaptureForFirefox() {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString warning = QLatin1String(keySharedPref_DisplayFirefoxPanoramicScrollWarning);
+    const bool ask = shared.boolForKey(warning);
+    Platform::log(QStringLiteral("Firefox does not scroll by the wheel: %@"),
+                  ask ? QStringLiteral("the alert offers a panoramic capture") : QStringLiteral("a panoramic capture"));
+    if (ask)
+        shared.setBool(false, warning);
+    // After the progress window and the shields have left the screens.
+    Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), ask] {
+        if (alive.expired())
+            return;
+        if (!ask)
+            return startPanoramicCaptureInstead();
+        Platform::Alert alert = setupFirefoxPanoramicAlert();
+        const int response = alert.runModal();
+        if (alive.expired())
+            return;
+        if (response == Platform::Alert::kFirstButtonReturn)
+            return startPanoramicCaptureInstead();
+        selectionCancelled();
+        if (response == Platform::Alert::kThirdButtonReturn)
+            HelpLauncher::shared().launchHelpWithRedirect(QLatin1String(kHelpRedirectOnboarding_PanoramicCapture));
+    });
+}
+
+void CaptureController::startPanoramicCaptureInstead() {
+    if (m_reported)
+        return;
+    m_reported = true;
+    if (m_listener)
+        m_listener->startPanoramicCapture();
 }
 
 void CaptureController::finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window,

@@ -2,6 +2,7 @@
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -39,6 +40,9 @@ public:
     virtual void videoRecordingStarted() {}
     virtual void videoRecordingStopped() {}
     virtual void videoRecordingWindowSwitched() {}
+    // The person chose a panoramic capture in place of this one: this capture ends, and the
+    // listener starts the panoramic one. A listener without panoramic captures hears a cancel.
+    virtual void startPanoramicCapture() { captureCancelled(); }
 };
 
 // Where a capture controller finds its desktop.
@@ -138,6 +142,10 @@ public:
     BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
     ScrollingProgressWindowController* scrollingProgressWindowController() const { return m_progress.get(); }
 
+    // The alert of a Firefox window the wheel does not scroll, not yet shown: its buttons
+    // "Start Panoramic Capture", "Cancel" and "Learn More".
+    static Platform::Alert setupFirefoxPanoramicAlert();
+
     static QString zeroSizeText();
     static QString noScreenText();
     static QString failedTitle();
@@ -168,6 +176,10 @@ private:
     void updateToProcessingStatus();
     void scrollingCancelled();
     void scrollingStopped();
+    // A Firefox window the wheel cannot scroll: the alert the first time, a panoramic capture
+    // straight away after that.
+    void offerPanoramicCaptureForFirefox();
+    void startPanoramicCaptureInstead();
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);
@@ -197,4 +209,6 @@ private:
     std::shared_ptr<PanoramicScrollingViewController> m_panoramic;
     // The recording is of a dragged region, whose window the finished movie names.
     bool m_recordingRegion = false;
+    // Work queued for later turns (the Firefox alert) does nothing once the controller is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

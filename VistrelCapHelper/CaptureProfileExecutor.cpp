@@ -729,6 +729,19 @@ void CaptureProfileExecutor::captureCancelled() {
     cleanUp();
 }
 
+void CaptureProfileExecutor::startPanoramicCapture() {
+    Platform::log(QStringLiteral("A panoramic capture takes over"));
+    captureCancelled();
+    Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired())
+            return;
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+        preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
+        startCaptureForProfile(*preset);
+    });
+}
+
 namespace {
 
 class SwitchAccessibilityOn : public FixScrollingDelegate {

@@ -179,6 +179,10 @@ public:
 
     // CaptureStatusListener
     void captureCancelled() override;
+    // The running capture ends and a panoramic capture of the selection's own begins at the
+    // next turn (after the Firefox alert, or a panoramic choice made without a panel of its
+    // own).
+    void startPanoramicCapture() override;
     // Scrolling areas need the desktop's accessibility: the window that switches it on.
     void showAccessibilityPrompt() override;
     void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;

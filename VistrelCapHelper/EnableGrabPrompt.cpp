@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -127,18 +128,21 @@ void EnableGrabPrompt::noThanks() {
 void EnableGrabPrompt::close() {
     if (!m_window || !m_window->isVisible())
         return;
-    const quint32 before = std::exchange(m_activeWindow, 0);
     m_window->close();
-    // The person goes back to what they were doing.
-    if (before)
-        if (const auto windows = Platform::Display::WindowServer::current())
-            windows->activate(before);
 }
 
 void EnableGrabPrompt::windowWillClose() {
     auto& own = Platform::UserDefaults::standardUserDefaults();
     own.setObject(m_clock.now(), QLatin1String(GrabCaptureHandler::kLastPromptDateKey));
     own.synchronize();
+    // The person goes back to what they were doing, whichever way the window closed (its
+    // buttons or the title bar's close), once it has left the screen.
+    const quint32 before = std::exchange(m_activeWindow, 0);
+    if (before)
+        Platform::DispatchQueue::main()->async([before] {
+            if (const auto windows = Platform::Display::WindowServer::current())
+                windows->activate(before);
+        });
 }
 
 bool EnableGrabPrompt::isShown() const {

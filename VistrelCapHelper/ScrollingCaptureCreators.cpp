@@ -202,12 +202,22 @@ bool isBrowser(const QString& owner) {
     return false;
 }
 
+bool isFirefox(const QString& owner) {
+    for (const char* name : {"Firefox", "Firefox-esr", "Navigator"})
+        if (owner.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ownerOf(const ScrollingCaptureDescription& description) {
+    return description.window.ownerName.isEmpty() && description.windowToCapture ? description.windowToCapture->appName()
+                                                                                 : description.window.ownerName;
+}
+
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
                                                                    GenericScrollingCapturer::Environment accessible,
                                                                    WheelScrollingCapturer::Environment wheel) {
-    const QString owner = description.window.ownerName.isEmpty() && description.windowToCapture
-                              ? description.windowToCapture->appName()
-                              : description.window.ownerName;
+    const QString owner = ownerOf(description);
     if (isBrowser(owner)) {
         Platform::log(QStringLiteral("Scrolling capture of a browser by the wheel"));
         return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(wheel));

@@ -33,6 +33,8 @@ public:
     virtual bool cancellable() const { return false; }
     virtual void cancelCapture() {}
     virtual void stopCapture() {}
+    // After a failure: the content never moved under the steps that reached it.
+    virtual bool contentNeverMoved() const { return false; }
     virtual void startWithCompletionBlock(Completion completion, Failure failure) {
         (void)completion;
         (void)failure;
@@ -88,6 +90,7 @@ class WheelScrollingCaptureCreator : public GenericScrollingCaptureCreator {
 public:
     WheelScrollingCaptureCreator(ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment);
     Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error) override;
+    bool contentNeverMoved() const override { return m_wheel.movedNothing(); }
 
 protected:
     void cancelCapturer() override { m_wheel.cancel(); }
@@ -103,6 +106,10 @@ private:
 // class, in any case.
 namespace ScrollingCaptureFactory {
 bool isBrowser(const QString& windowClass);
+// Firefox's window classes, in any case.
+bool isFirefox(const QString& windowClass);
+// The window class a description's window goes by: the window list's, else the overlay's name.
+QString ownerOf(const ScrollingCaptureDescription& description);
 // The address of the page an area shows: its web document child's, else empty.
 QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
                          const Platform::Accessibility::Element& area);

@@ -156,6 +156,7 @@ bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&
         ++m_frames;
         previous = next;
     }
+    m_movedNothing = !m_cancelled && !m_stopped && m_frames == 1 && m_clicks > 0 && still >= kStillStepsToEnd;
     // Where the person left it; what the window does with the clicks is its own affair.
     if (m_clicks > 0 && pointerOnTarget())
         m_environment.input->wheel(backwards, m_clicks);

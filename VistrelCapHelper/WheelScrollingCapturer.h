@@ -42,6 +42,9 @@ public:
     void stop() { m_stopped = true; }
     int framesTaken() const { return m_frames; }
     int clicksSent() const { return m_clicks; }
+    // The wheel clicks reached the window and its content never moved: not a window the wheel
+    // scrolls (Firefox without its wheel scrolling, for one), not a short page.
+    bool movedNothing() const { return m_movedNothing; }
     // Why the scrolling ended, for the log.
     QString endReason() const { return m_endReason; }
 
@@ -59,5 +62,6 @@ private:
     std::atomic<bool> m_stopped{false};
     int m_frames = 0;
     int m_clicks = 0;
+    std::atomic<bool> m_movedNothing{false};
     QString m_endReason;
 };

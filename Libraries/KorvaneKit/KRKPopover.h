@@ -9,7 +9,9 @@
 // when the user clicks elsewhere or presses Escape (a popup of the window); one that closes only
 // when told is a frameless tool window of the window. Both are placed in the window's own
 // coordinates through their parent, never at absolute screen places, so they work where a
-// program cannot place its windows on the screen (Wayland).
+// program cannot place its windows on the screen (Wayland). One that closes only when told,
+// beside a window the window manager does not manage (X11), is not managed either, finds its
+// room on the screen and takes no keyboard focus.
 class KRKPopover : public QFrame {
 public:
     enum class Behavior { Transient, ApplicationDefined };

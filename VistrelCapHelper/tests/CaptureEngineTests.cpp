@@ -75,6 +75,7 @@ struct Outcomes : CaptureStatusListener {
     void captureFailed(const QString& reason, const QString& title) override {
         events << QStringLiteral("failed %1 | %2").arg(title, reason);
     }
+    void startPanoramicCapture() override { events << QStringLiteral("panoramic"); }
     QStringList events;
     std::shared_ptr<VistrelImageCapture> last;
     CaptureChunkRef cursor;
@@ -507,6 +508,78 @@ TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
         EXPECT_EQ(ScrollingCaptureErrors::alertTitleFor(e.error), e.title);
         EXPECT_EQ(ScrollingCaptureErrors::alertTextFor(e.error), e.text + hint);
     }
+}
+
+// A Firefox window the wheel does not move offers a panoramic capture instead, in its alert the
+// first time and straight away after that; other reasons to stop, and other programs, end as
+// every failed scrolling capture does.
+TEST(CaptureController, AFirefoxWindowTheWheelCannotMoveOffersThePanoramicCaptureOnceThenTakesIt) {
+    const QRectF kPoints(20, 180, 200, 100);
+    const QString warning = QLatin1String(keySharedPref_DisplayFirefoxPanoramicScrollWarning);
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    QStringList opened;
+    HelpLauncher::setShared(HelpLauncher([] { return true; }, [&](const QUrl& url) { opened << url.toString(); return true; },
+                                         QString()));
+    const struct {
+        const char* name;
+        const char* owner;
+        bool moves;
+        bool covered;  // another window over the wheel point
+        bool warnFirst; // the alert is still to be shown
+        int answer;
+        QStringList outcome;
+        bool alert;
+        bool help;
+    } cases[] = {
+        {"Start Panoramic Capture", "Firefox", false, false, true, Platform::Alert::kFirstButtonReturn, {"panoramic"}, true, false},
+        {"Cancel", "firefox", false, false, true, Platform::Alert::kSecondButtonReturn, {"cancelled"}, true, false},
+        {"Learn More", "Firefox-esr", false, false, true, Platform::Alert::kThirdButtonReturn, {"cancelled"}, true, true},
+        {"once shown, straight to the panoramic capture", "Navigator", false, false, false, 0, {"panoramic"}, false, false},
+        {"a window that moves is captured", "Firefox", true, false, true, 0, {"finished"}, false, false},
+        {"a window under another one fails as usual", "Firefox", false, true, true, 0, {}, false, false},
+        {"another program fails as usual", "Viewer", false, false, true, 0, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.setBool(c.warnFirst, warning);
+        opened.clear();
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.answer, false}; });
+        Desk desk;
+        Outcomes outcomes;
+        const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
+        window->record.ownerName = QString::fromLatin1(c.owner);
+        window->windows = {window->record};
+        window->moves = c.moves;
+        if (c.covered)
+            window->input->topLevel = [] { return 0x900001u; };
+        const QStringList events = scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes);
+        if (c.outcome.isEmpty()) {
+            ASSERT_EQ(events.size(), 1);
+            EXPECT_TRUE(events.first().startsWith(QStringLiteral("failed Scrolling Capture Failed"))) << events.first().toStdString();
+        } else {
+            EXPECT_EQ(events, c.outcome);
+        }
+        const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+        ASSERT_EQ(alerts.size(), c.alert ? 1 : 0);
+        if (c.alert) {
+            EXPECT_EQ(alerts[0].messageText, QStringLiteral("Scrolling window capture is not available in Firefox"));
+            EXPECT_EQ(alerts[0].informativeText, QStringLiteral("Capture with Panoramic scrolling or use a different web browser."));
+            EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Start Panoramic Capture"), QStringLiteral("Cancel"),
+                                                      QStringLiteral("Learn More")}));
+            EXPECT_EQ(alerts[0].style, Platform::Alert::Style::Critical);
+            EXPECT_FALSE(shared.boolForKey(warning)) << "shown once";
+        } else {
+            EXPECT_EQ(shared.boolForKey(warning), c.warnFirst);
+        }
+        EXPECT_EQ(opened.size(), c.help ? 1 : 0);
+        if (c.help) {
+            EXPECT_TRUE(opened.first().contains(QStringLiteral("ONBOARDING_PANORAMIC"))) << opened.first().toStdString();
+        }
+    }
+    Platform::Alert::setTestScript({});
+    HelpLauncher::setShared(HelpLauncher());
+    shared.setBool(true, warning);
 }
 
 TEST(CaptureExecutor, RectanglesOfARepeatStayOnTheirScreens) {

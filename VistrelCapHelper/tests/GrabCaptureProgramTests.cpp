@@ -7,6 +7,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "Platform/Media/tests/MovieFixtures.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
@@ -25,7 +26,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -261,6 +265,95 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
         << helper->log().toStdString();
     EXPECT_TRUE(promptWindows().isEmpty());
     EXPECT_TRUE(QFile::exists(next));
+}
+
+quint32 activeWindow() {
+    return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt();
+}
+
+// Asks the window manager to close the window, as a title bar's close button or a pager does
+// (_NET_CLOSE_WINDOW; the manager then asks the window itself).
+void closeThroughTheWindowManager(quint32 window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom->atom;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // asked for by the person
+    std::free(atom);
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// The offer comes up over the window the person works in; however it closes, by its button or
+// by the window manager's close, that window is active again, also when another one was active
+// while it showed (which the window manager would otherwise take).
+TEST_F(GrabCaptureProgram, ClosingTheOfferMakesTheWindowThatWasActiveBeforeItActiveAgain) {
+    setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), false);
+    ASSERT_TRUE(QDir().mkpath(screenshots));
+    TestSupport::PatternWindowProcess working({"--geometry", "400x300+100+100"});
+    TestSupport::PatternWindowProcess other({"--geometry", "400x300+700+100"});
+    ASSERT_TRUE(working.waitUntilShown(20s)) << working.output().constData();
+    ASSERT_TRUE(other.waitUntilShown(20s)) << other.output().constData();
+    const struct {
+        const char* name;
+        const char* shot;
+        bool button; // "Remind Me Later", else the window manager's close
+    } ways[] = {
+        {"Remind Me Later", "/Screenshot from 2024-05-01 10-11-12.png", true},
+        {"the window manager's close", "/Screenshot from 2024-05-01 10-11-13.png", false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Due again at once: the last showing's date is taken away while no helper runs.
+        if (helper) {
+            ASSERT_TRUE(helper->terminate());
+        }
+        {
+            Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                       QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                       QStringLiteral(".plist"));
+            own.removeObjectForKey(QStringLiteral("lastPromptDate"));
+            own.synchronize();
+        }
+        helper.emplace();
+        ASSERT_TRUE(helper->started) << helper->log().toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(screenshots)); }, 10s))
+            << helper->log().toStdString();
+        xdotool({"windowactivate", "--sync", QString::number(working.window())});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s));
+        writeInPieces(screenshots + QString::fromLatin1(way.shot), png(screenshotPixels()));
+        QList<quint32> prompt;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(prompt = promptWindows()).isEmpty(); }, 10s))
+            << helper->log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == prompt.first(); }, 10s)) << "above the others";
+        xdotool({"windowactivate", "--sync", QString::number(other.window())});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == other.window(); }, 10s));
+        // Pressed again while the prompt may not hold the keyboard yet.
+        bool closed = false;
+        for (int press = 0; press < 10 && !closed; ++press) {
+            if (way.button) {
+                xdotool({"windowactivate", "--sync", QString::number(prompt.first())});
+                xdotool({"key", "--clearmodifiers", "alt+r"});
+            } else {
+                closeThroughTheWindowManager(prompt.first());
+            }
+            closed = TestSupport::waitUntil([] { return promptWindows().isEmpty(); }, 2s);
+        }
+        ASSERT_TRUE(closed) << helper->log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s))
+            << std::hex << activeWindow() << " instead of " << working.window();
+    }
 }
 
 // A screencast written in three chunks over two seconds starts the editor once, with its path,

@@ -1,16 +1,22 @@
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 
 #include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Display/KeyCodes.h"
+#include "VistrelCapHelper/CaptureController.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+#include "VistrelCapHelper/Recording/Panels/PanoramicOnboardingViewController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QPushButton>
 
@@ -26,13 +32,24 @@ VistrelSharedUserDefaults& shared() {
     return VistrelSharedUserDefaults::standardUserDefaults();
 }
 
+CaptureChoiceController::PanoramicPanelMaker& panoramicPanelMaker() {
+    static CaptureChoiceController::PanoramicPanelMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void CaptureChoiceController::setPanoramicPanelMaker(PanoramicPanelMaker maker) {
+    panoramicPanelMaker() = std::move(maker);
+}
 
 CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> screens, QWidget* parent)
     : DimensionsController(screens, parent) {
     setObjectName(QStringLiteral("CaptureChoice"));
     m_video = std::make_unique<VideoSelectionViewController>(
         shared().stringForKey(AVFAudioDeviceListController::kAudioDevice), screens);
+    if (panoramicPanelMaker())
+        m_panoramic = panoramicPanelMaker()();
     setFixedSize(kPanelSize);
     m_toolTips = new VTToolTipView(this);
     m_toolTips->setGeometry(QRect(QPoint(0, 0), kPanelSize));
@@ -45,21 +62,28 @@ CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> scr
     m_videoButton = new QPushButton(localized("Video"), m_toolTips);
     m_videoButton->setObjectName(QStringLiteral("videoChoiceButton"));
     m_videoButton->setGeometry(kVideoFrame);
+    m_panoramicButton = new QPushButton(localized("Panoramic"), m_toolTips);
+    m_panoramicButton->setObjectName(QStringLiteral("panoChoiceButton"));
+    m_panoramicButton->setGeometry(kPanoramicFrame);
     m_redoButton = new QPushButton(localized("Restart"), m_toolTips);
-    m_redoButton->setGeometry(182, 40, 42, 24);
+    m_redoButton->setGeometry(268, 40, 42, 24);
     m_redoButton->setToolTip(localized("Restart"));
     m_cancelButton = new QPushButton(localized("Cancel"), m_toolTips);
-    m_cancelButton->setGeometry(228, 40, 42, 24);
-    for (QPushButton* button : {m_imageButton, m_videoButton, m_redoButton, m_cancelButton})
+    m_cancelButton->setGeometry(314, 40, 42, 24);
+    for (QPushButton* button : {m_imageButton, m_videoButton, m_panoramicButton, m_redoButton, m_cancelButton})
         button->setFocusPolicy(Qt::NoFocus);
     connect(m_imageButton, &QPushButton::clicked, this, [this] { chooseImage(); });
     connect(m_videoButton, &QPushButton::clicked, this, [this] { chooseVideo(); });
+    connect(m_panoramicButton, &QPushButton::clicked, this, [this] { choosePanoramic(); });
     connect(m_redoButton, &QPushButton::clicked, this, [this] { pressedRedo(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { pressedCancel(); });
     m_toolTips->awakeFromNib();
 }
 
-CaptureChoiceController::~CaptureChoiceController() = default;
+CaptureChoiceController::~CaptureChoiceController() {
+    if (m_onboarding)
+        m_onboarding->closePopover();
+}
 
 void CaptureChoiceController::chooseImage() {
     if (!delegate())
@@ -92,6 +116,57 @@ void CaptureChoiceController::chooseVideo() {
         delegate()->select();
 }
 
+void CaptureChoiceController::choosePanoramic() {
+    if (!delegate())
+        return;
+    forceUpdateSelectionRects();
+    didShowOnboarding();
+    if (m_onboarding)
+        m_onboarding->closePopover();
+    if (shared().boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)))
+        return startPanoramic();
+    VistrelCapHelperServer* server = VistrelCapHelperServer::sharedInstance();
+    if (!server)
+        return startPanoramic();
+    Platform::log(QStringLiteral("The choice: the panoramic tutorial first"));
+    // Out of sight under the tutorial, as the selection waits for its answer.
+    setWindowOpacity(0);
+    const QPointer<CaptureChoiceController> panel(this);
+    server->displayPanoramicScrollingTutorialWithCompletion(
+        [panel] {
+            if (!panel)
+                return;
+            panel->setWindowOpacity(1);
+            panel->startPanoramic();
+        },
+        [panel] {
+            if (panel)
+                panel->pressedCancel();
+        });
+}
+
+void CaptureChoiceController::startPanoramic() {
+    if (!delegate())
+        return;
+    if (const CaptureOptionsRef options = delegate()->captureOptions()) {
+        options->panoramicMode = true;
+        delegate()->setCaptureOptions(options);
+    }
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"), QStringLiteral("Capture"));
+    Platform::log(QStringLiteral("The choice: a panoramic capture"));
+    if (m_panoramic)
+        return delegate()->setPostController(m_panoramic.get());
+    // The running capture turns this selection into a panoramic one, its HUD in place of
+    // this panel; without one, the executor starts a panoramic capture of its own. On the
+    // next turn: the switch lets go of this panel, which must not happen inside its own click.
+    Platform::DispatchQueue::main()->async([] {
+        CaptureProfileExecutor& executor = CaptureProfileExecutor::sharedExecutor();
+        if (CaptureController* controller = executor.captureController())
+            return controller->initiatePanoramicCapture();
+        executor.startPanoramicCapture();
+    });
+}
+
 void CaptureChoiceController::pressedRedo() {
     if (delegate())
         delegate()->redoSelection();
@@ -114,16 +189,32 @@ bool CaptureChoiceController::shouldShowOnboarding() {
            s.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)) > 0;
 }
 
-void CaptureChoiceController::willShowWindow() {
-    DimensionsController::willShowWindow();
-    // The hint points at the panoramic choice, which this panel does not offer: only its count
-    // moves on.
-    if (shouldShowOnboarding())
-        Platform::log(QStringLiteral("The panoramic hint is due but panoramic capture is not offered"));
+void CaptureChoiceController::didShowOnboarding() {
+    shared().setBool(true, QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+}
+
+void CaptureChoiceController::showOnboarding() {
+    if (shouldShowOnboarding() && !m_onboarding) {
+        // Placed once the panel stands where the selection put it.
+        const QPointer<CaptureChoiceController> panel(this);
+        Platform::DispatchQueue::main()->async([panel] {
+            if (!panel || !panel->isVisible() || panel->m_onboarding)
+                return;
+            panel->m_onboarding = new PanoramicOnboardingViewController();
+            panel->m_onboarding->showFromButton(panel->m_panoramicButton);
+        });
+    }
     shared().incrementValueForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
 }
 
+void CaptureChoiceController::willShowWindow() {
+    DimensionsController::willShowWindow();
+    showOnboarding();
+}
+
 void CaptureChoiceController::willHideWindow() {
+    if (m_onboarding)
+        m_onboarding->closePopover();
     m_toolTips->dismissAllToolTips();
     DimensionsController::willHideWindow();
 }

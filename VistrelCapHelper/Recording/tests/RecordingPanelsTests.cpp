@@ -8,6 +8,7 @@
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
@@ -17,7 +18,11 @@
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
+#include "Libraries/KorvaneKit/KRKButton.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/DispatchQueue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -634,6 +639,197 @@ TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUse
     choice.willShowWindow();
     EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding());
     EXPECT_EQ(shared.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)), 2);
+}
+
+// The panel the panoramic capture would show: only whether it was shown.
+struct FakePanoramicPanel : SelectionPostController {
+    void setDelegate(PostSelectionDelegate* d) override { delegate = d; }
+    QRectF windowFrame() const override { return {0, 0, 200, 60}; }
+    void setWindowFrame(const QRectF&, bool, bool) override {}
+    void orderFront() override {}
+    void orderOut() override {}
+    bool isVisible() const override { return false; }
+    void raiseAboveOverlay() override {}
+    PostSelectionDelegate* delegate = nullptr;
+};
+
+struct TutorialDouble : CaptureTutorial {
+    void setCloseTutorialWindowHandler(CloseHandler handler) override { closed = std::move(handler); }
+    void showTutorialWindow() override { ++shows; }
+    CloseHandler closed;
+    int shows = 0;
+};
+
+// Runs what the main queue holds now, and what that queued in turn before it.
+void drainMainQueue() {
+    bool ran = false;
+    Platform::DispatchQueue::main()->async([&] { ran = true; });
+    TestSupport::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return ran;
+    });
+    // Pop-overs that closed are deleted at the loop's next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int panoramicChoicesCounted() {
+    int n = 0;
+    for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
+        n += event.key == QLatin1String("Image Panoramic Capture") && event.category == QLatin1String("Capture");
+    return n;
+}
+
+// The Panoramic button: the tutorial until panoramic capture was gone through once (or at once
+// with automatic onboarding off), then the panoramic panel in the choice's place; cancelling
+// the tutorial cancels the selection. Choosing it ends the hint.
+TEST_F(Panels, ThePanoramicChoiceShowsTheTutorialUntilItWasGoneThroughThenTheCapturesPanel) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const auto server = std::make_shared<VistrelCapHelperServer>();
+    TutorialDouble* tutorial = nullptr;
+    int tutorials = 0;
+    server->setTutorialMaker([&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+        EXPECT_EQ(text.title, QStringLiteral("How to do a Panoramic Capture"));
+        auto made = std::make_unique<TutorialDouble>();
+        tutorial = made.get();
+        ++tutorials;
+        return made;
+    });
+    std::shared_ptr<FakePanoramicPanel> lastPanel;
+    CaptureChoiceController::setPanoramicPanelMaker([&]() -> std::shared_ptr<SelectionPostController> {
+        return lastPanel = std::make_shared<FakePanoramicPanel>();
+    });
+    const struct {
+        const char* name;
+        bool autoShow, used;
+        bool tutorial;   // shown
+        int close;       // how it closes: 1 "Got it!", 0 Escape, 2 "Learn More"
+        bool panoramic;  // the panoramic panel takes over
+        bool usedAfter;
+    } cases[] = {
+        {"the first time, gone through", true, false, true, 1, true, true},
+        {"the first time, Escape", true, false, true, 0, false, false},
+        {"the first time, Learn More", true, false, true, 2, false, false},
+        {"used before: no tutorial", true, true, false, 0, true, true},
+        {"automatic onboarding off: no tutorial", false, false, false, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.setBool(c.autoShow, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.setBool(c.used, QLatin1String(Constants::kUserHasUsedPanoramic));
+        shared.setBool(false, QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+        DataCollector::sharedDataCollector().clearRecordedEvents();
+        tutorial = nullptr;
+        tutorials = 0;
+        FakeSelector selector;
+        CaptureChoiceController choice(kTwoScreens);
+        ASSERT_EQ(choice.panoramicScrollingController(), lastPanel.get()) << "made with the choice";
+        choice.setDelegate(&selector);
+        choice.orderFront();
+        EXPECT_TRUE(choice.panoramicButton()->isVisible());
+        choice.widthField()->setText(QStringLiteral("300"));
+        choice.panoramicButton()->click();
+        EXPECT_EQ(selector.rect.width(), 300) << "the typed width taken first";
+        EXPECT_TRUE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+        EXPECT_EQ(tutorials, c.tutorial ? 1 : 0);
+        if (c.tutorial) {
+            ASSERT_NE(tutorial, nullptr);
+            EXPECT_EQ(tutorial->shows, 1);
+            EXPECT_EQ(choice.windowOpacity(), 0) << "out of sight under the tutorial";
+            EXPECT_TRUE(selector.calls.isEmpty());
+            tutorial->closed(c.close == 1, c.close == 2, false);
+            ASSERT_TRUE(TestSupport::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return !selector.calls.isEmpty();
+            }));
+        }
+        if (c.panoramic) {
+            EXPECT_EQ(selector.post, lastPanel.get());
+            EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")});
+            EXPECT_TRUE(selector.options->panoramicMode);
+            EXPECT_EQ(choice.windowOpacity(), 1);
+            EXPECT_EQ(panoramicChoicesCounted(), 1);
+        } else {
+            EXPECT_EQ(selector.calls, QStringList{QStringLiteral("cancel")});
+            EXPECT_FALSE(selector.options->panoramicMode);
+            EXPECT_EQ(panoramicChoicesCounted(), 0);
+        }
+        EXPECT_EQ(shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)), c.usedAfter);
+        choice.orderOut();
+    }
+    CaptureChoiceController::setPanoramicPanelMaker({});
+    server->setTutorialMaker({});
+}
+
+// The hint at each showing of the choice: shown above the Panoramic button when automatic
+// onboarding is on, the panel was shown before, and panoramic was neither used nor its hint
+// seen; every showing counts. "Got It" ends it for good; a panel that hides takes it along.
+TEST_F(Panels, ThePanoramicHintShowsFromTheSecondShowingAboveTheButtonAndGotItEndsIt) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString count = QLatin1String(OnboardingConstants::onboardingPanoTutorialCount);
+    const struct {
+        const char* name;
+        bool autoShow, seen, used;
+        qint64 countBefore;
+        bool shows;
+    } cases[] = {
+        {"the first showing", true, false, false, 0, false},
+        {"the second showing", true, false, false, 1, true},
+        {"automatic onboarding off", false, false, false, 3, false},
+        {"the hint seen", true, true, false, 3, false},
+        {"panoramic used", true, false, true, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.setBool(c.autoShow, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.setBool(c.seen, QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+        shared.setBool(c.used, QLatin1String(Constants::kUserHasUsedPanoramic));
+        shared.setInteger(c.countBefore, count);
+        FakeSelector selector;
+        CaptureChoiceController choice(kTwoScreens);
+        choice.setDelegate(&selector);
+        choice.setGeometry(QRect(400, 500, CaptureChoiceController::kPanelSize.width(), CaptureChoiceController::kPanelSize.height()));
+        choice.willShowWindow();
+        choice.orderFront();
+        drainMainQueue();
+        EXPECT_EQ(shared.integerForKey(count), c.countBefore + 1);
+        ASSERT_EQ(choice.panoramicOnboardingController() != nullptr, c.shows);
+        if (!c.shows)
+            continue;
+        const QPointer<KRVPopover> popover = choice.panoramicOnboardingController()->popover();
+        ASSERT_TRUE(popover && popover->isVisible());
+        // Above the button, pointing at it, in the light panel colour.
+        const QRect button(choice.panoramicButton()->mapToGlobal(QPoint(0, 0)), choice.panoramicButton()->size());
+        EXPECT_LE(popover->geometry().bottom(), button.top());
+        EXPECT_FALSE(popover->pointerOnTop());
+        EXPECT_NEAR(popover->mapToGlobal(popover->pointerTip()).x(), button.center().x(), 1);
+        EXPECT_EQ(popover->fillColor(), KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false));
+        EXPECT_TRUE(popover->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "the selection keeps the keys";
+        // Showing again while it shows adds no second one.
+        choice.willShowWindow();
+        drainMainQueue();
+        EXPECT_EQ(choice.panoramicOnboardingController()->popover(), popover.data());
+        KRKButton* gotIt = choice.panoramicOnboardingController()->gotItButton();
+        EXPECT_EQ(gotIt->cornerRadius(), 3);
+        EXPECT_EQ(gotIt->textColor(), QColor(Qt::white));
+        gotIt->click();
+        drainMainQueue();
+        EXPECT_TRUE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+        EXPECT_TRUE(popover.isNull()) << "closed and gone";
+        EXPECT_EQ(choice.panoramicOnboardingController(), nullptr);
+        EXPECT_TRUE(selector.calls.isEmpty()) << "the selection goes on";
+
+        // Due again (a new user), it goes when the panel hides, without being seen.
+        shared.setBool(false, QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+        choice.willShowWindow();
+        drainMainQueue();
+        ASSERT_NE(choice.panoramicOnboardingController(), nullptr);
+        const QPointer<KRVPopover> second = choice.panoramicOnboardingController()->popover();
+        choice.willHideWindow();
+        choice.orderOut();
+        drainMainQueue();
+        EXPECT_TRUE(second.isNull());
+        EXPECT_FALSE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+    }
 }
 
 } // namespace

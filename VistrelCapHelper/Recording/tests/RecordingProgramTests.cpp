@@ -6,6 +6,8 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -17,6 +19,7 @@
 #include "Platform/Ipc/ServerNames.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
@@ -30,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,19 @@ bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& be
     return false;
 }
 
+// The helper's shown windows of that title.
+QList<TestSupport::WindowGeometry> windowsNamed(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    QList<TestSupport::WindowGeometry> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            windows << TestSupport::windowGeometry(line.trimmed().toUInt());
+    return windows;
+}
+
 // The recorder processes the helper holds as its children now.
 int recorderChildrenOf(qint64 pid) {
     int count = 0;
@@ -171,7 +188,9 @@ int recorderChildrenOf(qint64 pid) {
 // The helper alone, kept running without an editor, its captures left pending.
 class Helper {
 public:
-    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false) {
+    // With `onboarding` the first-use hints and tutorials are on, apart from the one before a
+    // first region capture.
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false) {
         VistrelSharedUserDefaults::initializeSharedPrefs();
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(systemAudio, QStringLiteral("systemAudioEnabled"));
@@ -179,7 +198,8 @@ public:
         shared.setBool(false, QStringLiteral("editAfterCapture"));
         // The tutorial before a first region capture has its own test; here the selection
         // opens at once.
-        shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.setBool(onboarding, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
         shared.synchronize();
         // The recordings are small; a shared test machine's disk may hold less than the free
         // space a long one asks for, and that question is not what these tests are about.
@@ -608,6 +628,121 @@ TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChil
     EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
     EXPECT_EQ(ownerPid(Platform::ServerNames::kRecorder), QCoreApplication::applicationPid());
     EXPECT_TRUE(pendingRecordings().isEmpty());
+}
+
+// The choice's Panoramic the first time: its tutorial over the screens; "Got it!" goes on to the
+// panoramic capture and remembers it. The next time the capture comes without the tutorial.
+TEST_F(RecordingProgram, TheChoicesPanoramicShowsItsTutorialTheFirstTimeAndGoesStraightOnTheNext) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
+    shared.setInteger(0, QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
+    shared.synchronize();
+    const QString chosen = QStringLiteral("The choice: a panoramic capture");
+    const QString tutorialTitle = QStringLiteral("Vistrel Tutorial");
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first time" : "the next time");
+        Helper helper({}, false, true);
+        ASSERT_TRUE(helper.started) << helper.log().toStdString();
+        ASSERT_TRUE(openVideoOverlay(QStringLiteral("super+shift+c"))) << helper.log().toStdString();
+        drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+        const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+        ASSERT_GT(choice.width, 0) << helper.log().toStdString();
+        // Clicked again while a just-mapped panel may not take the click yet.
+        QList<TestSupport::WindowGeometry> tutorial;
+        const auto answered = [&] {
+            return !(tutorial = windowsNamed(helper.pid(), tutorialTitle)).isEmpty() || helper.log().contains(chosen);
+        };
+        for (int attempt = 0; attempt < 5 && !answered(); ++attempt) {
+            click(QPoint(choice.x, choice.y) + CaptureChoiceController::kPanoramicFrame.center());
+            TestSupport::waitUntil(answered, 5s);
+        }
+        ASSERT_TRUE(answered()) << helper.log().toStdString();
+        // The selection goes on as a panoramic capture: its HUD takes the choice's place.
+        const auto hudShown = [&] { return windowSized(helper, PanoramicScrollingViewController::kHUDSize).width > 0; };
+        if (!first) {
+            EXPECT_TRUE(tutorial.isEmpty());
+            EXPECT_FALSE(helper.log().contains(QStringLiteral("The choice: the panoramic tutorial first")));
+            EXPECT_TRUE(hudShown()) << helper.log().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(tutorial.isEmpty()) << helper.log().toStdString();
+        EXPECT_FALSE(helper.log().contains(chosen)) << "not before the tutorial";
+        // Its "Got it!" where it said it placed it (y-up in the first screen's window), in the
+        // brand's blue on the darkened screen.
+        ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s)) << helper.log().toStdString();
+        const QRegularExpressionMatch at =
+            QRegularExpression(QStringLiteral("Accept: \\{\\{(\\d+), (\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}")).match(helper.log());
+        ASSERT_TRUE(at.hasMatch()) << helper.log().toStdString();
+        TestSupport::WindowGeometry box;
+        for (const TestSupport::WindowGeometry& w : tutorial)
+            if (w.x == 0 && w.y == 0)
+                box = w;
+        ASSERT_GT(box.height, 0);
+        const QRect gotIt(at.captured(1).toInt(), box.height - at.captured(2).toInt() - at.captured(4).toInt(),
+                          at.captured(3).toInt(), at.captured(4).toInt());
+        const auto blueButton = [&] {
+            const QRgb p = grabRoot().pixel(gotIt.left() + 6, gotIt.center().y());
+            return qBlue(p) > qRed(p) + 60;
+        };
+        ASSERT_TRUE(TestSupport::waitUntil(blueButton, 20s)) << std::hex << grabRoot().pixel(gotIt.left() + 6, gotIt.center().y());
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        grabRoot().scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-tutorial.png"));
+        for (int attempt = 0; attempt < 5 && !helper.log().contains(chosen); ++attempt) {
+            click(gotIt.center());
+            helper.waitForLog(chosen, 5s);
+        }
+        EXPECT_TRUE(helper.log().contains(chosen)) << helper.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return windowsNamed(helper.pid(), tutorialTitle).isEmpty(); }, 10s));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)); }, 10s))
+            << helper.log().toStdString();
+        EXPECT_TRUE(hudShown()) << helper.log().toStdString();
+    }
+}
+
+// From the choice's second showing a hint points at its Panoramic button; "Got It" closes it
+// for good and the selection goes on.
+TEST_F(RecordingProgram, TheHintAtTheChoicesPanoramicButtonGoesForGoodWithGotIt) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
+    shared.setBool(false, QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+    shared.setInteger(1, QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
+    shared.synchronize();
+    Helper helper({}, false, true);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay(QStringLiteral("super+shift+c"))) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+    ASSERT_GT(choice.width, 0) << helper.log().toStdString();
+    const QString title = QStringLiteral("Panoramic Capture");
+    QList<TestSupport::WindowGeometry> hint;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(hint = windowsNamed(helper.pid(), title)).isEmpty(); }, 20s))
+        << helper.log().toStdString();
+    const TestSupport::WindowGeometry popover = hint.first();
+    // Above the Panoramic button, and painted in the light panel colour over the dimmed screen.
+    const QRect button(QPoint(choice.x, choice.y) + CaptureChoiceController::kPanoramicFrame.topLeft(),
+                       CaptureChoiceController::kPanoramicFrame.size());
+    EXPECT_LE(popover.y + popover.height, button.top());
+    EXPECT_TRUE(popover.x <= button.center().x() && button.center().x() < popover.x + popover.width);
+    const QPoint inside(popover.x + popover.width - 20, popover.y + 20);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(inside)) > 200; }, 20s))
+        << std::hex << grabRoot().pixel(inside);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(QRect(popover.x, popover.y, popover.width, popover.height).united(QRect(choice.x, choice.y, choice.width, choice.height))
+                        .adjusted(-20, -20, 20, 20))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hint.png"));
+    // "Got It" at the lower right, inside the margins around the content and the pointer below.
+    const QPoint gotIt(popover.x + popover.width - 14 - 30, popover.y + popover.height - 22 - 8);
+    for (int attempt = 0; attempt < 5 && !windowsNamed(helper.pid(), title).isEmpty(); ++attempt) {
+        click(gotIt);
+        TestSupport::waitUntil([&] { return windowsNamed(helper.pid(), title).isEmpty(); }, 5s);
+    }
+    EXPECT_TRUE(windowsNamed(helper.pid(), title).isEmpty()) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The panoramic hint was seen"), 10s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)); }, 10s));
+    EXPECT_TRUE(windowSized(helper, CaptureChoiceController::kPanelSize).width > 0) << "the selection goes on";
 }
 
 } // namespace
