@@ -157,6 +157,18 @@ public:
         m_log += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_log);
     }
+    // Presses the hot key until the helper tells it took it ("Hot key: <handler>" once more
+    // than before): right after the start a key may come before its grab is in place.
+    bool pressHotKey(const QString& keys, const QString& handler) {
+        const QString taken = QStringLiteral("Hot key: ") + handler;
+        const qsizetype before = log().count(taken);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+            if (TestSupport::waitUntil([&] { return log().count(taken) > before; }, 4s))
+                return true;
+        }
+        return false;
+    }
     // Quits as the session's end asks it to.
     bool terminate() {
         m_process.terminate();
@@ -1246,7 +1258,8 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     TestSupport::movePointerTo({client.x + 150, client.y + 150});
 
     // The panel shows and counts; meanwhile the person opens File, then its submenu.
-    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
         << helper->log().toStdString();
     const QPoint file(client.x + 15, client.y + 9);
@@ -1294,7 +1307,8 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
     setShared(QStringLiteral("delayCaptureTime"), 3);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return helper->log().contains("Menu Capture Failed No menus were found to capture."); }, 20s))
         << helper->log().toStdString();
@@ -1334,7 +1348,13 @@ const QPoint kOnTheDesktop(1200, 1600);
 
 // The picker is open once the desktop has dimmed and the thumbnails' places are known.
 ::testing::AssertionResult pickerOpened(const QImage& before, const std::function<QString()>& log, quint32 window) {
-    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+m")});
+    // Pressed again while the helper has not taken it (its grab may not be in place yet).
+    const QString taken = QStringLiteral("Hot key: exposeHotkeyPressed");
+    const qsizetype earlier = log().count(taken);
+    for (int attempt = 0; attempt < 5 && log().count(taken) == earlier; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+m")});
+        TestSupport::waitUntil([&] { return log().count(taken) > earlier; }, 4s);
+    }
     if (!TestSupport::waitUntil([&] { return !thumbnailOf(log(), window).isEmpty(); }, 20s))
         return ::testing::AssertionFailure() << "no thumbnails: " << log().toStdString();
     const QRgb desktop = before.pixel(kOnTheDesktop);
@@ -1421,7 +1441,8 @@ TEST_F(CaptureProgram, WithoutCompositeTheWindowKeySaysWhyNoWindowCanBePicked) {
     ASSERT_TRUE(scene.shown);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+m")});
+    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+m"), QStringLiteral("exposeHotkeyPressed")))
+        << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             const QString log = helper->log();
@@ -1438,7 +1459,8 @@ TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheC
     setShared(QStringLiteral("delayCaptureTime"), 8);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 8 seconds"); }, 10s))
         << helper->log().toStdString();
     quint32 panelWindow = 0;
