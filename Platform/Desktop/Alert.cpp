@@ -2,9 +2,12 @@
 
 #include "Platform/Core/StringTables.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <mutex>
 
@@ -79,6 +82,53 @@ Box makeBox(const Alert& alert, QWidget* parent) {
     return made;
 }
 
+QWidget* windowAbove(const QWidget* window) {
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+// Whether a sheet keeps input from a window: the window it sits on, the windows above that
+// one, and every other window that belongs to any of them (not the sheet's own).
+bool sheetBlocks(const QWidget* sheet, const QWidget* window) {
+    for (const QWidget* owner = window; owner; owner = owner->parentWidget())
+        if (owner == sheet)
+            return false;
+    for (const QWidget* candidate = window; candidate; candidate = windowAbove(candidate))
+        for (const QWidget* held = windowAbove(sheet); held; held = windowAbove(held))
+            if (candidate == held)
+                return true;
+    return false;
+}
+
+// A window the sheet blocks can still be made active: another window of the editor brought
+// forward takes the focus, and Qt passes it on to the window under the sheet instead of the
+// sheet. The sheet then stays open, drawn inactive, and every key goes to a window that takes
+// none: Return and Escape do nothing. While the sheet is open, it takes such an activation.
+class SheetKeepsKeyboard : public QObject {
+public:
+    explicit SheetKeepsKeyboard(QMessageBox* sheet) : QObject(sheet), m_sheet(sheet) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
+            return false;
+        const auto* activated = static_cast<QWidget*>(watched);
+        if (!activated->isWindow() || !m_sheet->isVisible() || QApplication::activeModalWidget() != m_sheet ||
+            !sheetBlocks(m_sheet, activated))
+            return false;
+        // After Qt has finished this activation; the window manager answers with the sheet's.
+        QTimer::singleShot(0, m_sheet, [sheet = m_sheet] {
+            if (sheet->isVisible() && !sheet->isActiveWindow())
+                sheet->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    QMessageBox* m_sheet;
+};
+
 int responseOf(const Box& made) {
     const int index = static_cast<int>(made.buttons.indexOf(made.box->clickedButton()));
     // Closing the window answers like the last button, which is where Cancel sits.
@@ -110,6 +160,8 @@ void Alert::beginSheet(QWidget* window, std::function<void(int, bool)> done) {
     Box made = makeBox(*this, window);
     made.box->setAttribute(Qt::WA_DeleteOnClose);
     made.box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (window)
+        new SheetKeepsKeyboard(made.box);
     QObject::connect(made.box, &QMessageBox::finished, made.box, [made, done](int) {
         done(responseOf(made), made.check && made.check->isChecked());
     });

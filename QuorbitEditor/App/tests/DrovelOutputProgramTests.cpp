@@ -89,8 +89,8 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
         << said.toStdString() << editor.log().toStdString()
         << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-no-alert.png")) ? "" : "");
     EXPECT_TRUE(said.contains(QStringLiteral("Korvane Drovel Recorder"))) << said.toStdString();
-    // A click on OK: the status window may have been brought forward over the alert's
-    // keyboard focus on a slow machine, but not over its button.
+    // A click on OK, or Return where the reader misses the word: the status window brought
+    // forward at the same time must leave the alert its keyboard.
     // The alert's place and its button are read again each time: the window manager may still
     // move it after it first showed.
     ASSERT_TRUE(waitFor(
