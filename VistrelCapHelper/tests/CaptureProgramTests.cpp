@@ -1786,6 +1786,11 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
     quint32 progress = 0;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = scrollingProgressWindow()) != 0; }, 20s))
         << helper->log().toStdString();
+    // Stopped once the document has moved at least one step (on a loaded machine the first
+    // step may come well after the progress window): the top rows of the viewport change.
+    const QImage top = doc.viewport().copy(0, 0, 800, 80);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return doc.viewport().copy(0, 0, 800, 80) != top; }, 30s))
+        << helper->log().toStdString();
     // Stop sits right of the window's middle in the row of buttons at its bottom.
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
     xdotool({QStringLiteral("mousemove"), QString::number(shown.x + shown.width / 2 + 40),
