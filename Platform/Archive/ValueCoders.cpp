@@ -552,11 +552,14 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
         coder.fail(U::WrongKind, QStringLiteral("A bitmap is neither PNG nor TIFF"));
         return {};
     }
+    // The uncompressed layout capture archives are written in is read here in one pass over
+    // its rows; every other TIFF, and a damaged one, goes to the general decoder.
+    const QSize direct = tiff ? UncompressedTiff::readableSize(data) : QSize();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
-    const QSize pixels = reader.size();
+    const QSize pixels = direct.isValid() ? direct : reader.size();
     if (!pixels.isValid() || !Limits::imageSizeAllowed(pixels.width(), pixels.height())) {
         coder.fail(
             U::ImageTooLarge,
@@ -567,8 +570,8 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
     }
     if (!coder.chargeImagePixels(pixels.width(), pixels.height()))
         return {};
-    QImage image;
-    if (!reader.read(&image)) {
+    QImage image = direct.isValid() ? UncompressedTiff::read(data) : QImage();
+    if (image.isNull() && !reader.read(&image)) {
         coder.fail(U::WrongKind,
                    QStringLiteral("A bitmap could not be decoded: %1").arg(reader.errorString()));
         return {};

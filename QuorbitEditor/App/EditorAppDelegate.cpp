@@ -637,6 +637,10 @@ void EditorAppDelegate::setUpLibraryServices() {
     converter.checkDocumentForText = [](const std::shared_ptr<ImageDocument>& document) {
         CaptureOCRProcessor::shared().checkDocumentForText(document);
     };
+    converter.afterProjectWritten = [](const std::shared_ptr<ImageDocument>& document,
+                                       std::function<void()> landed) {
+        document->afterFirstWrite(std::move(landed));
+    };
     PendingCapturesConverter::setServices(std::move(converter));
     RawFileToVistProjImporter::Services raw = RawFileToVistProjImporter::services();
     raw.processAnyPendingCaptures = [] { PendingCapturesConverter::processAnyPendingCaptures(); };

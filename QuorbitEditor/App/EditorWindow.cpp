@@ -48,6 +48,8 @@
 #include <cmath>
 #include <QMenuBar>
 #include <QUrl>
+#include <QTimer>
+#include <QWindow>
 
 using Platform::CommandRouter;
 
@@ -371,7 +373,47 @@ void EditorWindow::swipeWithDeltaX(double deltaX) {
         previousDocument();
 }
 
+void EditorWindow::afterNextPaint(std::function<void()> run) {
+    if (!isVisible() || !windowHandle()) {
+        QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+        return;
+    }
+    m_afterNextPaint.push_back(std::move(run));
+    if (!m_watchingPaints) {
+        // An expose (the window shown again after a capture) paints through the window, a
+        // repaint through an update request to the window or to this widget.
+        windowHandle()->installEventFilter(this);
+        m_watchingPaints = true;
+    }
+    QTimer::singleShot(kAfterNextPaintLimit, this, [this] { runAfterPaint(); });
+}
+
+void EditorWindow::runAfterPaint() {
+    if (m_afterNextPaint.empty())
+        return;
+    if (m_watchingPaints && windowHandle())
+        windowHandle()->removeEventFilter(this);
+    m_watchingPaints = false;
+    const auto waiting = std::move(m_afterNextPaint);
+    m_afterNextPaint.clear();
+    for (const auto& run : waiting)
+        run();
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && !m_afterNextPaint.empty() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
+        // Queued: the paint this event starts is done, and on the screen, before they run.
+        QMetaObject::invokeMethod(this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool EditorWindow::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && !m_afterNextPaint.empty()) {
+        const bool handled = QMainWindow::event(event);
+        QMetaObject::invokeMethod(this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
+        return handled;
+    }
     // Where the platform delivers swipes at all: the angle is 0 to the right, 180 to the left.
     if (event->type() == QEvent::NativeGesture) {
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);

@@ -62,6 +62,10 @@ public:
     std::shared_ptr<MediaDocument> currentDocument() const override { return m_current.lock(); }
     // Makes the document current (setDocument): its editor shows, the tray selects it.
     void showDocument(const std::shared_ptr<MediaDocument>& document) override;
+    // After the window's next expose or repaint; at most kAfterNextPaintLimit later when
+    // nothing paints.
+    void afterNextPaint(std::function<void()> run) override;
+    static constexpr std::chrono::milliseconds kAfterNextPaintLimit{500};
     void activateEditorWindow() override;
     void displayEditorIfHiddenDuringLaunch() override;
     void switchToLibraryIfNecessary() override;
@@ -185,6 +189,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The toolbar commands the editor does not offer leave nothing for this menu.
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -212,6 +217,10 @@ private:
     std::unique_ptr<GoogleImportBrowserManager> m_googleImport;
     EditorTitleView* m_titleView = nullptr;
     std::weak_ptr<MediaDocument> m_current;
+    // What waits for the next paint (afterNextPaint).
+    std::vector<std::function<void()>> m_afterNextPaint;
+    bool m_watchingPaints = false;
+    void runAfterPaint();
     qsizetype m_indexOfLastSelectedTrayItem = 0;
     // Closes the window started whose document has not left the list yet.
     int m_closesInFlight = 0;

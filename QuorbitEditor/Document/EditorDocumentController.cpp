@@ -770,10 +770,19 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
     if (!shareTasks.isEmpty())
         trigger("Capture: Preset with Share");
     // The first write runs on the write queue; the metadata and the share tasks go onto the
-    // file once it is there.
+    // file once it is there. A capture shown in the window is written after the window has
+    // painted it: its encodes would otherwise compete with that first paint.
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<ImageDocument> weak = document;
     const std::shared_ptr<CaptureMetadata> metadata = capture.captureMetadata();
+    ImageDocument::WriteStart afterPaint;
+    if (showDocumentWindows && m_window)
+        afterPaint = [this, alive](std::function<void()> write) {
+            if (!alive.expired() && m_window)
+                m_window->afterNextPaint(std::move(write));
+            else
+                write();
+        };
     document->setupUnsavedDocumentInBackground([alive, weak, metadata, shareTasks](bool) {
         const auto written = weak.lock();
         if (alive.expired() || !written || written->fileURL().isEmpty())
@@ -785,7 +794,7 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
             Platform::NotificationCenter::defaultCenter().post(
                 QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
                 {{QStringLiteral("path"), written->fileURL()}});
-    });
+    }, afterPaint);
     addDocument(document);
     if (m_services.setAppliedEffects)
         m_services.setAppliedEffects(document, effects, metadata);

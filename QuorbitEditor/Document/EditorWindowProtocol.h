@@ -31,6 +31,9 @@ public:
     // The document the window shows; none while the library shows.
     virtual std::shared_ptr<MediaDocument> currentDocument() const = 0;
     virtual void showDocument(const std::shared_ptr<MediaDocument>& document) = 0;
+    // Runs `run` on the main thread once the window has painted what it shows now (at once
+    // when it shows nothing), so that work a person does not wait for comes after the picture.
+    virtual void afterNextPaint(std::function<void()> run) { run(); }
     // Unhides the application, shows the editor and brings it over other applications.
     virtual void activateEditorWindow() = 0;
     virtual void displayEditorIfHiddenDuringLaunch() = 0;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DocumentCanvasListener;
 class VistrelImageCapture;
@@ -228,7 +229,16 @@ public:
     // setupUnsavedDocument whose first write runs on the write queue, so the main thread goes
     // on at once; `done` runs on the main queue with its outcome (a failed write leaves the
     // document edited for the save timer). The name stays taken while the write is in flight.
-    void setupUnsavedDocumentInBackground(std::function<void(bool written)> done);
+    // With `when`, the document has its name at once but the write is asked for only when
+    // `when` calls the function it is given (after the window's first paint of a capture);
+    // its encodes then run at a lower priority than the threads a person waits on.
+    using WriteStart = std::function<void(std::function<void()> write)>;
+    void setupUnsavedDocumentInBackground(std::function<void(bool written)> done,
+                                          WriteStart when = {});
+    // Runs `run` on the main queue once the first write asked for by
+    // setupUnsavedDocumentInBackground has landed or failed; at once when none is pending.
+    void afterFirstWrite(std::function<void()> run);
+    bool isFirstWritePending() const { return m_firstWritePending; }
     // True for a document with a location; one without is marked clean and given a free
     // dated location in the autosave folder, nothing written, and answers false.
     bool ensureDocumentsHaveFileType();
@@ -343,4 +353,9 @@ private:
     std::shared_ptr<bool> m_alive;
     // The name of an untouched new document, held until the document goes.
     QString m_heldName;
+    // The first write of setupUnsavedDocumentInBackground, and who waits for it.
+    bool m_firstWritePending = false;
+    std::shared_ptr<std::vector<std::function<void()>>> m_afterFirstWrite;
+
+    void writeUnsavedFileOnWriteQueue(WriteCompletion done, bool yielding);
 };

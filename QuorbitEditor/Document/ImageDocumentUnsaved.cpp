@@ -5,6 +5,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/ThreadPriority.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/GraphicFactory.h"
@@ -21,8 +22,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <thread>
 
 namespace {
+
+// A capture's first write yields to the editor's painting: a nice value of 10 gives it about a
+// tenth of a processor another thread wants, never nothing, so it lands on a busy machine too.
+constexpr int kYieldingWriteNiceSteps = 10;
 
 QString projectType() {
     return QString::fromLatin1(DocumentFileTypes::kProjectType);
@@ -84,7 +90,8 @@ QSet<QString>& namesBeingWritten() {
 
 } // namespace
 
-void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool written)> done) {
+void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool written)> done,
+                                                     WriteStart when) {
     QSet<QString>& inFlight = namesBeingWritten();
     const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(
         projectExtension(), [&inFlight](const QString& each) { return inFlight.contains(each); });
@@ -98,14 +105,47 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
     if (changeCount() == 0)
         updateChangeCount(ChangeDone);
     inFlight.insert(path);
-    writeUnsavedFileInBackground([path, done](bool written, const Platform::Error&) {
+    m_firstWritePending = true;
+    // Those waiting are told even when the document went meanwhile.
+    m_afterFirstWrite = std::make_shared<std::vector<std::function<void()>>>();
+    std::weak_ptr<Platform::Object> weak = weak_from_this();
+    auto finished = [weak, path, done, waiters = m_afterFirstWrite](bool written, const Platform::Error&) {
         namesBeingWritten().remove(path);
+        if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
+            self && self->m_afterFirstWrite == waiters)
+            self->m_firstWritePending = false;
+        const auto waiting = std::move(*waiters);
+        waiters->clear();
+        for (const auto& run : waiting)
+            run();
         if (done)
             done(written);
+    };
+    if (!when) {
+        writeUnsavedFileOnWriteQueue(finished, false);
+        return;
+    }
+    // A document gone before its write was asked for has nothing left to write.
+    when([weak, finished] {
+        if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock()))
+            self->writeUnsavedFileOnWriteQueue(finished, true);
+        else
+            finished(false, {});
     });
 }
 
+void ImageDocument::afterFirstWrite(std::function<void()> run) {
+    if (m_firstWritePending && m_afterFirstWrite)
+        m_afterFirstWrite->push_back(std::move(run));
+    else
+        Platform::DispatchQueue::main()->async(std::move(run));
+}
+
 void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
+    writeUnsavedFileOnWriteQueue(std::move(done), false);
+}
+
+void ImageDocument::writeUnsavedFileOnWriteQueue(WriteCompletion done, bool yielding) {
     const QString path = fileURL();
     if (path.isEmpty()) {
         if (done)
@@ -128,9 +168,20 @@ void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
         return;
     }
     std::weak_ptr<Platform::Object> weak = weak_from_this();
-    writeQueue()->async([encoder, path, generation, weak, done] {
+    writeQueue()->async([encoder, path, generation, weak, done, yielding] {
         Platform::Error failure;
-        const bool written = writeSnapshot(encoder, path, &failure);
+        bool written = false;
+        if (yielding) {
+            // The encodes (the picture's PNG, the preview) run on a thread of their own at a
+            // lower priority, and the threads it starts with it; the queue keeps its order.
+            std::thread low([&] {
+                Platform::lowerCurrentThreadPriority(kYieldingWriteNiceSteps);
+                written = writeSnapshot(encoder, path, &failure);
+            });
+            low.join();
+        } else {
+            written = writeSnapshot(encoder, path, &failure);
+        }
         if (!written && failure.isNull())
             failure = Platform::Error{
                 QString::fromLatin1(Platform::kCocoaErrorDomain), kWriteErrorCode, {}, {}, {}};

@@ -32,6 +32,17 @@ namespace {
 // The run in progress; set from its start to its end, main thread only.
 std::unique_ptr<PendingCapturesConverter> s_running;
 
+// Archives opened as documents whose project files are not written yet, with their documents.
+QHash<QString, std::weak_ptr<ImageDocument>>& awaitingProjects() {
+    static QHash<QString, std::weak_ptr<ImageDocument>> archives;
+    return archives;
+}
+
+void removeArchive(const QString& path) {
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        Platform::log("The pending capture %@ could not be deleted", path);
+}
+
 PendingCapturesConverter::Services& serviceSlot() {
     static PendingCapturesConverter::Services services;
     return services;
@@ -168,8 +179,9 @@ QStringList PendingCapturesConverter::arrayOfURLsPendingConversion() {
     QStringList paths;
     if (folder.path().isEmpty() || !folder.exists())
         return paths;
+    const auto& awaiting = awaitingProjects();
     for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System))
-        if (isCaptureArchive(name))
+        if (isCaptureArchive(name) && !awaiting.contains(folder.filePath(name)))
             paths.append(folder.filePath(name));
     return paths;
 }
@@ -183,6 +195,13 @@ bool PendingCapturesConverter::isRunning() {
 }
 
 void PendingCapturesConverter::applicationWillTerminate() {
+    auto& awaiting = awaitingProjects();
+    for (auto it = awaiting.cbegin(); it != awaiting.cend(); ++it) {
+        const auto document = it.value().lock();
+        if (document && !document->isDocumentEditedForUnsaved() && QFileInfo::exists(document->fileURL()))
+            removeArchive(it.key());
+    }
+    awaiting.clear();
     if (!s_running)
         return;
     // Every file is converted within one turn of the event loop, so no file is half done here;
@@ -420,6 +439,15 @@ void PendingCapturesConverter::convertVistrelImageCapture(const QString& path) {
                 const auto document = services.openDocForImageCapture(*capture, show);
                 if (document && services.checkDocumentForText)
                     services.checkDocumentForText(document);
+                if (document && services.afterProjectWritten) {
+                    // The capture has no other copy on disk until its project lands.
+                    keep = true;
+                    awaitingProjects().insert(path, document);
+                    services.afterProjectWritten(document, [path] {
+                        if (awaitingProjects().remove(path) > 0)
+                            removeArchive(path);
+                    });
+                }
                 reportProgress(0.9);
             }
         }

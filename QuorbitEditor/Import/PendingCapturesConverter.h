@@ -64,6 +64,11 @@ public:
         std::function<void(const QString& path, bool show)> openDocForVideoCapture;
         // Whether new captures are shown (the shared "editAfterCapture"), when empty read there.
         std::function<bool()> editAfterCapture;
+        // Calls `landed` once the new document's project file has been written (or its first
+        // write failed). The archive waits for it, so that a crash before the project is on
+        // disk still finds the capture pending; without it the archive goes with the run.
+        std::function<void(const std::shared_ptr<ImageDocument>& document, std::function<void()> landed)>
+            afterProjectWritten;
     };
     static void setServices(Services services);
     static Services& services();
@@ -73,9 +78,12 @@ public:
     static bool hasCapturesToProcess();
     static bool isRunning();
     // At an ordinary quit: a run still going ends between two files, and its flag with it, so
-    // the captures it did not reach wait for the next start as plain pending captures.
+    // the captures it did not reach wait for the next start as plain pending captures. An
+    // archive whose document the quit has written goes; one whose document is still only in
+    // memory stays for the next start. (Called after the quit's writes.)
     static void applicationWillTerminate();
-    // The pending archives in the folder's listing order.
+    // The pending archives in the folder's listing order; an archive already opened as a
+    // document whose project is still being written is not pending any more.
     static QStringList arrayOfURLsPendingConversion();
     // Oldest first: by the UTC time the archive was written, then by name (names hold local
     // time, which runs backwards once a year).

@@ -40,6 +40,20 @@ bool isInLibraryFolder(const QString& path) {
     return resolved(QFileInfo(path).absolutePath()) == resolved(folder);
 }
 
+// Two 4-point squares of each colour, the pattern a tiled fill repeats.
+const QBrush& checkerboardBrush() {
+    static const QBrush brush = [] {
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(Qt::white);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if ((x / 4 + y / 4) % 2)
+                    tile.setPixel(x, y, qRgb(204, 204, 204));
+        return QBrush(tile);
+    }();
+    return brush;
+}
+
 template <typename Action> QAction* addItem(QMenu* menu, const QString& title, QObject* context, Action action) {
     QAction* item = menu->addAction(title);
     QObject::connect(item, &QAction::triggered, context, action);
@@ -172,12 +186,15 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setClipPath(borderPath);
     painter->fillPath(borderPath, theme.controlColor());
     if (!image.isNull()) {
-        // Transparent parts of the picture show a checkerboard of 4-point squares.
-        for (int y = picture.top(); y < picture.top() + picture.height(); y += 4)
-            for (int x = picture.left(); x < picture.left() + picture.width(); x += 4)
-                painter->fillRect(QRect(x, y, 4, 4).intersected(picture),
-                                  ((x - picture.left()) / 4 + (y - picture.top()) / 4) % 2 ? QColor(204, 204, 204)
-                                                                                           : Qt::white);
+        // Transparent parts of the picture show a checkerboard of 4-point squares, white at
+        // the picture's corner: one fill of a tiled brush, where a square at a time made every
+        // repaint of the strip (each capture repaints every entry) cost hundreds of fills an
+        // entry. An opaque picture covers it wholly.
+        if (image.hasAlphaChannel()) {
+            painter->setBrushOrigin(picture.topLeft());
+            painter->fillRect(picture, checkerboardBrush());
+            painter->setBrushOrigin(0, 0);
+        }
         painter->drawImage(picture, image);
         if (index.data(TrayCollectionViewItem::VideoRole).toBool()) {
             // Film-strip edges: dark bands with sprocket holes.

@@ -79,3 +79,47 @@ with open(os.path.join(here, "corpus", "dictionary-of-arrays.xml"), "wb") as f:
     f.write(plistlib.dumps(xml_refs({"$archiver": "NSKeyedArchiver", "$version": 100000,
                                      "$top": {"root": UID(1)},
                                      "$objects": ["$null", *seeds["dictionary-of-arrays"]]})))
+
+
+# Bitmaps in the uncompressed TIFF layout capture archives are written in (little-endian, one
+# strip, the resolution out of line), which the unarchiver reads without the general decoder.
+def capture_tiff(width, height, samples, extra=None):
+    import struct
+    rows = bytes((x * 7 + y * 13 + s * 29) & 0xff for y in range(height)
+                 for x in range(width) for s in range(samples))
+    data_end = 8 + len(rows)
+    directory = (data_end + 1) & ~1
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, samples, None),
+               (259, 3, 1, 1), (262, 3, 1, 2), (273, 4, 1, 8), (274, 3, 1, 1),
+               (277, 3, 1, samples), (278, 3, 1, height), (279, 4, 1, len(rows)),
+               (282, 5, 1, None), (283, 5, 1, None), (284, 3, 1, 1), (296, 3, 1, 2)]
+    if extra is not None:
+        entries.append((338, 3, 1, extra))
+    at = directory + 2 + 12 * len(entries) + 4
+    out_of_line = {}
+    for tag in (282, 283, 258):
+        at = (at + 1) & ~1
+        out_of_line[tag] = at
+        at += 8 if tag != 258 else 2 * samples
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag in out_of_line:
+            ifd += struct.pack("<HHII", tag, kind, count, out_of_line[tag])
+        elif kind == 3:
+            ifd += struct.pack("<HHIHH", tag, kind, count, value, 0)
+        else:
+            ifd += struct.pack("<HHII", tag, kind, count, value)
+    ifd += struct.pack("<I", 0)
+    tail = ifd
+    for tag in (282, 283, 258):
+        while directory + len(tail) < out_of_line[tag]:
+            tail += b"\0"
+        tail += struct.pack("<II", 72, 1) if tag != 258 else struct.pack("<" + "H" * samples, *[8] * samples)
+    return b"II*\0" + struct.pack("<I", directory) + rows + b"\0" * (directory - data_end) + tail
+
+
+for name, tiff in {"bitmap-capture-rgb": capture_tiff(3, 2, 3),
+                   "bitmap-capture-premultiplied": capture_tiff(2, 2, 4, 1)}.items():
+    with open(os.path.join(here, "corpus", name + ".bplist"), "wb") as f:
+        f.write(archive([{"$class": UID(2), "NSTIFFRepresentation": tiff},
+                         cls("NSBitmapImageRep", "NSImageRep")]))

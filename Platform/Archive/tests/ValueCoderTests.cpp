@@ -336,6 +336,41 @@ TEST(ValueCoders, BitmapsAndImagesWithoutASizeTakeTheirFilesSize) {
     EXPECT_EQ(size->toSizeF(), QSizeF(0, 0));
 }
 
+// Capture archives hold their bitmaps uncompressed, and the editor reads those rows itself:
+// every kind of picture a capture holds comes back pixel for pixel, in its own format, with
+// its point size.
+TEST(ValueCoders, BitmapsOfCaptureArchivesComeBackPixelForPixel) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+    };
+    for (const Case& c : {Case{"opaque", QImage::Format_RGB32},
+                          Case{"straight alpha", QImage::Format_ARGB32},
+                          Case{"premultiplied alpha", QImage::Format_ARGB32_Premultiplied}}) {
+        SCOPED_TRACE(c.name);
+        QImage pixels(41, 23, c.format);
+        // Raw pixels, premultiplied ones within their alpha.
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb straight =
+                    qRgba(x * 6, y * 11, 200 - x * 3, c.format == QImage::Format_RGB32 ? 255 : 40 + x * 5);
+                reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
+                    c.format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight) : straight;
+            }
+        const Bitmap bitmap(pixels, QSizeF(20.5, 11.5));
+        Error error;
+        const QByteArray data = KeyedArchiver::archivedData(
+            QVariant::fromValue(bitmap), KeyedArchiver::BitmapEncoding::UncompressedTiff, &error);
+        ASSERT_FALSE(data.isEmpty()) << error.description().toStdString();
+        const auto back = ArchiveTest::decode(data, ArchiveTest::valueOptions(), &error);
+        ASSERT_TRUE(back) << error.description().toStdString();
+        const Bitmap read = back->value<Bitmap>();
+        EXPECT_EQ(read.size(), bitmap.size());
+        EXPECT_EQ(read.image().format(), c.format);
+        EXPECT_TRUE(read.image() == pixels) << "the pixels differ";
+    }
+}
+
 TEST(ValueCoders, XmlArchivesReadToo) {
     const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">

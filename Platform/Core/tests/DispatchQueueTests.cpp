@@ -1,5 +1,6 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/ThreadPriority.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
@@ -116,4 +117,28 @@ TEST(DispatchQueue, MainQueueRunsOnTheEventLoopAndAfterWaitsForTheClock) {
     EXPECT_FALSE(delayed);
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return delayed.load(); }));
+}
+
+// Background encodes lower the thread made for them, and the threads that thread starts run as
+// low; the thread that started it, and every other, keep their priority.
+TEST(ThreadPriority, ALoweredThreadAndTheThreadsItStartsYieldWhileTheRestKeepTheirs) {
+    const int before = Platform::currentThreadNiceValue();
+    if (before > 19 - 5)
+        GTEST_SKIP() << "this test already runs at nice " << before;
+    int lowered = -100, started = -100, sibling = -100;
+    bool refused = false;
+    std::thread worker([&] {
+        refused = !Platform::lowerCurrentThreadPriority(5);
+        lowered = Platform::currentThreadNiceValue();
+        std::thread inner([&] { started = Platform::currentThreadNiceValue(); });
+        inner.join();
+    });
+    worker.join();
+    std::thread other([&] { sibling = Platform::currentThreadNiceValue(); });
+    other.join();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(lowered, before + 5);
+    EXPECT_EQ(started, before + 5);
+    EXPECT_EQ(Platform::currentThreadNiceValue(), before);
+    EXPECT_EQ(sibling, before);
 }

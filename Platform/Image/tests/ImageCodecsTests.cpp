@@ -4,6 +4,7 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
+#include "Platform/Image/TiffCodec.h"
 #include "Platform/Image/UncompressedTiff.h"
 #include "TestSupport/TestSupport.h"
 
@@ -601,6 +602,177 @@ TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
     }
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage(4, 4, QImage::Format_RGB888)));
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage()));
+}
+
+namespace {
+
+// A picture of random pixels in `format` (premultiplied pixels kept within their alpha).
+QImage randomPicture(QImage::Format format, QSize size, std::mt19937& random) {
+    QImage image(size, format);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 a = format == QImage::Format_RGB32 ? 0xff : random() & 0xff;
+            const auto channel = [&] {
+                const quint32 v = random() & 0xff;
+                return format == QImage::Format_ARGB32_Premultiplied ? v * a / 255 : v;
+            };
+            line[x] = a << 24 | channel() << 16 | channel() << 8 | channel();
+        }
+    }
+    return image;
+}
+
+QByteArray uncompressedTiff(const QImage& image) {
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Platform::UncompressedTiff::write(image, out));
+    return written;
+}
+
+// Where the directory entry of `tag` lies in a little-endian TIFF; -1 without one.
+qsizetype tiffEntry(const QByteArray& data, quint16 tag) {
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(data[at]) | uchar(data[at + 1]) << 8); };
+    const qsizetype start = qsizetype(quint32(uchar(data[4])) | quint32(uchar(data[5])) << 8 |
+                                      quint32(uchar(data[6])) << 16 | quint32(uchar(data[7])) << 24);
+    for (int i = 0; i < u16(start); ++i)
+        if (u16(start + 2 + 12 * i) == tag)
+            return start + 2 + 12 * i;
+    return -1;
+}
+
+void putLittleEndian(QByteArray& data, qsizetype at, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        data[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+// The editor reads a capture's pixels straight from the file's rows: what it reads is the
+// picture that was written, its format, resolution and colour profile included, in every
+// layout the writer makes. (Qt's decoder premultiplies straight alpha a second time.)
+TEST(UncompressedTiff, ReadsItsOwnFilesBackAsTheyWereWritten) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        int dotsPerMeter; // 0: as made
+        QColorSpace colorSpace;
+    };
+    const Case cases[] = {
+        {"RGB, odd byte count", QImage::Format_RGB32, {5, 3}, 0, {}},
+        {"straight alpha", QImage::Format_ARGB32, {7, 5}, 0, {}},
+        {"premultiplied, sRGB", QImage::Format_ARGB32_Premultiplied, {9, 4}, 0, QColorSpace::SRgb},
+        {"RGB in two strips, 144 dpi", QImage::Format_RGB32, {1001, 1500}, 5669, {}},
+        {"straight alpha in three strips, dots per centimetre, Display P3", QImage::Format_ARGB32,
+         {1200, 2300}, 10000, QColorSpace::DisplayP3},
+        {"RGB, one row per strip", QImage::Format_RGB32, {1500000, 2}, 0, {}},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = randomPicture(c.format, c.size, random);
+        if (c.dotsPerMeter) {
+            image.setDotsPerMeterX(c.dotsPerMeter);
+            image.setDotsPerMeterY(c.dotsPerMeter + 100);
+        }
+        if (c.colorSpace.isValid())
+            image.setColorSpace(c.colorSpace);
+        QByteArray file = uncompressedTiff(image);
+        EXPECT_EQ(Platform::UncompressedTiff::readableSize(file), c.size);
+        const QImage read = Platform::UncompressedTiff::read(file);
+        ASSERT_FALSE(read.isNull());
+        EXPECT_EQ(read.format(), c.format);
+        EXPECT_TRUE(read == image) << "the pixels differ";
+        // The resolution as the general decoder gives it, the profile as written.
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader general(&buffer, "tiff");
+        const QImage decoded = general.read();
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(read.dotsPerMeterX(), decoded.dotsPerMeterX());
+        EXPECT_EQ(read.dotsPerMeterY(), decoded.dotsPerMeterY());
+        EXPECT_EQ(read.colorSpace(), image.colorSpace());
+    }
+}
+
+// A TIFF laid out otherwise, or damaged, is never read as if it were one of ours: the reader
+// declines it and the general decoder takes it. No byte of a directory changed makes it
+// read outside the file or give a picture of another size than it announced.
+TEST(UncompressedTiff, LeavesEveryOtherOrDamagedFileToTheGeneralDecoder) {
+    std::mt19937 random(5);
+    const QImage picture = randomPicture(QImage::Format_ARGB32_Premultiplied, {6, 5}, random);
+    const QByteArray ours = uncompressedTiff(picture);
+    ASSERT_EQ(Platform::UncompressedTiff::readableSize(ours), QSize(6, 5));
+    const auto withValue = [&](quint16 tag, quint32 value, int bytes = 2) {
+        QByteArray changed = ours;
+        const qsizetype entry = tiffEntry(changed, tag);
+        EXPECT_GE(entry, 0) << tag;
+        putLittleEndian(changed, entry + 8, value, bytes);
+        return changed;
+    };
+    const auto renamed = [&](quint16 tag, quint16 to) {
+        QByteArray changed = ours;
+        putLittleEndian(changed, tiffEntry(changed, tag), to, 2);
+        return changed;
+    };
+    QByteArray bigEndian = ours;
+    bigEndian.replace(0, 4, QByteArray("MM\0*", 4));
+    QByteArray directoryPastTheEnd = ours;
+    putLittleEndian(directoryPastTheEnd, 4, quint32(ours.size()), 4);
+    QByteArray sixteenBits = ours;
+    const qsizetype bits = qsizetype(quint32(uchar(ours[tiffEntry(ours, 258) + 8])) |
+                                     quint32(uchar(ours[tiffEntry(ours, 258) + 9])) << 8);
+    putLittleEndian(sixteenBits, bits, 16, 2);
+    Platform::Error error;
+    const QByteArray packBits = Platform::TiffCodec::write(
+        picture.convertToFormat(QImage::Format_RGBA8888), 72, 72, 32773, &error);
+    ASSERT_FALSE(packBits.isEmpty()) << error.message.toStdString();
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"big-endian", bigEndian},
+        {"LZW", withValue(259, 5)},
+        {"PackBits, as libtiff writes it", packBits},
+        {"sixteen bits a sample", sixteenBits},
+        {"planes apart", withValue(284, 2)},
+        {"rows from the bottom", withValue(274, 4)},
+        {"a tag the writer never sets", renamed(274, 305)},
+        {"alpha of no stated kind", withValue(338, 0)},
+        {"no width", withValue(256, 0)},
+        {"rows per strip of zero", withValue(278, 0, 4)},
+        {"a strip one byte short", withValue(279, quint32(6 * 5 * 4 - 1), 4)},
+        {"a strip running past the end", withValue(273, quint32(ours.size() - 20), 4)},
+        {"the directory past the end", directoryPastTheEnd},
+        {"a directory cut off", ours.left(ours.size() - 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Platform::UncompressedTiff::readableSize(c.data).isValid());
+        EXPECT_TRUE(Platform::UncompressedTiff::read(c.data).isNull());
+    }
+    // The general decoder still reads a foreign file.
+    QByteArray foreign = packBits;
+    QBuffer buffer(&foreign);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&buffer, "tiff").read().size(), QSize(6, 5));
+
+    const qsizetype directory = tiffEntry(ours, 256) - 2;
+    for (qsizetype at = directory; at < ours.size(); ++at)
+        for (const int value : {0x00, 0xff, uchar(ours[at]) ^ 0x01, uchar(ours[at]) ^ 0x80}) {
+            QByteArray changed = ours;
+            changed[at] = char(value);
+            const QSize size = Platform::UncompressedTiff::readableSize(changed);
+            const QImage read = Platform::UncompressedTiff::read(changed);
+            EXPECT_EQ(read.isNull(), !size.isValid()) << "byte " << at;
+            if (!read.isNull()) {
+                EXPECT_EQ(read.size(), size) << "byte " << at;
+            }
+        }
 }
 
 // The fastest level (a preview's) takes its own writer; what it writes reads back as what Qt's

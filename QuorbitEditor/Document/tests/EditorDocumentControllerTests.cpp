@@ -21,6 +21,7 @@
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,39 @@ TEST_F(EditorDocumentControllerTest, ACaptureGetsADatedProjectFileOfItsOwn) {
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(document->isDocumentEditedForUnsaved());
     EXPECT_EQ(tray.events(), (QStringList{"added 0 select", "added 0 select"}));
+}
+
+// A capture the window shows has its name at once but is written only after the window has
+// painted it; who waits for its project (the pending archive's removal) hears of it once the
+// file is there, and at once afterwards. A capture not shown is written at once.
+TEST_F(EditorDocumentControllerTest, AShownCaptureIsWrittenAfterTheWindowPaintedIt) {
+    window.holdPaints(true);
+    const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+    const auto document = controller.openDocForImageCapture(*info, true);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(window.currentDocument(), document);
+    EXPECT_FALSE(document->fileURL().isEmpty());
+    bool landed = false, fileWasThere = false;
+    document->afterFirstWrite([&] {
+        landed = true;
+        fileWasThere = QFileInfo::exists(document->fileURL());
+    });
+    EXPECT_TRUE(document->isFirstWritePending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(landed);
+    EXPECT_FALSE(QFileInfo::exists(document->fileURL())) << "written before the window painted";
+
+    window.paint();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return landed; }));
+    EXPECT_TRUE(fileWasThere);
+    EXPECT_FALSE(document->isFirstWritePending());
+    bool again = false;
+    document->afterFirstWrite([&] { again = true; });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return again; }));
+
+    const auto hidden = controller.openDocForImageCapture(*info, false);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo::exists(hidden->fileURL()); }));
+    window.holdPaints(false);
 }
 
 TEST_F(EditorDocumentControllerTest,

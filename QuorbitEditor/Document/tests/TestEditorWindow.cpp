@@ -10,6 +10,20 @@ void TestEditorWindow::showAlert(const Platform::Alert& alert, AlertCompletion c
         completion(response);
 }
 
+void TestEditorWindow::afterNextPaint(std::function<void()> run) {
+    if (m_holdPaints)
+        m_afterNextPaint.push_back(std::move(run));
+    else
+        run();
+}
+
+void TestEditorWindow::paint() {
+    const auto waiting = std::move(m_afterNextPaint);
+    m_afterNextPaint.clear();
+    for (const auto& run : waiting)
+        run();
+}
+
 void TestEditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) {
     m_current = document;
     m_libraryShowing = false;

@@ -2,6 +2,8 @@
 
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 
+#include <vector>
+
 // The editor window as the document controller's tests see it (the real one lives in the
 // editor program, above this library): it remembers the document it shows, runs alerts as
 // Platform::Alert does (a sheet without a window is a modal alert, so the alerts' test mode
@@ -23,6 +25,10 @@ public:
     void revealInFileManager(const QString& path) override;
     void runOpenPanel(const QStringList& types, OpenPanelCompletion completion) override;
     void runNewImagePrompt(NewImageCompletion completion) override;
+    // At once, or while holdPaints(true) until paint() stands for the window's next paint.
+    void afterNextPaint(std::function<void()> run) override;
+    void holdPaints(bool hold) { m_holdPaints = hold; }
+    void paint();
 
     void setVisible(bool visible) { m_visible = visible; }
     void setFrontMost(bool frontMost) { m_frontMost = frontMost; }
@@ -41,4 +47,6 @@ private:
     int m_openResponse = 0;
     QStringList m_openPaths;
     QStringList m_events;
+    bool m_holdPaints = false;
+    std::vector<std::function<void()>> m_afterNextPaint;
 };

@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "TestSupport/TestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Converter = PendingCapturesConverter;
@@ -353,6 +355,56 @@ TEST_F(PendingCapturesConverterTest, AQuitDuringARunLeavesTheRestPendingWithoutT
     ASSERT_NO_FATAL_FAILURE(runAndWait());
     EXPECT_EQ(recoveryQuestions, 0);
     EXPECT_EQ(opened, (QList<int>{51, 52}));
+}
+
+// The project of a capture is written after the editor has shown it: until it lands the
+// archive is the capture's only copy on disk and stays, without being taken a second time; a
+// quit that wrote the project removes it, one that could not leaves it for the next start.
+TEST_F(PendingCapturesConverterTest, AnArchiveStaysUntilItsProjectIsWrittenAndIsNeverTakenTwice) {
+    std::vector<std::shared_ptr<ImageDocument>> documents;
+    std::vector<std::function<void()>> landings;
+    auto& services = Converter::services();
+    services.openDocForImageCapture = [&](const VistrelImageCapture& capture, bool) {
+        opened.append(capture.capture()->image().width());
+        auto document = std::make_shared<ImageDocument>();
+        document->setFileURL(pending.file(QStringLiteral("project-%1.vistproj").arg(documents.size())));
+        document->setFileType(QStringLiteral("com.korvane.vistproj"));
+        document->updateChangeCount(Platform::Document::ChangeDone);
+        documents.push_back(document);
+        return document;
+    };
+    services.afterProjectWritten = [&](const std::shared_ptr<ImageDocument>&, std::function<void()> landed) {
+        landings.push_back(std::move(landed));
+    };
+    const QString first = writeCapture(pending.path(), QStringLiteral("first"), 61, 0);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    ASSERT_EQ(opened, QList<int>{61});
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(Converter::converterState(), 0);
+    // A capture arriving meanwhile is taken; the one waiting for its project is not.
+    const QString second = writeCapture(pending.path(), QStringLiteral("second"), 62, 1);
+    EXPECT_EQ(Converter::arrayOfURLsPendingConversion(), QStringList{second});
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, (QList<int>{61, 62}));
+    ASSERT_EQ(landings.size(), 2u);
+
+    landings[0]();
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    // The quit wrote nothing of the second: it waits for the next start.
+    Converter::applicationWillTerminate();
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(Converter::arrayOfURLsPendingConversion(), QStringList{second});
+    landings[1](); // a landing after the quit no longer touches the folder
+    EXPECT_TRUE(QFileInfo::exists(second));
+
+    // Converted again; this time the quit's own write put the project on disk.
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, (QList<int>{61, 62, 62}));
+    TestSupport::writeFile(documents.back()->fileURL(), "project");
+    documents.back()->updateChangeCount(Platform::Document::ChangeCleared);
+    Converter::applicationWillTerminate();
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 TEST_F(PendingCapturesConverterTest, TriggersCountedByTheHelperFireOnceEachAndLeaveTheStore) {

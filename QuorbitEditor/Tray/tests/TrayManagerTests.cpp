@@ -28,6 +28,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -404,6 +407,37 @@ TEST(TrayViews, TheBorderIsAtLeast55PointsAndADragNeeds20) {
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {29, 10}, 20));
     EXPECT_TRUE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {30, 10}, 20));
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {10, 29}, 20));
+}
+
+// An entry shows its picture over a checkerboard of 4-point squares, white at the picture's
+// top-left corner, where the picture is transparent; an opaque picture shows only itself.
+TEST(TrayViews, TransparentPartsOfAnEntryShowTheCheckerboardFromThePicturesCorner) {
+    const QRect bounds(0, 0, 153, 100);
+    QImage translucent(133, 80, QImage::Format_ARGB32_Premultiplied);
+    translucent.fill(Qt::transparent);
+    QImage opaque(133, 80, QImage::Format_RGB32);
+    opaque.fill(QColor(10, 120, 30));
+    for (const QImage& thumbnail : {translucent, opaque}) {
+        SCOPED_TRACE(thumbnail.hasAlphaChannel() ? "transparent" : "opaque");
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), thumbnail, Qt::DecorationRole);
+        QImage painted(bounds.size(), QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        QPainter painter(&painted);
+        QStyleOptionViewItem option;
+        option.rect = bounds;
+        TrayItemView().paint(&painter, option, model.index(0, 0));
+        painter.end();
+        const QRect picture = TrayItemView::imageRect(bounds, thumbnail.size());
+        // Inside the squares at the corner, one square to the right, one down, one diagonally.
+        const QPoint squares[] = {{1, 1}, {5, 1}, {1, 6}, {6, 6}, {130, 77}};
+        const QRgb expected[] = {qRgb(255, 255, 255), qRgb(204, 204, 204), qRgb(204, 204, 204),
+                                 qRgb(255, 255, 255), qRgb(204, 204, 204)};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(painted.pixel(picture.topLeft() + squares[i]),
+                      thumbnail.hasAlphaChannel() ? expected[i] : qRgb(10, 120, 30))
+                << squares[i].x() << "," << squares[i].y();
+    }
 }
 
 TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
