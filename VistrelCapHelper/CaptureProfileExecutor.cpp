@@ -51,6 +51,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -491,6 +492,13 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     // The windows stay unmapped until the overlay opens after the grab: the wait's screen is
     // left as it is and the grab holds none of them.
     DesktopOverlayHost::prepareWindows(frames);
+    // The key legend too: made, not shown, it changes nothing on the screen before the grab.
+    if (m_services.makeHelpWindow) {
+        // The form the capture's options will ask for: video and panoramic selections show its video one.
+        m_preparedHelpWindowIsVideo = profile.captureType == CaptureProfile::Video ||
+                                      selectionTypeOf(profile) == SelectionTypeTask::Panoramic;
+        m_preparedHelpWindow = m_services.makeHelpWindow(m_preparedHelpWindowIsVideo);
+    }
     // What the memory given back after the last capture costs the first frame in page faults
     // is paid now, on a worker, while the main thread maps the windows: the grab's shared
     // segment (written once by the server) and the buffers of the screens' dimmed copies.
@@ -536,8 +544,10 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     // Windows made during the wait for an overlay that is not opening go now, not seconds later.
     const bool regionOverlay = selection == SelectionTypeTask::Region || selection == SelectionTypeTask::Panoramic ||
                                selection == SelectionTypeTask::GrabTextSelection;
-    if (!available || repeatWithRegions || !regionOverlay)
+    if (!available || repeatWithRegions || !regionOverlay) {
         DesktopOverlayHost::dropPreparedWindows();
+        m_preparedHelpWindow.reset();
+    }
     if (!available)
         return;
     // The editor reads the text of the region: the capture carries the task, and the copy
@@ -560,7 +570,11 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     }
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
     if (m_services.makeHelpWindow) {
-        options->helpWindowOwner = m_services.makeHelpWindow(options->videoMode || options->panoramicMode);
+        const bool videoForm = options->videoMode || options->panoramicMode;
+        std::shared_ptr<RegionSelectionHelpWindow> prepared = std::exchange(m_preparedHelpWindow, nullptr);
+        options->helpWindowOwner = prepared && m_preparedHelpWindowIsVideo == videoForm
+                                       ? std::move(prepared)
+                                       : m_services.makeHelpWindow(videoForm);
         options->helpWindowController = options->helpWindowOwner.get();
     }
     if (options->videoMode && m_services.makeVideoSelectionPanel) {

@@ -243,6 +243,9 @@ private:
     Services m_services;
     CaptureProfileExecutorDelegate* m_delegate = nullptr;
     std::unique_ptr<CaptureController> m_controller;
+    // The key legend made during the wait before the grab, and whether it is the video one.
+    std::shared_ptr<RegionSelectionHelpWindow> m_preparedHelpWindow;
+    bool m_preparedHelpWindowIsVideo = false;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
     std::unique_ptr<WebcamCaptureSession> m_webcam;
     CaptureProfileRef m_currentProfile;

@@ -10,6 +10,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PlugIns.h"
+#include "Platform/Desktop/Application.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -25,12 +26,7 @@
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
 #include <QProcess>
-
-// Qt's own setter of the context every other one shares with, which the engine sets when it is
-// linked; exported by Qt GUI, declared in no public header.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -83,17 +79,8 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     using Factory = WebPageCaptureWindow* (*)();
     static Factory factory = nullptr;
     if (!factory) {
-        // The engine composes its pages in a graphics context it shares with the application,
-        // which it makes itself only when it is linked (before the application exists). Loaded
-        // this late it finds none and draws nothing, so the shared context is made here, at
-        // the first web-page capture, and not at the launch of every helper.
-        if (!QOpenGLContext::globalShareContext()) {
-            auto* shared = new QOpenGLContext(qApp);
-            if (shared->create()) {
-                qt_gl_set_global_share_context(shared);
-                QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-            }
-        }
+        // Made at the first web-page capture, not at the launch of every helper.
+        Platform::Application::ensureSharedGraphicsContext();
         factory = reinterpret_cast<Factory>(
             Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kFactorySymbol));
         if (!factory)

@@ -14,6 +14,8 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -69,9 +71,21 @@ void report(benchmark::State& state, std::vector<double> times) {
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
 
+// The helper's first region selection shows its tutorial instead of the overlay: every round
+// here is a later capture, whichever benchmark runs first.
+void skipTheHelpersTutorial() {
+    Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+    own.setBool(false, QStringLiteral("showRegionSelectionTutorial"));
+    own.synchronize();
+}
+
 bool haveDesktop(benchmark::State& state) {
     ensureWidgetApplication("CaptureLatencyBench");
-    return onTwoMonitorDesktop(state);
+    if (!onTwoMonitorDesktop(state))
+        return false;
+    skipTheHelpersTutorial();
+    return true;
 }
 
 void pump(int ms) {

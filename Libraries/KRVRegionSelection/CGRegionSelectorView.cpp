@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QString kTable = QStringLiteral("KRVRegionSelection");
@@ -276,6 +280,38 @@ QImage takePreparedCopy(const QSize& size) {
     return {};
 }
 
+// Luma (11, 16, 5)/32, then half of it for the black at alpha 0.5 laid over.
+inline quint32 greyDarkened(quint32 p) {
+    const quint32 l = (((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) >> 6;
+    return 0xff000000u | (l << 16) | (l << 8) | l;
+}
+
+// The overlay's first frame waits on this row by row over every screen: four pixels a step
+// where the processor has SSE2 (every x86-64 one), each channel's product kept in the low
+// half of its 32-bit lane, where the 16-bit multiply is exact.
+void greyDarkenedRow(const quint32* in, quint32* out, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128i red = _mm_set1_epi32(11);
+    const __m128i blue = _mm_set1_epi32(5);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), low);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), low);
+        const __m128i b = _mm_and_si128(p, low);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(r, red), _mm_slli_epi32(g, 4)),
+                                          _mm_mullo_epi16(b, blue));
+        const __m128i l = _mm_srli_epi32(sum, 6);
+        const __m128i grey = _mm_or_si128(_mm_or_si128(l, _mm_slli_epi32(l, 8)), _mm_or_si128(_mm_slli_epi32(l, 16), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), grey);
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = greyDarkened(in[x]);
+}
+
 } // namespace
 
 void CGRegionSelectorView::prepareDarkenedCopies(const QList<QSize>& pixelSizes) {
@@ -311,17 +347,12 @@ QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
     // detach the image from each of them at once.
     uchar* const bits = grey.bits();
     const qsizetype stride = grey.bytesPerLine();
-    auto band = [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-            auto* out = reinterpret_cast<quint32*>(bits + y * stride);
-            for (int x = 0; x < w; ++x) {
-                const quint32 p = in[x];
-                // Luma (11, 16, 5)/32, then half of it for the black at alpha 0.5 laid over.
-                const quint32 l = ((((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) >> 5) >> 1;
-                out[x] = 0xff000000u | (l << 16) | (l << 8) | l;
-            }
-        }
+    const uchar* const sourceBits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
+    auto band = [=](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            greyDarkenedRow(reinterpret_cast<const quint32*>(sourceBits + y * sourceStride),
+                            reinterpret_cast<quint32*>(bits + y * stride), w);
     };
     // The overlay's first frame waits on this copy of every screen: its rows are shared out.
     const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);

@@ -6,6 +6,11 @@
 #include "Platform/Core/PropertyList.h"
 
 #include <QImageReader>
+#include <QOpenGLContext>
+
+// Qt's own setter of the context every other one shares with, which the engine sets when it is
+// linked; exported by Qt GUI, declared in no public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace Platform {
 
@@ -27,6 +32,18 @@ void Application::prepareProcess() {
     // Four bytes a pixel at the largest image the readers accept.
     constexpr qint64 megabytes = Limits::kMaxImagePixels * 4 / (1024 * 1024) + 1;
     QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+}
+
+void Application::ensureSharedGraphicsContext() {
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* shared = new QOpenGLContext(qApp);
+    if (!shared->create()) {
+        delete shared;
+        return;
+    }
+    qt_gl_set_global_share_context(shared);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace Platform

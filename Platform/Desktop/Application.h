@@ -17,6 +17,12 @@ public:
     // type and lifting the image reader's allocation limit, which would refuse tall
     // scrolling captures.
     static void prepareProcess();
+
+    // Makes the graphics context every other one shares with, unless there is one. The web
+    // engine makes it itself while the application starts, when it is linked; a program
+    // that loads the engine later, from a plug-in, calls this first, or the engine finds no
+    // shared context and draws nothing. Main thread, with the application running.
+    static void ensureSharedGraphicsContext();
 };
 
 } // namespace Platform

@@ -9,6 +9,7 @@
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/WebCapture/WebPageCapturer.h"
+#include "QuorbitEditor/App/WebPageCapturerPlugIn.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -130,7 +131,7 @@ CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::mo
 CaptureUIController::~CaptureUIController() {
     m_webPageObservers.clear();
     if (m_webPageCapturer)
-        m_webPageCapturer->stopCapture();
+        stopWebPageCapturer(*m_webPageCapturer);
     killCaptureHelperConnection();
     m_server.reset();
     if (g_shared == this)
@@ -507,9 +508,14 @@ void CaptureUIController::startWebPageCapture(const QVariantMap& userInfo) {
         return;
     }
     QWidget* parent = m_delegate.editorWindow ? m_delegate.editorWindow() : nullptr;
-    m_webPageCapturer = std::make_unique<WebPageCapturer>(url, parent);
+    const WebPageCapturerPlugIn* plugIn = WebPageCapturerPlugIn::load();
+    if (!plugIn) {
+        Platform::log(QStringLiteral("No web page capture without its plug-in; %@ is ignored"), url.toString());
+        return;
+    }
+    m_webPageCapturer.reset(plugIn->make(url, parent));
     Platform::log(QStringLiteral("Capturing the web page %@"), url.toString());
-    m_webPageCapturer->startCapture();
+    plugIn->start(m_webPageCapturer.get());
 }
 
 void CaptureUIController::webPageCaptureFinished(const Platform::Notification& notification) {
@@ -531,7 +537,7 @@ void CaptureUIController::webPageCaptureFailed(const Platform::Notification& not
     if (!m_webPageCapturer || notification.object != m_webPageCapturer.get())
         return;
     // The capturer's sheet tells the failure; the capture is over, and the next may start.
-    m_webPageCapturer->stopCapture();
+    stopWebPageCapturer(*m_webPageCapturer);
     m_failedCapturers.push_back(std::move(m_webPageCapturer));
 }
 
@@ -553,8 +559,14 @@ void CaptureUIController::webPageCaptureCancelled(const Platform::Notification& 
 void CaptureUIController::cleanupWebPageCapture() {
     if (!m_webPageCapturer)
         return;
-    m_webPageCapturer->stopCapture();
+    stopWebPageCapturer(*m_webPageCapturer);
     release(std::move(m_webPageCapturer));
+}
+
+void CaptureUIController::stopWebPageCapturer(WebPageCapturer& capturer) {
+    // A capturer exists only once its plug-in has loaded.
+    if (const WebPageCapturerPlugIn* plugIn = WebPageCapturerPlugIn::load())
+        plugIn->stop(&capturer);
 }
 
 void CaptureUIController::release(std::unique_ptr<WebPageCapturer> capturer) {

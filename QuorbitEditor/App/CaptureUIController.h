@@ -110,6 +110,7 @@ private:
     void observeWebPageCaptures();
     // Lets a capturer go after its own notification has been delivered.
     static void release(std::unique_ptr<WebPageCapturer> capturer);
+    static void stopWebPageCapturer(WebPageCapturer& capturer);
 
     void showCaptureOnboarding();
     void pollHelperConnected();

@@ -339,7 +339,6 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
     const Platform::ObserverToken token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
         [&](const Platform::DistributedNotification&) { ++launched; });
-    QElapsedTimer sinceStart;
     std::optional<Program> second;
     {
         EditorWithHelper first;
@@ -364,7 +363,6 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
         ASSERT_EQ(::kill(static_cast<pid_t>(first.editor->pid()), SIGKILL), 0);
         ASSERT_TRUE(first.editor->waitForExit());
         launched = 0;
-        sinceStart.start();
         second.emplace(editorPath(), QStringList());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kResponseServer) == second->pid(); }, 20s))
             << second->log().toStdString();
@@ -378,10 +376,12 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
         },
         20s))
         << second->log().toStdString();
-    const qint64 took = sinceStart.elapsed();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(old); }, 10s));
-    // Not after the whole time the editor gives a helper to answer.
-    EXPECT_LT(took, 5000) << second->log().toStdString();
+    // Not waited for: an editor that started its helper while the old one still held the name
+    // would have seen that helper end at once and tried again only after its launch's pending
+    // time. Its one helper came up at the first try, after the old one had gone.
+    EXPECT_EQ(launched, 1) << second->log().toStdString();
+    EXPECT_FALSE(second->log().contains("Another capture helper runs")) << second->log().toStdString();
     // The quitting helper told the new editor nothing: it runs on with its window.
     const quint32 window = waitForWindow(*second);
     ASSERT_NE(window, 0u) << second->log().toStdString();

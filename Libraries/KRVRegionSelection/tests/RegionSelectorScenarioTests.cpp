@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -969,6 +970,33 @@ TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
     EXPECT_EQ(grey.pixel(0, 0), qRgb(127, 127, 127));
     EXPECT_EQ(grey.pixel(1, 0), qRgb(43, 43, 43));
     EXPECT_TRUE(CGRegionSelectorView::grayDarkenedCopy(QImage()).isNull());
+}
+
+TEST(GreyCopy, EveryPixelOfARowIsDarkenedAlikeWhereverItLies) {
+    // Rows are taken several pixels at a time and the rest one by one: each colour is placed
+    // at every position of a row whose width is no multiple of that step, on two formats.
+    struct Case {
+        QRgb colour;
+        int grey;
+    };
+    const Case cases[] = {{qRgb(255, 255, 255), 127}, {qRgb(255, 0, 0), 43}, {qRgb(0, 255, 0), 63},
+                          {qRgb(0, 0, 255), 19},      {qRgb(0, 0, 0), 0},    {qRgb(10, 20, 30), 9},
+                          {qRgb(200, 100, 50), 63}};
+    constexpr int kWidth = 11;
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage image(kWidth, int(std::size(cases)), format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < kWidth; ++x)
+                image.setPixel(x, y, cases[(x + y) % std::size(cases)].colour);
+        const QImage grey = CGRegionSelectorView::grayDarkenedCopy(image);
+        ASSERT_EQ(grey.size(), image.size());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int g = cases[(x + y) % std::size(cases)].grey;
+                EXPECT_EQ(grey.pixel(x, y), qRgb(g, g, g)) << "format " << int(format) << " at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 } // namespace
