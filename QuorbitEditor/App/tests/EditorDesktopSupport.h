@@ -118,6 +118,22 @@ inline QString recognisedText(const QImage& picture) {
     return QString::fromUtf8(out).simplified();
 }
 
+// Whether the text reader finds every word in `area` of the screen (all of it when empty);
+// the picture it read and what it read, when asked.
+inline bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr,
+                        const QRect& area = QRect()) {
+    const QImage now = area.isEmpty() ? screenshot() : screenshot().copy(area);
+    const QString text = recognisedText(now);
+    if (shot)
+        *shot = now;
+    if (said)
+        *said = text;
+    for (const QString& word : words)
+        if (!text.contains(word))
+            return false;
+    return true;
+}
+
 // Where the text reader finds a word in a picture (the centre of its box, in the picture's
 // coordinates); none when it finds no such word. With `prefix`, the first word that begins with
 // it (the reader may run a word into the next one or into a small image beside it).
