@@ -257,6 +257,15 @@ std::optional<QRectF> detectedButton(Scene& s) {
     return found;
 }
 
+// The piece Smart Move cuts where the pointer rests, as a press there takes it.
+std::shared_ptr<SmartMoveGraphic> pieceUnderThePointer(Scene& s, const QPointF& at) {
+    CanvasInputEvent moved;
+    moved.type = CanvasInputEvent::Type::MouseMoved;
+    moved.location = at;
+    s.canvas->mouseMoved(moved);
+    return s.canvas->createSmartMoveGraphicWithParent(nullptr);
+}
+
 // A press on a detected button and the first drag step: the piece, the image object cut
 // from the flat picture and the content-aware fill of its hole, which at this size is made on
 // the canvas's vision queue (waited for here); "main_ms" is the main thread's part. Undone
@@ -277,11 +286,7 @@ void BM_PickUp(benchmark::State& state) {
     double mainSeconds = 0, jobSeconds = 0, appliedSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        CanvasInputEvent moved;
-        moved.type = CanvasInputEvent::Type::MouseMoved;
-        moved.location = at;
-        s.canvas->mouseMoved(moved);
-        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
+        const auto piece = pieceUnderThePointer(s, at);
         if (!piece || piece->boundingBox() != *button) {
             state.SkipWithError("the button is not the piece under the pointer");
             break;
@@ -361,11 +366,7 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
     s.move().setSmartMoveEnabled(true);
     std::vector<double> steps;
     for (auto _ : state) {
-        CanvasInputEvent moved;
-        moved.type = CanvasInputEvent::Type::MouseMoved;
-        moved.location = at;
-        s.canvas->mouseMoved(moved);
-        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
+        const auto piece = pieceUnderThePointer(s, at);
         if (!piece || piece->boundingBox() != *button) {
             state.SkipWithError("the button is not the piece under the pointer");
             break;
