@@ -85,6 +85,15 @@ public:
     }
 };
 
+// The capture window among the helper's windows (the only one 240 pixels high); empty when
+// it is not shown.
+Geometry captureStrip(Helper& helper) {
+    for (const Geometry& g : helper.shownWindows())
+        if (g.height == 240)
+            return g;
+    return {};
+}
+
 // Escape closes the panel once the window manager has given it the keyboard; on a loaded
 // machine that may come after the first press.
 bool escapeCloses(const std::function<bool()>& closed) {
@@ -949,12 +958,7 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
     // Docked at the right edge, 88 points wide, then the 10-point tab a second later.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
@@ -1021,12 +1025,7 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
     const int edge = shown.x + shown.width;
@@ -1111,15 +1110,6 @@ void turnOnCaptureWindow(const QString& place = {}, int orientation = 0) {
         own.setInteger(orientation, QStringLiteral("lastCaptureDockOrientation"));
     }
     ASSERT_TRUE(own.synchronize());
-}
-
-// The capture window among the helper's windows (the only one 240 pixels high); empty when
-// it is not shown.
-Geometry captureStrip(Helper& helper) {
-    for (const Geometry& g : helper.shownWindows())
-        if (g.height == 240)
-            return g;
-    return {};
 }
 
 } // namespace
@@ -1283,12 +1273,7 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     QDir(pending).removeRecursively();
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
     ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));
     const qint64 recorder =
