@@ -86,6 +86,21 @@ inline QRect windowGeometry(quint32 window) {
                  number("Height"));
 }
 
+// The process's largest visible window: the editor's main window, not a menu, a pop-over or
+// a tool tip; 0 while it shows none.
+inline quint32 largestWindow(qint64 pid) {
+    quint32 best = 0;
+    int area = 0;
+    for (const quint32 window : visibleWindows(pid)) {
+        const QRect geometry = windowGeometry(window);
+        if (geometry.width() * geometry.height() > area) {
+            area = geometry.width() * geometry.height();
+            best = window;
+        }
+    }
+    return best;
+}
+
 // The root window's pixels: what a person sees, whatever stacks on what.
 inline QImage screenshot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();

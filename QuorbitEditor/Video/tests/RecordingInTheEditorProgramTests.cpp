@@ -50,20 +50,6 @@ int pixelsNearColour(const QImage& screen, const QRect& area, const QColor& colo
     return count;
 }
 
-// The editor's largest visible window: its main window, not a menu or a pop-over.
-quint32 mainWindowOf(qint64 pid) {
-    quint32 best = 0;
-    int area = 0;
-    for (const quint32 window : visibleWindowsOfProcess(pid)) {
-        const QRect geometry = EditorDesktop::windowGeometry(window);
-        if (geometry.width() * geometry.height() > area) {
-            area = geometry.width() * geometry.height();
-            best = window;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInTheVideoEditor) {
@@ -73,7 +59,7 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = mainWindowOf(editor.pid())) != 0; }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 30s));
     // The pattern shown last, in front of the editor.
     auto pattern = std::make_unique<TestSupport::PatternWindowProcess>(
         QStringList{QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")});
@@ -156,7 +142,7 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     const QString name = QFileInfo(movie).completeBaseName();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            window = mainWindowOf(editor.pid());
+            window = EditorDesktop::largestWindow(editor.pid());
             if (!EditorDesktop::windowName(window).startsWith(name))
                 return false;
             // The picture of the recorded region, its red quarter at its own size inside the window.
