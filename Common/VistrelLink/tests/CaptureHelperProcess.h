@@ -106,6 +106,7 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
     QProcess& process() { return m_process; }
+    bool running() const { return m_process.state() == QProcess::Running; }
 
     // What the helper logged so far (its standard error).
     QString log() {
