@@ -55,23 +55,6 @@ public:
                QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
     }
 
-    // What this desktop's user answered before: the helper stays running without an editor,
-    // the tutorial before a first region capture was gone through (unless a case shows it),
-    // and the low-space question before a video or All-in-One capture is not to be asked
-    // again: how full a shared test machine's disk is belongs in no case but that alert's own.
-    static void answerEarlierQuestions(const QVariantMap& more = {}) {
-        VistrelSharedUserDefaults::initializeSharedPrefs();
-        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
-        shared.setBool(showsCaptureTutorial, QLatin1String(keySharedPref_AutoShowOnboarding));
-        for (auto it = more.begin(); it != more.end(); ++it)
-            shared.setObject(it.value(), it.key());
-        EXPECT_TRUE(shared.synchronize());
-        Platform::UserDefaults own(ownPreferencesPath());
-        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-        EXPECT_TRUE(own.synchronize());
-    }
-
     CaptureHelperProcess() : CaptureHelperProcess(Options{}) {}
     explicit CaptureHelperProcess(const Options& options) : m_ending(options.ending) {
         answerEarlierQuestions(options.shared);
@@ -165,6 +148,23 @@ public:
     bool started = false;
 
 private:
+    // What this desktop's user answered before: the helper stays running without an editor,
+    // the tutorial before a first region capture was gone through (unless a case shows it),
+    // and the low-space question before a video or All-in-One capture is not to be asked
+    // again: how full a shared test machine's disk is belongs in no case but that alert's own.
+    static void answerEarlierQuestions(const QVariantMap& more = {}) {
+        VistrelSharedUserDefaults::initializeSharedPrefs();
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        shared.setBool(showsCaptureTutorial, QLatin1String(keySharedPref_AutoShowOnboarding));
+        for (auto it = more.begin(); it != more.end(); ++it)
+            shared.setObject(it.value(), it.key());
+        EXPECT_TRUE(shared.synchronize());
+        Platform::UserDefaults own(ownPreferencesPath());
+        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
+        EXPECT_TRUE(own.synchronize());
+    }
+
     Ending m_ending;
     QProcess m_process;
     QByteArray m_log;
