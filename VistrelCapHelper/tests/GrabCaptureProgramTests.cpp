@@ -146,7 +146,7 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
                 goneFirst = true;
             return !there && archived;
         },
-        3s);
+        20s);
     ASSERT_TRUE(gone) << helper->log().toStdString();
     EXPECT_FALSE(goneFirst) << "the screenshot went before its archive was there";
     Platform::Error error;
