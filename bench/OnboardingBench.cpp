@@ -182,8 +182,20 @@ QString onboardingFolder() {
     return Platform::Bundle::main().resourcePath(QStringLiteral("onboarding"));
 }
 
-QUrl tutorialPage() {
-    return QUrl::fromLocalFile(onboardingFolder() + QStringLiteral("/tutorials/%1/index.html").arg(QLatin1String(kTutorial)));
+QUrl tutorialPage(const char* tutorial = kTutorial) {
+    return QUrl::fromLocalFile(onboardingFolder() + QStringLiteral("/tutorials/%1/index.html").arg(QLatin1String(tutorial)));
+}
+
+// Shows the tutorial in the viewer as a checklist row asks for it; false when its page never
+// painted.
+bool tutorialShownAndPainted(TutorialViewerController& viewer, const char* tutorial) {
+    QWidget* page = viewer.webView()->viewport();
+    return waitForPaint(
+        [&] {
+            viewer.loadHTMLTutorial(QLatin1String(tutorial), QStringLiteral("ONBOARDING_CAPTURE"),
+                                    QStringLiteral("userHasCaptured"), true);
+        },
+        [page](QWidget* widget) { return widget == page; });
 }
 
 // As a checklist row opens it for the first time: a new tutorial window.
@@ -197,13 +209,7 @@ void BM_TutorialShownAndPainted(benchmark::State& state) {
         state.PauseTiming();
         auto viewer = std::make_unique<TutorialViewerController>(onboardingFolder());
         state.ResumeTiming();
-        QWidget* page = viewer->webView()->viewport();
-        if (!waitForPaint(
-                [&] {
-                    viewer->loadHTMLTutorial(QLatin1String(kTutorial), QStringLiteral("ONBOARDING_CAPTURE"),
-                                             QStringLiteral("userHasCaptured"), true);
-                },
-                [page](QWidget* widget) { return widget == page; })) {
+        if (!tutorialShownAndPainted(*viewer, kTutorial)) {
             state.SkipWithError("the tutorial never painted");
             break;
         }
@@ -247,16 +253,10 @@ void BM_TutorialShownAgainAndPainted(benchmark::State& state) {
         return;
     }
     TutorialViewerController viewer(onboardingFolder());
-    QWidget* page = viewer.webView()->viewport();
     bool other = false;
     for (auto _ : state) {
         other = !other;
-        if (!waitForPaint(
-                [&] {
-                    viewer.loadHTMLTutorial(QLatin1String(other ? kOtherTutorial : kTutorial),
-                                            QStringLiteral("ONBOARDING_CAPTURE"), QStringLiteral("userHasCaptured"), true);
-                },
-                [page](QWidget* widget) { return widget == page; })) {
+        if (!tutorialShownAndPainted(viewer, other ? kOtherTutorial : kTutorial)) {
             state.SkipWithError("the tutorial never painted");
             break;
         }
@@ -271,8 +271,7 @@ BENCHMARK(BM_TutorialShownAgainAndPainted)->Unit(benchmark::kMillisecond);
 void BM_TutorialAgainBaselineSetSourceAlone(benchmark::State& state) {
     ensureApplication();
     const QUrl page = tutorialPage();
-    const QUrl otherPage = QUrl::fromLocalFile(onboardingFolder() +
-                                               QStringLiteral("/tutorials/%1/index.html").arg(QLatin1String(kOtherTutorial)));
+    const QUrl otherPage = tutorialPage(kOtherTutorial);
     if (!QFileInfo(page.toLocalFile()).isFile() || !QFileInfo(otherPage.toLocalFile()).isFile()) {
         state.SkipWithError("no tutorial pages in the build's resources");
         return;

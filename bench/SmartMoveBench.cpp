@@ -257,32 +257,55 @@ std::optional<QRectF> detectedButton(Scene& s) {
     return found;
 }
 
+// The move tool with Smart Move on, its pieces worked out at once, over the detected button
+// (none when detection found none), for one benchmark; off again at its end. Each gesture is
+// its own undo step.
+struct SmartMoveOnTheButton {
+    explicit SmartMoveOnTheButton(Scene& scene) : s(scene), button(detectedButton(scene)) {
+        s.tools().setToolType(ShapeGraphic::ToolMove);
+        s.document->undoManager()->setGroupsByEvent(false);
+        s.move().setShouldCalculateSmartMoveAsynchronously(false);
+        s.move().setSmartMoveEnabled(true);
+    }
+    ~SmartMoveOnTheButton() {
+        s.move().setSmartMoveEnabled(false);
+        s.move().setShouldCalculateSmartMoveAsynchronously(true);
+    }
+    SmartMoveOnTheButton(const SmartMoveOnTheButton&) = delete;
+    SmartMoveOnTheButton& operator=(const SmartMoveOnTheButton&) = delete;
+
+    Scene& s;
+    const std::optional<QRectF> button;
+};
+
+// The piece Smart Move cuts where the pointer rests, as a press there takes it.
+std::shared_ptr<SmartMoveGraphic> pieceUnderThePointer(Scene& s, const QPointF& at) {
+    CanvasInputEvent moved;
+    moved.type = CanvasInputEvent::Type::MouseMoved;
+    moved.location = at;
+    s.canvas->mouseMoved(moved);
+    return s.canvas->createSmartMoveGraphicWithParent(nullptr);
+}
+
 // A press on a detected button and the first drag step: the piece, the image object cut
 // from the flat picture and the content-aware fill of its hole, which at this size is made on
 // the canvas's vision queue (waited for here); "main_ms" is the main thread's part. Undone
 // after each run.
 void BM_PickUp(benchmark::State& state) {
     Scene& s = scene();
-    s.tools().setToolType(ShapeGraphic::ToolMove);
-    auto* undo = s.document->undoManager();
-    undo->setGroupsByEvent(false);
-    const std::optional<QRectF> button = detectedButton(s);
-    if (!button) {
+    const SmartMoveOnTheButton on(s);
+    if (!on.button) {
         state.SkipWithError("no button detected");
         return;
     }
-    const QPointF at = button->center();
-    s.move().setShouldCalculateSmartMoveAsynchronously(false);
-    s.move().setSmartMoveEnabled(true);
+    auto* undo = s.document->undoManager();
+    const QRectF button = *on.button;
+    const QPointF at = button.center();
     double mainSeconds = 0, jobSeconds = 0, appliedSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        CanvasInputEvent moved;
-        moved.type = CanvasInputEvent::Type::MouseMoved;
-        moved.location = at;
-        s.canvas->mouseMoved(moved);
-        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
-        if (!piece || piece->boundingBox() != *button) {
+        const auto piece = pieceUnderThePointer(s, at);
+        if (!piece || piece->boundingBox() != button) {
             state.SkipWithError("the button is not the piece under the pointer");
             break;
         }
@@ -313,8 +336,6 @@ void BM_PickUp(benchmark::State& state) {
     state.counters["main_ms"] = mainSeconds * 1000 / runs;
     state.counters["fill_job_ms"] = jobSeconds * 1000 / runs;
     state.counters["applied_ms"] = appliedSeconds * 1000 / runs;
-    s.move().setSmartMoveEnabled(false);
-    s.move().setShouldCalculateSmartMoveAsynchronously(true);
 }
 BENCHMARK(BM_PickUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -348,25 +369,18 @@ void reportSteps(benchmark::State& state, std::vector<double> steps) {
 
 void BM_DragFramesOfAPickedObject(benchmark::State& state) {
     Scene& s = scene();
-    s.tools().setToolType(ShapeGraphic::ToolMove);
-    auto* undo = s.document->undoManager();
-    undo->setGroupsByEvent(false);
-    const std::optional<QRectF> button = detectedButton(s);
-    if (!button) {
+    const SmartMoveOnTheButton on(s);
+    if (!on.button) {
         state.SkipWithError("no button detected");
         return;
     }
-    const QPointF at = button->center();
-    s.move().setShouldCalculateSmartMoveAsynchronously(false);
-    s.move().setSmartMoveEnabled(true);
+    auto* undo = s.document->undoManager();
+    const QRectF button = *on.button;
+    const QPointF at = button.center();
     std::vector<double> steps;
     for (auto _ : state) {
-        CanvasInputEvent moved;
-        moved.type = CanvasInputEvent::Type::MouseMoved;
-        moved.location = at;
-        s.canvas->mouseMoved(moved);
-        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
-        if (!piece || piece->boundingBox() != *button) {
+        const auto piece = pieceUnderThePointer(s, at);
+        if (!piece || piece->boundingBox() != button) {
             state.SkipWithError("the button is not the piece under the pointer");
             break;
         }
@@ -378,8 +392,6 @@ void BM_DragFramesOfAPickedObject(benchmark::State& state) {
         s.canvas->clearSelection();
         state.ResumeTiming();
     }
-    s.move().setSmartMoveEnabled(false);
-    s.move().setShouldCalculateSmartMoveAsynchronously(true);
     reportSteps(state, steps);
 }
 BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(10);

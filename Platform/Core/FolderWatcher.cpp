@@ -62,75 +62,108 @@ void FolderWatcher::stop() {
 }
 
 void FolderWatcher::run(int inotifyFd, int stopFd, const QString& folder) {
-    struct Pending {
-        Change change;
-        QString path;
-        QString newPath;
-    };
     // Queued to this object: deleting the watcher joins this thread first, and Qt drops
     // calls queued to a deleted object.
-    const auto deliver = [this](const QList<Pending>& batch) {
+    const auto deliver = [this](const QList<FolderChangeReader::Item>& batch) {
+        if (batch.isEmpty())
+            return;
         QMetaObject::invokeMethod(
             this,
             [this, batch] {
-                for (const Pending& p : batch)
-                    emit changed(p.change, p.path, p.newPath);
+                for (const FolderChangeReader::Item& item : batch)
+                    emit changed(item.change, item.path, item.newPath);
             },
             Qt::QueuedConnection);
     };
+    FolderChangeReader reader(folder);
     alignas(struct inotify_event) char buffer[16384];
     pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        const int wait = reader.holding() ? int(FolderChangeReader::kPartnerWait.count()) : -1;
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents)
             return;
+        if (ready == 0) {
+            deliver(reader.takeHeld());
+            continue;
+        }
         const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
         if (length <= 0)
             continue;
-        QList<Pending> batch;
-        // The halves of one rename come in one read; a half without its partner is a move
-        // into or out of the folder.
-        QHash<uint32_t, qsizetype> movedFrom;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event)) + event->len;
-            const QString name = event->len ? QFile::decodeName(event->name) : QString();
-            const QString path = name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
-            if (event->mask & IN_Q_OVERFLOW) {
-                batch.append({Change::Overflow, {}, {}});
-            } else if (event->mask & IN_MOVED_FROM) {
-                movedFrom.insert(event->cookie, batch.size());
-                batch.append({Change::Removed, path, {}});
-            } else if (event->mask & IN_MOVED_TO) {
-                const auto from = movedFrom.constFind(event->cookie);
-                if (from != movedFrom.constEnd()) {
-                    Pending& rename = batch[*from];
-                    rename.change = Change::Renamed;
-                    rename.newPath = path;
-                    movedFrom.erase(from);
-                } else {
-                    batch.append({Change::MovedIn, path, {}});
-                }
-            } else if (event->mask & IN_CREATE) {
-                batch.append({Change::Created, path, {}});
-            } else if (event->mask & IN_CLOSE_WRITE) {
-                batch.append({Change::Written, path, {}});
-            } else if (event->mask & IN_ATTRIB) {
-                if (!name.isEmpty())
-                    batch.append({Change::AttributesChanged, path, {}});
-            } else if (event->mask & IN_DELETE) {
-                batch.append({Change::Removed, path, {}});
-            } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                batch.append({Change::Overflow, {}, {}});
-            }
-        }
-        if (!batch.isEmpty())
-            deliver(batch);
+        deliver(reader.read(buffer, length));
     }
+}
+
+QList<FolderChangeReader::Item> FolderChangeReader::read(const char* bytes, qsizetype length) {
+    using Change = FolderWatcher::Change;
+    QList<Item> batch;
+    // Where each "moved from" of this read (and the one held from the last) stands in the
+    // batch, by cookie, until its partner turns it into a rename.
+    QHash<uint32_t, qsizetype> movedFrom;
+    if (m_held) {
+        movedFrom.insert(m_held->cookie, 0);
+        batch.append(m_held->item);
+        m_held.reset();
+    }
+    std::optional<uint32_t> endsWithMovedFrom;
+    for (qsizetype offset = 0; offset + qsizetype(sizeof(inotify_event)) <= length;) {
+        inotify_event event;
+        std::memcpy(&event, bytes + offset, sizeof event);
+        const char* namePart = bytes + offset + sizeof(inotify_event);
+        offset += qsizetype(sizeof(inotify_event)) + event.len;
+        if (offset > length)
+            break;
+        // The name is padded with NULs to the event's length.
+        const QString name = event.len ? QFile::decodeName(QByteArray(namePart, qsizetype(qstrnlen(namePart, event.len))))
+                                       : QString();
+        const QString path = name.isEmpty() ? m_folder : m_folder + QLatin1Char('/') + name;
+        endsWithMovedFrom.reset();
+        if (event.mask & IN_Q_OVERFLOW) {
+            batch.append({Change::Overflow, {}, {}});
+        } else if (event.mask & IN_MOVED_FROM) {
+            movedFrom.insert(event.cookie, batch.size());
+            batch.append({Change::Removed, path, {}});
+            endsWithMovedFrom = event.cookie;
+        } else if (event.mask & IN_MOVED_TO) {
+            const auto from = movedFrom.constFind(event.cookie);
+            if (from != movedFrom.constEnd()) {
+                Item& rename = batch[*from];
+                rename.change = Change::Renamed;
+                rename.newPath = path;
+                movedFrom.erase(from);
+            } else {
+                batch.append({Change::MovedIn, path, {}});
+            }
+        } else if (event.mask & IN_CREATE) {
+            batch.append({Change::Created, path, {}});
+        } else if (event.mask & IN_CLOSE_WRITE) {
+            batch.append({Change::Written, path, {}});
+        } else if (event.mask & IN_ATTRIB) {
+            if (!name.isEmpty())
+                batch.append({Change::AttributesChanged, path, {}});
+        } else if (event.mask & IN_DELETE) {
+            batch.append({Change::Removed, path, {}});
+        } else if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+            batch.append({Change::Overflow, {}, {}});
+        }
+    }
+    // Its partner may be the next read's first event.
+    if (endsWithMovedFrom)
+        m_held = Held{*endsWithMovedFrom, batch.takeLast()};
+    return batch;
+}
+
+QList<FolderChangeReader::Item> FolderChangeReader::takeHeld() {
+    if (!m_held)
+        return {};
+    const Item item = m_held->item;
+    m_held.reset();
+    return {item};
 }
 
 } // namespace Platform

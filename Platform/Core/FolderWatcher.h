@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace Platform {
@@ -48,6 +52,43 @@ private:
     int m_inotifyFd = -1;
     int m_stopFd = -1;
     std::thread m_thread;
+};
+
+// The changes of one watched folder as successive reads of its inotify descriptor bring them.
+// The two halves of a rename (IN_MOVED_FROM and IN_MOVED_TO with one cookie) are paired within
+// a read and across two: the kernel queues them one after the other, and a read can end
+// between them (a full buffer, or a read that came before the second half was queued). So a
+// "moved from" that ends a read waits for the next one; only a next read without its partner,
+// or the watcher giving up after `kPartnerWait`, makes it a removal.
+class FolderChangeReader {
+public:
+    struct Item {
+        FolderWatcher::Change change;
+        QString path;
+        QString newPath;
+        bool operator==(const Item&) const = default;
+    };
+    // How long the watcher waits for the second half of a rename before it takes the first
+    // for a move out of the folder. The two are queued within one call of the renaming
+    // process, so only a preempted kernel holds them apart at all.
+    static constexpr std::chrono::milliseconds kPartnerWait{100};
+
+    explicit FolderChangeReader(QString folder) : m_folder(std::move(folder)) {}
+
+    // The changes of one read's bytes (whole events), in the order they happened.
+    QList<Item> read(const char* bytes, qsizetype length);
+    // Whether a "moved from" waits for its partner.
+    bool holding() const { return m_held.has_value(); }
+    // The waiting half as the removal it turned out to be; nothing when none waits.
+    QList<Item> takeHeld();
+
+private:
+    struct Held {
+        uint32_t cookie;
+        Item item;
+    };
+    QString m_folder;
+    std::optional<Held> m_held;
 };
 
 } // namespace Platform

@@ -9,8 +9,8 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Platform/Core/FileLock.h"
-#include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
@@ -287,9 +287,7 @@ TEST(CaptureHelperProgram, WithOnlyTheCaptureWindowTheEditorsCaptureButtonShowsI
     setKeepHelperAlwaysRunning(false);
     // Three collapses behind it: the welcome comes only when asked for.
     {
-        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist"));
+        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
         own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
         ASSERT_TRUE(own.synchronize());
     }
@@ -709,18 +707,6 @@ const QString kCaptureCancelled = QStringLiteral("Capture cancelled");
 
 // A kept helper started alone, once its combinations are registered.
 struct HelperAlone {
-    HelperAlone() {
-        setKeepHelperAlwaysRunning(true);
-        // How full the machine's disk is does not belong in these cases: the low-space
-        // question before a video capture stays away.
-        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist"));
-        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-        EXPECT_TRUE(own.synchronize());
-        helper = std::make_unique<Program>(helperPath(), QStringList());
-        started = TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s);
-    }
     // Presses the keys until the handler's line is logged once more, for at most `timeout`;
     // the capture it started is then ended with Escape, so the next keys reach the helper.
     // The keys are pressed until `line` is logged once more; nothing is cancelled after.
@@ -756,8 +742,8 @@ struct HelperAlone {
     bool imageFires(const char* keys, std::chrono::milliseconds timeout) {
         return fires(kImageStarted, keys, timeout);
     }
-    std::unique_ptr<Program> helper;
-    bool started = false;
+    std::unique_ptr<CaptureHelperProcess> helper = std::make_unique<CaptureHelperProcess>();
+    bool started = helper->started;
 };
 
 } // namespace

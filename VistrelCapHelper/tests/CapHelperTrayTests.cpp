@@ -8,10 +8,10 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
-#include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/ServerNames.h"
@@ -48,11 +48,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString helperPath() {
-    return QCoreApplication::applicationDirPath() +
-           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
-}
-
 using Geometry = TestSupport::WindowGeometry;
 
 Geometry geometryOf(quint32 window) {
@@ -72,70 +67,12 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
     return ids;
 }
 
-// The helper's own preferences, beside the shared store.
-QString ownPreferencesPath() {
-    return Platform::Paths::configHome() + QLatin1Char('/') +
-           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
-}
-
-// The built helper, kept running without an editor, its log read as it comes.
-class Helper {
+// The built helper, kept running without an editor, counted as started once its status item
+// shows.
+class Helper : public CaptureHelperProcess {
 public:
-    // The tutorial before a first region capture has its own test; elsewhere it stays away.
-    static inline bool showsCaptureTutorial = false;
-
-    explicit Helper(const QStringList& arguments) {
-        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
-        if (!showsCaptureTutorial)
-            shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
-        EXPECT_TRUE(shared.synchronize());
-        // How full the machine's disk is does not belong in these cases: the low-space
-        // question before a video or All-in-One capture stays away.
-        Platform::UserDefaults own(ownPreferencesPath());
-        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-        EXPECT_TRUE(own.synchronize());
-        m_process.setProgram(helperPath());
-        m_process.setArguments(arguments);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_log += m_process.readAllStandardError(); });
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([this] { return log().contains("The status item is shown"); },
-                                         20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-    QProcess& process() { return m_process; }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    bool waitForLog(const QString& text, int count = 1, std::chrono::milliseconds timeout = 5s) {
-        return TestSupport::waitUntil([&] { return log().count(text) >= count; }, timeout);
-    }
-    // The tray item: the helper's small window inside the tray host.
-    Geometry trayIcon() {
-        Geometry found;
-        TestSupport::waitUntil(
-            [&] {
-                for (quint32 window : windowsOf(pid(), false)) {
-                    const Geometry g = geometryOf(window);
-                    if (g.mapped && g.width >= 16 && g.width <= 32 && g.height >= 16 && g.height <= 32) {
-                        found = g;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            10s);
-        return found;
-    }
+    explicit Helper(const QStringList& arguments)
+        : CaptureHelperProcess({.arguments = arguments, .ready = Ready::StatusItem}) {}
     // The helper's mapped windows larger than the tray item.
     QList<Geometry> shownWindows() {
         QList<Geometry> shown;
@@ -146,12 +83,16 @@ public:
         }
         return shown;
     }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
 };
+
+// The capture window among the helper's windows (the only one 240 pixels high); empty when
+// it is not shown.
+Geometry captureStrip(Helper& helper) {
+    for (const Geometry& g : helper.shownWindows())
+        if (g.height == 240)
+            return g;
+    return {};
+}
 
 // Escape closes the panel once the window manager has given it the keyboard; on a loaded
 // machine that may come after the first press.
@@ -241,19 +182,13 @@ bool chooseInMenu(qint64 pid, const QList<quint32>& before, int down) {
     return false;
 }
 
-// Settings for helpers that make real recordings: no countdown, the finished movie left
-// pending rather than opened in an editor, and no question about the disk's free space (the
-// recordings are small; a shared test machine's disk may hold less than a long one needs).
+// Settings for helpers that make real recordings: no countdown, and the finished movie left
+// pending rather than opened in an editor.
 void prepareRealRecordings() {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
     shared.setBool(false, QStringLiteral("editAfterCapture"));
-    shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
     ASSERT_TRUE(shared.synchronize());
-    Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
-    own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-    ASSERT_TRUE(own.synchronize());
 }
 
 // A real recording as a person starts one: the video key until the overlay darkens `window`,
@@ -535,9 +470,7 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
         << currentDelaysOfType(1).size();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     ASSERT_TRUE(helper.waitForLog("The delay pop-over closes")) << helper.log().toStdString();
-    const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist");
+    const QString ownPreferences = CaptureHelperProcess::ownPreferencesPath();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             return Platform::UserDefaults(ownPreferences)
@@ -1005,9 +938,7 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     ASSERT_TRUE(shared.synchronize());
     // Past its first three collapses: no welcome, whose longer wait has its own test.
     {
-        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist"));
+        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
         own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
         ASSERT_TRUE(own.synchronize());
     }
@@ -1027,12 +958,7 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
     // Docked at the right edge, 88 points wide, then the 10-point tab a second later.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
@@ -1059,9 +985,7 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return (shown = strip()).x == 0 && (shown.width == 88 || shown.width == 10); }, 5s))
         << shown.x << " " << shown.width;
-    const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist");
+    const QString ownPreferences = CaptureHelperProcess::ownPreferencesPath();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             Platform::UserDefaults own(ownPreferences);
@@ -1101,12 +1025,7 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
     const int edge = shown.x + shown.width;
@@ -1184,22 +1103,13 @@ void turnOnCaptureWindow(const QString& place = {}, int orientation = 0) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(true, QStringLiteral("useCaptureUI"));
     ASSERT_TRUE(shared.synchronize());
-    Platform::UserDefaults own(ownPreferencesPath());
+    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
     own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
     if (!place.isEmpty()) {
         own.setObject(place, QStringLiteral("CaptureWindowOrigin"));
         own.setInteger(orientation, QStringLiteral("lastCaptureDockOrientation"));
     }
     ASSERT_TRUE(own.synchronize());
-}
-
-// The capture window among the helper's windows (the only one 240 pixels high); empty when
-// it is not shown.
-Geometry captureStrip(Helper& helper) {
-    for (const Geometry& g : helper.shownWindows())
-        if (g.height == 240)
-            return g;
-    return {};
 }
 
 } // namespace
@@ -1276,12 +1186,12 @@ TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScree
     EXPECT_LE(shown.y + shown.height, 1080);
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
-            Platform::UserDefaults own(ownPreferencesPath());
+            Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
             return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 1 &&
                    own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{1910, "));
         },
         5s))
-        << Platform::UserDefaults(ownPreferencesPath()).stringForKey(QStringLiteral("CaptureWindowOrigin")).toStdString();
+        << Platform::UserDefaults(CaptureHelperProcess::ownPreferencesPath()).stringForKey(QStringLiteral("CaptureWindowOrigin")).toStdString();
 
     // And it still opens there under the pointer.
     TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
@@ -1363,12 +1273,7 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     QDir(pending).removeRecursively();
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto strip = [&]() -> Geometry {
-        for (const Geometry& g : helper.shownWindows())
-            if (g.height == 240)
-                return g;
-        return {};
-    };
+    const auto strip = [&] { return captureStrip(helper); };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
     ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));
     const qint64 recorder =

@@ -11,6 +11,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -54,10 +55,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString helperPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
-}
 
 QStringList pendingCaptures() {
     return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
@@ -129,57 +126,6 @@ void setShared(const QString& key, const QVariant& value) {
     shared.setObject(value, key);
     ASSERT_TRUE(shared.synchronize());
 }
-
-// The helper started alone and kept running without an editor.
-class Helper {
-public:
-    // The tutorial before a first region capture has its own test; elsewhere the selection
-    // opens at once.
-    static inline bool showsCaptureTutorial = false;
-
-    Helper() {
-        VistrelSharedUserDefaults::initializeSharedPrefs();
-        setShared(QStringLiteral("keepHelperAlwaysRunning"), true);
-        setShared(QLatin1String(keySharedPref_AutoShowOnboarding), showsCaptureTutorial);
-        m_process.setProgram(helperPath());
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    // Presses the hot key until the helper tells it took it ("Hot key: <handler>" once more
-    // than before): right after the start a key may come before its grab is in place.
-    bool pressHotKey(const QString& keys, const QString& handler) {
-        const QString taken = QStringLiteral("Hot key: ") + handler;
-        const qsizetype before = log().count(taken);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
-            if (TestSupport::waitUntil([&] { return log().count(taken) > before; }, 4s))
-                return true;
-        }
-        return false;
-    }
-    // Quits as the session's end asks it to.
-    bool terminate() {
-        m_process.terminate();
-        return m_process.waitForFinished(20000);
-    }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
 
 QRgb darkened(QRgb p) {
     const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
@@ -334,7 +280,7 @@ protected:
     }
 
     Scene scene;
-    std::optional<Helper> helper;
+    std::optional<CaptureHelperProcess> helper;
     QImage before;
 };
 
@@ -373,10 +319,10 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     ASSERT_TRUE(scene.shown);
     TestSupport::PatternWindowProcess second({QStringLiteral("--geometry"), QStringLiteral("300x200+1700+300")});
     ASSERT_TRUE(second.waitUntilShown());
-    Helper::showsCaptureTutorial = true;
+    CaptureHelperProcess::showsCaptureTutorial = true;
     setShared(QStringLiteral("editAfterCapture"), false);
     helper.emplace();
-    Helper::showsCaptureTutorial = false;
+    CaptureHelperProcess::showsCaptureTutorial = false;
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     before = grabWithPointerAt({260, 210});
     // Both screens under black at 80 %: a fifth of each colour is left.

@@ -6,6 +6,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -14,7 +15,6 @@
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "TestSupport/FakeNotifications.h"
-#include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/HttpWireClient.h"
 #include "TestSupport/KeyringDaemon.h"
@@ -55,14 +55,21 @@ void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
     chooseFromMenu(editorPid, window, QStringLiteral("alt+f"), -6);
 }
 
+// The helper's connect window, opened from the editor's File menu; 0 when it did not come.
+quint32 connectWindow(quint32 main, qint64 editorPid, qint64 helper) {
+    quint32 window = 0;
+    waitFor([&] {
+        chooseConnectMobileDevice(main, editorPid);
+        return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
+    }, 60s);
+    return window;
+}
+
 // The helper's connect window, opened from the editor's File menu, and the pairing code a
 // phone reads off it; none when either did not come.
 std::optional<MobileConnectClient::Pairing> pairingFromTheScreen(quint32 main, qint64 editorPid, qint64 helper) {
-    quint32 window = 0;
-    if (!waitFor([&] {
-            chooseConnectMobileDevice(main, editorPid);
-            return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
-        }, 60s))
+    const quint32 window = connectWindow(main, editorPid, helper);
+    if (window == 0)
         return std::nullopt;
     std::optional<QString> text;
     if (!waitFor([&] { return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value(); }))
@@ -84,29 +91,43 @@ std::shared_ptr<ImageDocument> projectWithPicture(const QString& autosave, const
     return nullptr;
 }
 
+// The editor started with mobile sharing off on a port of its own, the pictures a phone sends
+// opening in it and its autosave folder empty; with the helper it started. `main` and
+// `helper` are 0 when they did not come.
+struct PhoneSharingDesk {
+    static QString emptyAutosaveFolder() {
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(true, QLatin1String(keySharedPref_EditAfterCapture));
+        shared.setInteger(freePort(), QLatin1String(keySharedPref_krvConnectPort));
+        shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
+        shared.synchronize();
+        const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+        QDir(autosave).removeRecursively();
+        return autosave;
+    }
+
+    PhoneSharingDesk() {
+        if (main != 0)
+            waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s);
+    }
+
+    const QString autosave = emptyAutosaveFolder();
+    EditorProcess editor{QStringList{}};
+    const quint32 main = waitForMainWindow(editor.pid());
+    qint64 helper = 0;
+};
+
 TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPictureToTheRunningEditor) {
     TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
     QuorbitDocument::registerAll();
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setBool(true, QLatin1String(keySharedPref_EditAfterCapture));
-    shared.setInteger(freePort(), QLatin1String(keySharedPref_krvConnectPort));
-    shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
-    shared.synchronize();
-    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
-    QDir(autosave).removeRecursively();
+    PhoneSharingDesk desk;
+    ASSERT_NE(desk.main, 0u);
+    ASSERT_NE(desk.helper, 0);
 
-    EditorProcess editor({});
-    const quint32 main = waitForMainWindow(editor.pid());
-    ASSERT_NE(main, 0u);
-    qint64 helper = 0;
-    ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
-
-    quint32 window = 0;
-    ASSERT_TRUE(waitFor([&] {
-        chooseConnectMobileDevice(main, editor.pid());
-        return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
-    }, 60s));
+    const quint32 window = connectWindow(desk.main, desk.editor.pid(), desk.helper);
+    ASSERT_NE(window, 0u);
     // Opening the window switched sharing on; the helper reports its server running.
     EXPECT_TRUE(waitFor([&] {
         shared.synchronize();
@@ -150,7 +171,7 @@ TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPicture
 
     // The running editor opens it; the person hears of it; the window went at the first file.
     std::shared_ptr<ImageDocument> document;
-    ASSERT_TRUE(waitFor([&] { return (document = projectWithPicture(autosave, colour)) != nullptr; }, 30s))
+    ASSERT_TRUE(waitFor([&] { return (document = projectWithPicture(desk.autosave, colour)) != nullptr; }, 30s))
         << "no project of the received picture";
     ASSERT_TRUE(waitFor([&] {
         QCoreApplication::processEvents();
@@ -158,12 +179,12 @@ TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPicture
     })) << notifications.shown.join(u'\n').toStdString();
     EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Received")).first().contains(
         QStringLiteral("was received via Mobile Sharing and added to the Capture Tray.")));
-    EXPECT_TRUE(waitFor([&] { return windowNamed(helper, QStringLiteral("Connect Mobile Device")) == 0; }));
+    EXPECT_TRUE(waitFor([&] { return windowNamed(desk.helper, QStringLiteral("Connect Mobile Device")) == 0; }));
     // Nothing of the phone's is left behind: its picture lives in the project.
     EXPECT_TRUE(QDir(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QStringLiteral("MobileUploads")))
                     .entryList(QDir::Files)
                     .isEmpty());
-    ASSERT_TRUE(editor.quit(main));
+    ASSERT_TRUE(desk.editor.quit(desk.main));
 }
 
 // A picture on its way from the phone fills the capture window's tab from the bottom as far
@@ -172,32 +193,21 @@ TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheE
     QuorbitDocument::registerAll();
     {
         // No welcome beside the capture window: it collapses to its tab a second after showing.
-        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                   QStringLiteral(".plist"));
+        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
         own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
         ASSERT_TRUE(own.synchronize());
     }
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setBool(true, QLatin1String(keySharedPref_EditAfterCapture));
-    shared.setInteger(freePort(), QLatin1String(keySharedPref_krvConnectPort));
-    shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
-    shared.synchronize();
-    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
-    QDir(autosave).removeRecursively();
-
-    EditorProcess editor({});
-    const quint32 main = waitForMainWindow(editor.pid());
-    ASSERT_NE(main, 0u);
-    qint64 helper = 0;
-    ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
+    PhoneSharingDesk desk;
+    ASSERT_NE(desk.main, 0u);
+    ASSERT_NE(desk.helper, 0);
     // Preferences ▸ General "Capture window" (the editor's first start chose the tray item).
     shared.setBool(true, QLatin1String(keySharedPref_ShowCaptureWindow));
     ASSERT_TRUE(shared.synchronize());
     quint32 strip = 0;
-    ASSERT_TRUE(waitFor([&] { return (strip = windowNamed(helper, QStringLiteral("Vistrel Capture Window"))) != 0; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return (strip = windowNamed(desk.helper, QStringLiteral("Vistrel Capture Window"))) != 0; }, 30s));
 
-    const auto pairing = pairingFromTheScreen(main, editor.pid(), helper);
+    const auto pairing = pairingFromTheScreen(desk.main, desk.editor.pid(), desk.helper);
     ASSERT_TRUE(pairing) << "no code on the screen";
     const MobileConnectClient phone(*pairing);
     QImage picture(120, 80, QImage::Format_RGB32);
@@ -231,10 +241,10 @@ TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheE
     const auto reply = client.readReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
-    EXPECT_TRUE(waitFor([&] { return projectWithPicture(autosave, colour) != nullptr; }, 30s))
+    EXPECT_TRUE(waitFor([&] { return projectWithPicture(desk.autosave, colour) != nullptr; }, 30s))
         << "no project of the received picture";
     EXPECT_TRUE(waitFor([&] { return filled() == 0.0; })) << "the tab is still filled";
-    ASSERT_TRUE(editor.quit(main));
+    ASSERT_TRUE(desk.editor.quit(desk.main));
 }
 
 // A phone paired while a keyring runs is paired still after the helper quit and started again:

@@ -6,6 +6,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
@@ -38,10 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString helperPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
-}
-
 void setShared(const QString& key, const QVariant& value) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setObject(value, key);
@@ -52,41 +49,6 @@ QStringList pendingCaptures() {
     return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
 }
-
-// The helper started alone and kept running without an editor.
-class Helper {
-public:
-    Helper() {
-        VistrelSharedUserDefaults::initializeSharedPrefs();
-        setShared(QStringLiteral("keepHelperAlwaysRunning"), true);
-        setShared(QLatin1String(keySharedPref_AutoShowOnboarding), false);
-        m_process.setProgram(helperPath());
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    bool logContains(const QString& text) { return log().contains(text); }
-    bool terminate() {
-        m_process.terminate();
-        return m_process.waitForFinished(20000);
-    }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
 
 QImage screenshotPixels() {
     QImage image(120, 80, QImage::Format_RGB32);
@@ -150,7 +112,7 @@ protected:
         answerKeepHelperRunningQuestionForTheEditor(true);
     }
     const QString screenshots = Platform::Paths::pictures() + QStringLiteral("/Screenshots");
-    std::optional<Helper> helper;
+    std::optional<CaptureHelperProcess> helper;
 };
 
 // With the import on, a screenshot the desktop's tool saves becomes one pending capture of its
@@ -184,7 +146,7 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
                 goneFirst = true;
             return !there && archived;
         },
-        3s);
+        20s);
     ASSERT_TRUE(gone) << helper->log().toStdString();
     EXPECT_FALSE(goneFirst) << "the screenshot went before its archive was there";
     Platform::Error error;
@@ -234,8 +196,7 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
     ASSERT_TRUE(QDir().mkpath(screenshots));
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(screenshots)); }, 10s))
+    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
         << helper->log().toStdString();
     const QString shot = screenshots + QStringLiteral("/Screenshot from 2024-05-01 10-11-12.png");
     writeInPieces(shot, png(screenshotPixels()));
@@ -256,12 +217,10 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
 
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(screenshots)); }, 10s));
+    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s));
     const QString next = screenshots + QStringLiteral("/Screenshot from 2024-05-02 10-11-12.png");
     writeInPieces(next, png(screenshotPixels()));
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->logContains(QStringLiteral("The system capture %1 is left as it is").arg(next)); }, 10s))
+    ASSERT_TRUE(helper->waitForLog(QStringLiteral("The system capture %1 is left as it is").arg(next), 10s))
         << helper->log().toStdString();
     EXPECT_TRUE(promptWindows().isEmpty());
     EXPECT_TRUE(QFile::exists(next));
@@ -319,16 +278,13 @@ TEST_F(GrabCaptureProgram, ClosingTheOfferMakesTheWindowThatWasActiveBeforeItAct
             ASSERT_TRUE(helper->terminate());
         }
         {
-            Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                       QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                       QStringLiteral(".plist"));
+            Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
             own.removeObjectForKey(QStringLiteral("lastPromptDate"));
             own.synchronize();
         }
         helper.emplace();
         ASSERT_TRUE(helper->started) << helper->log().toStdString();
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(screenshots)); }, 10s))
+        ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
             << helper->log().toStdString();
         xdotool({"windowactivate", "--sync", QString::number(working.window())});
         ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s));
@@ -372,8 +328,7 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovi
     ASSERT_TRUE(QDir().mkpath(folder));
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->logContains(QStringLiteral("Watching %1 for system screenshots").arg(folder)); }, 10s));
+    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(folder), 10s));
     const QString cast = folder + QStringLiteral("/Screencast from 2024-05-01 10-11-12.webm");
     {
         QFile file(cast);

@@ -11,6 +11,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Libraries/KRVCloud/tests/FakeCloudLibrary.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/SecretStore.h"
@@ -25,43 +26,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The helper started alone, kept running without an editor.
-class Helper {
-public:
-    Helper() {
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(20000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
-};
 
 // A Plendor output to the "Team" destination, as the Outputs pane leaves it; the only output.
 QString addPlendorOutput() {
@@ -171,7 +141,8 @@ TEST(HelperCloudProgram, SignedInAPresetsKeyPublishesTheCaptureWithTheKeptTokens
     const QString identifier = prepareTheCloudAndThePreset(cloud);
     ASSERT_FALSE(identifier.isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
 
-    Helper helper;
+    // Still running at the end, it is asked to quit before it is killed.
+    CaptureHelperProcess helper({.ending = CaptureHelperProcess::Ending::QuitThenKill});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     // Pressed until the helper has the combination (it registers it shortly after its start).
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;

@@ -86,6 +86,21 @@ inline QRect windowGeometry(quint32 window) {
                  number("Height"));
 }
 
+// The process's largest visible window: the editor's main window, not a menu, a pop-over or
+// a tool tip; 0 while it shows none.
+inline quint32 largestWindow(qint64 pid) {
+    quint32 best = 0;
+    int area = 0;
+    for (const quint32 window : visibleWindows(pid)) {
+        const QRect geometry = windowGeometry(window);
+        if (geometry.width() * geometry.height() > area) {
+            area = geometry.width() * geometry.height();
+            best = window;
+        }
+    }
+    return best;
+}
+
 // The root window's pixels: what a person sees, whatever stacks on what.
 inline QImage screenshot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -116,6 +131,22 @@ inline QString recognisedText(const QImage& picture) {
     const QByteArray out = TestSupport::runTool("env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11"},
                                                 nullptr, std::chrono::seconds(60));
     return QString::fromUtf8(out).simplified();
+}
+
+// Whether the text reader finds every word in `area` of the screen (all of it when empty);
+// the picture it read and what it read, when asked.
+inline bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr,
+                        const QRect& area = QRect()) {
+    const QImage now = area.isEmpty() ? screenshot() : screenshot().copy(area);
+    const QString text = recognisedText(now);
+    if (shot)
+        *shot = now;
+    if (said)
+        *said = text;
+    for (const QString& word : words)
+        if (!text.contains(word))
+            return false;
+    return true;
 }
 
 // Where the text reader finds a word in a picture (the centre of its box, in the picture's

@@ -106,16 +106,21 @@ template <typename Window> void addRectangleAsOneStep(Window& window) {
     undo->endUndoGrouping();
 }
 
-// A click of the left button at `at`, in screen pixels.
-// The box a colour covers in a screenshot: where a plain project's canvas shows, its colour
-// picked to stand out from everything else on the test desktop.
-inline QRect boxOfColour(const QImage& shot, const QColor& colour) {
+// The box a colour covers inside `area` of a screenshot: where a plain project's canvas
+// shows, its colour picked to stand out from everything else on the test desktop.
+inline QRect boxOfColour(const QImage& shot, const QColor& colour, const QRect& area) {
     QRect box;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
+    const QRect within = area.intersected(shot.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
             if (QColor(shot.pixel(x, y)) == colour)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// The same over the whole screenshot.
+inline QRect boxOfColour(const QImage& shot, const QColor& colour) {
+    return boxOfColour(shot, colour, shot.rect());
 }
 
 // The process that owns a name on the session bus, 0 when none does.

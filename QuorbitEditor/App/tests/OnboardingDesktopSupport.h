@@ -14,22 +14,6 @@ namespace OnboardingDesktop {
 using namespace std::chrono_literals;
 using namespace EditorDesktop;
 
-// Whether the text reader finds every word in `area` of the screen (all of it when empty);
-// the picture it read and what it read, when asked.
-inline bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr,
-                        const QRect& area = QRect()) {
-    const QImage now = area.isEmpty() ? screenshot() : screenshot().copy(area);
-    const QString text = recognisedText(now);
-    if (shot)
-        *shot = now;
-    if (said)
-        *said = text;
-    for (const QString& word : words)
-        if (!text.contains(word))
-            return false;
-    return true;
-}
-
 // Where the onboarding pop-over opens: under the bell at the right end of the window's menu bar.
 // The text reader takes long over a whole screen on a loaded machine: it reads only there.
 inline QRect panelAreaOf(quint32 window) {

@@ -27,17 +27,6 @@ const QColor kMagenta(255, 0, 255);
 
 
 
-// The box the pixels of one colour cover inside `area` of a screenshot.
-QRect boxOfColourIn(const QImage& shot, const QColor& colour, const QRect& area) {
-    QRect box;
-    const QRect within = area.intersected(shot.rect());
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (QColor(shot.pixel(x, y)) == colour)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 bool isViewable(quint32 window) {
     return TestSupport::runTool("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
 }
@@ -154,7 +143,7 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     const QRect sidebar(frame.right() - 260, frame.top(), 261, frame.height());
     QRect well;
     ASSERT_TRUE(waitFor([&] {
-        well = boxOfColourIn(screenshot(), kMagenta, sidebar);
+        well = boxOfColour(screenshot(), kMagenta, sidebar);
         return well.width() > 6 && well.height() > 6;
     })) << "the sidebar never showed the arrow's colour";
     quint32 picker = openColourPanel(editor.pid(), well.center());

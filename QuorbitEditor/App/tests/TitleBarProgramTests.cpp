@@ -7,6 +7,7 @@
 #include "Libraries/KRVCloud/tests/FakeCloudLibrary.h"
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/OnboardingDesktopSupport.h"
 #include "QuorbitEditor/App/tests/SignInBrowser.h"
 #include "TestSupport/KeyringDaemon.h"
 
@@ -16,6 +17,7 @@
 
 using namespace std::chrono_literals;
 using namespace EditorDesktop;
+using namespace OnboardingDesktop;
 using namespace SignInBrowser;
 
 namespace {
@@ -50,19 +52,6 @@ std::optional<QPoint> bellLeftOf(const QImage& bar, QPoint word) {
     if (right - x < 4)
         return std::nullopt;
     return QPoint((x + right) / 2, word.y());
-}
-
-bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr) {
-    const QImage now = screenshot();
-    const QString text = recognisedText(now);
-    if (shot)
-        *shot = now;
-    if (said)
-        *said = text;
-    for (const QString& word : words)
-        if (!text.contains(word))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -132,19 +121,10 @@ TEST(TitleBarProgram, TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTh
         << said.toStdString();
     shot.copy(frame.adjusted(frame.width() / 2, 0, 0, -frame.height() / 2))
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/title-bar-notifications-popover.png"));
-    TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return !screenReads({QStringLiteral("Getting")}); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
 
     // Help ▸ What's New? opens it on the second page and keeps that page for the next opening.
-    keyTo(window, QStringLiteral("alt+h"));
-    std::optional<QPoint> whatsNew;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            whatsNew = placeOfWord(screenshot(), QStringLiteral("What's"));
-            return whatsNew.has_value();
-        },
-        30s));
-    clickOnScreen(*whatsNew);
+    ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("What's")));
     ASSERT_TRUE(waitFor(
         [&] {
             Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
@@ -152,7 +132,7 @@ TEST(TitleBarProgram, TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTh
                    screenReads({QStringLiteral("Getting"), QStringLiteral("New")});
         },
         30s));
-    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
 
     // "Sign in" starts the browser sign-in.
     clickOnScreen(frame.topLeft() + *signIn);

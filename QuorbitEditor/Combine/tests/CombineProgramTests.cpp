@@ -27,19 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint32 largestWindow(qint64 pid) {
-    quint32 best = 0;
-    int area = 0;
-    for (const quint32 window : visibleWindowsOfProcess(pid)) {
-        const QRect geometry = EditorDesktop::windowGeometry(window);
-        if (geometry.width() * geometry.height() > area) {
-            area = geometry.width() * geometry.height();
-            best = window;
-        }
-    }
-    return best;
-}
-
 std::optional<QPoint> centreOf(const QImage& picture, QRgb colour) {
     QRect found;
     int count = 0;
@@ -165,7 +152,7 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
     }
     EditorProcess editor(files);
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 20s));
     std::optional<QPoint> places[2];
     QRect geometry;
     const auto band = [&] {

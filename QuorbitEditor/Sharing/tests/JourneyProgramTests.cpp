@@ -80,20 +80,6 @@ std::pair<int, QPoint> patchOf(const QImage& picture, QRgb colour) {
 }
 
 
-// The editor's largest visible window: its main window, not a menu or a pop-over.
-quint32 mainWindowOf(qint64 pid) {
-    quint32 best = 0;
-    int area = 0;
-    for (const quint32 window : visibleWindows(pid)) {
-        const QRect geometry = windowGeometry(window);
-        if (geometry.width() * geometry.height() > area) {
-            area = geometry.width() * geometry.height();
-            best = window;
-        }
-    }
-    return best;
-}
-
 quint32 otherWindow(qint64 pid, quint32 main) {
     for (const quint32 id : visibleWindows(pid))
         if (id != main && windowGeometry(id).width() > 20)
@@ -145,7 +131,7 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     EditorProcess editor({});
     ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = mainWindowOf(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // On the second monitor, away from the region.
     xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
@@ -157,7 +143,7 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     ASSERT_TRUE(openOverlay(still, {700, 1500}));
     dragOnOverlay({190, 140}, {510, 360}, still);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        window = mainWindowOf(editor.pid());
+        window = largestWindow(editor.pid());
         const QRect frame = windowGeometry(window);
         return window && quadrantsIn(grabRoot().copy(frame.x(), frame.bottom() - 170, frame.width(), 170)).all(50);
     }, 15s)) << "the capture is not in the tray";
@@ -260,5 +246,5 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | ")) ||
                 notifications.shown.first().startsWith(QStringLiteral("Journey | ")))
         << notifications.shown.first().toStdString();
-    EXPECT_TRUE(editor.quit(mainWindowOf(editor.pid())));
+    EXPECT_TRUE(editor.quit(largestWindow(editor.pid())));
 }

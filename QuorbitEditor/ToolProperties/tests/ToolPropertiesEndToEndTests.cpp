@@ -36,17 +36,6 @@ QImage screenshot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
-// The box of the pixels of one colour inside `area` of a screenshot.
-QRect boxOfColour(const QImage& shot, const QColor& colour, const QRect& area) {
-    QRect box;
-    const QRect within = area.intersected(shot.rect());
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (QColor(shot.pixel(x, y)) == colour)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 quint32 windowNamed(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
         "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",

@@ -41,32 +41,9 @@ using namespace std::chrono_literals;
 namespace {
 
 using EditorDesktop::dragOnOverlay;
+using EditorDesktop::largestWindow;
 using EditorDesktop::openOverlay;
 using EditorDesktop::windowGeometry;
-
-QList<quint32> visibleWindowsOf(qint64 pid) {
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
-    QList<quint32> windows;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            windows << line.trimmed().toUInt();
-    return windows;
-}
-
-// The editor's largest visible window (its main window, not a menu or a tool tip).
-quint32 editorWindow(qint64 pid) {
-    quint32 best = 0;
-    int area = 0;
-    for (const quint32 window : visibleWindowsOf(pid)) {
-        const QRect geometry = windowGeometry(window);
-        if (geometry.width() * geometry.height() > area) {
-            area = geometry.width() * geometry.height();
-            best = window;
-        }
-    }
-    return best;
-}
 
 // The band along the bottom of the window where the strip lies, under the canvas.
 QImage stripBand(quint32 window) {
@@ -138,7 +115,7 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
     {
         EditorProcess editor({});
         ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
         // The editor goes to the second monitor, away from the region.
         xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
         ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
@@ -151,7 +128,7 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
         // The capture arrives at the front of the strip, as a picture of the four quadrants.
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] {
-                window = editorWindow(editor.pid());
+                window = largestWindow(editor.pid());
                 return window && showsTheQuadrants(stripBand(window));
             },
             10s));
@@ -162,11 +139,11 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
 
     // Started again, the editor shows the capture in the strip, read from the tray's archive.
     EditorProcess again({}, true);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
     xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
-            window = editorWindow(again.pid());
+            window = largestWindow(again.pid());
             return window && showsTheQuadrants(stripBand(window));
         },
         10s));
@@ -181,7 +158,7 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
     }
     EditorProcess again({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
     xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // A picture dragged in from another program opens at the front of the strip.
@@ -342,7 +319,7 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
 
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // File ▸ Import from Google Drive...: the last command before Quit.
@@ -421,12 +398,12 @@ TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOp
 
     EditorProcess editor({newer, other});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // Shown through its entry, the document is answered with the alert.
     quint32 alert = 0;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            window = editorWindow(editor.pid());
+            window = largestWindow(editor.pid());
             for (const quint32 each : visibleWindowsOfProcess(editor.pid()))
                 if (each != window && windowGeometry(each).width() > 150)
                     alert = each;
@@ -520,7 +497,7 @@ TEST(TrayProgram, TheCanvasButtonsStayCentredInTheDarkBarAsTheWindowIsResized) {
     ASSERT_EQ(writePlainProject(project, {120, 80}, QColor(0, 128, 64)), QString());
     EditorProcess editor({project});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // The pointer away from the buttons, so none is drawn raised under it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("2870"), QStringLiteral("1790")});
     const auto band = [&] {
@@ -582,7 +559,7 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
     ASSERT_TRUE(notifications.start());
     EditorProcess editor(files);
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     std::optional<QPoint> places[3];
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {

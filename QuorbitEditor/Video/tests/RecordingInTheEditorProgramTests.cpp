@@ -1,9 +1,7 @@
 // A recording as a person makes it with both programs running: the Video tab of the helper's
 // tray pop-over, a region dragged over a pattern window, Record, the tray's Stop Recording,
 // and the movie opening in the editor's video editor.
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Platform/Core/Paths.h"
-#include "Platform/Core/UserDefaults.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -12,7 +10,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,60 +18,23 @@ using namespace std::chrono_literals;
 namespace {
 
 // The built helper, started before the editor so that its log can be read; the editor finds
-// it running and keeps it.
-class Helper {
+// it running and keeps it. Its captures open in the editor; no system sound is recorded.
+class Helper : public CaptureHelperProcess {
 public:
-    Helper() {
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([this] { return log().contains("The status item is shown"); }, 20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    bool waitForLog(const QString& text, std::chrono::milliseconds timeout = 10s) {
-        return TestSupport::waitUntil([&] { return log().contains(text); }, timeout);
-    }
+    Helper()
+        : CaptureHelperProcess({.shared = {{QStringLiteral("editAfterCapture"), true},
+                                           {QStringLiteral("systemAudioEnabled"), false}},
+                                .ready = Ready::StatusItem}) {}
     // Sends `act` again until the helper logs `text` (a key or click lost on a loaded desktop).
     bool repeatUntilLogged(const std::function<void()>& act, const QString& text) {
         const qsizetype seen = log().count(text);
         for (int attempt = 0; attempt < 5; ++attempt) {
             act();
-            if (TestSupport::waitUntil([&] { return log().count(text) > seen; }, 3s))
+            if (waitForLog(text, int(seen) + 1, 3s))
                 return true;
         }
         return false;
     }
-    // The tray item: the helper's small mapped window inside the tray host.
-    QPoint trayIcon() {
-        QPoint centre;
-        TestSupport::waitUntil(
-            [&] {
-                for (const quint32 window : visibleWindowsOfProcess(pid())) {
-                    const TestSupport::WindowGeometry g = TestSupport::windowGeometry(window);
-                    if (g.width >= 16 && g.width <= 32 && g.height >= 16 && g.height <= 32)
-                        centre = QPoint(g.x + g.width / 2, g.y + g.height / 2);
-                }
-                return !centre.isNull();
-            },
-            10s);
-        return centre;
-    }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
 };
 
 // How many pixels of `area` on the screen are near the colour (the movie's coding moves them).
@@ -90,47 +50,16 @@ int pixelsNearColour(const QImage& screen, const QRect& area, const QColor& colo
     return count;
 }
 
-// The editor's largest visible window: its main window, not a menu or a pop-over.
-quint32 mainWindowOf(qint64 pid) {
-    quint32 best = 0;
-    int area = 0;
-    for (const quint32 window : visibleWindowsOfProcess(pid)) {
-        const QRect geometry = EditorDesktop::windowGeometry(window);
-        if (geometry.width() * geometry.height() > area) {
-            area = geometry.width() * geometry.height();
-            best = window;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInTheVideoEditor) {
-    VistrelSharedUserDefaults::initializeSharedPrefs();
-    {
-        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
-        shared.setBool(true, QStringLiteral("editAfterCapture"));
-        shared.setBool(false, QStringLiteral("systemAudioEnabled"));
-        shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
-        shared.synchronize();
-    }
-    {
-        // A low disk is no matter here: the user asked before not to be warned of it.
-        Platform::UserDefaults helperOwn(Platform::Paths::configHome() + QLatin1Char('/') +
-                                         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                                         QStringLiteral(".plist"));
-        helperOwn.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-        helperOwn.synchronize();
-    }
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = mainWindowOf(editor.pid())) != 0; }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 30s));
     // The pattern shown last, in front of the editor.
     auto pattern = std::make_unique<TestSupport::PatternWindowProcess>(
         QStringList{QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")});
@@ -143,8 +72,9 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     const int bright = qGray(grabRoot().pixel(probe));
 
     // The tray pop-over, its Video tab and Capture.
-    const QPoint icon = helper.trayIcon();
-    ASSERT_FALSE(icon.isNull()) << "no tray item";
+    const TestSupport::WindowGeometry item = helper.trayIcon();
+    ASSERT_GT(item.width, 0) << "no tray item";
+    const QPoint icon(item.x + item.width / 2, item.y + item.height / 2);
     ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(icon); }, QStringLiteral("The preset pop-over is open")))
         << helper.log().toStdString();
     ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+v"}); },
@@ -212,7 +142,7 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     const QString name = QFileInfo(movie).completeBaseName();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            window = mainWindowOf(editor.pid());
+            window = EditorDesktop::largestWindow(editor.pid());
             if (!EditorDesktop::windowName(window).startsWith(name))
                 return false;
             // The picture of the recorded region, its red quarter at its own size inside the window.

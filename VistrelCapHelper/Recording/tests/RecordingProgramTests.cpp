@@ -11,8 +11,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
-#include "Platform/Core/Paths.h"
-#include "Platform/Core/UserDefaults.h"
+#include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -186,56 +185,16 @@ int recorderChildrenOf(qint64 pid) {
 }
 
 // The helper alone, kept running without an editor, its captures left pending.
-class Helper {
+class Helper : public CaptureHelperProcess {
 public:
     // With `onboarding` the first-use hints and tutorials are on, apart from the one before a
     // first region capture.
-    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false) {
-        VistrelSharedUserDefaults::initializeSharedPrefs();
-        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-        shared.setBool(systemAudio, QStringLiteral("systemAudioEnabled"));
-        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
-        shared.setBool(false, QStringLiteral("editAfterCapture"));
-        // The tutorial before a first region capture has its own test; here the selection
-        // opens at once.
-        shared.setBool(onboarding, QLatin1String(keySharedPref_AutoShowOnboarding));
-        shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
-        shared.synchronize();
-        // The recordings are small; a shared test machine's disk may hold less than the free
-        // space a long one asks for, and that question is not what these tests are about.
-        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
-        own.setBool(true, QStringLiteral("HideDiskSpaceNeededAlert"));
-        own.synchronize();
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        m_process.waitForStarted();
-        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
-    }
-    ~Helper() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString log() {
-        m_log += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_log);
-    }
-    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 30s) {
-        return waitForLogCount(line, 1, timeout);
-    }
-    bool waitForLogCount(const QString& line, int count, std::chrono::milliseconds timeout = 30s) {
-        return TestSupport::waitUntil([&] { return log().count(line) >= count; }, timeout);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    bool started = false;
-
-private:
-    QProcess m_process;
-    QByteArray m_log;
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false)
+        : CaptureHelperProcess({.arguments = arguments,
+                                .shared = {{QStringLiteral("systemAudioEnabled"), systemAudio},
+                                           {QStringLiteral("editAfterCapture"), false},
+                                           {QLatin1String(keySharedPref_AutoShowOnboarding), onboarding},
+                                           {QLatin1String(Constants::kUserHasCaptured), true}}}) {}
 };
 
 class RecordingProgram : public ::testing::Test {
@@ -581,14 +540,14 @@ TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideo
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
     for (int attempt = 0; attempt < 10 && helper.log().count(QStringLiteral("The recording runs")) < 2; ++attempt) {
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        helper.waitForLogCount(QStringLiteral("The recording runs"), 2, 1s);
+        helper.waitForLog(QStringLiteral("The recording runs"), 2, 1s);
     }
     EXPECT_EQ(helper.log().count(QStringLiteral("The recording runs")), 2) << helper.log().toStdString();
     // Super+Shift+Space pauses, and again resumes.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording is paused"), 2)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 2)) << helper.log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording runs"), 3)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording runs"), 3)) << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 1000; }, 10s);
