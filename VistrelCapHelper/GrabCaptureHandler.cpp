@@ -190,6 +190,8 @@ void GrabCaptureHandler::arm(Watch& watch) {
     }
     if (watch.onTarget)
         Platform::log(QStringLiteral("Watching %@ for system screenshots"), folder);
+    else
+        Platform::log(QStringLiteral("Watching %@ until %@ is made"), folder, watch.target);
     if (appeared)
         for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
             presentedSubitemDidChange(entry.filePath());

@@ -124,7 +124,10 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
     setShared(QStringLiteral("editAfterCapture"), true);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    // The folder is made after the helper started, as the tool makes it at its first shot.
+    // The folder is made after the helper started, as the tool makes it at its first shot
+    // (once the helper waits for it: what a folder holds before that is older than the helper).
+    ASSERT_TRUE(helper->waitForLog(QStringLiteral("until %1 is made").arg(screenshots), 10s))
+        << helper->log().toStdString();
     ASSERT_TRUE(QDir().mkpath(screenshots));
     const QString shot = screenshots + QStringLiteral("/Screenshot from 2024-05-01 10-11-12.png");
     const QImage pixels = screenshotPixels();
