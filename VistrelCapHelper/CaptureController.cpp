@@ -396,14 +396,7 @@ void CaptureController::startPanoramicInRect(const QRectF& rect) {
     panoramic->setSelectionRect(rect);
     // The HUD was placed beside the rectangle as it was dragged; it keeps off the final one.
     panoramic->setWindowFrame(panoramic->windowFrame(), true, false);
-    m_current = panoramic->captureInfo();
-    m_current->setFrameRect(rect);
-    recordMetadataFromRect(rect);
-    panoramic->setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) {
-        m_current = capture;
-        finish();
-    });
-    panoramic->beginScrollingCapture();
+    beginPanoramic(*panoramic, rect);
 }
 
 void CaptureController::initiatePanoramicCapture() {
@@ -436,14 +429,19 @@ void CaptureController::initiatePanoramicCapture() {
                               true, false);
     panoramic->orderFront();
     m_panoramic = panoramic;
-    m_current = panoramic->captureInfo();
+    beginPanoramic(*panoramic, rect);
+}
+
+// The capture of `rect` is the HUD's from now on; its result ends this capture.
+void CaptureController::beginPanoramic(PanoramicScrollingViewController& panoramic, const QRectF& rect) {
+    m_current = panoramic.captureInfo();
     m_current->setFrameRect(rect);
     recordMetadataFromRect(rect);
-    panoramic->setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) {
+    panoramic.setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) {
         m_current = capture;
         finish();
     });
-    panoramic->beginScrollingCapture();
+    panoramic.beginScrollingCapture();
 }
 
 void CaptureController::selectionCancelled() {

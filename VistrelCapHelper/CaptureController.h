@@ -179,6 +179,7 @@ private:
     // A Firefox window the wheel cannot scroll: the alert the first time, a panoramic capture
     // straight away after that.
     void offerPanoramicCaptureForFirefox();
+    void beginPanoramic(PanoramicScrollingViewController& panoramic, const QRectF& rect);
     void startPanoramicCaptureInstead();
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);

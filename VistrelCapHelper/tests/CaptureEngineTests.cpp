@@ -1124,24 +1124,38 @@ TEST(CaptureExecutor, AGrabTextPresetSelectsARegionAndItsCaptureAsksTheEditorFor
     }
 }
 
+namespace {
+
+// A tall page of random 10-point squares, for frames a stitcher can place.
+QImage randomPage(QSize size, quint32 seed) {
+    QImage page(size, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(seed);
+    QPainter painter(&page);
+    for (int y = 0; y < page.height(); y += 10)
+        for (int x = 0; x < page.width(); x += 10)
+            painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
+    return page;
+}
+
+// The screens' live picture is `page` scrolled down by `offset` (read at each grab).
+void showLivePage(ExecutorFixture& f, const QImage& page, const int& offset) {
+    auto services = f.executor->services();
+    services.controllerEnvironment.liveScreenPicture = [&page, &offset](const QRectF& r) {
+        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
+    };
+    f.executor->setServices(services);
+}
+
+} // namespace
+
 // A panoramic preset: the HUD beside the selection; the completed selection starts its frames,
 // and at Stop the stitched picture is written as every capture is. A repeat of it selects
 // again with the HUD rather than taking a region in its place.
 TEST(CaptureExecutor, APanoramicPresetsSelectionBecomesOneStitchedCaptureAtStop) {
     ExecutorFixture f;
-    QImage page(400, 3000, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random(5);
-    for (int y = 0; y < page.height(); y += 10)
-        for (int x = 0; x < page.width(); x += 10) {
-            QPainter painter(&page);
-            painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
-        }
+    const QImage page = randomPage(QSize(400, 3000), 5);
     int offset = 0;
-    auto services = f.executor->services();
-    services.controllerEnvironment.liveScreenPicture = [&](const QRectF& r) {
-        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
-    };
-    f.executor->setServices(services);
+    showLivePage(f, page, offset);
     auto repeat = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
     repeat->lastRegions = {QRectF(10, 10, 300, 200)};
     repeat->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
@@ -1194,20 +1208,9 @@ TEST(CaptureExecutor, APanoramicPresetsSelectionBecomesOneStitchedCaptureAtStop)
 // scrolled for it): the HUD takes the selection's rectangle at once.
 TEST(CaptureExecutor, ARunningSelectionTurnsIntoAPanoramicCaptureOfItsRectangle) {
     ExecutorFixture f;
-    QImage page(200, 2000, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random(8);
-    {
-        QPainter painter(&page);
-        for (int y = 0; y < page.height(); y += 10)
-            for (int x = 0; x < page.width(); x += 10)
-                painter.fillRect(x, y, 10, 10, QColor::fromRgb(random.generate() | 0xff000000u));
-    }
+    const QImage page = randomPage(QSize(200, 2000), 8);
     int offset = 0;
-    auto services = f.executor->services();
-    services.controllerEnvironment.liveScreenPicture = [&](const QRectF& r) {
-        return Platform::Bitmap(page.copy(0, offset, int(r.width()), int(r.height())), r.size());
-    };
-    f.executor->setServices(services);
+    showLivePage(f, page, offset);
     f.startRegion();
     CaptureController* controller = f.executor->captureController();
     ASSERT_TRUE(controller && controller->regionSelectorController()->selector());

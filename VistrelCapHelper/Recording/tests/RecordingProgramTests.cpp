@@ -244,6 +244,16 @@ protected:
             10s);
         return found;
     }
+    // The All-in-One key, a drag over the pattern and the image-or-video choice beside it.
+    ::testing::AssertionResult choiceShown(Helper& helper, TestSupport::WindowGeometry& choice) {
+        if (!openVideoOverlay(QStringLiteral("super+shift+c")))
+            return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
+        drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+        choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+        if (choice.width == 0)
+            return ::testing::AssertionFailure() << "no choice\n" << helper.log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // The video key (or the All-in-One key and the choice's Video), a drag over the pattern
     // and Record in the panel.
     ::testing::AssertionResult pressRecord(Helper& helper, bool throughTheChoice = false) {
@@ -602,10 +612,8 @@ TEST_F(RecordingProgram, TheChoicesPanoramicShowsItsTutorialTheFirstTimeAndGoesS
         SCOPED_TRACE(first ? "the first time" : "the next time");
         Helper helper({}, false, true);
         ASSERT_TRUE(helper.started) << helper.log().toStdString();
-        ASSERT_TRUE(openVideoOverlay(QStringLiteral("super+shift+c"))) << helper.log().toStdString();
-        drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
-        const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
-        ASSERT_GT(choice.width, 0) << helper.log().toStdString();
+        TestSupport::WindowGeometry choice;
+        ASSERT_TRUE(choiceShown(helper, choice));
         // Clicked again while a just-mapped panel may not take the click yet.
         QList<TestSupport::WindowGeometry> tutorial;
         const auto answered = [&] {
@@ -670,10 +678,8 @@ TEST_F(RecordingProgram, TheHintAtTheChoicesPanoramicButtonGoesForGoodWithGotIt)
     shared.synchronize();
     Helper helper({}, false, true);
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    ASSERT_TRUE(openVideoOverlay(QStringLiteral("super+shift+c"))) << helper.log().toStdString();
-    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
-    const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
-    ASSERT_GT(choice.width, 0) << helper.log().toStdString();
+    TestSupport::WindowGeometry choice;
+    ASSERT_TRUE(choiceShown(helper, choice));
     const QString title = QStringLiteral("Panoramic Capture");
     QList<TestSupport::WindowGeometry> hint;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !(hint = windowsNamed(helper.pid(), title)).isEmpty(); }, 20s))
