@@ -45,26 +45,23 @@ struct Folder {
         known.insert(p);
         return p;
     }
-    // Events arrive in order: once a write of a known item is heard, everything before it was.
-    bool fence(const QString& fencePath) {
-        const qsizetype before = changes.count(fencePath);
-        QFile file(fencePath);
-        if (!file.open(QIODevice::Append))
-            return false;
-        file.write("y");
-        file.close();
-        return TestSupport::waitUntil([&] { return changes.count(fencePath) > before; }, 10s);
+    // Events arrive in order: once a known item written after everything else is heard,
+    // everything before it was. A fresh one each time: a late event of an earlier write of
+    // the same file would open the fence too soon.
+    bool fence() {
+        const QString marker = writeKnown(QStringLiteral("fence %1.png").arg(++fences));
+        return TestSupport::waitUntil([&] { return changes.contains(marker); }, 10s);
     }
+    int fences = 0;
 };
 
 TEST(LibraryDataCoordinator, ABurstOfNewFilesGivesOneReloadAfterTheFolderIsQuiet) {
     Folder folder;
-    const QString fence = folder.writeKnown(QStringLiteral("fence.png"));
     for (int i = 0; i < 10; ++i)
         folder.write(QStringLiteral("new %1.png").arg(i));
     folder.write(QStringLiteral(".hidden.png"));
     folder.write(QStringLiteral("notes.txt"));
-    ASSERT_TRUE(folder.fence(fence));
+    ASSERT_TRUE(folder.fence());
     EXPECT_EQ(folder.reloads, 0) << "nothing before the folder has been quiet";
     folder.clock.advance(400ms);
     EXPECT_EQ(folder.reloads, 0);
@@ -76,16 +73,15 @@ TEST(LibraryDataCoordinator, ABurstOfNewFilesGivesOneReloadAfterTheFolderIsQuiet
 
 TEST(LibraryDataCoordinator, RenamesUpdateTheItemAtOnceAndWritesRedrawOneItem) {
     Folder folder;
-    const QString fence = folder.writeKnown(QStringLiteral("fence.png"));
     const QString shot = folder.writeKnown(QStringLiteral("shot.png"));
     const QString project = folder.writeKnown(QStringLiteral("Project.vistproj"));
-    ASSERT_TRUE(folder.fence(fence));
+    ASSERT_TRUE(folder.fence());
     folder.changes.clear();
 
     ASSERT_TRUE(QFile::rename(shot, folder.path(QStringLiteral("renamed.png"))));
     // The editor's autosave: written beside and renamed over the project.
     ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(project, "saved again"));
-    ASSERT_TRUE(folder.fence(fence));
+    ASSERT_TRUE(folder.fence());
     EXPECT_EQ(folder.renames, QStringList({shot + " > " + folder.path(QStringLiteral("renamed.png"))}));
     EXPECT_TRUE(folder.changes.contains(project));
     folder.clock.advance(5s);
@@ -93,7 +89,7 @@ TEST(LibraryDataCoordinator, RenamesUpdateTheItemAtOnceAndWritesRedrawOneItem) {
 
     // A removed item and lost events reload.
     ASSERT_TRUE(QFile::remove(project));
-    ASSERT_TRUE(folder.fence(fence));
+    ASSERT_TRUE(folder.fence());
     folder.clock.advance(1s);
     EXPECT_EQ(folder.reloads, 1);
 }
