@@ -316,15 +316,18 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
 
 namespace {
 
-// The box of pure red in a screenshot, the GIF fixture's first frame: the rows holding a run
-// of at least 200 red pixels, so that the tray's thumbnail (at most 133 wide) does not count.
-QRect boxOfRed(const QImage& shot) {
+// The box of a pure colour in a screenshot, one of the GIF fixture's frames: the rows holding
+// a run of at least 200 such pixels, so that the tray's thumbnail (at most 133 wide) does not
+// count.
+QRect wideBoxOf(const QImage& shot, const QColor& pure) {
     QRect box;
+    const auto near = [](int a, int b) { return std::abs(a - b) < 16; };
     for (int y = 0; y < shot.height(); ++y) {
         int run = 0, bestStart = 0, best = 0;
         for (int x = 0; x < shot.width(); ++x) {
             const QColor c(shot.pixel(x, y));
-            run = (c.red() > 240 && c.green() < 16 && c.blue() < 16) ? run + 1 : 0;
+            run = (near(c.red(), pure.red()) && near(c.green(), pure.green()) && near(c.blue(), pure.blue())) ? run + 1
+                                                                                                             : 0;
             if (run > best) {
                 best = run;
                 bestStart = x - run + 1;
@@ -363,16 +366,21 @@ TEST(VideoInTheEditor, AnAnimatedGifFromTheCommandLineOpensAsAGifDocumentWhoseSa
         window = windowTitled(editor.pid(), QStringLiteral("Anim"));
         return window != 0;
     })) << "no window shows the GIF";
-    // The main area shows the GIF's own first frame at its size, not the placeholder movie.
-    QRect red;
+    // The main area shows the GIF's own frames at their size, not the placeholder movie. It
+    // plays as it opens, so on a slow machine the first look may already find a later frame.
+    QRect frame;
     QImage shot;
     ASSERT_TRUE(waitUntil([&] {
         shot = grabRoot();
-        red = boxOfRed(shot);
-        return std::abs(red.width() - 320) <= 2 && std::abs(red.height() - 160) <= 2;
-    })) << red.width() << " x " << red.height()
+        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)}) {
+            frame = wideBoxOf(shot, colour);
+            if (std::abs(frame.width() - 320) <= 2 && std::abs(frame.height() - 160) <= 2)
+                return true;
+        }
+        return false;
+    })) << frame.width() << " x " << frame.height()
         << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document-failed.png")) ? " (screen saved)" : "");
-    shot.copy(red.adjusted(-40, -60, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document.png"));
+    shot.copy(frame.adjusted(-40, -60, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document.png"));
 
     // File ▸ Save As...: the only type offered is GIF, and the file is copied as it is.
     const QString saved = folder.filePath("Saved Anim.gif");
