@@ -9,7 +9,7 @@ TEST_ENV = os.path.join(HERE, "..", "test-env")
 
 def run(flags, script):
     # The output is a pipe, as under ctest: a process left holding it would keep
-    # communicate() waiting for the whole of its sleep.
+    # communicate() waiting for as long as it runs.
     proc = subprocess.Popen([TEST_ENV, *flags, "--", "bash", "-c", script],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     out, err = proc.communicate(timeout=240)
@@ -28,10 +28,10 @@ class TestEnv(unittest.TestCase):
     def test_a_process_left_running_is_ended_and_does_not_hold_the_output(self):
         for flags in ([], ["--dbus"]):
             with self.subTest(flags=flags):
-                code, out, err = run(flags, "(exec sleep 900) & echo $!; exit 3")
+                code, out, err = run(flags, "(exec tail -f /dev/null) & echo $!; exit 3")
                 self.assertEqual(code, 3, err)
                 pid = int(out.split()[0])
-                self.assertIn(f"test-env: ending {pid} (sleep)", err)
+                self.assertIn(f"test-env: ending {pid} (tail)", err)
                 self.assertFalse(alive(pid))
 
     def test_the_session_bus_is_the_tests_own_and_its_chatter_stays_out_of_the_output(self):
