@@ -9,6 +9,7 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
 #include "VistrelCapHelper/VideoFrameWindow.h"
 
@@ -33,19 +34,6 @@ bool overlaps(const QRectF& a, const QRectF& b) {
     return i.width() > 0 && i.height() > 0;
 }
 
-const Platform::ScreenInfo* screenHolding(const QRectF& rect, const QList<Platform::ScreenInfo>& screens) {
-    const Platform::ScreenInfo* best = nullptr;
-    qreal bestArea = 0;
-    for (const Platform::ScreenInfo& screen : screens) {
-        const QRectF i = screen.frame.intersected(rect);
-        const qreal area = i.width() * i.height();
-        if (area > bestArea) {
-            best = &screen;
-            bestArea = area;
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -250,7 +238,7 @@ QRectF PanoramicScrollingViewController::previewFrameForHUD(const QRectF& hud,
                                                             const QList<Platform::ScreenInfo>& screens) {
     QRectF preview(hud.x() + hud.width() + kPreviewGap, hud.y() + hud.height() - kPreviewSide, kPreviewSide,
                    kPreviewSide);
-    const Platform::ScreenInfo* screen = screenHolding(hud, screens);
+    const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens);
     if (screen && preview.right() > screen->frame.right())
         preview.moveLeft(hud.x() - kPreviewSide - kPreviewGap);
     return preview;
@@ -259,7 +247,7 @@ QRectF PanoramicScrollingViewController::previewFrameForHUD(const QRectF& hud,
 std::optional<QRectF> PanoramicScrollingViewController::placeOutside(const QRectF& proposed, const QRectF& selection,
                                                                      const QList<Platform::ScreenInfo>& screens) {
     const auto fits = [&](const QRectF& hud) {
-        const Platform::ScreenInfo* screen = screenHolding(hud, screens);
+        const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens);
         if (!screen || !screen->frame.contains(hud))
             return false;
         return !overlaps(hud, selection) && !overlaps(previewFrameForHUD(hud, screens), selection);
@@ -283,7 +271,7 @@ std::optional<QRectF> PanoramicScrollingViewController::placeOutside(const QRect
         if (fits(hud))
             return hud;
         // Pushed back onto the screen it mostly lies on.
-        if (const Platform::ScreenInfo* screen = screenHolding(hud, screens)) {
+        if (const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens)) {
             const QRectF& f = screen->frame;
             hud.moveLeft(std::clamp(hud.x(), f.x(), f.right() - w));
             hud.moveTop(std::clamp(hud.y(), f.y(), f.bottom() - h));

@@ -43,6 +43,21 @@ ScreenAdditions::screenForDisplayID(quint32 id, const QList<Platform::ScreenInfo
     return std::nullopt;
 }
 
+std::optional<Platform::ScreenInfo> ScreenAdditions::screenWithMostOf(const QRectF& rect,
+                                                                      const QList<Platform::ScreenInfo>& screens) {
+    std::optional<Platform::ScreenInfo> best;
+    double bestArea = 0;
+    for (const Platform::ScreenInfo& screen : screens) {
+        const QRectF part = screen.frame.intersected(rect);
+        const double area = part.isValid() ? part.width() * part.height() : 0;
+        if (area > 0 && area >= bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 std::optional<Platform::ScreenInfo> ScreenAdditions::screenContainingRect(const QRectF& rect,
                                                                           bool usingVisibleFrame) {
     return screenContainingRect(rect, usingVisibleFrame, Platform::Screens::all());

@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/Log.h"
 
@@ -21,17 +22,10 @@ namespace DimensionsRules {
 
 std::optional<Platform::ScreenInfo> greatestIntersectingScreen(const QRectF& rect,
                                                                const QList<Platform::ScreenInfo>& screens) {
-    std::optional<Platform::ScreenInfo> best;
-    double bestArea = -1;
-    for (const Platform::ScreenInfo& screen : screens) {
-        const QRectF i = screen.frame.intersected(rect);
-        const double area = i.isValid() ? i.width() * i.height() : 0;
-        if (area >= bestArea) {
-            bestArea = area;
-            best = screen;
-        }
-    }
-    return best;
+    // Off every screen, the last one.
+    if (auto screen = ScreenAdditions::screenWithMostOf(rect, screens))
+        return screen;
+    return screens.isEmpty() ? std::nullopt : std::optional<Platform::ScreenInfo>(screens.last());
 }
 
 QRectF videoRule(const QRectF& given, double minWidth, double minHeight, const QList<Platform::ScreenInfo>& screens) {
