@@ -1,10 +1,10 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
-#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 
 #include "VistrelCapHelper/DelayCountdownWindowController.h"
 #include "VistrelCapHelper/EnableGrabPrompt.h"
 #include "VistrelCapHelper/GrabCaptureHandler.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
+#include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -203,17 +203,6 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
         case SelectionTypeTask::Webpage:
             return localized("Video");
         }
-    }
-    switch (selectionTypeOf(profile)) {
-    case SelectionTypeTask::Panoramic:
-    case SelectionTypeTask::GrabTextSelection:
-    case SelectionTypeTask::Menu:
-    case SelectionTypeTask::MissionControl:
-    case SelectionTypeTask::Region:
-    case SelectionTypeTask::Fullscreen:
-    case SelectionTypeTask::Webcam:
-    case SelectionTypeTask::Webpage:
-        break;
     }
     return {};
 }
