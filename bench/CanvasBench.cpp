@@ -1,6 +1,6 @@
 // Snapping runs on every drag event while objects are moved on the canvas.
 // Target: the queries of one moving object against 1,000 others, on both axes, under 1 ms.
-#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 
 #include <benchmark/benchmark.h>
 

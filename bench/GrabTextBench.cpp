@@ -13,7 +13,7 @@
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -29,7 +29,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "Utilities/PNGFix/PNGChunk.h"
-#include "Utilities/PNGFix/PNGCrc.h"
-#include "Utilities/PNGFix/PNGGammaRepair.h"
+#include "Libraries/PNGFix/PNGChunk.h"
+#include "Libraries/PNGFix/PNGCrc.h"
+#include "Libraries/PNGFix/PNGGammaRepair.h"
 
 #include <benchmark/benchmark.h>
 

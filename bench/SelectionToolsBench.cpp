@@ -15,8 +15,8 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "QuorbitEditor/Masks/MaskImages.h"
-#include "QuorbitEditor/Tools/ToolController.h"
-#include "QuorbitEditor/Tools/WandSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -20,10 +20,10 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
-#include "QuorbitEditor/Simplify/SimplifyGraphic.h"
-#include "QuorbitEditor/Simplify/SimplifyTool.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -29,8 +29,8 @@
 #include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Tools/ToolController.h"
-#include "QuorbitEditor/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

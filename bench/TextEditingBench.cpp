@@ -13,8 +13,8 @@
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Tools/CalloutTool.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CalloutTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

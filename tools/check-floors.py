@@ -6,6 +6,12 @@ exceptions from the table between the "floor-exceptions" markers, so the documen
 reads is the rule the build enforces. A file may include its own folder, any folder on its own
 floor or below, and, from tests, benchmarks and fuzzers, the test-only folders. Folders of one
 floor may not include each other both ways, so two libraries never need each other.
+
+Where the notes hold a "sideways" table, it names for each folder the folders of its own floor
+it may include; an include between folders of one floor that the table does not name fails, and
+so does a table whose arrows make a cycle. A program folder some of whose sub-folders the table
+names is divided into its sub-folders, so the arrows between the editor's folders are checked
+the same way. Tests may include any folder of their floor.
 """
 import argparse
 import os
@@ -46,6 +52,19 @@ class Floors:
                 self.floors.append((pattern, floor))
             if len(cells) > 3 and cells[3].lower().startswith('no'):
                 self.apart.add(floor)
+        self.sideways = {}    # folder -> the folders of its floor it may include
+        self.divided = set()  # program folders whose sub-folders are units of their own
+        if '<!-- sideways -->' in table_text:
+            for cells in read_table(table_text, 'sideways'):
+                source = folders_of(cells[0])
+                if len(source) != 1:
+                    continue
+                targets = folders_of(cells[-1]) if len(cells) > 1 else []
+                self.sideways.setdefault(source[0], set()).update(targets)
+            for folder in list(self.sideways) + [t for ts in self.sideways.values() for t in ts]:
+                outer, _ = self.unit(folder + '/x')
+                if outer is not None and outer != folder and folder.startswith(outer + '/'):
+                    self.divided.add(outer)
         self.exceptions = []
         for cells in read_table(table_text, 'floor-exceptions'):
             sources, targets = folders_of(cells[0]), folders_of(cells[1])
@@ -63,6 +82,33 @@ class Floors:
             if all(p == '*' or p == q for p, q in zip(pparts, parts)):
                 return '/'.join(parts[:len(pparts)]), floor
         return None, None
+
+    def part(self, path, unit):
+        """The sub-folder of a divided program folder that a path lies in, else its unit."""
+        if unit not in self.divided:
+            return unit
+        rest = path[len(unit) + 1:].split('/')
+        return unit + '/' + rest[0] if len(rest) > 1 else unit
+
+    def cycles(self):
+        """Each cycle of the sideways table, as the list of folders along it."""
+        found, state = [], {}
+
+        def visit(folder, trail):
+            state[folder] = 'open'
+            trail.append(folder)
+            for target in sorted(self.sideways.get(folder, ())):
+                if state.get(target) == 'open':
+                    found.append(trail[trail.index(target):] + [target])
+                elif target not in state:
+                    visit(target, trail)
+            trail.pop()
+            state[folder] = 'done'
+
+        for folder in sorted(self.sideways):
+            if folder not in state:
+                visit(folder, [])
+        return found
 
     def excepted(self, source, target):
         return any(source.startswith(s + '/') and target.startswith(t + '/') for s, t in self.exceptions)
@@ -102,9 +148,14 @@ def check(root, table_text):
                 if not os.path.isfile(os.path.join(root, target)):
                     continue   # beside the file, or generated
                 tunit, tfloor = floors.unit(target)
-                if tunit == unit or tunit is None:
+                if tunit is None:
                     continue
                 where = f'{path}:{number}'
+                if tunit == unit:
+                    part, tpart = floors.part(path, unit), floors.part(target, unit)
+                    if part != tpart and part != unit and tpart != unit and not is_test(path):
+                        uses.setdefault((part, tpart), where)
+                    continue
                 if floors.excepted(path, target):
                     continue
                 if tfloor is None:
@@ -121,9 +172,16 @@ def check(root, table_text):
                     faults.append(f'{where}: {unit} includes {target} of {tunit}, which it must not')
                 elif tfloor == floor and not is_test(path):
                     uses.setdefault((unit, tunit), where)
-    for (a, b), where in sorted(uses.items()):
-        if (b, a) in uses and a < b:
-            faults.append(f'{where}: {a} and {b} include each other (also {uses[(b, a)]})')
+    if floors.sideways:
+        for (a, b), where in sorted(uses.items()):
+            if b not in floors.sideways.get(a, ()):
+                faults.append(f'{where}: {a} includes {b}, which the sideways table does not allow')
+        for cycle in floors.cycles():
+            faults.append('sideways table: ' + ' -> '.join(cycle) + ' is a cycle')
+    else:
+        for (a, b), where in sorted(uses.items()):
+            if (b, a) in uses and a < b:
+                faults.append(f'{where}: {a} and {b} include each other (also {uses[(b, a)]})')
     return faults
 
 

@@ -31,7 +31,7 @@
 #include "QuorbitEditor/Annotations/StepGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
-#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 
 void QuorbitAnnotations::registerAll() {
     ResizableKnobControl::registerArchiveClass();

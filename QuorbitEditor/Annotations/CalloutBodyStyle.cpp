@@ -4,7 +4,7 @@
 #include "Common/VistrelCommon/Geometry/TextArrowPaths.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 
 #include <QLineF>
 

@@ -7,7 +7,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
-#include "QuorbitEditor/Canvas/SnapPoints.h"
+#include "QuorbitEditor/CanvasGeometry/SnapPoints.h"
 
 #include <cmath>
 

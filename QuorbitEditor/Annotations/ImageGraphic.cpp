@@ -9,7 +9,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 
 #include <cmath>
 

@@ -16,8 +16,8 @@
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 
 #include <QHash>
 #include <QUuid>

@@ -5,7 +5,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Shadow.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
-#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 
 #include <QSet>
 #include <QStringList>

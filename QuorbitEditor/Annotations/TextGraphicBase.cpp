@@ -15,7 +15,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/ParagraphStyle.h"
 #include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>

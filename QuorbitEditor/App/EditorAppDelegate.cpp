@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
-#include "QuorbitEditor/Simplify/SimplifyTool.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
@@ -78,8 +78,8 @@
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
-#include "QuorbitEditor/Tools/ToolController.h"
-#include "QuorbitEditor/Tools/ToolThemeHookup.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
@@ -219,8 +219,8 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
-    if (m_editorContext && &Platform::EditorContext::current() == m_editorContext.get())
-        Platform::EditorContext::install(nullptr);
+    if (m_editorContext && &EditorContext::current() == m_editorContext.get())
+        EditorContext::install(nullptr);
     if (EditorPreferences::shared() == m_preferences.get())
         EditorPreferences::install(nullptr);
     PaidUpgradeManager::install(nullptr);
@@ -421,7 +421,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         });
     };
     m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
-    Platform::EditorContext::install(m_editorContext);
+    EditorContext::install(m_editorContext);
     m_fontManager = std::make_unique<VistrelFontManager>(
         [window = m_window.get()] { return window->textModificationsAllowed(); });
     VistrelFontManager::install(m_fontManager.get());

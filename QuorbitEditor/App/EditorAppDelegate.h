@@ -92,7 +92,7 @@ private:
     std::unique_ptr<TrayManager> m_tray;
     std::unique_ptr<EditorWindow> m_window;
     // What code asks of the editor's current canvas, tools and document: this window's.
-    std::shared_ptr<Platform::EditorContext> m_editorContext;
+    std::shared_ptr<EditorContext> m_editorContext;
     std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
     LoggingAssertionHandler m_assertionHandler;

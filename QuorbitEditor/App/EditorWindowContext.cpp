@@ -3,7 +3,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 std::shared_ptr<ImageController> EditorWindowContext::currentImageController() const {
     return m_window.imageController();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Platform/Model/EditorContext.h"
+#include "QuorbitEditor/EditorCanvas/EditorContext.h"
 
 class EditorWindow;
 
 // The editor's answer to "what is current": the canvas, tool controller and document its
 // window shows. The editor has one window, so that window is the active one. Installed by
 // the editor's start-up for the window's lifetime.
-class EditorWindowContext : public Platform::EditorContext {
+class EditorWindowContext : public EditorContext {
 public:
     explicit EditorWindowContext(EditorWindow& window) : m_window(window) {}
 

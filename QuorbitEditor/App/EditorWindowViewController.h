@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorbitEditor/App/EditorSubViewController.h"
+#include "QuorbitEditor/Document/EditorSubViewController.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 
 #include <QList>

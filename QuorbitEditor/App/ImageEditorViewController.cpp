@@ -15,7 +15,7 @@
 #include "QuorbitEditor/Effects/EffectsPanelView.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
-#include "QuorbitEditor/App/EditorSubViewController.h"
+#include "QuorbitEditor/Document/EditorSubViewController.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include <QPointer>

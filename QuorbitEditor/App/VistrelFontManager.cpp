@@ -4,7 +4,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QFontDatabase>
 

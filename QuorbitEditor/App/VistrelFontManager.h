@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Desktop/CommandRouter.h"
-#include "QuorbitEditor/Tools/FontManagerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/Tools/FontManagerProtocol.h"
 
 #include <functional>
 

@@ -19,10 +19,10 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 #include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
-#include "Utilities/PNGFix/PNGGammaRepair.h"
+#include "Libraries/PNGFix/PNGGammaRepair.h"
 
 #include <QStringList>
 

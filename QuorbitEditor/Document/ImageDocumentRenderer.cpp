@@ -8,7 +8,7 @@
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/FlatRenderer.h"
 #include "QuorbitEditor/Document/NonFlatRenderer.h"

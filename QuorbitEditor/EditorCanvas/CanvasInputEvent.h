@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 
 #include <QPointF>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/EditorCanvas/CanvasCursor.h"
 
 #include <QList>

@@ -3,8 +3,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Simplify/SimplifyGraphic.h"
-#include "QuorbitEditor/Simplify/SimplifyGraphicDrawer.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphicDrawer.h"
 
 namespace QuorbitEditorCanvas {
 

@@ -27,8 +27,8 @@
 #include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
-#include "QuorbitEditor/Tools/CropViewController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 

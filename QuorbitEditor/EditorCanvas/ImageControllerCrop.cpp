@@ -5,8 +5,8 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
-#include "QuorbitEditor/Tools/CropViewController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
-#include "QuorbitEditor/Tools/CropViewController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"

@@ -3,7 +3,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
-#include "QuorbitEditor/Tools/CropViewController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"

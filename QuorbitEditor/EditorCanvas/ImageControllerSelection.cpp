@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/Canvas/ObjectAlignmentController.h"
+#include "QuorbitEditor/CanvasGeometry/ObjectAlignmentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"

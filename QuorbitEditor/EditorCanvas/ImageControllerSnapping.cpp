@@ -5,8 +5,8 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/Canvas/ObjectSnap.h"
-#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"

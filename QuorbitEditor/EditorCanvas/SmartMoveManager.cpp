@@ -3,7 +3,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 
 #include <algorithm>
 

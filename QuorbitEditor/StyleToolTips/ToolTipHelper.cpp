@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
-#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 
 #include <algorithm>
 #include <cmath>

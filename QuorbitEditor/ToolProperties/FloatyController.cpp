@@ -9,8 +9,8 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
-#include "QuorbitEditor/Tools/StyleLists.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StyleLists.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Platform/Core/StringTables.h"
-#include "QuorbitEditor/Tools/ToolController.h"
-#include "QuorbitEditor/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 
 #include <QFormLayout>
 #include <QLabel>

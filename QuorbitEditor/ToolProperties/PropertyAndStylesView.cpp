@@ -11,7 +11,7 @@
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
-#include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
+#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Stamps/StampKeywordEditor.h"
@@ -19,8 +19,8 @@
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
-#include "QuorbitEditor/Tools/CutoutTool.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QComboBox>
 #include <QPointer>

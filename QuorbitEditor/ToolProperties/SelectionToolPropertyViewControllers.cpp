@@ -9,10 +9,10 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
-#include "QuorbitEditor/Tools/BaseSelectionTool.h"
-#include "QuorbitEditor/Tools/ShapeSelectionTool.h"
-#include "QuorbitEditor/Tools/ToolController.h"
-#include "QuorbitEditor/Tools/WandSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/BaseSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
 
 #include <QEvent>
 #include <QFormLayout>

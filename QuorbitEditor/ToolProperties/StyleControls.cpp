@@ -8,7 +8,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QEvent>
 #include <QLineEdit>

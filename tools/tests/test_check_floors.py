@@ -83,5 +83,66 @@ class FloorCheck(unittest.TestCase):
                 self.assertIn(expected, faults[0])
 
 
+SIDEWAYS = textwrap.dedent('''\
+    <!-- sideways -->
+    | Folder | Holds | Includes |
+    |---|---|---|
+    | `Common/Presets/` | presets | `Common/Shared/` |
+    | `Editor/Window/` | the window | `Editor/Canvas/`, `Editor/Model/` |
+    | `Editor/Canvas/` | the canvas | `Editor/Model/` |
+    | `Editor/Model/` | the model | |
+    <!-- /sideways -->
+    ''')
+
+DIVIDED = {
+    'Editor/Window/Window.cpp': '#include "Editor/Canvas/Canvas.h"\n#include "Editor/Model/Model.h"\n',
+    'Editor/Canvas/Canvas.h': '#include "Editor/Model/Model.h"\n',
+    'Editor/Model/Model.h': '#include "Common/Presets/Presets.h"\n',
+    'Editor/Model/tests/ModelTests.cpp': '#include "Editor/Window/Window.h"\n',
+    'Editor/Window/Window.h': '',
+}
+
+
+class SidewaysCheck(FloorCheck):
+    """With a sideways table, every arrow between folders of one floor (and between the
+    sub-folders of a program the table divides) must be declared, and the table has no cycle."""
+
+    def run_check(self, extra, table=SIDEWAYS):
+        with tempfile.TemporaryDirectory() as root:
+            files = {k: v for k, v in CLEAN.items() if not k.startswith('Editor/')}
+            for path, text in {**files, **DIVIDED, **extra}.items():
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, 'w') as f:
+                    f.write(text)
+            return check_floors.check(root, TABLE + table)
+
+    def test_a_tree_that_keeps_its_floors_passes(self):
+        # The model's test includes the window above it: tests are free within their floor.
+        self.assertEqual(self.run_check({}), [])
+
+    def test_each_broken_include_is_named_with_its_file_and_line(self):
+        cases = [
+            ('an undeclared arrow between libraries', {'Libraries/Kit/Kit.cpp': '#include "Libraries/Vision/Vision.h"\n'},
+             'Libraries/Kit/Kit.cpp:1: Libraries/Kit includes Libraries/Vision, which the sideways table does not allow'),
+            ('an undeclared arrow inside the editor', {'Editor/Model/Undo.cpp': '\n#include "Editor/Canvas/Canvas.h"\n'},
+             'Editor/Model/Undo.cpp:2: Editor/Model includes Editor/Canvas, which the sideways table does not allow'),
+            ('an arrow against the declared one', {'Common/Shared/Shared.cpp': '#include "Common/Presets/Presets.h"\n'},
+             'Common/Shared/Shared.cpp:1: Common/Shared includes Common/Presets'),
+        ]
+        for name, extra, expected in cases:
+            with self.subTest(name):
+                faults = self.run_check(extra)
+                self.assertEqual(len(faults), 1, faults)
+                self.assertIn(expected, faults[0])
+
+    def test_a_table_whose_arrows_make_a_cycle_fails_naming_it(self):
+        table = SIDEWAYS.replace('| `Editor/Model/` | the model | |',
+                                 '| `Editor/Model/` | the model | `Editor/Window/` |')
+        faults = self.run_check({}, table)
+        self.assertIn('sideways table: Editor/Model -> Editor/Window -> Editor/Model is a cycle', faults)
+        self.assertTrue(all(f.startswith('sideways table:') and 'Editor/Model -> Editor/Window' in f for f in faults), faults)
+
+
 if __name__ == '__main__':
     unittest.main()

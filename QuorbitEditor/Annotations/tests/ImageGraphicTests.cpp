@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "QuorbitEditor/Annotations/PathGeometry.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphicDrawer.h"
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 #include "TestSupport/GoldenImage.h"
 
 #include <QDir>

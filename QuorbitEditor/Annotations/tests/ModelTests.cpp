@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"
-#include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 #include "TestSupport/TestSupport.h"
 
 using Platform::Color;

@@ -8,7 +8,7 @@
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -210,13 +210,13 @@ TEST(EditorWindowDocuments, RevertRestoresTheSavedStateAndQuitWritesAnEditedProj
 TEST(EditorWindowDocuments, TheEditorContextAnswersTheShownCanvasToolControllerAndDocument) {
     QTemporaryDir dir;
     WindowFixture fixture;
-    Platform::EditorContext::Scope scope(std::make_shared<EditorWindowContext>(*fixture.window));
+    EditorContext::Scope scope(std::make_shared<EditorWindowContext>(*fixture.window));
     for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")})
         fixture.open(writeProject(dir.filePath(name + ".vistproj"), Qt::red));
     for (const int index : {0, 1, 0}) {
         SCOPED_TRACE(index);
         ASSERT_TRUE(fixture.window->setDocumentAtIndex(index));
-        auto& context = Platform::EditorContext::current();
+        auto& context = EditorContext::current();
         ASSERT_TRUE(fixture.window->imageController());
         EXPECT_EQ(context.currentWindow(), fixture.window.get());
         EXPECT_EQ(context.currentImageController(), fixture.window->imageController());

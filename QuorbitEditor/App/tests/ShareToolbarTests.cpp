@@ -21,7 +21,7 @@
 #include "QuorbitEditor/Sharing/ShareButtonForProgress.h"
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 
 #include <QApplication>

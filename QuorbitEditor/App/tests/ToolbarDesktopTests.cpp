@@ -13,8 +13,8 @@
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
-#include "QuorbitEditor/Tools/StampTool.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StampTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Tray/TrayButtonBarView.h"
 
 #include "TestSupport/QtPrinters.h"

@@ -16,7 +16,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
-#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "TestSupport/QtPrinters.h"

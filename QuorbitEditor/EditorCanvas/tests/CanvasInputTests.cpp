@@ -11,7 +11,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
-#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"

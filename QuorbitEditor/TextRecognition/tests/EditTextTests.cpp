@@ -7,8 +7,8 @@
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
-#include "QuorbitEditor/Tools/TextTool.h"
-#include "QuorbitEditor/Tools/tests/ToolTestSupport.h"
+#include "QuorbitEditor/EditorCanvas/Tools/TextTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/tests/ToolTestSupport.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "QuorbitEditor/Tools/StyleObjectTool.h"
-
-// The Highlight tool: a highlighter area dragged out.
-class HighlightTool : public StyleObjectTool {
-public:
-    HighlightTool();
-};
