@@ -101,9 +101,10 @@ inline quint32 largestWindow(qint64 pid) {
     return best;
 }
 
-// The root window's pixels: what a person sees, whatever stacks on what.
+// The root window's pixels: what a person sees, whatever stacks on what; opaque, so pixels
+// compare with plain colours.
 inline QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 inline QImage screenshotOf(quint32 window) {

@@ -1,5 +1,6 @@
 // Export, Save As and Print as a person meets them in the built editor: under the test
 // desktop, the file dialog driven with keys, the written files and the window title checked.
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
@@ -42,7 +43,7 @@ QString activeWindowName() {
 
 QRect canvasOnScreen() {
     const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        EditorDesktop::screenshot();
     return boxOfColour(shot, kCanvasColour);
 }
 
@@ -306,7 +307,7 @@ TEST_F(ExportInTheEditor, PrintInTheLibraryPrintsTheOneSelectedPicture) {
         << "Ctrl+L showed no library";
     QRect cell;
     ASSERT_TRUE(waitFor([&] {
-        cell = boxOfColour(QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32),
+        cell = boxOfColour(EditorDesktop::screenshot(),
                            pictureColour);
         return cell.width() > 40;
     })) << "the picture's cell is not in the library";

@@ -1,6 +1,7 @@
 // The toolbar, the bottom bar and the painting tools as a person meets them in the built
 // editor: under the test desktop with a window manager, buttons found by their pictures in a
 // screenshot, clicked and dragged with xdotool, results checked in the saved project.
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -38,9 +39,7 @@ bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using EditorDesktop::screenshot;
 
 quint32 editorWindow(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(

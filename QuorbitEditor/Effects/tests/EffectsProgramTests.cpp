@@ -1,6 +1,7 @@
 // Border and shadow as a person meets them in the built editor: under the test desktop with a
 // window manager, the effect's toolbar button found by its picture in a screenshot, clicked
 // with xdotool, the canvas checked in the screen's pixels and in the saved project.
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Effects/tests/EffectsEditorSupport.h"
 
@@ -50,9 +51,7 @@ quint32 newWindowOf(qint64 pid, const QList<quint32>& before) {
     return found;
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using EditorDesktop::screenshot;
 
 quint32 editorWindow(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(

@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Stamps/CustomStampKeywords.h"
@@ -45,9 +46,7 @@ quint32 windowTitled(qint64 pid, const QString& title) {
     return out.split('\n').value(0).trimmed().toUInt();
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
+using EditorDesktop::screenshot;
 
 QByteArray pngOf(const QColor& colour, int side) {
     QImage image(side, side, QImage::Format_ARGB32);

@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
@@ -67,9 +68,7 @@ bool activeWindowIs(quint32 window) {
     return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt() == window;
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
+using EditorDesktop::screenshot;
 
 QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);

@@ -32,9 +32,7 @@ bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
+using EditorDesktop::screenshot;
 
 quint32 windowNamed(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(

@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -49,9 +50,7 @@ quint32 editorWindow(qint64 pid, const QString& title) {
     return out.split('\n').value(0).trimmed().toUInt();
 }
 
-QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
+using EditorDesktop::screenshot;
 
 // Three lines of large dark words on the canvas colour, framed by the colour so the canvas
 // can be found on the screen.

@@ -70,7 +70,7 @@ protected:
         xdotool({"windowactivate", "--sync", QString::number(window)});
         xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
     }
-    QImage screenshot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    QImage screenshot() const { return EditorDesktop::screenshot(); }
     // The sidebar: the right part of the editor window beyond the canvas view.
     QRect sidebar() const {
         const QRect w = EditorDesktop::windowGeometry(window);
@@ -126,7 +126,7 @@ protected:
         }));
         key("ctrl+0");
         ASSERT_TRUE(waitFor([&] {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = EditorDesktop::screenshot();
             canvas = boxOfColour(shot, kCanvasColour);
             return canvas.width() == 600 && canvas.height() == 400;
         })) << canvas.width() << "x" << canvas.height();
@@ -320,7 +320,7 @@ protected:
         key("ctrl+9"); // View ▸ Zoom to Fit
         // Scaled to fit: the canvas's box on the screen keeps the picture's proportions.
         ASSERT_TRUE(waitFor([&] {
-            canvas = boxOfColour(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), kCanvasColour);
+            canvas = boxOfColour(EditorDesktop::screenshot(), kCanvasColour);
             return canvas.width() > 200 && std::abs(canvas.width() * kSize.height() - canvas.height() * kSize.width()) <
                                                3 * kSize.width();
         })) << canvas.width() << "x" << canvas.height();

@@ -1,6 +1,7 @@
 // The tools as a person uses them in the built editor: under the test desktop with a window
 // manager, driven with xdotool, checked in the saved project.
 #include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
@@ -60,7 +61,7 @@ quint32 editorWindow(qint64 pid, const QString& title) {
 
 // The canvas on the screen: the box of the canvas colour in a screenshot of the screen.
 QRect canvasOnScreen() {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage shot = EditorDesktop::screenshot();
     return boxOfColour(shot, kCanvasColour);
 }
 
