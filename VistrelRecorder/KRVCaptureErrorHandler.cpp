@@ -1,5 +1,6 @@
 #include "VistrelRecorder/KRVCaptureErrorHandler.h"
 
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void KRVCaptureErrorHandler::observerUpdate() {
     case 3:
         break;
     case 4: {
-        const QString name = QString::fromLatin1(kSystemAudioInUseNotification);
+        const QString name = QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse);
         // The engine may report from any thread; the bus is the main thread's.
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QThread::currentThread() == app->thread())

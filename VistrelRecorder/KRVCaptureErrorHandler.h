@@ -11,8 +11,6 @@
 class KRVCaptureErrorHandler : public KRVCapture::Observer,
                                public std::enable_shared_from_this<KRVCaptureErrorHandler> {
 public:
-    static constexpr const char* kSystemAudioInUseNotification = "com.korvane.vistrel.recorderHelperSysAudioInUse";
-
     static std::shared_ptr<KRVCaptureErrorHandler> create(std::shared_ptr<KRVCapture::Recorder> recorder);
     ~KRVCaptureErrorHandler() override;
     void observerUpdate() override;

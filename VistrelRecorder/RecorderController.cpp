@@ -1,18 +1,19 @@
 #include "VistrelRecorder/RecorderController.h"
 
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
-#include "Platform/Archive/BraceStrings.h"
+#include "Common/VistrelLink/RecorderOperations.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/SleepWakeSource.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
 #include "Platform/Ipc/ServerNames.h"
-#include "VistrelRecorder/RecorderProtocol.h"
 
 #include <QVariant>
 
 namespace {
 
+namespace Ops = RecorderOperations;
 using Handler = Platform::RemoteObjectServer::Handler;
 constexpr const char* kDomain = "VistrelRecorder";
 
@@ -51,18 +52,17 @@ void RecorderController::enableCrashReporting() {
 }
 
 bool RecorderController::startServer(const QString& name, std::optional<qint64> allowedCaller, Platform::Error* error) {
-    auto server = std::make_unique<Platform::RemoteObjectServer>(QString::fromLatin1(kProtocol));
+    auto server =
+        std::make_unique<Platform::RemoteObjectServer>(QString::fromLatin1(VistrelProcesses::kRecorderProtocol));
     if (allowedCaller)
         server->setAllowedCallerProcess(*allowedCaller);
     RealTimeRecorder* r = m_realTimeRecorder.get();
     std::map<QString, Handler> handlers{
-        {QString::fromLatin1(RecorderProtocol::kPrepare),
+        {Ops::prepareRecording.selector,
          [r](const QVariantList& a, Platform::Error* e) -> std::optional<QVariant> {
-             const auto rect = Platform::BraceStrings::toRect(a.value(0).toString());
+             const auto rect = Ops::rectFromArgument(a.value(0));
              if (!rect)
-                 return Platform::fail(e, kDomain, 20,
-                                       QStringLiteral("The recording area \"%1\" is not a rectangle")
-                                           .arg(a.value(0).toString())),
+                 return Platform::fail(e, kDomain, 20, QStringLiteral("The recording area is not a rectangle")),
                         std::nullopt;
              std::optional<double> scale;
              if (a.value(1).isValid())
@@ -70,43 +70,43 @@ bool RecorderController::startServer(const QString& name, std::optional<qint64> 
              return orError(r->prepareRecording(*rect, scale, a.value(2).toString(), a.value(3).toBool(),
                                                 a.value(4).toBool(), a.value(5).toBool(), a.value(6).toBool(), e));
          }},
-        {QStringLiteral("startRecording"),
+        {Ops::startRecording.selector,
          [r](const QVariantList&, Platform::Error* e) { return orError(r->startRecording(e)); }},
-        {QStringLiteral("stopRecording"),
+        {Ops::stopRecording.selector,
          [r](const QVariantList&, Platform::Error* e) { return orError(r->stopRecording(e)); }},
-        {QStringLiteral("cancelRecording"),
+        {Ops::cancelRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return r->cancelRecording(), none(); }},
-        {QStringLiteral("pauseRecording"),
+        {Ops::pauseRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->pauseRecording()); }},
-        {QStringLiteral("resumeRecording"),
+        {Ops::resumeRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return r->resumeRecording(), none(); }},
-        {QStringLiteral("setMuted:"),
+        {Ops::setMuted.selector,
          [r](const QVariantList& a, Platform::Error*) { return r->setMuted(a.value(0).toBool()), none(); }},
-        {QStringLiteral("muted"),
+        {Ops::muted.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->muted()); }},
-        {QStringLiteral("toggleMute"), [r](const QVariantList&, Platform::Error*) { return r->toggleMute(), none(); }},
-        {QStringLiteral("setSystemAudioEnabled:"),
+        {Ops::toggleMute.selector, [r](const QVariantList&, Platform::Error*) { return r->toggleMute(), none(); }},
+        {Ops::setSystemAudioEnabled.selector,
          [r](const QVariantList& a, Platform::Error*) { return r->setSystemAudioEnabled(a.value(0).toBool()), none(); }},
-        {QStringLiteral("systemAudioEnabled"),
+        {Ops::systemAudioEnabled.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->systemAudioEnabled()); }},
-        {QStringLiteral("toggleEnableSystemAudio"),
+        {Ops::toggleEnableSystemAudio.selector,
          [r](const QVariantList&, Platform::Error*) { return r->toggleEnableSystemAudio(), none(); }},
-        {QStringLiteral("isRecording"),
+        {Ops::isRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->isRecording()); }},
-        {QStringLiteral("videoURL"),
+        {Ops::videoURL.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->videoURL()); }},
-        {QStringLiteral("setDirectoryURL:"),
+        {Ops::setDirectoryURL.selector,
          [r](const QVariantList& a, Platform::Error* e) { return orError(r->setDirectoryURL(a.value(0).toString(), e)); }},
-        {QStringLiteral("enableCrashReporting"),
+        {Ops::enableCrashReporting.selector,
          [this](const QVariantList&, Platform::Error*) { return enableCrashReporting(), none(); }},
-        {QStringLiteral("duration"),
+        {Ops::duration.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->duration()); }},
-        {QStringLiteral("peakAudioLevel"),
+        {Ops::peakAudioLevel.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->peakAudioLevel()); }},
-        {QStringLiteral("peakSystemAudioLevel"),
+        {Ops::peakSystemAudioLevel.selector,
          [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->peakSystemAudioLevel()); }},
     };
-    for (const Platform::RemoteOperation& operation : RecorderProtocol::operations())
+    for (const Platform::RemoteOperation& operation : Ops::all())
         server->addOperation(operation, handlers.at(operation.selector));
     if (!server->registerName(name, error))
         return false;

@@ -14,14 +14,12 @@ class RemoteObjectServer;
 class SleepWakeSource;
 } // namespace Platform
 
-// The recorder's remote object: serves the protocol on the session bus under one name,
-// forwarding every operation but enableCrashReporting to its real-time recorder, which exists
-// from the start, so every call finds it.
+// The recorder's remote object: serves its operations (`RecorderOperations`) on the session
+// bus under one name, forwarding every operation but enableCrashReporting to its real-time
+// recorder, which exists from the start, so every call finds it.
 class RecorderController {
 public:
-    static constexpr const char* kProtocol = "RecorderProtocol";
     static constexpr const char* kDefaultsKey = "recorderServerConnectionName";
-    static constexpr const char* kLaunchedNotification = "com.korvane.vistrel.recorderHelperLaunched";
 
     // Registers the default server name (once per process).
     static void registerDefaults();

@@ -1,5 +1,6 @@
 #include "VistrelRecorder/VistrelRecorderAppDelegate.h"
 
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KRVCapture/FakeEngine.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
@@ -47,7 +48,7 @@ bool VistrelRecorderAppDelegate::applicationDidFinishLaunching(std::optional<qin
         return false;
     if (m_fault != Fault::NeverAnnounce)
         Platform::DistributedNotificationCenter::defaultCenter().post(
-            QString::fromLatin1(RecorderController::kLaunchedNotification));
+            QString::fromLatin1(VistrelProcesses::kRecorderLaunched));
     if (m_fault == Fault::ExitAfterStart) {
         // Gone as soon as a recording has started, as a crash would leave it.
         auto* poll = new QTimer(QCoreApplication::instance());

@@ -10,6 +10,7 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
@@ -129,7 +130,7 @@ void BM_RecordToStarted(benchmark::State& state) {
         // The recorder alone: started to its announcement.
         int launched = 0;
         const Platform::ObserverToken announced = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(RecorderLink::kLaunchedNotification),
+            QString::fromLatin1(VistrelProcesses::kRecorderLaunched),
             [&](const Platform::DistributedNotification&) { ++launched; });
         QProcess alone;
         QElapsedTimer launch;

@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/Recording/DBusRecorderLink.h"
 
+#include "Common/VistrelLink/RecorderOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
-#include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr const char* kPrepare =
-    "prepareRecordingWithRect:scale:andAudioID:andCaptureCursor:andIsMuted:systemAudioEnabled:systemAudioAvailable:";
+namespace Ops = RecorderOperations;
 
 // A child asked to end is given time to finish its movie, then killed; the process object
 // goes once the child is gone, so no child is left behind and none is waited for.
@@ -54,13 +53,14 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
     m_events = std::move(events);
     auto& center = Platform::DistributedNotificationCenter::defaultCenter();
     const std::weak_ptr<bool> alive = m_alive;
-    m_announced = center.addObserver(QString::fromLatin1(kLaunchedNotification),
+    m_announced = center.addObserver(QString::fromLatin1(VistrelProcesses::kRecorderLaunched),
                                      [this, alive](const Platform::DistributedNotification&) {
                                          if (!alive.expired() && m_process && m_events.announced)
                                              m_events.announced();
                                      });
     m_systemAudio = center.addObserver(
-        QString::fromLatin1(kSystemAudioInUseNotification), [this, alive](const Platform::DistributedNotification& note) {
+        QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse),
+        [this, alive](const Platform::DistributedNotification& note) {
             if (alive.expired() || !m_process || !m_events.systemAudioInUse)
                 return;
             // Only our own recorder speaks for the sound server.
@@ -111,13 +111,14 @@ RecorderLink::ConnectResult DBusRecorderLink::connect(const QString& name) {
     options.timeout = kCallTimeout;
     options.expectedProcessId = m_process->processId();
     Platform::Error error;
-    auto proxy = Platform::RemoteObjectProxy::connect(name, QString::fromLatin1(kProtocol), options, &error);
+    const QString protocol = QString::fromLatin1(VistrelProcesses::kRecorderProtocol);
+    auto proxy = Platform::RemoteObjectProxy::connect(name, protocol, options, &error);
     if (!proxy) {
         Platform::log(QStringLiteral("No connection to the recorder: %@"), error.message);
         return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor : ConnectResult::NotYet;
     }
     options.timeout = kStopTimeout;
-    auto stopProxy = Platform::RemoteObjectProxy::connect(name, QString::fromLatin1(kProtocol), options, &error);
+    auto stopProxy = Platform::RemoteObjectProxy::connect(name, protocol, options, &error);
     if (!stopProxy)
         return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor : ConnectResult::NotYet;
     m_proxy = std::move(proxy);
@@ -139,88 +140,89 @@ void DBusRecorderLink::terminate() {
     endChild(process);
 }
 
-std::optional<QVariant> DBusRecorderLink::call(const char* selector, const QVariantList& arguments) {
+std::optional<QVariant> DBusRecorderLink::call(const Platform::RemoteOperation& operation,
+                                               const QVariantList& arguments) {
     if (!m_proxy)
         return std::nullopt;
     Platform::Error error;
-    auto value = m_proxy->call(QString::fromLatin1(selector), arguments, &error);
+    auto value = m_proxy->call(operation.selector, arguments, &error);
     if (!value)
-        Platform::log(QStringLiteral("The recorder did not answer %@: %@"), QString::fromLatin1(selector), error.message);
+        Platform::log(QStringLiteral("The recorder did not answer %@: %@"), operation.selector, error.message);
     return value;
 }
 
-bool DBusRecorderLink::send(const char* selector, const QVariantList& arguments) {
-    return call(selector, arguments).has_value();
+bool DBusRecorderLink::send(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
+    return call(operation, arguments).has_value();
 }
 
 bool DBusRecorderLink::setDirectoryURL(const QString& folder) {
-    return send("setDirectoryURL:", {folder});
+    return send(Ops::setDirectoryURL, {folder});
 }
 
 bool DBusRecorderLink::enableCrashReporting() {
-    return send("enableCrashReporting");
+    return send(Ops::enableCrashReporting);
 }
 
 bool DBusRecorderLink::prepareRecording(const QRectF& rect, double scale, const QString& audioID, bool captureCursor,
                                         bool muted, bool systemAudioEnabled, bool systemAudioAvailable) {
-    return send(kPrepare, {Platform::BraceStrings::fromRect(rect), scale, audioID, captureCursor, muted,
-                           systemAudioEnabled, systemAudioAvailable});
+    return send(Ops::prepareRecording, {Ops::rectArgument(rect), scale, audioID, captureCursor, muted,
+                                        systemAudioEnabled, systemAudioAvailable});
 }
 
 bool DBusRecorderLink::startRecording() {
-    return send("startRecording");
+    return send(Ops::startRecording);
 }
 
 bool DBusRecorderLink::stopRecording() {
     if (!m_stopProxy)
         return false;
     Platform::Error error;
-    const bool done = m_stopProxy->call(QStringLiteral("stopRecording"), {}, &error).has_value();
+    const bool done = m_stopProxy->call(Ops::stopRecording.selector, {}, &error).has_value();
     if (!done)
         Platform::log(QStringLiteral("The recorder did not finish its movie: %@"), error.message);
     return done;
 }
 
 bool DBusRecorderLink::cancelRecording() {
-    return send("cancelRecording");
+    return send(Ops::cancelRecording);
 }
 
 std::optional<bool> DBusRecorderLink::pauseRecording() {
-    const auto value = call("pauseRecording");
+    const auto value = call(Ops::pauseRecording);
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 bool DBusRecorderLink::resumeRecording() {
-    return send("resumeRecording");
+    return send(Ops::resumeRecording);
 }
 
 bool DBusRecorderLink::setMuted(bool muted) {
-    return send("setMuted:", {muted});
+    return send(Ops::setMuted, {muted});
 }
 
 bool DBusRecorderLink::setSystemAudioEnabled(bool enabled) {
-    return send("setSystemAudioEnabled:", {enabled});
+    return send(Ops::setSystemAudioEnabled, {enabled});
 }
 
 std::optional<bool> DBusRecorderLink::isRecording() {
-    const auto value = call("isRecording");
+    const auto value = call(Ops::isRecording);
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 std::optional<double> DBusRecorderLink::duration() {
-    const auto value = call("duration");
+    const auto value = call(Ops::duration);
     return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 std::optional<QString> DBusRecorderLink::videoPath() {
-    const auto value = call("videoURL");
+    const auto value = call(Ops::videoURL);
     return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 void DBusRecorderLink::durationAsync(std::function<void(std::optional<double>)> done) {
     if (!m_proxy)
         return done(std::nullopt);
-    m_proxy->callAsync(QStringLiteral("duration"), {}, [done](const Platform::RemoteObjectProxy::Result& result) {
+    m_proxy->callAsync(Ops::duration.selector, {}, [done](const Platform::RemoteObjectProxy::Result& result) {
         done(result.ok() ? std::optional<double>(result.value->toDouble()) : std::nullopt);
     });
 }
@@ -229,9 +231,9 @@ void DBusRecorderLink::peakLevelsAsync(std::function<void(std::optional<double>,
     if (!m_proxy)
         return done(std::nullopt, std::nullopt);
     auto proxy = m_proxy;
-    proxy->callAsync(QStringLiteral("peakAudioLevel"), {}, [proxy, done](const Platform::RemoteObjectProxy::Result& mic) {
+    proxy->callAsync(Ops::peakAudioLevel.selector, {}, [proxy, done](const Platform::RemoteObjectProxy::Result& mic) {
         const std::optional<double> microphone = mic.ok() ? std::optional<double>(mic.value->toDouble()) : std::nullopt;
-        proxy->callAsync(QStringLiteral("peakSystemAudioLevel"), {},
+        proxy->callAsync(Ops::peakSystemAudioLevel.selector, {},
                          [microphone, done](const Platform::RemoteObjectProxy::Result& system) {
                              done(microphone,
                                   system.ok() ? std::optional<double>(system.value->toDouble()) : std::nullopt);

@@ -8,7 +8,8 @@
 class QProcess;
 namespace Platform {
 class RemoteObjectProxy;
-}
+struct RemoteOperation;
+} // namespace Platform
 
 // The recorder program as a held child process and its server on the session bus: the
 // server is accepted only when the child owns its name, and the child ends with the link.
@@ -43,8 +44,8 @@ public:
     qint64 processId() const;
 
 private:
-    std::optional<QVariant> call(const char* selector, const QVariantList& arguments = {});
-    bool send(const char* selector, const QVariantList& arguments = {});
+    std::optional<QVariant> call(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
+    bool send(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
 
     QString m_program;
     Events m_events;

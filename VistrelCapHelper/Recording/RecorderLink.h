@@ -27,10 +27,6 @@ public:
     // What a connect attempt found.
     enum class ConnectResult { Connected, NotYet, Impostor };
 
-    static constexpr const char* kLaunchedNotification = "com.korvane.vistrel.recorderHelperLaunched";
-    static constexpr const char* kSystemAudioInUseNotification = "com.korvane.vistrel.recorderHelperSysAudioInUse";
-    static constexpr const char* kProtocol = "RecorderProtocol";
-
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
     // Stopping finishes the movie file, which may take long for a long recording.
     static constexpr std::chrono::milliseconds kStopTimeout{60000};

@@ -125,10 +125,6 @@ Platform::Clock& VideoRecordingController::clock() const {
     return m_environment.clock ? *m_environment.clock : Platform::Clock::system();
 }
 
-QRectF VideoRecordingController::yUp(const QRectF& topLeft) const {
-    return RectHelpers::flippedRect(topLeft, m_screens);
-}
-
 bool VideoRecordingController::connected() const {
     return m_link && m_link->isConnected();
 }
@@ -153,6 +149,7 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     m_videoRecordingScale = scale > 0 ? scale : 1.0;
     shared().setBool(m_options->muted, key(keySharedPref_MuteAudio));
     shared().setBool(m_options->systemAudioEnabled, key(keySharedPref_SystemAudioEnabled));
+    m_recordingRect = rect;
     m_cachedCaptureRect = RectHelpers::flippedRect(rect, m_screens);
     Platform::log(QStringLiteral("Recording {{%g, %g}, {%g, %g}} at scale %g"), m_cachedCaptureRect.x(),
                   m_cachedCaptureRect.y(), m_cachedCaptureRect.width(), m_cachedCaptureRect.height(), m_videoRecordingScale);
@@ -262,7 +259,7 @@ bool VideoRecordingController::connectToVistrelRecorder() {
         microphone.clear();
         muted = true;
     }
-    if (!m_link->prepareRecording(yUp(m_cachedCaptureRect), scale, microphone, m_options->captureCursor, muted,
+    if (!m_link->prepareRecording(m_recordingRect, scale, microphone, m_options->captureCursor, muted,
                                   systemAudio, installed)) {
         lostRecorder();
         return false;
@@ -585,7 +582,7 @@ void VideoRecordingController::actuallyRedoRecording() {
     closeVideoRecordingHUD();
     recordDataUse();
     m_ended = true;
-    const QRectF rect = yUp(m_cachedCaptureRect);
+    const QRectF rect = m_recordingRect;
     m_delayed = clock().schedule(kRestartDelay, [this, rect] {
         if (m_listener)
             m_listener->videoRecordingRestartSelection(rect);

@@ -154,7 +154,6 @@ private:
     void fail(const QString& reason, const QString& title);
     bool connected() const;
     Platform::Clock& clock() const;
-    QRectF yUp(const QRectF& topLeft) const;
     void alertSheet(const QString& message, const QString& informative, const QStringList& buttons,
                     std::function<void(int response)> done);
 
@@ -165,6 +164,9 @@ private:
     std::unique_ptr<RecorderLink> m_link;
     std::unique_ptr<VideoCountdown> m_countdown;
     std::unique_ptr<RecordingControls> m_controls;
+    // The rectangle as the selection gave it, in the y-up points the recorder grabs by, and
+    // the same y-down for the capture file.
+    QRectF m_recordingRect;
     QRectF m_cachedCaptureRect;
     double m_videoRecordingScale = 1.0;
     bool m_announced = false;

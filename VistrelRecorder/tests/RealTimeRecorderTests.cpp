@@ -1,5 +1,6 @@
 // The recorder's own logic over the fake engine: the options it builds, its answers before a
 // recording, pause and levels, the system-audio-in-use rebuild, the audio helpers and sleep.
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KRVCapture/FakeEngine.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Desktop/SleepWakeSource.h"
@@ -143,7 +144,7 @@ TEST(RealTimeRecorder, SystemAudioInUseIsAnnouncedAndRebuiltWithoutItWhenItIsOff
         FakeEngineScope engines(script);
         RealTimeRecorder recorder;
         ASSERT_TRUE(prepare(recorder, QStringLiteral("mic-1"), enabled, true));
-        EXPECT_EQ(engines.posted, QStringList{QString::fromLatin1(KRVCaptureErrorHandler::kSystemAudioInUseNotification)});
+        EXPECT_EQ(engines.posted, QStringList{QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse)});
         if (enabled) {
             ASSERT_EQ(FakeEngine::made().size(), 1u);
             EXPECT_EQ(recorder.engineRecorder()->state(), KRVCapture::Recorder::SystemAudioInUse);

@@ -1,12 +1,11 @@
 // The built recorder over a moving pattern on the test desktop, with a private sound server:
 // a 440 Hz microphone and a 1000 Hz tone playing into the null sink whose monitor is the
 // system audio.
+#include "Common/VistrelLink/RecorderOperations.h"
 #include "Libraries/KRVMetaData/MP4MetaData.h"
-#include "Platform/Archive/BraceStrings.h"
 #include "Platform/Desktop/Screens.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
-#include "VistrelRecorder/RecorderProtocol.h"
 #include "VistrelRecorder/tests/RecorderTestSupport.h"
 
 #include <QDir>
@@ -27,6 +26,8 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+namespace Ops = RecorderOperations;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
@@ -127,18 +128,28 @@ protected:
         ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
     }
 
-    std::optional<QVariant> call(const char* selector, const QVariantList& arguments = {}, Platform::Error* error = nullptr) {
+    std::optional<QVariant> call(const QString& selector, const QVariantList& arguments = {},
+                                 Platform::Error* error = nullptr) {
         Platform::Error own;
-        auto value = proxy->call(QString::fromLatin1(selector), arguments, error ? error : &own);
+        auto value = proxy->call(selector, arguments, error ? error : &own);
         if (!value && !error)
-            ADD_FAILURE() << selector << ": " << own.message.toStdString() << "\n" << recorder.log().toStdString();
+            ADD_FAILURE() << selector.toStdString() << ": " << own.message.toStdString() << "\n"
+                          << recorder.log().toStdString();
         return value;
     }
-    QString rectText() const {
-        return Platform::BraceStrings::fromRect(Platform::Screens::fromNativePixels(
+    std::optional<QVariant> call(const char* selector, const QVariantList& arguments = {},
+                                 Platform::Error* error = nullptr) {
+        return call(QString::fromLatin1(selector), arguments, error);
+    }
+    std::optional<QVariant> call(const Platform::RemoteOperation& operation, const QVariantList& arguments,
+                                 Platform::Error* error = nullptr) {
+        return call(operation.selector, arguments, error);
+    }
+    QVariant windowRect() const {
+        return Ops::rectArgument(Platform::Screens::fromNativePixels(
             QRect(geometry.x, geometry.y, geometry.width, geometry.height)));
     }
-    QVariantList prepareArguments(const QString& rect, const QVariant& scale, const QString& microphone) const {
+    QVariantList prepareArguments(const QVariant& rect, const QVariant& scale, const QString& microphone) const {
         return {rect, scale, microphone, true, false, true, true};
     }
     bool recordFor(double seconds) {
@@ -163,7 +174,7 @@ TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAn
     const QPoint pointer(geometry.x + 100, geometry.y + 260);
     ASSERT_TRUE(TestSupport::movePointerTo(pointer));
 
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     EXPECT_TRUE(call("isRecording").value_or(false).toBool());
     ASSERT_TRUE(recordFor(1.5));
@@ -279,7 +290,7 @@ std::pair<double, double> toneSpan(const std::vector<float>& samples, double fre
 TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
     // The null sink hands its monitor over in blocks of up to two seconds: a tone that starts
     // and stops while recording is heard in the movie where it played, not a block later.
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(1.0));
     bool ok = false;
@@ -322,7 +333,7 @@ TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongA
     TestSupport::runTool(QStringLiteral("pactl"),
                          {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("1")}, &ok);
     ASSERT_TRUE(ok);
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QString())));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QString())));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(1.5));
     ASSERT_TRUE(call("stopRecording"));
@@ -348,7 +359,7 @@ TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongA
 }
 
 TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScaledSize) {
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 0.5, QString())));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 0.5, QString())));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(0.5));
     const QString cancelled = call("videoURL").value_or(QString()).toString();
@@ -357,7 +368,7 @@ TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScale
 
     // A scale of a half: the movie is half the area's pixels, and says so in its metadata.
     ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 0.5, QString())));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 0.5, QString())));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(0.5));
     ASSERT_TRUE(call("stopRecording"));
@@ -375,28 +386,35 @@ TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScale
 }
 
 TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
-    const QString good = rectText();
+    const QVariant good = windowRect();
+    using Ops::rectArgument;
+    const QVariantMap noHeight{{QStringLiteral("X"), 100}, {QStringLiteral("Y"), 100}, {QStringLiteral("Width"), 50}};
+    QVariantMap textHeight = noHeight;
+    textHeight.insert(QStringLiteral("Height"), QStringLiteral("50"));
     const struct {
         const char* name;
-        QString rect;
+        QVariant rect;
         QVariant scale;
         QString microphone;
         QString expected;
     } rows[] = {
-        {"no width", QStringLiteral("{{100, 100}, {0, 50}}"), 1.0, QString(), QStringLiteral("has no size")},
-        {"negative height", QStringLiteral("{{100, 100}, {50, -5}}"), 1.0, QString(), QStringLiteral("has no size")},
-        {"NaN width", QStringLiteral("{{100, 100}, {nan, 50}}"), 1.0, QString(), QStringLiteral("")},
+        {"no width", rectArgument(QRectF(100, 100, 0, 50)), 1.0, QString(), QStringLiteral("has no size")},
+        {"negative height", rectArgument(QRectF(100, 100, 50, -5)), 1.0, QString(), QStringLiteral("has no size")},
+        {"NaN width", rectArgument(QRectF(100, 100, std::nan(""), 50)), 1.0, QString(), QStringLiteral("")},
         {"zero scale", good, 0.0, QString(), QStringLiteral("not a positive number")},
         {"NaN scale", good, std::nan(""), QString(), QStringLiteral("not a positive number")},
-        {"off every screen", QStringLiteral("{{50000, 50000}, {100, 100}}"), 1.0, QString(),
+        {"off every screen", rectArgument(QRectF(50000, 50000, 100, 100)), 1.0, QString(),
          QStringLiteral("lies on no screen")},
-        {"not a rectangle", QStringLiteral("garbage"), 1.0, QString(), QStringLiteral("is not a rectangle")},
+        {"not a rectangle", noHeight, 1.0, QString(), QStringLiteral("is not a rectangle")},
+        {"a number as text", textHeight, 1.0, QString(), QStringLiteral("is not a rectangle")},
+        {"a rectangle as text", QStringLiteral("{{100, 100}, {50, 50}}"), 1.0, QString(),
+         QStringLiteral("has the wrong kind")},
         {"unknown microphone", good, 1.0, QStringLiteral("no-such-source"), QStringLiteral("could not be opened")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Platform::Error error;
-        EXPECT_FALSE(call(RecorderProtocol::kPrepare, prepareArguments(row.rect, row.scale, row.microphone), &error));
+        EXPECT_FALSE(call(Ops::prepareRecording, prepareArguments(row.rect, row.scale, row.microphone), &error));
         EXPECT_TRUE(error.message.contains(row.expected)) << error.message.toStdString();
         EXPECT_FALSE(call("isRecording").value_or(true).toBool());
     }
@@ -440,7 +458,7 @@ TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
             ASSERT_TRUE(proxy) << error.message.toStdString();
             ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
         }
-        ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+        ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
         ASSERT_TRUE(call("startRecording"));
         ASSERT_TRUE(recordFor(0.5));
         if (c.ending) {
@@ -455,7 +473,7 @@ TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
 }
 
 TEST_F(RecorderEndToEnd, ARecorderKilledMidwayLeavesAMovieThatPlaysUpToItsLastFragment) {
-    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(2.0));
     const QString path = call("videoURL").value_or(QString()).toString();
