@@ -6,7 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
-#include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 
 #include <QDir>
 #include <QPainter>
