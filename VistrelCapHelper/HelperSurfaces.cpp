@@ -20,7 +20,6 @@
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
-#include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/WebPageCaptureWindow.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
@@ -29,17 +28,6 @@
 #include <QProcess>
 
 namespace {
-
-// The devices a test start names ("microphone", "camera", "monitor"), and nothing else of the
-// machine's. The microphone is the sound server's default source, so a recording can open it.
-std::shared_ptr<DeviceSource> devicesNamed(const QStringList& names) {
-    QList<CaptureDevice> microphones, cameras;
-    if (names.contains(QLatin1String("microphone")))
-        microphones << CaptureDevice{QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("Test Microphone")};
-    if (names.contains(QLatin1String("camera")))
-        cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
-    return std::make_shared<ListedDeviceSource>(microphones, cameras, names.contains(QLatin1String("monitor")));
-}
 
 // The machine's devices through Qt Multimedia, made at the first question: the helper starts
 // without bringing up the sound server's client, and only a recording asks.
@@ -68,11 +56,6 @@ private:
     mutable std::unique_ptr<QtMediaDeviceSource> m_source;
 };
 
-QString argumentAfter(const QStringList& arguments, const QString& name) {
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
-
 } // namespace
 
 std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
@@ -89,8 +72,7 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     return std::unique_ptr<WebPageCaptureWindow>(factory());
 }
 
-HelperSurfaces::HelperSurfaces(const QStringList& arguments, std::unique_ptr<HelperCaptureActions> actions)
-    : m_arguments(arguments) {
+HelperSurfaces::HelperSurfaces(std::shared_ptr<DeviceSource> devices, std::unique_ptr<HelperCaptureActions> actions) {
     if (actions) {
         m_actions = std::move(actions);
     } else {
@@ -99,12 +81,7 @@ HelperSurfaces::HelperSurfaces(const QStringList& arguments, std::unique_ptr<Hel
         m_actions = std::move(own);
     }
     CaptureArchive::registerAll();
-    if (m_arguments.contains(QLatin1String("--devices-for-testing"))) {
-        DeviceSource::install(devicesNamed(argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
-                                               .split(QLatin1Char(','), Qt::SkipEmptyParts)));
-    } else {
-        DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
-    }
+    DeviceSource::install(devices ? std::move(devices) : std::make_shared<DeferredMediaDeviceSource>());
     m_statusItem = std::make_unique<StatusItemController>(*m_actions);
     m_statusItem->setWebPageHandler([this](const QUrl& url) {
         showWebPageCaptureHUD();

@@ -3,27 +3,24 @@
 #include "Platform/Core/ObserverToken.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 
-#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <vector>
 
 class CaptureLauncherController;
+class DeviceSource;
 class StatusItemController;
 class WebPageCaptureWindow;
 
 // What the helper program shows of itself: the tray item with its menu and pop-over, and the
 // web-page capture window it opens from a preset or a dropped address (loaded with the browser
 // engine at the first one).
-//
-// Test starts (the tests of the built program use them):
-//   --devices-for-testing LIST   the machine's devices are those named: "microphone",
-//                                "camera", "monitor" (a sound-server monitor), comma-separated
 class HelperSurfaces {
 public:
-    // The capture side is the executor's unless `actions` is given.
-    explicit HelperSurfaces(const QStringList& arguments, std::unique_ptr<HelperCaptureActions> actions = {});
+    // `devices` are those the helper offers (installed as the process's device source), the
+    // machine's when null. The capture side is the executor's unless `actions` is given.
+    explicit HelperSurfaces(std::shared_ptr<DeviceSource> devices, std::unique_ptr<HelperCaptureActions> actions = {});
     ~HelperSurfaces();
 
     void applicationDidFinishLaunching();
@@ -56,7 +53,6 @@ private:
     void webPageCaptureCancelled();
     void followShowCaptureWindow();
 
-    QStringList m_arguments;
     std::unique_ptr<HelperCaptureActions> m_actions;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<WebPageCaptureWindow> m_webPageWindow;

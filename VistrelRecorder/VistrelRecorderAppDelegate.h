@@ -14,11 +14,7 @@ class QLineEdit;
 // the registered default) gives and announces itself once the name is its own.
 class VistrelRecorderAppDelegate {
 public:
-    // Ways the tests make the process misbehave, as the capture helper must survive them.
-    enum class Fault { None, NeverAnnounce, PauseFails, ExitAfterStart, SystemAudioInUse };
-    static std::optional<Fault> faultNamed(const QString& name);
-
-    explicit VistrelRecorderAppDelegate(Fault fault = Fault::None);
+    VistrelRecorderAppDelegate();
     ~VistrelRecorderAppDelegate();
 
     // Registers the server and posts the launch notification; false (nothing posted) when
@@ -50,6 +46,5 @@ public:
 private:
     QLineEdit* _scaleTextField = nullptr;
     QCheckBox* _systemAudioCheckBoxButton = nullptr;
-    Fault m_fault;
     std::unique_ptr<RecorderController> _recorderController;
 };

@@ -25,6 +25,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
+#include "TestSupport/TestBundle.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesManagementViewController.h"
@@ -232,8 +233,9 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     VistrelSharedUserDefaults::standardUserDefaults().synchronize();
     saveTwentyPresets();
     QProcess helper;
-    helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
-    helper.setArguments({"--devices-for-testing", "microphone"});
+    // The helper's test build, which lists one microphone whatever the machine has.
+    helper.setProgram(TestSupport::testBundlePath() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"));
+    helper.setArguments({"--devices", "microphone"});
     QByteArray log;
     QObject::connect(&helper, &QProcess::readyReadStandardError, [&] { log += helper.readAllStandardError(); });
     helper.start();

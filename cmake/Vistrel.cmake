@@ -9,6 +9,14 @@ set(VISTREL_RESOURCES_DIR ${CMAKE_BINARY_DIR}/share/${VISTREL_APP_DIR_NAME}/Reso
 set(VISTREL_PLUGINS_DIR ${CMAKE_BINARY_DIR}/lib/${VISTREL_APP_DIR_NAME}/PlugIns/DefaultPlugins)
 set(VISTREL_TESTS_DIR ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${VISTREL_LIBEXEC_DIR} ${VISTREL_RESOURCES_DIR} ${VISTREL_PLUGINS_DIR})
+# The test bundle (TestSupport/TestBundle.h): the layout once more under tests/, its
+# libraries, plug-ins and resources the build's own, where the tests' builds of programs stand
+# at the shipped programs' places.
+set(VISTREL_TEST_BUNDLE_DIR ${VISTREL_TESTS_DIR}/TestBundle)
+file(MAKE_DIRECTORY ${VISTREL_TEST_BUNDLE_DIR}/bin ${VISTREL_TEST_BUNDLE_DIR}/libexec/LoginItems)
+foreach(folder lib share)
+    file(CREATE_LINK ../../${folder} ${VISTREL_TEST_BUNDLE_DIR}/${folder} SYMBOLIC)
+endforeach()
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_BUILD_RPATH "$ORIGIN/../lib")
 

@@ -4,7 +4,8 @@
 The floors come from the table between the "floors" markers of docs/ARCHITECTURE.md, the
 exceptions from the table between the "floor-exceptions" markers, so the document a newcomer
 reads is the rule the build enforces. A file may include its own folder, any folder on its own
-floor or below, and, from tests, benchmarks and fuzzers, the test-only folders. Folders of one
+floor or below, and, from tests, benchmarks and fuzzers, the test-only folders and any folder's
+tests; production code includes no tests folder, not even its own folder's. Folders of one
 floor may not include each other both ways, so two libraries never need each other.
 
 Where the notes hold a "sideways" table, it names for each folder the folders of its own floor
@@ -147,10 +148,14 @@ def check(root, table_text):
                 target = m.group(1)
                 if not os.path.isfile(os.path.join(root, target)):
                     continue   # beside the file, or generated
+                where = f'{path}:{number}'
+                # A test folder's doubles and switches stay with the tests, also inside one folder.
+                if is_test(target) and not is_test(path):
+                    faults.append(f'{where}: includes test-only {target}')
+                    continue
                 tunit, tfloor = floors.unit(target)
                 if tunit is None:
                     continue
-                where = f'{path}:{number}'
                 if tunit == unit:
                     part, tpart = floors.part(path, unit), floors.part(target, unit)
                     if part != tpart and part != unit and tpart != unit and not is_test(path):

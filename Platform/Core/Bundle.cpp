@@ -61,7 +61,7 @@ void Bundle::setMainIdentity(const QString& identifier, const QString& name,
     state.bundle.reset();
 }
 
-void Bundle::setMainRootForTesting(const QString& root) {
+void Bundle::setMainRoot(const QString& root) {
     MainBundle& state = mainState();
     std::lock_guard lock(state.mutex);
     state.rootOverride = root;

@@ -17,8 +17,6 @@ public:
     static const Bundle& main();
     static void setMainIdentity(const QString& identifier, const QString& name,
                                 const QString& version);
-    // Moves the main bundle to another root; for tests that lay out a bundle of their own.
-    static void setMainRootForTesting(const QString& root);
 
     explicit Bundle(const QString& root);
 
@@ -42,6 +40,11 @@ public:
     static constexpr const char* kIconName = "com.Korvane.Vistrel2019";
 
 private:
+    // Moves the main bundle to another root (empty: back beside the executable), for a test
+    // that lays out a bundle of its own (Platform/Core/tests/BundleTestAccess.h).
+    friend struct BundleTestAccess;
+    static void setMainRoot(const QString& root);
+
     QString m_root;
     QString m_identifier;
     QString m_name;

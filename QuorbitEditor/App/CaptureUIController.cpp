@@ -123,7 +123,8 @@ void PreferencesWindowRequests::checkForUpdates() {
         Platform::log(QStringLiteral("checkForUpdates: the editor has no update client yet"));
 }
 
-CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::move(delegate)) {
+CaptureUIController::CaptureUIController(Delegate delegate, Platform::Clock& clock)
+    : m_delegate(std::move(delegate)), m_clock(&clock) {
     // Web-page captures are the editor's own and need no server: observed from the start.
     observeWebPageCaptures();
 }

@@ -44,7 +44,8 @@ public:
         std::function<void(const VistrelImageCapture& capture)> openImageCapture;
     };
 
-    explicit CaptureUIController(Delegate delegate);
+    // Its polls (the onboarding request's) run on `clock`.
+    explicit CaptureUIController(Delegate delegate, Platform::Clock& clock = Platform::Clock::system());
     ~CaptureUIController();
 
     static CaptureUIController* sharedController();
@@ -75,7 +76,6 @@ public:
     // File ▸ Connect Mobile Device...: the helper shows its mobile-sharing window; a helper
     // not linked yet is started and asked as the Capture button's request is.
     void showVistrelConnectWindow();
-    void setClockForTesting(Platform::Clock* clock) { m_clock = clock; }
 
     // What the helper calls.
     void captureFinishedShouldEdit(bool edit);
@@ -119,7 +119,7 @@ private:
     void whenHelperConnected(std::function<void()> request);
 
     Delegate m_delegate;
-    Platform::Clock* m_clock = &Platform::Clock::system();
+    Platform::Clock* m_clock;
     Platform::Timer m_onboardingPoll;
     std::chrono::milliseconds m_onboardingPollStart{0};
     std::function<void()> m_pendingHelperRequest;

@@ -693,8 +693,8 @@ void EditorAppDelegate::addDebugActions() {
     });
     debug.addTestAction(
         QStringLiteral("Export Image Doc as PNG"),
-        [this] { exportImageDocAsPNGForTesting(*m_documents); },
-        [this] { return canExportImageDocAsPNGForTesting(*m_documents); });
+        [this] { exportImageDocAsPNG(*m_documents); },
+        [this] { return canExportImageDocAsPNG(*m_documents); });
     // A crash on purpose, for trying the crash reports.
     debug.addTestAction(QStringLiteral("Log Tray Items"), [this] {
         Platform::log("TrayItems = %@", m_tray->logDescription());
@@ -707,11 +707,11 @@ void EditorAppDelegate::addDebugActions() {
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});
 }
 
-bool EditorAppDelegate::canExportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+bool EditorAppDelegate::canExportImageDocAsPNG(const EditorDocumentController& documents) {
     return bool(std::dynamic_pointer_cast<ImageDocument>(documents.document()));
 }
 
-bool EditorAppDelegate::exportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+bool EditorAppDelegate::exportImageDocAsPNG(const EditorDocumentController& documents) {
     const auto document = std::dynamic_pointer_cast<ImageDocument>(documents.document());
     if (!document)
         return false;

@@ -72,8 +72,8 @@ public:
 
     // The debug menu's export: the current image document's PNG written in one step to
     // "VistrelTest.png" on the Desktop; enabled only while an image document is current.
-    static bool exportImageDocAsPNGForTesting(const EditorDocumentController& documents);
-    static bool canExportImageDocAsPNGForTesting(const EditorDocumentController& documents);
+    static bool exportImageDocAsPNG(const EditorDocumentController& documents);
+    static bool canExportImageDocAsPNG(const EditorDocumentController& documents);
 
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }

@@ -421,11 +421,9 @@ public:
 
     static constexpr const char* kAutomaticallyExpandCanvasKey = "automaticallyExpandCanvas";
 
-    // Clipboard and drops (ImageControllerClipboard.cpp). The general pasteboard unless a
-    // test gives one.
+    // Clipboard and drops (ImageControllerClipboard.cpp), through the general pasteboard.
     static constexpr const char* kWebPageCaptureStartNotification = "com.korvane.vistrel.webPageCaptureStart";
     static constexpr const char* kWebPageCaptureURLKey = "webPageCaptureURLKey";
-    static void setPasteboardForTesting(Platform::Pasteboard* pasteboard);
     // "copy:", "copyAll:", "cut:", "paste:", "duplicate:"; false for another action.
     bool performClipboardAction(const QString& action);
     // The object commands of the menus and the toolbar: "delete:", the stacking and
@@ -530,6 +528,11 @@ public:
     void clearHitObject() { m_hitObject = nullptr; }
 
 private:
+    // The pasteboard in place of the general one (null: the general one again), for a test
+    // through its accessor (QuorbitEditor/EditorCanvas/tests/ImageControllerTestAccess.h).
+    friend struct ImageControllerTestAccess;
+    static void setPasteboard(Platform::Pasteboard* pasteboard);
+
     ImageController() = default;
     void objectChangedAmongFilters(const Platform::ObjectRef& object,
                                    const QList<std::shared_ptr<FilterGraphic>>& filters);

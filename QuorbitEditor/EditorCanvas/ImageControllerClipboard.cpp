@@ -26,13 +26,13 @@ using Platform::Pasteboard;
 
 namespace {
 
-Pasteboard*& testPasteboard() {
+Pasteboard*& pasteboardInPlaceOfGeneral() {
     static Pasteboard* pasteboard = nullptr;
     return pasteboard;
 }
 
 Pasteboard& generalPasteboard() {
-    return testPasteboard() ? *testPasteboard() : Pasteboard::general();
+    return pasteboardInPlaceOfGeneral() ? *pasteboardInPlaceOfGeneral() : Pasteboard::general();
 }
 
 void count(const char* key) {
@@ -93,8 +93,8 @@ void ImageController::placeAnsweredInserts() {
     }
 }
 
-void ImageController::setPasteboardForTesting(Pasteboard* pasteboard) {
-    testPasteboard() = pasteboard;
+void ImageController::setPasteboard(Pasteboard* pasteboard) {
+    pasteboardInPlaceOfGeneral() = pasteboard;
 }
 
 bool ImageController::performClipboardAction(const QString& action) {

@@ -25,7 +25,7 @@ QIcon indicator(const char* name) {
 }
 } // namespace
 
-void CaptureModeAllInOneViewController::setAnimationClockForTesting(Platform::Clock* clock) {
+void CaptureModeAllInOneViewController::setAnimationClock(Platform::Clock* clock) {
     g_animationClock = clock;
 }
 

@@ -24,9 +24,6 @@ public:
                                       ProfileChanged profileChangedBlock, QWidget* parent);
     ~CaptureModeAllInOneViewController() override;
 
-    // The clock of the options area's slide; the system's unless a test gives another.
-    static void setAnimationClockForTesting(Platform::Clock* clock);
-
     bool isExpanded() const override;
     // Where the options area's left edge stands: 0 out, minus its width folded away.
     double expandViewLeadingConstant() const { return m_leading; }
@@ -64,6 +61,11 @@ protected:
     void setupSharePopUpButton() override;
 
 private:
+    // The clock of the options area's slide; the system's when null. A test gives its own
+    // through its accessor (CaptureUI/tests/CaptureModeTestAccess.h).
+    friend struct CaptureModeTestAccess;
+    static void setAnimationClock(Platform::Clock* clock);
+
     void setExpandedPreference(bool expanded);
     void setLeading(double constant);
     void slideTo(double constant, bool animated);

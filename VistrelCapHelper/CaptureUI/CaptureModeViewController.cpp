@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-CaptureProfileArchiver* g_testArchiver = nullptr;
+CaptureProfileArchiver* g_archiver = nullptr;
 }
 
 class CaptureModeViewController::StackDelegate : public StackablePopUpButtonControllerDelegate {
@@ -116,15 +116,15 @@ void CaptureModeViewController::installView(QWidget* view, QWidget* superview) {
     layout->addWidget(view);
 }
 
-void CaptureModeViewController::setArchiverForTesting(CaptureProfileArchiver* archiver) {
-    g_testArchiver = archiver;
+void CaptureModeViewController::setArchiver(CaptureProfileArchiver* archiver) {
+    g_archiver = archiver;
 }
 
 void CaptureModeViewController::updateCurrentCaptureProfile() {
     if (m_editingEnabled)
         return;
     CaptureProfileArchiver& archiver =
-        g_testArchiver ? *g_testArchiver : CaptureProfileArchiver::sharedArchiver();
+        g_archiver ? *g_archiver : CaptureProfileArchiver::sharedArchiver();
     archiver.archiveCurrentCaptureProfile(*m_profile);
 }
 

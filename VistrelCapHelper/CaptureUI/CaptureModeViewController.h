@@ -49,8 +49,6 @@ public:
     double currentHeight() const { return m_currentHeight; }
     virtual bool isExpanded() const { return true; }
 
-    // Where the current presets go; the shared archiver unless a test gives another.
-    static void setArchiverForTesting(CaptureProfileArchiver* archiver);
     // Stores the preset as the current one of its type, but never while a saved preset is
     // edited: an edit that is cancelled must leave the current settings as they were.
     void updateCurrentCaptureProfile();
@@ -145,6 +143,11 @@ protected:
     QPointer<KRKPopover> m_settingsPopover;
 
 private:
+    // Where the current presets go; the shared archiver when null. A test gives its own
+    // through its accessor (CaptureUI/tests/CaptureModeTestAccess.h).
+    friend struct CaptureModeTestAccess;
+    static void setArchiver(CaptureProfileArchiver* archiver);
+
     class StackDelegate;
     std::shared_ptr<StackablePopUpButtonControllerDelegate> m_stackDelegate;
     QMetaObject::Connection m_themeConnection;

@@ -29,11 +29,6 @@ QString localized(const char* text) {
     return Platform::tr(kTable, QString::fromUtf8(text));
 }
 
-QStringList& testingArguments() {
-    static QStringList arguments;
-    return arguments;
-}
-
 // An object whose callback may be running goes at the next turn of the main queue.
 template <typename T> void retire(std::unique_ptr<T>& owned) {
     if (!owned)
@@ -66,10 +61,6 @@ QString VideoRecordingController::timeoutTitle() {
 
 QString VideoRecordingController::timeoutText() {
     return localized("Try restarting the recording. If the issue continues, please restart your computer.");
-}
-
-void VideoRecordingController::setRecorderArgumentsForTesting(const QStringList& arguments) {
-    testingArguments() = arguments;
 }
 
 VideoRecordingController::VideoRecordingController(VideoRecordingListener* listener,
@@ -180,8 +171,7 @@ bool VideoRecordingController::launchVistrelRecorder() {
         m_link->terminate();
     retire(m_link);
     m_link = m_environment.makeLink ? m_environment.makeLink() : std::make_unique<DBusRecorderLink>();
-    QStringList arguments{QStringLiteral("-recorderServerConnectionName"), QString::fromLatin1(Platform::ServerNames::kRecorder)};
-    arguments << testingArguments();
+    const QStringList arguments{QStringLiteral("-recorderServerConnectionName"), QString::fromLatin1(Platform::ServerNames::kRecorder)};
     RecorderLink::Events events;
     const std::weak_ptr<bool> alive = m_alive;
     events.announced = [this, alive] {

@@ -84,9 +84,6 @@ public:
                              Environment environment = {});
     ~VideoRecordingController() override;
 
-    // Extra arguments the recorder is started with, for the program tests' faults.
-    static void setRecorderArgumentsForTesting(const QStringList& arguments);
-
     // Starts a recording of `rect` (y-up points) on a screen of backing scale `scale`.
     void videoCaptureRect(const QRectF& rect, double scale);
     void pauseRecording() override;

@@ -1,7 +1,7 @@
 // The accessible path of scrolling captures on fakes: an area whose bars' values move a
 // document, a window server that shows the visible part, a sleeper that only counts.
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 

@@ -21,6 +21,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include "TestSupport/FakeNotifications.h"
+#include "TestSupport/TestBundle.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -392,9 +393,12 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
 TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
     // Kept running, so the editor does not end it as a left-over before it looks.
     setKeepHelperAlwaysRunning(true);
-    Program helper(helperPath(), {"--version-for-testing", "2018.0.0"});
+    // The helper's test build poses as the other version; the editor beside it in the test
+    // bundle takes it for its own helper.
+    const QString bundle = TestSupport::testBundlePath();
+    Program helper(bundle + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"), {"--helper-version", "2018.0.0"});
     ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
-    Program editor(editorPath(), {});
+    Program editor(bundle + QStringLiteral("/bin/Vistrel2019"), {});
     const quint32 alert = waitForWindow(editor);
     ASSERT_NE(alert, 0u) << editor.log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -404,7 +408,7 @@ TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
     TestSupport::TemporaryFolder folder;
     const QString file = folder.file("Early.vistproj");
     TestSupport::writeFile(file, "x");
-    Program second(editorPath(), {file});
+    Program second(bundle + QStringLiteral("/bin/Vistrel2019"), {file});
     ASSERT_TRUE(second.waitForExit());
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_TRUE(editor.log().contains("Ignored openFile for:" + file)) << editor.log().toStdString();

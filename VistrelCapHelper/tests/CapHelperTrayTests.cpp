@@ -67,12 +67,12 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
     return ids;
 }
 
-// The built helper, kept running without an editor, counted as started once its status item
-// shows.
+// The helper's test build, kept running without an editor, counted as started once its
+// status item shows.
 class Helper : public CaptureHelperProcess {
 public:
     explicit Helper(const QStringList& arguments)
-        : CaptureHelperProcess({.arguments = arguments, .ready = Ready::StatusItem}) {}
+        : CaptureHelperProcess({.program = testBuildPath(), .arguments = arguments, .ready = Ready::StatusItem}) {}
     // The helper's mapped windows larger than the tray item.
     QList<Geometry> shownWindows() {
         QList<Geometry> shown;
@@ -240,7 +240,7 @@ void prepareRealRecordings() {
 TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt) {
     TestSupport::PatternWindowProcess other({"--geometry", "300x200+50+50"});
     ASSERT_TRUE(other.waitUntilShown());
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -273,7 +273,7 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
 }
 
 TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIcon) {
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -304,7 +304,7 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
     ASSERT_TRUE(shared.synchronize());
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     QDir(pending).removeRecursively();
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -450,7 +450,7 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     ASSERT_TRUE(pattern.waitUntilShown());
     const QPoint probe(200 + 225, 500 + 150);
     const QRgb before = grabScreen().pixel(probe);
-    Helper helper({"--devices-for-testing", "microphone,camera"});
+    Helper helper({"--devices", "microphone,camera"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -516,7 +516,7 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
         shared.setBool(false, QStringLiteral("muteAudio"));
         ASSERT_TRUE(shared.synchronize());
     }
-    Helper helper({"--devices-for-testing", "microphone,camera"});
+    Helper helper({"--devices", "microphone,camera"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -605,7 +605,7 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
         archiver.archiveCurrentCaptureProfile(*image);
         archiver.waitForPendingWrites();
     }
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -706,7 +706,7 @@ TEST(HelperTray, TheTabsTakeTheDesktopsDarkOrLightAppearanceFromItsPortal) {
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     EXPECT_TRUE(helper.waitForLog("The desktop asks for the dark appearance")) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
@@ -812,7 +812,7 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
     const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
     const auto overlayGone = [&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; };
 
-    auto helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    auto helper = std::make_unique<Helper>(QStringList{"--devices", "microphone"});
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     const Geometry icon = helper->trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
@@ -872,7 +872,7 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
 
     // Another helper finds the preset with its name and its key.
     helper.reset();
-    helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    helper = std::make_unique<Helper>(QStringList{"--devices", "microphone"});
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     EXPECT_EQ(savedPresetsOnDisk().value(0).first, "Docs");
     TestSupport::movePointerTo({260, 160});
@@ -893,7 +893,7 @@ TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfTheP
                                  .simplified()
                                  .split(QLatin1Char(' '));
     const int width = size.value(0).toInt(), height = size.value(1).toInt();
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     TestSupport::movePointerTo({350, 400});
     // The legend: the helper's one window smaller than the screen while the overlay shows.
@@ -956,7 +956,7 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
                                  .split(QLatin1Char(' '));
     const int width = size.value(0).toInt();
     TestSupport::movePointerTo({600, 100});
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
@@ -1023,7 +1023,7 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
     const QPoint probe(400 + 225, 200 + 150);
     const QRgb before = grabScreen().pixel(probe);
     TestSupport::movePointerTo({600, 100});
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
@@ -1124,7 +1124,7 @@ TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensI
     TestSupport::PatternWindowProcess source({"--geometry", "200x150+200+600", "--drag-file", orange});
     ASSERT_TRUE(source.waitUntilShown());
     TestSupport::movePointerTo({600, 100});
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     Geometry shown;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
@@ -1166,7 +1166,7 @@ TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScree
     // At the right edge of the second screen, 400 points up from the first screen's bottom.
     turnOnCaptureWindow(QStringLiteral("{3112, 400}"), 1);
     TestSupport::movePointerTo({600, 100});
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     Geometry shown;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
@@ -1220,7 +1220,7 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.devices);
         QDir(pending).removeRecursively();
-        Helper helper({"--devices-for-testing", QString::fromLatin1(c.devices)});
+        Helper helper({"--devices", QString::fromLatin1(c.devices)});
         ASSERT_TRUE(helper.started) << helper.log().toStdString();
         const Geometry icon = helper.trayIcon();
         ASSERT_GT(icon.width, 0);
@@ -1271,7 +1271,7 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     ASSERT_TRUE(pattern.waitUntilShown());
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     QDir(pending).removeRecursively();
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const auto strip = [&] { return captureStrip(helper); };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
@@ -1434,7 +1434,7 @@ std::pair<QSize, int> iconOf(const QVariant& value) {
 TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverBesideThatPlace) {
     PanelStandIn panel;
     ASSERT_TRUE(panel.start()) << QDBusConnection::sessionBus().lastError().message().toStdString();
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s))
         << helper.log().toStdString();
@@ -1498,7 +1498,7 @@ TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecording
     ASSERT_TRUE(pattern.waitUntilShown());
     PanelStandIn panel;
     ASSERT_TRUE(panel.start());
-    Helper helper({"--devices-for-testing", "microphone"});
+    Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s));
     ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));

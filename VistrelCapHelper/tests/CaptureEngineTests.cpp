@@ -12,7 +12,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Display/DisplayServer.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"

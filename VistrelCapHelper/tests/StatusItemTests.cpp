@@ -9,7 +9,7 @@
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
-#include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/tests/FakeCaptureActions.h"
 

@@ -15,6 +15,7 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 #include "VistrelCapHelper/tests/FakeCaptureActions.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 #include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include <QDir>
@@ -28,6 +29,11 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The surfaces offer no device of the machine's.
+std::shared_ptr<DeviceSource> noDevices() {
+    return std::make_shared<ListedDeviceSource>(QList<CaptureDevice>{}, QList<CaptureDevice>{}, false);
+}
 
 const QString kFinished = QString::fromLatin1(WebPageCapturer::kFinishedNotification);
 const QString kCancelled = QString::fromLatin1(WebPageCapturer::kCancelledNotification);
@@ -114,7 +120,7 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
                              "<div style='height:1200px'></div></body></html>")});
     Posted posted;
     EditorSide editor;
-    HelperSurfaces surfaces({"--devices-for-testing", ""});
+    HelperSurfaces surfaces(noDevices());
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
     EXPECT_EQ(editor.calls, QStringList{"willStartCaptureForType: 1 selection 6"}) << "before the window";
@@ -163,7 +169,7 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
 
 TEST(WebPageCaptureWindow, ClosingTheWindowEndsTheCaptureAsCancelledAndAFailedWriteSaysSo) {
     EditorSide editor;
-    HelperSurfaces surfaces({"--devices-for-testing", ""});
+    HelperSurfaces surfaces(noDevices());
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
     windowOf(surfaces)->closeWindow();
@@ -211,7 +217,7 @@ TEST(WebPageCaptureWindow, TheCloseButtonReportsACancelledCapture) {
 TEST(WebPageCaptureWindow, NoWindowWhileARecordingOrCountdownRuns) {
     auto owned = std::make_unique<FakeCaptureActions>();
     FakeCaptureActions& actions = *owned;
-    HelperSurfaces surfaces({"--devices-for-testing", ""}, std::move(owned));
+    HelperSurfaces surfaces(noDevices(), std::move(owned));
     surfaces.applicationDidFinishLaunching();
     actions.countingDown = true;
     surfaces.showWebPageCaptureHUD();

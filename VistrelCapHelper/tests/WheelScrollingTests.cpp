@@ -1,6 +1,6 @@
 // The wheel path of scrolling captures on fakes: a document that moves by a fixed number of
 // rows per wheel click, a window server that shows its visible part, a manual clock.
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 

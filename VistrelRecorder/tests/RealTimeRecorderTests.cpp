@@ -1,7 +1,7 @@
 // The recorder's own logic over the fake engine: the options it builds, its answers before a
 // recording, pause and levels, the system-audio-in-use rebuild, the audio helpers and sleep.
 #include "Common/VistrelLink/VistrelProcesses.h"
-#include "Libraries/KRVCapture/FakeEngine.h"
+#include "Libraries/KRVCapture/tests/FakeEngine.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Desktop/SleepWakeSource.h"
 #include "TestSupport/TestSupport.h"

@@ -48,15 +48,20 @@ TEST(RecorderProcess, ACommandLineItCannotUseEndsItWithAnErrorAndNoAnnouncement)
         const char* name;
         QStringList arguments;
         QString message;
+        // The test build is started with this fault instead.
+        QString fault;
     } rows[] = {
-        {"name without its value", {QStringLiteral("-recorderServerConnectionName")}, QStringLiteral("needs a value")},
-        {"invalid bus name", {QStringLiteral("-recorderServerConnectionName"), QStringLiteral("not a name")}, QString()},
-        {"unknown fault", {QStringLiteral("--fault-for-testing"), QStringLiteral("nonsense")}, QStringLiteral("unknown fault")},
+        {"name without its value", {QStringLiteral("-recorderServerConnectionName")}, QStringLiteral("needs a value"), {}},
+        {"invalid bus name", {QStringLiteral("-recorderServerConnectionName"), QStringLiteral("not a name")}, QString(), {}},
+        {"unknown fault", {}, QStringLiteral("unknown fault"), QStringLiteral("nonsense")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecorderProcess recorder;
-        recorder.start(row.arguments);
+        if (row.fault.isEmpty())
+            recorder.start(row.arguments);
+        else
+            recorder.startTestBuild(row.fault, row.arguments);
         ASSERT_TRUE(recorder.waitForExit());
         EXPECT_NE(recorder.process().exitCode(), 0);
         EXPECT_TRUE(recorder.log().contains(row.message)) << recorder.log().toStdString();

@@ -2,10 +2,12 @@
 
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
+#include "TestSupport/TestBundle.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <chrono>
@@ -29,11 +31,18 @@ public:
     }
     ~RecorderProcess() { end(); }
 
-    void start(const QStringList& arguments) {
-        m_process.setProgram(program());
-        m_process.setArguments(arguments);
-        m_process.start();
-        m_process.waitForStarted();
+    // The recorder's test build in the test bundle (TestRecorderMain.cpp).
+    static QString testBuildProgram() {
+        return TestSupport::testBundlePath() + QStringLiteral("/libexec/VistrelRecorder2019");
+    }
+
+    void start(const QStringList& arguments) { start(program(), arguments); }
+    // The test build with the fault the environment names.
+    void startTestBuild(const QString& fault, const QStringList& arguments = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(TestSupport::kRecorderFaultVariable), fault);
+        m_process.setProcessEnvironment(environment);
+        start(testBuildProgram(), arguments);
     }
     bool waitForLaunch(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return TestSupport::waitUntil([this] { return m_launches > 0; }, timeout);
@@ -64,6 +73,13 @@ public:
     }
 
 private:
+    void start(const QString& program, const QStringList& arguments) {
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+
     QProcess m_process;
     QByteArray m_log;
     int m_launches = 0;

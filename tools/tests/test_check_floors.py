@@ -43,6 +43,8 @@ CLEAN = {
     'Platform/Core/tests/LogTests.cpp': '#include "TestSupport/Sandbox.h"\n',
     'TestSupport/Sandbox.h': '#include "Platform/Core/Log.h"\n',
     'bench/Bench.cpp': '#include "Editor/Window.h"\n',
+    'Platform/Core/tests/FakeClock.h': '',
+    'Libraries/Kit/tests/KitTests.cpp': '#include "Platform/Core/tests/FakeClock.h"\n',
 }
 
 
@@ -69,6 +71,12 @@ class FloorCheck(unittest.TestCase):
              'Editor/Menu.cpp:1:'),
             ('production code into test support', {'Common/Shared/Shared.cpp': '#include "TestSupport/Sandbox.h"\n'},
              'Common/Shared/Shared.cpp:1: includes test-only TestSupport/Sandbox.h'),
+            ('production code into its own folder\'s tests',
+             {'Libraries/Kit/tests/FakeEngine.h': '', 'Libraries/Kit/Kit.cpp': '#include "Libraries/Kit/tests/FakeEngine.h"\n'},
+             'Libraries/Kit/Kit.cpp:1: includes test-only Libraries/Kit/tests/FakeEngine.h'),
+            ('production code into another folder\'s tests',
+             {'Platform/Core/tests/FakeClock.h': '', 'Common/Shared/Shared.cpp': '#include "Platform/Core/tests/FakeClock.h"\n'},
+             'Common/Shared/Shared.cpp:1: includes test-only Platform/Core/tests/FakeClock.h'),
             ('test support above the lowest floor', {'TestSupport/Pictures.h': '#include "Common/Shared/Shared.h"\n'},
              'TestSupport/Pictures.h:1: test-only code'),
             ('two libraries of one floor need each other', {'Libraries/Kit/Kit.cpp': '#include "Libraries/Vision/Vision.h"\n',

@@ -313,8 +313,3 @@ bool CrashRecovery::shouldPerformCrashRecovery() {
     }
     return *g_answer;
 }
-
-void CrashRecovery::resetForTesting() {
-    std::lock_guard lock(g_answerMutex);
-    g_answer.reset();
-}

@@ -57,7 +57,4 @@ public:
     // for nothing.
     static bool evaluate(const QString& reportFolder, Platform::UserDefaults& preferences,
                          const QDateTime& now);
-
-    // Forgets the kept answer, so the next call works it out again; for tests.
-    static void resetForTesting();
 };

@@ -89,7 +89,7 @@ QString preparedPath() {
 }
 
 // How long one wait for the other process's lock may last before it is logged and begun
-// again; see setLockWaitForTesting.
+// again; see setLockWait.
 std::atomic<int> g_lockWaitMs{Platform::FileLock::kDefaultTimeoutMs};
 
 // The read-modify-write of every change in `batch`, in order, with the lock of both
@@ -330,7 +330,7 @@ void LibraryMetadataHelper::saveLibraryMetadata(const QVariantMap& dictionary) {
     waitForPendingUpdates();
 }
 
-void LibraryMetadataHelper::setLockWaitForTesting(std::chrono::milliseconds wait) {
+void LibraryMetadataHelper::setLockWait(std::chrono::milliseconds wait) {
     g_lockWaitMs = static_cast<int>(wait.count());
 }
 

@@ -46,6 +46,10 @@ public:
     // Waits until every change this process started has been written (or has failed); the
     // applications call it before they quit, tests before they look at the file.
     static void waitForPendingUpdates();
-    // How long one wait for the lock lasts before it is logged and begun again.
-    static void setLockWaitForTesting(std::chrono::milliseconds wait);
+
+private:
+    // How long one wait for the lock lasts before it is logged and begun again; shortened by
+    // the tests' accessor (LibraryMetadataTests.cpp) to outlast it.
+    friend struct LibraryMetadataTestAccess;
+    static void setLockWait(std::chrono::milliseconds wait);
 };

@@ -17,6 +17,11 @@
 
 #include <cerrno>
 
+// One wait for the other process's lock, made shorter than a case holds it.
+struct LibraryMetadataTestAccess {
+    static void setLockWait(std::chrono::milliseconds wait) { LibraryMetadataHelper::setLockWait(wait); }
+};
+
 namespace {
 
 QString metadataPath() {
@@ -157,7 +162,7 @@ TEST(LibraryMetadata, ChangesMadeTogetherInOneProcessAreAllKept) {
 TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
     SharedContainerScope container;
     storeTags({QStringLiteral("first")});
-    LibraryMetadataHelper::setLockWaitForTesting(std::chrono::milliseconds(50));
+    LibraryMetadataTestAccess::setLockWait(std::chrono::milliseconds(50));
     TestSupport::LogCapture log;
     {
         Platform::FileLock otherProcess(metadataPath());
@@ -172,7 +177,7 @@ TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
         EXPECT_EQ(LibraryMetadataHelper::tagsArray(), QStringList{QStringLiteral("first")});
     }
     LibraryMetadataHelper::waitForPendingUpdates();
-    LibraryMetadataHelper::setLockWaitForTesting(
+    LibraryMetadataTestAccess::setLockWait(
         std::chrono::milliseconds(Platform::FileLock::kDefaultTimeoutMs));
     EXPECT_EQ(LibraryMetadataHelper::tagsArray(),
               (QStringList{QStringLiteral("b"), QStringLiteral("c")}));

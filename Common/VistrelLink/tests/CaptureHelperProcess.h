@@ -11,6 +11,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "TestSupport/TestBundle.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -34,6 +35,8 @@ public:
     enum class Ending { Kill, QuitThenKill };
 
     struct Options {
+        // The shipped program unless given (testBuildPath()).
+        QString program;
         QStringList arguments;
         // Shared preferences the case sets before the start, beside the earlier answers.
         QVariantMap shared;
@@ -48,6 +51,10 @@ public:
     static QString path() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
     }
+    // The helper's test build in the test bundle (VistrelCapHelper/tests/TestHelperMain.cpp).
+    static QString testBuildPath() {
+        return TestSupport::testBundlePath() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019");
+    }
 
     // The helper's own preferences, beside the shared store.
     static QString ownPreferencesPath() {
@@ -58,7 +65,7 @@ public:
     CaptureHelperProcess() : CaptureHelperProcess(Options{}) {}
     explicit CaptureHelperProcess(const Options& options) : m_ending(options.ending) {
         answerEarlierQuestions(options.shared);
-        m_process.setProgram(path());
+        m_process.setProgram(options.program.isEmpty() ? path() : options.program);
         m_process.setArguments(options.arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardError,

@@ -1,6 +1,7 @@
 // The pieces of the link between the two programs, on a private session bus.
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/tests/BundleTestAccess.h"
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
@@ -79,9 +80,9 @@ TEST(PeerChecks, ASenderIsThePeerOnlyWhenItRunsThePeersProgram) {
     QDir().mkpath(bundle.file("bin"));
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     ASSERT_TRUE(QFile::link(self, bundle.file("bin/Vistrel2019")));
-    Platform::Bundle::setMainRootForTesting(bundle.path());
+    Platform::BundleTestAccess::setMainRoot(bundle.path());
     EXPECT_TRUE(VistrelProcesses::isPeerSender(unique, VistrelProcesses::kEditor));
-    Platform::Bundle::setMainRootForTesting(QString());
+    Platform::BundleTestAccess::setMainRoot(QString());
 }
 
 TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
@@ -140,7 +141,7 @@ TEST(LeftOverProcesses, OnlyProcessesOfThisSessionCount) {
                             bundle.file("libexec/LoginItems/VistrelHelper2019")));
     QFile::setPermissions(bundle.file("libexec/LoginItems/VistrelHelper2019"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Platform::Bundle::setMainRootForTesting(bundle.path());
+    Platform::BundleTestAccess::setMainRoot(bundle.path());
     const QString program = VistrelProcesses::executable(VistrelProcesses::kCaptureHelper);
 
     QProcess ours;
@@ -168,7 +169,7 @@ TEST(LeftOverProcesses, OnlyProcessesOfThisSessionCount) {
     noSession.kill();
     otherSession.waitForFinished();
     noSession.waitForFinished();
-    Platform::Bundle::setMainRootForTesting(QString());
+    Platform::BundleTestAccess::setMainRoot(QString());
 }
 
 TEST(LoginItem, TheAutostartEntryStartsTheHelperWhateverItsPath) {

@@ -3,7 +3,7 @@
 #include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Libraries/KRVRegionSelection/ExposeSelector.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "TestSupport/QtPrinters.h"
 
 #include <gtest/gtest.h>

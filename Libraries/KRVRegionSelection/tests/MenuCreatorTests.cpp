@@ -4,7 +4,7 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 

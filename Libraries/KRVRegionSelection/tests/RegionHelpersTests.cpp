@@ -5,7 +5,7 @@
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "Platform/Display/KeyCodes.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"

@@ -1,6 +1,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Core/tests/BundleTestAccess.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ TEST(StringTables, EnglishKeysBuiltInTextsAndTranslations) {
     TestSupport::writeFile(lproj + QStringLiteral("/Main.strings"),
                            "/* comment */\n\"SAVE_TITLE\" = \"\\\"Sichern\\\"\";\n"
                            "// line comment\n\"Quit\" = \"Beenden\\n\";\n");
-    Platform::Bundle::setMainRootForTesting(root.path());
+    Platform::BundleTestAccess::setMainRoot(root.path());
     StringTables::setLanguage(QStringLiteral("de"));
     EXPECT_EQ(Platform::tr(QStringLiteral("Main"), QStringLiteral("SAVE_TITLE")),
               QStringLiteral("\"Sichern\""));
@@ -32,7 +33,7 @@ TEST(StringTables, EnglishKeysBuiltInTextsAndTranslations) {
               QStringLiteral("Beenden\n"));
     EXPECT_EQ(Platform::tr(QStringLiteral("Main"), QStringLiteral("Untranslated")),
               QStringLiteral("Untranslated"));
-    Platform::Bundle::setMainRootForTesting(QString());
+    Platform::BundleTestAccess::setMainRoot(QString());
     StringTables::reset();
 }
 

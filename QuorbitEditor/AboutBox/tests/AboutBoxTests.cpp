@@ -1,3 +1,4 @@
+#include "Platform/Core/tests/BundleTestAccess.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "QuorbitEditor/AboutBox/SmallPrompts.h"
 
@@ -28,9 +29,9 @@ namespace {
 
 // A program root of its own whose resources the test lays out.
 struct BundleRoot {
-    BundleRoot() { Platform::Bundle::setMainRootForTesting(dir.path()); }
+    BundleRoot() { Platform::BundleTestAccess::setMainRoot(dir.path()); }
     ~BundleRoot() {
-        Platform::Bundle::setMainRootForTesting(QString());
+        Platform::BundleTestAccess::setMainRoot(QString());
         Platform::StringTables::setLanguage(QString());
     }
     void addResource(const QString& language, const QString& file, const QByteArray& data) {

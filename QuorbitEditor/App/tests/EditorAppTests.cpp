@@ -551,11 +551,11 @@ TEST(DebugMenu, ExportImageDocAsPNGWritesTheShownImageDocumentToTheDesktop) {
     WindowFixture fixture;
     const QString target = URLVistrelDirectories::URLToVistrelTestPNG();
     QFile::remove(target);
-    EXPECT_FALSE(EditorAppDelegate::canExportImageDocAsPNGForTesting(fixture.documents));
-    EXPECT_FALSE(EditorAppDelegate::exportImageDocAsPNGForTesting(fixture.documents));
+    EXPECT_FALSE(EditorAppDelegate::canExportImageDocAsPNG(fixture.documents));
+    EXPECT_FALSE(EditorAppDelegate::exportImageDocAsPNG(fixture.documents));
     fixture.open(writeProject(dir.filePath("Shown.vistproj"), Qt::red));
-    ASSERT_TRUE(EditorAppDelegate::canExportImageDocAsPNGForTesting(fixture.documents));
-    ASSERT_TRUE(EditorAppDelegate::exportImageDocAsPNGForTesting(fixture.documents));
+    ASSERT_TRUE(EditorAppDelegate::canExportImageDocAsPNG(fixture.documents));
+    ASSERT_TRUE(EditorAppDelegate::exportImageDocAsPNG(fixture.documents));
     const QImage written(target);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(QColor(written.pixel(written.width() / 2, written.height() / 2)), QColor(Qt::red));

@@ -293,8 +293,7 @@ TEST(CaptureOnboardingRequest, AHelperNotLinkedIsStartedAndAskedEveryTenthOfASec
         int launches = 0;
         CaptureUIController::Delegate delegate;
         delegate.launchCaptureHelper = [&] { ++launches; };
-        CaptureUIController controller(delegate);
-        controller.setClockForTesting(&clock);
+        CaptureUIController controller(delegate, clock);
         connect ? controller.showVistrelConnectWindow() : controller.showHowToCaptureOnboarding();
         EXPECT_EQ(launches, 1);
         EXPECT_EQ(clock.pendingTimerCount(), 1);

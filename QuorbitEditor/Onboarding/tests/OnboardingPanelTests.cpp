@@ -1,6 +1,7 @@
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/tests/BundleTestAccess.h"
 #include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
 #include "QuorbitEditor/Onboarding/OnboardingSubViewController.h"
 #include "QuorbitEditor/Onboarding/OnboardingViewController.h"
@@ -24,7 +25,7 @@ protected:
         // The bundle of the build tree, whose resources hold the tutorials.
         QDir resources(QStringLiteral(VISTREL_RESOURCES_DIR));
         resources.cd(QStringLiteral("../../.."));
-        Platform::Bundle::setMainRootForTesting(resources.absolutePath());
+        Platform::BundleTestAccess::setMainRoot(resources.absolutePath());
     }
     int lastIndex() const { return int(defaults->integerForKey(QStringLiteral("lastOnboardingViewIndex"))); }
 };

@@ -8,6 +8,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesButtons.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
+#include "VistrelCapHelper/CaptureUI/tests/CaptureModeTestAccess.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,7 +30,7 @@ class CaptureProfilesPanelTest : public PresetTest::HotkeyFixture {
 protected:
     void SetUp() override {
         PresetTest::HotkeyFixture::SetUp();
-        CaptureModeViewController::setArchiverForTesting(archiver.get());
+        CaptureModeTestAccess::setArchiver(archiver.get());
         DataCollector::sharedDataCollector().clearRecordedEvents();
         services.archiver = archiver.get();
         services.presetHotkeys = hotkeys.get();
@@ -39,7 +40,7 @@ protected:
         services.startCapture = [this](const CaptureProfile& profile) { started << profile.copy(); };
     }
     void TearDown() override {
-        CaptureModeViewController::setArchiverForTesting(nullptr);
+        CaptureModeTestAccess::setArchiver(nullptr);
         PresetTest::HotkeyFixture::TearDown();
     }
 

@@ -6,7 +6,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
-#include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/CaptureUI/tests/CaptureModeTestAccess.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 
 #include <QDir>
 #include <QPainter>
@@ -22,7 +23,7 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
     Platform::UserDefaults own(dir.filePath("own.plist"));
     CaptureProfileArchiver archiver(dir.filePath(CaptureProfileArchiver::kSavedFileName),
                                     dir.filePath(CaptureProfileArchiver::kCurrentFileName), own);
-    CaptureModeViewController::setArchiverForTesting(&archiver);
+    CaptureModeTestAccess::setArchiver(&archiver);
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
         KRKThemeManager::sharedInstance().setThemeKey(theme);
@@ -60,7 +61,7 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
         delay->close();
     }
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
-    CaptureModeViewController::setArchiverForTesting(nullptr);
+    CaptureModeTestAccess::setArchiver(nullptr);
 }
 
 TEST(CaptureUIScreenshots, TheAllInOneTabUnfoldedInBothThemes) {
@@ -90,7 +91,7 @@ TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
     Platform::UserDefaults own(dir.filePath("own.plist"));
     CaptureProfileArchiver archiver(dir.filePath(CaptureProfileArchiver::kSavedFileName),
                                     dir.filePath(CaptureProfileArchiver::kCurrentFileName), own);
-    CaptureModeViewController::setArchiverForTesting(&archiver);
+    CaptureModeTestAccess::setArchiver(&archiver);
     const auto previous = DeviceSource::install(std::make_shared<ListedDeviceSource>(
         QList<CaptureDevice>{{"mic", "Test Microphone"}}, QList<CaptureDevice>{{"cam", "Test Camera"}}, true));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -130,5 +131,5 @@ TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
     }
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
     DeviceSource::install(previous);
-    CaptureModeViewController::setArchiverForTesting(nullptr);
+    CaptureModeTestAccess::setArchiver(nullptr);
 }

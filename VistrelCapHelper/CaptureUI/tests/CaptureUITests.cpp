@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTimeDelayContentViewController.h"
+#include "VistrelCapHelper/CaptureUI/tests/CaptureModeTestAccess.h"
 
 #include <QAction>
 #include <QLabel>
@@ -32,11 +33,11 @@ protected:
         m_archiver = std::make_unique<CaptureProfileArchiver>(
             m_dir.filePath(CaptureProfileArchiver::kSavedFileName),
             m_dir.filePath(CaptureProfileArchiver::kCurrentFileName), *m_defaults);
-        CaptureModeViewController::setArchiverForTesting(m_archiver.get());
+        CaptureModeTestAccess::setArchiver(m_archiver.get());
         ControlFormatterErrorHandler::setBeepHandler([this] { ++m_beeps; });
     }
     void TearDown() override {
-        CaptureModeViewController::setArchiverForTesting(nullptr);
+        CaptureModeTestAccess::setArchiver(nullptr);
         ControlFormatterErrorHandler::setBeepHandler({});
     }
 
@@ -333,7 +334,7 @@ TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
     Platform::UserDefaults::standardUserDefaults().setBool(
         false, QString::fromLatin1(CaptureModeAllInOneViewController::kExpandedKey));
     Platform::ManualClock clock;
-    CaptureModeAllInOneViewController::setAnimationClockForTesting(&clock);
+    CaptureModeTestAccess::setAnimationClock(&clock);
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
     std::unique_ptr<CaptureModeViewController> base(
         CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {}));
@@ -366,7 +367,7 @@ TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
     EXPECT_EQ(tab->expandViewLeadingConstant(), -width);
     EXPECT_FALSE(tab->expandView()->isVisibleTo(tab));
     EXPECT_EQ(tab->expandButton()->icon().pixmap(10, 10).toImage(), folded);
-    CaptureModeAllInOneViewController::setAnimationClockForTesting(nullptr);
+    CaptureModeTestAccess::setAnimationClock(nullptr);
 }
 
 TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {

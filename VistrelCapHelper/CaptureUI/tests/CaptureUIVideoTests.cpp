@@ -11,6 +11,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
+#include "VistrelCapHelper/CaptureUI/tests/CaptureModeTestAccess.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
 
 #include <QAction>
@@ -84,7 +85,7 @@ protected:
         m_archiver = std::make_unique<CaptureProfileArchiver>(
             m_dir.filePath(CaptureProfileArchiver::kSavedFileName),
             m_dir.filePath(CaptureProfileArchiver::kCurrentFileName), *m_defaults);
-        CaptureModeViewController::setArchiverForTesting(m_archiver.get());
+        CaptureModeTestAccess::setArchiver(m_archiver.get());
         m_devices = std::make_shared<FakeDevices>();
         m_devices->microphones = {{"mic-1", "Built-in Microphone"}, {"mic-2", "USB Microphone"}};
         m_devices->cameras = {{"cam-1", "Camera"}, {"cam-2", "Camera"}};
@@ -108,7 +109,7 @@ protected:
         CaptureProfileWebcamContentViewController::setPreviewSourceProvider({});
         DeviceSource::install(m_previousDevices);
         DeviceChoiceStore::install(m_previousStore);
-        CaptureModeViewController::setArchiverForTesting(nullptr);
+        CaptureModeTestAccess::setArchiver(nullptr);
     }
     static Platform::UserDefaults& shared() { return VistrelSharedUserDefaults::standardUserDefaults(); }
 

@@ -1,4 +1,5 @@
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/tests/BundleTestAccess.h"
 #include "VistrelCapHelper/CaptureUI/EditlessLinkTextView.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ class EditlessLinkTextViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        Platform::Bundle::setMainRootForTesting(root.path());
+        Platform::BundleTestAccess::setMainRoot(root.path());
         resources = Platform::Bundle::main().resourcesPath();
         QDir().mkpath(resources);
         write("Instructions.html",
@@ -30,7 +31,7 @@ protected:
         view.resize(600, 200);
         view.show();
     }
-    void TearDown() override { Platform::Bundle::setMainRootForTesting(QString()); }
+    void TearDown() override { Platform::BundleTestAccess::setMainRoot(QString()); }
     void write(const QString& name, const QByteArray& text) {
         QFile file(resources + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

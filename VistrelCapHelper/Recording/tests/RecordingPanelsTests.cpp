@@ -17,7 +17,7 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
-#include "VistrelCapHelper/ListedDeviceSource.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
 #include "Libraries/KorvaneKit/KRKButton.h"

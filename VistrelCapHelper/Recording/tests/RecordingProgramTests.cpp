@@ -189,8 +189,10 @@ class Helper : public CaptureHelperProcess {
 public:
     // With `onboarding` the first-use hints and tutorials are on, apart from the one before a
     // first region capture.
-    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false)
-        : CaptureHelperProcess({.arguments = arguments,
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false,
+                    const QString& program = {})
+        : CaptureHelperProcess({.program = program,
+                                .arguments = arguments,
                                 .shared = {{QStringLiteral("systemAudioEnabled"), systemAudio},
                                            {QStringLiteral("editAfterCapture"), false},
                                            {QLatin1String(keySharedPref_AutoShowOnboarding), onboarding},
@@ -503,21 +505,22 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
         QString logged;
         bool keepsMovie;
     } cases[] = {
-        {"the recorder never announces itself", {"--recorder-fault-for-testing", "never-announce"}, false, false,
+        {"the recorder never announces itself", {"--recorder-fault", "never-announce"}, false, false,
          "Capture failed: Vistrel could not start the recording Try restarting the recording.", false},
-        {"the recorder ends after starting", {"--recorder-fault-for-testing", "exit-after-start"}, false, false,
+        {"the recorder ends after starting", {"--recorder-fault", "exit-after-start"}, false, false,
          "Capture failed: Video Capture Failed An unknown error occurred.", false},
-        {"the system audio is taken", {"--recorder-fault-for-testing", "system-audio-in-use"}, true, false,
+        {"the system audio is taken", {"--recorder-fault", "system-audio-in-use"}, true, false,
          "System Audio Unavailable: another program has the system's sound", false},
         // The recorder's fault modes record nothing: the stop after the sheet finds no time
         // recorded and cancels.
-        {"the recorder cannot pause", {"--recorder-fault-for-testing", "pause-fails"}, false, true,
+        {"the recorder cannot pause", {"--recorder-fault", "pause-fails"}, false, true,
          "Capture cancelled", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
-        Helper helper(c.arguments, c.systemAudio);
+        // The helper's test build, which starts the recorder's test build with the fault.
+        Helper helper(c.arguments, c.systemAudio, false, CaptureHelperProcess::testBuildPath());
         ASSERT_TRUE(pressRecord(helper));
         if (c.pause) {
             ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();

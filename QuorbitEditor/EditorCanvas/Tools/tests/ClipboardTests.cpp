@@ -1,6 +1,7 @@
 // Copy, cut, paste and duplicate of canvas objects and what a drop becomes, on a private
 // pasteboard: where pasted objects land, the tool a paste switches to, what is counted, and
 // what is refused.
+#include "QuorbitEditor/EditorCanvas/tests/ImageControllerTestAccess.h"
 #include "ToolTestSupport.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -39,12 +40,12 @@ protected:
     void SetUp() override {
         ToolCanvas::SetUp();
         canvas->setEditorImageView(&pointer);
-        ImageController::setPasteboardForTesting(&pasteboard);
+        ImageControllerTestAccess::setPasteboard(&pasteboard);
         DataCollector::sharedDataCollector().clearRecordedEvents();
         tools().setToolType(ShapeGraphic::ToolArrow);
     }
     void TearDown() override {
-        ImageController::setPasteboardForTesting(nullptr);
+        ImageControllerTestAccess::setPasteboard(nullptr);
         canvas->setEditorImageView(&view);
         ToolCanvas::TearDown();
     }

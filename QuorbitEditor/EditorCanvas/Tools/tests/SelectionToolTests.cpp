@@ -2,6 +2,7 @@
 // the settings the Selection tool keeps in the defaults, the fill-type transformer, a dragged
 // selection becoming an image object over a filled hole as one undo step, Delete leaving a
 // transparent hole, and Invert of overlapping selections.
+#include "QuorbitEditor/EditorCanvas/tests/ImageControllerTestAccess.h"
 #include "ToolTestSupport.h"
 
 #include "Libraries/Visorix/KRVVision.h"
@@ -814,7 +815,7 @@ TEST_F(LargeCanvasWand, DeleteRightAfterAClickDeletesTheClickedRegion) {
 // whole picture.
 TEST_F(LargeCanvasWand, CommandsRightAfterAClickAreEnabledAndActOnTheClickedRegion) {
     Platform::MemoryPasteboard pasteboard;
-    ImageController::setPasteboardForTesting(&pasteboard);
+    ImageControllerTestAccess::setPasteboard(&pasteboard);
     struct Case {
         const char* action;
         std::function<void()> check;
@@ -859,7 +860,7 @@ TEST_F(LargeCanvasWand, CommandsRightAfterAClickAreEnabledAndActOnTheClickedRegi
         if (undo().canUndo())
             undo().undo();
     }
-    ImageController::setPasteboardForTesting(nullptr);
+    ImageControllerTestAccess::setPasteboard(nullptr);
 }
 
 TEST_F(LargeCanvasWand, AContentAwareDeleteShowsTheHoleAtOnceAndItsFillWhenItArrives) {

@@ -1,5 +1,6 @@
 // The tool table, the active tool and its defaults, the tools' identity and policies, their
 // stored styles and the refusal of bad ones, cursors and context-menu items.
+#include "QuorbitEditor/EditorCanvas/tests/ImageControllerTestAccess.h"
 #include "ToolTestSupport.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
@@ -299,7 +300,7 @@ TEST_F(ToolCanvas, AKeptShapeANewSelectionAndCopyAllReportTheirInAppTriggers) {
     QStringList reported;
     const auto previous = CanvasInAppTriggers::setHandler([&](const QString& trigger) { reported << trigger; });
     Platform::MemoryPasteboard pasteboard;
-    ImageController::setPasteboardForTesting(&pasteboard);
+    ImageControllerTestAccess::setPasteboard(&pasteboard);
 
     RegularPolygonTool shape;
     shape.setSetting(qint64(0), QStringLiteral("style"));
@@ -318,7 +319,7 @@ TEST_F(ToolCanvas, AKeptShapeANewSelectionAndCopyAllReportTheirInAppTriggers) {
 
     EXPECT_EQ(reported, (QStringList{QStringLiteral("Editor: Shape Tool"), QStringLiteral("Editor: Normal Selection"),
                                      QStringLiteral("Sharing: Copy")}));
-    ImageController::setPasteboardForTesting(nullptr);
+    ImageControllerTestAccess::setPasteboard(nullptr);
     CanvasInAppTriggers::setHandler(previous);
     defaults().removeObjectForKey(QStringLiteral("PolygonToolSettingsKey"));
 }

@@ -1,4 +1,4 @@
-#include "Libraries/KRVCapture/FakeEngine.h"
+#include "Libraries/KRVCapture/tests/FakeEngine.h"
 
 #include <stdexcept>
 
@@ -42,6 +42,8 @@ bool FakeEngine::prepareRecording(Platform::Error*) {
 bool FakeEngine::startRecording(Platform::Error*) {
     m_calls.push_back("start");
     setState(Recording);
+    if (m_script.started)
+        m_script.started();
     return true;
 }
 

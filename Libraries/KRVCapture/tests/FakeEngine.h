@@ -3,6 +3,7 @@
 #include "Libraries/KRVCapture/CaptureHandlers.h"
 #include "Libraries/KRVCapture/Recorder.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace KRVCapture {
 
 // An engine that records nothing: it keeps the options it was built with, takes its handler
 // from the factory as the real one does, and can be told to reach any state, throw from a
-// pause or report the system audio in use. The tests and the program's fault modes run on it.
+// pause or report the system audio in use. The recorder's unit tests and its test build run on it.
 class FakeEngine : public Recorder {
 public:
     struct Script {
@@ -18,6 +19,8 @@ public:
         // Prepared recordings with system audio report it in use (state 4).
         bool systemAudioInUse = false;
         double elapsed = 0; // what elapsedTime answers
+        // Told each time a recording has started.
+        std::function<void()> started;
     };
 
     explicit FakeEngine(Script script) : m_script(script) {}

@@ -1,0 +1,145 @@
+#include "VistrelCapHelper/HelperProgram.h"
+
+#include "Common/Cloud/VistrelCloud.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/Application.h"
+#include "Platform/Desktop/SleepWakeSource.h"
+#include "Platform/Desktop/UserNotifications.h"
+#include "VistrelCapHelper/CameraCaptureWindowController.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
+#include "VistrelCapHelper/CaptureUI/RegionSelectionTutorialWindowController.h"
+#include "VistrelCapHelper/HelperSoundPlayer.h"
+#include "VistrelCapHelper/HelperSurfaces.h"
+#include "VistrelCapHelper/StatusItem.h"
+#include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "VistrelCapHelper/VistrelConnectController.h"
+
+#include <QGuiApplication>
+
+
+#include <chrono>
+
+int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& setup) {
+    Platform::Application::prepareProcess();
+    Platform::Application application(argc, argv);
+    // The helper lives without windows; closing one of its windows never ends it.
+    application.setQuitOnLastWindowClosed(false);
+    const QString version = setup.version.isEmpty() ? QString::fromLatin1(VistrelProcesses::kVersion) : setup.version;
+    Platform::Bundle::setMainIdentity(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier),
+        QStringLiteral("VistrelHelper2019"), version);
+    auto server = std::make_shared<VistrelCapHelperServer>(version);
+    if (!server->applicationDidFinishLaunching())
+        return 1;
+    if (server->isTerminating())
+        return 1;
+    // The cloud of the environment both programs last used; the editor's sign-ins and
+    // sign-outs reach its account through the keyring.
+    VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(), {version, version});
+    const Platform::ObserverToken signIns = VistrelCloud::followOtherProgramsSignIns();
+    // The cameras are opened at the first webcam capture, not at the launch.
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    CaptureProfileExecutor::Services services = executor.services();
+    services.openWebcamWindow = [](std::function<void(const Platform::Bitmap&)> picture,
+                                   std::function<void()> cancelled) {
+        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+        return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
+                                                             std::move(picture), std::move(cancelled));
+    };
+    // The Video tab's webcam pane shows its own live picture while its pop-over is open.
+    CaptureProfileWebcamContentViewController::setPreviewSourceProvider([] {
+        static QtWebcamFrameSource* preview = new QtWebcamFrameSource();
+        return preview;
+    });
+    // The webcam picture's countdown and shutter are heard when a sound server answers.
+    static HelperSoundPlayer* sounds = new HelperSoundPlayer();
+    CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
+    // The key legend of every region selection.
+    services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
+        return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
+                                                                        : CaptureHelpWindowController::Form::Image);
+    };
+    // The tutorials before a first region capture and a first panoramic one.
+    server->setTutorialMaker([](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+        if (text.scrollingButtonText.isEmpty())
+            return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText, text.videoName);
+        return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText,
+                                                                         text.scrollingButtonText, text.videoName);
+    });
+    services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
+        server->displayRegionSelectionTutorial(std::move(then));
+    };
+    // The panel beside a video selection.
+    services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<VideoSelectionViewController>(audioID);
+    };
+    // The image-or-video choice beside an All-in-One region.
+    services.makeCaptureChoicePanel = []() -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<CaptureChoiceController>();
+    };
+    // The countdown over the rectangle before a recording starts.
+    services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
+        return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
+    };
+    // The recording controls beside the recorded rectangle, with its orange band.
+    services.controllerEnvironment.recording.makeControls = [](const QRectF& rect, const QRectF& panelFrame,
+                                                               RecordingControlsDelegate* delegate) {
+        // The camera the switch lays over the rectangle, opened only where a camera is listed.
+        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(
+            rect, panelFrame, delegate, QList<Platform::ScreenInfo>{}, Platform::Clock::system(), cameras));
+    };
+    HelperSurfaces surfaces(setup.devices);
+    // A web-page preset started by its hot key or a repeat opens the surfaces' window.
+    services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
+    executor.setServices(std::move(services));
+    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.showHowToCaptureOnboarding(); });
+    server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
+    server->setRecordingCourseHandler([&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
+    surfaces.applicationDidFinishLaunching();
+    // Mobile sharing: the server runs from now on while its switch is on.
+    Platform::UserNotifications connectNotices(QString::fromLatin1(Constants::VistrelBundleName));
+    VistrelConnectController::Services connect;
+    connect.showProgress = [&surfaces](double fraction) { surfaces.showProgress(fraction); };
+    connect.endProgress = [&surfaces] { surfaces.endProgress(); };
+    connect.notify = [&connectNotices](const QString& title, const QString& text) {
+        connectNotices.deliver({title, text, {}, {}, -1});
+    };
+    connect.writeCaptureInfo = [&executor](const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error) {
+        return executor.writeCaptureInfo(capture, error);
+    };
+    // Sleep is what it governs in this process: the mobile-sharing listener stops before it.
+    connect.sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Capture Helper"),
+                                                          QStringLiteral("Stopping mobile sharing"));
+    connect.alternateKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    VistrelConnectController::setSharedInstance(VistrelConnectController::create(std::move(connect)));
+    server->setVistrelConnectInfoHandler([] {
+        if (auto* controller = VistrelConnectController::sharedInstance())
+            controller->showConnectMobileDevicesPanel();
+    });
+    const int code = application.exec();
+    server->setVistrelConnectInfoHandler({});
+    VistrelConnectController::setSharedInstance(nullptr);
+    // The surfaces go before the server: it tells them nothing more.
+    server->setCaptureCourseHandler({});
+    server->setRecordingCourseHandler({});
+    server->setTutorialMaker({});
+    server->setHowToCaptureOnboardingHandler({});
+    // The look-up of the default microphone may still wait on a slow sound server; it uses the
+    // process's thread pool, which goes with main.
+    if (!Platform::DispatchQueue::waitForGlobalTasks(std::chrono::seconds(5)))
+        Platform::log(QStringLiteral("Background work still ran at the quit"));
+    return code;
+}
