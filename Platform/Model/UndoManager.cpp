@@ -8,10 +8,23 @@
 
 namespace Platform {
 
+namespace {
+
+class ActionStep : public UndoStep {
+public:
+    explicit ActionStep(UndoManager::Action action) : m_action(std::move(action)) {}
+    void undo() override { m_action(); }
+
+private:
+    UndoManager::Action m_action;
+};
+
+} // namespace
+
 struct UndoManager::Entry {
     const void* target = nullptr;
-    Action action;
-    GroupRef group; // a nested group instead of an action
+    std::unique_ptr<UndoStep> step;
+    GroupRef group; // a nested group instead of a step
 };
 
 struct UndoManager::Group {
@@ -114,7 +127,12 @@ void UndoManager::setGroupsByEvent(bool groupsByEvent) {
 }
 
 void UndoManager::registerUndo(const void* target, Action action) {
-    if (!isUndoRegistrationEnabled() || !action)
+    if (action)
+        registerStep(target, std::make_unique<ActionStep>(std::move(action)));
+}
+
+void UndoManager::registerStep(const void* target, std::unique_ptr<UndoStep> step) {
+    if (!isUndoRegistrationEnabled() || !step)
         return;
     if (m_open.empty()) {
         if (!m_groupsByEvent) {
@@ -129,10 +147,16 @@ void UndoManager::registerUndo(const void* target, Action action) {
     }
     if (m_state == State::Collecting)
         m_redoStack.clear();
+    auto& entries = m_open.back()->entries;
+    if (!entries.empty()) {
+        const Entry& last = entries.back();
+        if (last.step && last.target == target && last.step->absorbs(*step))
+            return;
+    }
     Entry entry;
     entry.target = target;
-    entry.action = std::move(action);
-    m_open.back()->entries.push_back(std::move(entry));
+    entry.step = std::move(step);
+    entries.push_back(std::move(entry));
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target) {
@@ -194,7 +218,7 @@ void UndoManager::runGroup(const GroupRef& group) {
         if (it->group)
             runGroup(it->group);
         else
-            it->action();
+            it->step->undo();
     }
 }
 

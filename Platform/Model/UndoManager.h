@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
+#include "Platform/Model/UndoStep.h"
 
 #include <QString>
 
@@ -30,9 +31,9 @@ inline constexpr const char* kUndoManagerWillRedoChangeNotification =
 inline constexpr const char* kUndoManagerDidRedoChangeNotification =
     "NSUndoManagerDidRedoChangeNotification";
 
-// Undo and redo stacks of groups of actions. Actions are closures registered with a target
-// (an identity that removeAllActionsWithTarget matches). An undo runs the actions of the top
-// group in reverse order; what they register meanwhile becomes the redo group, and what a
+// Undo and redo stacks of groups of steps. Steps (UndoStep, or a closure for a one-off) are
+// registered with a target (an identity that removeAllActionsWithTarget matches). An undo
+// runs the steps of the top group in reverse order; what they register meanwhile becomes the redo group, and what a
 // redo registers becomes the undo group again. A registration outside undo and redo clears
 // the redo stack.
 //
@@ -59,6 +60,8 @@ public:
     bool groupsByEvent() const;
     void setGroupsByEvent(bool groupsByEvent);
 
+    void registerStep(const void* target, std::unique_ptr<UndoStep> step);
+    // A closure as a step of its own, for a change no step type records.
     void registerUndo(const void* target, Action action);
     // Removes every action of `target` from both stacks; groups left empty go.
     void removeAllActionsWithTarget(const void* target);

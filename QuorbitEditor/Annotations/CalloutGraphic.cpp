@@ -844,13 +844,10 @@ void CalloutGraphic::setupUndoableKnobs(const QVariantMap& knobs,
                                         const ChangeKeyPath& changeKeyPath) {
     const auto self = std::static_pointer_cast<ShapeGraphic>(weak_from_this().lock());
     if (self) {
-        const QVariant tails = knobs.value(kTailPointsKey);
-        undoManager.registerUndo(
-            target, [changeKeyPath, self, tails] { changeKeyPath(kTailPoints, self, tails); });
-        const QVariant controls = knobs.value(kControlPointsKey);
-        undoManager.registerUndo(target, [changeKeyPath, self, controls] {
-            changeKeyPath(kControlPoints, self, controls);
-        });
+        undoManager.registerStep(target, knobStep(self, kTailPoints, knobs.value(kTailPointsKey),
+                                                  changeKeyPath));
+        undoManager.registerStep(target, knobStep(self, kControlPoints,
+                                                  knobs.value(kControlPointsKey), changeKeyPath));
     }
     TextGraphicBase::setupUndoableKnobs(knobs, undoManager, target, changeKeyPath);
 }

@@ -261,12 +261,21 @@ void ImageGraphic::clearEUIObjects() {
     Platform::UndoManager* undo = undoManagerProvider() ? undoManagerProvider()() : nullptr;
     if (!undo)
         return;
-    // The undo step holds the object weakly: a removed image leaves nothing to restore.
-    const std::weak_ptr<Platform::Object> weak = weak_from_this();
-    undo->registerUndo(this, [weak, undo, previous] {
-        if (const auto self = std::static_pointer_cast<ImageGraphic>(weak.lock()))
-            self->undoEUIClearing(*undo, {}, previous);
-    });
+    undo->registerStep(this, smartMoveObjectsStep(*undo, {}, previous));
+}
+
+// The step holds the object weakly: a removed image leaves nothing to restore.
+std::unique_ptr<Platform::UndoStep> ImageGraphic::smartMoveObjectsStep(
+    Platform::UndoManager& undoManager, const QList<EUIObjectRef>& current,
+    const QList<EUIObjectRef>& back) {
+    Platform::UndoManager* undo = &undoManager;
+    return std::make_unique<Platform::ChangeValueStep>(
+        weak_from_this().lock(), QStringLiteral("smartMoveObjects"), QVariant::fromValue(back),
+        [undo, current](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
+            std::static_pointer_cast<ImageGraphic>(object)->undoEUIClearing(
+                *undo, current, value.value<QList<EUIObjectRef>>());
+        },
+        Platform::ChangeValueStep::Hold::Weakly);
 }
 
 void ImageGraphic::undoEUIClearing(Platform::UndoManager& undoManager,
@@ -274,12 +283,7 @@ void ImageGraphic::undoEUIClearing(Platform::UndoManager& undoManager,
                                    const QList<EUIObjectRef>& newObjects) {
     if (m_handler)
         m_handler->setListOfObjects(newObjects);
-    Platform::UndoManager* undo = &undoManager;
-    const std::weak_ptr<Platform::Object> weak = weak_from_this();
-    undo->registerUndo(this, [weak, undo, oldObjects, newObjects] {
-        if (const auto self = std::static_pointer_cast<ImageGraphic>(weak.lock()))
-            self->undoEUIClearing(*undo, newObjects, oldObjects);
-    });
+    undoManager.registerStep(this, smartMoveObjectsStep(undoManager, newObjects, oldObjects));
 }
 
 EUIObjectRef ImageGraphic::textEUIObjectForGraphic() const {

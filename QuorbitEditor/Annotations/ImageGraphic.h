@@ -120,6 +120,11 @@ protected:
     void copyValuesInto(ShapeGraphic& copy) const override;
 
 private:
+    // Puts the list of detected objects back to `back`, recording `current` for the redo.
+    std::unique_ptr<Platform::UndoStep> smartMoveObjectsStep(Platform::UndoManager& undoManager,
+                                                             const QList<EUIObjectRef>& current,
+                                                             const QList<EUIObjectRef>& back);
+
     std::optional<AnnotationImage> m_image;
     QString m_identifier;
     std::optional<Platform::BezierPath> m_transparentPath;

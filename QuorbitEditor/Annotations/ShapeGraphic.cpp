@@ -708,13 +708,20 @@ void ShapeGraphic::setupUndoableKnobs(const QVariantMap& knobs, Platform::UndoMa
         return;
     const float storedRotation = knobs.value(QStringLiteral("_rotation")).toFloat();
     if (storedRotation != rotation())
-        undoManager.registerUndo(target, [changeKeyPath, self, storedRotation] {
-            changeKeyPath(QStringLiteral("rotation"), self, QVariant(storedRotation));
+        undoManager.registerStep(target, knobStep(self, QStringLiteral("rotation"),
+                                                  QVariant(storedRotation), changeKeyPath));
+    undoManager.registerStep(target, knobStep(self, QStringLiteral("points"),
+                                              knobs.value(QStringLiteral("_points")), changeKeyPath));
+}
+
+std::unique_ptr<Platform::UndoStep> ShapeGraphic::knobStep(const std::shared_ptr<ShapeGraphic>& self,
+                                                           const QString& keyPath, const QVariant& value,
+                                                           const ChangeKeyPath& changeKeyPath) {
+    return std::make_unique<Platform::ChangeValueStep>(
+        self, keyPath, value,
+        [changeKeyPath](const Platform::ObjectRef& object, const QString& key, const QVariant& to) {
+            changeKeyPath(key, std::static_pointer_cast<ShapeGraphic>(object), to);
         });
-    const QVariant storedPoints = knobs.value(QStringLiteral("_points"));
-    undoManager.registerUndo(target, [changeKeyPath, self, storedPoints] {
-        changeKeyPath(QStringLiteral("points"), self, storedPoints);
-    });
 }
 
 // Hit testing.

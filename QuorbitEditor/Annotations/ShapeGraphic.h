@@ -19,6 +19,7 @@ class GraphicDrawerBase;
 
 namespace Platform {
 class UndoManager;
+class UndoStep;
 }
 
 // The base of every annotation object: its style, its tool type, its identity, how it is
@@ -230,6 +231,10 @@ public:
     virtual QVariantMap undoableKnobs() const;
     virtual void setupUndoableKnobs(const QVariantMap& knobs, Platform::UndoManager& undoManager,
                                     const void* target, const ChangeKeyPath& changeKeyPath);
+    // The step that sets one knob key path back through changeKeyPath.
+    static std::unique_ptr<Platform::UndoStep> knobStep(const std::shared_ptr<ShapeGraphic>& self,
+                                                        const QString& keyPath, const QVariant& value,
+                                                        const ChangeKeyPath& changeKeyPath);
 
     // Hit testing and children.
     virtual bool hitTest(const QPointF& point, float tolerance) const;

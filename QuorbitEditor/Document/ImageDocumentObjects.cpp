@@ -245,11 +245,12 @@ void ImageDocument::observeValue(const Platform::KeyValueChange& change) {
                  change.keyPath == QLatin1String("points"))
             undoable = false;
         if (undoable && undoManager()) {
-            const QString keyPath = change.keyPath;
-            const QVariant oldValue = change.oldValue; // a null old value is already none
-            undoManager()->registerUndo(this, [this, keyPath, object, oldValue] {
-                undoChangeKeyPath(keyPath, object, oldValue);
-            });
+            // A null old value is already none.
+            undoManager()->registerStep(
+                this, std::make_unique<Platform::ChangeValueStep>(
+                          object, change.keyPath, change.oldValue,
+                          [this](const Platform::ObjectRef& changed, const QString& keyPath,
+                                 const QVariant& value) { undoChangeKeyPath(keyPath, changed, value); }));
         }
     }
     if (const auto canvas = controller())

@@ -29,6 +29,7 @@
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,14 +175,9 @@ void ImageController::syncGraphicsContent() {
     m_flatGraphics->setContent(m_document->flattenedObjects());
 }
 
-void ImageController::registerUndo(std::function<void(ImageController&)> action) {
-    Platform::UndoManager* undo = undoManager();
-    if (!undo)
-        return;
-    undo->registerUndo(this, [weak = weakSelf(), action = std::move(action)] {
-        if (const auto controller = weak.lock())
-            action(*controller);
-    });
+void ImageController::registerStep(std::unique_ptr<Platform::UndoStep> step) {
+    if (Platform::UndoManager* undo = undoManager())
+        undo->registerStep(this, std::move(step));
 }
 
 void ImageController::redraw(const QList<QRectF>& rects) {
@@ -430,7 +426,7 @@ void ImageController::addGraphic(const ObjectRef& object) {
     if (shape && shape->rasterfarian()) {
         addFlatGraphic(object);
     } else {
-        registerUndo([object](ImageController& c) { c.removeGraphic(object); });
+        registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Objects, QList<ObjectRef>{object}));
         if (auto* undo = undoManager())
             undo->setActionName(newGraphicActionName());
         m_document->addObject(object);
@@ -482,7 +478,7 @@ void ImageController::insertGraphics(const QList<ObjectRef>& objects, const QLis
     objectsChanged(objects);
     if (modifySelection)
         m_graphics->setSelectedObjects(objects);
-    registerUndo([objects](ImageController& c) { c.removeGraphics(objects); });
+    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Objects, objects));
     if (auto* undo = undoManager())
         undo->setActionName(newGraphicActionName());
 }
@@ -552,7 +548,7 @@ void ImageController::removeGraphics(const QList<ObjectRef>& objects, bool empty
         again.append(object);
         at.append(index);
     }
-    registerUndo([again, at](ImageController& c) { c.insertGraphics(again, at, false); });
+    registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Objects, again, at));
 }
 
 // Flat list.
@@ -563,7 +559,7 @@ void ImageController::addFlatGraphic(const ObjectRef& object) {
     m_document->addFlatGraphic(object);
     syncGraphicsContent();
     objectChanged(object);
-    registerUndo([object](ImageController& c) { c.removeFlatGraphic(object); });
+    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object}));
 }
 
 void ImageController::insertFlatGraphic(const ObjectRef& object, int index) {
@@ -572,7 +568,7 @@ void ImageController::insertFlatGraphic(const ObjectRef& object, int index) {
     m_document->insertFlatGraphic(object, index);
     syncGraphicsContent();
     objectChanged(object);
-    registerUndo([object](ImageController& c) { c.removeFlatGraphic(object); });
+    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object}));
 }
 
 void ImageController::removeFlatGraphic(const ObjectRef& object) {
@@ -585,7 +581,8 @@ void ImageController::removeFlatGraphic(const ObjectRef& object) {
     syncGraphicsContent();
     objectChanged(object);
     flatPictureChanged();
-    registerUndo([object, index](ImageController& c) { c.insertFlatGraphic(object, int(index)); });
+    registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object},
+                                                     QList<int>{int(index)}));
 }
 
 // Selection graphics.
@@ -616,7 +613,7 @@ void ImageController::addSelectionGraphics(const QList<ObjectRef>& graphics) {
     redraw(knobs);
     m_selectionModified = true;
     if (undoable)
-        registerUndo([graphics](ImageController& c) { c.removeSelectionGraphics(graphics); });
+        registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
 }
 
 void ImageController::removeSelectionGraphics(const QList<ObjectRef>& given) {
@@ -639,7 +636,7 @@ void ImageController::removeSelectionGraphics(const QList<ObjectRef>& given) {
         m_selections.removeOne(graphic);
     m_selectionModified = true;
     if (undoable)
-        registerUndo([graphics](ImageController& c) { c.addSelectionGraphics(graphics); });
+        registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
 }
 
 // Canvas geometry.
@@ -659,7 +656,7 @@ void ImageController::setCanvasRect(const QRectF& rect) {
     if (r.height() == 0)
         r.setHeight(1);
     const QRectF back(-r.x(), -r.y(), current.width(), current.height());
-    registerUndo([back](ImageController& c) { c.setCanvasRect(back); });
+    registerStep(ReshapeCanvasStep::rect(weakSelf(), back));
     {
         UndoRegistrationOff off(undoManager());
         shiftCanvasByVector(QPointF(-r.x(), -r.y()));
@@ -681,7 +678,7 @@ void ImageController::setCanvasSize(const QSizeF& size, bool moveOrigin) {
         return;
     clearSelection();
     const QSizeF old = m_document->canvasSize();
-    registerUndo([old, moveOrigin](ImageController& c) { c.setCanvasSize(old, moveOrigin); });
+    registerStep(ReshapeCanvasStep::size(weakSelf(), old, moveOrigin));
     UndoRegistrationOff off(undoManager());
     if (moveOrigin)
         shiftCanvasByVector(QPointF(size.width() - old.width(), size.height() - old.height()));
@@ -741,7 +738,7 @@ bool ImageController::resizeTo(const QSizeF& size) {
         return false;
     }
     clearSelection();
-    registerUndo([old](ImageController& c) { c.resizeTo(old); });
+    registerStep(ReshapeCanvasStep::resize(weakSelf(), old));
     {
         UndoRegistrationOff off(undoManager());
         const float sx = float(size.width() / old.width());
@@ -775,7 +772,7 @@ void ImageController::setDocumentBackgroundColor(const Platform::Color& color) {
     if (!m_document)
         return;
     const Platform::Color old = backgroundColor();
-    registerUndo([old](ImageController& c) { c.setDocumentBackgroundColor(old); });
+    registerStep(ReshapeCanvasStep::backgroundColor(weakSelf(), old));
     m_document->docData()->setBackgroundColor(color);
     m_document->markThumbnailDirty();
     flatPictureChanged();

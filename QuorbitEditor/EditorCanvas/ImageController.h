@@ -58,6 +58,7 @@ class ArrayController;
 class DispatchQueue;
 class Pasteboard;
 class UndoManager;
+class UndoStep;
 } // namespace Platform
 
 // The controller of one image document's canvas: every object enters and leaves the
@@ -546,7 +547,9 @@ private:
     std::shared_ptr<ImageController> self();
     std::weak_ptr<ImageController> weakSelf();
     void syncGraphicsContent();
-    void registerUndo(std::function<void(ImageController&)> action);
+    // Every step of the canvas goes to the document's undo manager with the controller as target.
+    void registerStep(std::unique_ptr<Platform::UndoStep> step);
+    friend class ReplaceDocumentStep;
     void redraw(const QList<QRectF>& rects);
     // The flat picture changed as a whole (canvas, background, effects): a new revision, and
     // the view's flat picture is made again.

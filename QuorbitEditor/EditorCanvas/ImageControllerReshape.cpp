@@ -29,6 +29,7 @@
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
+#include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
 
 #include <QApplication>
 #include <QImage>
@@ -86,9 +87,7 @@ void ImageController::applyTransformWithScale(const QPointF& scale, const QList<
     }
     if (changed.isEmpty())
         return;
-    // Scaling about the centre again by the inverse puts each object back exactly.
-    const QPointF inverse(1.0 / scale.x(), 1.0 / scale.y());
-    registerUndo([inverse, changed](ImageController& c) { c.applyTransformWithScale(inverse, changed); });
+    registerStep(std::make_unique<ScaleObjectsStep>(weakSelf(), changed, scale));
 }
 
 QList<ObjectRef> ImageController::filterGraphicsWithPredicate(
@@ -150,7 +149,7 @@ void ImageController::undoAll() {
                 if (kept.contains(effect))
                     continue;
                 removeEffect(effect);
-                registerUndo([effect](ImageController& c) { c.addEffect(effect); });
+                registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Effects, QList<ObjectRef>{effect}));
             }
         }
     }
@@ -299,12 +298,7 @@ bool ImageController::rotateImageByDegrees(double degrees) {
     }
     auto snapshot = std::make_shared<ImageDocument>();
     m_document->cloneToDocument(*snapshot, false);
-    registerUndo([a, snapshot](ImageController& c) {
-        c.registerUndo([a](ImageController& again) { again.rotateImageByDegrees(a); });
-        c.restoreDocumentFromDocument(*snapshot);
-        if (c.m_view)
-            c.m_view->zoomToFitIfNecessary();
-    });
+    registerStep(ReplaceDocumentStep::rotation(weakSelf(), snapshot, a));
     const double scale = snapshot->scale() > 0 ? snapshot->scale() : 1.0;
     const QSizeF size(turned.width() / scale, turned.height() / scale);
     updateDocumentWithNewBackground(Platform::Bitmap(turned, size), QRectF(QPointF(), size),
@@ -348,7 +342,7 @@ void ImageController::doDestructiveCropWithRect(const QRectF& rect) {
     const QPointF v = VistrelHelpers::integralPoint(data.backgroundPosition()) - data.backgroundPosition();
     if (!v.isNull()) {
         shiftCanvasByVector(v);
-        registerUndo([v](ImageController& c) { c.shiftCanvasByVector(-v); });
+        registerStep(ReshapeCanvasStep::shift(weakSelf(), v));
     }
     setCanvasRect(rect);
     const QRectF kept = VistrelHelpers::integralRect(rect);
@@ -567,14 +561,7 @@ void ImageController::doCutout(const std::shared_ptr<Cutout>& cutout) {
         return;
     auto snapshot = std::make_shared<ImageDocument>();
     m_document->cloneToDocument(*snapshot, false);
-    registerUndo([cutout, snapshot](ImageController& c) {
-        c.registerUndo([cutout](ImageController& again) { again.doCutout(cutout); });
-        c.restoreDocumentFromDocument(*snapshot);
-        if (c.m_cutoutMaskView)
-            c.m_cutoutMaskView->setCanvasRect(c.canvasRect());
-        if (c.m_view)
-            c.m_view->zoomToFitIfNecessary();
-    });
+    registerStep(ReplaceDocumentStep::cutout(weakSelf(), snapshot, cutout));
     const QImage cut = cutout->doCutout();
     if (cut.isNull())
         return;

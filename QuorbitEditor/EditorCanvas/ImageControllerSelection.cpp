@@ -13,6 +13,7 @@
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -300,7 +301,7 @@ void ImageController::moveFlatObject(const ObjectRef& object, int position) {
     flat.move(from, position);
     m_document->setFlattenedObjects(flat);
     syncGraphicsContent();
-    registerUndo([object, from](ImageController& c) { c.moveFlatObject(object, int(from)); });
+    registerStep(std::make_unique<RestackObjectStep>(weakSelf(), object, int(from)));
 }
 
 bool ImageController::performObjectCommand(const QString& action) {

@@ -18,6 +18,7 @@
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
 #include "QuorbitEditor/Utilities/BezierPathBuilder.h"
 
 #include <cmath>
@@ -313,9 +314,7 @@ void ImageController::translatePotentialSmartObjects(const ObjectRef& graphic, c
     const bool wasOff = !undo->isUndoRegistrationEnabled();
     if (wasOff)
         undo->enableUndoRegistration();
-    registerUndo([image, translation](ImageController& c) {
-        c.translatePotentialSmartObjects(image, -translation);
-    });
+    registerStep(std::make_unique<MoveObjectsStep>(weakSelf(), image, translation));
     if (wasOff)
         undo->disableUndoRegistration();
 }
@@ -331,7 +330,7 @@ void ImageController::addEUIObjectsToCanvasListFromFlattened(const ObjectRef& gr
     if (objects.isEmpty())
         return;
     m_smartMoveManager->addToCanvasObjectsFromArray(objects);
-    registerUndo([objects](ImageController& c) { c.undoFlattenEUIObjectTransfer(objects, true); });
+    registerStep(std::make_unique<TransferPiecesStep>(weakSelf(), objects, true));
 }
 
 void ImageController::undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& objects, bool shouldRemove) {
@@ -339,7 +338,7 @@ void ImageController::undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& ob
         m_smartMoveManager->removeCanvasObjectsFromArray(objects);
     else
         m_smartMoveManager->addToCanvasObjectsFromArray(objects);
-    registerUndo([objects, shouldRemove](ImageController& c) { c.undoFlattenEUIObjectTransfer(objects, !shouldRemove); });
+    registerStep(std::make_unique<TransferPiecesStep>(weakSelf(), objects, !shouldRemove));
 }
 
 void ImageController::removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>& piece) {
@@ -360,9 +359,9 @@ void ImageController::removeEUIObjects(const QList<EUIObjectRef>& objects,
         removed.append(piece->euiObject());
     m_smartMoveManager->handleUndoEUIObjectTransfer(piece, removed, true, nullptr);
     if (auto* undo = undoManager())
-        undo->registerUndo(m_smartMoveManager.get(), [manager = m_smartMoveManager.get(), piece, removed, undo] {
-            manager->handleUndoEUIObjectTransfer(piece, removed, false, undo);
-        });
+        undo->registerStep(m_smartMoveManager.get(),
+                           std::make_unique<TransferGraphicPiecesStep>(*m_smartMoveManager, piece, removed,
+                                                                       true, undo));
 }
 
 std::optional<Platform::BezierPath> ImageController::imagePathForCurrentEUIObject(const QImage& mask) const {

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
+#include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
 
 #include <algorithm>
 
@@ -166,7 +167,6 @@ void SmartMoveManager::handleUndoEUIObjectTransfer(const std::shared_ptr<ShapeGr
         return;
     // The manager lives as long as its canvas controller, which owns the undo manager's
     // document: the target is the manager itself.
-    undoManager->registerUndo(this, [this, graphic, objects, shouldRemove, undoManager] {
-        handleUndoEUIObjectTransfer(graphic, objects, !shouldRemove, undoManager);
-    });
+    undoManager->registerStep(
+        this, std::make_unique<TransferGraphicPiecesStep>(*this, graphic, objects, shouldRemove, undoManager));
 }

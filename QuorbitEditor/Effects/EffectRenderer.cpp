@@ -125,16 +125,14 @@ void EffectRenderer::observeEffect(const EffectRef& effect) {
 void EffectRenderer::effectChanged(const Platform::KeyValueChange& change) {
     auto* effect = dynamic_cast<BaseEffect*>(change.object);
     if (!change.isPrior && effect) {
-        // One step per change, holding the value it replaced.
+        // One step per change, holding the value it replaced (a slider's changes within one group
+        // keep the first).
         if (Platform::UndoManager* undo = effect->undoManager();
             undo && undo->isUndoRegistrationEnabled()) {
-            const std::weak_ptr<Platform::Object> weak = effect->shared_from_this();
-            const QString key = change.keyPath;
-            const QVariant old = change.oldValue;
-            undo->registerUndo(this, [weak, key, old] {
-                if (const auto object = weak.lock())
-                    object->setValue(old, key);
-            });
+            undo->registerStep(this, std::make_unique<Platform::ChangeValueStep>(
+                                         effect->shared_from_this(), change.keyPath, change.oldValue,
+                                         Platform::ChangeValueStep::Setter(),
+                                         Platform::ChangeValueStep::Hold::Weakly));
         }
     }
     // The document redraws the flat picture once for the pair of notifications.

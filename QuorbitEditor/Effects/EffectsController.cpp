@@ -19,6 +19,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
+#include "QuorbitEditor/Effects/ApplyEffectStep.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
@@ -310,10 +311,7 @@ void EffectsController::applyEffect(const EffectRef& documentEffect, const Effec
     documentEffect->applyEffectToTarget(target);
     copyAndBindEffectsControllerEffect(panelEffect, documentEffect);
     if (Platform::UndoManager* undo = target->undoManager()) {
-        const std::weak_ptr<EffectTargetProtocol> weak = target;
-        undo->registerUndo(this, [this, documentEffect, panelEffect, weak] {
-            unApplyEffect(documentEffect, panelEffect, weak.lock());
-        });
+        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect, panelEffect, target, true));
         undo->setActionName(documentEffect->humanReadableName());
     }
     select(panelEffect);
@@ -331,10 +329,7 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     if (!target || !documentEffect)
         return;
     if (Platform::UndoManager* undo = target->undoManager()) {
-        const std::weak_ptr<EffectTargetProtocol> weak = target;
-        undo->registerUndo(this, [this, documentEffect, panelEffect, weak] {
-            applyEffect(documentEffect, panelEffect, weak.lock());
-        });
+        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect, panelEffect, target, false));
         undo->setActionName(documentEffect->humanReadableName());
     }
     unbindDocumentEffect(documentEffect);

@@ -15,6 +15,7 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
+#include "QuorbitEditor/Video/CutVideoStep.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
@@ -192,11 +193,7 @@ bool VideoDocument::cutWithParameters(const CutAction& action, Platform::Error* 
     if (action.startTime <= 0 && action.endTime >= duration - 1e-9)
         return Platform::fail(error, cutError(tr("The whole video cannot be cut.")));
     if (Platform::UndoManager* undo = undoManager()) {
-        std::weak_ptr<bool> alive = m_alive;
-        undo->registerUndo(this, [this, alive, action] {
-            if (!alive.expired())
-                undoCutWithParameters(action);
-        });
+        undo->registerStep(this, std::make_unique<CutVideoStep>(*this, m_alive, action, true));
         undo->setActionName(tr("Cut Video"));
     }
     m_actions.push_back(action);
@@ -210,11 +207,7 @@ bool VideoDocument::cutWithParameters(const CutAction& action, Platform::Error* 
 void VideoDocument::undoCutWithParameters(const CutAction& action) {
     undoLastAction();
     if (Platform::UndoManager* undo = undoManager()) {
-        std::weak_ptr<bool> alive = m_alive;
-        undo->registerUndo(this, [this, alive, action] {
-            if (!alive.expired())
-                cutWithParameters(action);
-        });
+        undo->registerStep(this, std::make_unique<CutVideoStep>(*this, m_alive, action, false));
         undo->setActionName(tr("Cut Video"));
     }
 }

@@ -306,3 +306,144 @@ TEST(UndoManager, PostsItsNotifications) {
                                   "CheckpointNotification", "WillCloseUndoGroupNotification",
                                   "DidCloseUndoGroupNotification", "DidRedoChangeNotification"}));
 }
+
+namespace {
+
+// The document above with named steps: each observed change becomes a value step whose
+// setter counts the values it puts back.
+class StepDocument {
+public:
+    StepDocument() { undoManager.setGroupsByEvent(false); }
+    ~StepDocument() {
+        for (const auto& shape : watched)
+            for (const char* key : {"points", "rotation"})
+                shape->safeRemoveObserver(this, QString::fromLatin1(key));
+    }
+    void startObserving(const std::shared_ptr<TestShape>& shape) {
+        watched.push_back(shape);
+        for (const char* key : {"points", "rotation"})
+            shape->addObserver(this, QString::fromLatin1(key),
+                               KeyValueObservingOld | KeyValueObservingPrior,
+                               [this](const KeyValueChange& change) { observed(change); });
+    }
+    void observed(const KeyValueChange& change) {
+        if (change.isPrior)
+            return;
+        undoManager.registerStep(
+            this, std::make_unique<ChangeValueStep>(
+                      change.object->shared_from_this(), change.keyPath, change.oldValue,
+                      [this](const ObjectRef& object, const QString& keyPath, const QVariant& value) {
+                          ++valuesPutBack;
+                          object->setValueForKeyPath(value, keyPath);
+                      }));
+    }
+
+    UndoManager undoManager;
+    std::vector<std::shared_ptr<TestShape>> watched;
+    int valuesPutBack = 0;
+};
+
+} // namespace
+
+// Changes of one key of one object that follow each other in a group (a drag, a slider) are
+// one step holding the first value; a group of their own, another key between them or
+// another object keeps them apart. Each case undoes its last group, redoes it and undoes it
+// again, so a merged step must also have left the right redo.
+TEST(UndoSteps, ValueChangesMergeOnlyBackToBackInOneGroup) {
+    struct Change {
+        int shape; // 0 or 1
+        const char* key;
+        double value;
+    };
+    struct Case {
+        const char* name;
+        QList<QList<Change>> groups;
+        int valuesPutBackByOneUndo;
+        // Shape 0's points' x and rotation, and shape 1's x, after the undo.
+        double x0, rotation0, x1;
+    };
+    const QList<Case> cases = {
+        {"one key thrice in one group", {{{0, "x", 1}, {0, "x", 2}, {0, "x", 3}}}, 1, 0, 0, 0},
+        {"one key in two groups", {{{0, "x", 1}}, {{0, "x", 2}}}, 1, 1, 0, 0},
+        {"another key between", {{{0, "x", 1}, {0, "rotation", 45}, {0, "x", 2}}}, 3, 0, 0, 0},
+        {"another object between", {{{0, "x", 1}, {1, "x", 5}, {0, "x", 2}}}, 3, 0, 0, 0},
+        {"two objects, one after the other", {{{0, "x", 1}, {0, "x", 2}, {1, "x", 5}, {1, "x", 6}}},
+         2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepDocument document;
+        const std::shared_ptr<TestShape> shapes[] = {std::make_shared<TestShape>(),
+                                                     std::make_shared<TestShape>()};
+        for (const auto& shape : shapes) {
+            shape->setPoints({QPointF(0, 0)});
+            document.startObserving(shape);
+        }
+        const auto state = [&] {
+            return std::tuple(shapes[0]->points().first().x(), shapes[0]->rotation(),
+                              shapes[1]->points().first().x());
+        };
+        for (const auto& group : c.groups) {
+            document.undoManager.beginUndoGrouping();
+            for (const Change& change : group) {
+                if (QLatin1String(change.key) == QLatin1String("x"))
+                    shapes[change.shape]->setValue(QVariant::fromValue(Points{QPointF(change.value, 0)}),
+                                                   QStringLiteral("points"));
+                else
+                    shapes[change.shape]->setValue(change.value, QString::fromLatin1(change.key));
+            }
+            document.undoManager.endUndoGrouping();
+        }
+        EXPECT_EQ(document.undoManager.undoCount(), c.groups.size()) << "one Undo per group";
+        const auto changed = state();
+
+        document.undoManager.undo();
+        EXPECT_EQ(document.valuesPutBack, c.valuesPutBackByOneUndo);
+        EXPECT_EQ(state(), std::tuple(c.x0, c.rotation0, c.x1));
+        document.undoManager.redo();
+        EXPECT_EQ(state(), changed);
+        document.undoManager.undo();
+        EXPECT_EQ(state(), std::tuple(c.x0, c.rotation0, c.x1));
+    }
+}
+
+// A step that takes in the one after it (a drag's moves adding up) is asked only about a
+// step of the same target registered right after it, and only while both are collected in
+// the same group.
+TEST(UndoSteps, OnlyAStepOfTheSameTargetRightBeforeIsAskedToTakeInTheNext) {
+    struct Sum : UndoStep {
+        explicit Sum(int* total, int amount) : total(total), amount(amount) {}
+        void undo() override { *total -= amount; }
+        bool absorbs(const UndoStep& later) override {
+            const auto* next = dynamic_cast<const Sum*>(&later);
+            if (!next)
+                return false;
+            amount += next->amount;
+            return true;
+        }
+        int* total;
+        int amount;
+    };
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    int total = 0, other = 0;
+    const auto add = [&](const void* target, int* value, int amount) {
+        *value += amount;
+        undo.registerStep(target, std::make_unique<Sum>(value, amount));
+    };
+    undo.beginUndoGrouping();
+    add(&total, &total, 1);
+    add(&total, &total, 2);
+    add(&other, &other, 10); // another target: kept apart
+    add(&total, &total, 4);
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    add(&total, &total, 8);
+    undo.endUndoGrouping();
+    ASSERT_EQ(undo.undoCount(), 2);
+    undo.undo();
+    EXPECT_EQ(total, 7) << "the second group's step alone";
+    undo.undo();
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(other, 0);
+}

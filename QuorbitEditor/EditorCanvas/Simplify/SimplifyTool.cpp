@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyUndoSteps.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -159,11 +160,7 @@ void SimplifyTool::writeDocumentColor(const std::shared_ptr<ImageDocument>& docu
     postValueChange(key);
     refreshNoColorsWarning();
     if (auto* undo = document->undoManager()) {
-        // The inverse goes to the document it was made in, whichever canvas is current then.
-        const std::weak_ptr<ImageDocument> weakDocument = document;
-        undo->registerUndo(this, [this, old, key, weakDocument] {
-            writeDocumentColor(weakDocument.lock(), old, key);
-        });
+        undo->registerStep(this, std::make_unique<PaletteColorStep>(*this, document, key, old));
         if (!undo->isUndoing())
             undo->setActionName(Platform::tr(QStringLiteral("Localizable"),
                                              QStringLiteral("Set Grouped Object Color")));

@@ -174,6 +174,7 @@ private:
     static void sendAutoSimplifyNotification(bool enabled, std::optional<bool> on);
 
     QVariantMap simplifyData() const;
+    friend class PaletteColorStep;
     void writeDocumentColor(const std::shared_ptr<ImageDocument>& document,
                             const std::optional<Platform::Color>& color, const QString& key);
 

@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyUndoSteps.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -219,8 +220,7 @@ void SimplifyTool::addAutoSimplifyGraphics(const std::shared_ptr<ImageController
     canvas->insertGraphics(refs, QList<int>(refs.size(), 0), false);
     if (undo) {
         undo->enableUndoRegistration();
-        const std::weak_ptr<ImageController> weakCanvas = canvas;
-        undo->registerUndo(this, [this, weakCanvas] { removeAutoSimplifyGraphics(weakCanvas.lock(), false); });
+        undo->registerStep(this, std::make_unique<AutoSimplifyStep>(*this, canvas, QList<std::shared_ptr<SimplifyGraphic>>(), true));
         if (!undo->isUndoing())
             undo->setActionName(localized("Auto Simplify"));
     }
@@ -244,8 +244,7 @@ void SimplifyTool::removeAutoSimplifyGraphics(const std::shared_ptr<ImageControl
         undo->enableUndoRegistration();
         // Put back each at the bottom in turn, the topmost first, they stack as they were.
         QList<std::shared_ptr<SimplifyGraphic>> back(removed.crbegin(), removed.crend());
-        const std::weak_ptr<ImageController> weakCanvas = canvas;
-        undo->registerUndo(this, [this, weakCanvas, back] { addAutoSimplifyGraphics(weakCanvas.lock(), back); });
+        undo->registerStep(this, std::make_unique<AutoSimplifyStep>(*this, canvas, back, false));
     }
     sendAutoSimplifyNotification(true, regenerating);
     markDocumentChanged(*canvas);

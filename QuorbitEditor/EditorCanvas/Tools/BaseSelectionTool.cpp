@@ -156,8 +156,18 @@ QTransform pointsToPixels(const QRectF& area, double scale) {
 void setOutlineWithUndo(const std::shared_ptr<SelectionGraphic>& selection,
                         const std::optional<Platform::BezierPath>& outline, Platform::UndoManager* undo) {
     if (undo && selection->allowsUndo()) {
+        // No outline before is a null value.
         const std::optional<Platform::BezierPath> before = selection->path();
-        undo->registerUndo(selection.get(), [selection, before, undo] { setOutlineWithUndo(selection, before, undo); });
+        undo->registerStep(
+            selection.get(),
+            std::make_unique<Platform::ChangeValueStep>(
+                selection, QStringLiteral("path"), before ? QVariant::fromValue(*before) : QVariant(),
+                [undo](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
+                    setOutlineWithUndo(std::static_pointer_cast<SelectionGraphic>(object),
+                                       value.isValid() ? std::optional(value.value<Platform::BezierPath>())
+                                                       : std::nullopt,
+                                       undo);
+                }));
     }
     selection->setPath(outline);
     if (outline)

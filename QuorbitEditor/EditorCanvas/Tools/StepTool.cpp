@@ -361,8 +361,8 @@ void StepTool::endEditingGraphic(const Platform::ObjectRef& object) {
         if (undo && !(m_storedText == badge->currentText())) {
             const AttributedString before = m_storedText;
             undo->beginUndoGrouping();
-            undo->registerUndo(this, [this, badge, before] { setUndoTextWithGraphic(badge, before); });
-            undo->registerUndo(this, [this, badge] { setUndoForResizeWithGraphic(badge); });
+            undo->registerStep(this, ChangeTextStep::text(*this, badge, before));
+            undo->registerStep(this, ChangeTextStep::frame(*this, badge, badge->points()));
             undo->endUndoGrouping();
         }
         m_editor.reset();
@@ -381,17 +381,25 @@ void StepTool::setUndoTextWithGraphic(const std::shared_ptr<StepGraphic>& badge,
     const auto canvas = imageController();
     if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr) {
         const AttributedString current = badge->currentText();
-        undo->registerUndo(this, [this, badge, current] { setUndoTextWithGraphic(badge, current); });
+        undo->registerStep(this, ChangeTextStep::text(*this, badge, current));
     }
     badge->setCurrentText(text);
     if (canvas)
         canvas->objectChanged(badge);
 }
 
+void StepTool::restoreText(const Platform::ObjectRef& graphic, const AttributedString& text) {
+    setUndoTextWithGraphic(std::dynamic_pointer_cast<StepGraphic>(graphic), text);
+}
+
+void StepTool::restoreFrame(const Platform::ObjectRef& graphic, const QList<QPointF>&) {
+    setUndoForResizeWithGraphic(std::dynamic_pointer_cast<StepGraphic>(graphic));
+}
+
 void StepTool::setUndoForResizeWithGraphic(const std::shared_ptr<StepGraphic>& badge) {
     const auto canvas = imageController();
     if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr)
-        undo->registerUndo(this, [this, badge] { setUndoForResizeWithGraphic(badge); });
+        undo->registerStep(this, ChangeTextStep::frame(*this, badge, badge->points()));
     if (canvas)
         canvas->objectChanged(badge);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/EditorCanvas/Tools/StyleObjectTool.h"
+#include "QuorbitEditor/EditorCanvas/Undo/TextUndoSteps.h"
 
 #include <QMetaObject>
 
@@ -16,7 +17,7 @@ class StrokedTextView;
 // sequence (1, 2, 3…, A, B, C… or a, b, c…). A badge's text is typed over in place: at most
 // five characters of one kind (digits, lower-case or upper-case letters), the font shrinking
 // to fit; typing has its own undo, and the document's history gets one step per edit.
-class StepTool : public StyleObjectTool {
+class StepTool : public StyleObjectTool, public TextUndoTarget {
 public:
     StepTool();
     ~StepTool() override;
@@ -56,6 +57,9 @@ private:
     void setUndoTextWithGraphic(const std::shared_ptr<StepGraphic>& badge,
                                 const Platform::AttributedString& text);
     void setUndoForResizeWithGraphic(const std::shared_ptr<StepGraphic>& badge);
+    void restoreText(const Platform::ObjectRef& graphic, const Platform::AttributedString& text) override;
+    // A badge sizes itself to its text: its frame is only drawn again.
+    void restoreFrame(const Platform::ObjectRef& graphic, const QList<QPointF>& points) override;
     std::shared_ptr<StepGraphic> style() const;
 
     std::shared_ptr<StepGraphic> m_storedEditStepGraphic;

@@ -294,8 +294,7 @@ void TextBaseTool::textDidChange() {
     if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr) {
         const QList<QPointF> points = graphic->points();
         const AttributedString previous = m_previousText;
-        undo->registerUndo(this, [this, graphic, points] { setUndoForResizeWithGraphic(graphic, points); });
-        undo->registerUndo(this, [this, graphic, previous] { setUndoTextWithGraphic(graphic, previous); });
+        undo->registerStep(this, ChangeTextStep::textAndFrame(*this, graphic, previous, points));
     }
     m_previousText = graphic->currentText();
     setEditedTextFromView();
@@ -380,7 +379,7 @@ void TextBaseTool::setUndoTextWithGraphic(const std::shared_ptr<TextGraphicBase>
     const auto canvas = imageController();
     if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr) {
         const AttributedString current = graphic->currentText();
-        undo->registerUndo(this, [this, graphic, current] { setUndoTextWithGraphic(graphic, current); });
+        undo->registerStep(this, ChangeTextStep::text(*this, graphic, current));
     }
     graphic->setCurrentText(text);
     if (canvas) {
@@ -388,6 +387,14 @@ void TextBaseTool::setUndoTextWithGraphic(const std::shared_ptr<TextGraphicBase>
             canvas->addGraphicToSelection(graphic);
         canvas->objectChanged(graphic);
     }
+}
+
+void TextBaseTool::restoreText(const ObjectRef& graphic, const AttributedString& text) {
+    setUndoTextWithGraphic(std::dynamic_pointer_cast<TextGraphicBase>(graphic), text);
+}
+
+void TextBaseTool::restoreFrame(const ObjectRef& graphic, const QList<QPointF>& points) {
+    setUndoForResizeWithGraphic(std::dynamic_pointer_cast<TextGraphicBase>(graphic), points);
 }
 
 void TextBaseTool::setUndoForResizeWithGraphic(const std::shared_ptr<TextGraphicBase>& graphic,
@@ -398,7 +405,7 @@ void TextBaseTool::setUndoForResizeWithGraphic(const std::shared_ptr<TextGraphic
     Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr;
     if (undo) {
         const QList<QPointF> current = graphic->points();
-        undo->registerUndo(this, [this, graphic, current] { setUndoForResizeWithGraphic(graphic, current); });
+        undo->registerStep(this, ChangeTextStep::frame(*this, graphic, current));
         // The step restores the points itself; the document's own record of them would be a
         // second copy of the same step.
         undo->disableUndoRegistration();
@@ -550,8 +557,7 @@ void TextBaseTool::setSetting(const QVariant& value, const QString& key) {
                 undo->beginUndoGrouping();
                 const QList<QPointF> points = graphic->points();
                 const AttributedString text = TextGraphicBase::attributedStringFromDocument(*m_textContents);
-                undo->registerUndo(this, [this, graphic, points] { setUndoForResizeWithGraphic(graphic, points); });
-                undo->registerUndo(this, [this, graphic, text] { setUndoTextWithGraphic(graphic, text); });
+                undo->registerStep(this, ChangeTextStep::textAndFrame(*this, graphic, text, points));
             }
             m_changingText = true;
             if (from < to) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/EditorCanvas/Tools/StyleObjectTool.h"
+#include "QuorbitEditor/EditorCanvas/Undo/TextUndoSteps.h"
 
 #include <QColor>
 #include <QList>
@@ -22,7 +23,7 @@ class TextGraphicBase;
 // flows back into the object, its size, the document's undo history (the whole edit is one
 // undo group) and the tool's style; style changes made meanwhile apply to the selected part
 // of the text. One edit is open at a time per tool. Main thread only.
-class TextBaseTool : public StyleObjectTool {
+class TextBaseTool : public StyleObjectTool, public TextUndoTarget {
 public:
     explicit TextBaseTool(Description description);
     ~TextBaseTool() override;
@@ -69,6 +70,8 @@ public:
                                 const Platform::AttributedString& text);
     void setUndoForResizeWithGraphic(const std::shared_ptr<TextGraphicBase>& graphic,
                                      const QList<QPointF>& points);
+    void restoreText(const Platform::ObjectRef& graphic, const Platform::AttributedString& text) override;
+    void restoreFrame(const Platform::ObjectRef& graphic, const QList<QPointF>& points) override;
     // A small freshly drawn box grows to 50 × 30 points from the release point.
     static void updateMinSizeOfGraphic(ShapeGraphic& graphic);
 

@@ -148,10 +148,14 @@ void setPaletteGroupUndoably(const std::shared_ptr<SimplifyGraphic>& placed, qin
     placed->setValue(QVariant::fromValue(group), QStringLiteral("colorPaletteGroup"));
     placed->updateImageUsingColorPaletteGroup();
     if (undo)
-        undo->registerUndo(placed.get(), [weak = std::weak_ptr<SimplifyGraphic>(placed), old, undo] {
-            if (const auto again = weak.lock())
-                setPaletteGroupUndoably(again, old, undo);
-        });
+        undo->registerStep(placed.get(),
+                           std::make_unique<Platform::ChangeValueStep>(
+                               placed, QStringLiteral("colorPaletteGroup"), QVariant::fromValue(old),
+                               [undo](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
+                                   setPaletteGroupUndoably(std::static_pointer_cast<SimplifyGraphic>(object),
+                                                           value.value<qint32>(), undo);
+                               },
+                               Platform::ChangeValueStep::Hold::Weakly));
 }
 
 } // namespace

@@ -235,6 +235,35 @@ TEST(SmartMoveScales, ToleranceConversionsOutlineCapsAndTheRescale) {
 
 class SmartMoveCanvasLists : public ToolCanvas {};
 
+// The moves of one drag come to one step moving the pieces back by their sum; a second drag
+// is a step of its own.
+TEST_F(SmartMoveCanvasLists, TheMovesOfOneDragAreOneStepAndTwoDragsTwo) {
+    const auto image = imageGraphic({100, 100, 80, 60});
+    canvas->addGraphic(image);
+    const auto piece = object({110, 110, 10, 10});
+    image->smartMoveHandler()->setListOfObjects({piece});
+    undo().removeAllActions();
+
+    undo().beginUndoGrouping();
+    for (const QPointF& move : {QPointF(3, 0), QPointF(4, 1), QPointF(0, 2)})
+        canvas->translatePotentialSmartObjects(image, move);
+    undo().endUndoGrouping();
+    undo().beginUndoGrouping();
+    canvas->translatePotentialSmartObjects(image, {10, 10});
+    undo().endUndoGrouping();
+    ASSERT_EQ(piece->rect().topLeft(), QPointF(127, 123));
+    ASSERT_EQ(undo().undoCount(), 2);
+
+    undo().undo();
+    EXPECT_EQ(piece->rect().topLeft(), QPointF(117, 113));
+    undo().undo();
+    EXPECT_EQ(piece->rect().topLeft(), QPointF(110, 110));
+    undo().redo();
+    EXPECT_EQ(piece->rect().topLeft(), QPointF(117, 113));
+    undo().redo();
+    EXPECT_EQ(piece->rect().topLeft(), QPointF(127, 123));
+}
+
 TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
     const auto image = imageGraphic({100, 100, 80, 60});
     canvas->addGraphic(image);
