@@ -14,6 +14,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
@@ -332,25 +333,9 @@ QByteArray ImageDocumentData::dataRep(Platform::Error* error) const {
 
 QSet<QString> ImageDocumentData::projectFileClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
-    for (const char* name : {"ShapeGraphic",
-                             "ResizableKnobControl",
-                             "ImageGraphic",
-                             "StampImageGraphic",
-                             "SimplifyGraphic",
-                             "StepGraphic",
-                             "LineGraphic",
-                             "CalloutGraphic",
-                             "TextGraphic",
-                             "BrushGraphic",
-                             "EraserGraphic",
-                             "CropGraphic",
-                             "FillGraphic",
-                             "FilterGraphic",
-                             "HighlightGraphic",
-                             "RegularPolygonGraphic",
-                             "SelectionGraphic",
-                             "SmartMoveGraphic",
-                             "Vistrel.MagnifyGraphic",
+    for (const AnnotationKindRecord& kind : kAnnotationKinds)
+        classes.insert(QString::fromLatin1(kind.archivedClassName));
+    for (const char* name : {"ResizableKnobControl",
                              "EffectRenderer",
                              "EdgeEffect",
                              "BorderEffect",
