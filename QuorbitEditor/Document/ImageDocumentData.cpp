@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
+#include "Common/Effects/EffectKinds.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/ArchivedCollections.h"
@@ -335,16 +336,10 @@ QSet<QString> ImageDocumentData::projectFileClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
     for (const AnnotationKindRecord& kind : kAnnotationKinds)
         classes.insert(QString::fromLatin1(kind.archivedClassName));
+    for (const EffectKindRecord& kind : kEffectKinds)
+        classes.insert(QString::fromLatin1(kind.archivedClassName));
     for (const char* name : {"ResizableKnobControl",
                              "EffectRenderer",
-                             "EdgeEffect",
-                             "BorderEffect",
-                             "ReflectionEffect",
-                             "PerspectiveEffect",
-                             "ShadowEffect",
-                             "FilterEffect",
-                             "FadeEffect",
-                             "CaptureInfoEffect",
                              // what the capture information shows, archived with it
                              "CaptureMetadata",
                              "PerspectiveReflectionProxy"})
