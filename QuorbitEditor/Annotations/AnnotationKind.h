@@ -32,7 +32,7 @@ enum class AnnotationKind : int {
     Text,
     Magnify,
     SmartMove,
-    Simplify,
+    Simplify, // the last: a new kind goes before it, or the count below follows the new last
 };
 inline constexpr std::size_t kAnnotationKindCount = std::size_t(AnnotationKind::Simplify) + 1;
 
