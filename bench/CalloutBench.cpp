@@ -19,7 +19,6 @@ void ensureApplication() {
         return;
     ensureOffscreenGuiApplication();
     loadBenchFont();
-    CalloutGraphicDrawer::registerDrawerFactory();
 }
 
 void BM_LayOutAndDraw200Callouts(benchmark::State& state) {

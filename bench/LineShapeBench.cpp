@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 static void BM_DrawArrowsAndShapes(benchmark::State& state) {
-    LineGraphicDrawer::registerDrawerFactory();
-    RegularPolygonGraphicDrawer::registerDrawerFactory();
     const auto objects = benchLinesAndShapes();
     QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

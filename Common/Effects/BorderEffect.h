@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 #include "Platform/Graphics/Color.h"
 
@@ -50,4 +51,14 @@ private:
     float m_opacity = 100.0f;
     float m_width = 2.0f;
     Platform::Color m_color = Platform::Color::white(0, 1);
+};
+
+inline constexpr EffectKindRecord kBorderEffectKind{
+    .type = BaseEffect::Border,
+    .archivedClassName = BorderEffect::kClassName,
+    .toggleAction = "toggleBorderEffect:",
+    .toolbarIdentifier = "BorderEffectIdentifier",
+    .renderToolName = "border",
+    .make = &EffectKindMaking::plain<BorderEffect>,
+    .registerArchiveClass = &BorderEffect::registerArchiveClass,
 };

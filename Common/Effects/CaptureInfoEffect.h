@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
@@ -175,4 +176,14 @@ private:
     double m_widthDelta = 0;
     double m_appliedHeight = 0;
     mutable LayoutCache m_layoutCache;
+};
+
+inline constexpr EffectKindRecord kCaptureInfoEffectKind{
+    .type = BaseEffect::CaptureInfo,
+    .archivedClassName = CaptureInfoEffect::kClassName,
+    .toggleAction = "toggleCaptureInfoEffect:",
+    .toolbarIdentifier = "CaptureInfoEffectIdentifier",
+    .renderToolName = "capture-info",
+    .make = &EffectKindMaking::plain<CaptureInfoEffect>,
+    .registerArchiveClass = &CaptureInfoEffect::registerArchiveClass,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 #include "Platform/Graphics/BezierPath.h"
 
@@ -87,4 +88,14 @@ private:
     std::optional<Platform::BezierPath> m_path;
     // The rectangle the cached outline cuts: another one builds a new outline.
     QRectF m_pathRect;
+};
+
+inline constexpr EffectKindRecord kEdgeEffectKind{
+    .type = BaseEffect::Edge,
+    .archivedClassName = EdgeEffect::kClassName,
+    .toggleAction = "toggleEdgeEffect:",
+    .toolbarIdentifier = "EdgeEffectIdentifier",
+    .renderToolName = "edge",
+    .make = &EffectKindMaking::plain<EdgeEffect>,
+    .registerArchiveClass = &EdgeEffect::registerArchiveClass,
 };

@@ -1,13 +1,6 @@
 #include "Common/Effects/Effects.h"
 
-#include "Common/Effects/BorderEffect.h"
-#include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/Effects/EdgeEffect.h"
-#include "Common/Effects/FadeEffect.h"
-#include "Common/Effects/FilterEffect.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Common/Effects/ReflectionEffect.h"
-#include "Common/Effects/ShadowEffect.h"
+#include "Common/Effects/EffectKinds.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -15,27 +8,19 @@
 namespace Effects {
 
 void registerAll() {
-    EdgeEffect::registerArchiveClass();
-    BorderEffect::registerArchiveClass();
-    CaptureInfoEffect::registerArchiveClass();
-    ShadowEffect::registerArchiveClass();
-    PerspectiveEffect::registerArchiveClass();
-    ReflectionEffect::registerArchiveClass();
-    FilterEffect::registerArchiveClass();
-    FadeEffect::registerArchiveClass();
+    for (const EffectKindRecord& kind : kEffectKinds)
+        kind.registerArchiveClass();
     // Captures and presets carry effects in their effect tasks.
     CaptureArchive::addAllowedClasses(allowedClassNames());
 }
 
 const QStringList& allowedClassNames() {
-    static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
-                                      QString::fromLatin1(BorderEffect::kClassName),
-                                      QString::fromLatin1(CaptureInfoEffect::kClassName),
-                                      QString::fromLatin1(ShadowEffect::kClassName),
-                                      QString::fromLatin1(PerspectiveEffect::kClassName),
-                                      QString::fromLatin1(ReflectionEffect::kClassName),
-                                      QString::fromLatin1(FilterEffect::kClassName),
-                                      QString::fromLatin1(FadeEffect::kClassName)};
+    static const QStringList names = [] {
+        QStringList list;
+        for (const EffectKindRecord& kind : kEffectKinds)
+            list.append(QString::fromLatin1(kind.archivedClassName));
+        return list;
+    }();
     return names;
 }
 
@@ -49,8 +34,7 @@ QSet<QString> allowedArchiveClasses() {
 }
 
 const QStringList& defaultOrder() {
-    // Edge, border, capture information, shadow, perspective, reflection, filter, fade: the
-    // kinds not built yet join at their place.
+    // The records' order (EffectKinds.h).
     return allowedClassNames();
 }
 

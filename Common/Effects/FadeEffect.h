@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 // Fades the image out towards the chosen sides: within a band of the given width along each
 // side, the image keeps (1 − a(1 − t))² of its opacity, a the intensity and t the distance
@@ -39,4 +40,14 @@ private:
     quint32 m_sides = Right | Bottom;
     float m_size = 12.0f;
     float m_intensity = 80.0f;
+};
+
+inline constexpr EffectKindRecord kFadeEffectKind{
+    .type = BaseEffect::Fade,
+    .archivedClassName = FadeEffect::kClassName,
+    .toggleAction = "toggleFadeEffect:",
+    .toolbarIdentifier = "FadeEffectIdentifier",
+    .renderToolName = "fade",
+    .make = &EffectKindMaking::plain<FadeEffect>,
+    .registerArchiveClass = &FadeEffect::registerArchiveClass,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 // One colour filter over the whole image: monochrome, sepia, invert or sharpen, at an
 // intensity in whole percent (invert takes none). The canvas keeps its size.
@@ -36,4 +37,14 @@ public:
 private:
     float m_intensity = 100.0f;
     quint64 m_kind = Monochrome;
+};
+
+inline constexpr EffectKindRecord kFilterEffectKind{
+    .type = BaseEffect::Filter,
+    .archivedClassName = FilterEffect::kClassName,
+    .toggleAction = "toggleFilterEffect:",
+    .toolbarIdentifier = "ColorFilterEffectIdentifier",
+    .renderToolName = "filter",
+    .make = &EffectKindMaking::plain<FilterEffect>,
+    .registerArchiveClass = &FilterEffect::registerArchiveClass,
 };

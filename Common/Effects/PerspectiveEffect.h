@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 // The whole picture redrawn as if seen from another angle: tilted about its horizontal axis
 // by the x rotation and about its vertical axis by the y rotation, with a perspective
@@ -45,4 +46,14 @@ private:
     float m_yRotation = 20.0f;
     float m_amount = 2.0f;
     QRectF m_initialPadding;
+};
+
+inline constexpr EffectKindRecord kPerspectiveEffectKind{
+    .type = BaseEffect::Perspective,
+    .archivedClassName = PerspectiveEffect::kClassName,
+    .toggleAction = "togglePerspectiveEffect:",
+    .toolbarIdentifier = "PerspectiveEffectIdentifier",
+    .renderToolName = "perspective",
+    .make = &EffectKindMaking::plain<PerspectiveEffect>,
+    .registerArchiveClass = &PerspectiveEffect::registerArchiveClass,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 // A mirror image of the picture's lower part below it, fading out downward. Applying it grows
 // the canvas downward by the reflection's height (the whole part of amount × the image's
@@ -56,4 +57,14 @@ private:
     float m_amount = 0.2f;
     float m_transparency = 80.0f;
     QRectF m_initialPadding;
+};
+
+inline constexpr EffectKindRecord kReflectionEffectKind{
+    .type = BaseEffect::Reflection,
+    .archivedClassName = ReflectionEffect::kClassName,
+    .toggleAction = "toggleReflectionEffect:",
+    .toolbarIdentifier = "ReflectionEffectIdentifier",
+    .renderToolName = "reflection",
+    .make = &EffectKindMaking::plain<ReflectionEffect>,
+    .registerArchiveClass = &ReflectionEffect::registerArchiveClass,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/Effects/EffectKind.h"
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Shadow.h"
@@ -65,4 +66,14 @@ private:
     std::optional<Platform::Shadow> m_controlShadow =
         Platform::Shadow(QPointF(1, -1), 5.0, Platform::Color::white(0, 1.0 / 3.0));
     QSizeF m_offset{1, -1};
+};
+
+inline constexpr EffectKindRecord kShadowEffectKind{
+    .type = BaseEffect::Shadow,
+    .archivedClassName = ShadowEffect::kClassName,
+    .toggleAction = "toggleShadowEffect:",
+    .toolbarIdentifier = "ShadowEffectIdentifier",
+    .renderToolName = "shadow",
+    .make = &EffectKindMaking::plain<ShadowEffect>,
+    .registerArchiveClass = &ShadowEffect::registerArchiveClass,
 };

@@ -4,23 +4,12 @@
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/EraserGraphicDrawer.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Utilities/ShadowEstimation.h"
 
 #include <cmath>
 
 QString BrushGraphicDrawer::drawerClassName() const {
     return QStringLiteral("BrushGraphicDrawer");
-}
-
-void BrushGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("BrushGraphicDrawer"), [] {
-        return std::make_unique<BrushGraphicDrawer>();
-    });
-    // Eraser strokes draw the same way; only their gallery sample differs.
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("Vistrel.EraserGraphicDrawer"), [] {
-        return std::make_unique<EraserGraphicDrawer>();
-    });
 }
 
 void BrushGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

@@ -12,5 +12,4 @@ public:
     // A copy of the stroke bent from the top-right to the bottom-left corner of the cell,
     // fitted with its width and shadow.
     void drawForGalleryInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 };

@@ -4,7 +4,6 @@
 #include "Platform/Graphics/FontDescriptor.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Utilities/ShadowEstimation.h"
 
 #include <QPainterPathStroker>
@@ -14,12 +13,6 @@
 
 QString CalloutGraphicDrawer::drawerClassName() const {
     return QStringLiteral("CalloutGraphicDrawer");
-}
-
-void CalloutGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("CalloutGraphicDrawer"), [] {
-        return std::make_unique<CalloutGraphicDrawer>();
-    });
 }
 
 void CalloutGraphicDrawer::drawGraphic(TextGraphicBase& graphic) {

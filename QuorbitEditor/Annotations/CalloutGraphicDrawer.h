@@ -16,7 +16,6 @@ class CalloutGraphic;
 class CalloutGraphicDrawer : public TextGraphicDrawerBase {
 public:
     QString drawerClassName() const override;
-    static void registerDrawerFactory();
 
     void drawGraphic(TextGraphicBase& graphic) override;
     // The canvas size is not used.

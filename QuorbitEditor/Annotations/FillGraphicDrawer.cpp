@@ -3,17 +3,11 @@
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 
 #include <QPainter>
 
 QString FillGraphicDrawer::drawerClassName() const {
     return QStringLiteral("FillGraphicDrawer");
-}
-
-void FillGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(
-        QStringLiteral("FillGraphicDrawer"), [] { return std::make_unique<FillGraphicDrawer>(); });
 }
 
 void FillGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

@@ -13,5 +13,4 @@ public:
     void drawKnobsInRect(const QRectF&) override {}
     void drawSpecialKnobsInRect(const QRectF&) override {}
     void drawHoveredKnobsInRect(const QRectF&) override {}
-    static void registerDrawerFactory();
 };

@@ -5,7 +5,6 @@
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 
 #include <QPainter>
 
@@ -120,12 +119,6 @@ void drawCreationOutline(DrawingContext& context, const Platform::BezierPath& ou
 
 QString FilterGraphicDrawer::drawerClassName() const {
     return QStringLiteral("FilterGraphicDrawer");
-}
-
-void FilterGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("FilterGraphicDrawer"), [] {
-        return std::make_unique<FilterGraphicDrawer>();
-    });
 }
 
 QImage FilterGraphicDrawer::filteredRegion(const QImage& layer, const QRect& region,

@@ -15,7 +15,6 @@ public:
     QString drawerClassName() const override;
     void drawWithContextInfo(const QVariantMap& contextInfo) override;
     void drawForGalleryInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 
     // The filtered pixels of `region` (device pixels of `layer`, y-down) at a strength of
     // `radius` device pixels, reading no further than `limit`; the result covers the part of

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorbitEditor/Annotations/AnnotationKind.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +11,8 @@
 class GraphicDrawerBase;
 class ShapeGraphic;
 
-// Which drawer draws an object, by the object's exact class name: a subclass without an
-// entry of its own gets none and draws nothing.
+// Which drawer draws an object, by the record of the object's exact class (AnnotationKinds.h):
+// a subclass without a record of its own gets none and draws nothing.
 class GraphicDrawerLookup {
 public:
     using Factory = std::function<std::unique_ptr<GraphicDrawerBase>()>;
@@ -19,8 +21,8 @@ public:
     static std::unique_ptr<GraphicDrawerBase> drawerForGraphic(const ShapeGraphic& graphic);
     // The drawer class name for an object class name; empty when it has none.
     static QString drawerClassNameForClassName(const QString& className);
-    // The 18 object class names in table order.
+    // The object class names of every kind, in AnnotationKind order.
     static QStringList objectClassNames();
-    // Each kind of drawer is supplied by the library that builds it.
-    static void registerDrawerFactory(const QString& drawerClassName, Factory factory);
+    // The drawer of a kind whose class is built in a library above this one.
+    static void registerDrawerFactory(AnnotationKind kind, Factory factory);
 };

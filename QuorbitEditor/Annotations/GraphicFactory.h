@@ -6,7 +6,6 @@
 
 #include <QPointF>
 
-#include <functional>
 #include <memory>
 
 class ImageGraphic;
@@ -14,8 +13,8 @@ class ShapeGraphic;
 class TextGraphic;
 
 // Makes annotation objects for content from outside the canvas's tools (pasteboard, files,
-// combined images, captures) and, by tool type, a new object for each kind a tool creates.
-// Holds no state of its own beyond the table of kinds.
+// combined images, captures) and, by tool type, a new object for each kind a tool creates
+// (the makers of the kinds' records, AnnotationKinds.h). Holds no state of its own.
 class GraphicFactory {
 public:
     GraphicFactory() = delete;
@@ -34,8 +33,4 @@ public:
                                                             Platform::Error* error = nullptr);
     // The tool types the factory makes objects for, in ascending order.
     static QList<qint64> supportedToolTypes();
-
-    // A kind built in another library joins the table this way.
-    using Maker = std::function<std::shared_ptr<ShapeGraphic>(const QPointF& point)>;
-    static void registerKind(qint64 toolType, Maker maker);
 };

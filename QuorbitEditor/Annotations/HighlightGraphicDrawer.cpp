@@ -1,19 +1,12 @@
 #include "QuorbitEditor/Annotations/HighlightGraphicDrawer.h"
 
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/HighlightGraphic.h"
 
 #include <cmath>
 
 QString HighlightGraphicDrawer::drawerClassName() const {
     return QStringLiteral("HighlightGraphicDrawer");
-}
-
-void HighlightGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("HighlightGraphicDrawer"), [] {
-        return std::make_unique<HighlightGraphicDrawer>();
-    });
 }
 
 void HighlightGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

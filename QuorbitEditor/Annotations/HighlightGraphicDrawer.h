@@ -10,5 +10,4 @@ public:
     void drawWithContextInfo(const QVariantMap& contextInfo) override;
     // The colour multiplied over a checkerboard, four fifths of the cell.
     void drawForGalleryInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 };

@@ -1,7 +1,6 @@
 #include "QuorbitEditor/Annotations/ImageGraphicDrawer.h"
 
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 
 #include <QTransform>
@@ -10,12 +9,6 @@
 
 QString ImageGraphicDrawer::drawerClassName() const {
     return QStringLiteral("ImageGraphicDrawer");
-}
-
-void ImageGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("ImageGraphicDrawer"), [] {
-        return std::make_unique<ImageGraphicDrawer>();
-    });
 }
 
 QPointF ImageGraphicDrawer::drawingScale(const ImageGraphic& graphic) {

@@ -13,7 +13,6 @@ class ImageGraphicDrawer : public GraphicDrawerBase {
 public:
     QString drawerClassName() const override;
     void drawWithContextInfo(const QVariantMap& contextInfo) override;
-    static void registerDrawerFactory();
 
     // The picture; with `maintainShape` it keeps the object's smallest original aspect ratio
     // inside the box. The caller saves and restores the state around it.

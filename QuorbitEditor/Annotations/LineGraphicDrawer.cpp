@@ -2,7 +2,6 @@
 
 #include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/LineHeadStyle.h"
@@ -28,11 +27,6 @@ QPointF shadowExtent(const std::optional<Platform::Shadow>& shadow) {
 
 QString LineGraphicDrawer::drawerClassName() const {
     return QStringLiteral("LineGraphicDrawer");
-}
-
-void LineGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(
-        QStringLiteral("LineGraphicDrawer"), [] { return std::make_unique<LineGraphicDrawer>(); });
 }
 
 void LineGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

@@ -15,5 +15,4 @@ public:
     // The widest stroke a gallery sample keeps: 5 with a T-bar, 6 with arrowheads at both
     // ends, else 20.
     static float maxStrokeForInputGraphic(const LineGraphic& line);
-    static void registerDrawerFactory();
 };

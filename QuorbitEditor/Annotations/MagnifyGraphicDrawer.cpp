@@ -5,7 +5,6 @@
 #include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/MagnifyGraphic.h"
 
 #include <QPainter>
@@ -63,12 +62,6 @@ void strokeOutline(DrawingContext& context, const MagnifyGraphic& magnifier, con
 
 QString MagnifyGraphicDrawer::drawerClassName() const {
     return QStringLiteral("Vistrel.MagnifyGraphicDrawer");
-}
-
-void MagnifyGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("Vistrel.MagnifyGraphicDrawer"), [] {
-        return std::make_unique<MagnifyGraphicDrawer>();
-    });
 }
 
 QPointF MagnifyGraphicDrawer::dirtyRectTranslationFix(const QRectF& dirtyRect,

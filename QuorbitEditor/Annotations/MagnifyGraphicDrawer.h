@@ -13,7 +13,6 @@ public:
     QString drawerClassName() const override;
     void drawWithContextInfo(const QVariantMap& contextInfo) override;
     void drawForGalleryInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 
     // The three translations of the magnification, in layer pixels at `scaleFactor`.
     static QPointF dirtyRectTranslationFix(const QRectF& dirtyRect, const QRectF& boundingBox,

@@ -2,7 +2,6 @@
 
 #include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Utilities/ShadowEstimation.h"
 
@@ -10,12 +9,6 @@
 
 QString RegularPolygonGraphicDrawer::drawerClassName() const {
     return QStringLiteral("RegularPolygonGraphicDrawer");
-}
-
-void RegularPolygonGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("RegularPolygonGraphicDrawer"), [] {
-        return std::make_unique<RegularPolygonGraphicDrawer>();
-    });
 }
 
 void RegularPolygonGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

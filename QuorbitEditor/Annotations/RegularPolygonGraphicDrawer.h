@@ -9,5 +9,4 @@ public:
     QString drawerClassName() const override;
     void drawWithContextInfo(const QVariantMap& contextInfo) override;
     void drawForGalleryInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 };

@@ -10,5 +10,4 @@ public:
     void drawWithContextInfo(const QVariantMap&) override {}
     void drawSpecialKnobsInRect(const QRectF&) override {}
     void drawKnobsInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 };

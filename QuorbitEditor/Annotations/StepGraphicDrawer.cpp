@@ -2,7 +2,6 @@
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/ImageGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/StepUtil.h"
@@ -42,11 +41,6 @@ void drawShape(const StepGraphic& step) {
 
 QString StepGraphicDrawer::drawerClassName() const {
     return QStringLiteral("StepGraphicDrawer");
-}
-
-void StepGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(
-        QStringLiteral("StepGraphicDrawer"), [] { return std::make_unique<StepGraphicDrawer>(); });
 }
 
 void StepGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {

@@ -17,7 +17,6 @@ public:
     // when the badge is dropped (StepUtil::incrementStepForGraphic), not here: a drag image
     // may be drawn many times or the drag cancelled.
     void drawForDragImageInRect(const QRectF& rect) override;
-    static void registerDrawerFactory();
 
     static void drawText(const StepGraphic& step);
     static void drawGalleryImage(StepGraphic& step, const QString& text, const QRectF& rect);

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 
+#include "Common/Effects/EffectKinds.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/App/EditorWindow.h"
@@ -41,16 +42,12 @@ QImage effectIcon(const EffectRef& effect) {
 
 // The effect toggle commands, in menu order, with the effect classes they apply.
 const QList<std::pair<QString, QString>>& effectActions() {
-    static const QList<std::pair<QString, QString>> actions = {
-        {QStringLiteral("toggleEdgeEffect:"), QStringLiteral("EdgeEffect")},
-        {QStringLiteral("toggleBorderEffect:"), QStringLiteral("BorderEffect")},
-        {QStringLiteral("toggleCaptureInfoEffect:"), QStringLiteral("CaptureInfoEffect")},
-        {QStringLiteral("toggleShadowEffect:"), QStringLiteral("ShadowEffect")},
-        {QStringLiteral("togglePerspectiveEffect:"), QStringLiteral("PerspectiveEffect")},
-        {QStringLiteral("toggleReflectionEffect:"), QStringLiteral("ReflectionEffect")},
-        {QStringLiteral("toggleFilterEffect:"), QStringLiteral("FilterEffect")},
-        {QStringLiteral("toggleFadeEffect:"), QStringLiteral("FadeEffect")},
-    };
+    static const QList<std::pair<QString, QString>> actions = [] {
+        QList<std::pair<QString, QString>> list;
+        for (const EffectKindRecord& kind : kEffectKinds)
+            list.append({QString::fromLatin1(kind.toggleAction), QString::fromLatin1(kind.archivedClassName)});
+        return list;
+    }();
     return actions;
 }
 

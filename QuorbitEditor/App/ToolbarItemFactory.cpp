@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 
+#include "Common/Effects/EffectKinds.h"
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
 
 #include <QHash>
@@ -224,11 +225,12 @@ QStringList allowedItemIdentifiers(const QString& toolbar) {
 }
 
 const QStringList& effectIdentifiers() {
-    static const QStringList identifiers = {
-        QStringLiteral("EdgeEffectIdentifier"),        QStringLiteral("BorderEffectIdentifier"),
-        QStringLiteral("CaptureInfoEffectIdentifier"), QStringLiteral("ShadowEffectIdentifier"),
-        QStringLiteral("PerspectiveEffectIdentifier"), QStringLiteral("ReflectionEffectIdentifier"),
-        QStringLiteral("ColorFilterEffectIdentifier"), QStringLiteral("FadeEffectIdentifier")};
+    static const QStringList identifiers = [] {
+        QStringList list;
+        for (const EffectKindRecord& kind : kEffectKinds)
+            list.append(QString::fromLatin1(kind.toolbarIdentifier));
+        return list;
+    }();
     return identifiers;
 }
 
@@ -237,17 +239,10 @@ bool isEffectIdentifier(const QString& identifier) {
 }
 
 QString effectClassForIdentifier(const QString& identifier) {
-    static const QHash<QString, QString> classes = {
-        {QStringLiteral("EdgeEffectIdentifier"), QStringLiteral("EdgeEffect")},
-        {QStringLiteral("BorderEffectIdentifier"), QStringLiteral("BorderEffect")},
-        {QStringLiteral("CaptureInfoEffectIdentifier"), QStringLiteral("CaptureInfoEffect")},
-        {QStringLiteral("ShadowEffectIdentifier"), QStringLiteral("ShadowEffect")},
-        {QStringLiteral("PerspectiveEffectIdentifier"), QStringLiteral("PerspectiveEffect")},
-        {QStringLiteral("ReflectionEffectIdentifier"), QStringLiteral("ReflectionEffect")},
-        {QStringLiteral("ColorFilterEffectIdentifier"), QStringLiteral("FilterEffect")},
-        {QStringLiteral("FadeEffectIdentifier"), QStringLiteral("FadeEffect")},
-    };
-    return classes.value(identifier);
+    for (const EffectKindRecord& kind : kEffectKinds)
+        if (identifier == QLatin1String(kind.toolbarIdentifier))
+            return QString::fromLatin1(kind.archivedClassName);
+    return {};
 }
 
 std::optional<QStringList> sanitizedConfiguration(const QString& toolbar, const QVariant& stored) {

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
+#include "Common/Effects/EffectKinds.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/ArchivedCollections.h"
@@ -14,6 +15,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
@@ -332,34 +334,12 @@ QByteArray ImageDocumentData::dataRep(Platform::Error* error) const {
 
 QSet<QString> ImageDocumentData::projectFileClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
-    for (const char* name : {"ShapeGraphic",
-                             "ResizableKnobControl",
-                             "ImageGraphic",
-                             "StampImageGraphic",
-                             "SimplifyGraphic",
-                             "StepGraphic",
-                             "LineGraphic",
-                             "CalloutGraphic",
-                             "TextGraphic",
-                             "BrushGraphic",
-                             "EraserGraphic",
-                             "CropGraphic",
-                             "FillGraphic",
-                             "FilterGraphic",
-                             "HighlightGraphic",
-                             "RegularPolygonGraphic",
-                             "SelectionGraphic",
-                             "SmartMoveGraphic",
-                             "Vistrel.MagnifyGraphic",
+    for (const AnnotationKindRecord& kind : kAnnotationKinds)
+        classes.insert(QString::fromLatin1(kind.archivedClassName));
+    for (const EffectKindRecord& kind : kEffectKinds)
+        classes.insert(QString::fromLatin1(kind.archivedClassName));
+    for (const char* name : {"ResizableKnobControl",
                              "EffectRenderer",
-                             "EdgeEffect",
-                             "BorderEffect",
-                             "ReflectionEffect",
-                             "PerspectiveEffect",
-                             "ShadowEffect",
-                             "FilterEffect",
-                             "FadeEffect",
-                             "CaptureInfoEffect",
                              // what the capture information shows, archived with it
                              "CaptureMetadata",
                              "PerspectiveReflectionProxy"})

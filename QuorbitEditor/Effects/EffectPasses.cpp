@@ -1,13 +1,8 @@
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
-#include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/Effects/EdgeEffect.h"
-#include "Common/Effects/FadeEffect.h"
-#include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Effects.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Common/Effects/ReflectionEffect.h"
 #include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Effects/CIFilterHelper.h"
@@ -392,18 +387,36 @@ Platform::BezierPath grownAboutCentre(const Platform::BezierPath& path, double a
     return path.transformed(t);
 }
 
+namespace {
+
+struct KindPass {
+    BaseEffect::EffectType type;
+    void (*draw)(const BaseEffect& effect, const QVariantMap& contextInfo);
+};
+
+constexpr KindPass kPasses[] = {
+    {BaseEffect::Edge, drawEdge},
+    {BaseEffect::Border, drawBorder},
+    {BaseEffect::CaptureInfo, drawCaptureInfo},
+    // The shadow draws nothing itself: the document casts its shadow from the flat picture.
+    {BaseEffect::Shadow, nullptr},
+    {BaseEffect::Perspective, drawPerspective},
+    {BaseEffect::Reflection, drawReflection},
+    {BaseEffect::Filter, drawFilter},
+    {BaseEffect::Fade, drawFade},
+};
+static_assert(EffectKinds::coversEveryKind(kPasses), "every effect kind has its pass, or none on purpose");
+
+} // namespace
+
 void registerAll() {
     Effects::registerAll();
     EffectRenderer::registerArchiveClass();
-    EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
-    EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
-    EffectRenderer::registerPass(QString::fromLatin1(CaptureInfoEffect::kClassName), drawCaptureInfo);
-    EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
-    EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
-    EffectRenderer::registerPass(QString::fromLatin1(ReflectionEffect::kClassName), drawReflection);
-    EffectRenderer::registerPass(QString::fromLatin1(PerspectiveEffect::kClassName), drawPerspective);
+    for (const KindPass& pass : kPasses)
+        if (pass.draw)
+            EffectRenderer::registerPass(QString::fromLatin1(EffectKinds::forType(pass.type)->archivedClassName),
+                                         pass.draw);
     PerspectiveReflectionProxy::registerArchiveClass();
-    // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }
 
 } // namespace EffectPasses

@@ -1,14 +1,8 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 
-#include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/Effects/EdgeEffect.h"
-#include "Common/Effects/FadeEffect.h"
-#include "Common/Effects/FilterEffect.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Common/Effects/ReflectionEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Effects.h"
-#include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -28,23 +22,8 @@
 namespace {
 
 EffectRef makeDefault(const QString& effectClass) {
-    if (effectClass == QLatin1String(CaptureInfoEffect::kClassName))
-        return std::make_shared<CaptureInfoEffect>();
-    if (effectClass == QLatin1String(EdgeEffect::kClassName))
-        return std::make_shared<EdgeEffect>();
-    if (effectClass == QLatin1String(PerspectiveEffect::kClassName))
-        return std::make_shared<PerspectiveEffect>();
-    if (effectClass == QLatin1String(ReflectionEffect::kClassName))
-        return std::make_shared<ReflectionEffect>();
-    if (effectClass == QLatin1String(FadeEffect::kClassName))
-        return std::make_shared<FadeEffect>();
-    if (effectClass == QLatin1String(FilterEffect::kClassName))
-        return std::make_shared<FilterEffect>();
-    if (effectClass == QLatin1String(BorderEffect::kClassName))
-        return std::make_shared<BorderEffect>();
-    if (effectClass == QLatin1String(ShadowEffect::kClassName))
-        return std::make_shared<ShadowEffect>();
-    return nullptr;
+    const EffectKindRecord* kind = EffectKinds::forClassName(effectClass);
+    return kind ? kind->make() : nullptr;
 }
 
 } // namespace

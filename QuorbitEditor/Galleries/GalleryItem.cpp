@@ -8,6 +8,7 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/EveryKeyObservation.h"
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
@@ -110,20 +111,8 @@ bool GalleryItem::isGalleryDeletable() const {
 }
 
 bool GalleryItem::isDraggableToCanvas() const {
-    switch (toolType()) {
-    case ShapeGraphic::ToolCallout:
-    case ShapeGraphic::ToolArrow:
-    case ShapeGraphic::ToolStamp:
-    case ShapeGraphic::ToolHighlight:
-    case ShapeGraphic::ToolBlur:
-    case ShapeGraphic::ToolStep:
-    case ShapeGraphic::ToolShape:
-    case ShapeGraphic::ToolText:
-    case ShapeGraphic::ToolSimplify:
-        return true;
-    default:
-        return false;
-    }
+    const AnnotationKindRecord* kind = AnnotationKinds::forToolType(toolType());
+    return kind && kind->draggableToCanvas;
 }
 
 QImage GalleryItem::imageRepresentation() {

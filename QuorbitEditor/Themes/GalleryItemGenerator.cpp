@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Themes/GalleryItemGenerator.h"
 
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
@@ -144,23 +145,6 @@ QStringList& GalleryItemGenerator::requestedFontNames() {
     return names;
 }
 
-GalleryItemRef GalleryItemGenerator::galleryItemWithInfo(const StyleDictionary& info) {
-    std::shared_ptr<ShapeGraphic> object;
-    switch (TC::toolModeForInfo(info)) {
-    case ShapeGraphic::ToolCallout: object = callout(info); break;
-    case ShapeGraphic::ToolArrow: object = line(info); break;
-    case ShapeGraphic::ToolPen: object = pen(info); break;
-    case ShapeGraphic::ToolHighlight: object = highlight(info); break;
-    case ShapeGraphic::ToolStep: object = step(info); break;
-    case ShapeGraphic::ToolShape: object = shape(info); break;
-    case ShapeGraphic::ToolFill: object = fill(info); break;
-    case ShapeGraphic::ToolText: object = text(info); break;
-    case ShapeGraphic::ToolMagnify: object = magnify(info); break;
-    default: break;
-    }
-    return object ? GalleryItem::galleryItemWithGraphic(object) : nullptr;
-}
-
 // Quick style to style dictionary.
 
 namespace {
@@ -171,128 +155,178 @@ StyleDictionary fontInfo(const TextGraphicBase& text) {
                            text.fontSize());
 }
 
-template <typename T> const T* as(const ShapeGraphic& object, const char* className) {
-    return object.className() == QLatin1String(className) ? dynamic_cast<const T*>(&object) : nullptr;
+void add(StyleDictionary& info, const StyleDictionary& part) {
+    TC::merge(info, part);
+}
+
+bool calloutInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* c = dynamic_cast<const CalloutGraphic*>(&object);
+    if (!c)
+        return false;
+    add(info, TC::infoForCalloutShape(quint64(c->bodyStyleNum()), c->tailCount() > 0));
+    add(info, TC::infoForBackgroundColor(c->fillColor()));
+    add(info, TC::infoForForegroundColor(c->strokeColor()));
+    add(info, TC::infoForFontColor(c->fontColor()));
+    add(info, TC::infoForOpacity(c->opacity()));
+    add(info, TC::infoForShadow(c->shadow()));
+    add(info, TC::infoForStrokeWidth(c->strokeWidth()));
+    add(info, TC::infoForPadding(c->textPadding()));
+    add(info, TC::infoForLineStyle(c->lineStyle()));
+    add(info, fontInfo(*c));
+    add(info, TC::infoForFontUnderline(c->fontUnderline()));
+    add(info, TC::infoForHorizontalAlign(c->horizontalTextAlignment()));
+    add(info, TC::infoForVerticalAlign(c->verticalAlignment()));
+    return true;
+}
+
+bool lineInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* l = dynamic_cast<const LineGraphic*>(&object);
+    if (!l)
+        return false;
+    add(info, TC::infoForLineCap(quint64(l->firstHeadStyle()), true));
+    add(info, TC::infoForLineCap(quint64(l->secondHeadStyle()), false));
+    add(info, TC::infoForForegroundColor(l->strokeColor()));
+    add(info, TC::infoForOpacity(l->opacity()));
+    add(info, TC::infoForShadow(l->shadow()));
+    add(info, TC::infoForLineWidth(l->strokeWidth()));
+    add(info, TC::infoForLineStyle(l->lineStyle()));
+    return true;
+}
+
+bool penInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* b = dynamic_cast<const BrushGraphic*>(&object);
+    if (!b)
+        return false;
+    add(info, TC::infoForForegroundColor(b->strokeColor()));
+    add(info, TC::infoForOpacity(b->opacity()));
+    add(info, TC::infoForShadow(b->shadow()));
+    add(info, TC::infoForStrokeWidth(b->strokeWidth()));
+    add(info, TC::infoForPenShape());
+    return true;
+}
+
+bool highlightInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* h = dynamic_cast<const HighlightGraphic*>(&object);
+    if (!h)
+        return false;
+    add(info, TC::infoForBackgroundColor(h->fillColor()));
+    return true;
+}
+
+bool stepInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* s = dynamic_cast<const StepGraphic*>(&object);
+    if (!s)
+        return false;
+    add(info, TC::infoForStepStyle(s->stepStyle()));
+    add(info, TC::infoForStepSequence(s->numberingStyle()));
+    add(info, TC::infoForBackgroundColor(s->fillColor()));
+    add(info, TC::infoForForegroundColor(s->strokeColor()));
+    add(info, TC::infoForOpacity(s->opacity()));
+    add(info, TC::infoForShadow(s->shadow()));
+    return true;
+}
+
+bool shapeInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* r = dynamic_cast<const RegularPolygonGraphic*>(&object);
+    if (!r)
+        return false;
+    add(info, TC::infoForBackgroundColor(r->fillColor()));
+    add(info, TC::infoForForegroundColor(r->strokeColor()));
+    add(info, TC::infoForOpacity(r->opacity()));
+    add(info, TC::infoForShadow(r->shadow()));
+    add(info, TC::infoForStrokeWidth(r->strokeWidth()));
+    add(info, TC::infoForShape(quint64(r->style())));
+    add(info, TC::infoForLineStyle(r->lineStyle()));
+    return true;
+}
+
+bool fillInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* f = dynamic_cast<const FillGraphic*>(&object);
+    if (!f)
+        return false;
+    add(info, TC::infoForBackgroundColor(f->strokeColor()));
+    add(info, TC::infoForTolerance(f->visibleTolerance()));
+    return true;
+}
+
+bool textInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* t = dynamic_cast<const TextGraphic*>(&object);
+    if (!t)
+        return false;
+    add(info, TC::infoForFontColor(t->fontColor()));
+    add(info, TC::infoForTextOutlineColor(t->fontStrokeColor()));
+    add(info, TC::infoForOpacity(t->opacity()));
+    add(info, TC::infoForShadow(t->shadow()));
+    add(info, TC::infoForTextOutlineWidth(t->fontStrokeWidth()));
+    add(info, fontInfo(*t));
+    add(info, TC::infoForFontUnderline(t->fontUnderline()));
+    add(info, TC::infoForHorizontalAlign(t->horizontalTextAlignment()));
+    add(info, TC::infoForVerticalAlign(t->verticalAlignment()));
+    return true;
+}
+
+bool magnifyInfo(const ShapeGraphic& object, StyleDictionary& info) {
+    const auto* m = dynamic_cast<const MagnifyGraphic*>(&object);
+    if (!m)
+        return false;
+    add(info, TC::infoForForegroundColor(m->strokeColor()));
+    add(info, TC::infoForMagnification(m->magnifyScale()));
+    add(info, TC::infoForStrokeWidth(m->strokeWidth()));
+    return true;
+}
+
+// A themeable kind's style conversions, both ways.
+struct ThemeStyle {
+    AnnotationKind kind;
+    std::shared_ptr<ShapeGraphic> (*fromInfo)(const StyleDictionary& info);
+    // Adds the object's own settings; false for an object not of the kind's class.
+    bool (*addInfo)(const ShapeGraphic& object, StyleDictionary& info);
+};
+
+constexpr ThemeStyle kThemeStyles[] = {
+    {AnnotationKind::Callout, callout, calloutInfo},
+    {AnnotationKind::Line, line, lineInfo},
+    {AnnotationKind::Brush, pen, penInfo},
+    {AnnotationKind::Highlight, highlight, highlightInfo},
+    {AnnotationKind::Step, step, stepInfo},
+    {AnnotationKind::RegularPolygon, shape, shapeInfo},
+    {AnnotationKind::Fill, fill, fillInfo},
+    {AnnotationKind::Text, text, textInfo},
+    {AnnotationKind::Magnify, magnify, magnifyInfo},
+};
+static_assert(AnnotationKinds::coversExactly(kThemeStyles, [](const AnnotationKindRecord& r) { return r.themeable; }),
+              "every themeable annotation kind, and only those, converts to and from a style dictionary");
+
+// The conversions of the themeable kind whose styles carry the tool type.
+const ThemeStyle* themeStyleForToolType(qint64 toolType) {
+    const AnnotationKindRecord* kind = AnnotationKinds::forToolType(toolType);
+    if (!kind || !kind->themeable)
+        return nullptr;
+    for (const ThemeStyle& style : kThemeStyles)
+        if (style.kind == kind->kind)
+            return &style;
+    return nullptr;
 }
 
 } // namespace
+
+GalleryItemRef GalleryItemGenerator::galleryItemWithInfo(const StyleDictionary& info) {
+    const ThemeStyle* style = themeStyleForToolType(TC::toolModeForInfo(info));
+    const std::shared_ptr<ShapeGraphic> object = style ? style->fromInfo(info) : nullptr;
+    return object ? GalleryItem::galleryItemWithGraphic(object) : nullptr;
+}
 
 std::optional<StyleDictionary> GalleryItemExporter::infoDictionaryForItem(const GalleryItem& item) {
     const auto object = item.docObject();
     if (!object)
         return std::nullopt;
     const qint64 type = object->toolType();
-    StyleDictionary info = TC::infoForToolType(type);
-    const auto add = [&](const StyleDictionary& part) { TC::merge(info, part); };
-    switch (type) {
-    case ShapeGraphic::ToolCallout: {
-        const auto* c = as<CalloutGraphic>(*object, "CalloutGraphic");
-        if (!c)
-            return std::nullopt;
-        add(TC::infoForCalloutShape(quint64(c->bodyStyleNum()), c->tailCount() > 0));
-        add(TC::infoForBackgroundColor(c->fillColor()));
-        add(TC::infoForForegroundColor(c->strokeColor()));
-        add(TC::infoForFontColor(c->fontColor()));
-        add(TC::infoForOpacity(c->opacity()));
-        add(TC::infoForShadow(c->shadow()));
-        add(TC::infoForStrokeWidth(c->strokeWidth()));
-        add(TC::infoForPadding(c->textPadding()));
-        add(TC::infoForLineStyle(c->lineStyle()));
-        add(fontInfo(*c));
-        add(TC::infoForFontUnderline(c->fontUnderline()));
-        add(TC::infoForHorizontalAlign(c->horizontalTextAlignment()));
-        add(TC::infoForVerticalAlign(c->verticalAlignment()));
-        return info;
-    }
-    case ShapeGraphic::ToolArrow: {
-        const auto* l = as<LineGraphic>(*object, "LineGraphic");
-        if (!l)
-            return std::nullopt;
-        add(TC::infoForLineCap(quint64(l->firstHeadStyle()), true));
-        add(TC::infoForLineCap(quint64(l->secondHeadStyle()), false));
-        add(TC::infoForForegroundColor(l->strokeColor()));
-        add(TC::infoForOpacity(l->opacity()));
-        add(TC::infoForShadow(l->shadow()));
-        add(TC::infoForLineWidth(l->strokeWidth()));
-        add(TC::infoForLineStyle(l->lineStyle()));
-        return info;
-    }
-    case ShapeGraphic::ToolPen: {
-        const auto* b = as<BrushGraphic>(*object, "BrushGraphic");
-        if (!b)
-            return std::nullopt;
-        add(TC::infoForForegroundColor(b->strokeColor()));
-        add(TC::infoForOpacity(b->opacity()));
-        add(TC::infoForShadow(b->shadow()));
-        add(TC::infoForStrokeWidth(b->strokeWidth()));
-        add(TC::infoForPenShape());
-        return info;
-    }
-    case ShapeGraphic::ToolHighlight: {
-        const auto* h = as<HighlightGraphic>(*object, "HighlightGraphic");
-        if (!h)
-            return std::nullopt;
-        add(TC::infoForBackgroundColor(h->fillColor()));
-        return info;
-    }
-    case ShapeGraphic::ToolStep: {
-        const auto* s = as<StepGraphic>(*object, "StepGraphic");
-        if (!s)
-            return std::nullopt;
-        add(TC::infoForStepStyle(s->stepStyle()));
-        add(TC::infoForStepSequence(s->numberingStyle()));
-        add(TC::infoForBackgroundColor(s->fillColor()));
-        add(TC::infoForForegroundColor(s->strokeColor()));
-        add(TC::infoForOpacity(s->opacity()));
-        add(TC::infoForShadow(s->shadow()));
-        return info;
-    }
-    case ShapeGraphic::ToolShape: {
-        const auto* r = as<RegularPolygonGraphic>(*object, "RegularPolygonGraphic");
-        if (!r)
-            return std::nullopt;
-        add(TC::infoForBackgroundColor(r->fillColor()));
-        add(TC::infoForForegroundColor(r->strokeColor()));
-        add(TC::infoForOpacity(r->opacity()));
-        add(TC::infoForShadow(r->shadow()));
-        add(TC::infoForStrokeWidth(r->strokeWidth()));
-        add(TC::infoForShape(quint64(r->style())));
-        add(TC::infoForLineStyle(r->lineStyle()));
-        return info;
-    }
-    case ShapeGraphic::ToolFill: {
-        const auto* f = as<FillGraphic>(*object, "FillGraphic");
-        if (!f)
-            return std::nullopt;
-        add(TC::infoForBackgroundColor(f->strokeColor()));
-        add(TC::infoForTolerance(f->visibleTolerance()));
-        return info;
-    }
-    case ShapeGraphic::ToolText: {
-        const auto* t = as<TextGraphic>(*object, "TextGraphic");
-        if (!t)
-            return std::nullopt;
-        add(TC::infoForFontColor(t->fontColor()));
-        add(TC::infoForTextOutlineColor(t->fontStrokeColor()));
-        add(TC::infoForOpacity(t->opacity()));
-        add(TC::infoForShadow(t->shadow()));
-        add(TC::infoForTextOutlineWidth(t->fontStrokeWidth()));
-        add(fontInfo(*t));
-        add(TC::infoForFontUnderline(t->fontUnderline()));
-        add(TC::infoForHorizontalAlign(t->horizontalTextAlignment()));
-        add(TC::infoForVerticalAlign(t->verticalAlignment()));
-        return info;
-    }
-    case ShapeGraphic::ToolMagnify: {
-        const auto* m = as<MagnifyGraphic>(*object, "Vistrel.MagnifyGraphic");
-        if (!m)
-            return std::nullopt;
-        add(TC::infoForForegroundColor(m->strokeColor()));
-        add(TC::infoForMagnification(m->magnifyScale()));
-        add(TC::infoForStrokeWidth(m->strokeWidth()));
-        return info;
-    }
-    default:
+    const ThemeStyle* style = themeStyleForToolType(type);
+    // Only an object of the kind's exact class: a subclass's settings may not read back.
+    if (!style || object->className() != QLatin1String(AnnotationKinds::record(style->kind).archivedClassName))
         return std::nullopt;
-    }
+    StyleDictionary info = TC::infoForToolType(type);
+    if (!style->addInfo(*object, info))
+        return std::nullopt;
+    return info;
 }

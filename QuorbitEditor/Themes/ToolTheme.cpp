@@ -9,6 +9,7 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Libraries/KorvaneKit/KRKColorText.h"
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
@@ -118,20 +119,8 @@ ToolThemeRef ToolTheme::copy() const {
 // Generation.
 
 bool ToolTheme::isThemeableToolType(qint64 toolType) {
-    switch (toolType) {
-    case ShapeGraphic::ToolCallout:
-    case ShapeGraphic::ToolArrow:
-    case ShapeGraphic::ToolPen:
-    case ShapeGraphic::ToolHighlight:
-    case ShapeGraphic::ToolStep:
-    case ShapeGraphic::ToolShape:
-    case ShapeGraphic::ToolFill:
-    case ShapeGraphic::ToolText:
-    case ShapeGraphic::ToolMagnify:
-        return true;
-    default:
-        return false;
-    }
+    const AnnotationKindRecord* kind = AnnotationKinds::forToolType(toolType);
+    return kind && kind->themeable;
 }
 
 namespace {
@@ -324,13 +313,12 @@ QByteArray ToolTheme::archivedData() const {
 
 QSet<QString> ToolTheme::allowedArchiveClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
-    for (const char* name :
-         {"Vistrel.ToolTheme", "GalleryItem", "ShapeGraphic", "ResizableKnobControl", "TextGraphicBase",
-          "LineGraphic", "CalloutGraphic", "CalloutBodyStyle", "CalloutTailStyle", "TextGraphic",
-          "BrushGraphic", "HighlightGraphic", "RegularPolygonGraphic", "FillGraphic", "StepGraphic",
-          "Vistrel.MagnifyGraphic", "FilterGraphic", "EraserGraphic", "StampImageGraphic", "ImageGraphic",
-          "SelectionGraphic"})
+    for (const char* name : {"Vistrel.ToolTheme", "GalleryItem", "ResizableKnobControl", "TextGraphicBase",
+                             "CalloutBodyStyle", "CalloutTailStyle"})
         classes.insert(QString::fromLatin1(name));
+    for (const AnnotationKindRecord& kind : kAnnotationKinds)
+        if (kind.inThemeFiles)
+            classes.insert(QString::fromLatin1(kind.archivedClassName));
     return classes;
 }
 

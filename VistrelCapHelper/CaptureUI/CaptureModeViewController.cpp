@@ -2,15 +2,8 @@
 
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Effects/BaseEffect.h"
-#include "Common/Effects/BorderEffect.h"
-#include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/Effects/EdgeEffect.h"
-#include "Common/Effects/FadeEffect.h"
-#include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Panels/EffectSettingsBaseViewController.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Common/Effects/ReflectionEffect.h"
-#include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
@@ -218,13 +211,8 @@ QList<QAction*> CaptureModeViewController::shareDestinationsWithLocal(
 
 QList<QAction*> CaptureModeViewController::effectsArrayForImageCapture() {
     QList<QAction*> items{createNoneItem()};
-    const QList<EffectRef> effects{
-        std::make_shared<EdgeEffect>(),        std::make_shared<BorderEffect>(),
-        std::make_shared<CaptureInfoEffect>(), std::make_shared<ShadowEffect>(),
-        std::make_shared<PerspectiveEffect>(), std::make_shared<ReflectionEffect>(),
-        std::make_shared<FilterEffect>(),      std::make_shared<FadeEffect>(),
-    };
-    for (const EffectRef& effect : effects) {
+    for (const EffectKindRecord& kind : kEffectKinds) {
+        const EffectRef effect = kind.make();
         auto* item = new QAction(effect->humanReadableName(), this);
         const QIcon icon = ThemedImageCache::icon(effect->previewIconName());
         if (!icon.isNull())

@@ -1,6 +1,7 @@
 #include "Common/Effects/Panels/EffectPropertyPanels.h"
 
 #include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Panels/EdgeControlView.h"
 #include "Common/Effects/Panels/EffectPreview.h"
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
@@ -412,7 +413,7 @@ QList<EffectSettingsBaseViewController::BindingSpec> CaptureInfoPropertiesViewCo
 namespace {
 
 struct PanelEntry {
-    const char* effectClass;
+    BaseEffect::EffectType type;
     const char* panelClass;
     const char* xibName;
     EffectSettingsBaseViewController* (*make)(const EffectRef&, QWidget*);
@@ -422,27 +423,30 @@ template <typename Panel> EffectSettingsBaseViewController* makePanel(const Effe
     return new Panel(effect, parent);
 }
 
-const PanelEntry kPanels[] = {
-    {"BorderEffect", "BorderEffectPropertiesViewController", "BorderProperties",
+constexpr PanelEntry kPanels[] = {
+    {BaseEffect::Border, "BorderEffectPropertiesViewController", "BorderProperties",
      &makePanel<BorderEffectPropertiesViewController>},
-    {"EdgeEffect", "EdgeEffectPropertiesViewController", "EdgeProperties", &makePanel<EdgeEffectPropertiesViewController>},
-    {"ShadowEffect", "ShadowEffectPropertiesViewController", "ShadowProperties",
+    {BaseEffect::Edge, "EdgeEffectPropertiesViewController", "EdgeProperties",
+     &makePanel<EdgeEffectPropertiesViewController>},
+    {BaseEffect::Shadow, "ShadowEffectPropertiesViewController", "ShadowProperties",
      &makePanel<ShadowEffectPropertiesViewController>},
-    {"PerspectiveEffect", "PerspectiveEffectPropertiesViewController", "PerspectiveProperties",
+    {BaseEffect::Perspective, "PerspectiveEffectPropertiesViewController", "PerspectiveProperties",
      &makePanel<PerspectiveEffectPropertiesViewController>},
-    {"ReflectionEffect", "ReflectionEffectPropertiesViewController", "ReflectionProperties",
+    {BaseEffect::Reflection, "ReflectionEffectPropertiesViewController", "ReflectionProperties",
      &makePanel<ReflectionEffectPropertiesViewController>},
-    {"FadeEffect", "FadeEffectPropertiesViewController", "FadeEffectProperties",
+    {BaseEffect::Fade, "FadeEffectPropertiesViewController", "FadeEffectProperties",
      &makePanel<FadeEffectPropertiesViewController>},
-    {"FilterEffect", "FilterEffectPropertiesViewController", "FilterProperties",
+    {BaseEffect::Filter, "FilterEffectPropertiesViewController", "FilterProperties",
      &makePanel<FilterEffectPropertiesViewController>},
-    {"CaptureInfoEffect", "CaptureInfoPropertiesViewController", "CaptureInfoProperties",
+    {BaseEffect::CaptureInfo, "CaptureInfoPropertiesViewController", "CaptureInfoProperties",
      &makePanel<CaptureInfoPropertiesViewController>},
 };
+static_assert(EffectKinds::coversEveryKind(kPanels), "every effect kind has its settings panel");
 
 const PanelEntry* entryFor(const QString& effectClass) {
+    const EffectKindRecord* kind = EffectKinds::forClassName(effectClass);
     for (const PanelEntry& entry : kPanels)
-        if (effectClass == QLatin1String(entry.effectClass))
+        if (kind && entry.type == kind->type)
             return &entry;
     return nullptr;
 }

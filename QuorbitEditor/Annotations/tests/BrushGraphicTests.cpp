@@ -44,7 +44,6 @@ TEST(BrushGraphic, DropsTheDuplicatePointAndHitsNearThinStrokes) {
 }
 
 TEST(BrushGraphic, EraserClearsPixelsAndPenDrawsADot) {
-    BrushGraphicDrawer::registerDrawerFactory();
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
@@ -103,7 +102,6 @@ TEST(BrushGraphic, TheVectorStrokePreferenceIsReadOnEveryAsk) {
     // A change of the preference applies to a stroke made before it.
     defaults.setBool(true, key);
     EXPECT_FALSE(pen->rasterfarian());
-    BrushGraphicDrawer::registerDrawerFactory();
     ASSERT_TRUE(pen->drawer());
     EXPECT_FALSE(pen->drawer()->isRasterfarian());
     EXPECT_TRUE(eraser->rasterfarian());

@@ -47,7 +47,6 @@ class CalloutDrawing : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         loadLiberationFonts();
-        CalloutGraphicDrawer::registerDrawerFactory();
     }
     static void TearDownTestSuite() {
         if (TestSupport::updatingGoldens())

@@ -21,7 +21,6 @@ QImage dividedPicture(int scale, QImage::Format format = QImage::Format_ARGB32_P
 }
 
 QImage drawFill(const std::shared_ptr<FillGraphic>& fill, const QImage& below) {
-    FillGraphicDrawer::registerDrawerFactory();
     QImage image = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     DrawingContext context(image);
     DrawingContext::Scope scope(context);

@@ -26,7 +26,6 @@ std::shared_ptr<FilterGraphic> region(const QRectF& rect, qint64 type, float rad
 // factor out of the context information.
 QImage drawOver(const QImage& picture, const std::shared_ptr<FilterGraphic>& g, double scale,
                 bool scaleInInfo = true, bool withLayer = true) {
-    FilterGraphicDrawer::registerDrawerFactory();
     QImage canvas = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     DrawingContext context(canvas, scale);
     DrawingContext::Scope scope(context);

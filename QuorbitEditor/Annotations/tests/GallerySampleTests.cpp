@@ -23,12 +23,6 @@ constexpr int kCell = 48;
 
 class GallerySamples : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        LineGraphicDrawer::registerDrawerFactory();
-        RegularPolygonGraphicDrawer::registerDrawerFactory();
-        HighlightGraphicDrawer::registerDrawerFactory();
-        BrushGraphicDrawer::registerDrawerFactory();
-    }
     // The samples of the objects side by side, one cell each, on white.
     static QImage draw(const QList<std::shared_ptr<ShapeGraphic>>& objects) {
         QImage image(kCell * int(objects.size()), kCell, QImage::Format_ARGB32_Premultiplied);

@@ -14,7 +14,6 @@ namespace {
 
 // Half black, half white, the highlighter over both halves.
 QImage drawOverBlackAndWhite(const std::optional<Color>& color, float opacity = 1) {
-    HighlightGraphicDrawer::registerDrawerFactory();
     QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     for (int y = 0; y < 20; ++y)

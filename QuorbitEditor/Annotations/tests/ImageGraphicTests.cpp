@@ -25,7 +25,6 @@ AnnotationImage twoColourImage(int w = 20, int h = 10) {
 }
 
 QImage drawn(const std::shared_ptr<ImageGraphic>& g, QSize size = QSize(20, 10)) {
-    ImageGraphicDrawer::registerDrawerFactory();
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
     DrawingContext context(canvas);

@@ -157,7 +157,6 @@ TEST(LineGraphic, BadNumbersAndTooFewPoints) {
         EXPECT_FALSE(few->hitTest({50, 50}, 4));
         QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        LineGraphicDrawer::registerDrawerFactory();
         DrawingContext context(image);
         DrawingContext::Scope scope(context);
         few->drawWithContextInfo({});
@@ -328,7 +327,6 @@ namespace {
 } // namespace
 
 TEST(LineGraphicDrawing, EveryHeadAndDashStyle) {
-    LineGraphicDrawer::registerDrawerFactory();
     QImage image(260, 300, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
@@ -352,7 +350,6 @@ TEST(LineGraphicDrawing, EveryHeadAndDashStyle) {
 }
 
 TEST(RegularPolygonGraphicDrawing, EveryShapeStyle) {
-    RegularPolygonGraphicDrawer::registerDrawerFactory();
     QImage image(300, 90, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {

@@ -50,7 +50,6 @@ enum class Leave { Nothing, Target, Scale };
 
 QImage drawOver(const QImage& picture, const std::shared_ptr<MagnifyGraphic>& g,
                 const QRectF& dirty, Leave leave = Leave::Nothing) {
-    MagnifyGraphicDrawer::registerDrawerFactory();
     QImage canvas = picture;
     DrawingContext context(canvas);
     DrawingContext::Scope scope(context);

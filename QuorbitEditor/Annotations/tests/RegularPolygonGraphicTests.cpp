@@ -111,7 +111,6 @@ TEST(RegularPolygonGraphicArchive, RoundTripAndMissingControlPoint) {
 }
 
 TEST(RegularPolygonGraphicDrawing, ForcedOutlineAndNoOutline) {
-    RegularPolygonGraphicDrawer::registerDrawerFactory();
     auto draw = [](const std::shared_ptr<RegularPolygonGraphic>& s) {
         QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);

@@ -247,7 +247,6 @@ TEST(SelectionGraphic, CopiesAndArchives) {
 }
 
 TEST(SelectionGraphic, DrawerDrawsOnlyKnobsAndNoneForAPlaceholder) {
-    SelectionGraphicDrawer::registerDrawerFactory();
     auto draw = [](bool lowTolerance) {
         auto s = finished(SelectionGraphic::RectangleShape, QPointF(5, 5), QPointF(35, 25));
         s->setLowTolerancePath(lowTolerance);

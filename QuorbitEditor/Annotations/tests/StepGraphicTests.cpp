@@ -125,7 +125,6 @@ TEST(StepUtil, CountersLiveInTheDocument) {
 
 TEST(StepUtil, DraggingFromTheGalleryTakesNoNumberUntilTheDrop) {
     DocumentScope scope;
-    StepGraphicDrawer::registerDrawerFactory();
     auto badge = StepGraphic::graphicForStyle(StepGraphic::Circle, Color::rgb(0, 0, 1));
     badge->setNumberingStyle(StepUtil::Numbers);
     scope.document->number = QStringLiteral("5");
@@ -254,7 +253,6 @@ TEST(StepGraphic, TextFillsThreeQuartersOfItsArea) {
 }
 
 TEST(StepGraphic, MirroredBadgeTextReadsNormally) {
-    StepGraphicDrawer::registerDrawerFactory();
     auto draw = [](bool mirrored) {
         auto g = StepGraphic::graphicForStyle(StepGraphic::Square, Color::white(1));
         g->setShadow(std::nullopt);

@@ -9,7 +9,7 @@ QString SimplifyGraphicDrawer::drawerClassName() const {
 }
 
 void SimplifyGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("Vistrel.SimplifyGraphicDrawer"), [] {
+    GraphicDrawerLookup::registerDrawerFactory(AnnotationKind::Simplify, [] {
         return std::make_unique<SimplifyGraphicDrawer>();
     });
 }

@@ -1,14 +1,8 @@
 #include "QuorbitEditor/Effects/Tool/EffectsRender.h"
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
-#include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/Effects/EdgeEffect.h"
-#include "Common/Effects/FadeEffect.h"
-#include "Common/Effects/FilterEffect.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Common/Effects/ReflectionEffect.h"
-#include "Common/Effects/ShadowEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
@@ -102,22 +96,9 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
 }
 
 EffectRef makeEffect(const QString& name) {
-    if (name == QLatin1String("edge"))
-        return std::make_shared<EdgeEffect>();
-    if (name == QLatin1String("border"))
-        return std::make_shared<BorderEffect>();
-    if (name == QLatin1String("shadow"))
-        return std::make_shared<ShadowEffect>();
-    if (name == QLatin1String("perspective"))
-        return std::make_shared<PerspectiveEffect>();
-    if (name == QLatin1String("reflection"))
-        return std::make_shared<ReflectionEffect>();
-    if (name == QLatin1String("fade"))
-        return std::make_shared<FadeEffect>();
-    if (name == QLatin1String("filter"))
-        return std::make_shared<FilterEffect>();
-    if (name == QLatin1String("capture-info"))
-        return std::make_shared<CaptureInfoEffect>();
+    for (const EffectKindRecord& kind : kEffectKinds)
+        if (name == QLatin1String(kind.renderToolName))
+            return kind.make();
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "ThemeTestSupport.h"
 
 #include "Libraries/KorvaneKit/KRKColorText.h"
+#include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
@@ -252,4 +253,25 @@ TEST_F(StyleDictionaries, QuickStylesWriteTheKeysTheOtherEditionReads) {
     odd->setToolType(ShapeGraphic::ToolArrow);
     EXPECT_FALSE(GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(odd)));
     EXPECT_FALSE(GalleryItemExporter::infoDictionaryForItem(GalleryItem()));
+}
+
+// The themes' conversions are a table of their own beside the kinds' records: an entry wired to
+// another kind's functions, or a record whose tool type its objects do not carry, passes the
+// build's checks and shows here.
+TEST_F(StyleDictionaries, EveryThemeableKindGoesToItsDictionaryAndBackAsItself) {
+    for (const AnnotationKindRecord& kind : kAnnotationKinds) {
+        SCOPED_TRACE(kind.archivedClassName);
+        EXPECT_EQ(ToolTheme::isThemeableToolType(kind.toolType), kind.themeable);
+        if (!kind.make)
+            continue;
+        const auto info = GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(kind.make()));
+        ASSERT_EQ(info.has_value(), kind.themeable);
+        if (!info)
+            continue;
+        EXPECT_EQ(TC::toolModeForInfo(*info), kind.toolType);
+        const auto back = GalleryItemGenerator::galleryItemWithInfo(*info);
+        ASSERT_TRUE(back && back->docObject());
+        EXPECT_EQ(back->docObject()->className(), QString::fromLatin1(kind.archivedClassName));
+        EXPECT_EQ(back->docObject()->toolType(), kind.toolType);
+    }
 }
