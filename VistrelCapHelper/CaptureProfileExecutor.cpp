@@ -21,7 +21,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
-#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -193,7 +193,7 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     if (profile.captureType == CaptureProfile::Video) {
         switch (selectionTypeOf(profile)) {
         case SelectionTypeTask::Region:
-        case SelectionTypeTask::MissionControl:
+        case SelectionTypeTask::WindowPicker:
         case SelectionTypeTask::Fullscreen:
             break;
         case SelectionTypeTask::Panoramic:
@@ -497,7 +497,7 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     Platform::DispatchQueue::global()->async([grabber, pixels, screenPixels] {
         if (grabber)
             grabber->prepare(pixels);
-        CGRegionSelectorView::prepareDarkenedCopies(screenPixels);
+        RegionSelectorView::prepareDarkenedCopies(screenPixels);
     });
 }
 
@@ -589,9 +589,9 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     case SelectionTypeTask::Webpage:
         // The web-page window makes its own capture.
         return;
-    case SelectionTypeTask::MissionControl:
+    case SelectionTypeTask::WindowPicker:
         if (!repeatWithRegions) {
-            m_controller->startSelectingExpose();
+            m_controller->startPickingWindow();
             return;
         }
         break;

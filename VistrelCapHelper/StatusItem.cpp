@@ -376,7 +376,7 @@ void StatusItemController::setKeyShortcutWithCaptureMode(quint32 mode, QAction* 
     const std::optional<KeyCombo> combo = HotkeyManager::keyComboForCaptureMode(mode);
     const QString keys =
         combo && !Platform::Display::keyTextForKeyCode(combo->keyCode).isEmpty()
-            ? Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo->flags, combo->keyCode)
+            ? Platform::Display::StringForStoredFlagsAndKeyCode(combo->flags, combo->keyCode)
             : QString();
     item->setText(keys.isEmpty() ? title : title + QLatin1Char('\t') + keys);
 }

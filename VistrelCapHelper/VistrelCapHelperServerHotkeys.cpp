@@ -7,6 +7,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Display/KeyCodes.h"
 #include "Platform/Display/KeyTable.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
@@ -28,7 +29,7 @@ const HandlerRow kHandlers[] = {
     {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed",
      &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
     {CaptureModes::Image, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
-    {CaptureModes::Window, "exposeHotkeyPressed", &VistrelCapHelperServer::exposeHotkeyPressed},
+    {CaptureModes::WindowPicker, "exposeHotkeyPressed", &VistrelCapHelperServer::windowPickerHotkeyPressed},
     {CaptureModes::Menu, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
     {CaptureModes::Video, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
     {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed",
@@ -40,16 +41,16 @@ const HandlerRow kHandlers[] = {
 };
 
 // Registered at launch, in this order.
-constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne, CaptureModes::Image,
-                                               CaptureModes::Window,   CaptureModes::Menu,
-                                               CaptureModes::Video,    CaptureModes::RepeatLastCapture,
+constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne,     CaptureModes::Image,
+                                               CaptureModes::WindowPicker, CaptureModes::Menu,
+                                               CaptureModes::Video,        CaptureModes::RepeatLastCapture,
                                                CaptureModes::OneClickAllInOne};
 
 constexpr CaptureModes::Mode kToggleWebcamMode = CaptureModes::ToggleWebcam;
 constexpr CaptureModes::Mode kStartPauseMode = CaptureModes::StartPauseRecording;
 // W with Control+Shift.
-const KeyCombo kToggleWebcamCombo{13, Platform::Display::CarbonModifier::kControl |
-                                          Platform::Display::CarbonModifier::kShift};
+const KeyCombo kToggleWebcamCombo{KeyCodes::kWKeyCode, Platform::Display::StoredModifier::kControl |
+                                                           Platform::Display::StoredModifier::kShift};
 
 // A saved preset's capture, started by its hot key or by the region key.
 void startCaptureForPreset(const CaptureProfile& profile) {
@@ -79,7 +80,7 @@ void VistrelCapHelperServer::setupHotkeys() {
         const KeyCombo combo{store.integerForKey(codeKey), flags < 0 ? 0u : quint64(flags)};
         const quint32 mode = HotkeyObserver::captureModeForKeyCodeKey(codeKey);
         Platform::log(QStringLiteral("Capture mode %d now has the hot key %@"), mode,
-                      Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode));
+                      Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
         shared.registerHotkey(combo, mode);
     });
     m_hotkeyObserver->beginMakingObservations();
@@ -135,8 +136,8 @@ void VistrelCapHelperServer::imageHotkeyPressed() {
     CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
 }
 
-void VistrelCapHelperServer::exposeHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::MissionControl);
+void VistrelCapHelperServer::windowPickerHotkeyPressed() {
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::WindowPicker);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {

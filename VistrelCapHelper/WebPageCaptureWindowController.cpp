@@ -38,7 +38,7 @@ QKeySequence pasteSequence() {
     if (text.isEmpty() || keyOnly.isEmpty())
         return QKeySequence(QKeySequence::Paste);
     return QKeySequence(
-        QKeyCombination(Platform::Display::qtModifiersFromCarbon(combo.flags), keyOnly[0].key()));
+        QKeyCombination(Platform::Display::qtModifiersFromStored(combo.flags), keyOnly[0].key()));
 }
 
 } // namespace
