@@ -9,6 +9,7 @@
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -221,7 +222,8 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->showFullScreenButton = true;
     options->showCursor = !options->videoMode;
     options->allowMultipleSelections = !options->videoMode;
-    options->stopHotkey = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(2);
+    options->stopHotkey = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(
+        captureModeForCaptureType(CaptureProfile::Video));
     options->captureCursor = profile.captureCursor;
     options->startWithWebcam = profile.startWithWebcam;
     // The stored microphone while it is connected, else the default one, else none.

@@ -1,6 +1,7 @@
 // The helper's global capture combinations: what it registers, when, and what each does.
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
@@ -57,6 +58,13 @@ void startCaptureForPreset(const CaptureProfile& profile) {
     Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), profile.captureType,
                   qint32(CaptureProfileExecutor::selectionTypeOf(profile)));
     CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
+}
+
+// The fresh capture a mode's hot key starts.
+void startCaptureForMode(CaptureModes::Mode mode) {
+    const std::optional<ModeCapture> capture = captureForCaptureMode(mode);
+    if (capture)
+        CaptureProfileExecutor::sharedExecutor().startCaptureForType(capture->type, capture->selection);
 }
 
 } // namespace
@@ -124,24 +132,24 @@ void VistrelCapHelperServer::regionHotkeyPressed() {
     // is not built).
     const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)
-        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
+        return startCaptureForMode(CaptureModes::AllInOne);
     startCaptureForPreset(*current);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::OneClickAllInOne);
 }
 
 void VistrelCapHelperServer::imageHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::Image);
 }
 
 void VistrelCapHelperServer::windowPickerHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::WindowPicker);
+    startCaptureForMode(CaptureModes::WindowPicker);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Menu);
+    startCaptureForMode(CaptureModes::Menu);
 }
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
@@ -151,7 +159,7 @@ void VistrelCapHelperServer::videoHotkeyPressed() {
             recording->stopRecording();
         return;
     }
-    executor.startCaptureForType(CaptureProfile::Video, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::Video);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr quint32 kWebPagePasteMode = 6;
+constexpr quint32 kWebPagePasteMode = CaptureModes::WebPagePaste;
 
 // The stored combination of the paste mode as a key of this window (Command is Ctrl here).
 QKeySequence pasteSequence() {
