@@ -6,10 +6,10 @@
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/MenuCreator.h"
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
@@ -207,9 +207,9 @@ bool CaptureController::startSelectingRegion() {
     return m_selection->startSelectingRegion();
 }
 
-bool CaptureController::startSelectingExpose() {
+bool CaptureController::startPickingWindow() {
     captureCursor();
-    return m_selection->startSelectingExpose();
+    return m_selection->startPickingWindow();
 }
 
 bool CaptureController::startFullScreenCapture() {
@@ -275,7 +275,7 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
     for (int i = 0; i < screens.size(); ++i) {
         if (!intersects(screens.at(i).frame, rect))
             continue;
-        const qreal s = NSScreenHelper::scaleFactor(screens.at(i));
+        const qreal s = ScreenLookup::scaleFactor(screens.at(i));
         if (kept.isEmpty())
             scale = s;
         else if (s != scale)
@@ -325,7 +325,7 @@ Platform::Bitmap CaptureController::liveImageFromScreensRect(const QRectF& rect,
     for (const Platform::ScreenInfo& screen : screens) {
         if (!intersects(screen.frame, rect))
             continue;
-        const qreal s = NSScreenHelper::scaleFactor(screen);
+        const qreal s = ScreenLookup::scaleFactor(screen);
         if (!any)
             scale = s;
         else if (s != scale)
@@ -348,8 +348,8 @@ Platform::Bitmap CaptureController::liveImageFromScreensRect(const QRectF& rect,
 }
 
 double CaptureController::scaleForRect(const QRectF& rect) const {
-    const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
-    return screens.size() == 1 ? NSScreenHelper::scaleFactor(screens.first()) : 1.0;
+    const auto screens = ScreenLookup::screensIntersectingRect(rect, false, m_screens);
+    return screens.size() == 1 ? ScreenLookup::scaleFactor(screens.first()) : 1.0;
 }
 
 // --- metadata -----------------------------------------------------------------------------------
@@ -495,7 +495,7 @@ bool CaptureController::selectRects(const QList<QRectF>& rects) {
 void CaptureController::captureRect(const QRectF& rect) {
     if (rect.width() <= 0 || rect.height() <= 0)
         return fail(zeroSizeText(), failedTitle());
-    const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
+    const auto screens = ScreenLookup::screensIntersectingRect(rect, false, m_screens);
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
     if (m_options->videoMode) {
@@ -504,7 +504,7 @@ void CaptureController::captureRect(const QRectF& rect) {
             wholeScreen ? QStringLiteral("Fullscreen Video Capture") : QStringLiteral("Video Region Capture"),
             QStringLiteral("Video"));
         m_recordingRegion = true;
-        return videoCaptureRect(rect, NSScreenHelper::scaleFactor(screens.last()));
+        return videoCaptureRect(rect, ScreenLookup::scaleFactor(screens.last()));
     }
     // The region's picture is the capture itself, which the editor takes as it is: opaque, it
     // says so by its format.
@@ -526,12 +526,12 @@ void CaptureController::captureWindowId(qint32 windowID) {
         return selectionCancelled();
     }
     const QRectF frame = found->frame();
-    const auto screens = NSScreenHelper::screensIntersectingRect(frame, false, m_screens);
+    const auto screens = ScreenLookup::screensIntersectingRect(frame, false, m_screens);
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
     if (m_options->videoMode) {
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Window Capture"), QStringLiteral("Video"));
-        return videoCaptureRect(frame, NSScreenHelper::scaleFactor(screens.last()));
+        return videoCaptureRect(frame, ScreenLookup::scaleFactor(screens.last()));
     }
     if (found->image().isNull() && !found->imageUnavailable())
         WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
@@ -564,7 +564,7 @@ void CaptureController::captureScreen(quint64 index) {
     if (m_options->videoMode) {
         const Platform::ScreenInfo& recorded = m_screens.at(int(index));
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullscreen Video Capture"), QStringLiteral("Video"));
-        return videoCaptureRect(recorded.frame, NSScreenHelper::scaleFactor(recorded));
+        return videoCaptureRect(recorded.frame, ScreenLookup::scaleFactor(recorded));
     }
     captureCursor();
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
@@ -584,7 +584,7 @@ void CaptureController::captureScreen(quint64 index) {
     m_current->setCapture(Platform::Bitmap(image, screen.frame.size()));
     recordMetadataFromWindow(nullptr);
     addCursorForCaptureRect(screen.frame);
-    m_current->setScale(NSScreenHelper::scaleFactor(screen));
+    m_current->setScale(ScreenLookup::scaleFactor(screen));
     m_current->setFrameRect(screen.frame);
     finish();
 }
@@ -761,7 +761,7 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         pointer = target->pointer();
     } else if (area) {
         // The area without its bars: they move along as it scrolls.
-        const AXUIHelper ax(service);
+        const AccessibilityQueries ax(service);
         const QRectF topLeft = ax.viewportOfScrollArea(area->element());
         areaRect = RectHelpers::flippedRect(topLeft, m_screens).intersected(found->frame());
         pointer = areaRect.center();

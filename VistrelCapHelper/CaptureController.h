@@ -80,7 +80,7 @@ public:
     // Each answers false when nothing could be opened; the listener has then been told.
     bool startSelectingRegion();
     // The window picker; the chosen window's own picture becomes the capture.
-    bool startSelectingExpose();
+    bool startPickingWindow();
     // Takes the menus open now: each menu window's own picture where it is, back-most first,
     // with the menu-bar item or button that opened them, on transparency.
     void startMenuCapture();

@@ -9,6 +9,7 @@
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -21,7 +22,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
-#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -193,7 +194,7 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     if (profile.captureType == CaptureProfile::Video) {
         switch (selectionTypeOf(profile)) {
         case SelectionTypeTask::Region:
-        case SelectionTypeTask::MissionControl:
+        case SelectionTypeTask::WindowPicker:
         case SelectionTypeTask::Fullscreen:
             break;
         case SelectionTypeTask::Panoramic:
@@ -221,7 +222,8 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->showFullScreenButton = true;
     options->showCursor = !options->videoMode;
     options->allowMultipleSelections = !options->videoMode;
-    options->stopHotkey = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(2);
+    options->stopHotkey = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(
+        captureModeForCaptureType(CaptureProfile::Video));
     options->captureCursor = profile.captureCursor;
     options->startWithWebcam = profile.startWithWebcam;
     // The stored microphone while it is connected, else the default one, else none.
@@ -497,7 +499,7 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     Platform::DispatchQueue::global()->async([grabber, pixels, screenPixels] {
         if (grabber)
             grabber->prepare(pixels);
-        CGRegionSelectorView::prepareDarkenedCopies(screenPixels);
+        RegionSelectorView::prepareDarkenedCopies(screenPixels);
     });
 }
 
@@ -589,9 +591,9 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     case SelectionTypeTask::Webpage:
         // The web-page window makes its own capture.
         return;
-    case SelectionTypeTask::MissionControl:
+    case SelectionTypeTask::WindowPicker:
         if (!repeatWithRegions) {
-            m_controller->startSelectingExpose();
+            m_controller->startPickingWindow();
             return;
         }
         break;

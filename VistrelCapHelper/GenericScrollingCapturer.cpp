@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
 
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Platform/Core/Log.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription d
     if (!m_environment.accessibility || !m_description.targetScrollArea ||
         std::dynamic_pointer_cast<WindowScrollTarget>(m_description.targetScrollArea))
         return;
-    AXUIHelper ax(*m_environment.accessibility);
+    AccessibilityQueries ax(*m_environment.accessibility);
     const Element area = m_description.targetScrollArea->element();
     // A bar that is neither enabled nor able to scroll is of no use.
     for (const bool vertical : {true, false}) {
@@ -111,7 +111,7 @@ GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription d
 bool GenericScrollingCapturer::barCanScroll(const Element& bar) const {
     if (!bar || !m_environment.accessibility)
         return false;
-    AXUIHelper ax(*m_environment.accessibility);
+    AccessibilityQueries ax(*m_environment.accessibility);
     if (!ax.canScrollForScrollBarElement(bar))
         return false;
     // Settable: the value set to itself is taken.

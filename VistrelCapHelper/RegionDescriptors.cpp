@@ -14,77 +14,77 @@
 
 using Platform::ScreenInfo;
 
-qreal NSScreenRegionDescriptors::scaleFactor(const Screen& screen) {
+qreal ScreenOperations::scaleFactor(const Screen& screen) {
     return screen.backingScale > 0 ? screen.backingScale : 1;
 }
 
-std::optional<ScreenInfo> NSScreenRegionDescriptors::screenContainingRect(const QRectF& rect, const ScreenList& screens) {
+std::optional<ScreenInfo> ScreenOperations::screenContainingRect(const QRectF& rect, const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (screen.frame.intersected(rect) == rect && !rect.isEmpty())
             return screen;
     return std::nullopt;
 }
 
-std::optional<ScreenInfo> NSScreenRegionDescriptors::screenWithMenuBar(const ScreenList& screens) {
+std::optional<ScreenInfo> ScreenOperations::screenWithMenuBar(const ScreenList& screens) {
     if (screens.isEmpty())
         return std::nullopt;
     return screens.constFirst();
 }
 
-QRectF NSScreenRegionDescriptors::pixelRectFromPointRect(const Screen& screen, const QRectF& rect) {
+QRectF ScreenOperations::pixelRectFromPointRect(const Screen& screen, const QRectF& rect) {
     const qreal s = scaleFactor(screen);
     return QRectF(rect.x() * s, rect.y() * s, rect.width() * s, rect.height() * s);
 }
 
-QRectF NSScreenRegionDescriptors::pointRectFromPixelRect(const Screen& screen, const QRectF& rect) {
+QRectF ScreenOperations::pointRectFromPixelRect(const Screen& screen, const QRectF& rect) {
     const qreal s = scaleFactor(screen);
     return QRectF(rect.x() / s, rect.y() / s, rect.width() / s, rect.height() / s);
 }
 
-QPointF NSScreenRegionDescriptors::pointFromPixelPoint(const Screen& screen, const QPointF& size) {
+QPointF ScreenOperations::pointFromPixelPoint(const Screen& screen, const QPointF& size) {
     const QRectF points = pointRectFromPixelRect(screen, QRectF(0, 0, size.x(), size.y()));
     return QPointF(points.width(), points.height());
 }
 
-QString NSScreenRegionDescriptors::name(const Screen& screen) {
+QString ScreenOperations::name(const Screen& screen) {
     return screen.name;
 }
 
-QString NSScreenRegionDescriptors::description(const Screen& screen) {
+QString ScreenOperations::description(const Screen& screen) {
     const QRectF& f = screen.frame;
     return Platform::format(QStringLiteral("%@, name = %@, frame = %@"), QStringLiteral("Screen %1").arg(screen.id),
                             name(screen),
                             QStringLiteral("{{%1, %2}, {%3, %4}}").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
 }
 
-std::optional<ScreenInfo> NSScreenRegionDescriptors::screenWithName(const QString& wanted, const ScreenList& screens) {
+std::optional<ScreenInfo> ScreenOperations::screenWithName(const QString& wanted, const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (name(screen) == wanted)
             return screen;
     return std::nullopt;
 }
 
-QImage NSScreenRegionDescriptors::newCGImageOfScreenInRect(const QRectF& rect) {
+QImage ScreenOperations::screenImageInRect(const QRectF& rect) {
     return StaticScreenCapture::createScreenBitmapRepWithRect(rect);
 }
 
-QImage NSScreenRegionDescriptors::captureNSImageOfScreenInRect(const QRectF& rect) {
-    QImage image = newCGImageOfScreenInRect(rect);
+QImage ScreenOperations::captureScreenImageInRect(const QRectF& rect) {
+    QImage image = screenImageInRect(rect);
     return image.width() >= 2 ? image : QImage();
 }
 
-QImage NSScreenRegionDescriptors::captureImage(const Screen& screen) {
-    return captureNSImageOfScreenInRect(screen.frame);
+QImage ScreenOperations::captureImage(const Screen& screen) {
+    return captureScreenImageInRect(screen.frame);
 }
 
-QList<QImage> NSScreenRegionDescriptors::captureImages(const ScreenList& screens) {
+QList<QImage> ScreenOperations::captureImages(const ScreenList& screens) {
     QList<QImage> images;
     for (const Screen& screen : screens)
         images << captureImage(screen);
     return images;
 }
 
-void NSScreenRegionDescriptors::drawRegionRect(const Screen& screen, const QRectF& region, QImage& image) {
+void ScreenOperations::drawRegionRect(const Screen& screen, const QRectF& region, QImage& image) {
     QPainter painter(&image);
     painter.fillRect(QRectF(0, 0, image.width(), image.height()), QColor(0, 0, 0, 128));
     QRectF r = region.translated(-screen.frame.topLeft());
@@ -97,8 +97,8 @@ void NSScreenRegionDescriptors::drawRegionRect(const Screen& screen, const QRect
     painter.drawRect(r);
 }
 
-QImage NSScreenRegionDescriptors::thumbnailWithScale(const Screen& screen, qreal scale, const QRectF& overlayRegion) {
-    QImage picture = newCGImageOfScreenInRect(screen.frame);
+QImage ScreenOperations::thumbnailWithScale(const Screen& screen, qreal scale, const QRectF& overlayRegion) {
+    QImage picture = screenImageInRect(screen.frame);
     if (picture.width() <= 1 || picture.height() <= 1)
         return {};
     picture.setDevicePixelRatio(1);
@@ -108,14 +108,14 @@ QImage NSScreenRegionDescriptors::thumbnailWithScale(const Screen& screen, qreal
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QRectF NSScreenRegionDescriptors::desktopRect(const ScreenList& screens) {
+QRectF ScreenOperations::desktopRect(const ScreenList& screens) {
     QRectF all;
     for (const Screen& screen : screens)
         all = all.isNull() ? screen.frame : all.united(screen.frame);
     return all;
 }
 
-QPointF NSScreenRegionDescriptors::calcOriginOffset(const ScreenList& screens) {
+QPointF ScreenOperations::calcOriginOffset(const ScreenList& screens) {
     qreal minX = 0;
     qreal minY = 0;
     for (const Screen& screen : screens) {
@@ -129,7 +129,7 @@ namespace {
 
 std::shared_ptr<RegionDescriptor> describe(const ScreenInfo& screen, const RegionDescriptor::ScreenList& screens) {
     auto region = std::make_shared<RegionDescriptor>();
-    region->screenName = NSScreenRegionDescriptors::name(screen);
+    region->screenName = ScreenOperations::name(screen);
     region->frame = screen.frame;
     for (qsizetype i = 0; i < screens.size(); ++i)
         if (screens[i].id == screen.id)
@@ -169,11 +169,11 @@ std::shared_ptr<RegionDescriptor> RegionDescriptor::withPixelSize(const QSizeF& 
                                                                   const std::optional<ScreenInfo>& given,
                                                                   const ScreenList& screens) {
     const ScreenInfo screen = given ? *given : menuBarScreen(screens);
-    const QRectF screenPixels = NSScreenRegionDescriptors::pixelRectFromPointRect(screen, screen.frame);
+    const QRectF screenPixels = ScreenOperations::pixelRectFromPointRect(screen, screen.frame);
     const QRectF pixelRect(screenPixels.x(), screenPixels.y() + screenPixels.height() - pixels.height(),
                            pixels.width(), pixels.height());
     auto region = describe(screen, screens);
-    region->frame = NSScreenRegionDescriptors::pointRectFromPixelRect(screen, pixelRect);
+    region->frame = ScreenOperations::pointRectFromPixelRect(screen, pixelRect);
     return region;
 }
 
@@ -182,34 +182,34 @@ std::shared_ptr<RegionDescriptor> RegionDescriptor::withPixelRect(const QRectF& 
                                                                   const ScreenList& screens) {
     const ScreenInfo screen = given ? *given : menuBarScreen(screens);
     auto region = describe(screen, screens);
-    region->frame = NSScreenRegionDescriptors::pointRectFromPixelRect(screen, pixels);
+    region->frame = ScreenOperations::pointRectFromPixelRect(screen, pixels);
     return region;
 }
 
 std::optional<ScreenInfo> RegionDescriptor::screen(const ScreenList& screens) const {
-    const auto found = NSScreenRegionDescriptors::screenContainingRect(frame, screens);
+    const auto found = ScreenOperations::screenContainingRect(frame, screens);
     if (!found)
         Platform::log(QStringLiteral("[RegionDescriptor screen] == nil"));
     return found;
 }
 
 bool RegionDescriptor::isValid(const ScreenList& screens) const {
-    return NSScreenRegionDescriptors::screenContainingRect(frame, screens).has_value();
+    return ScreenOperations::screenContainingRect(frame, screens).has_value();
 }
 
 QRectF RegionDescriptor::pixelFrame(const ScreenList& screens) const {
     const auto s = screen(screens);
-    return s ? NSScreenRegionDescriptors::pixelRectFromPointRect(*s, frame) : QRectF(0, 0, 0, 0);
+    return s ? ScreenOperations::pixelRectFromPointRect(*s, frame) : QRectF(0, 0, 0, 0);
 }
 
 qreal RegionDescriptor::pixelWidth(const ScreenList& screens) const {
     const auto s = screen(screens);
-    return frame.width() * (s ? NSScreenRegionDescriptors::scaleFactor(*s) : 1);
+    return frame.width() * (s ? ScreenOperations::scaleFactor(*s) : 1);
 }
 
 qreal RegionDescriptor::pixelHeight(const ScreenList& screens) const {
     const auto s = screen(screens);
-    return frame.height() * (s ? NSScreenRegionDescriptors::scaleFactor(*s) : 1);
+    return frame.height() * (s ? ScreenOperations::scaleFactor(*s) : 1);
 }
 
 QString RegionDescriptor::menuItemTitle(const ScreenList& screens) const {

@@ -14,7 +14,7 @@
 
 // The capture helper's screen operations (scale, lookup, pictures) and the remembered capture
 // regions with the screen layout they belong to. Screen lists default to the current screens.
-class NSScreenRegionDescriptors {
+class ScreenOperations {
 public:
     using Screen = Platform::ScreenInfo;
     using ScreenList = QList<Platform::ScreenInfo>;
@@ -31,9 +31,9 @@ public:
     static QString description(const Screen& screen);
     static std::optional<Screen> screenWithName(const QString& name, const ScreenList& screens = Platform::Screens::all());
 
-    static QImage newCGImageOfScreenInRect(const QRectF& rect);
+    static QImage screenImageInRect(const QRectF& rect);
     // Null when the picture is less than 2 pixels wide.
-    static QImage captureNSImageOfScreenInRect(const QRectF& rect);
+    static QImage captureScreenImageInRect(const QRectF& rect);
     static QImage captureImage(const Screen& screen);
     static QList<QImage> captureImages(const ScreenList& screens = Platform::Screens::all());
     static QImage thumbnailWithScale(const Screen& screen, qreal scale, const QRectF& overlayRegion);

@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
@@ -187,7 +187,7 @@ namespace ScrollingCaptureFactory {
 
 QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
                          const Platform::Accessibility::Element& area) {
-    const AXUIHelper ax(service);
+    const AccessibilityQueries ax(service);
     return ax.urlForWebAreaElement(ax.getChildNamed(Platform::Accessibility::Role::DocumentWeb, area));
 }
 

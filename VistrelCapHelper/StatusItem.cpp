@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/StatusItem.h"
 
+#include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
@@ -35,8 +36,9 @@ VistrelSharedUserDefaults& shared() {
     return VistrelSharedUserDefaults::standardUserDefaults();
 }
 
-constexpr quint32 kVideoMode = 2;
-constexpr quint32 kStartPauseMode = 1000;
+// The recording's stop item shows the hot key of the video capture.
+const quint32 kVideoMode = captureModeForCaptureType(CaptureProfile::Video);
+constexpr quint32 kStartPauseMode = CaptureModes::StartPauseRecording;
 
 // The camera body with its lens, as a path in a 22 x 22 box.
 QPainterPath cameraPath() {
@@ -376,7 +378,7 @@ void StatusItemController::setKeyShortcutWithCaptureMode(quint32 mode, QAction* 
     const std::optional<KeyCombo> combo = HotkeyManager::keyComboForCaptureMode(mode);
     const QString keys =
         combo && !Platform::Display::keyTextForKeyCode(combo->keyCode).isEmpty()
-            ? Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo->flags, combo->keyCode)
+            ? Platform::Display::StringForStoredFlagsAndKeyCode(combo->flags, combo->keyCode)
             : QString();
     item->setText(keys.isEmpty() ? title : title + QLatin1Char('\t') + keys);
 }

@@ -190,7 +190,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
                                [] { return VistrelCloud::activeAccount(); }});
     if (!startServer())
         return true; // terminating
-    launchAppleScriptExecutor();
+    launchScriptExecutor();
 
     m_terminateObserver = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate),
@@ -323,7 +323,7 @@ void VistrelCapHelperServer::applicationWillTerminate() {
             m_responseServer->send(EditorResponseOperations::quitVistrel.selector, {});
     }
     killVistrelConnection();
-    killAppleScriptExecutorConnection();
+    killScriptExecutorConnection();
     if (m_bundleWatcher)
         m_bundleWatcher->watching = false;
 }
@@ -526,8 +526,8 @@ void VistrelCapHelperServer::showEditor() {
 
 // --- the script executor ------------------------------------------------------------------------
 
-void VistrelCapHelperServer::launchAppleScriptExecutor() {
-    if (m_appleScriptExecutorTask && m_appleScriptExecutorTask->state() != QProcess::NotRunning)
+void VistrelCapHelperServer::launchScriptExecutor() {
+    if (m_scriptExecutorTask && m_scriptExecutorTask->state() != QProcess::NotRunning)
         return;
     // Our child, so that it can tell us from any other caller and ends with us.
     auto task = std::make_unique<QProcess>();
@@ -538,52 +538,52 @@ void VistrelCapHelperServer::launchAppleScriptExecutor() {
     task->setStandardErrorFile(QProcess::nullDevice());
     QProcess* started = task.get();
     QObject::connect(started, &QProcess::finished, started, [this, started](int, QProcess::ExitStatus) {
-        if (m_appleScriptExecutorTask.get() != started)
+        if (m_scriptExecutorTask.get() != started)
             return;
         Platform::log(QStringLiteral("The script executor ended; its link is dropped"));
-        m_appleScriptExecutor.reset();
+        m_scriptExecutor.reset();
         // Not deleted inside its own signal.
-        m_appleScriptExecutorTask.release()->deleteLater();
+        m_scriptExecutorTask.release()->deleteLater();
     });
     task->start();
     if (!task->waitForStarted(2000)) {
         Platform::log(QStringLiteral("The script executor could not be started"));
         return;
     }
-    m_appleScriptExecutorTask = std::move(task);
-    QTimer::singleShot(1000, m_workspaceMonitor, [this] { connectToAppleScriptExecutor(); });
+    m_scriptExecutorTask = std::move(task);
+    QTimer::singleShot(1000, m_workspaceMonitor, [this] { connectToScriptExecutor(); });
 }
 
-bool VistrelCapHelperServer::connectToAppleScriptExecutor() {
-    if (m_appleScriptExecutor && m_appleScriptExecutor->isValid())
+bool VistrelCapHelperServer::connectToScriptExecutor() {
+    if (m_scriptExecutor && m_scriptExecutor->isValid())
         return true;
-    if (!m_appleScriptExecutorTask)
+    if (!m_scriptExecutorTask)
         return false;
     Platform::Error error;
     Platform::RemoteObjectProxy::Options options;
     // A script call never holds the helper for long.
     options.timeout = std::chrono::seconds(2);
-    options.expectedProcessId = m_appleScriptExecutorTask->processId();
+    options.expectedProcessId = m_scriptExecutorTask->processId();
     auto proxy = Platform::RemoteObjectProxy::connect(
         QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
         QStringLiteral("AppleScriptExecutionerProtocol"), options, &error);
     if (proxy &&
         !VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kScriptExecutor))
         proxy.reset();
-    m_appleScriptExecutor = proxy;
+    m_scriptExecutor = proxy;
     return proxy != nullptr;
 }
 
-void VistrelCapHelperServer::killAppleScriptExecutorConnection() {
-    m_appleScriptExecutor.reset();
-    if (m_appleScriptExecutorTask) {
-        QProcess* task = m_appleScriptExecutorTask.get();
+void VistrelCapHelperServer::killScriptExecutorConnection() {
+    m_scriptExecutor.reset();
+    if (m_scriptExecutorTask) {
+        QProcess* task = m_scriptExecutorTask.get();
         QObject::disconnect(task, nullptr, nullptr, nullptr);
         task->terminate(); // our own child, by its id
         if (!task->waitForFinished(2000))
             task->kill();
         task->waitForFinished(1000);
-        m_appleScriptExecutorTask.reset();
+        m_scriptExecutorTask.reset();
     }
 }
 
@@ -623,8 +623,8 @@ void VistrelCapHelperServer::setUpExecutor() {
 void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
     m_captureMemory.captureStarted();
     // A capture finds the executor linked, or it is started again for the next.
-    if (!m_appleScriptExecutor || !m_appleScriptExecutor->isValid())
-        launchAppleScriptExecutor();
+    if (!m_scriptExecutor || !m_scriptExecutor->isValid())
+        launchScriptExecutor();
     registerInCaptureHotkeys();
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);

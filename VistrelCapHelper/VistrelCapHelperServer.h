@@ -121,12 +121,12 @@ public:
     // Told when a capture starts (true) and when it is cleaned up (false).
     void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
-    bool connectToAppleScriptExecutor();
-    void killAppleScriptExecutorConnection();
+    bool connectToScriptExecutor();
+    void killScriptExecutorConnection();
     // Starts the executor as our child and links to it a second later. Its end drops the link.
-    void launchAppleScriptExecutor();
+    void launchScriptExecutor();
     // The link to the executor; null while there is none.
-    std::shared_ptr<Platform::RemoteObjectProxy> appleScriptExecutor() const { return m_appleScriptExecutor; }
+    std::shared_ptr<Platform::RemoteObjectProxy> appleScriptExecutor() const { return m_scriptExecutor; }
     static void forceKillHelperApps();
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }
@@ -141,7 +141,7 @@ public:
     void regionHotkeyPressed();
     void allInOneCaptureHotkeyPressed();
     void imageHotkeyPressed();
-    void exposeHotkeyPressed();
+    void windowPickerHotkeyPressed();
     void menuHotkeyPressed();
     void videoHotkeyPressed();
     void repeatLastCaptureHotkeyPressed();
@@ -189,8 +189,8 @@ private:
     ProcessPresence m_presence;
     std::unique_ptr<Platform::RemoteObjectServer> m_captureConnection;
     std::shared_ptr<Platform::RemoteObjectProxy> m_responseServer;
-    std::shared_ptr<Platform::RemoteObjectProxy> m_appleScriptExecutor;
-    std::unique_ptr<QProcess> m_appleScriptExecutorTask;
+    std::shared_ptr<Platform::RemoteObjectProxy> m_scriptExecutor;
+    std::unique_ptr<QProcess> m_scriptExecutorTask;
     Platform::ObserverToken m_terminateObserver;
     std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
     std::unique_ptr<Platform::UserNotifications> m_notifications;

@@ -1,12 +1,14 @@
 // The helper's global capture combinations: what it registers, when, and what each does.
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Display/KeyCodes.h"
 #include "Platform/Display/KeyTable.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
@@ -28,7 +30,7 @@ const HandlerRow kHandlers[] = {
     {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed",
      &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
     {CaptureModes::Image, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
-    {CaptureModes::Window, "exposeHotkeyPressed", &VistrelCapHelperServer::exposeHotkeyPressed},
+    {CaptureModes::WindowPicker, "exposeHotkeyPressed", &VistrelCapHelperServer::windowPickerHotkeyPressed},
     {CaptureModes::Menu, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
     {CaptureModes::Video, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
     {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed",
@@ -40,22 +42,29 @@ const HandlerRow kHandlers[] = {
 };
 
 // Registered at launch, in this order.
-constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne, CaptureModes::Image,
-                                               CaptureModes::Window,   CaptureModes::Menu,
-                                               CaptureModes::Video,    CaptureModes::RepeatLastCapture,
+constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne,     CaptureModes::Image,
+                                               CaptureModes::WindowPicker, CaptureModes::Menu,
+                                               CaptureModes::Video,        CaptureModes::RepeatLastCapture,
                                                CaptureModes::OneClickAllInOne};
 
 constexpr CaptureModes::Mode kToggleWebcamMode = CaptureModes::ToggleWebcam;
 constexpr CaptureModes::Mode kStartPauseMode = CaptureModes::StartPauseRecording;
 // W with Control+Shift.
-const KeyCombo kToggleWebcamCombo{13, Platform::Display::CarbonModifier::kControl |
-                                          Platform::Display::CarbonModifier::kShift};
+const KeyCombo kToggleWebcamCombo{KeyCodes::kWKeyCode, Platform::Display::StoredModifier::kControl |
+                                                           Platform::Display::StoredModifier::kShift};
 
 // A saved preset's capture, started by its hot key or by the region key.
 void startCaptureForPreset(const CaptureProfile& profile) {
     Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), profile.captureType,
                   qint32(CaptureProfileExecutor::selectionTypeOf(profile)));
     CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
+}
+
+// The fresh capture a mode's hot key starts.
+void startCaptureForMode(CaptureModes::Mode mode) {
+    const std::optional<ModeCapture> capture = captureForCaptureMode(mode);
+    if (capture)
+        CaptureProfileExecutor::sharedExecutor().startCaptureForType(capture->type, capture->selection);
 }
 
 } // namespace
@@ -79,7 +88,7 @@ void VistrelCapHelperServer::setupHotkeys() {
         const KeyCombo combo{store.integerForKey(codeKey), flags < 0 ? 0u : quint64(flags)};
         const quint32 mode = HotkeyObserver::captureModeForKeyCodeKey(codeKey);
         Platform::log(QStringLiteral("Capture mode %d now has the hot key %@"), mode,
-                      Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode));
+                      Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
         shared.registerHotkey(combo, mode);
     });
     m_hotkeyObserver->beginMakingObservations();
@@ -123,24 +132,24 @@ void VistrelCapHelperServer::regionHotkeyPressed() {
     // is not built).
     const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)
-        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
+        return startCaptureForMode(CaptureModes::AllInOne);
     startCaptureForPreset(*current);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::OneClickAllInOne);
 }
 
 void VistrelCapHelperServer::imageHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::Image);
 }
 
-void VistrelCapHelperServer::exposeHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::MissionControl);
+void VistrelCapHelperServer::windowPickerHotkeyPressed() {
+    startCaptureForMode(CaptureModes::WindowPicker);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Menu);
+    startCaptureForMode(CaptureModes::Menu);
 }
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
@@ -150,7 +159,7 @@ void VistrelCapHelperServer::videoHotkeyPressed() {
             recording->stopRecording();
         return;
     }
-    executor.startCaptureForType(CaptureProfile::Video, SelectionTypeTask::Region);
+    startCaptureForMode(CaptureModes::Video);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {

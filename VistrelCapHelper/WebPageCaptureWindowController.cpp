@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr quint32 kWebPagePasteMode = 6;
+constexpr quint32 kWebPagePasteMode = CaptureModes::WebPagePaste;
 
 // The stored combination of the paste mode as a key of this window (Command is Ctrl here).
 QKeySequence pasteSequence() {
@@ -38,7 +38,7 @@ QKeySequence pasteSequence() {
     if (text.isEmpty() || keyOnly.isEmpty())
         return QKeySequence(QKeySequence::Paste);
     return QKeySequence(
-        QKeyCombination(Platform::Display::qtModifiersFromCarbon(combo.flags), keyOnly[0].key()));
+        QKeyCombination(Platform::Display::qtModifiersFromStored(combo.flags), keyOnly[0].key()));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // passed 100 ms with the program running and stopped. Needs the test desktop with its
 // accessibility bus:
 //   scripts/test-env --wm --a11y -- build/bench/AccessibilityBench
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Platform/Accessibility/AccessibilityProbe.h"
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
 
@@ -43,7 +43,7 @@ Target* target() {
         if (!t->process->waitForReadyRead(10000))
             return t;
         AtspiAccessibilityService& service = AtspiAccessibilityService::shared();
-        AXUIHelper ax(service);
+        AccessibilityQueries ax(service);
         // The client area is near where it was asked for; its lower half is the scroll area.
         t->point = QPoint(250, 400);
         for (int i = 0; i < 200 && !t->area; ++i) {
@@ -103,7 +103,7 @@ private:
     AccessibilityService& m_inner;
 };
 
-Element probeOnce(const AXUIHelper& ax, qint64 pid, QPoint point, const std::function<bool()>& cancelled) {
+Element probeOnce(const AccessibilityQueries& ax, qint64 pid, QPoint point, const std::function<bool()>& cancelled) {
     const Element hover = ax.copyElementAtPoint(point, pid);
     Element area = ax.getCurrentScrollableUIElementForWindowInfo(nullptr, hover, cancelled);
     if (area && !cancelled())
@@ -126,7 +126,7 @@ void BM_ScrollAreaProbe(benchmark::State& state) {
         return;
     }
     AtspiAccessibilityService& service = AtspiAccessibilityService::shared();
-    AXUIHelper ax(service);
+    AccessibilityQueries ax(service);
     AccessibilityProbe probe(service);
     const qint64 pid = t->process->processId();
     std::vector<double> ms;
@@ -149,7 +149,7 @@ void BM_ScrollAreaProbeLookups(benchmark::State& state) {
         return;
     }
     CountingService counting(AtspiAccessibilityService::shared());
-    AXUIHelper ax(counting);
+    AccessibilityQueries ax(counting);
     AccessibilityProbe probe(counting);
     const qint64 pid = t->process->processId();
     int probes = 0;
@@ -190,7 +190,7 @@ void BM_ScrollAreaProbeProgramStopped(benchmark::State& state) {
         return;
     }
     AtspiAccessibilityService& service = AtspiAccessibilityService::shared();
-    AXUIHelper ax(service);
+    AccessibilityQueries ax(service);
     AccessibilityProbe probe(service);
     const qint64 pid = t->process->processId();
     ::kill(pid_t(pid), SIGSTOP);

@@ -4,7 +4,7 @@
 //   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/RegionSelectionBench
 #include "BenchWidgetApplication.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
-#include "Libraries/KRVRegionSelection/ExposeSelectorView.h"
+#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 
 #include <QApplication>
@@ -159,7 +159,7 @@ void BM_Baseline_OneFillOfBothOverlays(benchmark::State& state) {
 void BM_GreyDarkenedCopy_5K(benchmark::State& state) {
     const QImage screen = screenPicture(5120, 2880);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CGRegionSelectorView::grayDarkenedCopy(screen).constBits());
+        benchmark::DoNotOptimize(RegionSelectorView::grayDarkenedCopy(screen).constBits());
 }
 
 void BM_Baseline_PlainImageCopy_5K(benchmark::State& state) {
@@ -267,15 +267,15 @@ static void BM_SpreadLayout_50Windows(benchmark::State& state) {
     const QList<QRectF> boxes = spreadBoxes();
     int steps = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExposeSelectorView::spreadLayout(boxes, QSizeF(1440, 900), &steps).size());
+        benchmark::DoNotOptimize(WindowPickerView::spreadLayout(boxes, QSizeF(1440, 900), &steps).size());
     state.counters["steps"] = steps;
 }
 
 // Over the spread boxes, where no pair overlaps: every pair is tested.
 static void BM_Baseline_OneOverlapPass_50Windows(benchmark::State& state) {
-    const QList<QRectF> boxes = ExposeSelectorView::spreadLayout(spreadBoxes(), QSizeF(1440, 900));
+    const QList<QRectF> boxes = WindowPickerView::spreadLayout(spreadBoxes(), QSizeF(1440, 900));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExposeSelectorView::anyBoxesOverlap(boxes));
+        benchmark::DoNotOptimize(WindowPickerView::anyBoxesOverlap(boxes));
 }
 
 BENCHMARK(BM_SpreadLayout_50Windows)->Unit(benchmark::kMillisecond);

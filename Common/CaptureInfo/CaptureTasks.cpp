@@ -230,7 +230,7 @@ QString SelectionTypeTask::description() const {
 
 QString SelectionTypeTask::stringForSelectionType(qint32 type) {
     switch (type) {
-    case MissionControl: return QStringLiteral("Mission Control");
+    case WindowPicker: return QStringLiteral("Mission Control");
     case Region: return QStringLiteral("Region");
     case Panoramic: return QStringLiteral("Panoramic");
     case Fullscreen: return QStringLiteral("Fullscreen");

@@ -123,7 +123,7 @@ private:
 class SelectionTypeTask : public GenericCaptureTask {
 public:
     enum Type : qint32 {
-        MissionControl = 0,
+        WindowPicker = 0,
         Region = 1,
         Panoramic = 2,
         Fullscreen = 3,

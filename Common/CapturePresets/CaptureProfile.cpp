@@ -154,7 +154,7 @@ QString ArchivedKeyCombo::className() const {
 }
 
 QString ArchivedKeyCombo::description() const {
-    return Platform::Display::ReadableStringForCarbonModifierFlagsAndKeyCode(m_combo.flags, m_combo.keyCode);
+    return Platform::Display::ReadableStringForStoredFlagsAndKeyCode(m_combo.flags, m_combo.keyCode);
 }
 
 void ArchivedKeyCombo::registerArchiveClass() {

@@ -19,7 +19,7 @@ class UserDefaults;
 } // namespace Platform
 
 // A key combination as presets archive it: "keyCode" and "modifiers", each a number object
-// (the classic modifier masks; the clear combination is -1 and 0).
+// (the stored modifier bits; the clear combination is -1 and 0).
 class ArchivedKeyCombo : public Platform::Object {
 public:
     static constexpr const char* kClassName = "VistrelKeyCombo";

@@ -22,7 +22,7 @@ constexpr quint32 kNoCaptureMode = std::numeric_limits<quint32>::max();
 void showHeldByOtherProgram(const KeyCombo& combo) {
     const QString table = QStringLiteral("Common");
     const QString readable =
-        Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode);
+        Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode);
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText =
@@ -69,7 +69,7 @@ bool CaptureProfileHotkeys::registerHotkey(const KeyCombo& combo, const CaptureP
             m_registered.insert(profile.identifier);
         if (!registered) {
             Platform::log(QStringLiteral("The hot key %@ of a capture preset was not registered: %@"),
-                          Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode),
+                          Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode),
                           failure.message);
             if (error)
                 *error = failure;
@@ -138,7 +138,7 @@ void CaptureProfileHotkeys::updateProfileHotkeys() {
 }
 
 void CaptureProfileHotkeys::updateKeyCombo(ShortcutRecorderField& field, const KeyCombo& combo) {
-    const quint32 flags = Platform::Display::cocoaFlagsFromCarbon(combo.flags) & HotkeyManager::allowedModifiers();
+    const quint32 flags = Platform::Display::fieldFlagsFromStored(combo.flags) & HotkeyManager::allowedModifiers();
     field.setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
     field.setValue(qint16(combo.keyCode), flags);
     field.endEditing();

@@ -52,7 +52,7 @@ public:
     // Registers the hot key of every saved preset that has one (at start-up).
     void updateProfileHotkeys();
 
-    // Shows a stored combination in a recorder field: the newer masks, the capture modes'
+    // Shows a stored combination in a recorder field: the fields' modifier bits, the capture modes'
     // modifiers allowed, none required, no combination without modifiers; ends any
     // recording in progress.
     static void updateKeyCombo(ShortcutRecorderField& field, const Platform::Display::KeyCombo& combo);

@@ -9,6 +9,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Display/DisplayError.h"
 #include "Platform/Display/HotKeyCenter.h"
+#include "Platform/Display/KeyCodes.h"
 
 using namespace Platform::Display;
 
@@ -22,20 +23,22 @@ struct ModeRow {
     qint64 defaultCode; // -1: nothing registered by default
 };
 
-constexpr quint32 kControlShift = CarbonModifier::kControl | CarbonModifier::kShift;
+constexpr quint32 kControlShift = StoredModifier::kControl | StoredModifier::kShift;
 
 // The observed key-code keys come in this order.
 constexpr ModeRow kModes[] = {
-    {1, "Window", keySharedPref_ExposeHotkeyCode, keySharedPref_ExposeHotkeyFlags, 46},
-    {5, "All-in-one", keySharedPref_CaptureHotkeyCode, keySharedPref_CaptureHotkeyFlags, 8},
-    {11, "OneClick All-in-one", keySharedPref_AllInOneHotkeyCode, keySharedPref_AllInOneHotkeyFlags, 31},
-    {0, "Image", keySharedPref_ImageHotkeyCode, keySharedPref_ImageHotkeyFlags, 1},
-    {2, "Video", keySharedPref_VideoHotkeyCode, keySharedPref_VideoHotkeyFlags, 9},
+    {1, "Window", keySharedPref_WindowPickerHotkeyCode, keySharedPref_WindowPickerHotkeyFlags, KeyCodes::kMKeyCode},
+    {5, "All-in-one", keySharedPref_CaptureHotkeyCode, keySharedPref_CaptureHotkeyFlags, KeyCodes::kCKeyCode},
+    {11, "OneClick All-in-one", keySharedPref_AllInOneHotkeyCode, keySharedPref_AllInOneHotkeyFlags,
+     KeyCodes::kOKeyCode},
+    {0, "Image", keySharedPref_ImageHotkeyCode, keySharedPref_ImageHotkeyFlags, KeyCodes::kSKeyCode},
+    {2, "Video", keySharedPref_VideoHotkeyCode, keySharedPref_VideoHotkeyFlags, KeyCodes::kVKeyCode},
     {1000, "Start/Pause/Resume", keySharedPref_StartPauseRecordingHotkeyCode,
-     keySharedPref_StartPauseRecordingHotkeyFlags, 49},
-    {4, "Menu", keySharedPref_MenuHotkeyCode, keySharedPref_MenuHotkeyFlags, 14},
-    {6, "Web Page Paste", keySharedPref_WebPagePasteCode, keySharedPref_WebPagePasteFlags, 9},
-    {10, "Repeat Last Capture", keySharedPref_RepeatLastCaptureCode, keySharedPref_RepeatLastCaptureFlags, 15},
+     keySharedPref_StartPauseRecordingHotkeyFlags, KeyCodes::kSpaceKeyCode},
+    {4, "Menu", keySharedPref_MenuHotkeyCode, keySharedPref_MenuHotkeyFlags, KeyCodes::kEKeyCode},
+    {6, "Web Page Paste", keySharedPref_WebPagePasteCode, keySharedPref_WebPagePasteFlags, KeyCodes::kVKeyCode},
+    {10, "Repeat Last Capture", keySharedPref_RepeatLastCaptureCode, keySharedPref_RepeatLastCaptureFlags,
+     KeyCodes::kRKeyCode},
     {999, nullptr, keySharedPref_ToggleWebcamHotkeyCode, keySharedPref_ToggleWebcamHotkeyFlags, -1},
 };
 constexpr int kObservedModes = 9;
@@ -64,7 +67,7 @@ HotkeyManager& HotkeyManager::sharedHotkeyManager() {
 HotkeyManager::HotkeyManager(Platform::UserDefaults& store) : m_store(store) {}
 
 quint32 HotkeyManager::allowedModifiers() {
-    return CocoaModifier::kAll;
+    return FieldModifier::kAll;
 }
 
 QString HotkeyManager::identifierForCaptureMode(quint32 mode) {
@@ -85,7 +88,7 @@ std::optional<KeyCombo> HotkeyManager::defaultKeyComboForCaptureMode(quint32 mod
     if (!row || row->defaultCode < 0)
         return std::nullopt;
     // Web-page paste is Command+V; every other default is Control+Shift.
-    return KeyCombo{row->defaultCode, mode == 6 ? CarbonModifier::kCommand : kControlShift};
+    return KeyCombo{row->defaultCode, mode == 6 ? StoredModifier::kCommand : kControlShift};
 }
 
 void HotkeyManager::setHotkeyTarget(std::shared_ptr<HotkeyTarget> target) {
@@ -151,12 +154,12 @@ bool HotkeyManager::storeKeyCombo(const KeyCombo& combo, quint32 mode) {
 
 void HotkeyManager::displayConflictMessageForKeyCombo(const KeyCombo& combo, const QString& errorMode) const {
     const QString table = QStringLiteral("Common");
-    const QString readable = StringForCocoaModifierFlags(cocoaFlagsFromCarbon(combo.flags)) +
+    const QString readable = StringForFieldFlags(fieldFlagsFromStored(combo.flags)) +
                              HumanStringForKeyCode(combo.keyCode);
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = Platform::format(Platform::tr(table, QStringLiteral("Keyboard shortcut %@ is unavailable")),
-                                         StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode));
+                                         StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
     alert.informativeText = Platform::format(
         Platform::tr(table, QStringLiteral("\u201c%@\u201d is assigned for \u201c%@\u201d capture. Select another "
                                            "keyboard shortcut.")),
@@ -197,7 +200,7 @@ bool HotkeyManager::registerHotkey(const KeyCombo& combo, quint32 mode) {
                 &error);
             if (!registered && error.code != Platform::Display::kNoDisplay)
                 Platform::log(QStringLiteral("The hot key %@ for capture mode %d was not registered: %@"),
-                              StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode), mode,
+                              StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode), mode,
                               error.message);
         }
     }
@@ -214,7 +217,7 @@ QString HotkeyManager::readableKeyComboForCaptureMode(quint32 mode) const {
     const KeyCombo combo = storedKeyComboForCaptureMode(mode);
     if (!combo.isValidHotKey())
         return {};
-    return StringForCocoaModifierFlags(cocoaFlagsFromCarbon(combo.flags)) + HumanStringForKeyCode(combo.keyCode);
+    return StringForFieldFlags(fieldFlagsFromStored(combo.flags)) + HumanStringForKeyCode(combo.keyCode);
 }
 
 HotkeyObserver::HotkeyObserver(ObservationBlock block, Platform::UserDefaults* store)

@@ -34,7 +34,7 @@ private:
 namespace CaptureModes {
 enum Mode : quint32 {
     Image = 0,
-    Window = 1,
+    WindowPicker = 1,
     Video = 2,
     Menu = 4,
     AllInOne = 5,
@@ -67,7 +67,7 @@ public:
     // A manager over another store, for tests.
     explicit HotkeyManager(Platform::UserDefaults& store);
 
-    // Shift, Control, Option and Command in the newer masks: 0x1E0000.
+    // Shift, Control, Option and Command in the fields' modifier bits: 0x1E0000.
     static quint32 allowedModifiers();
     // The combination registered in this process for the mode, none when nothing is.
     static std::optional<KeyCombo> keyComboForCaptureMode(quint32 mode);

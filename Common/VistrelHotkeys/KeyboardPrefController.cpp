@@ -42,7 +42,7 @@ void KeyboardPrefController::recordingEnded(ShortcutRecorderField* field) {
         return;
     const KeyCombo combo = field->keyCode() < 0
                                ? KeyCombo::clear()
-                               : KeyCombo{qint64(quint16(field->keyCode())), carbonFlagsFromCocoa(field->modifierFlags())};
+                               : KeyCombo{qint64(quint16(field->keyCode())), storedFlagsFromField(field->modifierFlags())};
     m_manager.storeAndNotifyHotKey(combo, kModes[at]);
 }
 
@@ -64,5 +64,5 @@ void KeyboardPrefController::changeCurrentHotkeyForMode(quint32 mode, bool) {
         return;
     const KeyCombo combo = m_manager.storedKeyComboForCaptureMode(mode);
     field->setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
-    field->setValue(combo.keyCode, cocoaFlagsFromCarbon(combo.flags));
+    field->setValue(combo.keyCode, fieldFlagsFromStored(combo.flags));
 }

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-// A field that records one key combination and shows it, in the newer modifier masks.
+// A field that records one key combination and shows it, in the fields' modifier bits.
 class ShortcutRecorderField {
 public:
     virtual ~ShortcutRecorderField() = default;

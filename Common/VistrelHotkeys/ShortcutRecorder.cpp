@@ -33,7 +33,7 @@ bool isModifierKey(int key) {
 
 ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {
     m_line = findChild<QLineEdit*>();
-    m_allowed = CocoaModifier::kAll;
+    m_allowed = FieldModifier::kAll;
     // Recording starts with a click: a window that opens, or Tab moving on, never lands in a
     // field that would take the next keys as a combination.
     setFocusPolicy(Qt::ClickFocus);
@@ -50,10 +50,10 @@ void ShortcutRecorder::setValue(qint64 keyCode, quint32 modifierFlags) {
         QKeySequenceEdit::clear();
     } else {
         m_keyCode = keyCode;
-        m_flags = modifierFlags & CocoaModifier::kAll;
+        m_flags = modifierFlags & FieldModifier::kAll;
         if (const auto qtKey = KeyTable::usLayoutText(keyCode); !qtKey.isEmpty())
             setKeySequence(QKeySequence(
-                qtModifiersFromCarbon(carbonFlagsFromCocoa(m_flags)) |
+                qtModifiersFromStored(storedFlagsFromField(m_flags)) |
                 QKeySequence::fromString(qtKey, QKeySequence::PortableText)[0].key()));
     }
     updateDisplay();
@@ -84,16 +84,16 @@ void ShortcutRecorder::updateDisplay(const QString& partial) {
     else if (m_keyCode < 0)
         m_line->setText(QString());
     else
-        m_line->setText(StringForCocoaModifierFlagsAndKeyCode(m_flags, m_keyCode));
+        m_line->setText(StringForFieldFlagsAndKeyCode(m_flags, m_keyCode));
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
     event->accept();
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const quint32 flags = cocoaFlagsFromCarbon(carbonFlagsFromQt(modifiers));
+    const quint32 flags = fieldFlagsFromStored(storedFlagsFromQt(modifiers));
     if (key == 0 || key == Qt::Key_unknown || isModifierKey(key)) {
-        updateDisplay(flags ? StringForCocoaModifierFlags(flags) : QString());
+        updateDisplay(flags ? StringForFieldFlags(flags) : QString());
         return;
     }
     if (flags == 0 && key == Qt::Key_Escape) {
@@ -126,10 +126,10 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
 
 void ShortcutRecorder::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
-    const quint32 flags = cocoaFlagsFromCarbon(carbonFlagsFromQt(event->modifiers()));
+    const quint32 flags = fieldFlagsFromStored(storedFlagsFromQt(event->modifiers()));
     // Letting go of modifiers without a key shows the value again.
     if (isModifierKey(event->key()))
-        updateDisplay(flags ? StringForCocoaModifierFlags(flags) : QString());
+        updateDisplay(flags ? StringForFieldFlags(flags) : QString());
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event) {

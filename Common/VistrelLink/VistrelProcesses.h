@@ -39,7 +39,7 @@ inline constexpr ProcessIdentity kRecorder{"com.korvane.VistrelRecorder2019",
                                            "libexec/VistrelRecorder2019", "VistrelRecorder"};
 inline constexpr ProcessIdentity kScriptExecutor{
     "com.korvane.vistrel.VistrelAppleScriptExecutor2019",
-    "com.korvane.vistrel.VistrelAppleScriptExecutor", "libexec/VistrelAppleScriptExecutor2019",
+    "com.korvane.vistrel.VistrelAppleScriptExecutor", "libexec/VistrelScriptExecutor2019",
     "VistrelAppleScriptExecutor"};
 inline constexpr ProcessIdentity kAll[] = {kEditor, kCaptureHelper, kRecorder, kScriptExecutor};
 

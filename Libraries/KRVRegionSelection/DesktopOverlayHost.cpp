@@ -1,6 +1,6 @@
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 
-#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 
 #include "Platform/Desktop/Screens.h"
 
@@ -31,7 +31,7 @@ void dropPrepared() {
     for (QPointer<OverlayWidget>& widget : g_prepared)
         delete widget.data();
     g_prepared.clear();
-    CGRegionSelectorView::dropPreparedCopies();
+    RegionSelectorView::dropPreparedCopies();
 }
 
 void populateInTheBackground(const uchar* bits, std::size_t bytes) {

@@ -77,7 +77,7 @@ void MultiScreenWindowManager::findWindows(const ViewFactory& viewFactory) {
             m_windows.push_back(std::move(window));
             continue;
         }
-        auto view = std::make_unique<CGRegionSelectorView>(frame, m_options, m_clock);
+        auto view = std::make_unique<RegionSelectorView>(frame, m_options, m_clock);
         auto window = m_host.createWindow(frame, view.get(), this);
         if (!window)
             continue;

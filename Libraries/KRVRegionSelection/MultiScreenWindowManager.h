@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/SelectorEvent.h"
 #include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/Clock.h"
@@ -93,7 +93,7 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{50};
 
     const std::vector<std::unique_ptr<OverlayWindow>>& windows() const { return m_windows; }
-    const std::vector<std::unique_ptr<CGRegionSelectorView>>& views() const { return m_views; }
+    const std::vector<std::unique_ptr<RegionSelectorView>>& views() const { return m_views; }
     const std::vector<std::unique_ptr<OverlayView>>& overlayViews() const { return m_overlayViews; }
     const QList<Platform::ScreenInfo>& screens() const { return m_screens; }
     qint32 displayDebugMode() const { return m_displayDebugMode; }
@@ -128,7 +128,7 @@ protected:
     CaptureOptionsRef m_options;
     QList<Platform::ScreenInfo> m_screens;
     std::vector<std::unique_ptr<OverlayWindow>> m_windows;
-    std::vector<std::unique_ptr<CGRegionSelectorView>> m_views;
+    std::vector<std::unique_ptr<RegionSelectorView>> m_views;
     std::vector<std::unique_ptr<OverlayView>> m_overlayViews;
     QList<QRectF> m_viewFrames; // the frames of the windows, kept after they close
     QPointF m_ptLastMouseLocation;

@@ -1,6 +1,6 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@ bool isEmptyRect(const QRectF& r) {
 
 // The frame of the screen that wholly holds the rectangle, the zero rectangle when none does.
 QRectF holdingFrame(const QRectF& capture, const RectHelpers::ScreenList& screens) {
-    const auto screen = NSScreenHelper::screenContainingRect(capture, false, screens);
+    const auto screen = ScreenLookup::screenContainingRect(capture, false, screens);
     return screen ? screen->frame : QRectF(0, 0, 0, 0);
 }
 
@@ -70,7 +70,7 @@ QRectF RectHelpers::createUnalteredRectWithAnchorPt(const QPointF& a, const QPoi
 
 QRectF RectHelpers::createRectWithAnchorPt(const QPointF& a, const QPointF& p, bool videoMode,
                                            const ScreenList& screens) {
-    return NSScreenHelper::rectPinnedToInitialScreen(createUnalteredRectWithAnchorPt(a, p, videoMode), a, screens);
+    return ScreenLookup::rectPinnedToInitialScreen(createUnalteredRectWithAnchorPt(a, p, videoMode), a, screens);
 }
 
 QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const QPointF& m, bool maintainHeight,
@@ -80,7 +80,7 @@ QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const Q
     qreal dy = m.y() - a.y();
     const qreal sx = dx >= 0 ? 1 : -1;
     const qreal sy = dy >= 0 ? 1 : -1;
-    const QRectF S = NSScreenHelper::screenRectForPoint(a, screens);
+    const QRectF S = ScreenLookup::screenRectForPoint(a, screens);
     if (maintainHeight)
         dx = sx * std::abs(dy) * r;
     else if (maintainWidth)
@@ -91,11 +91,11 @@ QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const Q
         dx = sx * std::abs(dy) * r;
     QRectF f;
     if (dragDirection == 1 || dragDirection == 7)
-        f = NSScreenHelper::rectThatFitsScreenForHorizontalSide(S, a, QPointF(a.x() + dx / 2, a.y() + dy), r);
+        f = ScreenLookup::rectThatFitsScreenForHorizontalSide(S, a, QPointF(a.x() + dx / 2, a.y() + dy), r);
     else if (dragDirection == 3 || dragDirection == 5)
-        f = NSScreenHelper::rectThatFitsScreenForVerticalSide(S, a, QPointF(a.x() + dx, a.y() + dy / 2), r);
+        f = ScreenLookup::rectThatFitsScreenForVerticalSide(S, a, QPointF(a.x() + dx, a.y() + dy / 2), r);
     else
-        f = NSScreenHelper::rectThatFitsScreen(S, a, QPointF(a.x() + dx, a.y() + dy), r);
+        f = ScreenLookup::rectThatFitsScreen(S, a, QPointF(a.x() + dx, a.y() + dy), r);
     const QPointF origin(f.x(), f.y());
     return createRectWithAnchorPt(origin, origin + QPointF(f.width(), f.height()), videoMode, screens);
 }
@@ -115,9 +115,9 @@ QRectF RectHelpers::selectionRectWithNewSize(const QSizeF& size, const QPointF& 
     default: p = QPointF(d.x() + W, d.y() + H); break;
     }
     QRectF r = createUnalteredRectWithAnchorPt(d, p, videoMode);
-    if (NSScreenHelper::screenContainingRect(r, false, screens))
+    if (ScreenLookup::screenContainingRect(r, false, screens))
         return r;
-    const auto screen = NSScreenHelper::screenContainingPoint(d, false, screens);
+    const auto screen = ScreenLookup::screenContainingPoint(d, false, screens);
     if (!screen)
         return r;
     const QRectF V = screen->visibleFrame;
@@ -200,7 +200,7 @@ QRectF RectHelpers::generateHUDRectAroundCaptureRect(const QRectF& c, const QSiz
     const qreal w = hud.width();
     const qreal h = hud.height();
     constexpr qreal kGap = 20;
-    if (const auto screen = NSScreenHelper::screenContainingRect(c, false, screens)) {
+    if (const auto screen = ScreenLookup::screenContainingRect(c, false, screens)) {
         if (canVerticallyFitBelowSelection(c, hud, offset, screens))
             return forceRect(QRectF(c.x() + c.width() / 2 - w / 2, c.y() - h - kGap, w, h), screen->frame);
         if (canVerticallFitAboveSelection(c, hud, offset, screens))

@@ -1,6 +1,6 @@
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
 
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Accessibility/AccessibilityProbe.h"
@@ -126,7 +126,7 @@ RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& i
     if (m_options->postController)
         m_options->postController->setDelegate(this);
     if (m_accessibility && m_accessibility->isAvailable()) {
-        m_ax = std::make_unique<AXUIHelper>(*m_accessibility);
+        m_ax = std::make_unique<AccessibilityQueries>(*m_accessibility);
         m_probe = std::make_unique<Platform::Accessibility::AccessibilityProbe>(*m_accessibility);
     }
 }
@@ -334,7 +334,7 @@ bool RegionSelector::checkForNextAvailableElement(const QPointF& p) {
         QRectF rect;
     };
     auto found = std::make_shared<Found>();
-    const AXUIHelper ax = *m_ax;
+    const AccessibilityQueries ax = *m_ax;
     const QPointF point = RectHelpers::flippedPoint(p, m_screens);
     const qint64 pid = w->ownerPID();
     const auto outcome = m_probe->run([ax, w, point, pid, found](const std::function<bool()>& cancelled) {
@@ -345,7 +345,7 @@ bool RegionSelector::checkForNextAvailableElement(const QPointF& p) {
         if (!area || cancelled())
             return Platform::Accessibility::Element{};
         found->direction = ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, area);
-        found->rect = ax.getRectOfAXUIElement(area, false);
+        found->rect = ax.rectOfElement(area, false);
         return area;
     });
     if (!outcome.finished) {
@@ -368,7 +368,7 @@ void RegionSelector::updateWithScrollingElement(const Platform::Accessibility::E
     m_currentUIElement = std::make_shared<AccessibilityElement>(element);
     m_possibleScrollDirection = direction;
     m_currentScrollAreaRect =
-        trimRectToCurrentWindow(rect).intersected(NSScreenHelper::screenRectForPoint(currentMouseLocation(), m_screens));
+        trimRectToCurrentWindow(rect).intersected(ScreenLookup::screenRectForPoint(currentMouseLocation(), m_screens));
     m_currentSelectionRect = m_currentScrollAreaRect;
 }
 
@@ -422,7 +422,7 @@ void RegionSelector::updateSelectionRect() {
         const WindowInfoRef w = getWindowInfoForPoint(m);
         const qreal inf = std::numeric_limits<qreal>::max() / 4;
         const QRectF frame = w ? w->frame() : QRectF(-inf, -inf, 2 * inf, 2 * inf);
-        const QRectF r = frame.intersected(NSScreenHelper::screenRectForPoint(m, m_screens));
+        const QRectF r = frame.intersected(ScreenLookup::screenRectForPoint(m, m_screens));
         if (m_currentMenuInfo && m_currentMenuInfo->frame() == r)
             return;
         m_currentSelectionRect = r;
@@ -430,7 +430,7 @@ void RegionSelector::updateSelectionRect() {
     }
     if (!m_mouseDown)
         return;
-    const QRectF S = NSScreenHelper::screenRectForPoint(m, m_screens);
+    const QRectF S = ScreenLookup::screenRectForPoint(m, m_screens);
     const bool showHelp = defaults().boolForKey(kShowHelp);
     const bool showMagnifier = defaults().boolForKey(kShowMagnifier);
     if (m_mouseDownCursorRectIndex == -1) {
@@ -487,8 +487,8 @@ QRectF RegionSelector::createRectAndAccountForAspectRatio(const QPointF& anchor,
 
 QRectF RegionSelector::offsetRectStayInView(const QRectF& rect, qreal dx, qreal dy) const {
     const QRectF moved = rect.translated(dx, dy);
-    if (NSScreenHelper::selectionSpansDisplays(moved, m_screens))
-        return NSScreenHelper::rectPinnedToInitialScreenKeepsBounds(moved, m_currentScreenLocation, m_screens);
+    if (ScreenLookup::selectionSpansDisplays(moved, m_screens))
+        return ScreenLookup::rectPinnedToInitialScreenKeepsBounds(moved, m_currentScreenLocation, m_screens);
     return RectHelpers::constrainOffsetRect(moved, overlayFrames());
 }
 
@@ -662,7 +662,7 @@ void RegionSelector::selectionFinishedWithRect(const QRectF& rect, const QPointF
         m_strategy->menusSelectedWithPath(m_menuPath);
     } else if (WindowInfoRef w = getWindowInfoForPoint(p); w && !w->isDesktop()) {
         m_strategy->windowSelected(w);
-    } else if (auto index = NSScreenHelper::screenIDForPt(p, m_screens)) {
+    } else if (auto index = ScreenLookup::screenIDForPt(p, m_screens)) {
         m_strategy->screenSelected(*index);
     } else {
         m_strategy->regionSelectedWithRect(rect);
@@ -898,7 +898,7 @@ void RegionSelector::fullScreen() {
         m_options->helpWindowController->close();
     showFullScreenSelector();
     if (!m_options->videoMode && !m_options->doPostSelection) {
-        if (auto index = NSScreenHelper::screenIDForPt(currentMouseLocation(), m_screens))
+        if (auto index = ScreenLookup::screenIDForPt(currentMouseLocation(), m_screens))
             m_strategy->screenSelected(*index);
         else
             cancelSelection();
@@ -908,7 +908,7 @@ void RegionSelector::fullScreen() {
 }
 
 void RegionSelector::showFullScreenSelector() {
-    m_currentSelectionRect = NSScreenHelper::screenRectForPoint(currentMouseLocation(), m_screens);
+    m_currentSelectionRect = ScreenLookup::screenRectForPoint(currentMouseLocation(), m_screens);
     setViewSelectionRects();
 }
 
@@ -1044,11 +1044,11 @@ void RegionSelector::toggleLockAspectRatio() {
 void RegionSelector::select() {
     m_doPostStep = false;
     const WindowInfoRef w = getWindowInfoForPoint(m_mouseUpLocation);
-    const QRectF S = NSScreenHelper::screenRectForPoint(m_mouseUpLocation, m_screens);
+    const QRectF S = ScreenLookup::screenRectForPoint(m_mouseUpLocation, m_screens);
     if (w && !w->isDesktop() && w->frame() == m_currentSelectionRect)
         m_strategy->windowSelected(w);
-    else if (S == m_currentSelectionRect && NSScreenHelper::screenIDForPt(m_mouseUpLocation, m_screens))
-        m_strategy->screenSelected(*NSScreenHelper::screenIDForPt(m_mouseUpLocation, m_screens));
+    else if (S == m_currentSelectionRect && ScreenLookup::screenIDForPt(m_mouseUpLocation, m_screens))
+        m_strategy->screenSelected(*ScreenLookup::screenIDForPt(m_mouseUpLocation, m_screens));
     else
         m_strategy->regionSelectedWithRect(m_currentSelectionRect);
 }
@@ -1106,7 +1106,7 @@ QSizeF RegionSelector::generateAspectModeGridForView(size_t v, const QPointF& a,
         if (rw > 0.8f && rw < 1.2f && rh > 0.8f && rh < 1.2f) {
             const QSizeF inPoints = P / scale;
             const QRectF G = ControlPointHelpers::calculateAspectGridForSelectionRect(m_currentSelectionRect, inPoints, q);
-            if (NSScreenHelper::screensContainRect(G, m_screens)) {
+            if (ScreenLookup::screensContainRect(G, m_screens)) {
                 m_views[v]->setSnapGrid(G.translated(-F.topLeft()), inPoints);
                 m_aspectMode = 1;
                 return inPoints;
@@ -1198,7 +1198,7 @@ void RegionSelector::setPostController(SelectionPostController* controller) {
 }
 
 QStringList RegionSelector::presetSizes() const {
-    const auto screen = NSScreenHelper::screenContainingPoint(m_mouseDownLocation, false, m_screens);
+    const auto screen = ScreenLookup::screenContainingPoint(m_mouseDownLocation, false, m_screens);
     return VideoHelpers::dimensionsLabelsForScreenSize(screen ? screen->visibleFrame.size() : QSizeF(0, 0));
 }
 

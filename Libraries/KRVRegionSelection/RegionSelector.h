@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Libraries/KRVRegionSelection/MultiScreenWindowManager.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
@@ -232,7 +232,7 @@ private:
     qint32 m_possibleScrollDirection = 0;
     AccessibilityElementRef m_currentUIElement;
     QRectF m_currentScrollAreaRect;
-    std::unique_ptr<AXUIHelper> m_ax;
+    std::unique_ptr<AccessibilityQueries> m_ax;
     std::unique_ptr<Platform::Accessibility::AccessibilityProbe> m_probe;
     bool m_lastHideCrosshairsState = false;
     bool m_doPostStep = false;

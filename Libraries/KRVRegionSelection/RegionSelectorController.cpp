@@ -91,7 +91,7 @@ QString RegionSelectorController::noWindowPicturesText() {
     return Platform::tr(kTable, QStringLiteral("The pictures of the windows cannot be taken."));
 }
 
-bool RegionSelectorController::startSelectingExpose() {
+bool RegionSelectorController::startPickingWindow() {
     prepScreensAndWindows();
     Platform::Error error;
     error.domain = kTable;
@@ -129,17 +129,17 @@ bool RegionSelectorController::startSelectingExpose() {
     m_windowInfos = shown;
     captureDesktopAndSystem(true);
     removeTransparentWindows();
-    if (m_expose)
-        m_retiredExpose = std::move(m_expose);
+    if (m_windowPicker)
+        m_retiredWindowPicker = std::move(m_windowPicker);
     auto environment = m_environment;
     environment.screens = m_screens;
     environment.useSystemScreens = false;
     Platform::Error openError;
-    m_expose = ExposeSelector::create(this, m_screenImages, m_windowInfos, m_options, environment, &openError);
-    if (!m_expose)
+    m_windowPicker = WindowPicker::create(this, m_screenImages, m_windowInfos, m_options, environment, &openError);
+    if (!m_windowPicker)
         return openFailed(openError);
     m_currentSelectionMode = 2;
-    if (!m_expose->startSelecting(&openError))
+    if (!m_windowPicker->startSelecting(&openError))
         return openFailed(openError);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/ExposeSelector.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
 #include "Platform/Display/WindowServer.h"
 
@@ -36,7 +36,7 @@ public:
     bool startRepeatCapture(const QList<QRectF>& rects);
     bool startFullScreenCapture();
     // The window picker over every window's own picture.
-    bool startSelectingExpose();
+    bool startPickingWindow();
     static QString noWindowPicturesText();
 
     void prepScreensAndWindows();
@@ -55,7 +55,7 @@ public:
     // The outline of the menus: each menu's frame and the root's opener, y-up points.
     static QPainterPath createPathFromMenus(const QList<MenuRef>& menus);
     RegionSelector* selector() const { return m_selector.get(); }
-    ExposeSelector* exposeSelector() const { return m_expose.get(); }
+    WindowPicker* windowPicker() const { return m_windowPicker.get(); }
     qint32 currentSelectionMode() const { return m_currentSelectionMode; }
     CaptureOptionsRef captureOptions() const { return m_options; }
     void setCursorImage(const QImage& image, const QPointF& position) {
@@ -90,8 +90,8 @@ private:
     QList<MenuRef> m_menus;
     std::unique_ptr<RegionSelector> m_selector;
     std::unique_ptr<RegionSelector> m_retired; // the previous selector, gone at the next entry
-    std::unique_ptr<ExposeSelector> m_expose;
-    std::unique_ptr<ExposeSelector> m_retiredExpose;
+    std::unique_ptr<WindowPicker> m_windowPicker;
+    std::unique_ptr<WindowPicker> m_retiredWindowPicker;
     QImage m_cursorImage;
     QPointF m_cursorPosition;
     qint32 m_currentSelectionMode = 0;

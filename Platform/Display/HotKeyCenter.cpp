@@ -30,7 +30,7 @@ bool onMainThread() {
 }
 
 QString comboText(const KeyCombo& combo) {
-    return StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode);
+    return StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& comb
                     QStringLiteral("Hot keys are registered on the main thread only."));
     }
     unregisterHotKey(identifier);
-    if (alone ? combo.keyCode < 0 : (!combo.isValidHotKey() || !(combo.flags & CarbonModifier::kAll))) {
+    if (alone ? combo.keyCode < 0 : (!combo.isValidHotKey() || !(combo.flags & StoredModifier::kAll))) {
         return fail(error, kDisplayErrorDomain, kInvalidHotKey,
                     QStringLiteral("The key combination (%1, %2) has no key or no modifier.")
                         .arg(combo.keyCode)
@@ -125,7 +125,7 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& comb
     }
     if (!connect(error))
         return false;
-    const Grab wanted{*keycode, xModifiersFromCarbon(combo.flags, m_keyboard->masks())};
+    const Grab wanted{*keycode, xModifiersFromStored(combo.flags, m_keyboard->masks())};
     if (!grabHeldByOthers(wanted, identifier)) {
         if (const int xError = grab(wanted)) {
             log(QStringLiteral("The hot key %@ (%@) is held by another program (X error %d)"), identifier,

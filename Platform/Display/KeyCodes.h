@@ -7,6 +7,15 @@
 // are the other way round from the keys' labels, and the values are what callers rely on.
 class KeyCodes {
 public:
+    // The letter keys of the default global combinations.
+    static constexpr int kSKeyCode = 1;
+    static constexpr int kCKeyCode = 8;
+    static constexpr int kVKeyCode = 9;
+    static constexpr int kWKeyCode = 13;
+    static constexpr int kEKeyCode = 14;
+    static constexpr int kRKeyCode = 15;
+    static constexpr int kOKeyCode = 31;
+    static constexpr int kMKeyCode = 46;
     static constexpr int kIKeyCode = 34;
     static constexpr int kEnterKeyCode = 36;
     static constexpr int kSpaceKeyCode = 49;

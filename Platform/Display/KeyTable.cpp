@@ -37,6 +37,10 @@ constexpr KeyRow kKeys[] = {
     {125, 108, "Down"}, {126, 103, "Up"},
 };
 
+// The numeric pad's keys lie between these codes, and no other key does.
+constexpr int kFirstKeypadKeyCode = 65;
+constexpr int kLastKeypadKeyCode = 92;
+
 const KeyRow* rowForKeyCode(qint64 keyCode) {
     for (const KeyRow& row : kKeys)
         if (row.keyCode == keyCode)
@@ -61,21 +65,21 @@ constexpr NamedKeySym kNamedKeySyms[] = {
     {0xff97, "8"},         {0xff9a, "9"},
 };
 
-QString modifierText(quint64 carbonFlags, bool words) {
+QString modifierText(quint64 storedFlags, bool words) {
     struct Part {
         quint32 mask;
         const char* name;
     };
     // The fixed order of the texts, with each key under the name it has here.
     static constexpr Part kParts[] = {
-        {CarbonModifier::kControl, "Super"},
-        {CarbonModifier::kOption, "Alt"},
-        {CarbonModifier::kShift, "Shift"},
-        {CarbonModifier::kCommand, "Ctrl"},
+        {StoredModifier::kControl, "Super"},
+        {StoredModifier::kOption, "Alt"},
+        {StoredModifier::kShift, "Shift"},
+        {StoredModifier::kCommand, "Ctrl"},
     };
     QString text;
     for (const Part& part : kParts) {
-        if (!(carbonFlags & part.mask))
+        if (!(storedFlags & part.mask))
             continue;
         const QString name = QString::fromLatin1(part.name);
         text += words ? Platform::tr(QStringLiteral("Common"), name + QStringLiteral(" + "))
@@ -86,82 +90,82 @@ QString modifierText(quint64 carbonFlags, bool words) {
 
 } // namespace
 
-quint32 cocoaFlagsFromCarbon(quint64 carbonFlags) {
-    quint32 cocoa = 0;
-    if (carbonFlags & CarbonModifier::kCommand)
-        cocoa |= CocoaModifier::kCommand;
-    if (carbonFlags & CarbonModifier::kOption)
-        cocoa |= CocoaModifier::kOption;
-    if (carbonFlags & CarbonModifier::kControl)
-        cocoa |= CocoaModifier::kControl;
-    if (carbonFlags & CarbonModifier::kShift)
-        cocoa |= CocoaModifier::kShift;
-    return cocoa;
+quint32 fieldFlagsFromStored(quint64 storedFlags) {
+    quint32 field = 0;
+    if (storedFlags & StoredModifier::kCommand)
+        field |= FieldModifier::kCommand;
+    if (storedFlags & StoredModifier::kOption)
+        field |= FieldModifier::kOption;
+    if (storedFlags & StoredModifier::kControl)
+        field |= FieldModifier::kControl;
+    if (storedFlags & StoredModifier::kShift)
+        field |= FieldModifier::kShift;
+    return field;
 }
 
-quint32 carbonFlagsFromCocoa(quint64 cocoaFlags) {
-    quint32 carbon = 0;
-    if (cocoaFlags & CocoaModifier::kCommand)
-        carbon |= CarbonModifier::kCommand;
-    if (cocoaFlags & CocoaModifier::kOption)
-        carbon |= CarbonModifier::kOption;
-    if (cocoaFlags & CocoaModifier::kControl)
-        carbon |= CarbonModifier::kControl;
-    if (cocoaFlags & CocoaModifier::kShift)
-        carbon |= CarbonModifier::kShift;
-    return carbon;
+quint32 storedFlagsFromField(quint64 fieldFlags) {
+    quint32 stored = 0;
+    if (fieldFlags & FieldModifier::kCommand)
+        stored |= StoredModifier::kCommand;
+    if (fieldFlags & FieldModifier::kOption)
+        stored |= StoredModifier::kOption;
+    if (fieldFlags & FieldModifier::kControl)
+        stored |= StoredModifier::kControl;
+    if (fieldFlags & FieldModifier::kShift)
+        stored |= StoredModifier::kShift;
+    return stored;
 }
 
-Qt::KeyboardModifiers qtModifiersFromCarbon(quint64 carbonFlags) {
+Qt::KeyboardModifiers qtModifiersFromStored(quint64 storedFlags) {
     Qt::KeyboardModifiers qt;
-    if (carbonFlags & CarbonModifier::kCommand)
+    if (storedFlags & StoredModifier::kCommand)
         qt |= Qt::ControlModifier;
-    if (carbonFlags & CarbonModifier::kControl)
+    if (storedFlags & StoredModifier::kControl)
         qt |= Qt::MetaModifier;
-    if (carbonFlags & CarbonModifier::kOption)
+    if (storedFlags & StoredModifier::kOption)
         qt |= Qt::AltModifier;
-    if (carbonFlags & CarbonModifier::kShift)
+    if (storedFlags & StoredModifier::kShift)
         qt |= Qt::ShiftModifier;
     return qt;
 }
 
-quint32 carbonFlagsFromQt(Qt::KeyboardModifiers modifiers) {
-    quint32 carbon = 0;
+quint32 storedFlagsFromQt(Qt::KeyboardModifiers modifiers) {
+    quint32 stored = 0;
     if (modifiers & Qt::ControlModifier)
-        carbon |= CarbonModifier::kCommand;
+        stored |= StoredModifier::kCommand;
     if (modifiers & Qt::MetaModifier)
-        carbon |= CarbonModifier::kControl;
+        stored |= StoredModifier::kControl;
     if (modifiers & Qt::AltModifier)
-        carbon |= CarbonModifier::kOption;
+        stored |= StoredModifier::kOption;
     if (modifiers & Qt::ShiftModifier)
-        carbon |= CarbonModifier::kShift;
-    return carbon;
+        stored |= StoredModifier::kShift;
+    return stored;
 }
 
-quint16 xModifiersFromCarbon(quint64 carbonFlags, const XModifierMasks& masks) {
+quint16 xModifiersFromStored(quint64 storedFlags, const XModifierMasks& masks) {
     quint16 x = 0;
-    if (carbonFlags & CarbonModifier::kCommand)
+    if (storedFlags & StoredModifier::kCommand)
         x |= kXControlMask;
-    if (carbonFlags & CarbonModifier::kControl)
+    if (storedFlags & StoredModifier::kControl)
         x |= masks.super;
-    if (carbonFlags & CarbonModifier::kOption)
+    if (storedFlags & StoredModifier::kOption)
         x |= masks.alt;
-    if (carbonFlags & CarbonModifier::kShift)
+    if (storedFlags & StoredModifier::kShift)
         x |= kXShiftMask;
     return x;
 }
 
-quint32 carbonFlagsFromX(quint16 state, const XModifierMasks& masks) {
-    quint32 carbon = 0;
+quint32 storedFlagsFromX(quint16 state, const XModifierMasks& masks) {
+    quint32 stored = 0;
     if (state & kXControlMask)
-        carbon |= CarbonModifier::kCommand;
+        stored |= StoredModifier::kCommand;
     if (state & masks.super)
-        carbon |= CarbonModifier::kControl;
+        stored |= StoredModifier::kControl;
     if (state & masks.alt)
-        carbon |= CarbonModifier::kOption;
+        stored |= StoredModifier::kOption;
     if (state & kXShiftMask)
-        carbon |= CarbonModifier::kShift;
-    return carbon;
+        stored |= StoredModifier::kShift;
+    return stored;
 }
 
 std::optional<int> KeyTable::evdevCodeForKeyCode(qint64 keyCode) {
@@ -218,7 +222,7 @@ std::optional<qint64> KeyTable::keyCodeForQtKey(int qtKey, bool keypad) {
     for (const KeyRow& row : kKeys) {
         if (wanted != QLatin1String(row.usText))
             continue;
-        const bool onKeypad = row.keyCode >= 65 && row.keyCode <= 92;
+        const bool onKeypad = row.keyCode >= kFirstKeypadKeyCode && row.keyCode <= kLastKeypadKeyCode;
         if (onKeypad == keypad) {
             found = &row;
             break;
@@ -265,12 +269,12 @@ QString keyTextForKeyCode(qint64 keyCode) {
     return KeyTable::usLayoutText(keyCode);
 }
 
-QString StringForCocoaModifierFlags(quint64 cocoaFlags) {
-    return modifierText(carbonFlagsFromCocoa(cocoaFlags), false);
+QString StringForFieldFlags(quint64 fieldFlags) {
+    return modifierText(storedFlagsFromField(fieldFlags), false);
 }
 
-QString StringForCarbonModifierFlags(quint64 carbonFlags) {
-    return modifierText(carbonFlags, false);
+QString StringForStoredFlags(quint64 storedFlags) {
+    return modifierText(storedFlags, false);
 }
 
 QString StringForKeyCode(qint64 keyCode) {
@@ -281,16 +285,16 @@ QString HumanStringForKeyCode(qint64 keyCode) {
     return keyTextForKeyCode(keyCode);
 }
 
-QString StringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode) {
-    return StringForCarbonModifierFlags(carbonFlags) + StringForKeyCode(keyCode);
+QString StringForStoredFlagsAndKeyCode(quint64 storedFlags, qint64 keyCode) {
+    return StringForStoredFlags(storedFlags) + StringForKeyCode(keyCode);
 }
 
-QString StringForCocoaModifierFlagsAndKeyCode(quint64 cocoaFlags, qint64 keyCode) {
-    return StringForCocoaModifierFlags(cocoaFlags) + StringForKeyCode(keyCode);
+QString StringForFieldFlagsAndKeyCode(quint64 fieldFlags, qint64 keyCode) {
+    return StringForFieldFlags(fieldFlags) + StringForKeyCode(keyCode);
 }
 
-QString ReadableStringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode) {
-    return modifierText(carbonFlags, true) + StringForKeyCode(keyCode);
+QString ReadableStringForStoredFlagsAndKeyCode(quint64 storedFlags, qint64 keyCode) {
+    return modifierText(storedFlags, true) + StringForKeyCode(keyCode);
 }
 
 } // namespace Platform::Display

@@ -9,8 +9,8 @@
 namespace Platform::Display {
 
 // A global key combination as it is stored and exchanged between the two programs: a
-// virtual key code of the ANSI layout (a key position, not a character) and modifier flags
-// in the classic masks. -1 and 0 is the clear combination.
+// virtual key code of the ANSI layout (a key position, not a character) and the stored
+// modifier bits (StoredModifier). -1 and 0 is the clear combination.
 struct KeyCombo {
     qint64 keyCode = -1;
     quint64 flags = 0;
@@ -22,31 +22,32 @@ struct KeyCombo {
     friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
 };
 
-// The classic modifier masks of stored combinations.
-namespace CarbonModifier {
+// The modifier bits of stored combinations: the settings, the presets and what the two
+// programs exchange hold these.
+namespace StoredModifier {
 inline constexpr quint32 kCommand = 0x100;
 inline constexpr quint32 kShift = 0x200;
 inline constexpr quint32 kOption = 0x800;
 inline constexpr quint32 kControl = 0x1000;
 inline constexpr quint32 kAll = kCommand | kShift | kOption | kControl;
-} // namespace CarbonModifier
+} // namespace StoredModifier
 
-// The newer masks that shortcut fields and menus use.
-namespace CocoaModifier {
+// The modifier bits that the shortcut fields work in; never stored.
+namespace FieldModifier {
 inline constexpr quint32 kShift = 0x20000;
 inline constexpr quint32 kControl = 0x40000;
 inline constexpr quint32 kOption = 0x80000;
 inline constexpr quint32 kCommand = 0x100000;
 inline constexpr quint32 kAll = kShift | kControl | kOption | kCommand; // 0x1E0000
-} // namespace CocoaModifier
+} // namespace FieldModifier
 
 // Bit by bit; every other bit is dropped.
-quint32 cocoaFlagsFromCarbon(quint64 carbonFlags);
-quint32 carbonFlagsFromCocoa(quint64 cocoaFlags);
+quint32 fieldFlagsFromStored(quint64 storedFlags);
+quint32 storedFlagsFromField(quint64 fieldFlags);
 // The keys as a person presses them here: Command is Ctrl, Control is Super (Qt's Meta),
 // Option is Alt.
-Qt::KeyboardModifiers qtModifiersFromCarbon(quint64 carbonFlags);
-quint32 carbonFlagsFromQt(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers qtModifiersFromStored(quint64 storedFlags);
+quint32 storedFlagsFromQt(Qt::KeyboardModifiers modifiers);
 
 // The modifiers of an X key event or grab, with the masks of Super and Alt as the modifier
 // map of the server assigns them.
@@ -58,8 +59,8 @@ struct XModifierMasks {
 inline constexpr quint16 kXShiftMask = 0x01;
 inline constexpr quint16 kXLockMask = 0x02;
 inline constexpr quint16 kXControlMask = 0x04;
-quint16 xModifiersFromCarbon(quint64 carbonFlags, const XModifierMasks& masks);
-quint32 carbonFlagsFromX(quint16 state, const XModifierMasks& masks);
+quint16 xModifiersFromStored(quint64 storedFlags, const XModifierMasks& masks);
+quint32 storedFlagsFromX(quint16 state, const XModifierMasks& masks);
 
 // Virtual key codes by key position. X keycodes are the kernel's evdev codes + 8 (Xorg with
 // evdev or libinput, and Xvfb), so a stored code names the same physical key on every layout.
@@ -84,14 +85,14 @@ QString keyTextForKeyCode(qint64 keyCode);
 
 // Modifier texts in the fixed order Control, Option, Shift, Command, as the keys are named
 // here: "Super+", "Alt+", "Shift+", "Ctrl+".
-QString StringForCocoaModifierFlags(quint64 cocoaFlags);
-QString StringForCarbonModifierFlags(quint64 carbonFlags);
+QString StringForFieldFlags(quint64 fieldFlags);
+QString StringForStoredFlags(quint64 storedFlags);
 QString StringForKeyCode(qint64 keyCode);
 QString HumanStringForKeyCode(qint64 keyCode);
 // "Super+Shift+S".
-QString StringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode);
-QString StringForCocoaModifierFlagsAndKeyCode(quint64 cocoaFlags, qint64 keyCode);
+QString StringForStoredFlagsAndKeyCode(quint64 storedFlags, qint64 keyCode);
+QString StringForFieldFlagsAndKeyCode(quint64 fieldFlags, qint64 keyCode);
 // The words of the "Common" table: "Super + Shift + S".
-QString ReadableStringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode);
+QString ReadableStringForStoredFlagsAndKeyCode(quint64 storedFlags, qint64 keyCode);
 
 } // namespace Platform::Display

@@ -291,7 +291,7 @@ void OutputsPrefsController::refresh() {
     setOutputButtonName(item->buttonName);
     if (m_hotkeyRecorder) {
         if (item->hotkeyCombo && !item->hotkeyCombo->isClear())
-            m_hotkeyRecorder->setValue(item->hotkeyCombo->keyCode, cocoaFlagsFromCarbon(item->hotkeyCombo->flags));
+            m_hotkeyRecorder->setValue(item->hotkeyCombo->keyCode, fieldFlagsFromStored(item->hotkeyCombo->flags));
         else
             m_hotkeyRecorder->setValue(-1, 0);
     }
@@ -331,7 +331,7 @@ void OutputsPrefsController::hotkeyRecorded() {
     ProfileButtonModel changed = *item;
     changed.hotkeyCombo = m_hotkeyRecorder->keyCode() < 0
                               ? KeyCombo::clear()
-                              : KeyCombo{m_hotkeyRecorder->keyCode(), carbonFlagsFromCocoa(m_hotkeyRecorder->modifierFlags())};
+                              : KeyCombo{m_hotkeyRecorder->keyCode(), storedFlagsFromField(m_hotkeyRecorder->modifierFlags())};
     m_manager.setHotkey(changed.profileGuid, changed.hotkeyCombo);
     OutputHotkeyManager::shared().registerHotkeyForProfile(hotkeyButton(changed));
 }

@@ -83,7 +83,7 @@ void CaptureOtherViewController::startVideoCapture() {
     startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Video, SelectionTypeTask::Region));
 }
 void CaptureOtherViewController::startWindowCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::MissionControl));
+    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::WindowPicker));
 }
 // All-in-One: the full screen may become a recording.
 void CaptureOtherViewController::startFullscreenCapture() {

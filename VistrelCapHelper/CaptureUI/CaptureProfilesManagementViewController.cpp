@@ -202,7 +202,7 @@ Platform::Display::KeyCombo CaptureProfilesManagementViewController::comboFromRe
                                                                                       quint32 modifierFlags) {
     if (keyCode < 0)
         return Platform::Display::KeyCombo::clear();
-    return {qint64(quint16(keyCode)), Platform::Display::carbonFlagsFromCocoa(modifierFlags)};
+    return {qint64(quint16(keyCode)), Platform::Display::storedFlagsFromField(modifierFlags)};
 }
 
 void CaptureProfilesManagementViewController::captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell,

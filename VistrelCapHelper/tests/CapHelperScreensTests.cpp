@@ -77,13 +77,13 @@ TEST(RegionDescriptors, TitlesValidityAndOffsets) {
     const auto top = RegionDescriptor::withPixelSize({200, 100}, retina[0], retina);
     EXPECT_EQ(top->frame, QRectF(0, 850, 100, 50));
 
-    EXPECT_EQ(NSScreenRegionDescriptors::calcOriginOffset({screen(1, {0, 0, 100, 100})}), QPointF(0, 0));
-    EXPECT_EQ(NSScreenRegionDescriptors::calcOriginOffset(
+    EXPECT_EQ(ScreenOperations::calcOriginOffset({screen(1, {0, 0, 100, 100})}), QPointF(0, 0));
+    EXPECT_EQ(ScreenOperations::calcOriginOffset(
                   {screen(1, {0, 0, 100, 100}), screen(2, {-1280, 0, 1280, 1024}), screen(3, {0, -768, 1024, 768})}),
               QPointF(1280, 768));
-    EXPECT_EQ(NSScreenRegionDescriptors::desktopRect(retina), QRectF(0, 0, 2880, 900));
-    EXPECT_EQ(NSScreenRegionDescriptors::screenWithName(QStringLiteral("Screen 2"), retina)->id, 2u);
-    EXPECT_EQ(NSScreenRegionDescriptors::pointFromPixelPoint(retina[0], {200, 100}), QPointF(100, 50));
+    EXPECT_EQ(ScreenOperations::desktopRect(retina), QRectF(0, 0, 2880, 900));
+    EXPECT_EQ(ScreenOperations::screenWithName(QStringLiteral("Screen 2"), retina)->id, 2u);
+    EXPECT_EQ(ScreenOperations::pointFromPixelPoint(retina[0], {200, 100}), QPointF(100, 50));
 }
 
 TEST(RegionDescriptors, KeeperRemembersNewestFirstAndArchivesThree) {

@@ -1313,7 +1313,7 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
         {CaptureModes::AllInOne, "regionHotkeyPressed", "the current preset"},
         {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed", "0/1"},
         {CaptureModes::Image, "imageHotkeyPressed", "1/1"},
-        {CaptureModes::Window, "exposeHotkeyPressed", "1/0"},
+        {CaptureModes::WindowPicker, "exposeHotkeyPressed", "1/0"},
         {CaptureModes::Menu, "menuHotkeyPressed", "1/4", false},
         {CaptureModes::Video, "videoHotkeyPressed", "2/1"},
         {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed", "beep"},

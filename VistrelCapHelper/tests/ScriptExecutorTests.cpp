@@ -32,7 +32,7 @@ struct Executor {
     QProcess process;
     bool serving = false;
     Executor() {
-        process.setProgram(libexec("VistrelAppleScriptExecutor2019"));
+        process.setProgram(libexec("VistrelScriptExecutor2019"));
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start();
         serving = process.waitForStarted() &&
@@ -82,7 +82,7 @@ TEST(ScriptExecutor, ASecondExecutorLeavesWithZeroAndAStrangerIsRefused) {
     Executor first;
     ASSERT_TRUE(first.serving);
     QProcess second;
-    second.start(libexec("VistrelAppleScriptExecutor2019"), {});
+    second.start(libexec("VistrelScriptExecutor2019"), {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

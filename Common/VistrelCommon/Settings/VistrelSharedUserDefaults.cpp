@@ -6,6 +6,8 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Display/KeyCodes.h"
+#include "Platform/Display/KeyTable.h"
 
 #include <QFile>
 
@@ -77,8 +79,8 @@ QStringList VistrelSharedUserDefaults::keysForAllSharedPrefs() {
         key(keySharedPref_EditAfterCapture),
         key(keySharedPref_MuteAudio),
         key(keySharedPref_SystemAudioEnabled),
-        key(keySharedPref_ExposeHotkeyCode),
-        key(keySharedPref_ExposeHotkeyFlags),
+        key(keySharedPref_WindowPickerHotkeyCode),
+        key(keySharedPref_WindowPickerHotkeyFlags),
         key(keySharedPref_CaptureHotkeyCode),
         key(keySharedPref_CaptureHotkeyFlags),
         key(keySharedPref_ImageHotkeyCode),
@@ -117,8 +119,9 @@ void VistrelSharedUserDefaults::migrateNSUserDefaultsToSharedUserDefaults(
 }
 
 QVariantMap VistrelSharedUserDefaults::sharedRegisteredDefaults() {
-    constexpr qlonglong kControlShift = 4608;
-    constexpr qlonglong kCommand = 256;
+    namespace StoredModifier = Platform::Display::StoredModifier;
+    constexpr qlonglong kControlShift = StoredModifier::kControl | StoredModifier::kShift;
+    constexpr qlonglong kCommand = StoredModifier::kCommand;
     auto integer = [](qlonglong value) { return QVariant::fromValue<qlonglong>(value); };
     return {
         {key(keySharedPref_ShowCaptureWindow), false},
@@ -141,23 +144,23 @@ QVariantMap VistrelSharedUserDefaults::sharedRegisteredDefaults() {
         {key(keySharedPref_VistrelCloudLastUsedEnvironmentKey), QStringLiteral("live")},
         {key(keySharedPref_InAppMessageTriggerEvents), QVariantMap()},
         {key(keySharedPref_DisplayFirefoxPanoramicScrollWarning), true},
-        {key(keySharedPref_CaptureHotkeyCode), integer(8)},
+        {key(keySharedPref_CaptureHotkeyCode), integer(KeyCodes::kCKeyCode)},
         {key(keySharedPref_CaptureHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_AllInOneHotkeyCode), integer(31)},
+        {key(keySharedPref_AllInOneHotkeyCode), integer(KeyCodes::kOKeyCode)},
         {key(keySharedPref_AllInOneHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_ImageHotkeyCode), integer(1)},
+        {key(keySharedPref_ImageHotkeyCode), integer(KeyCodes::kSKeyCode)},
         {key(keySharedPref_ImageHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_ExposeHotkeyCode), integer(46)},
-        {key(keySharedPref_ExposeHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_MenuHotkeyCode), integer(14)},
+        {key(keySharedPref_WindowPickerHotkeyCode), integer(KeyCodes::kMKeyCode)},
+        {key(keySharedPref_WindowPickerHotkeyFlags), integer(kControlShift)},
+        {key(keySharedPref_MenuHotkeyCode), integer(KeyCodes::kEKeyCode)},
         {key(keySharedPref_MenuHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_WebPagePasteCode), integer(9)},
+        {key(keySharedPref_WebPagePasteCode), integer(KeyCodes::kVKeyCode)},
         {key(keySharedPref_WebPagePasteFlags), integer(kCommand)},
-        {key(keySharedPref_VideoHotkeyCode), integer(9)},
+        {key(keySharedPref_VideoHotkeyCode), integer(KeyCodes::kVKeyCode)},
         {key(keySharedPref_VideoHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_StartPauseRecordingHotkeyCode), integer(49)},
+        {key(keySharedPref_StartPauseRecordingHotkeyCode), integer(KeyCodes::kSpaceKeyCode)},
         {key(keySharedPref_StartPauseRecordingHotkeyFlags), integer(kControlShift)},
-        {key(keySharedPref_RepeatLastCaptureCode), integer(15)},
+        {key(keySharedPref_RepeatLastCaptureCode), integer(KeyCodes::kRKeyCode)},
         {key(keySharedPref_RepeatLastCaptureFlags), integer(kControlShift)},
         {key(keySharedPref_krvConnect), false},
         // Announced on the local network: the product, not the person's login name.

@@ -121,7 +121,7 @@ TEST(HotKeyCenterDesktop, TheModifierMapAndTheLayoutGiveMasksAndTexts) {
     EXPECT_EQ(masks.super, 0x40);
     EXPECT_EQ(masks.alt, 0x08);
     EXPECT_EQ(masks.numLock, 0x10);
-    EXPECT_EQ(StringForCarbonModifierFlagsAndKeyCode(4608, 1), QStringLiteral("Super+Shift+S"));
+    EXPECT_EQ(StringForStoredFlagsAndKeyCode(4608, 1), QStringLiteral("Super+Shift+S"));
     EXPECT_EQ(StringForKeyCode(49), QStringLiteral("Space"));
     EXPECT_EQ(StringForKeyCode(27), QStringLiteral("-"));
 

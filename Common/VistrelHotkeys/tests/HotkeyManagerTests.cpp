@@ -19,8 +19,8 @@ using namespace Platform::Display;
 
 namespace {
 
-constexpr quint64 kCmd = CarbonModifier::kCommand, kShift = CarbonModifier::kShift,
-                  kOpt = CarbonModifier::kOption, kCtrl = CarbonModifier::kControl;
+constexpr quint64 kCmd = StoredModifier::kCommand, kShift = StoredModifier::kShift,
+                  kOpt = StoredModifier::kOption, kCtrl = StoredModifier::kControl;
 
 class HotkeyManagerTest : public ::testing::Test {
 protected:
@@ -172,8 +172,8 @@ TEST_F(HotkeyManagerTest, RestoringTheDefaultsInThePanesOrderEndsFreeOfConflicts
 
 TEST(KeyTexts, ConversionsBetweenTheMasksAndTheKeysHere) {
     struct Row {
-        quint64 carbon;
-        quint32 cocoa;
+        quint64 stored;
+        quint32 field;
         Qt::KeyboardModifiers qt;
         quint16 x; // Super on Mod4, Alt on Mod1
         const char* text;
@@ -191,20 +191,20 @@ TEST(KeyTexts, ConversionsBetweenTheMasksAndTheKeysHere) {
     const XModifierMasks masks;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(cocoaFlagsFromCarbon(row.carbon), row.cocoa);
-        EXPECT_EQ(carbonFlagsFromCocoa(row.cocoa), row.carbon);
-        EXPECT_EQ(qtModifiersFromCarbon(row.carbon), row.qt);
-        EXPECT_EQ(carbonFlagsFromQt(row.qt), row.carbon);
-        EXPECT_EQ(xModifiersFromCarbon(row.carbon, masks), row.x);
-        EXPECT_EQ(carbonFlagsFromX(row.x, masks), row.carbon);
-        EXPECT_EQ(StringForCarbonModifierFlags(row.carbon), QLatin1String(row.text));
-        EXPECT_EQ(StringForCocoaModifierFlags(row.cocoa), QLatin1String(row.text));
+        EXPECT_EQ(fieldFlagsFromStored(row.stored), row.field);
+        EXPECT_EQ(storedFlagsFromField(row.field), row.stored);
+        EXPECT_EQ(qtModifiersFromStored(row.stored), row.qt);
+        EXPECT_EQ(storedFlagsFromQt(row.qt), row.stored);
+        EXPECT_EQ(xModifiersFromStored(row.stored, masks), row.x);
+        EXPECT_EQ(storedFlagsFromX(row.x, masks), row.stored);
+        EXPECT_EQ(StringForStoredFlags(row.stored), QLatin1String(row.text));
+        EXPECT_EQ(StringForFieldFlags(row.field), QLatin1String(row.text));
     }
     // Other bits are dropped both ways (Caps Lock, Function, the numeric pad).
-    EXPECT_EQ(carbonFlagsFromCocoa(0x800000 | 0x10000 | 0x200000 | 0x20000), kShift);
-    EXPECT_EQ(cocoaFlagsFromCarbon(0x400 | 0x1 | kCmd), 0x100000u);
+    EXPECT_EQ(storedFlagsFromField(0x800000 | 0x10000 | 0x200000 | 0x20000), kShift);
+    EXPECT_EQ(fieldFlagsFromStored(0x400 | 0x1 | kCmd), 0x100000u);
     // Lock and NumLock in an event's state are not modifiers of the combination.
-    EXPECT_EQ(carbonFlagsFromX(0x41 | 0x02 | 0x10, masks), kCtrl | kShift);
+    EXPECT_EQ(storedFlagsFromX(0x41 | 0x02 | 0x10, masks), kCtrl | kShift);
 }
 
 TEST(KeyTexts, KeysByPositionAndTheirTexts) {
@@ -227,9 +227,9 @@ TEST(KeyTexts, KeysByPositionAndTheirTexts) {
     }
     for (qint64 missing : {-1, 52, 54, 55, 56, 57, 58, 59, 63, 127, 255, 100000})
         EXPECT_FALSE(KeyTable::xKeycodeForKeyCode(missing)) << missing;
-    EXPECT_EQ(StringForCarbonModifierFlagsAndKeyCode(4608, 1), QStringLiteral("Super+Shift+S"));
-    EXPECT_EQ(StringForCocoaModifierFlagsAndKeyCode(0x100000, 9), QStringLiteral("Ctrl+V"));
-    EXPECT_EQ(ReadableStringForCarbonModifierFlagsAndKeyCode(4608, 1), QStringLiteral("Super + Shift + S"));
+    EXPECT_EQ(StringForStoredFlagsAndKeyCode(4608, 1), QStringLiteral("Super+Shift+S"));
+    EXPECT_EQ(StringForFieldFlagsAndKeyCode(0x100000, 9), QStringLiteral("Ctrl+V"));
+    EXPECT_EQ(ReadableStringForStoredFlagsAndKeyCode(4608, 1), QStringLiteral("Super + Shift + S"));
     EXPECT_EQ(KeyTable::textForKeySym(0x73), QStringLiteral("S"));         // s
     EXPECT_EQ(KeyTable::textForKeySym(0xe9), QStringLiteral("\u00c9"));    // eacute
     EXPECT_EQ(KeyTable::textForKeySym(0x10003c0), QStringLiteral("\u03a0")); // a Unicode keysym

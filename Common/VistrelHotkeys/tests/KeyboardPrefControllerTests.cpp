@@ -35,8 +35,8 @@ protected:
                 return fields[i];
         return fields[0];
     }
-    void record(quint32 mode, qint64 code, quint32 cocoaFlags) {
-        field(mode).setValue(code, cocoaFlags);
+    void record(quint32 mode, qint64 code, quint32 fieldFlags) {
+        field(mode).setValue(code, fieldFlags);
         pane->recordingEnded(&field(mode));
     }
 
@@ -66,7 +66,7 @@ TEST_F(KeyboardPane, FieldsShowTheStoredCombinationsAndFollowTheStore) {
     EXPECT_EQ(field(2).flags, 0x20000u | 0x80000u);
 }
 
-TEST_F(KeyboardPane, RecordingStoresTheCarbonBitsAndARefusalShowsThePreviousCombination) {
+TEST_F(KeyboardPane, RecordingSavesTheStoredModifierBitsAndARefusalShowsThePreviousCombination) {
     record(0, 2, 0x1E0000 | 0x800000); // all four modifiers and the Function bit
     EXPECT_EQ(manager->storedKeyComboForCaptureMode(0), (KeyCombo{2, 0x1B00}));
     EXPECT_EQ(field(0).flags, 0x1E0000u);

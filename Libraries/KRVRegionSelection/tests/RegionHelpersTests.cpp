@@ -1,5 +1,5 @@
 // The window records, rectangle and screen helpers and video sizes, headless.
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
@@ -238,40 +238,40 @@ TEST(RectHelpersTable, ClippingAndPanelPlacement) {
 
 TEST(ScreenLookupTable, PointsRectanglesAndFitting) {
     const QList<ScreenInfo> pair = {screen({0, 0, 1000, 800}), screen({1000, 0, 1000, 800})};
-    EXPECT_EQ(NSScreenHelper::screenContainingPoint({1000, 400}, false, pair)->frame, pair[0].frame);
-    EXPECT_EQ(NSScreenHelper::screenForPoint({500, 800.7}, pair)->frame, pair[0].frame);
-    EXPECT_EQ(NSScreenHelper::screenIDForPt({500, 800.7}, pair), 0u);
-    EXPECT_EQ(NSScreenHelper::screenIDForPt({1500, 10}, pair), 1u);
-    EXPECT_FALSE(NSScreenHelper::screenContainingPoint({500, 800.7}, false, pair));
+    EXPECT_EQ(ScreenLookup::screenContainingPoint({1000, 400}, false, pair)->frame, pair[0].frame);
+    EXPECT_EQ(ScreenLookup::screenForPoint({500, 800.7}, pair)->frame, pair[0].frame);
+    EXPECT_EQ(ScreenLookup::screenIDForPt({500, 800.7}, pair), 0u);
+    EXPECT_EQ(ScreenLookup::screenIDForPt({1500, 10}, pair), 1u);
+    EXPECT_FALSE(ScreenLookup::screenContainingPoint({500, 800.7}, false, pair));
     // A point on no screen has no screen index (not the first screen's).
-    EXPECT_FALSE(NSScreenHelper::screenIDForPt({500, 900}, pair));
-    EXPECT_EQ(NSScreenHelper::screenRectForPoint({-0.5, 10}, pair), pair[0].frame);
-    EXPECT_EQ(NSScreenHelper::screenRectForPoint({-5, 10}, pair), QRectF(0, 0, 0, 0));
+    EXPECT_FALSE(ScreenLookup::screenIDForPt({500, 900}, pair));
+    EXPECT_EQ(ScreenLookup::screenRectForPoint({-0.5, 10}, pair), pair[0].frame);
+    EXPECT_EQ(ScreenLookup::screenRectForPoint({-5, 10}, pair), QRectF(0, 0, 0, 0));
 
     const QRectF crossing(900, 100, 200, 100);
-    EXPECT_FALSE(NSScreenHelper::screenContainingRect(crossing, false, pair));
-    EXPECT_EQ(NSScreenHelper::screensIntersectingRect(crossing, false, pair).size(), 2);
-    EXPECT_TRUE(NSScreenHelper::selectionSpansDisplays(crossing, pair));
-    EXPECT_FALSE(NSScreenHelper::screensContainRect(crossing, pair));
+    EXPECT_FALSE(ScreenLookup::screenContainingRect(crossing, false, pair));
+    EXPECT_EQ(ScreenLookup::screensIntersectingRect(crossing, false, pair).size(), 2);
+    EXPECT_TRUE(ScreenLookup::selectionSpansDisplays(crossing, pair));
+    EXPECT_FALSE(ScreenLookup::screensContainRect(crossing, pair));
     const QList<ScreenInfo> three = {screen({0, 0, 1000, 800}), screen({1000, 0, 1000, 800}),
                                      screen({2000, 0, 1000, 800})};
-    EXPECT_EQ(NSScreenHelper::screenNotContainingRect({10, 10, 50, 50}, three)->frame, three[2].frame);
-    EXPECT_FALSE(NSScreenHelper::screenNotContainingRect({10, 10, 50, 50}, {three[0]}));
-    EXPECT_EQ(NSScreenHelper::scaleFactor(screen({0, 0, 1, 1}, 0)), 1);
-    EXPECT_EQ(NSScreenHelper::convertRectToBacking(screen({0, 0, 1, 1}, 2), {1, 1, 1, 1}), QRectF(2, 2, 2, 2));
+    EXPECT_EQ(ScreenLookup::screenNotContainingRect({10, 10, 50, 50}, three)->frame, three[2].frame);
+    EXPECT_FALSE(ScreenLookup::screenNotContainingRect({10, 10, 50, 50}, {three[0]}));
+    EXPECT_EQ(ScreenLookup::scaleFactor(screen({0, 0, 1, 1}, 0)), 1);
+    EXPECT_EQ(ScreenLookup::convertRectToBacking(screen({0, 0, 1, 1}, 2), {1, 1, 1, 1}), QRectF(2, 2, 2, 2));
 
     // Moved whole onto the pointer's screen.
-    EXPECT_EQ(NSScreenHelper::rectPinnedToInitialScreenKeepsBounds({950, 100, 100, 100}, {1500, 100}, pair),
+    EXPECT_EQ(ScreenLookup::rectPinnedToInitialScreenKeepsBounds({950, 100, 100, 100}, {1500, 100}, pair),
               QRectF(1000, 100, 100, 100));
 
     const QRectF S(0, 0, 1000, 800);
-    const QRectF fitted = NSScreenHelper::rectThatFitsScreen(S, {900, 100}, {1100, 200}, 2);
+    const QRectF fitted = ScreenLookup::rectThatFitsScreen(S, {900, 100}, {1100, 200}, 2);
     EXPECT_EQ(fitted, QRectF(900, 100, 100, 50));
     TestSupport::LogCapture log;
-    EXPECT_EQ(NSScreenHelper::rectThatFitsScreen(S, {-100, -100}, {-50, -50}, 2), S);
+    EXPECT_EQ(ScreenLookup::rectThatFitsScreen(S, {-100, -100}, {-50, -50}, 2), S);
     EXPECT_TRUE(log.contains(QStringLiteral("Why you pass rect outside of screen fool!!")));
     // The top middle handle near the right edge: narrower on both sides, about the anchor.
-    const QRectF side = NSScreenHelper::rectThatFitsScreenForHorizontalSide(S, {950, 100}, {1050, 300}, 1);
+    const QRectF side = ScreenLookup::rectThatFitsScreenForHorizontalSide(S, {950, 100}, {1050, 300}, 1);
     EXPECT_DOUBLE_EQ(side.x() + side.width() / 2, 950);
     EXPECT_DOUBLE_EQ(std::abs(side.width()), 100);
     EXPECT_DOUBLE_EQ(std::abs(side.height()), 100);

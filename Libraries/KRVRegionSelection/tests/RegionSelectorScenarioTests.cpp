@@ -159,7 +159,7 @@ protected:
     SelectorEvent arrow(char16_t c, unsigned flags = 0) {
         return key(-1, QString(QChar(c)), flags | SelectorEvent::NumericPad);
     }
-    CGRegionSelectorView* view(int i = 0) { return selector->views()[size_t(i)].get(); }
+    RegionSelectorView* view(int i = 0) { return selector->views()[size_t(i)].get(); }
 
     Platform::ManualClock clock;
     FakeOverlayHost host;
@@ -742,7 +742,7 @@ TEST_F(Scenario, ControllerTurnsFailuresIntoInternalErrorAndRepeatsWithoutOverla
 
 TEST_F(Scenario, LayerState) {
     open();
-    CGRegionSelectorView* v = view();
+    RegionSelectorView* v = view();
     // Magnifier placement with the tip hidden: left of the room it needs, it goes right and below.
     v->showRegionTipLayer(false);
     v->setCursorLocation(QPointF(50, 500));
@@ -827,7 +827,7 @@ TEST(ReadyPanel, ShowsInLargeEnoughVideoSelectionsWithTheAudioStateAndTheStopKey
     options->showAudioStatus = true;
     options->muted = true;
     options->systemAudioEnabled = true; // not installed wins
-    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    RegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
     FixedSizeLayer* panel = view.readyPanel();
     ASSERT_TRUE(panel);
     view.setSelectionRect(QRectF(10, 10, 479, 300), false, 0, {}, false);
@@ -867,7 +867,7 @@ TEST(ReadyPanel, ShowsInLargeEnoughVideoSelectionsWithTheAudioStateAndTheStopKey
 
     // Runs that start recording at once have no panel.
     options->autoStartVideoRecording = true;
-    CGRegionSelectorView none(QRectF(0, 0, 100, 100), options, clock);
+    RegionSelectorView none(QRectF(0, 0, 100, 100), options, clock);
     EXPECT_FALSE(none.readyPanel());
 }
 
@@ -885,7 +885,7 @@ TEST(OverlayButtons, ScrollButtonsScaleWithTheSelectionAndHideWhenCovered) {
     Platform::ManualClock clock;
     auto options = std::make_shared<CaptureOptions>();
     options->showScrollButtons = true;
-    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    RegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
     RecordingButtons buttons;
     view.setDelegate(&buttons);
 
@@ -938,7 +938,7 @@ TEST(OverlayButtons, TheFullscreenButtonPreviewsOnHoverAndTakesTheScreenOnClick)
     Platform::ManualClock clock;
     auto options = std::make_shared<CaptureOptions>();
     options->showFullScreenButton = true;
-    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    RegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
     RecordingButtons buttons;
     view.setDelegate(&buttons);
     Layer* button = view.fullScreenButton();
@@ -946,7 +946,7 @@ TEST(OverlayButtons, TheFullscreenButtonPreviewsOnHoverAndTakesTheScreenOnClick)
     EXPECT_TRUE(button->hidden);
     view.hideCrosshairs(false);
     EXPECT_FALSE(button->hidden);
-    const qreal width = CGRegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 1) + 24;
+    const qreal width = RegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 1) + 24;
     EXPECT_EQ(button->frame, QRectF(std::trunc((1440 - width) / 2), 830, width, 41));
     EXPECT_EQ(button->text, QStringLiteral("Fullscreen"));
     EXPECT_TRUE(view.setCursorLocation(button->frame.center()));
@@ -958,7 +958,7 @@ TEST(OverlayButtons, TheFullscreenButtonPreviewsOnHoverAndTakesTheScreenOnClick)
     // The indent grows with the scale: twice 20 points times the scale.
     QFont big;
     big.setPixelSize(32);
-    EXPECT_EQ(CGRegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 2),
+    EXPECT_EQ(RegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 2),
               std::trunc(QFontMetricsF(big).horizontalAdvance(QStringLiteral("Fullscreen")) + 80));
 }
 
@@ -966,10 +966,10 @@ TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
     QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
     image.setPixel(0, 0, qRgb(255, 255, 255));
     image.setPixel(1, 0, qRgb(255, 0, 0));
-    const QImage grey = CGRegionSelectorView::grayDarkenedCopy(image);
+    const QImage grey = RegionSelectorView::grayDarkenedCopy(image);
     EXPECT_EQ(grey.pixel(0, 0), qRgb(127, 127, 127));
     EXPECT_EQ(grey.pixel(1, 0), qRgb(43, 43, 43));
-    EXPECT_TRUE(CGRegionSelectorView::grayDarkenedCopy(QImage()).isNull());
+    EXPECT_TRUE(RegionSelectorView::grayDarkenedCopy(QImage()).isNull());
 }
 
 TEST(GreyCopy, EveryPixelOfARowIsDarkenedAlikeWhereverItLies) {
@@ -988,7 +988,7 @@ TEST(GreyCopy, EveryPixelOfARowIsDarkenedAlikeWhereverItLies) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < kWidth; ++x)
                 image.setPixel(x, y, cases[(x + y) % std::size(cases)].colour);
-        const QImage grey = CGRegionSelectorView::grayDarkenedCopy(image);
+        const QImage grey = RegionSelectorView::grayDarkenedCopy(image);
         ASSERT_EQ(grey.size(), image.size());
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < kWidth; ++x) {

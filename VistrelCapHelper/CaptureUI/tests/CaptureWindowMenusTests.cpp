@@ -30,7 +30,7 @@ TEST(CaptureOtherMenu, EachEntryStartsItsKindWithAPresetOfItsOwnAfterCountingThe
         {"Image", CaptureProfile::Image, SelectionTypeTask::Region},
         {"Panoramic", CaptureProfile::Image, SelectionTypeTask::Panoramic},
         {"Video", CaptureProfile::Video, SelectionTypeTask::Region},
-        {"Window", CaptureProfile::Image, SelectionTypeTask::MissionControl},
+        {"Window", CaptureProfile::Image, SelectionTypeTask::WindowPicker},
         // The full screen is an All-in-One preset: it may become a recording.
         {"Fullscreen", CaptureProfile::AllInOne, SelectionTypeTask::Fullscreen},
         {"Webcam", CaptureProfile::Image, SelectionTypeTask::Webcam},

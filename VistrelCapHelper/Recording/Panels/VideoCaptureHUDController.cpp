@@ -5,7 +5,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
@@ -180,7 +180,7 @@ QRectF VideoCaptureHUDController::figureOutPosition(const QRectF& captureRect, c
     QRectF target = postControllerRect;
     const bool inside = captureRect.contains(postControllerRect);
     if (inside) {
-        const auto free = NSScreenHelper::screenNotContainingRect(captureRect, screens);
+        const auto free = ScreenLookup::screenNotContainingRect(captureRect, screens);
         if (free) {
             const QRectF s = free->frame;
             target = QRectF(s.x() + std::trunc(s.width() / 2 - postControllerRect.width() / 2 + 0.5),

@@ -1,4 +1,4 @@
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
@@ -20,58 +20,58 @@ bool sameName(const QString& name, const char* wanted) {
 
 } // namespace
 
-Role AXUIHelper::roleForElement(const Element& element) const {
+Role AccessibilityQueries::roleForElement(const Element& element) const {
     return element ? m_service.role(element) : Role::Unknown;
 }
 
-QString AXUIHelper::titleForElement(const Element& element) const {
+QString AccessibilityQueries::titleForElement(const Element& element) const {
     return element ? m_service.name(element) : QString();
 }
 
-QSizeF AXUIHelper::sizeOfElement(const Element& element) const {
+QSizeF AccessibilityQueries::sizeOfElement(const Element& element) const {
     if (!element)
         return {};
     const QRect extents = m_service.extents(element);
     return extents.isNull() ? QSizeF() : QSizeF(extents.size());
 }
 
-QRectF AXUIHelper::getRectOfAXUIElement(const Element& element, bool inNSCoordinates) const {
+QRectF AccessibilityQueries::rectOfElement(const Element& element, bool inYUpCoordinates) const {
     if (!element)
         return {};
     const QRect extents = m_service.extents(element);
     const QRectF rect = extents.isNull() ? QRectF() : QRectF(extents);
-    return inNSCoordinates ? RectHelpers::flippedRect(rect) : rect;
+    return inYUpCoordinates ? RectHelpers::flippedRect(rect) : rect;
 }
 
-bool AXUIHelper::isElementEnabled(const Element& element) const {
+bool AccessibilityQueries::isElementEnabled(const Element& element) const {
     return element && (m_service.states(element) & Platform::Accessibility::Enabled);
 }
 
-bool AXUIHelper::childrenAvailableForElement(const Element& element) const {
+bool AccessibilityQueries::childrenAvailableForElement(const Element& element) const {
     return element && !m_service.children(element).empty();
 }
 
-QString AXUIHelper::urlForWebAreaElement(const Element& element) const {
+QString AccessibilityQueries::urlForWebAreaElement(const Element& element) const {
     if (roleForElement(element) != Role::DocumentWeb)
         return {};
     const QString url = m_service.documentUrl(element);
     return url.isEmpty() ? QString() : url;
 }
 
-float AXUIHelper::positionOfScrollbar(const Element& scrollBar) const {
+float AccessibilityQueries::positionOfScrollbar(const Element& scrollBar) const {
     if (!scrollBar)
         return 0;
     const auto value = m_service.value(scrollBar);
     return value ? float(value->current) : 0.0f;
 }
 
-Element AXUIHelper::copyElementAtPoint(const QPointF& point, qint64 pid) const {
+Element AccessibilityQueries::copyElementAtPoint(const QPointF& point, qint64 pid) const {
     if (pid <= 0)
         return {};
     return m_service.elementAtPoint(pid, QPoint(int(float(point.x())), int(float(point.y()))));
 }
 
-bool AXUIHelper::isWindowElement(const Element& element) const {
+bool AccessibilityQueries::isWindowElement(const Element& element) const {
     switch (roleForElement(element)) {
     case Role::Frame:
     case Role::Window:
@@ -84,7 +84,7 @@ bool AXUIHelper::isWindowElement(const Element& element) const {
     }
 }
 
-Element AXUIHelper::parentWindowForElement(const Element& element) const {
+Element AccessibilityQueries::parentWindowForElement(const Element& element) const {
     Element current = element;
     for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
         const Element up = m_service.parent(current);
@@ -97,11 +97,11 @@ Element AXUIHelper::parentWindowForElement(const Element& element) const {
     return {};
 }
 
-bool AXUIHelper::elementHasParentWindow(const Element& element) const {
+bool AccessibilityQueries::elementHasParentWindow(const Element& element) const {
     return !parentWindowForElement(element).isNull();
 }
 
-std::vector<Element> AXUIHelper::scrollBarsOf(const Element& area) const {
+std::vector<Element> AccessibilityQueries::scrollBarsOf(const Element& area) const {
     // GTK hangs scroll bars off the scroll pane; Qt puts them in a container beside the
     // viewport.
     std::vector<Element> bars;
@@ -124,7 +124,7 @@ std::vector<Element> AXUIHelper::scrollBarsOf(const Element& area) const {
     return bars;
 }
 
-bool AXUIHelper::isVertical(const Element& scrollBar) const {
+bool AccessibilityQueries::isVertical(const Element& scrollBar) const {
     const std::uint32_t states = m_service.states(scrollBar);
     if (states & Platform::Accessibility::Vertical)
         return true;
@@ -135,7 +135,7 @@ bool AXUIHelper::isVertical(const Element& scrollBar) const {
     return extents.height() > extents.width();
 }
 
-bool AXUIHelper::isElementScrollArea(const Element& element) const {
+bool AccessibilityQueries::isElementScrollArea(const Element& element) const {
     const Role role = roleForElement(element);
     if (role == Role::ScrollPane)
         return elementHasParentWindow(element);
@@ -160,7 +160,7 @@ bool AXUIHelper::isElementScrollArea(const Element& element) const {
     return false;
 }
 
-Element AXUIHelper::selfOrAncestorWhere(const Element& element,
+Element AccessibilityQueries::selfOrAncestorWhere(const Element& element,
                                         const std::function<bool(const Element&)>& matches) const {
     Element current = element;
     for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
@@ -174,11 +174,11 @@ Element AXUIHelper::selfOrAncestorWhere(const Element& element,
     return {};
 }
 
-Element AXUIHelper::copyAXScrollAreaParentInAXWindow(const Element& element) const {
+Element AccessibilityQueries::copyScrollAreaParentInWindow(const Element& element) const {
     return selfOrAncestorWhere(element, [this](const Element& e) { return isElementScrollArea(e); });
 }
 
-Element AXUIHelper::copyHighestScrollAreaForScrollArea(const Element& element) const {
+Element AccessibilityQueries::copyHighestScrollAreaForScrollArea(const Element& element) const {
     if (!element)
         return {};
     Element highest = element;
@@ -194,7 +194,7 @@ Element AXUIHelper::copyHighestScrollAreaForScrollArea(const Element& element) c
     return highest;
 }
 
-Element AXUIHelper::getChildNamed(Role role, const Element& parent) const {
+Element AccessibilityQueries::getChildNamed(Role role, const Element& parent) const {
     if (!parent)
         return {};
     for (const Element& child : m_service.children(parent))
@@ -203,7 +203,7 @@ Element AXUIHelper::getChildNamed(Role role, const Element& parent) const {
     return {};
 }
 
-Element AXUIHelper::childForElement(const Element& element, Role role, const QString& titleContains) const {
+Element AccessibilityQueries::childForElement(const Element& element, Role role, const QString& titleContains) const {
     if (!element || titleContains.isEmpty())
         return {};
     for (const Element& child : m_service.children(element))
@@ -213,7 +213,7 @@ Element AXUIHelper::childForElement(const Element& element, Role role, const QSt
     return {};
 }
 
-Element AXUIHelper::copyScrollbarOfArea(const Element& area, bool wantsVertical) const {
+Element AccessibilityQueries::copyScrollbarOfArea(const Element& area, bool wantsVertical) const {
     if (!area)
         return {};
     for (const Element& bar : scrollBarsOf(area))
@@ -222,12 +222,12 @@ Element AXUIHelper::copyScrollbarOfArea(const Element& area, bool wantsVertical)
     return {};
 }
 
-Element AXUIHelper::copyScrollbarOfWordArea(const Element& area, bool wantsVertical) const {
+Element AccessibilityQueries::copyScrollbarOfWordArea(const Element& area, bool wantsVertical) const {
     const Element parent = area ? m_service.parent(area) : Element{};
     return parent ? copyScrollbarOfArea(parent, wantsVertical) : Element{};
 }
 
-bool AXUIHelper::canScrollForScrollBarElement(const Element& scrollBar) const {
+bool AccessibilityQueries::canScrollForScrollBarElement(const Element& scrollBar) const {
     // The accessibility bus has no value indicator; a bar scrolls when its range is not empty.
     if (!scrollBar)
         return false;
@@ -235,7 +235,7 @@ bool AXUIHelper::canScrollForScrollBarElement(const Element& scrollBar) const {
     return value && value->maximum > value->minimum;
 }
 
-QRectF AXUIHelper::viewportOfScrollArea(const Element& area) const {
+QRectF AccessibilityQueries::viewportOfScrollArea(const Element& area) const {
     for (const Element& child : m_service.children(area)) {
         const Role role = m_service.role(child);
         if (role == Role::ScrollBar)
@@ -244,14 +244,14 @@ QRectF AXUIHelper::viewportOfScrollArea(const Element& area) const {
         const bool onlyBars = !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
             return m_service.role(e) == Role::ScrollBar;
         });
-        const QRectF rect = getRectOfAXUIElement(child, false).intersected(getRectOfAXUIElement(area, false));
+        const QRectF rect = rectOfElement(child, false).intersected(rectOfElement(area, false));
         if (!onlyBars && !rect.isEmpty())
             return rect;
     }
-    return cropScrollbarsFromRect(getRectOfAXUIElement(area, false), area);
+    return cropScrollbarsFromRect(rectOfElement(area, false), area);
 }
 
-QRectF AXUIHelper::cropScrollbarsFromRect(const QRectF& rect, const Element& area) const {
+QRectF AccessibilityQueries::cropScrollbarsFromRect(const QRectF& rect, const Element& area) const {
     QRectF result = rect;
     if (const Element vertical = copyScrollbarOfArea(area, true))
         result.setWidth(result.width() - sizeOfElement(vertical).width());
@@ -260,7 +260,7 @@ QRectF AXUIHelper::cropScrollbarsFromRect(const QRectF& rect, const Element& are
     return result;
 }
 
-QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Element& area) const {
+QRectF AccessibilityQueries::cropHeadersAndFootersFromRect(const QRectF& rect, const Element& area) const {
     QRectF r = rect;
     // The contents' column header, then a ruler of the area.
     Element contents;
@@ -270,7 +270,7 @@ QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Eleme
             break;
         }
     if (const Element header = getChildNamed(Role::ColumnHeader, contents)) {
-        const QRectF headerRect = getRectOfAXUIElement(header, false);
+        const QRectF headerRect = rectOfElement(header, false);
         if (headerRect != r) {
             const QRectF cut = headerRect.intersected(r);
             if (!cut.isEmpty()) {
@@ -279,7 +279,7 @@ QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Eleme
         }
     }
     if (const Element ruler = getChildNamed(Role::Ruler, area)) {
-        const QRectF cut = getRectOfAXUIElement(ruler, false).intersected(r);
+        const QRectF cut = rectOfElement(ruler, false).intersected(r);
         if (!cut.isEmpty()) {
             if (isVertical(ruler))
                 r.setLeft(r.left() + cut.width());
@@ -290,7 +290,7 @@ QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Eleme
     return r;
 }
 
-AXUIHelper::Element AXUIHelper::scrollButtonNamed(const QString& name, const Element& scrollBar) const {
+AccessibilityQueries::Element AccessibilityQueries::scrollButtonNamed(const QString& name, const Element& scrollBar) const {
     if (!scrollBar)
         return {};
     for (const Element& child : m_service.children(scrollBar))
@@ -299,11 +299,11 @@ AXUIHelper::Element AXUIHelper::scrollButtonNamed(const QString& name, const Ele
     return {};
 }
 
-AXUIHelper::Element AXUIHelper::incrementPageButtonForScrollbar(const Element& scrollBar) const {
+AccessibilityQueries::Element AccessibilityQueries::incrementPageButtonForScrollbar(const Element& scrollBar) const {
     return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Page down") : QStringLiteral("Page right"), scrollBar);
 }
 
-AXUIHelper::Element AXUIHelper::scrollDecrementButtonForScrollbar(const Element& scrollBar) const {
+AccessibilityQueries::Element AccessibilityQueries::scrollDecrementButtonForScrollbar(const Element& scrollBar) const {
     return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Line up") : QStringLiteral("Line left"), scrollBar);
 }
 
@@ -330,7 +330,7 @@ quint32 windowOfProcess(Platform::Display::WindowServer& server, qint64 pid, con
 
 } // namespace
 
-qint32 AXUIHelper::activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const {
+qint32 AccessibilityQueries::activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const {
     if (!element || !server)
         return -1;
     const qint64 pid = m_service.processId(element);
@@ -343,15 +343,15 @@ qint32 AXUIHelper::activateApplicationForElement(const Element& element, Platfor
     return server->activate(id) ? 0 : -1;
 }
 
-bool AXUIHelper::raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const {
+bool AccessibilityQueries::raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const {
     return activateApplicationForElement(element, server) == 0;
 }
 
-QString AXUIHelper::applicationNameForElement(const Element& element) const {
+QString AccessibilityQueries::applicationNameForElement(const Element& element) const {
     return element ? m_service.applicationName(element) : QString();
 }
 
-bool AXUIHelper::isSpecialCaseApp(const QString& applicationName, const Element& element) const {
+bool AccessibilityQueries::isSpecialCaseApp(const QString& applicationName, const Element& element) const {
     if (!sameName(applicationName, "Safari"))
         return false;
     Element bar = copyScrollbarOfArea(element, false);
@@ -360,7 +360,7 @@ bool AXUIHelper::isSpecialCaseApp(const QString& applicationName, const Element&
     return bar && !childrenAvailableForElement(bar);
 }
 
-SpecialCaseApp AXUIHelper::specialCaseForElement(const Element& element) const {
+SpecialCaseApp AccessibilityQueries::specialCaseForElement(const Element& element) const {
     const QString name = applicationNameForElement(element);
     if (sameName(name, "Excel"))
         return SpecialCaseApp::Excel;
@@ -380,7 +380,7 @@ SpecialCaseApp AXUIHelper::specialCaseForElement(const Element& element) const {
     return SpecialCaseApp::None;
 }
 
-Element AXUIHelper::getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window, const Element& hover,
+Element AccessibilityQueries::getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window, const Element& hover,
                                                                const Cancelled& cancelled) const {
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
     if (!hover)
@@ -389,7 +389,7 @@ Element AXUIHelper::getCurrentScrollableUIElementForWindowInfo(const WindowInfo*
         return {};
     const QString name = applicationNameForElement(hover);
     Element candidate = sameName(name, "Safari") ? copyHighestScrollAreaForScrollArea(hover)
-                                                 : copyAXScrollAreaParentInAXWindow(hover);
+                                                 : copyScrollAreaParentInWindow(hover);
     const SpecialCaseApp code = specialCaseForElement(hover);
     if (!candidate) {
         if (isCancelled())
@@ -408,19 +408,19 @@ Element AXUIHelper::getCurrentScrollableUIElementForWindowInfo(const WindowInfo*
     return candidate;
 }
 
-Element AXUIHelper::scrollAreaForMailWithElement(const Element& candidate) const {
+Element AccessibilityQueries::scrollAreaForMailWithElement(const Element& candidate) const {
     const Element parent = candidate ? m_service.parent(candidate) : Element{};
     if (parent && isElementScrollArea(parent))
         return parent;
     return candidate;
 }
 
-Element AXUIHelper::scrollAreaForExcelWithElement(const Element& element) const {
+Element AccessibilityQueries::scrollAreaForExcelWithElement(const Element& element) const {
     return selfOrAncestorWhere(element,
                                [this](const Element& e) { return titleForElement(e) == QLatin1String("Content Area"); });
 }
 
-Element AXUIHelper::scrollAreaForWordWithElement(const Element& element) const {
+Element AccessibilityQueries::scrollAreaForWordWithElement(const Element& element) const {
     Element current = element;
     for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
         const Element parent = m_service.parent(current);
@@ -431,8 +431,8 @@ Element AXUIHelper::scrollAreaForWordWithElement(const Element& element) const {
             current = parent;
             continue;
         }
-        const QRectF barRect = getRectOfAXUIElement(bar, false);
-        const QRectF rect = getRectOfAXUIElement(current, false);
+        const QRectF barRect = rectOfElement(bar, false);
+        const QRectF rect = rectOfElement(current, false);
         if (std::abs(barRect.left() - rect.right()) < 2 && rect.height() > 0.8 * barRect.height())
             return current;
         return {};
@@ -440,7 +440,7 @@ Element AXUIHelper::scrollAreaForWordWithElement(const Element& element) const {
     return {};
 }
 
-Element AXUIHelper::scrollAreaForXcodeWithElement(const Element& element) const {
+Element AccessibilityQueries::scrollAreaForXcodeWithElement(const Element& element) const {
     const Element parent = element ? m_service.parent(element) : Element{};
     if (parent && (copyScrollbarOfArea(parent, true) || copyScrollbarOfArea(parent, false)))
         return parent;
@@ -449,7 +449,7 @@ Element AXUIHelper::scrollAreaForXcodeWithElement(const Element& element) const 
 
 // ---- scroll directions ---------------------------------------------------------------------
 
-qint32 ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(const AXUIHelper& ax, const Element& area) {
+qint32 ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax, const Element& area) {
     switch (ax.specialCaseForElement(area)) {
     case SpecialCaseApp::Excel: return 3;
     case SpecialCaseApp::Word: return possibleWordSpecialCaseDirectionOfScrollArea(ax, area);
@@ -472,7 +472,7 @@ qint32 directionOf(bool vertical, bool horizontal) {
 
 } // namespace
 
-qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(const AXUIHelper& ax,
+qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
                                                                                 const Element& area) {
     const Element vertical = ax.copyScrollbarOfArea(area, true);
     const Element horizontal = ax.copyScrollbarOfArea(area, false);
@@ -480,7 +480,7 @@ qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(
                        horizontal && ax.canScrollForScrollBarElement(horizontal));
 }
 
-qint32 ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(const AXUIHelper& ax,
+qint32 ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
                                                                             const Element& area) {
     const Element vertical = ax.copyScrollbarOfWordArea(area, true);
     const Element horizontal = ax.copyScrollbarOfWordArea(area, false);
@@ -489,7 +489,7 @@ qint32 ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(cons
 }
 
 qint32 ScrollDirectionHelpers::possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(
-    const AXUIHelper& ax, const Element& area, Role childRole) {
+    const AccessibilityQueries& ax, const Element& area, Role childRole) {
     const Element child = ax.getChildNamed(childRole, area);
     if (!child)
         return 0;

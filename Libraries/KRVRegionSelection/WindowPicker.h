@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/ExposeSelectorView.h"
+#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 #include "Libraries/KRVRegionSelection/MultiScreenWindowManager.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
 
@@ -8,14 +8,14 @@
 // dimmed desktop; a click on one chooses that window, Escape, a right click or a click
 // beside the thumbnails cancels. The choice is reported once, after everything has glided
 // back into place.
-class ExposeSelector : public MultiScreenWindowManager {
+class WindowPicker : public MultiScreenWindowManager {
 public:
     // None when the parent, the screen images or the window list is missing.
-    static std::unique_ptr<ExposeSelector> create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+    static std::unique_ptr<WindowPicker> create(SelectionProtocol* parent, const QList<QImage>& screenImages,
                                                   const QList<WindowInfoRef>& windowInfos,
                                                   CaptureOptionsRef options, const Environment& environment,
                                                   Platform::Error* error = nullptr);
-    ~ExposeSelector() override;
+    ~WindowPicker() override;
 
     // False with an error when the overlay cannot be shown or the input cannot be grabbed;
     // nothing is left grabbed then.
@@ -24,7 +24,7 @@ public:
     // From each view when its closing animation has ended.
     void animationComplete();
 
-    QList<ExposeSelectorView*> exposeViews() const;
+    QList<WindowPickerView*> pickerViews() const;
     qint64 windowIDToCapture() const { return m_windowIDToCapture; }
     QPointF currentScreenLocation() const { return m_currentScreenLocation; }
     bool isClosing() const { return m_closing; }
@@ -44,7 +44,7 @@ protected:
     void handleInternalFailure(const QString& what) override;
 
 private:
-    ExposeSelector(SelectionProtocol* parent, const QList<QImage>& screenImages, const QList<WindowInfoRef>& windowInfos,
+    WindowPicker(SelectionProtocol* parent, const QList<QImage>& screenImages, const QList<WindowInfoRef>& windowInfos,
                    CaptureOptionsRef options, const Environment& environment);
     void giveWindowInfosToViews();
     void setViewCursorLocations();

@@ -1,9 +1,9 @@
-#include "Libraries/KRVRegionSelection/ExposeSelector.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Core/Log.h"
 
-std::unique_ptr<ExposeSelector> ExposeSelector::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+std::unique_ptr<WindowPicker> WindowPicker::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
                                                        const QList<WindowInfoRef>& windowInfos,
                                                        CaptureOptionsRef options, const Environment& environment,
                                                        Platform::Error* error) {
@@ -12,11 +12,11 @@ std::unique_ptr<ExposeSelector> ExposeSelector::create(SelectionProtocol* parent
                        QStringLiteral("No window picker without screen images and a window list."));
         return nullptr;
     }
-    return std::unique_ptr<ExposeSelector>(
-        new ExposeSelector(parent, screenImages, windowInfos, std::move(options), environment));
+    return std::unique_ptr<WindowPicker>(
+        new WindowPicker(parent, screenImages, windowInfos, std::move(options), environment));
 }
 
-ExposeSelector::ExposeSelector(SelectionProtocol* parent, const QList<QImage>& screenImages,
+WindowPicker::WindowPicker(SelectionProtocol* parent, const QList<QImage>& screenImages,
                                const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
                                const Environment& environment)
     : MultiScreenWindowManager(std::move(options), environment,
@@ -25,24 +25,24 @@ ExposeSelector::ExposeSelector(SelectionProtocol* parent, const QList<QImage>& s
                                    for (const auto& screen : screens)
                                        if (screen.frame == frame)
                                            scale = screen.backingScale;
-                                   return std::make_unique<ExposeSelectorView>(
+                                   return std::make_unique<WindowPickerView>(
                                        frame, clock ? *clock : Platform::Clock::system(), scale);
                                }),
       m_parent(parent),
       m_screenImagesArray(screenImages),
       m_windowInfoArray(windowInfos) {}
 
-ExposeSelector::~ExposeSelector() { tearDown(); }
+WindowPicker::~WindowPicker() { tearDown(); }
 
-QList<ExposeSelectorView*> ExposeSelector::exposeViews() const {
-    QList<ExposeSelectorView*> views;
+QList<WindowPickerView*> WindowPicker::pickerViews() const {
+    QList<WindowPickerView*> views;
     for (const auto& view : m_overlayViews)
-        views << static_cast<ExposeSelectorView*>(view.get());
+        views << static_cast<WindowPickerView*>(view.get());
     return views;
 }
 
-void ExposeSelector::giveWindowInfosToViews() {
-    const QList<ExposeSelectorView*> views = exposeViews();
+void WindowPicker::giveWindowInfosToViews() {
+    const QList<WindowPickerView*> views = pickerViews();
     for (int i = 0; i < views.size(); ++i) {
         const QRectF frame = m_viewFrames.at(i);
         // Back to front: the desktop entries end the list, so each view gets its desktop
@@ -55,7 +55,7 @@ void ExposeSelector::giveWindowInfosToViews() {
     }
 }
 
-bool ExposeSelector::startSelecting(Platform::Error* error) {
+bool WindowPicker::startSelecting(Platform::Error* error) {
     giveWindowInfosToViews();
     setWindowsIgnoresMouseEvents(false);
     if (m_windows.empty()) {
@@ -73,7 +73,7 @@ bool ExposeSelector::startSelecting(Platform::Error* error) {
             *error = grabError;
         return false;
     }
-    const QList<ExposeSelectorView*> views = exposeViews();
+    const QList<WindowPickerView*> views = pickerViews();
     for (int i = 0; i < views.size(); ++i) {
         views.at(i)->setParentSelector(this);
         views.at(i)->animateOut();
@@ -91,24 +91,24 @@ bool ExposeSelector::startSelecting(Platform::Error* error) {
     return true;
 }
 
-void ExposeSelector::polledMouseLocationChangedWithPoint(const QPointF& p) {
+void WindowPicker::polledMouseLocationChangedWithPoint(const QPointF& p) {
     m_currentScreenLocation = p;
     setViewCursorLocations();
 }
 
-void ExposeSelector::setViewCursorLocations() {
-    const QList<ExposeSelectorView*> views = exposeViews();
+void WindowPicker::setViewCursorLocations() {
+    const QList<WindowPickerView*> views = pickerViews();
     for (int i = 0; i < views.size(); ++i)
         views.at(i)->setCursorLocation(m_currentScreenLocation - m_viewFrames.at(i).topLeft());
 }
 
-void ExposeSelector::overlayMouseUp(const SelectorEvent& event) {
+void WindowPicker::overlayMouseUp(const SelectorEvent& event) {
     guarded([&] {
         if (m_closing)
             return;
         // The click's own place: the last poll may be up to one interval old.
         m_currentScreenLocation = event.location;
-        const QList<ExposeSelectorView*> views = exposeViews();
+        const QList<WindowPickerView*> views = pickerViews();
         for (int i = 0; i < views.size(); ++i) {
             const qint64 id = views.at(i)->idOfWindowAtPoint(m_currentScreenLocation - m_viewFrames.at(i).topLeft());
             if (id != -1)
@@ -118,28 +118,28 @@ void ExposeSelector::overlayMouseUp(const SelectorEvent& event) {
     });
 }
 
-void ExposeSelector::overlayRightMouseUp(const SelectorEvent&) {
+void WindowPicker::overlayRightMouseUp(const SelectorEvent&) {
     guarded([&] { endSelecting(); });
 }
 
-void ExposeSelector::overlayKeyDown(const SelectorEvent& event) {
+void WindowPicker::overlayKeyDown(const SelectorEvent& event) {
     guarded([&] {
         if (event.keyCode == kEscapeKeyCode)
             endSelecting();
     });
 }
 
-void ExposeSelector::endSelecting() {
+void WindowPicker::endSelecting() {
     // A second Escape or click while everything glides back must not report again.
     if (m_closing)
         return;
     m_closing = true;
     stopPollingMouseLocation();
-    for (ExposeSelectorView* view : exposeViews())
+    for (WindowPickerView* view : pickerViews())
         view->animateIn();
 }
 
-void ExposeSelector::animationComplete() {
+void WindowPicker::animationComplete() {
     ++m_viewsDoneAnimating;
     if (m_viewsDoneAnimating < quint64(m_overlayViews.size()) || m_reported)
         return;
@@ -154,7 +154,7 @@ void ExposeSelector::animationComplete() {
     }
 }
 
-void ExposeSelector::handleInternalFailure(const QString& what) {
+void WindowPicker::handleInternalFailure(const QString& what) {
     if (m_reported)
         return;
     m_reported = true;

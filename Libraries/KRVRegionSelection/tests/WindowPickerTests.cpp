@@ -1,6 +1,6 @@
 // The window picker on fake screens and windows, with time moved by hand.
 
-#include "Libraries/KRVRegionSelection/ExposeSelector.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Platform/Display/tests/FakeDisplay.h"
@@ -48,7 +48,7 @@ WindowInfoRef desktop(const QRectF& frame) {
     return info;
 }
 
-bool anyOverlap(const QList<QRectF>& boxes) { return ExposeSelectorView::anyBoxesOverlap(boxes); }
+bool anyOverlap(const QList<QRectF>& boxes) { return WindowPickerView::anyBoxesOverlap(boxes); }
 
 // ---- the spread layout ----------------------------------------------------------------------
 
@@ -70,7 +70,7 @@ TEST(SpreadLayout, KeepsSizesCentresAndScalesOnlyToFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QList<QRectF> out = ExposeSelectorView::spreadLayout(c.boxes, screen);
+        const QList<QRectF> out = WindowPickerView::spreadLayout(c.boxes, screen);
         ASSERT_EQ(out.size(), c.boxes.size());
         if (!c.expected.isEmpty()) {
             for (int i = 0; i < out.size(); ++i) {
@@ -81,7 +81,7 @@ TEST(SpreadLayout, KeepsSizesCentresAndScalesOnlyToFit) {
             }
         }
         EXPECT_FALSE(anyOverlap(out));
-        const QRectF bounds = ExposeSelectorView::boundingBoxOfRects(out);
+        const QRectF bounds = WindowPickerView::boundingBoxOfRects(out);
         EXPECT_LE(bounds.width(), screen.width() + 0.01);
         EXPECT_LE(bounds.height(), screen.height() + 0.01);
     }
@@ -89,7 +89,7 @@ TEST(SpreadLayout, KeepsSizesCentresAndScalesOnlyToFit) {
 
 TEST(SpreadLayout, SameCentreSendsTheFirstLeftAndTheSecondRight) {
     const QList<QRectF> out =
-        ExposeSelectorView::spreadLayout({QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100)}, QSizeF(2000, 2000));
+        WindowPickerView::spreadLayout({QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100)}, QSizeF(2000, 2000));
     ASSERT_EQ(out.size(), 2);
     EXPECT_LT(out[0].x(), out[1].x());
     EXPECT_NEAR(out[0].y(), out[1].y(), 1e-3);
@@ -102,8 +102,8 @@ TEST(SpreadLayout, TinyWindowsBesideAFullScreenOneEndSoon) {
     for (int i = 0; i < 49; ++i)
         boxes << QRectF(700 + (i % 7), 400 + (i / 7), 3, 3);
     int steps = 0;
-    const QList<QRectF> out = ExposeSelectorView::spreadLayout(boxes, QSizeF(1440, 900), &steps);
-    EXPECT_LT(steps, ExposeSelectorView::kMaxSpreadSteps);
+    const QList<QRectF> out = WindowPickerView::spreadLayout(boxes, QSizeF(1440, 900), &steps);
+    EXPECT_LT(steps, WindowPickerView::kMaxSpreadSteps);
     EXPECT_FALSE(anyOverlap(out));
 }
 
@@ -121,12 +121,12 @@ public:
             windows << desktop(screen.frame);
         QImage image(1440, 900, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::gray);
-        picker = ExposeSelector::create(&parent, {image, image}, windows, nullptr, env);
+        picker = WindowPicker::create(&parent, {image, image}, windows, nullptr, env);
         ASSERT_TRUE(picker);
         Platform::Error error;
         ASSERT_TRUE(picker->startSelecting(&error)) << error.message.toStdString();
     }
-    ExposeSelectorView* view(int i) { return picker->exposeViews().at(i); }
+    WindowPickerView* view(int i) { return picker->pickerViews().at(i); }
     SelectorEvent at(QPointF p, int key = -1) {
         SelectorEvent e;
         e.location = p;
@@ -141,7 +141,7 @@ public:
     Platform::ManualClock clock;
     FakeOverlayHost host;
     RecordingParent parent;
-    std::unique_ptr<ExposeSelector> picker;
+    std::unique_ptr<WindowPicker> picker;
 };
 
 TEST_F(Picker, EachScreenShowsItsDesktopThenItsWindowsBackToFront) {
@@ -150,7 +150,7 @@ TEST_F(Picker, EachScreenShowsItsDesktopThenItsWindowsBackToFront) {
     open({window(11, QRectF(100, 100, 300, 200)), window(12, QRectF(150, 150, 300, 200)),
           window(13, QRectF(1000, 400, 442, 50)), window(14, QRectF(1100, 100, 343, 3)),
           window(15, QRectF(1300, 500, 400, 300))});
-    auto ids = [](ExposeSelectorView* v) {
+    auto ids = [](WindowPickerView* v) {
         QList<qint32> out;
         for (const auto& info : v->windowInfos())
             out << info->windowID();
@@ -166,7 +166,7 @@ TEST_F(Picker, EachScreenShowsItsDesktopThenItsWindowsBackToFront) {
 
     // The windows glide apart while the desktop dims; then none overlaps.
     clock.advance(300ms);
-    EXPECT_DOUBLE_EQ(view(0)->desktopLayer()->opacity, ExposeSelectorView::kDimmedOpacity);
+    EXPECT_DOUBLE_EQ(view(0)->desktopLayer()->opacity, WindowPickerView::kDimmedOpacity);
     QList<QRectF> frames;
     for (const auto& info : view(0)->windowInfos())
         frames << view(0)->layerForWindowId(info->windowID())->frame;
@@ -203,7 +203,7 @@ TEST_F(Picker, HoverNamesTheWindowAndAClickChoosesItOnce) {
     EXPECT_TRUE(parent.reports.isEmpty()); // not before everything has glided back
     // A second click and Escape while closing change nothing.
     picker->overlayMouseUp(at(thumbnailCentre(12)));
-    picker->overlayKeyDown(at({}, ExposeSelector::kEscapeKeyCode));
+    picker->overlayKeyDown(at({}, WindowPicker::kEscapeKeyCode));
     picker->overlayRightMouseUp(at({}));
     clock.advance(400ms);
     EXPECT_EQ(parent.reports, QStringList{QStringLiteral("window 11")});
@@ -219,7 +219,7 @@ TEST_F(Picker, EscapeRightClickOrClickBesideCancelOnce) {
         const char* what;
         std::function<void(Picker&)> act;
     } cases[] = {
-        {"escape", [](Picker& p) { p.picker->overlayKeyDown(p.at({}, ExposeSelector::kEscapeKeyCode)); }},
+        {"escape", [](Picker& p) { p.picker->overlayKeyDown(p.at({}, WindowPicker::kEscapeKeyCode)); }},
         {"right click", [](Picker& p) { p.picker->overlayRightMouseUp(p.at({})); }},
         {"click on the desktop", [](Picker& p) { p.picker->overlayMouseUp(p.at(QPointF(5, 5))); }},
         {"click on an empty screen", [](Picker& p) { p.picker->overlayMouseUp(p.at(QPointF(2000, 450))); }},
@@ -233,7 +233,7 @@ TEST_F(Picker, EscapeRightClickOrClickBesideCancelOnce) {
         picker->overlayKeyDown(at({}, 0));
         EXPECT_FALSE(picker->isClosing());
         c.act(*this);
-        picker->overlayKeyDown(at({}, ExposeSelector::kEscapeKeyCode));
+        picker->overlayKeyDown(at({}, WindowPicker::kEscapeKeyCode));
         clock.advance(400ms);
         EXPECT_EQ(parent.reports, QStringList{QStringLiteral("cancelled")});
         picker.reset();
@@ -305,16 +305,16 @@ TEST_F(PickerEntry, ShowsWindowsWithPicturesAndDropsTransparentOnes) {
     addWindow(22, QRect(500, 100, 300, 200), Qt::transparent);
     addWindow(23, QRect(900, 100, 300, 200), QColor()); // went away before its picture
     RegionSelectorController controller(&listener, nullptr, env, sources);
-    ASSERT_TRUE(controller.startSelectingExpose());
+    ASSERT_TRUE(controller.startPickingWindow());
     EXPECT_EQ(controller.currentSelectionMode(), 2);
     QList<qint32> ids;
     for (const auto& info : controller.windowInfos())
         ids << info->windowID();
     EXPECT_EQ(ids, (QList<qint32>{21, 0, 0}));
-    ExposeSelector* picker = controller.exposeSelector();
+    WindowPicker* picker = controller.windowPicker();
     ASSERT_TRUE(picker);
     clock.advance(300ms);
-    Layer* thumbnail = picker->exposeViews().at(0)->layerForWindowId(21);
+    Layer* thumbnail = picker->pickerViews().at(0)->layerForWindowId(21);
     ASSERT_TRUE(thumbnail);
     EXPECT_FALSE(thumbnail->contents.isNull());
     picker->overlayMouseUp(SelectorEvent{thumbnail->frame.center(), 0, -1, {}, {}});
@@ -342,7 +342,7 @@ TEST_F(PickerEntry, WindowsWithoutPicturesFailNamingTheCauseInsteadOfReadingAsCa
         addWindow(22, QRect(500, 100, 300, 200), c.fill);
         listener.errors.clear();
         RegionSelectorController controller(&listener, nullptr, env, sources);
-        EXPECT_FALSE(controller.startSelectingExpose());
+        EXPECT_FALSE(controller.startPickingWindow());
         ASSERT_EQ(listener.errors.size(), 1);
         EXPECT_EQ(listener.errors[0].message, RegionSelectorController::noWindowPicturesText());
         EXPECT_TRUE(listener.errors[0].recoverySuggestion.contains(QString::fromLatin1(c.cause)))

@@ -1,4 +1,4 @@
-#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 
 #include "Platform/Core/Log.h"
 #include "Platform/Desktop/ScreenAdditions.h"
@@ -21,13 +21,13 @@ bool overlapsWithArea(const QRectF& a, const QRectF& b) {
     return i.width() > 0 && i.height() > 0;
 }
 
-QRectF frameOf(const NSScreenHelper::Screen& screen, bool visible) {
+QRectF frameOf(const ScreenLookup::Screen& screen, bool visible) {
     return visible ? screen.visibleFrame : screen.frame;
 }
 
 } // namespace
 
-std::optional<NSScreenHelper::Screen> NSScreenHelper::screenContainingPoint(const QPointF& point,
+std::optional<ScreenLookup::Screen> ScreenLookup::screenContainingPoint(const QPointF& point,
                                                                             bool usingVisibleFrame,
                                                                             const ScreenList& screens) {
     for (const Screen& screen : screens)
@@ -36,32 +36,32 @@ std::optional<NSScreenHelper::Screen> NSScreenHelper::screenContainingPoint(cons
     return std::nullopt;
 }
 
-std::optional<NSScreenHelper::Screen> NSScreenHelper::screenForPoint(const QPointF& point,
+std::optional<ScreenLookup::Screen> ScreenLookup::screenForPoint(const QPointF& point,
                                                                      const ScreenList& screens) {
     return ScreenAdditions::screenForPoint(point, screens);
 }
 
-std::optional<quint64> NSScreenHelper::screenIDForPt(const QPointF& point, const ScreenList& screens) {
+std::optional<quint64> ScreenLookup::screenIDForPt(const QPointF& point, const ScreenList& screens) {
     for (qsizetype i = 0; i < screens.size(); ++i)
         if (holdsHalfOpen(screens[i].frame.adjusted(0, 0, 0, 1), point))
             return quint64(i);
     return std::nullopt;
 }
 
-QRectF NSScreenHelper::screenRectForPoint(const QPointF& point, const ScreenList& screens) {
+QRectF ScreenLookup::screenRectForPoint(const QPointF& point, const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (holdsHalfOpen(screen.frame.adjusted(-1, -1, 1, 1), point))
             return screen.frame;
     return QRectF(0, 0, 0, 0);
 }
 
-std::optional<NSScreenHelper::Screen> NSScreenHelper::screenContainingRect(const QRectF& rect,
+std::optional<ScreenLookup::Screen> ScreenLookup::screenContainingRect(const QRectF& rect,
                                                                            bool usingVisibleFrame,
                                                                            const ScreenList& screens) {
     return ScreenAdditions::screenContainingRect(rect, usingVisibleFrame, screens);
 }
 
-NSScreenHelper::ScreenList NSScreenHelper::screensIntersectingRect(const QRectF& rect, bool usingVisibleFrame,
+ScreenLookup::ScreenList ScreenLookup::screensIntersectingRect(const QRectF& rect, bool usingVisibleFrame,
                                                                    const ScreenList& screens) {
     ScreenList list;
     for (const Screen& screen : screens)
@@ -70,14 +70,14 @@ NSScreenHelper::ScreenList NSScreenHelper::screensIntersectingRect(const QRectF&
     return list;
 }
 
-bool NSScreenHelper::screensContainRect(const QRectF& rect, const ScreenList& screens) {
+bool ScreenLookup::screensContainRect(const QRectF& rect, const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (screenContainsRect(screen, rect))
             return true;
     return false;
 }
 
-std::optional<NSScreenHelper::Screen> NSScreenHelper::screenNotContainingRect(const QRectF& rect,
+std::optional<ScreenLookup::Screen> ScreenLookup::screenNotContainingRect(const QRectF& rect,
                                                                               const ScreenList& screens) {
     for (qsizetype i = screens.size(); i-- > 0;)
         if (!screenContainsRect(screens[i], rect))
@@ -85,24 +85,24 @@ std::optional<NSScreenHelper::Screen> NSScreenHelper::screenNotContainingRect(co
     return std::nullopt;
 }
 
-bool NSScreenHelper::selectionSpansDisplays(const QRectF& rect, const ScreenList& screens) {
+bool ScreenLookup::selectionSpansDisplays(const QRectF& rect, const ScreenList& screens) {
     return screensIntersectingRect(rect, false, screens).size() > 1;
 }
 
-bool NSScreenHelper::screenContainsRect(const Screen& screen, const QRectF& rect) {
+bool ScreenLookup::screenContainsRect(const Screen& screen, const QRectF& rect) {
     return screen.frame.intersected(rect) == rect;
 }
 
-qreal NSScreenHelper::scaleFactor(const Screen& screen) {
+qreal ScreenLookup::scaleFactor(const Screen& screen) {
     return screen.backingScale > 0 ? screen.backingScale : 1;
 }
 
-QRectF NSScreenHelper::convertRectToBacking(const Screen& screen, const QRectF& rect) {
+QRectF ScreenLookup::convertRectToBacking(const Screen& screen, const QRectF& rect) {
     const qreal s = scaleFactor(screen);
     return QRectF(rect.x() * s, rect.y() * s, rect.width() * s, rect.height() * s);
 }
 
-QRectF NSScreenHelper::rectPinnedToInitialScreen(const QRectF& rect, const QPointF& anchor,
+QRectF ScreenLookup::rectPinnedToInitialScreen(const QRectF& rect, const QPointF& anchor,
                                                  const ScreenList& screens) {
     for (const Screen& screen : screens) {
         if (!holdsClosed(screen.frame, anchor))
@@ -114,7 +114,7 @@ QRectF NSScreenHelper::rectPinnedToInitialScreen(const QRectF& rect, const QPoin
     return rect;
 }
 
-QRectF NSScreenHelper::rectPinnedToInitialScreenKeepsBounds(const QRectF& rect, const QPointF& p,
+QRectF ScreenLookup::rectPinnedToInitialScreenKeepsBounds(const QRectF& rect, const QPointF& p,
                                                             const ScreenList& screens) {
     for (const Screen& screen : screens) {
         if (!holdsHalfOpen(screen.frame, p))
@@ -129,7 +129,7 @@ QRectF NSScreenHelper::rectPinnedToInitialScreenKeepsBounds(const QRectF& rect, 
     return rect;
 }
 
-QRectF NSScreenHelper::rectThatFitsScreen(const QRectF& S, const QPointF& a, const QPointF& d, qreal k) {
+QRectF ScreenLookup::rectThatFitsScreen(const QRectF& S, const QPointF& a, const QPointF& d, qreal k) {
     const QRectF grown = S.adjusted(-1, -1, 1, 1);
     QPointF o;
     QPointF q;
@@ -177,7 +177,7 @@ QRectF NSScreenHelper::rectThatFitsScreen(const QRectF& S, const QPointF& a, con
     return QRectF(o.x(), o.y(), w, h);
 }
 
-QRectF NSScreenHelper::rectThatFitsScreenForHorizontalSide(const QRectF& S, const QPointF& a, const QPointF& c,
+QRectF ScreenLookup::rectThatFitsScreenForHorizontalSide(const QRectF& S, const QPointF& a, const QPointF& c,
                                                            qreal k) {
     const qreal D = 2 * std::abs(a.x() - c.x());
     const qreal rightX = c.x() > a.x() ? c.x() : c.x() + D;
@@ -189,7 +189,7 @@ QRectF NSScreenHelper::rectThatFitsScreenForHorizontalSide(const QRectF& S, cons
     return QRectF(r2.x() - std::abs(r2.width()), r2.y(), 2 * std::abs(r2.width()), r2.height());
 }
 
-QRectF NSScreenHelper::rectThatFitsScreenForVerticalSide(const QRectF& S, const QPointF& a, const QPointF& c,
+QRectF ScreenLookup::rectThatFitsScreenForVerticalSide(const QRectF& S, const QPointF& a, const QPointF& c,
                                                          qreal k) {
     const qreal D = 2 * std::abs(a.y() - c.y());
     const qreal upperY = c.y() > a.y() ? c.y() : c.y() + D;

@@ -9,15 +9,15 @@
 #include <QRectF>
 #include <QSizeF>
 
-class ExposeSelector;
+class WindowPicker;
 
 // One screen of the window picker: the dimmed desktop and a thumbnail of every window on
 // the screen, spread apart so that none overlaps another. Layers are in the view's y-up
 // points (origin at the screen's bottom-left corner).
-class ExposeSelectorView : public OverlayView {
+class WindowPickerView : public OverlayView {
 public:
-    ExposeSelectorView(const QRectF& frame, Platform::Clock& clock, qreal backingScale = 1);
-    ~ExposeSelectorView() override;
+    WindowPickerView(const QRectF& frame, Platform::Clock& clock, qreal backingScale = 1);
+    ~WindowPickerView() override;
 
     static constexpr std::chrono::milliseconds kFadeDuration{260};
     // The layers' own glide when their frames change.
@@ -34,7 +34,7 @@ public:
     Layer* rootLayer() override { return &m_root; }
     void setChangeHandler(std::function<void(const QRegion&)> handler) override { m_changed = std::move(handler); }
 
-    void setParentSelector(ExposeSelector* selector) { m_parentSelector = selector; }
+    void setParentSelector(WindowPicker* selector) { m_parentSelector = selector; }
     void addWindowInfo(const WindowInfoRef& info);
     const QList<WindowInfoRef>& windowInfos() const { return m_windowInfos; }
     WindowInfoRef desktopWindowInfo() const { return m_desktopWindowInfo; }
@@ -75,10 +75,10 @@ private:
     qreal m_backingScale;
     LayerAnimator m_animator;
     std::function<void(const QRegion&)> m_changed;
-    Layer m_root{QStringLiteral("exposeView")};
+    Layer m_root{QStringLiteral("windowPickerView")};
     QList<WindowInfoRef> m_windowInfos;
     WindowInfoRef m_desktopWindowInfo;
-    ExposeSelector* m_parentSelector = nullptr;
+    WindowPicker* m_parentSelector = nullptr;
     QHash<qint32, Layer*> m_windowIDsToLayers;
     Layer* m_hoverLayer = nullptr;
     bool m_trackCursor = false;

@@ -33,12 +33,12 @@ enum class SpecialCaseApp : qint32 {
     Xcode = 7,
 };
 
-class AXUIHelper {
+class AccessibilityQueries {
 public:
     using Element = Platform::Accessibility::Element;
     using Cancelled = std::function<bool()>;
 
-    explicit AXUIHelper(Platform::Accessibility::AccessibilityService& service) : m_service(service) {}
+    explicit AccessibilityQueries(Platform::Accessibility::AccessibilityService& service) : m_service(service) {}
 
     Platform::Accessibility::AccessibilityService& service() const { return m_service; }
 
@@ -47,7 +47,7 @@ public:
     QString titleForElement(const Element& element) const;
     QSizeF sizeOfElement(const Element& element) const;
     // YES converts to bottom-left global coordinates.
-    QRectF getRectOfAXUIElement(const Element& element, bool inNSCoordinates) const;
+    QRectF rectOfElement(const Element& element, bool inYUpCoordinates) const;
     bool isElementEnabled(const Element& element) const;
     bool childrenAvailableForElement(const Element& element) const;
     QString urlForWebAreaElement(const Element& element) const;
@@ -59,7 +59,7 @@ public:
     bool elementHasParentWindow(const Element& element) const;
     Element parentWindowForElement(const Element& element) const;
     bool isElementScrollArea(const Element& element) const;
-    Element copyAXScrollAreaParentInAXWindow(const Element& element) const;
+    Element copyScrollAreaParentInWindow(const Element& element) const;
     Element copyHighestScrollAreaForScrollArea(const Element& element) const;
     Element getChildNamed(Platform::Accessibility::Role role, const Element& parent) const;
     Element childForElement(const Element& element, Platform::Accessibility::Role role,
@@ -117,11 +117,11 @@ private:
 // 4 only the combined capture.
 class ScrollDirectionHelpers {
 public:
-    static qint32 possibleScrollDirectionOfScrollArea(const AXUIHelper& ax, const AXUIHelper::Element& area);
-    static qint32 possibleNoSpecialCaseScrollDirectionOfScrollArea(const AXUIHelper& ax,
-                                                                   const AXUIHelper::Element& area);
-    static qint32 possibleWordSpecialCaseDirectionOfScrollArea(const AXUIHelper& ax,
-                                                               const AXUIHelper::Element& area);
+    static qint32 possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax, const AccessibilityQueries::Element& area);
+    static qint32 possibleNoSpecialCaseScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                                   const AccessibilityQueries::Element& area);
+    static qint32 possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                               const AccessibilityQueries::Element& area);
     static qint32 possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(
-        const AXUIHelper& ax, const AXUIHelper::Element& area, Platform::Accessibility::Role childRole);
+        const AccessibilityQueries& ax, const AccessibilityQueries::Element& area, Platform::Accessibility::Role childRole);
 };

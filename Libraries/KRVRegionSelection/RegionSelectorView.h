@@ -27,10 +27,10 @@ public:
 // Everything one overlay shows on its screen, as a layer tree in the view's own y-up points
 // (origin at the screen's bottom-left corner). It has no widget: the overlay window paints
 // `rootLayer()`, and tests read the layers.
-class CGRegionSelectorView : public OverlayView {
+class RegionSelectorView : public OverlayView {
 public:
-    CGRegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock);
-    ~CGRegionSelectorView() override;
+    RegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock);
+    ~RegionSelectorView() override;
 
     static constexpr qreal kHandleSize = 14;
     static constexpr qreal kMagnifierWidth = 104;

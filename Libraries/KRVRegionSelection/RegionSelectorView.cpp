@@ -1,4 +1,4 @@
-#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Core/Format.h"
@@ -35,7 +35,7 @@ QColor withAlpha(QColor c, qreal alpha) {
 
 } // namespace
 
-CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock)
+RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock)
     : m_options(std::move(options)), m_clock(clock), m_animator(clock) {
     m_root.frame = QRectF(QPointF(0, 0), frame.size());
     m_lineWidth = m_options->selectionLineWidth;
@@ -154,12 +154,12 @@ CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRe
     reset();
 }
 
-CGRegionSelectorView::~CGRegionSelectorView() {
+RegionSelectorView::~RegionSelectorView() {
     m_diffTimer.cancel();
     m_animator.stopAll();
 }
 
-void CGRegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qreal opacity,
+void RegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qreal opacity,
                                           std::vector<std::pair<const Layer*, Painted>>& out) const {
     // What a layer looks like depends on its ancestors' opacity too: a fading magnifier
     // repaints its content and label although they themselves did not change.
@@ -217,13 +217,13 @@ void CGRegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qr
         collectPainted(sub.get(), layer == &m_root ? QPointF(0, 0) : at, opacity, out);
 }
 
-void CGRegionSelectorView::changed() {
+void RegionSelectorView::changed() {
     // One comparison per turn of the event loop, however many layers a poll touched.
     if (!m_diffTimer.isActive())
         m_diffTimer = m_clock.schedule(std::chrono::milliseconds(0), [this] { diffAndReport(); });
 }
 
-void CGRegionSelectorView::diffAndReport() {
+void RegionSelectorView::diffAndReport() {
     std::vector<std::pair<const Layer*, Painted>> now;
     now.reserve(m_painted.size() + 4);
     collectPainted(&m_root, QPointF(0, 0), 1, now);
@@ -314,7 +314,7 @@ void greyDarkenedRow(const quint32* in, quint32* out, int width) {
 
 } // namespace
 
-void CGRegionSelectorView::prepareDarkenedCopies(const QList<QSize>& pixelSizes) {
+void RegionSelectorView::prepareDarkenedCopies(const QList<QSize>& pixelSizes) {
     std::vector<QImage> made;
     for (const QSize& size : pixelSizes) {
         QImage buffer(size, QImage::Format_RGB32);
@@ -325,13 +325,13 @@ void CGRegionSelectorView::prepareDarkenedCopies(const QList<QSize>& pixelSizes)
     g_preparedCopies = std::move(made);
 }
 
-void CGRegionSelectorView::dropPreparedCopies() {
+void RegionSelectorView::dropPreparedCopies() {
     std::vector<QImage> dropped;
     QMutexLocker lock(&g_preparedCopiesMutex);
     dropped.swap(g_preparedCopies);
 }
 
-QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
+QImage RegionSelectorView::grayDarkenedCopy(const QImage& screen) {
     if (screen.isNull())
         return {};
     QImage source = screen;
@@ -366,7 +366,7 @@ QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
     return grey;
 }
 
-void CGRegionSelectorView::setFullScreenImage(const QImage& image, qreal scale) {
+void RegionSelectorView::setFullScreenImage(const QImage& image, qreal scale) {
     if (image.isNull())
         return;
     m_scale = scale > 0 ? scale : 1;
@@ -379,7 +379,7 @@ void CGRegionSelectorView::setFullScreenImage(const QImage& image, qreal scale) 
     changed();
 }
 
-void CGRegionSelectorView::setCursor(const QImage& cursor, const QPointF& location) {
+void RegionSelectorView::setCursor(const QImage& cursor, const QPointF& location) {
     if (cursor.isNull() || !m_options->showCursor)
         return;
     if (!m_cursor)
@@ -391,7 +391,7 @@ void CGRegionSelectorView::setCursor(const QImage& cursor, const QPointF& locati
     changed();
 }
 
-void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
+void RegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
                                             const QList<QRectF>& occlusionRects, bool aspectMode) {
     Q_UNUSED(animate);
     // The same rectangle with a new scroll direction or new windows in front of it still
@@ -446,7 +446,7 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
     changed();
 }
 
-void CGRegionSelectorView::addSelectionLayerForRect(const QRectF& viewRect) {
+void RegionSelectorView::addSelectionLayerForRect(const QRectF& viewRect) {
     Layer* region = m_root.add(QStringLiteral("finished-region"));
     region->z = 1;
     region->frame = viewRect;
@@ -466,12 +466,12 @@ void CGRegionSelectorView::addSelectionLayerForRect(const QRectF& viewRect) {
     changed();
 }
 
-void CGRegionSelectorView::reset() {
+void RegionSelectorView::reset() {
     m_rectSelection = QRectF();
     m_rectCursor.fill(QRectF());
 }
 
-bool CGRegionSelectorView::setCursorLocation(const QPointF& point) {
+bool RegionSelectorView::setCursorLocation(const QPointF& point) {
     const QPointF p(std::trunc(point.x()), std::trunc(point.y()));
     m_cursorLocation = p;
     m_horizontalLine->path = QPainterPath();
@@ -489,7 +489,7 @@ bool CGRegionSelectorView::setCursorLocation(const QPointF& point) {
     return overButton;
 }
 
-void CGRegionSelectorView::placeAccessories() {
+void RegionSelectorView::placeAccessories() {
     const qreal x = m_cursorLocation.x(), y = m_cursorLocation.y();
     const bool onThisScreen = x >= 0 && x < m_root.frame.width() && y >= 0 && y <= m_root.frame.height();
     const bool tipShown = m_tipWanted && onThisScreen;
@@ -524,7 +524,7 @@ void CGRegionSelectorView::placeAccessories() {
     m_regionTip->frame.moveTopLeft(tip);
 }
 
-void CGRegionSelectorView::hideCrosshairs(bool hide) {
+void RegionSelectorView::hideCrosshairs(bool hide) {
     m_crosshairsHidden = hide;
     if (!hide) {
         for (Layer* tip : m_scrollTips)
@@ -549,29 +549,29 @@ void CGRegionSelectorView::hideCrosshairs(bool hide) {
     changed();
 }
 
-void CGRegionSelectorView::setMagnifierShowing(bool show) {
+void RegionSelectorView::setMagnifierShowing(bool show) {
     m_magnifierWanted = show && !m_crosshairsHidden;
     placeAccessories();
     changed();
 }
 
-void CGRegionSelectorView::showRegionTipLayer(bool show) {
+void RegionSelectorView::showRegionTipLayer(bool show) {
     m_tipWanted = show && !m_crosshairsHidden;
     placeAccessories();
     changed();
 }
 
-void CGRegionSelectorView::setModifiedVertCrosshairShowing(bool show) {
+void RegionSelectorView::setModifiedVertCrosshairShowing(bool show) {
     m_verticalLine->lineWidth = show ? 2 : 1;
     changed();
 }
 
-void CGRegionSelectorView::setModifiedHorizCrosshairShowing(bool show) {
+void RegionSelectorView::setModifiedHorizCrosshairShowing(bool show) {
     m_horizontalLine->lineWidth = show ? 2 : 1;
     changed();
 }
 
-void CGRegionSelectorView::fadeAccessories(bool fadeOut) {
+void RegionSelectorView::fadeAccessories(bool fadeOut) {
     const qreal from = m_magnifier->opacity;
     const qreal to = fadeOut ? 0 : 1;
     // Every fast poll asks again: a fade under way keeps its pace.
@@ -586,7 +586,7 @@ void CGRegionSelectorView::fadeAccessories(bool fadeOut) {
                        [this] { changed(); });
 }
 
-void CGRegionSelectorView::mouseDown() {
+void RegionSelectorView::mouseDown() {
     m_isMouseDown = true;
     if (m_fullScreenButton)
         m_fullScreenButton->hidden = true;
@@ -597,7 +597,7 @@ void CGRegionSelectorView::mouseDown() {
     changed();
 }
 
-void CGRegionSelectorView::mouseUp() {
+void RegionSelectorView::mouseUp() {
     m_isMouseDown = false;
     if (m_fullScreenButton)
         m_fullScreenButton->hidden = true;
@@ -608,7 +608,7 @@ void CGRegionSelectorView::mouseUp() {
     changed();
 }
 
-void CGRegionSelectorView::customResetCursorRects() {
+void RegionSelectorView::customResetCursorRects() {
     if (m_isMouseDown)
         return;
     const QRectF r = m_rectSelection;
@@ -625,7 +625,7 @@ void CGRegionSelectorView::customResetCursorRects() {
                 QRectF(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
 }
 
-qint32 CGRegionSelectorView::cursorRectIndexAtPt(const QPointF& p) const {
+qint32 RegionSelectorView::cursorRectIndexAtPt(const QPointF& p) const {
     for (int i = 0; i < 9; ++i) {
         const QRectF& z = m_rectCursor[i];
         if (z.width() > 0 && z.height() > 0 && p.x() >= z.left() && p.x() < z.right() && p.y() >= z.top() &&
@@ -635,7 +635,7 @@ qint32 CGRegionSelectorView::cursorRectIndexAtPt(const QPointF& p) const {
     return -1;
 }
 
-void CGRegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimension) {
+void RegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimension) {
     m_rawSnapGridRect = rect;
     const qreal bw = m_lineWidth;
     m_aspectSnapGrid = rect.adjusted(-bw, -bw, bw, bw);
@@ -650,18 +650,18 @@ void CGRegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimensi
     changed();
 }
 
-void CGRegionSelectorView::setSnapGridSnapped(bool snapped) {
+void RegionSelectorView::setSnapGridSnapped(bool snapped) {
     m_snapGridSnapped = snapped;
     m_aspectLabel->opacity = snapped ? 1.0 : 0.5;
     changed();
 }
 
-void CGRegionSelectorView::showViewsSnapGrid() {
+void RegionSelectorView::showViewsSnapGrid() {
     m_aspect->hidden = false;
     changed();
 }
 
-void CGRegionSelectorView::clearViewsSnapGrid() {
+void RegionSelectorView::clearViewsSnapGrid() {
     m_aspectSnapGrid = QRectF();
     m_aspect->hidden = true;
     changed();
@@ -678,13 +678,13 @@ const QColor kWhite(Qt::white);
 Layer* addLine(Layer* panel, const QString& name, qreal top) {
     Layer* line = panel->add(name);
     line->font.setPixelSize(18);
-    line->frame = QRectF(0, top - 24, CGRegionSelectorView::kReadyPanelWidth, 24);
+    line->frame = QRectF(0, top - 24, RegionSelectorView::kReadyPanelWidth, 24);
     line->z = 6;
     return line;
 }
 } // namespace
 
-void CGRegionSelectorView::buildReadyPanel() {
+void RegionSelectorView::buildReadyPanel() {
     m_readyPanel = static_cast<FixedSizeLayer*>(
         m_selection->addSublayer(std::make_unique<FixedSizeLayer>(QStringLiteral("ready-panel"))));
     m_readyPanel->fixedSize = QSizeF(kReadyPanelWidth, kReadyPanelHeight);
@@ -727,7 +727,7 @@ void CGRegionSelectorView::buildReadyPanel() {
                           {Platform::tr(kTable, QStringLiteral(" to stop recording")), kWhite}};
 }
 
-void CGRegionSelectorView::updateMicLine() {
+void RegionSelectorView::updateMicLine() {
     if (!m_micLine)
         return;
     const QString name = m_options->audioName.trimmed();
@@ -737,7 +737,7 @@ void CGRegionSelectorView::updateMicLine() {
     changed();
 }
 
-void CGRegionSelectorView::updateSystemAudioLine() {
+void RegionSelectorView::updateSystemAudioLine() {
     if (!m_systemLine)
         return;
     Layer::TextRun state;
@@ -751,7 +751,7 @@ void CGRegionSelectorView::updateSystemAudioLine() {
     changed();
 }
 
-void CGRegionSelectorView::placeReadyPanel() {
+void RegionSelectorView::placeReadyPanel() {
     if (!m_readyPanel)
         return;
     const QSizeF parent = m_selection->frame.size();
@@ -760,7 +760,7 @@ void CGRegionSelectorView::placeReadyPanel() {
     showReadyLayer(m_readyWanted);
 }
 
-void CGRegionSelectorView::showReadyLayer(bool show) {
+void RegionSelectorView::showReadyLayer(bool show) {
     m_readyWanted = show;
     if (!m_readyPanel)
         return;
@@ -772,13 +772,13 @@ void CGRegionSelectorView::showReadyLayer(bool show) {
 
 // ---- buttons ------------------------------------------------------------------------------
 
-qreal CGRegionSelectorView::indentedTitleWidth(const QString& title, qreal scale) {
+qreal RegionSelectorView::indentedTitleWidth(const QString& title, qreal scale) {
     QFont font;
     font.setPixelSize(int(16 * scale));
     return std::trunc(QFontMetricsF(font).horizontalAdvance(title) + 2 * 20 * scale);
 }
 
-bool CGRegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions) {
+bool RegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions) {
     const qreal area = button.width() * button.height();
     if (area <= 0)
         return false;
@@ -790,7 +790,7 @@ bool CGRegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, con
     return false;
 }
 
-void CGRegionSelectorView::handleShowingScrollingButtons(qint32 direction, const QRectF& r, const QList<QRectF>& occlusions) {
+void RegionSelectorView::handleShowingScrollingButtons(qint32 direction, const QRectF& r, const QList<QRectF>& occlusions) {
     for (Layer*& button : m_scrollButtons) {
         if (button) {
             m_animator.stop(QStringLiteral("bounce-") + button->name);
@@ -819,7 +819,7 @@ void CGRegionSelectorView::handleShowingScrollingButtons(qint32 direction, const
     }
 }
 
-void CGRegionSelectorView::beginBounce(int i) {
+void RegionSelectorView::beginBounce(int i) {
     Layer* button = m_scrollButtons[size_t(i)];
     Layer* arrow = button->sublayers().front().get();
     const QPointF rest = arrow->frame.topLeft();
@@ -837,7 +837,7 @@ void CGRegionSelectorView::beginBounce(int i) {
                        true, [this] { changed(); });
 }
 
-void CGRegionSelectorView::stopAnimations() {
+void RegionSelectorView::stopAnimations() {
     for (Layer* button : m_scrollButtons) {
         if (!button)
             continue;
@@ -849,21 +849,21 @@ void CGRegionSelectorView::stopAnimations() {
     changed();
 }
 
-void CGRegionSelectorView::hideScrollingButtons() {
+void RegionSelectorView::hideScrollingButtons() {
     for (Layer* button : m_scrollButtons)
         if (button)
             button->hidden = true;
     changed();
 }
 
-void CGRegionSelectorView::hideAllButtons() {
+void RegionSelectorView::hideAllButtons() {
     hideScrollingButtons();
     if (m_fullScreenButton)
         m_fullScreenButton->hidden = true;
     changed();
 }
 
-void CGRegionSelectorView::showAndPlaceFullScreenButton() {
+void RegionSelectorView::showAndPlaceFullScreenButton() {
     if (!m_fullScreenButton)
         return;
     m_fullScreenButton->text = Platform::tr(kTable, QStringLiteral("Fullscreen"));
@@ -874,7 +874,7 @@ void CGRegionSelectorView::showAndPlaceFullScreenButton() {
     changed();
 }
 
-bool CGRegionSelectorView::setUpButtonTooltips(const QPointF& p) {
+bool RegionSelectorView::setUpButtonTooltips(const QPointF& p) {
     for (int i = 0; i < 3; ++i) {
         Layer* button = m_scrollButtons[size_t(i)];
         if (!button || button->hidden || !button->frame.contains(p))
@@ -899,7 +899,7 @@ bool CGRegionSelectorView::setUpButtonTooltips(const QPointF& p) {
     return false;
 }
 
-bool CGRegionSelectorView::pressButtonAtPoint(const QPointF& p) {
+bool RegionSelectorView::pressButtonAtPoint(const QPointF& p) {
     if (!m_delegate)
         return false;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,6 @@
 // The accessibility lookups over a fake tree: the program-specific rules, the scroll
 // directions, the crops, and what nothing gives.
-#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 #include "Platform/Display/tests/FakeDisplay.h"
@@ -37,7 +37,7 @@ struct Program {
 
 } // namespace
 
-TEST(AXUIHelper, SpecialCaseByProgramNameIgnoringLetterCaseOnly) {
+TEST(AccessibilityQueries, SpecialCaseByProgramNameIgnoringLetterCaseOnly) {
     struct Case {
         const char* name;
         SpecialCaseApp code;
@@ -52,12 +52,12 @@ TEST(AXUIHelper, SpecialCaseByProgramNameIgnoringLetterCaseOnly) {
     };
     for (const Case& c : cases) {
         Program program(QString::fromLatin1(c.name));
-        AXUIHelper ax(program.tree);
+        AccessibilityQueries ax(program.tree);
         EXPECT_EQ(ax.specialCaseForElement(program.cell), c.code) << c.name;
     }
 }
 
-TEST(AXUIHelper, SafariWithoutScrollBarInfoIsDecidedByTheHorizontalBarWhenThereIsOne) {
+TEST(AccessibilityQueries, SafariWithoutScrollBarInfoIsDecidedByTheHorizontalBarWhenThereIsOne) {
     // The horizontal bar decides when it exists; children of a bar are its "info".
     struct Case {
         bool verticalHasChildren, horizontalHasChildren, withHorizontal;
@@ -76,13 +76,13 @@ TEST(AXUIHelper, SafariWithoutScrollBarInfoIsDecidedByTheHorizontalBarWhenThereI
             program.tree.add(program.horizontal, {Role::PushButton, {}, QRect(10, 406, 14, 14)});
         if (c.verticalHasChildren)
             program.tree.add(program.vertical, {Role::PushButton, {}, QRect(496, 20, 14, 14)});
-        AXUIHelper ax(program.tree);
+        AccessibilityQueries ax(program.tree);
         EXPECT_EQ(ax.specialCaseForElement(program.pane), c.code)
             << c.verticalHasChildren << c.horizontalHasChildren << c.withHorizontal;
     }
 }
 
-TEST(AXUIHelper, ScrollAreaUnderTheCursorByProgram) {
+TEST(AccessibilityQueries, ScrollAreaUnderTheCursorByProgram) {
     // An outer page scroll area around an inner frame's scroll area.
     for (const char* name : {"Safari", "Viewer"}) {
         FakeAccessibilityTree tree;
@@ -92,7 +92,7 @@ TEST(AXUIHelper, ScrollAreaUnderTheCursorByProgram) {
         const Element inner = tree.add(outer, {Role::ScrollPane, {}, QRect(100, 100, 300, 300)});
         const Element text = tree.add(inner, {Role::Label, {}, QRect(110, 110, 30, 10)});
         const Element loose = tree.add(window, {Role::PushButton, {}, QRect(700, 10, 30, 10)});
-        AXUIHelper ax(tree);
+        AccessibilityQueries ax(tree);
         const bool safari = QLatin1String(name) == QLatin1String("Safari");
         EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, text), safari ? outer : inner) << name;
         // Outside every scroll area: Safari keeps the element itself, others find nothing.
@@ -100,9 +100,9 @@ TEST(AXUIHelper, ScrollAreaUnderTheCursorByProgram) {
     }
 }
 
-TEST(AXUIHelper, MenuWindowAndNullElementGiveNothingWithoutALookup) {
+TEST(AccessibilityQueries, MenuWindowAndNullElementGiveNothingWithoutALookup) {
     Program program(QStringLiteral("Viewer"));
-    AXUIHelper ax(program.tree);
+    AccessibilityQueries ax(program.tree);
     WindowInfo menu;
     menu.setWindowLevel(WindowInfo::kMenuLevel);
     const int before = program.tree.lookups();
@@ -114,20 +114,20 @@ TEST(AXUIHelper, MenuWindowAndNullElementGiveNothingWithoutALookup) {
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(&plain, program.cell), program.pane);
 }
 
-TEST(AXUIHelper, ExcelFindsTheNearestContentArea) {
+TEST(AccessibilityQueries, ExcelFindsTheNearestContentArea) {
     FakeAccessibilityTree tree;
     const Element app = tree.addApplication(QStringLiteral("Excel"), kPid);
     const Element window = tree.add(app, {Role::Frame, {}, QRect(0, 0, 800, 600)});
     const Element content = tree.add(window, {Role::Table, QStringLiteral("Content Area"), QRect(0, 50, 800, 550)});
     const Element cell = tree.add(content, {Role::Label, QStringLiteral("A1"), QRect(0, 50, 60, 20)});
     const Element ribbon = tree.add(window, {Role::PushButton, QStringLiteral("Bold"), QRect(0, 0, 20, 20)});
-    AXUIHelper ax(tree);
+    AccessibilityQueries ax(tree);
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, cell), content);
     EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, ribbon).isNull());
     EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, content), 3);
 }
 
-TEST(AXUIHelper, WordTakesTheDocumentBesideItsParentsVerticalBar) {
+TEST(AccessibilityQueries, WordTakesTheDocumentBesideItsParentsVerticalBar) {
     // Bar 400 high at x = 500; the document's right edge `gap` pixels from it (extents on the
     // bus are whole pixels), `height` high: within 2 and above 80 % is taken.
     struct Case {
@@ -142,7 +142,7 @@ TEST(AXUIHelper, WordTakesTheDocumentBesideItsParentsVerticalBar) {
         tree.add(holder, {Role::ScrollBar, {}, QRect(500, 0, 14, 400), Showing | Vertical, scrolls()});
         const Element page = tree.add(holder, {Role::Other, {}, QRect(0, 0, 500 - c.gap, c.height)});
         const Element word = tree.add(page, {Role::Label, {}, QRect(10, 10, 20, 10)});
-        AXUIHelper ax(tree);
+        AccessibilityQueries ax(tree);
         // The search starts at the element under the pointer and climbs to the page.
         EXPECT_EQ(ax.scrollAreaForWordWithElement(page).isNull(), !c.taken) << c.gap << " " << c.height;
         EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, page), c.taken ? page : Element{})
@@ -151,14 +151,14 @@ TEST(AXUIHelper, WordTakesTheDocumentBesideItsParentsVerticalBar) {
     }
 }
 
-TEST(AXUIHelper, XcodeAndMailRules) {
+TEST(AccessibilityQueries, XcodeAndMailRules) {
     FakeAccessibilityTree tree;
     const Element app = tree.addApplication(QStringLiteral("Mail"), kPid);
     const Element window = tree.add(app, {Role::Frame, {}, QRect(0, 0, 800, 600)});
     const Element outer = tree.add(window, {Role::ScrollPane, {}, QRect(0, 0, 800, 600)});
     const Element inner = tree.add(outer, {Role::ScrollPane, {}, QRect(0, 0, 800, 300)});
     const Element text = tree.add(inner, {Role::Label, {}, QRect(10, 10, 30, 10)});
-    AXUIHelper ax(tree);
+    AccessibilityQueries ax(tree);
     // A scroll area directly inside another gives way to the outer one.
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, text), outer);
 
@@ -169,7 +169,7 @@ TEST(AXUIHelper, XcodeAndMailRules) {
     xcode.add(editor, {Role::ScrollBar, {}, QRect(586, 0, 14, 600), Showing | Vertical, scrolls()});
     const Element source = xcode.add(editor, {Role::Other, {}, QRect(0, 0, 586, 600)});
     const Element other = xcode.add(xwindow, {Role::Other, {}, QRect(600, 0, 200, 600)});
-    AXUIHelper xax(xcode);
+    AccessibilityQueries xax(xcode);
     EXPECT_EQ(xax.getCurrentScrollableUIElementForWindowInfo(nullptr, source), editor);
     EXPECT_TRUE(xax.getCurrentScrollableUIElementForWindowInfo(nullptr, other).isNull());
 }
@@ -194,7 +194,7 @@ TEST(ScrollDirectionHelpers, PlainRuleReadsWhichBarsCanScroll) {
             program.tree.remove(program.vertical);
         if (!c.keepHorizontal)
             program.tree.remove(program.horizontal);
-        AXUIHelper ax(program.tree);
+        AccessibilityQueries ax(program.tree);
         EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, program.pane), c.direction)
             << int(&c - cases);
     }
@@ -203,7 +203,7 @@ TEST(ScrollDirectionHelpers, PlainRuleReadsWhichBarsCanScroll) {
 TEST(ScrollDirectionHelpers, ProgramRules) {
     {
         Program chrome(QStringLiteral("Chromium"), fits(), fits());
-        AXUIHelper ax(chrome.tree);
+        AccessibilityQueries ax(chrome.tree);
         EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, chrome.pane), 4);
     }
     // Safari without bar info: a page that fits gives 0 even with bars; a taller one by the bars.
@@ -215,13 +215,13 @@ TEST(ScrollDirectionHelpers, ProgramRules) {
         tree.add(pane, {Role::DocumentWeb, {}, QRect(0, 0, 486, pageHeight)});
         tree.add(pane, {Role::ScrollBar, {}, QRect(486, 0, 14, 386), Showing | Vertical, fits()});
         tree.add(pane, {Role::ScrollBar, {}, QRect(0, 386, 486, 14), Showing | Horizontal, fits()});
-        AXUIHelper ax(tree);
+        AccessibilityQueries ax(tree);
         ASSERT_EQ(ax.specialCaseForElement(pane), SpecialCaseApp::SafariNoScrollBarInfo);
         EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, pane), expected) << pageHeight;
     }
 }
 
-TEST(AXUIHelper, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
+TEST(AccessibilityQueries, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     // The shape Qt's bridge gives a QScrollArea: no scroll pane, no orientation states.
     FakeAccessibilityTree tree;
     const Element app = tree.addApplication(QStringLiteral("PatternWindow"), kPid);
@@ -231,7 +231,7 @@ TEST(AXUIHelper, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     const Element text = tree.add(viewport, {Role::Label, {}, QRect(101, 301, 50, 3000)});
     const Element container = tree.add(area, {Role::Filler, {}, QRect(385, 301, 14, 198)});
     const Element bar = tree.add(container, {Role::ScrollBar, {}, QRect(385, 301, 14, 198), Showing, scrolls()});
-    AXUIHelper ax(tree);
+    AccessibilityQueries ax(tree);
     EXPECT_TRUE(ax.isWindowElement(window));
     EXPECT_EQ(ax.parentWindowForElement(text), window);
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, text), area);
@@ -254,9 +254,9 @@ TEST(AXUIHelper, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     EXPECT_EQ(ax.viewportOfScrollArea(area), QRectF(101, 301, 284, 198));
 }
 
-TEST(AXUIHelper, CropsAndAttributes) {
+TEST(AccessibilityQueries, CropsAndAttributes) {
     Program program(QStringLiteral("Viewer"));
-    AXUIHelper ax(program.tree);
+    AccessibilityQueries ax(program.tree);
     const QRectF area(10, 20, 500, 400);
     EXPECT_EQ(ax.cropScrollbarsFromRect(area, program.pane), QRectF(10, 20, 486, 386));
 
@@ -282,7 +282,7 @@ TEST(AXUIHelper, CropsAndAttributes) {
         EXPECT_EQ(ax.roleForElement(nothing), Role::Unknown);
         EXPECT_TRUE(ax.titleForElement(nothing).isEmpty());
         EXPECT_TRUE(ax.sizeOfElement(nothing).isEmpty());
-        EXPECT_TRUE(ax.getRectOfAXUIElement(nothing, false).isNull());
+        EXPECT_TRUE(ax.rectOfElement(nothing, false).isNull());
         EXPECT_FALSE(ax.elementHasParentWindow(nothing));
         EXPECT_TRUE(ax.applicationNameForElement(nothing).isEmpty());
         EXPECT_EQ(ax.specialCaseForElement(nothing), SpecialCaseApp::None);
@@ -292,13 +292,13 @@ TEST(AXUIHelper, CropsAndAttributes) {
     }
 }
 
-TEST(AXUIHelper, ScrollBarButtonsAreKnownByNameAndOrientation) {
+TEST(AccessibilityQueries, ScrollBarButtonsAreKnownByNameAndOrientation) {
     Program p(QStringLiteral("Notes"));
     const Element down = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Page down"), QRect(496, 380, 14, 14)});
     const Element up = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Line up"), QRect(496, 20, 14, 14)});
     p.tree.add(p.vertical, {Role::Label, QStringLiteral("Page right"), QRect(496, 200, 14, 14)});
     const Element left = p.tree.add(p.horizontal, {Role::PushButton, QStringLiteral("Line left"), QRect(10, 406, 14, 14)});
-    AXUIHelper ax(p.tree);
+    AccessibilityQueries ax(p.tree);
     EXPECT_EQ(ax.incrementPageButtonForScrollbar(p.vertical), down);
     EXPECT_EQ(ax.scrollDecrementButtonForScrollbar(p.vertical), up);
     EXPECT_EQ(ax.scrollDecrementButtonForScrollbar(p.horizontal), left);
@@ -308,7 +308,7 @@ TEST(AXUIHelper, ScrollBarButtonsAreKnownByNameAndOrientation) {
     EXPECT_FALSE(ax.incrementPageButtonForScrollbar({}));
 }
 
-TEST(AXUIHelper, ActivationAsksTheWindowManagerForTheProgramsWindowThatShowsTheElement) {
+TEST(AccessibilityQueries, ActivationAsksTheWindowManagerForTheProgramsWindowThatShowsTheElement) {
     Program p(QStringLiteral("Notes"));
     Platform::Display::FakeWindowServer server;
     const auto record = [](quint32 id, qint64 pid, QRect frame) {
@@ -318,7 +318,7 @@ TEST(AXUIHelper, ActivationAsksTheWindowManagerForTheProgramsWindowThatShowsTheE
         r.frame = frame;
         return r;
     };
-    AXUIHelper ax(p.tree);
+    AccessibilityQueries ax(p.tree);
     struct Case {
         const char* what;
         QList<Platform::Display::WindowRecord> windows;

@@ -1,6 +1,6 @@
-#include "Libraries/KRVRegionSelection/ExposeSelectorView.h"
+#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 
-#include "Libraries/KRVRegionSelection/ExposeSelector.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 
 #include <QFontMetricsF>
 
@@ -52,9 +52,9 @@ void explodeBoxesSingleStep(QList<QRectF>& boxes, float normalizer) {
             dy += magnitude * std::sin(angle);
         }
         const float length = std::hypot(dx, dy);
-        if (length > 0 && length < ExposeSelectorView::kMinimumPush) {
-            dx *= ExposeSelectorView::kMinimumPush / length;
-            dy *= ExposeSelectorView::kMinimumPush / length;
+        if (length > 0 && length < WindowPickerView::kMinimumPush) {
+            dx *= WindowPickerView::kMinimumPush / length;
+            dy *= WindowPickerView::kMinimumPush / length;
         }
         boxes[i].translate(-dx, -dy);
     }
@@ -62,20 +62,20 @@ void explodeBoxesSingleStep(QList<QRectF>& boxes, float normalizer) {
 
 } // namespace
 
-ExposeSelectorView::ExposeSelectorView(const QRectF& frame, Platform::Clock& clock, qreal backingScale)
+WindowPickerView::WindowPickerView(const QRectF& frame, Platform::Clock& clock, qreal backingScale)
     : m_frame(frame), m_clock(clock), m_backingScale(backingScale), m_animator(clock) {
     m_root.frame = QRectF(QPointF(0, 0), frame.size());
     m_root.backgroundColor = Qt::black;
 }
 
-ExposeSelectorView::~ExposeSelectorView() { m_animator.stopAll(); }
+WindowPickerView::~WindowPickerView() { m_animator.stopAll(); }
 
-void ExposeSelectorView::changed() {
+void WindowPickerView::changed() {
     if (m_changed)
         m_changed(QRegion(QRect(QPoint(0, 0), m_frame.size().toSize())));
 }
 
-void ExposeSelectorView::addWindowInfo(const WindowInfoRef& info) {
+void WindowPickerView::addWindowInfo(const WindowInfoRef& info) {
     if (!info)
         return;
     if (info->isDesktop())
@@ -90,7 +90,7 @@ void ExposeSelectorView::addWindowInfo(const WindowInfoRef& info) {
     changed();
 }
 
-Layer* ExposeSelectorView::getLayerAtPoint(const QPointF& p) const {
+Layer* WindowPickerView::getLayerAtPoint(const QPointF& p) const {
     for (const WindowInfoRef& info : m_windowInfos) {
         Layer* layer = m_windowIDsToLayers.value(info->windowID());
         if (!layer)
@@ -106,7 +106,7 @@ Layer* ExposeSelectorView::getLayerAtPoint(const QPointF& p) const {
     return nullptr;
 }
 
-qint64 ExposeSelectorView::idOfWindowAtPoint(const QPointF& p) const {
+qint64 WindowPickerView::idOfWindowAtPoint(const QPointF& p) const {
     Layer* layer = getLayerAtPoint(p);
     if (!layer)
         return -1;
@@ -117,7 +117,7 @@ qint64 ExposeSelectorView::idOfWindowAtPoint(const QPointF& p) const {
     return keys.size() == 1 ? keys.first() : -1;
 }
 
-void ExposeSelectorView::setCursorLocation(const QPointF& p) {
+void WindowPickerView::setCursorLocation(const QPointF& p) {
     if (!m_trackCursor)
         return;
     Layer* layer = getLayerAtPoint(p);
@@ -130,7 +130,7 @@ void ExposeSelectorView::setCursorLocation(const QPointF& p) {
         selectLayer(layer);
 }
 
-void ExposeSelectorView::selectLayer(Layer* layer) {
+void WindowPickerView::selectLayer(Layer* layer) {
     if (!layer)
         return;
     QFont font;
@@ -159,14 +159,14 @@ void ExposeSelectorView::selectLayer(Layer* layer) {
     changed();
 }
 
-void ExposeSelectorView::deselectLayer(Layer* layer) {
+void WindowPickerView::deselectLayer(Layer* layer) {
     if (!layer)
         return;
     layer->removeAllSublayers();
     changed();
 }
 
-QRectF ExposeSelectorView::boundingBoxOfRects(const QList<QRectF>& boxes) {
+QRectF WindowPickerView::boundingBoxOfRects(const QList<QRectF>& boxes) {
     float minX = 2147483648.0f, minY = 2147483648.0f;
     float maxX = -2147483648.0f, maxY = -2147483648.0f;
     for (const QRectF& box : boxes) {
@@ -180,7 +180,7 @@ QRectF ExposeSelectorView::boundingBoxOfRects(const QList<QRectF>& boxes) {
     return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
 }
 
-bool ExposeSelectorView::anyBoxesOverlap(const QList<QRectF>& boxes) {
+bool WindowPickerView::anyBoxesOverlap(const QList<QRectF>& boxes) {
     for (int i = 0; i < boxes.size(); ++i)
         for (int j = i + 1; j < boxes.size(); ++j)
             if (overlaps(boxes.at(i), boxes.at(j)))
@@ -188,7 +188,7 @@ bool ExposeSelectorView::anyBoxesOverlap(const QList<QRectF>& boxes) {
     return false;
 }
 
-QList<QRectF> ExposeSelectorView::spreadLayout(const QList<QRectF>& input, const QSizeF& viewSize, int* steps) {
+QList<QRectF> WindowPickerView::spreadLayout(const QList<QRectF>& input, const QSizeF& viewSize, int* steps) {
     QList<QRectF> boxes = input;
     int taken = 0;
     if (!boxes.isEmpty()) {
@@ -215,14 +215,14 @@ QList<QRectF> ExposeSelectorView::spreadLayout(const QList<QRectF>& input, const
     return boxes;
 }
 
-QList<QRectF> ExposeSelectorView::calculateNewRects2() const {
+QList<QRectF> WindowPickerView::calculateNewRects2() const {
     QList<QRectF> boxes;
     for (const WindowInfoRef& info : m_windowInfos)
         boxes << info->frame();
     return spreadLayout(boxes, m_frame.size());
 }
 
-void ExposeSelectorView::moveLayersTo(const QList<QRectF>& targets) {
+void WindowPickerView::moveLayersTo(const QList<QRectF>& targets) {
     QList<Layer*> layers;
     QList<QRectF> starts;
     for (const WindowInfoRef& info : m_windowInfos) {
@@ -246,7 +246,7 @@ void ExposeSelectorView::moveLayersTo(const QList<QRectF>& targets) {
         false, [this] { changed(); });
 }
 
-void ExposeSelectorView::fadeOutDesktop() {
+void WindowPickerView::fadeOutDesktop() {
     Layer* desktop = desktopLayer();
     const qreal from = desktop ? desktop->opacity : 1;
     // A screen without a desktop entry still runs the fade's time, so its picker completes.
@@ -264,7 +264,7 @@ void ExposeSelectorView::fadeOutDesktop() {
         });
 }
 
-void ExposeSelectorView::fadeInDesktop() {
+void WindowPickerView::fadeInDesktop() {
     Layer* desktop = desktopLayer();
     const qreal from = desktop ? desktop->opacity : kDimmedOpacity;
     m_animator.animate(
@@ -281,7 +281,7 @@ void ExposeSelectorView::fadeInDesktop() {
         });
 }
 
-void ExposeSelectorView::animationDidStop(const QString& name) {
+void WindowPickerView::animationDidStop(const QString& name) {
     if (name == kFadeOut) {
         m_trackCursor = true;
     } else if (name == kFadeIn) {
@@ -290,7 +290,7 @@ void ExposeSelectorView::animationDidStop(const QString& name) {
     }
 }
 
-void ExposeSelectorView::animateOut() {
+void WindowPickerView::animateOut() {
     if (m_hoverLayer)
         deselectLayer(m_hoverLayer);
     const QList<QRectF> targets = calculateNewRects2();
@@ -298,7 +298,7 @@ void ExposeSelectorView::animateOut() {
     moveLayersTo(targets);
 }
 
-void ExposeSelectorView::animateIn() {
+void WindowPickerView::animateIn() {
     // A fade-out still running would start the hover tracking after the picker closed.
     m_animator.stop(kFadeOut);
     m_trackCursor = false;
@@ -311,6 +311,6 @@ void ExposeSelectorView::animateIn() {
         deselectLayer(m_hoverLayer);
 }
 
-bool ExposeSelectorView::isAnimating() const {
+bool WindowPickerView::isAnimating() const {
     return m_animator.isRunning(kFadeOut) || m_animator.isRunning(kFadeIn) || m_animator.isRunning(kMove);
 }

@@ -11,7 +11,7 @@
 // Which screen holds a point or a rectangle, and keeping a selection on the screen where it
 // began. All in y-up global points; each lookup takes the screen list (the current screens
 // unless given) and the first match in its order wins.
-class NSScreenHelper {
+class ScreenLookup {
 public:
     using Screen = Platform::ScreenInfo;
     using ScreenList = QList<Platform::ScreenInfo>;
