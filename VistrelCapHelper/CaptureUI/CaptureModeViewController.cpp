@@ -11,7 +11,7 @@
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/ShadowEffect.h"
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
@@ -208,7 +208,7 @@ QList<QAction*> CaptureModeViewController::shareDestinationsWithLocal(
     const QList<ProfileButtonModel>& outputs) {
     QList<QAction*> items;
     for (const ProfileButtonModel& output : outputs) {
-        auto* item = new NSMenuItemWithGuid(output.menuTitle(), this);
+        auto* item = new ActionWithGuid(output.menuTitle(), this);
         item->setData(QVariant::fromValue(output));
         item->setGuid(output.profileGuid);
         items << item;
