@@ -19,9 +19,7 @@ class FeedUpdateClient;
 class VistrelDebugController;
 class EditorDocumentController;
 class EditorWindow;
-namespace Platform {
 class EditorContext;
-}
 class EditorPreferences;
 class VistrelFontManager;
 class LibraryFileImporter;
