@@ -13,7 +13,7 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
@@ -228,7 +228,7 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->startWithWebcam = profile.startWithWebcam;
     // The stored microphone while it is connected, else the default one, else none.
     QString microphone =
-        VistrelSharedUserDefaults::standardUserDefaults().stringForKey(AVFAudioDeviceListController::kAudioDevice);
+        VistrelSharedUserDefaults::standardUserDefaults().stringForKey(AudioDeviceListController::kAudioDevice);
     if (microphone.isEmpty() || !VistrelHelpers::verifyAudioDevice(microphone)) {
         const auto fallback = DeviceSource::shared().defaultDevice(DeviceSource::MediaType::Audio);
         microphone = fallback ? fallback->uniqueID : QString();

@@ -1,8 +1,8 @@
 #include "VistrelCapHelper/StatusItem.h"
 
 #include "Common/CapturePresets/CaptureModeCaptures.h"
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
@@ -296,8 +296,8 @@ void StatusItemController::showVideoMenuItems(bool show) {
     m_systemAudio->setVisible(AurixAudioInstaller::systemAudioInstalled(&devices()) &&
                               !m_systemAudioInUse);
     m_systemAudioInUse = false;
-    m_webcam->setVisible(AVFCameraDeviceListController(&devices()).devicesExist());
-    m_micAudio->setVisible(!AVFAudioDeviceListController(&devices()).audioDevices().isEmpty());
+    m_webcam->setVisible(CameraDeviceListController(&devices()).devicesExist());
+    m_micAudio->setVisible(!AudioDeviceListController(&devices()).audioDevices().isEmpty());
     m_recordingForm = true;
     if (m_statusItem)
         m_statusItem->setContextMenu(m_menu.get());

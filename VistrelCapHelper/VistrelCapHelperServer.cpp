@@ -8,7 +8,7 @@
 #include "Common/Effects/Effects.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -79,7 +79,7 @@ void CapHelperPrefsHelper::registerDefaultAudioDevice(std::function<void()> done
         Platform::DispatchQueue::main()->async([name, done = std::move(done)] {
             if (name)
                 VistrelSharedUserDefaults::standardUserDefaults().registerDefaults(
-                    {{AVFAudioDeviceListController::kAudioDevice, QString::fromStdString(*name)}});
+                    {{AudioDeviceListController::kAudioDevice, QString::fromStdString(*name)}});
             if (done)
                 done();
         });

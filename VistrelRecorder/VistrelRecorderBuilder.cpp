@@ -1,22 +1,22 @@
 #include "VistrelRecorder/VistrelRecorderBuilder.h"
 
-AVFoundationCaptureHandlerFactory::AVFoundationCaptureHandlerFactory(const KRVCapture::CaptureOptions& options)
+MP4CaptureHandlerFactory::MP4CaptureHandlerFactory(const KRVCapture::CaptureOptions& options)
     : m_captureHandler(std::make_unique<VistrelVideoCaptureHandler>(
           options.outputPath, options.tempFolderPath, options.screenRectInPixels(), options.handlerValue,
           options.scale, VistrelVideoCaptureHandler::kMPEG4AACFormat)) {}
 
-AVFoundationCaptureHandlerFactory::~AVFoundationCaptureHandlerFactory() = default;
+MP4CaptureHandlerFactory::~MP4CaptureHandlerFactory() = default;
 
-KRVCapture::AVFoundationCaptureHandler*
-AVFoundationCaptureHandlerFactory::createScreenCaptureHandler(const KRVCapture::CaptureOptions&) {
+KRVCapture::MP4CaptureHandler*
+MP4CaptureHandlerFactory::createScreenCaptureHandler(const KRVCapture::CaptureOptions&) {
     return m_captureHandler.get();
 }
-KRVCapture::AVFoundationCaptureHandler*
-AVFoundationCaptureHandlerFactory::createSystemAudioCaptureHandler(const KRVCapture::CaptureOptions&) {
+KRVCapture::MP4CaptureHandler*
+MP4CaptureHandlerFactory::createSystemAudioCaptureHandler(const KRVCapture::CaptureOptions&) {
     return m_captureHandler.get();
 }
-KRVCapture::AVFoundationCaptureHandler*
-AVFoundationCaptureHandlerFactory::createCameraCaptureHandler(const KRVCapture::CaptureOptions&) {
+KRVCapture::MP4CaptureHandler*
+MP4CaptureHandlerFactory::createCameraCaptureHandler(const KRVCapture::CaptureOptions&) {
     return m_captureHandler.get();
 }
 
@@ -26,7 +26,7 @@ std::shared_ptr<KRVCapture::Recorder> buildMeAVistrelRecorder(const KRVCapture::
                                                               VistrelVideoCaptureHandler** handler,
                                                               Platform::Error* error) {
     auto recorder = KRVCapture::Recorder::create();
-    auto factory = std::make_shared<AVFoundationCaptureHandlerFactory>(options);
+    auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
     VistrelVideoCaptureHandler* made = factory->captureHandler();
     if (!KRVCapture::RecorderBuilder::build(recorder, options, factory, error))
         return nullptr;

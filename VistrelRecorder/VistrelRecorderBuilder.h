@@ -8,14 +8,14 @@
 #include <memory>
 
 // The factory's one capture handler serves the screen, the system audio and the camera.
-class AVFoundationCaptureHandlerFactory : public KRVCapture::DefaultMetaDataCaptureHandlerFactory {
+class MP4CaptureHandlerFactory : public KRVCapture::DefaultMetaDataCaptureHandlerFactory {
 public:
-    explicit AVFoundationCaptureHandlerFactory(const KRVCapture::CaptureOptions& options);
-    ~AVFoundationCaptureHandlerFactory() override;
+    explicit MP4CaptureHandlerFactory(const KRVCapture::CaptureOptions& options);
+    ~MP4CaptureHandlerFactory() override;
 
-    KRVCapture::AVFoundationCaptureHandler* createScreenCaptureHandler(const KRVCapture::CaptureOptions&) override;
-    KRVCapture::AVFoundationCaptureHandler* createSystemAudioCaptureHandler(const KRVCapture::CaptureOptions&) override;
-    KRVCapture::AVFoundationCaptureHandler* createCameraCaptureHandler(const KRVCapture::CaptureOptions&) override;
+    KRVCapture::MP4CaptureHandler* createScreenCaptureHandler(const KRVCapture::CaptureOptions&) override;
+    KRVCapture::MP4CaptureHandler* createSystemAudioCaptureHandler(const KRVCapture::CaptureOptions&) override;
+    KRVCapture::MP4CaptureHandler* createCameraCaptureHandler(const KRVCapture::CaptureOptions&) override;
 
     VistrelVideoCaptureHandler* captureHandler() const { return m_captureHandler.get(); }
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-VistrelVideoCaptureHandlerImpl::VistrelVideoCaptureHandlerImpl(KRVCapture::AVFoundationCaptureHandler& handler)
-    : outputHandler(std::make_shared<KRVCapture::AVFAudioInputMixerOutputHandler>(handler)),
+VistrelVideoCaptureHandlerImpl::VistrelVideoCaptureHandlerImpl(KRVCapture::MP4CaptureHandler& handler)
+    : outputHandler(std::make_shared<KRVCapture::MP4AudioOutputHandler>(handler)),
       mixer(std::make_shared<KRVCapture::AudioInputMixer>(outputHandler)) {}
 
 VistrelVideoCaptureHandlerImpl::~VistrelVideoCaptureHandlerImpl() {
@@ -17,7 +17,7 @@ VistrelVideoCaptureHandler::VistrelVideoCaptureHandler(const std::string& output
                                                        const std::string& tempFolderPath, QSize pixelSize,
                                                        std::uint32_t handlerValue, float scale,
                                                        std::uint32_t audioFormatId)
-    : AVFoundationCaptureHandler(outputPath, tempFolderPath, pixelSize, handlerValue, scale, audioFormatId),
+    : MP4CaptureHandler(outputPath, tempFolderPath, pixelSize, handlerValue, scale, audioFormatId),
       m_impl(std::make_unique<VistrelVideoCaptureHandlerImpl>(*this)) {
     setName("VistrelVideoCaptureHandler");
 }

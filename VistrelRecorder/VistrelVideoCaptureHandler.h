@@ -7,10 +7,10 @@
 
 class VistrelVideoCaptureHandlerImpl {
 public:
-    explicit VistrelVideoCaptureHandlerImpl(KRVCapture::AVFoundationCaptureHandler& handler);
+    explicit VistrelVideoCaptureHandlerImpl(KRVCapture::MP4CaptureHandler& handler);
     ~VistrelVideoCaptureHandlerImpl();
 
-    std::shared_ptr<KRVCapture::AVFAudioInputMixerOutputHandler> outputHandler;
+    std::shared_ptr<KRVCapture::MP4AudioOutputHandler> outputHandler;
     std::shared_ptr<KRVCapture::AudioInputMixer> mixer;
     // Shared with the audio threads: read and written whole, without ordering.
     std::atomic<bool> muted{false};
@@ -22,7 +22,7 @@ public:
 // Writes the screen as H.264 and every audio input, mixed into one AAC track, into one
 // MPEG-4 movie; silences a muted input in place and keeps the latest peak of the microphone
 // and of the system audio.
-class VistrelVideoCaptureHandler : public KRVCapture::AVFoundationCaptureHandler {
+class VistrelVideoCaptureHandler : public KRVCapture::MP4CaptureHandler {
 public:
     // 'aac ': the audio format of the movie.
     static constexpr std::uint32_t kMPEG4AACFormat = 0x61616320;

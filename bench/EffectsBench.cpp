@@ -21,7 +21,7 @@
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
@@ -343,7 +343,7 @@ void BM_PerspectiveWarpBaseline(benchmark::State& state) {
     const double scale = double(state.range(0));
     Pixels pixels(scale);
     const QSizeF size(pixels.image.size());
-    const auto yUp = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), size), size, 10, 20, 2);
+    const auto yUp = PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), size), size, 10, 20, 2);
     const cv::Point2f from[4] = {{0, 0}, {float(size.width()), 0}, {float(size.width()), float(size.height())},
                                  {0, float(size.height())}};
     const cv::Point2f to[4] = {{float(yUp[3].x()), float(size.height() - yUp[3].y())},

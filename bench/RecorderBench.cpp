@@ -77,7 +77,7 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
         options.audioCaptureMode = 0;
         options.outputPath = folder.filePath(QStringLiteral("ours.mp4")).toStdString();
         options.tempFolderPath = folder.path().toStdString();
-        auto factory = std::make_shared<AVFoundationCaptureHandlerFactory>(options);
+        auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
         auto recorder = std::make_shared<KRVCapture::ScreenRecorder>();
         Platform::Error error;
         if (!KRVCapture::RecorderBuilder::build(recorder, options, factory, &error) || !recorder->prepareRecording(&error)) {

@@ -2,7 +2,7 @@
 // runner's own cost of reaching Impress: the same interpreter connecting over the same pipe
 // and returning. Target: an insert ≤ that baseline + 0.5 s. The benchmark starts its own
 // headless LibreOffice with a profile of its own and ends it by its pid.
-#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 #include "bench/BenchApplication.h"
 
 #include <QDir>
@@ -64,7 +64,7 @@ struct Impress {
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
         image.save(picture);
-        SlidewellAppleScript::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
+        SlidewellImpressInserter::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
     }
     ~Impress() {
         ::kill(pid_t(office_.processId()), SIGKILL);
@@ -99,7 +99,7 @@ void BM_InsertPictureOnNewSlide(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        if (!SlidewellAppleScript::insert(1, impress().picture).isEmpty())
+        if (!SlidewellImpressInserter::insert(1, impress().picture).isEmpty())
             state.SkipWithError("the insert failed");
 }
 BENCHMARK(BM_InsertPictureOnNewSlide)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -119,11 +119,11 @@ private:
 };
 
 // The handler the engine hands frames and audio to: writes them into one MPEG-4 movie.
-class AVFoundationCaptureHandler {
+class MP4CaptureHandler {
 public:
-    AVFoundationCaptureHandler(std::string outputPath, std::string tempFolderPath, QSize pixelSize,
-                               std::uint32_t handlerValue, float scale, std::uint32_t audioFormatId);
-    virtual ~AVFoundationCaptureHandler();
+    MP4CaptureHandler(std::string outputPath, std::string tempFolderPath, QSize pixelSize,
+                      std::uint32_t handlerValue, float scale, std::uint32_t audioFormatId);
+    virtual ~MP4CaptureHandler();
 
     // Opens the movie; `withAudio` adds the AAC track.
     bool openMovie(const QSize& sourceSize, int frameRate, bool withAudio, Platform::Error* error);
@@ -165,15 +165,15 @@ private:
 };
 
 // Writes the mixer's output into a handler's movie.
-class AVFAudioInputMixerOutputHandler : public AudioOutputHandler {
+class MP4AudioOutputHandler : public AudioOutputHandler {
 public:
-    explicit AVFAudioInputMixerOutputHandler(AVFoundationCaptureHandler& handler) : m_handler(handler) {}
+    explicit MP4AudioOutputHandler(MP4CaptureHandler& handler) : m_handler(handler) {}
     void writeMixedAudio(const float* samples, int frames) override;
     // The first write error, which stops nothing here: the engine reads it.
     bool failed() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
-    AVFoundationCaptureHandler& m_handler;
+    MP4CaptureHandler& m_handler;
     std::atomic<bool> m_failed{false};
 };
 
@@ -181,9 +181,9 @@ private:
 class CaptureHandlerFactory {
 public:
     virtual ~CaptureHandlerFactory() = default;
-    virtual AVFoundationCaptureHandler* createScreenCaptureHandler(const CaptureOptions& options) = 0;
-    virtual AVFoundationCaptureHandler* createSystemAudioCaptureHandler(const CaptureOptions& options) = 0;
-    virtual AVFoundationCaptureHandler* createCameraCaptureHandler(const CaptureOptions& options) = 0;
+    virtual MP4CaptureHandler* createScreenCaptureHandler(const CaptureOptions& options) = 0;
+    virtual MP4CaptureHandler* createSystemAudioCaptureHandler(const CaptureOptions& options) = 0;
+    virtual MP4CaptureHandler* createCameraCaptureHandler(const CaptureOptions& options) = 0;
     virtual std::vector<std::string> acceptableCameraFormats() { return {}; }
     // The recording-scale stream appended to the finished movie; false when it could not be.
     virtual bool createRecordingScaleFactorFile(const std::string& moviePath, double scale,

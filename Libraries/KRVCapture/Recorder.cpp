@@ -300,18 +300,18 @@ void AudioInputMixer::finish(double seconds) {
     m_finished = true;
 }
 
-// AVFoundationCaptureHandler
+// MP4CaptureHandler
 
-AVFoundationCaptureHandler::AVFoundationCaptureHandler(std::string outputPath, std::string tempFolderPath,
-                                                       QSize pixelSize, std::uint32_t handlerValue, float scale,
-                                                       std::uint32_t audioFormatId)
+MP4CaptureHandler::MP4CaptureHandler(std::string outputPath, std::string tempFolderPath,
+                                     QSize pixelSize, std::uint32_t handlerValue, float scale,
+                                     std::uint32_t audioFormatId)
     : m_outputPath(std::move(outputPath)), m_tempFolderPath(std::move(tempFolderPath)), m_pixelSize(pixelSize),
       m_handlerValue(handlerValue), m_scale(scale), m_audioFormatId(audioFormatId) {}
 
-AVFoundationCaptureHandler::~AVFoundationCaptureHandler() = default;
+MP4CaptureHandler::~MP4CaptureHandler() = default;
 
-bool AVFoundationCaptureHandler::openMovie(const QSize& sourceSize, int frameRate, bool withAudio,
-                                           Platform::Error* error) {
+bool MP4CaptureHandler::openMovie(const QSize& sourceSize, int frameRate, bool withAudio,
+                                  Platform::Error* error) {
     Platform::Media::MovieSettings settings;
     settings.videoSize = m_pixelSize;
     settings.sourceSize = sourceSize;
@@ -327,37 +327,37 @@ bool AVFoundationCaptureHandler::openMovie(const QSize& sourceSize, int frameRat
     return m_writer.open(QString::fromStdString(m_outputPath), settings, error);
 }
 
-bool AVFoundationCaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
-                                                 Platform::Error* error) {
+bool MP4CaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
+                                        Platform::Error* error) {
     return m_writer.writeVideoFrame(bgra, bytesPerLine, frameIndex, error);
 }
 
-bool AVFoundationCaptureHandler::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
-                                                   Platform::Media::MoviePicture& picture, Platform::Error* error) {
+bool MP4CaptureHandler::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                          Platform::Media::MoviePicture& picture, Platform::Error* error) {
     return m_writer.convertVideoFrame(bgra, bytesPerLine, picture, error);
 }
 
-bool AVFoundationCaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
-                                                   Platform::Error* error) {
+bool MP4CaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
+                                          Platform::Error* error) {
     return m_writer.writeVideoPicture(picture, frameIndex, error);
 }
 
-bool AVFoundationCaptureHandler::finishMovie(Platform::Error* error) {
+bool MP4CaptureHandler::finishMovie(Platform::Error* error) {
     if (!m_writer.isOpen())
         return true;
     return m_writer.finish(error);
 }
 
-void AVFoundationCaptureHandler::addInput(AudioInput*, const AudioStreamDescription&) {}
-void AVFoundationCaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {}
-bool AVFoundationCaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) { return true; }
-void AVFoundationCaptureHandler::timedAudioEvent(AudioInput* input, void* data, std::size_t length,
-                                                 const AudioStreamDescription& format, double) {
+void MP4CaptureHandler::addInput(AudioInput*, const AudioStreamDescription&) {}
+void MP4CaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {}
+bool MP4CaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) { return true; }
+void MP4CaptureHandler::timedAudioEvent(AudioInput* input, void* data, std::size_t length,
+                                        const AudioStreamDescription& format, double) {
     audioEvent(input, data, length, format);
 }
-void AVFoundationCaptureHandler::finishAudio(double) {}
+void MP4CaptureHandler::finishAudio(double) {}
 
-void AVFAudioInputMixerOutputHandler::writeMixedAudio(const float* samples, int frames) {
+void MP4AudioOutputHandler::writeMixedAudio(const float* samples, int frames) {
     if (!m_handler.writer().isOpen() || m_failed.load(std::memory_order_relaxed))
         return;
     if (!m_handler.writer().writeAudio(samples, frames))

@@ -320,7 +320,7 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
     m_encodeThread = std::thread([this] { encodeLoop(); });
     m_audioOpen.store(true);
     for (const auto& input : m_inputs) {
-        AVFoundationCaptureHandler* handler = handlerFor(*input);
+        MP4CaptureHandler* handler = handlerFor(*input);
         PulseInput* in = input.get();
         in->start(
             [this, in, handler](void* data, std::size_t length, double secondsAgo) {
@@ -513,7 +513,7 @@ void ScreenRecorder::encodeLoop() {
     m_queueChanged.notify_all();
 }
 
-AVFoundationCaptureHandler* ScreenRecorder::handlerFor(const PulseInput& input) const {
+MP4CaptureHandler* ScreenRecorder::handlerFor(const PulseInput& input) const {
     return dynamic_cast<AurixSystemAudioInput*>(input.input()) ? m_systemAudioHandler : m_handler;
 }
 

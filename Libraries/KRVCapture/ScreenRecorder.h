@@ -64,7 +64,7 @@ private:
     void grabLoop();
     void convertLoop();
     void encodeLoop();
-    AVFoundationCaptureHandler* handlerFor(const PulseInput& input) const;
+    MP4CaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image);
     void failWith(const Platform::Error& error);
     double activeSeconds(Clock::time_point now) const;
@@ -74,8 +74,8 @@ private:
 
     CaptureOptions m_options;
     std::shared_ptr<CaptureHandlerFactory> m_factory;
-    AVFoundationCaptureHandler* m_handler = nullptr;
-    AVFoundationCaptureHandler* m_systemAudioHandler = nullptr;
+    MP4CaptureHandler* m_handler = nullptr;
+    MP4CaptureHandler* m_systemAudioHandler = nullptr;
     std::shared_ptr<Platform::Display::XScreenGrabber> m_grabber;
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     QRect m_grabRect;

@@ -13,8 +13,8 @@
 
 namespace {
 
-Platform::Error cocoaError(qint64 code, const QString& message) {
-    return Platform::Error{QString::fromLatin1(Platform::kCocoaErrorDomain), code, message, {}, {}};
+Platform::Error generalError(qint64 code, const QString& message) {
+    return Platform::Error{QString::fromLatin1(Platform::kGeneralErrorDomain), code, message, {}, {}};
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void KCLFileDownloader::downloadToLocalFolder(const QString& folder, Completion 
 void KCLFileDownloader::start(const KCLDetailedFileInfo& info, const QString& folder) {
     const qint64 size = info.fileSizeInBytes.value_or(0);
     if (!hasEnoughDiskSpace(size, folder)) {
-        finish({}, cocoaError(640, QStringLiteral("There is not enough room on the disk for the file.")));
+        finish({}, generalError(640, QStringLiteral("There is not enough room on the disk for the file.")));
         return;
     }
     // The server names the file: its last component only, and never a name that means a folder.
@@ -106,7 +106,7 @@ void KCLFileDownloader::start(const KCLDetailedFileInfo& info, const QString& fo
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
     temporary.setAutoRemove(false);
     if (!temporary.open()) {
-        finish({}, cocoaError(513, QStringLiteral("The folder cannot be written.")));
+        finish({}, generalError(513, QStringLiteral("The folder cannot be written.")));
         return;
     }
     const QString temporaryPath = temporary.fileName();
@@ -138,12 +138,12 @@ void KCLFileDownloader::start(const KCLDetailedFileInfo& info, const QString& fo
                 const QFileInfo existing(target);
                 if ((existing.exists() || existing.isSymLink()) && (existing.isSymLink() || !existing.isFile())) {
                     QFile::remove(temporaryPath);
-                    self->finish({}, cocoaError(516, QStringLiteral("Something that is not a file has the download's name.")));
+                    self->finish({}, generalError(516, QStringLiteral("Something that is not a file has the download's name.")));
                     return;
                 }
                 if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(target).constData()) != 0) {
                     QFile::remove(temporaryPath);
-                    self->finish({}, cocoaError(512, QStringLiteral("The downloaded file could not be put in place.")));
+                    self->finish({}, generalError(512, QStringLiteral("The downloaded file could not be put in place.")));
                     return;
                 }
                 self->m_progress->setCompletedUnitCount(self->m_progress->totalUnitCount());

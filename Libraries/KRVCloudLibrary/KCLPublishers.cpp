@@ -18,7 +18,7 @@ Platform::Error libraryError(qint64 code, const QString& message) {
 } // namespace
 
 Platform::Error KCLUserCancelledError() {
-    return Platform::Error{QString::fromLatin1(Platform::kCocoaErrorDomain), 3072, QStringLiteral("The share was cancelled."),
+    return Platform::Error{QString::fromLatin1(Platform::kGeneralErrorDomain), 3072, QStringLiteral("The share was cancelled."),
                            {}, {}};
 }
 

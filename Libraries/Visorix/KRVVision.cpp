@@ -345,7 +345,7 @@ QRectF KRVVision::scaleRect(const QRectF& rect, double scale, double height) {
                   rect.width() / scale, rect.height() / scale);
 }
 
-cv::Rect KRVVision::nsRectToCVRect(const QRectF& rect) {
+cv::Rect KRVVision::qtRectToCVRect(const QRectF& rect) {
     return cv::Rect(int(rect.x()), int(rect.y()), int(rect.width()), int(rect.height()));
 }
 
@@ -370,7 +370,7 @@ SmartMove::SmartMoveParams KRVVision::setUpSmartMoveParameters(
     std::list<cv::Rect> ignored;
     for (const auto& region : textRegions)
         if (region)
-            ignored.push_back(nsRectToCVRect(region->rect()));
+            ignored.push_back(qtRectToCVRect(region->rect()));
     params.SetIgnoreRects(ignored);
     return params;
 }
@@ -386,7 +386,7 @@ QList<EUIObjectRef> KRVVision::generateEUIObjectsFromImage(
     std::list<cv::Rect> ignored;
     for (const auto& region : textRegions)
         if (region)
-            ignored.push_back(nsRectToCVRect(region->rect()));
+            ignored.push_back(qtRectToCVRect(region->rect()));
     params.SetIgnoreRects(ignored);
 
     SmartMove::ComponentList components;

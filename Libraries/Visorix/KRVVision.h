@@ -125,7 +125,7 @@ public:
         ProgressCallback onProgress, FinishCallback onFinish);
 
     static QRectF scaleRect(const QRectF& rect, double scale, double height);
-    static cv::Rect nsRectToCVRect(const QRectF& rect);
+    static cv::Rect qtRectToCVRect(const QRectF& rect);
     // The object of a component: its box in document points, bottom left origin.
     static EUIObjectRef objectForComponent(const KRVV::Common::ImageComponent<uchar>& component,
                                            double scale);

@@ -21,8 +21,10 @@ struct Error {
     bool operator==(const Error& other) const = default;
 };
 
+// System calls fail in the POSIX domain; file reading and writing, read-only volumes and
+// cancelled operations in the general one. Both keep the strings errors have always carried.
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
-inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* kGeneralErrorDomain = "NSCocoaErrorDomain";
 
 // Keys of Error::userInfo: the error that caused this one (an Error in the QVariant), the file
 // location concerned, and the reason as a sentence.

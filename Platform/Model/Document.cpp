@@ -25,7 +25,7 @@ constexpr qint64 kReadUnknownError = 256;
 constexpr qint64 kWriteUnknownError = 512;
 
 bool failUnsupported(Error* error, const QString& type, qint64 code) {
-    return fail(error, QString::fromLatin1(kCocoaErrorDomain), code,
+    return fail(error, QString::fromLatin1(kGeneralErrorDomain), code,
                 format("Documents of the type %@ are not supported.", type));
 }
 
@@ -183,7 +183,7 @@ bool Document::writeSnapshotInOrder(const DataEncoder& encoder, const QString& p
     } else {
         writeQueue()->sync([&] { written = writeSnapshot(encoder, path, &failure); });
         if (!written && failure.isNull())
-            failure = Error{QString::fromLatin1(kCocoaErrorDomain), -4, {}, {}, {}};
+            failure = Error{QString::fromLatin1(kGeneralErrorDomain), -4, {}, {}, {}};
         if (failure.domain == QLatin1String(kPOSIXErrorDomain))
             failure = fileWriteError(failure, path);
     }
@@ -265,7 +265,7 @@ Error Document::fileWriteError(const Error& posix, const QString& path) {
     }
     if (reason.isEmpty())
         reason = format("The file “%@” couldn’t be saved.", name);
-    const QString domain = QString::fromLatin1(kCocoaErrorDomain);
+    const QString domain = QString::fromLatin1(kGeneralErrorDomain);
     const QString url = QFileInfo(path).absoluteFilePath();
 
     Error write{domain, code, reason, {}, {}};
@@ -295,7 +295,7 @@ void Document::saveToURL(const QString& path, const QString& type, SaveOperation
     writeQueue()->async([encoder, path, type, operation, generation, completion, lifetime] {
         Error writeError;
         if (!writeSnapshot(encoder, path, &writeError) && writeError.isNull())
-            writeError = Error{QString::fromLatin1(kCocoaErrorDomain), -4, {}, {}, {}};
+            writeError = Error{QString::fromLatin1(kGeneralErrorDomain), -4, {}, {}, {}};
         if (writeError.domain == QLatin1String(kPOSIXErrorDomain))
             writeError = fileWriteError(writeError, path);
         DispatchQueue::main()->async([=] {

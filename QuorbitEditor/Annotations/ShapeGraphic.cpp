@@ -370,7 +370,7 @@ void ShapeGraphic::registerArchiveClass() {
          QStringLiteral("NSObject")}));
 }
 
-void ShapeGraphic::removeShadowPropertyIfNSNull(Platform::AttributedString& text) {
+void ShapeGraphic::removeShadowPropertyIfNull(Platform::AttributedString& text) {
     const QString shadowKey = QStringLiteral("NSShadow");
     Platform::AttributedString cleaned;
     qsizetype start = 0;

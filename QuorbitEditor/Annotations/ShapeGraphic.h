@@ -150,7 +150,7 @@ public:
     static void registerArchiveClass();
     // Drops the shadow of every run whose shadow is the null placeholder; text-bearing
     // objects call it on the text they read.
-    static void removeShadowPropertyIfNSNull(Platform::AttributedString& text);
+    static void removeShadowPropertyIfNull(Platform::AttributedString& text);
 
     // A new object of the same class with this one's points, rotation and style, the tool
     // type as read and a new GUID; everything else as a new object has it.

@@ -457,7 +457,7 @@ bool StepGraphic::initWithCoder(Platform::KeyedUnarchiver& coder) {
     updatePointsWithNewStepSize(stepSize);
     if (gallery) {
         Platform::AttributedString text = *gallery;
-        ShapeGraphic::removeShadowPropertyIfNSNull(text);
+        ShapeGraphic::removeShadowPropertyIfNull(text);
         m_galleryText = text;
     } else {
         QVariantMap attributes{

@@ -719,7 +719,7 @@ bool TextGraphicBase::initWithCoder(Platform::KeyedUnarchiver& coder) {
     }
     m_currentText = optionalValue<AttributedString>(coder.decodeObject(kTextStringKey))
                         .value_or(AttributedString());
-    removeShadowPropertyIfNSNull(m_currentText);
+    removeShadowPropertyIfNull(m_currentText);
     return !coder.hasFailed();
 }
 

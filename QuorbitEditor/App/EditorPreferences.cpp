@@ -122,14 +122,14 @@ void EditorPreferences::createPreferencesController() {
         if (const auto pane = outputs.lock())
             pane->saveCurrentProfile();
     });
-    const QList<SS_PrefsController::Pane> panes = {
+    const QList<PreferencesWindowController::Pane> panes = {
         std::make_shared<GeneralPrefController>(std::move(general)),
         std::make_shared<CapturePrefController>(std::move(capture)),
         m_outputs,
         std::make_shared<KeyboardPrefPane>(HotkeyManager::sharedHotkeyManager(), &shared),
         std::make_shared<AdvancedPrefController>(std::move(advanced)),
     };
-    m_controller = std::make_unique<SS_PrefsController>(panes, &own);
+    m_controller = std::make_unique<PreferencesWindowController>(panes, &own);
     for (const auto& pane : panes)
         if (pane->acceptsPreferencesWindowController())
             pane->setPreferencesWindowController(m_controller.get());
@@ -137,7 +137,7 @@ void EditorPreferences::createPreferencesController() {
                                  QString::fromLatin1(kOutputs), QString::fromLatin1(kKeyboard),
                                  QString::fromLatin1(kAdvanced)});
     m_closedToken = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(SS_PrefsController::kBeingClosedNotification), nullptr,
+        QString::fromLatin1(PreferencesWindowController::kBeingClosedNotification), nullptr,
         [this](const Platform::Notification&) { preferencesBeingClosed(); });
 }
 

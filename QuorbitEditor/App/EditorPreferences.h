@@ -10,7 +10,7 @@
 
 class EditorWindow;
 class OutputsPrefsController;
-class SS_PrefsController;
+class PreferencesWindowController;
 class UpdateClient;
 
 // The editor's preferences window as the application uses it: made with its five panes on
@@ -38,7 +38,7 @@ public:
     ~EditorPreferences();
 
     void createPreferencesController();
-    SS_PrefsController* preferenceController() const { return m_controller.get(); }
+    PreferencesWindowController* preferenceController() const { return m_controller.get(); }
     OutputsPrefsController* theOutputPrefController() const { return m_outputs.get(); }
 
     void showPreferencesDialog();
@@ -66,7 +66,7 @@ private:
     void preferencesBeingClosed();
 
     Services m_services;
-    std::unique_ptr<SS_PrefsController> m_controller;
+    std::unique_ptr<PreferencesWindowController> m_controller;
     std::shared_ptr<OutputsPrefsController> m_outputs;
     Platform::ObserverToken m_closedToken;
 };

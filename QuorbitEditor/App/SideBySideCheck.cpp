@@ -32,7 +32,7 @@ bool SideBySideCheck::isDifferentHelperRunning(const QString& identifier) {
 bool SideBySideCheck::isDifferentRecorderRunning(const QString& identifier) {
     return isOtherVersionOf(identifier, VistrelProcesses::kRecorder);
 }
-bool SideBySideCheck::isDifferentApplescriptExecutorRunning(const QString& identifier) {
+bool SideBySideCheck::isDifferentScriptExecutorRunning(const QString& identifier) {
     return isOtherVersionOf(identifier, VistrelProcesses::kScriptExecutor);
 }
 
@@ -43,8 +43,8 @@ bool SideBySideCheck::shouldTerminateAppID(const QString& identifier) {
     return false;
 }
 
-bool SideBySideCheck::isOnlyApplescriptExecutorRunning(const QList<RunningApp>& apps) {
-    return apps.size() == 1 && isDifferentApplescriptExecutorRunning(apps[0].identifier);
+bool SideBySideCheck::isOnlyScriptExecutorRunning(const QList<RunningApp>& apps) {
+    return apps.size() == 1 && isDifferentScriptExecutorRunning(apps[0].identifier);
 }
 
 bool SideBySideCheck::isOnlyRecorderRunning(const QList<RunningApp>& apps) {
@@ -55,14 +55,14 @@ bool SideBySideCheck::isOnlyNonEssentialsRunning(const QList<RunningApp>& apps) 
     if (apps.size() != 2)
         return false;
     const auto script = [](const RunningApp& a) {
-        return isDifferentApplescriptExecutorRunning(a.identifier);
+        return isDifferentScriptExecutorRunning(a.identifier);
     };
     const auto recorder = [](const RunningApp& a) { return isDifferentRecorderRunning(a.identifier); };
     return (script(apps[0]) && recorder(apps[1])) || (recorder(apps[0]) && script(apps[1]));
 }
 
 bool SideBySideCheck::shouldAutoTerminate(const QList<RunningApp>& apps) {
-    return isOnlyApplescriptExecutorRunning(apps) || isOnlyRecorderRunning(apps) ||
+    return isOnlyScriptExecutorRunning(apps) || isOnlyRecorderRunning(apps) ||
            isOnlyNonEssentialsRunning(apps);
 }
 

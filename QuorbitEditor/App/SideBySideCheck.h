@@ -35,8 +35,8 @@ public:
     static bool isDifferentEditorRunning(const QString& identifier);
     static bool isDifferentHelperRunning(const QString& identifier);
     static bool isDifferentRecorderRunning(const QString& identifier);
-    static bool isDifferentApplescriptExecutorRunning(const QString& identifier);
-    static bool isOnlyApplescriptExecutorRunning(const QList<RunningApp>& apps);
+    static bool isDifferentScriptExecutorRunning(const QString& identifier);
+    static bool isOnlyScriptExecutorRunning(const QList<RunningApp>& apps);
     static bool isOnlyRecorderRunning(const QList<RunningApp>& apps);
     static bool isOnlyNonEssentialsRunning(const QList<RunningApp>& apps);
     static bool shouldAutoTerminate(const QList<RunningApp>& apps);

@@ -341,14 +341,14 @@ void EditorDocumentController::vistrelOpenDocumentWithContentsOfURL(const QStrin
 
 Platform::Error EditorDocumentController::userCancelledError() {
     Platform::Error error;
-    error.domain = key(Platform::kCocoaErrorDomain);
+    error.domain = key(Platform::kGeneralErrorDomain);
     error.code = kUserCancelledCode;
     error.message = localized("The operation was cancelled.");
     return error;
 }
 
 bool EditorDocumentController::isUserCancelledError(const Platform::Error& error) {
-    return error.domain == QLatin1String(Platform::kCocoaErrorDomain) &&
+    return error.domain == QLatin1String(Platform::kGeneralErrorDomain) &&
            error.code == kUserCancelledCode;
 }
 
@@ -556,7 +556,7 @@ EditorDocumentController::DocumentRef EditorDocumentController::makeDocumentWith
         if (m_services.newVideoDocumentWithURL)
             if (auto document = m_services.newVideoDocumentWithURL(path))
                 return document;
-        Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kReadErrorCode,
+        Platform::fail(error, key(Platform::kGeneralErrorDomain), ImageDocument::kReadErrorCode,
                        localized("The file could not be opened."),
                        localized("Vistrel cannot open files of this type."));
         return nullptr;
@@ -564,7 +564,7 @@ EditorDocumentController::DocumentRef EditorDocumentController::makeDocumentWith
     if (!DocumentFileTypes::isSupportedImageUTType(type) &&
         type != QLatin1String(DocumentFileTypes::kProjectType) &&
         !DocumentFileTypes::isSupportedGIFUTType(type)) {
-        Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kReadErrorCode,
+        Platform::fail(error, key(Platform::kGeneralErrorDomain), ImageDocument::kReadErrorCode,
                        localized("The file could not be opened."),
                        localized("Vistrel cannot open files of this type."));
         return nullptr;
@@ -580,7 +580,7 @@ EditorDocumentController::makeUntitledDocument(Platform::Error* error) {
     auto document = std::make_shared<ImageDocument>();
     // Written at its first change: a start of the editor leaves no empty project behind.
     if (!document->setupUntouchedUnsavedDocument()) {
-        Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kWriteErrorCode,
+        Platform::fail(error, key(Platform::kGeneralErrorDomain), ImageDocument::kWriteErrorCode,
                        localized("The new document could not be created."),
                        localized("Make sure the autosave folder exists and is writable."));
         return nullptr;
@@ -899,8 +899,8 @@ std::optional<Platform::Error> EditorDocumentController::errorFromVariant(const 
 
 Platform::Error EditorDocumentController::willPresentError(const Platform::Error& error) const {
     const auto volume = errorFromVariant(error.userInfo.value(key(kUnderlyingErrorKey)));
-    if (!volume || volume->domain != QLatin1String(Platform::kCocoaErrorDomain) ||
-        volume->code != kCocoaReadOnlyVolumeCode)
+    if (!volume || volume->domain != QLatin1String(Platform::kGeneralErrorDomain) ||
+        volume->code != kReadOnlyVolumeCode)
         return error;
     const auto posix = errorFromVariant(volume->userInfo.value(key(kUnderlyingErrorKey)));
     if (!posix || posix->domain != QLatin1String(Platform::kPOSIXErrorDomain) ||

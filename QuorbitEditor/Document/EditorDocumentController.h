@@ -60,7 +60,7 @@ public:
     // (user info "path").
     static constexpr const char* kCaptureTasksStoredNotification = "captureTasksStoredNotification";
     static constexpr qint64 kReadOnlyLocationCode = 30;
-    static constexpr qint64 kCocoaReadOnlyVolumeCode = 642;
+    static constexpr qint64 kReadOnlyVolumeCode = 642;
     static constexpr qint64 kUserCancelledCode = 3072;
     // Where an error keeps the error it wraps (a QVariantMap of errorToVariant) and its file.
     static constexpr const char* kUnderlyingErrorKey = "NSUnderlyingError";

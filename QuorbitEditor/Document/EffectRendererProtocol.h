@@ -22,7 +22,7 @@ public:
     virtual QList<Platform::ObjectRef> appliedEffects() const = 0;
     // The area the perspective and reflection effects draw into, padding included, in
     // canvas points; the zero rectangle without those effects.
-    virtual QRectF ciEffectedRect() const = 0;
+    virtual QRectF perspectiveEffectedRect() const = 0;
     // What the proxy at the end of the flattened objects asks drawn at its place: the
     // reflection and the perspective.
     virtual void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) { (void)contextInfo; }

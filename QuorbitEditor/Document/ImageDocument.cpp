@@ -62,7 +62,7 @@ bool isOpenableImageType(const QString& type) {
 }
 
 bool failRead(Platform::Error* error) {
-    return Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kReadErrorCode,
+    return Platform::fail(error, key(Platform::kGeneralErrorDomain), ImageDocument::kReadErrorCode,
                           localized("The file could not be opened."),
                           localized(ImageDocument::kCorruptedDocumentText));
 }
@@ -70,7 +70,7 @@ bool failRead(Platform::Error* error) {
 void setWriteError(Platform::Error* error) {
     // The platform's error of this code carries no user information; its description is
     // the generic one.
-    Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kWriteErrorCode,
+    Platform::fail(error, key(Platform::kGeneralErrorDomain), ImageDocument::kWriteErrorCode,
                    QStringLiteral("The operation couldn\u2019t be completed. (Cocoa error -4.)"));
 }
 

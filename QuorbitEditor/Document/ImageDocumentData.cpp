@@ -206,9 +206,9 @@ void ImageDocumentData::rehookProxyWithEffectRenderer() {
             proxy->setRenderer(renderer);
 }
 
-QRectF ImageDocumentData::ciEffectedRect() const {
+QRectF ImageDocumentData::perspectiveEffectedRect() const {
     const auto renderer = effectRenderer();
-    return renderer ? renderer->ciEffectedRect() : QRectF();
+    return renderer ? renderer->perspectiveEffectedRect() : QRectF();
 }
 
 bool ImageDocumentData::hasUnsupportedColorSpace(const Platform::Bitmap& bitmap) {

@@ -135,7 +135,7 @@ public:
     // Gives every effect proxy among the flattened objects the renderer; after every load.
     void rehookProxyWithEffectRenderer();
     // The area the applied effects cover (canvas points); zero without an effect renderer.
-    QRectF ciEffectedRect() const;
+    QRectF perspectiveEffectedRect() const;
 
     // The colour space the document is shown, rendered and exported in: the background's
     // own when it has a usable one, else the display's (sRGB: the desktop reports no other).

@@ -117,7 +117,7 @@ void ImageDocumentRenderer::drawDocumentInLayer(DrawingContext& layer, const QRe
 }
 
 QRectF ImageDocumentRenderer::effectedCanvasRect() const {
-    const QRectF effects = m_data->ciEffectedRect();
+    const QRectF effects = m_data->perspectiveEffectedRect();
     return hasArea(effects) ? m_data->canvasRect().united(effects) : m_data->canvasRect();
 }
 

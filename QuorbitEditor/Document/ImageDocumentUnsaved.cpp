@@ -184,7 +184,7 @@ void ImageDocument::writeUnsavedFileOnWriteQueue(WriteCompletion done, bool yiel
         }
         if (!written && failure.isNull())
             failure = Platform::Error{
-                QString::fromLatin1(Platform::kCocoaErrorDomain), kWriteErrorCode, {}, {}, {}};
+                QString::fromLatin1(Platform::kGeneralErrorDomain), kWriteErrorCode, {}, {}, {}};
         if (failure.domain == QLatin1String(Platform::kPOSIXErrorDomain))
             failure = fileWriteError(failure, path);
         Platform::DispatchQueue::main()->async([=] {

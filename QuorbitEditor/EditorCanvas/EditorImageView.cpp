@@ -570,7 +570,7 @@ QVariantMap EditorImageView::contextInfo(DrawingContext& context, const QRectF& 
     info.insert(QString::fromLatin1(Constants::kContextColorSpace),
                 QVariant::fromValue(document->docData()->captureColorSpace()));
     QRectF target = m_controller->canvasRect();
-    const QRectF effected = document->docData()->ciEffectedRect();
+    const QRectF effected = document->docData()->perspectiveEffectedRect();
     if (effected.width() > 0 && effected.height() > 0)
         target = target.united(effected);
     info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect), toDevice.mapRect(target));

@@ -5,7 +5,7 @@
 #include "Common/Effects/Effects.h"
 #include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
@@ -235,7 +235,7 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const auto x = perspective.xRotation(), y = perspective.yRotation(), amount = perspective.perspectiveAmount();
     const QPointF at = device.topLeft();
     const auto corners =
-        toDevice(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
+        toDevice(PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
                  reference.height(), 0);
     QRectF reach;
     for (const QPointF& p : corners)
@@ -312,8 +312,8 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (reflection.isNull())
         return;
     // The reflection tilts the same way, one pixel up against the picture's foot.
-    const auto mirrored = CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
-                                                                    x, y, amount);
+    const auto mirrored = PerspectiveCorners::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
+                                                                        x, y, amount);
     const QImage tiltedReflection =
         EffectImageOps::warpToCorners(reflection, toDevice(mirrored, at, reference.height(), 1), &origin);
     if (!tiltedReflection.isNull())

@@ -5,7 +5,7 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -323,7 +323,7 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
         for (const QRectF& r : effect->dirtyRects())
             if (!r.isEmpty())
                 rects.append(r);
-    reach |= ciEffectedRect();
+    reach |= perspectiveEffectedRect();
     if (!reach.isEmpty())
         rects.append(reach);
     return rects;
@@ -370,7 +370,7 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     }
 }
 
-QRectF EffectRenderer::ciEffectedRect() const {
+QRectF EffectRenderer::perspectiveEffectedRect() const {
     // The reflection draws within the canvas it grew; a tilted picture may reach beyond it.
     const auto perspective = std::dynamic_pointer_cast<PerspectiveEffect>(effectOfType(BaseEffect::Perspective));
     if (!perspective || (perspective->xRotation() == 0 && perspective->yRotation() == 0))
@@ -383,14 +383,14 @@ QRectF EffectRenderer::ciEffectedRect() const {
             if (std::isfinite(p.x()) && std::isfinite(p.y()))
                 reach |= QRectF(base.x() + p.x(), base.y() + p.y() + lift, 0.001, 0.001);
     };
-    add(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(), perspective->xRotation(),
-                                          perspective->yRotation(), perspective->perspectiveAmount()),
+    add(PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(), perspective->xRotation(),
+                                              perspective->yRotation(), perspective->perspectiveAmount()),
         target, 0);
     if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effectOfType(BaseEffect::Reflection))) {
         const QRectF band = reflection->reflectionRectAccountingForPadding(padding);
-        add(CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), band.size()), target.size(),
-                                                       perspective->xRotation(), perspective->yRotation(),
-                                                       perspective->perspectiveAmount()),
+        add(PerspectiveCorners::reflectedPerspectiveOnRect(QRectF(QPointF(), band.size()), target.size(),
+                                                           perspective->xRotation(), perspective->yRotation(),
+                                                           perspective->perspectiveAmount()),
             target, 1);
         reach |= band;
     }

@@ -44,7 +44,7 @@ public:
     QRectF currentPad() const;
     // Clears what the flat pass drew outside `rect` (device pixels).
     static void blankOutFlatStuffOutsideRect(const QRectF& rect, const QVariantMap& contextInfo);
-    QRectF ciEffectedRect() const override;
+    QRectF perspectiveEffectedRect() const override;
     void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) override;
     Platform::ObjectRef copyRenderer() const override;
 

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 
 #include "Platform/Desktop/ThumbnailCache.h"
-#include "QuorbitEditor/Document/QuicklookHelper.h"
+#include "QuorbitEditor/Document/ProjectPreviewReader.h"
 
 #include <QBuffer>
 #include <QStyle>
@@ -106,7 +106,7 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
         QImage image;
         if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
             // A project shows the preview it stores; building its document would take far longer.
-            image = QImage::fromData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+            image = QImage::fromData(ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
         } else {
             // From the desktop's thumbnail cache, made there on a miss, so a restart (and other
             // programs) read a small picture instead of the capture.

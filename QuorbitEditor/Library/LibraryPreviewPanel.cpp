@@ -2,7 +2,7 @@
 
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
-#include "QuorbitEditor/Document/QuicklookHelper.h"
+#include "QuorbitEditor/Document/ProjectPreviewReader.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -37,7 +37,7 @@ LibraryPreviewPanel::LibraryPreviewPanel(QWidget* parent) : QWidget(parent, Qt::
 QImage LibraryPreviewPanel::pictureOf(const QString& path, const QSize& bound) {
     QImage image;
     if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
-        image = QImage::fromData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+        image = QImage::fromData(ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
     } else if (isMovie(path)) {
         if (const auto frame = ImageAdditions::thumbnailForURL(path); frame && !frame->representations().isEmpty())
             image = frame->representations().first().image();

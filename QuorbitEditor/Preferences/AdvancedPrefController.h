@@ -27,7 +27,7 @@ class VistrelSharedUserDefaults;
 
 // The Advanced pane: the autosave folder, the image type of pastes and drags, and mobile
 // sharing (the capture helper's local-network server for phones).
-class AdvancedPrefController : public SS_PreferencePaneProtocol {
+class AdvancedPrefController : public PreferencePane {
 public:
     static constexpr const char* kIdentifier = "prefPaneAdvanced";
     static constexpr int kMinimumPort = 1024;

@@ -25,7 +25,7 @@ class UserDefaults;
 
 // The General pane: how captures are started, the editor's theme, in-app messages, the
 // warnings to show again, updates and whether the capture helper keeps running.
-class GeneralPrefController : public SS_PreferencePaneProtocol {
+class GeneralPrefController : public PreferencePane {
 public:
     static constexpr const char* kIdentifier = "prefPaneGeneral";
     static constexpr const char* kThemeKey = "editorThemeMode402";

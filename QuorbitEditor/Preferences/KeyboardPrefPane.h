@@ -11,7 +11,7 @@ class ShortcutRecorder;
 
 // The Keyboard pane: the eight capture shortcuts, each in a recorder field, a restore
 // button and help. What the fields do is KeyboardPrefController's.
-class KeyboardPrefPane : public SS_PreferencePaneProtocol {
+class KeyboardPrefPane : public PreferencePane {
 public:
     static constexpr const char* kIdentifier = "prefPaneKeyboard";
 

@@ -263,8 +263,8 @@ QWidget* OutputsPrefsController::paneView() {
 void OutputsPrefsController::paneDidShow() {
     const auto observer = [this](const Platform::Notification&) { preferencesBeingClosed(); };
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_closedToken = center.addObserver(QString::fromLatin1(SS_PrefsController::kBeingClosedNotification), nullptr, observer);
-    m_switchToken = center.addObserver(QString::fromLatin1(SS_PrefsController::kTabSwitchNotification), nullptr, observer);
+    m_closedToken = center.addObserver(QString::fromLatin1(PreferencesWindowController::kBeingClosedNotification), nullptr, observer);
+    m_switchToken = center.addObserver(QString::fromLatin1(PreferencesWindowController::kTabSwitchNotification), nullptr, observer);
     if (m_hotkeyRecorder)
         m_hotkeyRecorder->setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
     QPointer<QWidget> view = m_view;

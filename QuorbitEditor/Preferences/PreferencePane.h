@@ -7,9 +7,9 @@
 class QWidget;
 
 // What a pane asks of the window that shows it.
-class SS_PreferencesControllerProtocol {
+class PreferencesWindowControllerProtocol {
 public:
-    virtual ~SS_PreferencesControllerProtocol() = default;
+    virtual ~PreferencesWindowControllerProtocol() = default;
     // Fits the window to a content of `size`, its top edge kept; the user cannot resize it.
     virtual void adjustPrefWindowForPrefPanelSize(const QSize& size) = 0;
 };
@@ -17,9 +17,9 @@ public:
 // One pane of the preferences window. The operations after `refresh` are optional: their
 // defaults do nothing, and `acceptsPreferencesWindowController` says whether the pane wants
 // the window controller.
-class SS_PreferencePaneProtocol {
+class PreferencePane {
 public:
-    virtual ~SS_PreferencePaneProtocol() = default;
+    virtual ~PreferencePane() = default;
 
     // The pane's view, made on first use and kept by the pane; null when it cannot be made.
     virtual QWidget* paneView() = 0;
@@ -34,7 +34,7 @@ public:
 
     virtual bool acceptsPreferencesWindowController() const { return false; }
     // Kept weakly: the controller outlives its panes' use of it.
-    virtual void setPreferencesWindowController(SS_PreferencesControllerProtocol*) {}
+    virtual void setPreferencesWindowController(PreferencesWindowControllerProtocol*) {}
     // Toolbar label and window title.
     virtual QString humanReadablePaneName() const { return paneIdentifier(); }
     virtual void paneWillShow() {}
@@ -42,13 +42,13 @@ public:
 };
 
 // A pane that takes the window controller and keeps it, to fit the window to its content.
-class PreferencePaneWithController : public SS_PreferencePaneProtocol {
+class PreferencePaneWithController : public PreferencePane {
 public:
     bool acceptsPreferencesWindowController() const override { return true; }
-    void setPreferencesWindowController(SS_PreferencesControllerProtocol* controller) override {
+    void setPreferencesWindowController(PreferencesWindowControllerProtocol* controller) override {
         m_prefsUIController = controller;
     }
 
 protected:
-    SS_PreferencesControllerProtocol* m_prefsUIController = nullptr;
+    PreferencesWindowControllerProtocol* m_prefsUIController = nullptr;
 };

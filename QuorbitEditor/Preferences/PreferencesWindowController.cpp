@@ -29,9 +29,9 @@ QString text(const char* key) {
 } // namespace
 
 // The window: its close runs the controller's close steps; it wears the editor's theme.
-class SS_PrefsController::Window : public QMainWindow {
+class PreferencesWindowController::Window : public QMainWindow {
 public:
-    explicit Window(SS_PrefsController& controller)
+    explicit Window(PreferencesWindowController& controller)
         : QMainWindow(nullptr,
                       Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           m_controller(controller) {
@@ -62,36 +62,36 @@ protected:
     }
 
 private:
-    SS_PrefsController& m_controller;
+    PreferencesWindowController& m_controller;
     Platform::ObserverToken m_themeToken;
 };
 
-SS_PrefsController::SS_PrefsController(const QList<Pane>& panes, Platform::UserDefaults* defaults)
+PreferencesWindowController::PreferencesWindowController(const QList<Pane>& panes, Platform::UserDefaults* defaults)
     : m_defaults(defaults ? *defaults : Platform::UserDefaults::standardUserDefaults()) {
     for (const Pane& pane : panes)
         activatePaneWithPaneController(pane);
 }
 
-SS_PrefsController::~SS_PrefsController() {
+PreferencesWindowController::~PreferencesWindowController() {
     destroyPreferencesWindow();
 }
 
-QString SS_PrefsController::lastPaneKey() {
+QString PreferencesWindowController::lastPaneKey() {
     return QString::fromLatin1(VistrelProcesses::kEditor.identifier) +
            QStringLiteral("_Preferences_Last_Pane_Defaults_Key");
 }
 
-QString SS_PrefsController::toolbarIdentifier() {
+QString PreferencesWindowController::toolbarIdentifier() {
     return QString::fromLatin1(VistrelProcesses::kEditor.identifier) +
            QStringLiteral("_Preferences_Toolbar_Identifier");
 }
 
-void SS_PrefsController::debugLog(const QString& message) const {
+void PreferencesWindowController::debugLog(const QString& message) const {
     if (debug)
         Platform::log("[--- PREFERENCES DEBUG MESSAGE ---]\r%@\r\r", message);
 }
 
-void SS_PrefsController::activatePaneWithPaneController(const Pane& pane) {
+void PreferencesWindowController::activatePaneWithPaneController(const Pane& pane) {
     if (!pane || pane->paneIdentifier().isEmpty()) {
         debugLog(QStringLiteral("Skipped a pane without an identifier"));
         return;
@@ -102,29 +102,29 @@ void SS_PrefsController::activatePaneWithPaneController(const Pane& pane) {
     m_preferencePanes.insert(identifier, pane);
 }
 
-void SS_PrefsController::setPanesOrder(const QStringList& identifiers) {
+void PreferencesWindowController::setPanesOrder(const QStringList& identifiers) {
     m_panesOrder.clear();
     for (const QString& identifier : identifiers)
         if (m_preferencePanes.contains(identifier) && !m_panesOrder.contains(identifier))
             m_panesOrder.append(identifier);
 }
 
-QString SS_PrefsController::selectedPrefPaneIdentifier() const {
+QString PreferencesWindowController::selectedPrefPaneIdentifier() const {
     return m_prefsWindow ? m_selected : QString();
 }
 
-int SS_PrefsController::toolbarHeightForWindow() const {
+int PreferencesWindowController::toolbarHeightForWindow() const {
     if (!m_prefsWindow || !m_prefsToolbar || m_prefsToolbar->isHidden() ||
         m_prefsToolbar->parent() != m_prefsWindow)
         return 0;
     return m_prefsToolbar->sizeHint().height();
 }
 
-void SS_PrefsController::showPreferencesWindow() {
+void PreferencesWindowController::showPreferencesWindow() {
     createPrefsAndShowWindow(true);
 }
 
-void SS_PrefsController::createPrefsAndShowWindow(bool display) {
+void PreferencesWindowController::createPrefsAndShowWindow(bool display) {
     createPreferencesWindowAndDisplay(display);
     if (!m_prefsWindow)
         return;
@@ -142,7 +142,7 @@ void SS_PrefsController::createPrefsAndShowWindow(bool display) {
     }
 }
 
-void SS_PrefsController::createPreferencesWindowAndDisplay(bool display) {
+void PreferencesWindowController::createPreferencesWindowAndDisplay(bool display) {
     if (m_prefsWindow) {
         if (alwaysOpensCentered && !m_prefsWindow->isVisible())
             if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -188,7 +188,7 @@ void SS_PrefsController::createPreferencesWindowAndDisplay(bool display) {
     }
 }
 
-bool SS_PrefsController::loadPrefsPaneWithIdentifier(const QString& identifier, bool display) {
+bool PreferencesWindowController::loadPrefsPaneWithIdentifier(const QString& identifier, bool display) {
     // Frame changes are not animated here, so showing and not showing lay the pane in alike.
     Q_UNUSED(display)
     if (!m_prefsWindow) {
@@ -242,7 +242,7 @@ bool SS_PrefsController::loadPrefsPaneWithIdentifier(const QString& identifier, 
     return true;
 }
 
-void SS_PrefsController::prefsToolbarItemClicked(const QString& identifier) {
+void PreferencesWindowController::prefsToolbarItemClicked(const QString& identifier) {
     const Pane pane = m_preferencePanes.value(identifier);
     if (m_prefsWindow && pane && m_prefsWindow->windowTitle() == pane->humanReadablePaneName()) {
         // The pane shows already: keep the toolbar on it.
@@ -255,7 +255,7 @@ void SS_PrefsController::prefsToolbarItemClicked(const QString& identifier) {
             item->setChecked(true);
 }
 
-void SS_PrefsController::createPrefsToolbar() {
+void PreferencesWindowController::createPrefsToolbar() {
     m_prefsToolbarItems.clear();
     auto* toolbar = new QToolBar(m_prefsWindow);
     toolbar->setObjectName(toolbarIdentifier());
@@ -291,7 +291,7 @@ void SS_PrefsController::createPrefsToolbar() {
         toolbar->hide();
 }
 
-void SS_PrefsController::adjustPrefWindowForPrefPanelSize(const QSize& size) {
+void PreferencesWindowController::adjustPrefWindowForPrefPanelSize(const QSize& size) {
     if (!m_prefsWindow)
         return;
     const QRect old = m_prefsWindow->geometry();
@@ -302,12 +302,12 @@ void SS_PrefsController::adjustPrefWindowForPrefPanelSize(const QSize& size) {
     m_prefsWindow->setFixedSize(frame.size());
 }
 
-void SS_PrefsController::windowWillClose() {
+void PreferencesWindowController::windowWillClose() {
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kBeingClosedNotification));
     destroyPreferencesWindow();
 }
 
-void SS_PrefsController::destroyPreferencesWindow() {
+void PreferencesWindowController::destroyPreferencesWindow() {
     if (!m_prefsWindow)
         return;
     QMainWindow* window = m_prefsWindow;

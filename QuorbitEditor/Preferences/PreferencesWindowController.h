@@ -23,9 +23,9 @@ class UserDefaults;
 // content, the window fitted to the pane with its top edge kept, and the pane shown last
 // remembered for the next opening. The controller knows the panes only through their
 // protocol; it is made once and lives until the editor quits.
-class SS_PrefsController : public SS_PreferencesControllerProtocol {
+class PreferencesWindowController : public PreferencesWindowControllerProtocol {
 public:
-    using Pane = std::shared_ptr<SS_PreferencePaneProtocol>;
+    using Pane = std::shared_ptr<PreferencePane>;
 
     static constexpr const char* kTabSwitchNotification = "PreferencesTabSwitch";
     static constexpr const char* kBeingClosedNotification = "PreferencesBeingClosed";
@@ -34,8 +34,8 @@ public:
 
     // Panes in toolbar order; null entries are skipped. `defaults` holds the last-pane key
     // (the editor's own preferences unless given).
-    explicit SS_PrefsController(const QList<Pane>& panes, Platform::UserDefaults* defaults = nullptr);
-    ~SS_PrefsController() override;
+    explicit PreferencesWindowController(const QList<Pane>& panes, Platform::UserDefaults* defaults = nullptr);
+    ~PreferencesWindowController() override;
 
     // "<bundle identifier>_Preferences_Last_Pane_Defaults_Key".
     static QString lastPaneKey();

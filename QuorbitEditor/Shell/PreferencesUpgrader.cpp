@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
@@ -125,9 +125,9 @@ void PreferencesUpgrader::upgradeFrom110to330(const Context& context) {
                                    .filePath(QLatin1String(VistrelProcesses::kCaptureHelper.identifier) +
                                              QStringLiteral(".plist"));
     if (const auto values = readDictionary(helperFile)) {
-        const QVariant device = values->value(AVFAudioDeviceListController::kAudioDevice);
+        const QVariant device = values->value(AudioDeviceListController::kAudioDevice);
         if (device.isValid())
-            context.shared->setObject(device, AVFAudioDeviceListController::kAudioDevice);
+            context.shared->setObject(device, AudioDeviceListController::kAudioDevice);
     }
     setFlag(*context.own, kRan33);
 }

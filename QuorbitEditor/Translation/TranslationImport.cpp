@@ -7,7 +7,7 @@
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/QuicklookHelper.h"
+#include "QuorbitEditor/Document/ProjectPreviewReader.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QCoreApplication>
@@ -59,7 +59,7 @@ QString copyPathForSource(const QString& source, const QString& code) {
 }
 
 QImage thumbnailForURL(const QString& path, qreal scale) {
-    const auto data = QuicklookHelper::previewImageDataForFileAtURL(path);
+    const auto data = ProjectPreviewReader::previewImageDataForFileAtURL(path);
     QImage preview;
     if (!data || !preview.loadFromData(*data) || preview.isNull())
         return {};

@@ -33,7 +33,7 @@ bool AnimatedGIFDocument::isKindOfClass(const QString& name) const {
 
 bool AnimatedGIFDocument::loadMovie(const QString& path, Platform::Error*) {
     setCanvasSize(GIFUtil::sizeForGIFFileURL(path));
-    setComposition(GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(path));
+    setComposition(GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path));
     if (composition()) {
         // Through the GIF's frame generator: the placeholder's own frames are never shown.
         setThumbnail(AssetAdditions::imageAtTime(*composition(), Platform::Media::MediaTime::zero(),

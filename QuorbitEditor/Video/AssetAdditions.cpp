@@ -43,14 +43,14 @@ QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize) {
 
 } // namespace FrameGeneratorUtil
 
-AVFrameGenerator::AVFrameGenerator(const Composition& composition) : m_composition(composition) {}
-AVFrameGenerator::~AVFrameGenerator() = default;
+VideoTrackFrameGenerator::VideoTrackFrameGenerator(const Composition& composition) : m_composition(composition) {}
+VideoTrackFrameGenerator::~VideoTrackFrameGenerator() = default;
 
-bool AVFrameGenerator::needToResetReader(const MediaTime& time, const QSizeF& maxSize) const {
+bool VideoTrackFrameGenerator::needToResetReader(const MediaTime& time, const QSizeF& maxSize) const {
     return !m_reader || !m_lastReadTime || time < *m_lastReadTime || maxSize != m_readerMaxSize;
 }
 
-bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time, const QSizeF& maxSize) {
+bool VideoTrackFrameGenerator::resetReaderAtTime(const MediaTime& time, const QSizeF& maxSize) {
     m_reader.reset();
     m_current.reset();
     m_ahead.reset();
@@ -72,7 +72,7 @@ bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time, const QSizeF& ma
     return true;
 }
 
-QImage AVFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
+QImage VideoTrackFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
     if (!time.isNumeric())
         return {};
     if (needToResetReader(time, maxSize) && !resetReaderAtTime(time, maxSize))
@@ -141,7 +141,7 @@ QImage imageAtTime(const Composition& composition, const MediaTime& time, const 
 }
 
 QSizeF effectiveSize(const Composition& composition) {
-    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+    if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
         return GIFUtil::sizeForGIFFileURL(gif->gifFileURL());
     for (const CompositionTrack* track : composition.tracksWithMediaType(MediaType::Video))
         if (const AssetTrack* source = track->sourceTrack())
@@ -158,15 +158,15 @@ QString durationAsString(const MediaTime& duration) {
 QString durationAsString(const Composition& composition) { return durationAsString(composition.duration()); }
 
 std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition(const Composition& composition) {
-    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+    if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
         return GIFVideoCompositor::createVideoCompositionGIFFileURL(gif->gifFileURL());
     return nullptr;
 }
 
 std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const Composition& composition) {
-    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+    if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
         return GIFFrameGenerator::create(gif->gifFileURL(), createVideoComposition(composition));
-    return std::make_unique<AVFrameGenerator>(composition);
+    return std::make_unique<VideoTrackFrameGenerator>(composition);
 }
 
 } // namespace AssetAdditions

@@ -36,10 +36,10 @@ QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize);
 
 // Frames of a composition's first video track: reading goes forward from one request to the
 // next, and the reader starts again (from the key frame before) only for an earlier time.
-class AVFrameGenerator : public FrameGenerator {
+class VideoTrackFrameGenerator : public FrameGenerator {
 public:
-    explicit AVFrameGenerator(const Platform::Media::Composition& composition);
-    ~AVFrameGenerator() override;
+    explicit VideoTrackFrameGenerator(const Platform::Media::Composition& composition);
+    ~VideoTrackFrameGenerator() override;
     QImage generateFrameWithTime(const Platform::Media::MediaTime& time, const QSizeF& maxSize) override;
     // How often the reader was started, for the tests of reading forward.
     int resetCount() const { return m_resets; }

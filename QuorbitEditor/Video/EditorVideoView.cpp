@@ -59,7 +59,7 @@ void EditorVideoView::setMovie(std::shared_ptr<const Platform::Media::Compositio
     connect(m_player.get(), &MoviePlayer::frameChanged, this, [this] { update(m_pictureRect); });
     connect(m_player.get(), &MoviePlayer::timeReported, this, [this](const MediaTime& time) {
         if (m_controller)
-            m_controller->setCurrentTimeWithCMTime(time);
+            m_controller->setCurrentMediaTime(time);
     });
     connect(m_player.get(), &MoviePlayer::didPlayToEnd, this, [this] {
         if (m_controller)

@@ -109,17 +109,17 @@ QString& placeholderPathOverride() {
 }
 } // namespace
 
-QString GIFAVMutableComposition::placeholderMoviePath() {
+QString GIFPlaceholderComposition::placeholderMoviePath() {
     if (!placeholderPathOverride().isEmpty())
         return placeholderPathOverride();
     return Platform::Bundle::main().resourcePath(QStringLiteral("gifPlaceholder40x40.mov"));
 }
 
-void GIFAVMutableComposition::setPlaceholderMoviePath(const QString& path) { placeholderPathOverride() = path; }
+void GIFPlaceholderComposition::setPlaceholderMoviePath(const QString& path) { placeholderPathOverride() = path; }
 
-std::shared_ptr<GIFAVMutableComposition>
-GIFAVMutableComposition::createPlaceholderCompositionWithDuration(const MediaTime& duration, const QString& gifFileURL) {
-    std::shared_ptr<GIFAVMutableComposition> composition(new GIFAVMutableComposition(gifFileURL));
+std::shared_ptr<GIFPlaceholderComposition>
+GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(const MediaTime& duration, const QString& gifFileURL) {
+    std::shared_ptr<GIFPlaceholderComposition> composition(new GIFPlaceholderComposition(gifFileURL));
     Platform::Error error;
     auto placeholder = Platform::Media::Asset::open(placeholderMoviePath(), &error);
     if (!placeholder) {
@@ -141,8 +141,8 @@ GIFAVMutableComposition::createPlaceholderCompositionWithDuration(const MediaTim
     return composition;
 }
 
-std::shared_ptr<GIFAVMutableComposition>
-GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL) {
+std::shared_ptr<GIFPlaceholderComposition>
+GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL) {
     auto source = Platform::GifAnimation::open(gifFileURL, nullptr);
     if (!source)
         return nullptr;

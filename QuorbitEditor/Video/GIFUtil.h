@@ -55,23 +55,23 @@ std::vector<Platform::Media::MediaTimeRange> placeholderPieces(const MediaTime& 
 
 // A composition that stands for an animated GIF on the timeline: the placeholder movie
 // repeated to the GIF's length, and the GIF's file.
-class GIFAVMutableComposition : public Platform::Media::Composition {
+class GIFPlaceholderComposition : public Platform::Media::Composition {
 public:
     using MediaTime = Platform::Media::MediaTime;
     const QString& gifFileURL() const { return m_gifFileURL; }
 
     // The placeholder movie "gifPlaceholder40x40.mov" from the program's resources repeated
     // to `duration`; an empty composition when the movie is missing.
-    static std::shared_ptr<GIFAVMutableComposition> createPlaceholderCompositionWithDuration(const MediaTime& duration,
-                                                                                             const QString& gifFileURL);
+    static std::shared_ptr<GIFPlaceholderComposition> createPlaceholderCompositionWithDuration(const MediaTime& duration,
+                                                                                               const QString& gifFileURL);
     // Of the GIF's length; none when the file does not open.
-    static std::shared_ptr<GIFAVMutableComposition> createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL);
+    static std::shared_ptr<GIFPlaceholderComposition> createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL);
     // Where the placeholder movie is looked for (tests point it elsewhere).
     static QString placeholderMoviePath();
     static void setPlaceholderMoviePath(const QString& path);
 
 private:
-    explicit GIFAVMutableComposition(QString gifFileURL) : m_gifFileURL(std::move(gifFileURL)) {}
+    explicit GIFPlaceholderComposition(QString gifFileURL) : m_gifFileURL(std::move(gifFileURL)) {}
     QString m_gifFileURL;
 };
 

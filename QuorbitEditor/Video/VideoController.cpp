@@ -283,7 +283,7 @@ void VideoController::timeChanged() {
     emit timeLabelsChanged();
 }
 
-void VideoController::setCurrentTimeWithCMTime(const MediaTime& time) {
+void VideoController::setCurrentMediaTime(const MediaTime& time) {
     if (isPlaying()) {
         // Just after a start the reports may still carry the time before it.
         if (m_enableAutoStop < 16) {

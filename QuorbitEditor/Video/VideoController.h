@@ -55,7 +55,7 @@ public:
 
     // What the view tells.
     void movieStatusReadyToPlay();
-    void setCurrentTimeWithCMTime(const MediaTime& time);
+    void setCurrentMediaTime(const MediaTime& time);
     void playerItemDidReachEnd();
 
     // The scrubber's requests.

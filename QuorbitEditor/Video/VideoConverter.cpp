@@ -17,8 +17,8 @@ using namespace Platform::Media;
 
 std::shared_ptr<VideoConverter> VideoConverter::converterForVideo(const QString& path) {
     if (movieHasUnflattenedRotations(path))
-        return std::make_shared<AVFExportSessionMP4Converter>();
-    return std::make_shared<AVFoundationMP4Converter>();
+        return std::make_shared<ExportSessionMP4Converter>();
+    return std::make_shared<ReaderWriterMP4Converter>();
 }
 
 bool VideoConverter::movieHasUnflattenedRotations(const QString& path) {
@@ -64,17 +64,17 @@ Finish finisherFor(std::weak_ptr<ConverterProgressDelegateProtocol> delegate, co
 
 } // namespace
 
-AVFoundationMP4Converter::~AVFoundationMP4Converter() {
+ReaderWriterMP4Converter::~ReaderWriterMP4Converter() {
     if (m_writer)
         m_writer->cancel();
 }
 
-void AVFoundationMP4Converter::cancelConversion() {
+void ReaderWriterMP4Converter::cancelConversion() {
     if (m_writer)
         m_writer->cancel();
 }
 
-void AVFoundationMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
+void ReaderWriterMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
                                                               std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
     const QString destination = destinationForMovie(path);
     const Finish finish = finisherFor(delegate, path, destination);
@@ -113,18 +113,18 @@ void AVFoundationMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QSt
                          });
 }
 
-AVFExportSessionMP4Converter::~AVFExportSessionMP4Converter() {
+ExportSessionMP4Converter::~ExportSessionMP4Converter() {
     m_progressTimer.reset();
     if (m_exportSession)
         m_exportSession->cancelExport();
 }
 
-void AVFExportSessionMP4Converter::cancelConversion() {
+void ExportSessionMP4Converter::cancelConversion() {
     if (m_exportSession)
         m_exportSession->cancelExport();
 }
 
-void AVFExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
+void ExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
     const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
     const QString destination = destinationForMovie(path);
     const Finish finish = finisherFor(delegate, path, destination);
@@ -136,7 +136,7 @@ void AVFExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
               : nullptr;
     if (!session) {
         // No session, no conversion: the delegate still hears the end, at once.
-        Platform::log("AVFExportSessionMP4Converter error = %@, status = %d", failure.description(), 0);
+        Platform::log("ExportSessionMP4Converter error = %@, status = %d", failure.description(), 0);
         Platform::DispatchQueue::main()->async([finish, failure] { finish(false, failure, true); });
         return;
     }
@@ -175,7 +175,7 @@ void AVFExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
                 }
             }
             if (!error.isNull())
-                Platform::log("AVFExportSessionMP4Converter error = %@, status = %d", error.description(), status);
+                Platform::log("ExportSessionMP4Converter error = %@, status = %d", error.description(), status);
             finish(success, error, whole);
         });
     });

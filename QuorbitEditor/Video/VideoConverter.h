@@ -58,10 +58,10 @@ protected:
 };
 
 // Re-encodes the movie at its own size through the MPEG-4 writer; progress per frame.
-class AVFoundationMP4Converter : public VideoConverter {
+class ReaderWriterMP4Converter : public VideoConverter {
 public:
-    ~AVFoundationMP4Converter() override;
-    QString kind() const override { return QStringLiteral("AVFoundationMP4Converter"); }
+    ~ReaderWriterMP4Converter() override;
+    QString kind() const override { return QStringLiteral("ReaderWriterMP4Converter"); }
     void convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
                                                  std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
     void cancelConversion() override;
@@ -72,10 +72,10 @@ private:
 
 // Converts through an export session with the "1920x1080" preset: the pictures turned as
 // they are shown and fitted into 1920 x 1080; its progress polled every 0.1 s.
-class AVFExportSessionMP4Converter : public VideoConverter {
+class ExportSessionMP4Converter : public VideoConverter {
 public:
-    ~AVFExportSessionMP4Converter() override;
-    QString kind() const override { return QStringLiteral("AVFExportSessionMP4Converter"); }
+    ~ExportSessionMP4Converter() override;
+    QString kind() const override { return QStringLiteral("ExportSessionMP4Converter"); }
     void convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
                                                  std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
     void cancelConversion() override;

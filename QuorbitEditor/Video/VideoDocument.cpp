@@ -2,7 +2,7 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KRVMetaData/MP4MetaData.h"
-#include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"

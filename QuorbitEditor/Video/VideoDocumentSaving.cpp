@@ -2,7 +2,7 @@
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
-#include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/ExtendedAttributes.h"
@@ -254,7 +254,7 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
                 cancelWrite();
         });
     // What the saved file takes over from the current one, read before it may be replaced.
-    auto metadata = std::make_shared<MacMetaDataManager>();
+    auto metadata = std::make_shared<VideoMetaDataManager>();
     const KRVMetaData::Status cached = metadata->cacheMetaDataForFile(QFile::encodeName(source).toStdString());
     if (!cached.ok())
         Platform::log(QStringLiteral("VideoDocument could not read the recording metadata: %@"),

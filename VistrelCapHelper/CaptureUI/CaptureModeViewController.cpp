@@ -4,7 +4,7 @@
 #include "Common/Effects/BaseEffect.h"
 #include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Panels/EffectSettingsBaseViewController.h"
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
@@ -201,7 +201,7 @@ QList<QAction*> CaptureModeViewController::shareDestinationsWithLocal(
     const QList<ProfileButtonModel>& outputs) {
     QList<QAction*> items;
     for (const ProfileButtonModel& output : outputs) {
-        auto* item = new NSMenuItemWithGuid(output.menuTitle(), this);
+        auto* item = new ActionWithGuid(output.menuTitle(), this);
         item->setData(QVariant::fromValue(output));
         item->setGuid(output.profileGuid);
         items << item;

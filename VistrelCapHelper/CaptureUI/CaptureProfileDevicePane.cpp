@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/CaptureUI/CaptureProfileDevicePane.h"
 
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -72,7 +72,7 @@ namespace {
 QList<QAction*> itemsFor(const QList<CaptureDevice>& devices) {
     QList<QAction*> items;
     for (const CaptureDevice& device : devices) {
-        auto* item = new NSMenuItemWithGuid(device.localizedName);
+        auto* item = new ActionWithGuid(device.localizedName);
         item->setGuid(device.uniqueID);
         item->setData(device.uniqueID);
         items << item;

@@ -45,9 +45,9 @@ void CaptureProfileMicrophoneViewController::prepareToHide() {
     m_levelIndicator->setDoubleValue(kMinimumLevel);
 }
 
-AVFAudioDeviceListController* CaptureProfileMicrophoneViewController::deviceListController() {
+AudioDeviceListController* CaptureProfileMicrophoneViewController::deviceListController() {
     if (!m_deviceList)
-        m_deviceList = std::make_unique<AVFAudioDeviceListController>();
+        m_deviceList = std::make_unique<AudioDeviceListController>();
     return m_deviceList.get();
 }
 
@@ -61,7 +61,7 @@ void CaptureProfileMicrophoneViewController::updateUI() {
         m_switch->setOn(m_profile->micAudioRecording);
     // A stored microphone that is gone gives way to the default one, which is stored.
     if (DeviceChoiceStore* store = DeviceChoiceStore::shared())
-        if (const std::optional<QString> stored = store->stringForKey(AVFAudioDeviceListController::kAudioDevice))
+        if (const std::optional<QString> stored = store->stringForKey(AudioDeviceListController::kAudioDevice))
             deviceListController()->setCurrentAudioInput(*stored);
     buildPopUp(hasMicrophone() ? deviceListController()->audioDevices() : QList<CaptureDevice>(),
                currentId());

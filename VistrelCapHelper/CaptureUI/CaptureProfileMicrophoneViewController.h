@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Core/Clock.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileDevicePane.h"
@@ -31,7 +31,7 @@ public:
     ~CaptureProfileMicrophoneViewController() override;
 
     void setDelegate(MicrophoneContentViewControllerDelegate* delegate) { m_delegate = delegate; }
-    AVFAudioDeviceListController* deviceListController();
+    AudioDeviceListController* deviceListController();
 
     // The meter runs from the first to the second; levels come every 0.05 s.
     void prepareToShow();
@@ -52,7 +52,7 @@ private:
 
     Platform::Clock& m_clock;
 
-    std::unique_ptr<AVFAudioDeviceListController> m_deviceList;
+    std::unique_ptr<AudioDeviceListController> m_deviceList;
     MicrophoneContentViewControllerDelegate* m_delegate = nullptr;
     Platform::ObserverToken m_deviceObservation;
     QPointer<VistrelLevelIndicator> m_levelIndicator;

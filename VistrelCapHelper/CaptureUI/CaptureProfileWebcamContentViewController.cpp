@@ -70,7 +70,7 @@ void CaptureProfileWebcamContentViewController::awakeFromNib() {
 }
 
 void CaptureProfileWebcamContentViewController::setupPopUp() {
-    m_deviceList = std::make_unique<AVFCameraDeviceListController>();
+    m_deviceList = std::make_unique<CameraDeviceListController>();
     const QList<CaptureDevice> cameras = m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
     const std::optional<CaptureDevice> current = m_deviceList->currentCaptureDevice();
     buildPopUp(cameras, current ? std::optional(current->uniqueID) : std::nullopt);
@@ -142,7 +142,7 @@ void CaptureProfileWebcamContentViewController::updateCaptureDeviceInputWithDevi
 }
 
 void CaptureProfileWebcamContentViewController::updateDevices() {
-    m_deviceList = std::make_unique<AVFCameraDeviceListController>();
+    m_deviceList = std::make_unique<CameraDeviceListController>();
     const QList<CaptureDevice> cameras = m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
     const std::optional<CaptureDevice> current = m_deviceList->currentCaptureDevice();
     refillPopUp(cameras, current ? std::optional(current->uniqueID) : std::nullopt);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Platform/Core/ObserverToken.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileDevicePane.h"
 
@@ -31,7 +31,7 @@ public:
     ~CaptureProfileWebcamContentViewController() override;
 
     void setDelegate(WebcamContentViewControllerDelegate* delegate) { m_delegate = delegate; }
-    AVFCameraDeviceListController* deviceListController() const { return m_deviceList.get(); }
+    CameraDeviceListController* deviceListController() const { return m_deviceList.get(); }
     QWidget* webcamContainerView() const { return m_container; }
     // The live picture, when a camera could be opened as the pane was built.
     QWidget* preview() const { return m_preview; }
@@ -55,7 +55,7 @@ private:
     void awakeFromNib();
     void setupPopUp();
 
-    std::unique_ptr<AVFCameraDeviceListController> m_deviceList;
+    std::unique_ptr<CameraDeviceListController> m_deviceList;
     WebcamFrameSource* m_session = nullptr;
     bool m_hasInput = false;
     QString m_inputId;

@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/Recording/VideoRecordingController.h"
 
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -79,7 +79,7 @@ VideoRecordingController::VideoRecordingController(VideoRecordingListener* liste
         if (connected() && !m_link->setMuted(muted))
             return lostRecorder();
         auto& center = Platform::NotificationCenter::defaultCenter();
-        center.post(AVFAudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
+        center.post(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
                     {{key(keySharedPref_MuteAudio), muted}});
         center.post(QStringLiteral("audioMuteStatusChanged"), nullptr, {{QStringLiteral("audioMuteStatusChangedValue"), muted}});
     });
@@ -98,10 +98,10 @@ VideoRecordingController::VideoRecordingController(VideoRecordingListener* liste
                         {{QStringLiteral("systemAudioStatusChangedValue"), enabled}});
         });
     m_audioDeviceObserver = Platform::NotificationCenter::defaultCenter().addObserver(
-        AVFAudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
+        AudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
         [this, alive](const Platform::Notification& note) {
             if (!alive.expired())
-                audioDeviceChanged(note.userInfo.value(AVFAudioDeviceListController::kAudioDevice).toString());
+                audioDeviceChanged(note.userInfo.value(AudioDeviceListController::kAudioDevice).toString());
         });
 }
 
@@ -699,8 +699,8 @@ void VideoRecordingController::audioDeviceChanged(const QString& deviceID) {
     for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
         if (device.uniqueID == deviceID)
             m_options->audioName = device.localizedName;
-    if (shared().stringForKey(AVFAudioDeviceListController::kAudioDevice) != deviceID)
-        shared().setObject(deviceID, AVFAudioDeviceListController::kAudioDevice);
+    if (shared().stringForKey(AudioDeviceListController::kAudioDevice) != deviceID)
+        shared().setObject(deviceID, AudioDeviceListController::kAudioDevice);
 }
 
 void VideoRecordingController::recordDataUse() {

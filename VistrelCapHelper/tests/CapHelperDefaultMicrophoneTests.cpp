@@ -1,6 +1,6 @@
 // At its start the helper registers the sound server's default microphone as the shared
 // choice, under the test's own server (whose default source is "vistrel_mic").
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -16,7 +16,7 @@
 
 TEST(CapHelperPrefsHelper, TheDefaultMicrophoneIsRegisteredOffTheMainThreadAndAStoredChoiceWins) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    const QString key = AVFAudioDeviceListController::kAudioDevice;
+    const QString key = AudioDeviceListController::kAudioDevice;
     const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     ASSERT_FALSE(server.empty()) << "needs the test's sound server";
     struct Row {

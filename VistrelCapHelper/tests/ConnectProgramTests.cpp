@@ -306,7 +306,7 @@ TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
     {
         // The window opens on the pane used last: the Advanced one, as after an earlier visit.
         Platform::UserDefaults own(Platform::UserDefaults::standardPath());
-        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier), SS_PrefsController::lastPaneKey());
+        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier), PreferencesWindowController::lastPaneKey());
         ASSERT_TRUE(own.synchronize());
     }
     EditorProcess editor({});

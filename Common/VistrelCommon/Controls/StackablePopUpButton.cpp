@@ -1,6 +1,6 @@
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -25,7 +25,7 @@ bool sameText(const QString& a, const QString& b) {
 std::optional<QString> guidOf(const QAction* item) {
     if (auto* stackable = qobject_cast<const StackablePopUpMenuItem*>(item))
         return stackable->guid();
-    if (auto* withGuid = qobject_cast<const NSMenuItemWithGuid*>(item))
+    if (auto* withGuid = qobject_cast<const ActionWithGuid*>(item))
         return withGuid->guid();
     return std::nullopt;
 }
@@ -128,7 +128,7 @@ void StackablePopUpButton::addItemsWithTitles(const QStringList& titles, QObject
 }
 
 void StackablePopUpButton::addSeparatorItem() {
-    addItem(NSMenuItemWithGuid::separatorItem(this));
+    addItem(ActionWithGuid::separatorItem(this));
 }
 
 void StackablePopUpButton::removeItemWithTitle(const QString& title) {

@@ -1,6 +1,6 @@
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
 
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 
 #include <QFont>
@@ -33,7 +33,7 @@ StackablePopUpMenuItem* StackablePopUpMenuItem::itemWithItem(const QAction* sour
     item->setIcon(source->icon());
     item->setData(source->data());
     QString guid = source->text();
-    if (auto* withGuid = qobject_cast<const NSMenuItemWithGuid*>(source);
+    if (auto* withGuid = qobject_cast<const ActionWithGuid*>(source);
         withGuid && withGuid->guid())
         guid = *withGuid->guid();
     item->setGuid(guid);

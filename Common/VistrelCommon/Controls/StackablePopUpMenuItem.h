@@ -16,7 +16,7 @@ public:
     // An item titled `title` in the 12-point system font whose guid is the title.
     static StackablePopUpMenuItem* itemWithTitle(const QString& title);
     // A copy of the title, image and represented object of `source`; the guid is the
-    // source's guid when it is an NSMenuItemWithGuid that has one, otherwise its title.
+    // source's guid when it is an ActionWithGuid that has one, otherwise its title.
     // Target, action, tag, state and the enabled flag are not copied.
     static StackablePopUpMenuItem* itemWithItem(const QAction* source);
 

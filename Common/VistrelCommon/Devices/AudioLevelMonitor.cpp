@@ -1,13 +1,13 @@
 #include "Common/VistrelCommon/Devices/AudioLevelMonitor.h"
 
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Platform/Core/NotificationCenter.h"
 
 AudioLevelMonitor::AudioLevelMonitor(const std::optional<QString>& audioID, DeviceSource* source)
     : m_source(source ? source : &DeviceSource::shared()), m_audioID(audioID) {
     m_choiceObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        AVFAudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
+        AudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
         [this](const Platform::Notification& n) { audioDeviceChanged(n.userInfo); });
 }
 
@@ -43,7 +43,7 @@ float AudioLevelMonitor::peakAudioLevel() const {
 }
 
 void AudioLevelMonitor::audioDeviceChanged(const QVariantMap& userInfo) {
-    const QVariant value = userInfo.value(AVFAudioDeviceListController::kAudioDevice);
+    const QVariant value = userInfo.value(AudioDeviceListController::kAudioDevice);
     m_audioID =
         value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
     if (m_monitoring) {

@@ -64,7 +64,7 @@ VistrelSharedUserDefaults::VistrelSharedUserDefaults(const QString& groupIdentif
     : Platform::UserDefaults(filePathForGroup(groupIdentifier), Sharing::AppGroup),
       m_groupIdentifier(resolvedGroup(groupIdentifier)) {
     if (!wasPreExisting())
-        migrateNSUserDefaultsToSharedUserDefaults(ownPreferences);
+        migrateOwnPreferencesToSharedUserDefaults(ownPreferences);
 }
 
 QStringList VistrelSharedUserDefaults::keysForAllSharedPrefs() {
@@ -109,7 +109,7 @@ QStringList VistrelSharedUserDefaults::keysForAllSharedPrefs() {
     return keys;
 }
 
-void VistrelSharedUserDefaults::migrateNSUserDefaultsToSharedUserDefaults(
+void VistrelSharedUserDefaults::migrateOwnPreferencesToSharedUserDefaults(
     const Platform::UserDefaults& ownPreferences) {
     for (const QString& name : keysForAllSharedPrefs()) {
         const QVariant value = ownPreferences.objectForKey(name);

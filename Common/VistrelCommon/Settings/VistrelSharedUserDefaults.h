@@ -44,7 +44,7 @@ public:
     static QStringList keysForAllSharedPrefs();
     // Copies each of those keys that has a value in the own preferences; keys without one are
     // left to the registered defaults.
-    void migrateNSUserDefaultsToSharedUserDefaults(const Platform::UserDefaults& ownPreferences);
+    void migrateOwnPreferencesToSharedUserDefaults(const Platform::UserDefaults& ownPreferences);
 
     // The 47 registered defaults of the shared keys; the friendly name is made from the login
     // user name now.

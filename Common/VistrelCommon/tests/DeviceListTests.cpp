@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AudioLevelMonitor.h"
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
@@ -81,8 +81,8 @@ struct DeviceFixture {
                    Platform::UserDefaults::Sharing::Private),
           previousStore(DeviceChoiceStore::install(std::make_shared<DeviceChoiceStore>(defaults))) {
         for (const QString& name :
-             {AVFAudioDeviceListController::kVistrelAudioIDChangedNotification,
-              AVFAudioDeviceListController::kVistrelMuteChangedNotification})
+             {AudioDeviceListController::kVistrelAudioIDChangedNotification,
+              AudioDeviceListController::kVistrelMuteChangedNotification})
             tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const Platform::Notification& n) {
                     posted.push_back({n.name, n.userInfo});
@@ -104,14 +104,14 @@ struct DeviceFixture {
     std::vector<Posted> posted;
 };
 
-const QString kChanged = AVFAudioDeviceListController::kVistrelAudioIDChangedNotification;
-const QString kMute = AVFAudioDeviceListController::kVistrelMuteChangedNotification;
+const QString kChanged = AudioDeviceListController::kVistrelAudioIDChangedNotification;
+const QString kMute = AudioDeviceListController::kVistrelMuteChangedNotification;
 
 } // namespace
 
-TEST(AVFAudioDeviceListController, UnknownIdsAreReplacedByTheDefaultMicrophone) {
+TEST(AudioDeviceListController, UnknownIdsAreReplacedByTheDefaultMicrophone) {
     DeviceFixture f;
-    AVFAudioDeviceListController controller(&f.source);
+    AudioDeviceListController controller(&f.source);
     EXPECT_FALSE(controller.currentAudioInput());
 
     controller.setCurrentAudioInput(QStringLiteral("mic-usb"));
@@ -137,10 +137,10 @@ TEST(AVFAudioDeviceListController, UnknownIdsAreReplacedByTheDefaultMicrophone) 
     EXPECT_FALSE(controller.deviceIdForMicrophoneDeviceTitle(QStringLiteral("usb mic")));
 }
 
-TEST(AVFAudioDeviceListController, NoMicrophoneMutesEveryTimeAndStoresTheEmptyIdOnce) {
+TEST(AudioDeviceListController, NoMicrophoneMutesEveryTimeAndStoresTheEmptyIdOnce) {
     DeviceFixture f;
     f.source.microphones.clear();
-    AVFAudioDeviceListController controller(&f.source);
+    AudioDeviceListController controller(&f.source);
     for (int i = 0; i < 3; ++i)
         controller.setCurrentAudioInput(QStringLiteral("mic-usb"));
     EXPECT_EQ(f.count(kMute), 3);
@@ -152,7 +152,7 @@ TEST(AVFAudioDeviceListController, NoMicrophoneMutesEveryTimeAndStoresTheEmptyId
     // Without access the list is empty, so even a present microphone is replaced.
     DeviceFixture g;
     g.source.authorized = false;
-    AVFAudioDeviceListController denied(&g.source);
+    AudioDeviceListController denied(&g.source);
     denied.setCurrentAudioInput(QStringLiteral("mic-usb"));
     EXPECT_EQ(denied.currentAudioInput(), QStringLiteral("mic-default"));
     EXPECT_GT(g.source.accessRequests, 0);
@@ -176,10 +176,10 @@ TEST(VistrelHelpers, VerifyAudioDeviceAsksTheInstalledSource) {
         << "the empty source knows no microphone";
 }
 
-TEST(AVFAudioDeviceListController, UnpluggedChoiceSwitchesObserversToTheDefault) {
+TEST(AudioDeviceListController, UnpluggedChoiceSwitchesObserversToTheDefault) {
     DeviceFixture f;
-    AVFAudioDeviceListController first(&f.source);
-    AVFAudioDeviceListController second(&f.source);
+    AudioDeviceListController first(&f.source);
+    AudioDeviceListController second(&f.source);
     first.awakeFromNib();
     second.awakeFromNib();
     int listChanges = 0;
@@ -206,11 +206,11 @@ TEST(AVFAudioDeviceListController, UnpluggedChoiceSwitchesObserversToTheDefault)
     EXPECT_EQ(first.currentAudioInput(), QStringLiteral("mic-default"));
 }
 
-TEST(AVFCameraDeviceListController, ChoiceFromTheStoreAndCaptureDevice) {
+TEST(CameraDeviceListController, ChoiceFromTheStoreAndCaptureDevice) {
     DeviceFixture f;
     f.defaults.setObject(QStringLiteral("cam-2"), QStringLiteral("videoCameraDevice"));
     f.source.cameras = {{QStringLiteral("cam-1"), QStringLiteral("Front")}};
-    AVFCameraDeviceListController camera(&f.source);
+    CameraDeviceListController camera(&f.source);
     EXPECT_EQ(camera.currentCameraID(), QStringLiteral("cam-2"));
     // A single camera is used whatever the choice.
     EXPECT_EQ(camera.currentCaptureDevice()->uniqueID, QStringLiteral("cam-1"));

@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/ActionWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButtonController.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
@@ -41,7 +41,7 @@ QAction* itemTitled(StackablePopUpButton* popUp, const QString& title) {
 QList<QAction*> guidItems(const QList<std::pair<QString, QString>>& titleAndGuid) {
     QList<QAction*> items;
     for (const auto& [title, guid] : titleAndGuid) {
-        auto* item = new NSMenuItemWithGuid(title);
+        auto* item = new ActionWithGuid(title);
         item->setGuid(guid);
         items << item;
     }
@@ -69,9 +69,9 @@ struct Stack {
 
 TEST(StackablePopUpMenuItem, GuidComesFromTheSourceOrItsTitle) {
     QAction plain(QStringLiteral("Plain"));
-    NSMenuItemWithGuid withGuid(QStringLiteral("Shown"));
+    ActionWithGuid withGuid(QStringLiteral("Shown"));
     withGuid.setGuid(QStringLiteral("profile-7"));
-    NSMenuItemWithGuid withoutGuid(QStringLiteral("Untagged"));
+    ActionWithGuid withoutGuid(QStringLiteral("Untagged"));
     struct Case {
         const QAction* source;
         QString guid;
@@ -85,7 +85,7 @@ TEST(StackablePopUpMenuItem, GuidComesFromTheSourceOrItsTitle) {
         EXPECT_EQ(item->text(), c.source->text());
         EXPECT_EQ(item->font().pointSizeF(), 12.0);
     }
-    EXPECT_FALSE(NSMenuItemWithGuid(QStringLiteral("x")).guid().has_value());
+    EXPECT_FALSE(ActionWithGuid(QStringLiteral("x")).guid().has_value());
 }
 
 TEST(StackablePopUpButton, GuidsSelectionAndSettingsButton) {

@@ -44,7 +44,7 @@ public:
     void forceState(int state) { setState(state); }
 
     const CaptureOptions& options() const { return m_options; }
-    AVFoundationCaptureHandler* handler() const { return m_handler; }
+    MP4CaptureHandler* handler() const { return m_handler; }
     const std::vector<std::string>& calls() const { return m_calls; }
     Script& script() { return m_script; }
 
@@ -52,7 +52,7 @@ private:
     Script m_script;
     CaptureOptions m_options;
     std::shared_ptr<CaptureHandlerFactory> m_factory;
-    AVFoundationCaptureHandler* m_handler = nullptr;
+    MP4CaptureHandler* m_handler = nullptr;
     std::vector<std::string> m_calls;
 };
 

@@ -301,7 +301,7 @@ TEST(KCLDestinationPublisher, AFailedJobACancelASlowLibraryAndTheLimit) {
         publisher->cancel();
         publisher->cancel();
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_EQ(errors[0].domain, QString::fromLatin1(Platform::kCocoaErrorDomain));
+        EXPECT_EQ(errors[0].domain, QString::fromLatin1(Platform::kGeneralErrorDomain));
         EXPECT_EQ(errors[0].code, 3072);
         EXPECT_EQ(clock.pendingTimerCount(), 0);
     }

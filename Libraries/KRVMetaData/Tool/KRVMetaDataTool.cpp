@@ -2,7 +2,7 @@
 //   list FILE                      every stream: identifier, version, entry size, entries, first and last time
 //   dump FILE UUID                 the entries of one stream, one per line
 //   cut FILE START LENGTH OUT      a copy of FILE with its streams cut and appended
-#include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 #include "Libraries/KRVMetaData/MetaDataParser.h"
 
 #include <cerrno>
@@ -167,7 +167,7 @@ int cut(const std::string& path, const std::string& startText, const std::string
         std::cerr << "krvmetadata-tool: OUT must not be FILE\n";
         return 2;
     }
-    MacMetaDataManager manager;
+    VideoMetaDataManager manager;
     Status status = manager.cacheMetaDataForFile(path);
     if (status)
         status = manager.applyCutAt(start, length);

@@ -1,6 +1,6 @@
 // The editor's metadata manager, a round trip through a real movie, and the reviewer's tool.
 #include "Libraries/KRVMetaData/MP4MetaData.h"
-#include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 #include "Libraries/KRVMetaData/tests/MetaDataTestStreams.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(MetaDataManager, CachesCutsAndWritesTheStreamsOfAFile) {
     writeBytes(saved, moviePrefix());
 
     // The two cut actions 1 s to 2 s, then 1 s to 3 s.
-    MacMetaDataManager manager;
+    VideoMetaDataManager manager;
     ASSERT_TRUE(manager.cacheMetaDataForFile(source).ok());
     EXPECT_EQ(manager.metaDataMap(), (MetaDataMap{{kUInt32Id, four}}));
     ASSERT_TRUE(manager.applyCutAt(1, 1).ok());
@@ -98,7 +98,7 @@ TEST(MetaDataManager, FailuresAreAnsweredNotThrown) {
     const std::string saved = folder.path("saved.mp4");
     writeBytes(saved, moviePrefix());
 
-    MacMetaDataManager manager;
+    VideoMetaDataManager manager;
     ASSERT_TRUE(manager.cacheMetaDataForFile(source).ok());
     const MetaDataMap cached = manager.metaDataMap();
     const Status cut = manager.applyCutAt(1, 1);
@@ -138,7 +138,7 @@ TEST(MetaDataManager, AMovieKeepsPlayingWithItsStreamsAppendedAndCut) {
     // As a save of a cut video: cache the source, cut, append to the written copy.
     const std::string copy = folder.path("copy.mp4");
     writeBytes(copy, original);
-    MacMetaDataManager manager;
+    VideoMetaDataManager manager;
     ASSERT_TRUE(manager.cacheMetaDataForFile(movie).ok());
     ASSERT_TRUE(manager.applyCutAt(0.2, 0.3).ok());
     ASSERT_TRUE(manager.writeMetaDataToFile(copy).ok());

@@ -1,4 +1,4 @@
-#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 #include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellProfile.h"
 #include "TestSupport/TestSupport.h"
 
@@ -44,8 +44,8 @@ TEST(Slidewell, PicturesFitTheSlideAreaCentredAndAreNeverEnlarged) {
                         {{2000, 500}, {0, 150, 960, 240}},
                         {{500, 2000}, {412.5, 0, 135, 540}}};
     for (const Row& row : rows)
-        EXPECT_EQ(SlidewellAppleScript::pictureFrame(row.picture), row.frame) << row.picture.width() << "x" << row.picture.height();
-    EXPECT_EQ(SlidewellAppleScript::runnerArguments(1, QStringLiteral("/a.png"), {240, 135, 480, 270}),
+        EXPECT_EQ(SlidewellImpressInserter::pictureFrame(row.picture), row.frame) << row.picture.width() << "x" << row.picture.height();
+    EXPECT_EQ(SlidewellImpressInserter::runnerArguments(1, QStringLiteral("/a.png"), {240, 135, 480, 270}),
               (QStringList{"add-slide", "/a.png", "270.000000", "480.000000", "240.000000", "135.000000"}));
 }
 
@@ -87,25 +87,25 @@ TEST(Slidewell, ThePicturesPathReachesTheRunnerUnchangedAndAStuckRunnerIsEnded) 
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(path, "PNG"));
 
-    SlidewellAppleScript::setRunner(writeRunner(folder, QStringLiteral("{}")));
-    EXPECT_TRUE(SlidewellAppleScript::insert(0, path).isEmpty());
+    SlidewellImpressInserter::setRunner(writeRunner(folder, QStringLiteral("{}")));
+    EXPECT_TRUE(SlidewellImpressInserter::insert(0, path).isEmpty());
     const QJsonArray arguments = recordedArguments(folder);
     ASSERT_EQ(arguments.size(), 6);
     EXPECT_EQ(arguments.at(0).toString(), QStringLiteral("current-slide"));
     EXPECT_EQ(arguments.at(1).toString(), path);
     EXPECT_EQ(arguments.at(4).toString(), QStringLiteral("240.000000"));
 
-    SlidewellAppleScript::setRunner(
+    SlidewellImpressInserter::setRunner(
         writeRunner(folder, QStringLiteral(R"({"description": "", "reason": "No slide is selected.", "number": 3})")));
-    const QVariantMap failed = SlidewellAppleScript::insert(1, path);
+    const QVariantMap failed = SlidewellImpressInserter::insert(1, path);
     EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("No slide is selected."));
 
-    SlidewellAppleScript::setRunner(writeRunner(folder, QStringLiteral("{}"), true));
-    SlidewellAppleScript::setRunnerTimeLimit(500ms);
-    EXPECT_EQ(SlidewellAppleScript::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
+    SlidewellImpressInserter::setRunner(writeRunner(folder, QStringLiteral("{}"), true));
+    SlidewellImpressInserter::setRunnerTimeLimit(500ms);
+    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
 
-    SlidewellAppleScript::setRunner(folder.file(QStringLiteral("no-such-runner")));
-    EXPECT_EQ(SlidewellAppleScript::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
-    SlidewellAppleScript::setRunner({});
-    SlidewellAppleScript::setRunnerTimeLimit(30s);
+    SlidewellImpressInserter::setRunner(folder.file(QStringLiteral("no-such-runner")));
+    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
+    SlidewellImpressInserter::setRunner({});
+    SlidewellImpressInserter::setRunnerTimeLimit(30s);
 }

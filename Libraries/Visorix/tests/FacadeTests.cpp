@@ -78,7 +78,7 @@ TEST(VisionBridge, ScaleTopRowPremultipliedAlphaAndChannels) {
 
 TEST(VisionFacade, RectangleConversions) {
     EXPECT_EQ(KRVVision::scaleRect({20, 10, 40, 30}, 2, 100), QRectF(10, 80, 20, 15));
-    EXPECT_EQ(KRVVision::nsRectToCVRect({1.9, 2.9, 3.9, 4.9}), cv::Rect(1, 2, 3, 4));
+    EXPECT_EQ(KRVVision::qtRectToCVRect({1.9, 2.9, 3.9, 4.9}), cv::Rect(1, 2, 3, 4));
     KRVV::Common::ImageComponent<uchar>::ElementList elements;
     elements.emplace_back(cv::Point(20, 10), cv::Scalar_<uchar>());
     elements.emplace_back(cv::Point(59, 39), cv::Scalar_<uchar>());

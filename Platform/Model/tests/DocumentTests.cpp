@@ -100,7 +100,7 @@ TEST(Document, ReadsAndWritesByType) {
                                       QStringLiteral("public.plain-text"), &error));
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_FALSE(document.readFromData("x", QStringLiteral("public.png"), &error));
-    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kCocoaErrorDomain));
+    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kGeneralErrorDomain));
     EXPECT_EQ(error.code, 256);
     EXPECT_TRUE(document.dataOfType(QStringLiteral("public.png"), &error).isEmpty());
     EXPECT_EQ(error.code, 512);

@@ -452,7 +452,7 @@ TEST(ShapeGraphicModel, NullShadowsLeaveStyledText) {
     text.append(QStringLiteral("shaded"),
                 {{shadow, QVariant::fromValue(Shadow(QPointF(1, -1), 2))},
                  {QStringLiteral("NSColor"), QVariant::fromValue(Color::rgb(0, 0, 1))}});
-    ShapeGraphic::removeShadowPropertyIfNSNull(text);
+    ShapeGraphic::removeShadowPropertyIfNull(text);
     EXPECT_EQ(text.string(), QStringLiteral("plain shaded"));
     EXPECT_FALSE(text.attributesAt(0).contains(shadow));
     EXPECT_TRUE(text.attributesAt(8).contains(shadow));

@@ -4,7 +4,7 @@
 // says to install it; a first start's Outputs pane offers it beside the video platform.
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
-#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -183,9 +183,9 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
     QImage picture(480, 270, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(odd, "PNG"));
-    SlidewellAppleScript::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
-    EXPECT_TRUE(SlidewellAppleScript::insert(0, odd).isEmpty());
-    SlidewellAppleScript::setRunner({});
+    SlidewellImpressInserter::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
+    EXPECT_TRUE(SlidewellImpressInserter::insert(0, odd).isEmpty());
+    SlidewellImpressInserter::setRunner({});
     EXPECT_EQ(graphicsOn(slidesNow().at(0).toObject()).size(), 2) << QJsonDocument(slides).toJson().toStdString();
 }
 
@@ -230,7 +230,7 @@ TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAn
     QDir(group.filePath(QStringLiteral("PlugInProfiles"))).removeRecursively();
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
-        editor.setObject(QStringLiteral("prefPaneOutputs"), SS_PrefsController::lastPaneKey());
+        editor.setObject(QStringLiteral("prefPaneOutputs"), PreferencesWindowController::lastPaneKey());
         editor.synchronize();
     }
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));

@@ -85,7 +85,7 @@ TEST(SideBySideCheck, EachFamilyCountsOtherVersionsAndNeverThisOne) {
         EXPECT_EQ(SideBySideCheck::isDifferentEditorRunning(id), row.editor);
         EXPECT_EQ(SideBySideCheck::isDifferentHelperRunning(id), row.helper);
         EXPECT_EQ(SideBySideCheck::isDifferentRecorderRunning(id), row.recorder);
-        EXPECT_EQ(SideBySideCheck::isDifferentApplescriptExecutorRunning(id), row.script);
+        EXPECT_EQ(SideBySideCheck::isDifferentScriptExecutorRunning(id), row.script);
         EXPECT_EQ(SideBySideCheck::shouldTerminateAppID(id),
                   row.editor || row.helper || row.recorder || row.script);
     }

@@ -145,7 +145,7 @@ TEST(DocumentEffectsTest, RendererIsFoundReplacedAndKeptOnce) {
     data.setEffectRenderer(nullptr);
     EXPECT_EQ(data.flattenedGraphics(), (ImageDocumentData::ObjectList{shape}));
     EXPECT_FALSE(data.effectRenderer());
-    EXPECT_EQ(data.ciEffectedRect(), QRectF());
+    EXPECT_EQ(data.perspectiveEffectedRect(), QRectF());
 
     // A list without the remembered renderer forgets it.
     data.setEffectRenderer(renderer);

@@ -37,7 +37,7 @@ private:
 // An effect renderer whose effects reach beyond the canvas.
 class WideEffects : public EffectRendererDouble {
 public:
-    QRectF ciEffectedRect() const override { return {-10, -5, 60, 30}; }
+    QRectF perspectiveEffectedRect() const override { return {-10, -5, 60, 30}; }
     void drawWithContextInfo(const QVariantMap& info) override { passes.append(info); }
     QList<QVariantMap> passes;
 };

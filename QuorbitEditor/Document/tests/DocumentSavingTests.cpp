@@ -184,7 +184,7 @@ TEST(DocumentSaving, WriteErrorsCarryTheirCodesAndCauses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.posix);
         const Error error = Document::fileWriteError(Platform::posixError(c.posix), path);
-        EXPECT_EQ(error.domain, QLatin1String(Platform::kCocoaErrorDomain));
+        EXPECT_EQ(error.domain, QLatin1String(Platform::kGeneralErrorDomain));
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, QStringLiteral("The document “Shot.png” could not be saved."));
         EXPECT_EQ(error.recoverySuggestion, QString::fromUtf8(c.reason));
@@ -192,7 +192,7 @@ TEST(DocumentSaving, WriteErrorsCarryTheirCodesAndCauses) {
                   path);
         // Under it the failed write, and under that the system's own error.
         const Error write = Platform::underlyingError(error);
-        EXPECT_EQ(write.domain, QLatin1String(Platform::kCocoaErrorDomain));
+        EXPECT_EQ(write.domain, QLatin1String(Platform::kGeneralErrorDomain));
         EXPECT_EQ(write.code, c.code);
         const Error posix = Platform::underlyingError(write);
         EXPECT_EQ(posix.domain, QLatin1String(Platform::kPOSIXErrorDomain));

@@ -385,12 +385,12 @@ TEST_F(EditorDocumentControllerTest, EveryKindOfMovieOpensAsAVideoDocument) {
 }
 
 TEST_F(EditorDocumentControllerTest, AReadOnlyVolumeErrorIsShownAsAReadOnlyLocation) {
-    auto wrapped = [](qint64 cocoaCode, qint64 posixCode) {
+    auto wrapped = [](qint64 volumeCode, qint64 posixCode) {
         Platform::Error posix{Platform::kPOSIXErrorDomain, posixCode, "system text"};
-        Platform::Error volume{Platform::kCocoaErrorDomain, cocoaCode, "volume text"};
+        Platform::Error volume{Platform::kGeneralErrorDomain, volumeCode, "volume text"};
         volume.userInfo.insert(EditorDocumentController::kUnderlyingErrorKey,
                                EditorDocumentController::errorToVariant(posix));
-        Platform::Error error{Platform::kCocoaErrorDomain, 512, "You can't save the file."};
+        Platform::Error error{Platform::kGeneralErrorDomain, 512, "You can't save the file."};
         error.userInfo.insert(EditorDocumentController::kUnderlyingErrorKey,
                               EditorDocumentController::errorToVariant(volume));
         error.userInfo.insert(EditorDocumentController::kURLErrorKey, "/media/disc/shot.png");
@@ -408,9 +408,9 @@ TEST_F(EditorDocumentControllerTest, AReadOnlyVolumeErrorIsShownAsAReadOnlyLocat
         EditorDocumentController::errorFromVariant(readOnly.userInfo.value("NSUnderlyingError"))
             ->code,
         30);
-    for (const auto& [cocoa, posix] : {std::pair{642, 13}, std::pair{640, 30}}) {
-        const Platform::Error other = wrapped(cocoa, posix);
-        EXPECT_EQ(controller.willPresentError(other), other) << cocoa << " " << posix;
+    for (const auto& [volumeCode, posix] : {std::pair{642, 13}, std::pair{640, 30}}) {
+        const Platform::Error other = wrapped(volumeCode, posix);
+        EXPECT_EQ(controller.willPresentError(other), other) << volumeCode << " " << posix;
     }
 }
 

@@ -19,7 +19,7 @@ public:
     void addEffect(const Platform::ObjectRef& effect) override;
     void removeEffect(const Platform::ObjectRef& effect) override;
     QList<Platform::ObjectRef> appliedEffects() const override { return m_effects; }
-    QRectF ciEffectedRect() const override { return {}; }
+    QRectF perspectiveEffectedRect() const override { return {}; }
     Platform::ObjectRef copyRenderer() const override;
 
     void moveBy(const QPointF&) override {}

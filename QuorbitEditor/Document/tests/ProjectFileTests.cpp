@@ -98,7 +98,7 @@ std::shared_ptr<ImageDocument> read(const QByteArray& data, Platform::Error* err
 }
 
 void expectCorrupted(const Platform::Error& error) {
-    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kCocoaErrorDomain));
+    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kGeneralErrorDomain));
     EXPECT_EQ(error.code, 256);
     EXPECT_EQ(error.recoverySuggestion, kCorrupted);
 }
@@ -364,7 +364,7 @@ TEST(ProjectFile, WritingGivesMinusFourWhenNothingCanBeEncoded) {
     Platform::Error error;
     // An empty canvas renders nothing to encode as PNG.
     EXPECT_TRUE(document->dataOfType(QStringLiteral("public.png"), &error).isEmpty());
-    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kCocoaErrorDomain));
+    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::kGeneralErrorDomain));
     EXPECT_EQ(error.code, -4);
     EXPECT_TRUE(error.userInfo.isEmpty());
 

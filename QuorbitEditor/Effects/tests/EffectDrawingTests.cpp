@@ -9,7 +9,7 @@
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/PerspectiveEffect.h"
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
@@ -618,18 +618,18 @@ TEST_F(EffectDrawing, PerspectiveCornersAndTheMirroredFilterTurnedUpsideDown) {
     const QSizeF ref(100, 80);
     const QRectF band(0, 0, 100, 16);
     // Untilted: the rectangle itself; the mirrored one takes its bottom corners from the top edge.
-    const auto flat = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), ref), ref, 0, 0, 2);
+    const auto flat = PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), ref), ref, 0, 0, 2);
     const QPointF rect[] = {{0, 0}, {100, 0}, {100, 80}, {0, 80}};
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(nearPoint(flat[size_t(i)], rect[i])) << i;
-    const auto mirroredFlat = CIFilterHelper::reflectedPerspectiveOnRect(band, ref, 0, 0, 2);
+    const auto mirroredFlat = PerspectiveCorners::reflectedPerspectiveOnRect(band, ref, 0, 0, 2);
     const QPointF below[] = {{0, -16}, {100, -16}, {100, 0}, {0, 0}};
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(nearPoint(mirroredFlat[size_t(i)], below[i])) << i;
     // Tilted: the picture stays within its box, narrower at one side, and the reflection's top
     // meets the picture's foot, reaching down from there.
-    const auto tilted = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), ref), ref, 10, 20, 2);
-    const auto mirrored = CIFilterHelper::reflectedPerspectiveOnRect(band, ref, 10, 20, 2);
+    const auto tilted = PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), ref), ref, 10, 20, 2);
+    const auto mirrored = PerspectiveCorners::reflectedPerspectiveOnRect(band, ref, 10, 20, 2);
     EXPECT_TRUE(nearPoint(mirrored[3], tilted[0], 0.01));
     EXPECT_TRUE(nearPoint(mirrored[2], tilted[1], 0.01));
     EXPECT_LT(mirrored[0].y(), tilted[0].y() - 5);
@@ -652,7 +652,7 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
         flat->setYRotation(0);
         canvas.apply(flat);
         EXPECT_EQ(render(canvas.document), plain);
-        EXPECT_TRUE(canvas.document->docData()->ciEffectedRect().isEmpty());
+        EXPECT_TRUE(canvas.document->docData()->perspectiveEffectedRect().isEmpty());
     }
     Canvas canvas(render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     auto perspective = std::make_shared<PerspectiveEffect>();

@@ -52,11 +52,11 @@ TEST(PreferenceScreenshots, EveryPaneInBothThemes) {
     advanced.shared = &shared;
     advanced.own = &own;
     auto outputsPane = std::make_shared<OutputsPrefsController>(outputs, &own);
-    const QList<SS_PrefsController::Pane> panes = {
+    const QList<PreferencesWindowController::Pane> panes = {
         std::make_shared<GeneralPrefController>(general), std::make_shared<CapturePrefController>(capture),
         outputsPane, std::make_shared<KeyboardPrefPane>(hotkeys, &shared),
         std::make_shared<AdvancedPrefController>(advanced)};
-    SS_PrefsController controller(panes, &own);
+    PreferencesWindowController controller(panes, &own);
     for (const auto& pane : panes)
         if (pane->acceptsPreferencesWindowController())
             pane->setPreferencesWindowController(&controller);

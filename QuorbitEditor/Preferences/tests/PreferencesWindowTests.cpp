@@ -16,7 +16,7 @@
 namespace {
 
 // A pane whose view has a fixed size; it notes each step the window takes with it.
-class FakePane : public SS_PreferencePaneProtocol {
+class FakePane : public PreferencePane {
 public:
     FakePane(QString identifier, QSize size, QStringList* log) : m_identifier(std::move(identifier)), m_size(size), m_log(log) {}
     ~FakePane() override { delete m_view; }
@@ -68,10 +68,10 @@ protected:
         Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         switches = Platform::NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(SS_PrefsController::kTabSwitchNotification), nullptr,
+            QString::fromLatin1(PreferencesWindowController::kTabSwitchNotification), nullptr,
             [this](const Platform::Notification&) { log.append(QStringLiteral("switch")); });
         closes = Platform::NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(SS_PrefsController::kBeingClosedNotification), nullptr,
+            QString::fromLatin1(PreferencesWindowController::kBeingClosedNotification), nullptr,
             [this](const Platform::Notification&) { log.append(QStringLiteral("closing")); });
     }
     void TearDown() override {
@@ -82,14 +82,14 @@ protected:
     // Panes "a" (400 x 200), "b" (500 x 350), "c" (300 x 120), in that order.
     void makeController(int count = 3) {
         const QSize sizes[] = {{400, 200}, {500, 350}, {300, 120}};
-        QList<SS_PrefsController::Pane> list;
+        QList<PreferencesWindowController::Pane> list;
         for (int i = 0; i < count; ++i) {
             panes.append(std::make_shared<FakePane>(QString(QChar(u'a' + i)), sizes[i], &log));
             list.append(panes.last());
         }
-        controller = std::make_unique<SS_PrefsController>(list, defaults.get());
+        controller = std::make_unique<PreferencesWindowController>(list, defaults.get());
     }
-    QString lastPane() const { return defaults->stringForKey(SS_PrefsController::lastPaneKey()); }
+    QString lastPane() const { return defaults->stringForKey(PreferencesWindowController::lastPaneKey()); }
     QMainWindow* window() const { return controller->preferencesWindow(); }
     // What the application does to open a given pane.
     void openPane(const QString& identifier) {
@@ -101,7 +101,7 @@ protected:
     TestSupport::TemporaryFolder folder;
     std::unique_ptr<Platform::UserDefaults> defaults;
     QList<std::shared_ptr<FakePane>> panes;
-    std::unique_ptr<SS_PrefsController> controller;
+    std::unique_ptr<PreferencesWindowController> controller;
     QStringList log;
     int beeps = 0;
     Platform::ObserverToken switches;
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(PreferencesWindow, OpeningAPaneWhileClosedLoadsTheRememberedOneHiddenThenShowsTheRequestedOnce) {
     makeController();
-    defaults->setObject(QStringLiteral("c"), SS_PrefsController::lastPaneKey());
+    defaults->setObject(QStringLiteral("c"), PreferencesWindowController::lastPaneKey());
     openPane(QStringLiteral("b"));
     EXPECT_EQ(log, (QStringList{"will c hidden", "switch", "did c hidden", "will b hidden", "switch", "did b hidden"}));
     ASSERT_TRUE(window());
@@ -168,7 +168,7 @@ TEST_F(PreferencesWindow, PanesThatCannotBeShownAreRefusedAndOnlyAMissingWindowB
     EXPECT_EQ(beeps, 1);
 
     // A remembered pane that is gone, and one that cannot load: the first that loads, in order.
-    defaults->setObject(QStringLiteral("gone"), SS_PrefsController::lastPaneKey());
+    defaults->setObject(QStringLiteral("gone"), PreferencesWindowController::lastPaneKey());
     panes[0]->loadable = false;
     controller->showPreferencesWindow();
     EXPECT_EQ(controller->selectedPrefPaneIdentifier(), QStringLiteral("b"));

@@ -113,7 +113,7 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
 // The composition the editor would make of the file: a GIF stands on its placeholder movie.
 std::shared_ptr<const Platform::Media::Composition> compositionOf(const QString& path, QString* error) {
     if (GIFAdditions::isAnimatedGIFByReadingFile(path)) {
-        auto composition = GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(path);
+        auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path);
         if (!composition)
             *error = QStringLiteral("%1 is not a GIF that can be read").arg(path);
         return composition;

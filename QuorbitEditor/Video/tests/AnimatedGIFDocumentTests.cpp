@@ -39,8 +39,8 @@ QByteArray bytesOf(const QString& path) {
 
 class AnimatedGIFDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override { GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE)); }
-    void TearDown() override { GIFAVMutableComposition::setPlaceholderMoviePath({}); }
+    void SetUp() override { GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE)); }
+    void TearDown() override { GIFPlaceholderComposition::setPlaceholderMoviePath({}); }
     QTemporaryDir dir;
 };
 
@@ -54,7 +54,7 @@ TEST_F(AnimatedGIFDocumentTest, FramesAreFittedNeverEnlargedAndTakenByTheGifsTim
         EXPECT_EQ(FrameGeneratorUtil::scaleSizeToFitReducing(c.size, c.max), c.fitted);
 
     const QString path = writeGif(dir.filePath(QStringLiteral("g.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
-    auto composition = GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(path);
+    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path);
     ASSERT_TRUE(composition);
     EXPECT_EQ(AssetAdditions::effectiveSize(*composition), QSizeF(200, 100));
     ASSERT_TRUE(AssetAdditions::createVideoComposition(*composition));

@@ -36,7 +36,7 @@ TEST(AssetAdditions, FramesReadForwardAndRestartOnlyForAnEarlierTime) {
     const auto composition = CompositionAdditions::mutableCompostionFromURLAsset(asset);
     ASSERT_TRUE(composition);
     EXPECT_EQ(AssetAdditions::effectiveSize(*composition), QSizeF(160, 96));
-    AVFrameGenerator generator(*composition);
+    VideoTrackFrameGenerator generator(*composition);
     for (const int frame : {3, 10, 10, 40, 59})
         EXPECT_EQ(MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(frame, 30), {})), frame);
     EXPECT_EQ(generator.resetCount(), 1);
@@ -54,7 +54,7 @@ TEST(AssetAdditions, ARangeCutBetweenTwoFramesShowsItsFirstFrameAtItsStart) {
     ASSERT_TRUE(composition);
     // Everything before 0.34 s goes (frame 10 starts at 0.333 s, frame 11 at 0.367 s).
     ASSERT_TRUE(composition->removeTimeRange({MediaTime::zero(), MediaTime::make(340, 1000)}));
-    AVFrameGenerator generator(*composition);
+    VideoTrackFrameGenerator generator(*composition);
     const int first = MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::zero(), {}));
     EXPECT_GE(first, 10);
     EXPECT_LE(first, 11);

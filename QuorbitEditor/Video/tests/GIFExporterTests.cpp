@@ -47,7 +47,7 @@ QString writeSourceGif(const QString& path) {
 class GIFExporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+        GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
         Platform::Alert::setTestScript([this](const Platform::Alert& alert) {
             alerts.push_back(alert.messageText);
             return Platform::Alert::Answer{answer};
@@ -61,7 +61,7 @@ protected:
         GIFExporter::setGIFOpener({});
         GIFExporter::setWriterMaker({});
         Platform::Alert::setTestScript({});
-        GIFAVMutableComposition::setPlaceholderMoviePath({});
+        GIFPlaceholderComposition::setPlaceholderMoviePath({});
     }
     // Runs an export to its end.
     GIFExporter::Outcome run(const std::shared_ptr<const Platform::Media::Composition>& composition,
@@ -160,7 +160,7 @@ TEST_F(GIFExporterTest, AGifIsWrittenMarkedGivenTheMetadataAnnouncedAndOpened) {
     auto metadata = CaptureMetadata::create();
     metadata->setAppName(QStringLiteral("Recorder"));
     ASSERT_TRUE(metadata->writeMetadataToURL(source));
-    auto composition = GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(source);
+    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(source);
     ASSERT_TRUE(composition);
     GIFExportProperties properties;
     properties.fps = 10;
@@ -194,7 +194,7 @@ TEST_F(GIFExporterTest, AGifIsWrittenMarkedGivenTheMetadataAnnouncedAndOpened) {
     EXPECT_EQ(opened.size(), 1u);
 
     // A fade over a one-frame GIF: one frame with nothing drawn.
-    auto tiny = GIFAVMutableComposition::createPlaceholderCompositionWithDuration(MediaTime::make(1, 10), source);
+    auto tiny = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(MediaTime::make(1, 10), source);
     properties.fadeToBlackDuration = MediaTime::make(1, 2);
     const QString faded = dir.filePath(QStringLiteral("faded.gif"));
     ASSERT_EQ(run(tiny, faded, properties, Platform::Document::SaveOperationSaveTo), GIFExporter::Outcome::Written);
@@ -266,7 +266,7 @@ TEST_F(GIFExporterTest, LongShortAndFailedExportsEndAsTheyShould) {
     old.close();
     GIFExportProperties properties;
     auto lasting = [&](double seconds) {
-        return GIFAVMutableComposition::createPlaceholderCompositionWithDuration(MediaTime::fromSeconds(seconds, 600), source);
+        return GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(MediaTime::fromSeconds(seconds, 600), source);
     };
     const QString warning =
         QStringLiteral("Keep GIFs under 30 seconds in length for best results. Would you like to continue anyway?");

@@ -34,7 +34,7 @@ QString writeLoopingGif(const QString& path, std::optional<int> loops) {
 
 TEST(GIFPlayback, ALoopCountOfTwoPlaysThreeTimesAndZeroRepeatsUntilPaused) {
     QTemporaryDir folder;
-    GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
     EditorDocumentController documents;
     QuorbitVideo::registerAll(documents);
     QWidget window;
@@ -66,5 +66,5 @@ TEST(GIFPlayback, ALoopCountOfTwoPlaysThreeTimesAndZeroRepeatsUntilPaused) {
         }
     }
     controller->unloadVideo();
-    GIFAVMutableComposition::setPlaceholderMoviePath({});
+    GIFPlaceholderComposition::setPlaceholderMoviePath({});
 }

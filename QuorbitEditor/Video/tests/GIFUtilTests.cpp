@@ -84,15 +84,15 @@ TEST(GIFUtil, ThePlaceholderIsWholeSecondsTrimmedToTheGifsLength) {
     EXPECT_TRUE(GIFUtil::placeholderPieces(MediaTime::positiveInfinity()).empty()) << "no endless filling";
 
     // The built placeholder movie filled to that length.
-    GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
-    auto composition = GIFAVMutableComposition::createPlaceholderCompositionWithDuration(length, QStringLiteral("/a.gif"));
+    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, QStringLiteral("/a.gif"));
     ASSERT_TRUE(composition);
     EXPECT_EQ(composition->duration(), length);
     EXPECT_EQ(composition->gifFileURL(), QStringLiteral("/a.gif"));
-    GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral("/nonexistent/placeholder.mov"));
-    EXPECT_EQ(GIFAVMutableComposition::createPlaceholderCompositionWithDuration(length, {})->duration(),
+    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral("/nonexistent/placeholder.mov"));
+    EXPECT_EQ(GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, {})->duration(),
               MediaTime::zero());
-    GIFAVMutableComposition::setPlaceholderMoviePath({});
+    GIFPlaceholderComposition::setPlaceholderMoviePath({});
 }
 
 TEST(GIFUtil, TheCompositorPaintsTheFrameOfEachTimeOrAnswersItsError) {

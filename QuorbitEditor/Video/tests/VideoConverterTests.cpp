@@ -160,9 +160,9 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
     ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-vn", "-c:a", "copy", sound}));
     ASSERT_TRUE(Platform::ExtendedAttributes::setString(turned, "com.Vistrel.metaData.applicationName", "Recorder"));
 
-    EXPECT_EQ(VideoConverter::converterForVideo(turned)->kind(), "AVFExportSessionMP4Converter");
-    EXPECT_EQ(VideoConverter::converterForVideo(coded)->kind(), "AVFoundationMP4Converter");
-    EXPECT_EQ(VideoConverter::converterForVideo(sound)->kind(), "AVFoundationMP4Converter");
+    EXPECT_EQ(VideoConverter::converterForVideo(turned)->kind(), "ExportSessionMP4Converter");
+    EXPECT_EQ(VideoConverter::converterForVideo(coded)->kind(), "ReaderWriterMP4Converter");
+    EXPECT_EQ(VideoConverter::converterForVideo(sound)->kind(), "ReaderWriterMP4Converter");
     {
         // A movie of sound alone converts into an MPEG-4 file of its sound.
         const auto converter = VideoConverter::converterForVideo(sound);
@@ -212,7 +212,7 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write(QByteArray(2048, 'x'));
         bad.close();
-        AVFExportSessionMP4Converter converter;
+        ExportSessionMP4Converter converter;
         const auto delegate = std::make_shared<RecordingDelegate>(true);
         converter.convertAsynchronouslyToMPEG4WithFileURL(junk, delegate);
         ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));

@@ -64,7 +64,7 @@ TEST(VideoSaveDialog, GifShowsItsOptionsAndTakesTheExtensionAndAGifDocumentOffer
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Platform::GifWriter::write(frames, 0, false));
     file.close();
-    GIFAVMutableComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
     EditorDocumentController controller;
     QuorbitVideo::registerAll(controller);
     auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(DocumentFileTypes::documentInstanceForURL(path));
@@ -77,7 +77,7 @@ TEST(VideoSaveDialog, GifShowsItsOptionsAndTakesTheExtensionAndAGifDocumentOffer
     EXPECT_FALSE(gifAccessory->formatPopUp()->isEnabled());
     EXPECT_TRUE(gifAccessory->isGIF());
     EXPECT_EQ(gifPanel.allowedFileTypes(), QStringList{"gif"});
-    GIFAVMutableComposition::setPlaceholderMoviePath({});
+    GIFPlaceholderComposition::setPlaceholderMoviePath({});
     delete gifAccessory;
     delete accessory;
 }

@@ -3,7 +3,7 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
@@ -339,17 +339,17 @@ TEST_F(VideoTabTest, WithoutACameraThePaneOffersNoneAndItsSwitchSnapsBack) {
 }
 
 TEST_F(VideoTabTest, TheMicrophonePaneKeepsOnePopUpReplacesAVanishedChoiceAndFollowsPlugging) {
-    m_choices->setObject(QStringLiteral("mic-gone"), AVFAudioDeviceListController::kAudioDevice);
+    m_choices->setObject(QStringLiteral("mic-gone"), AudioDeviceListController::kAudioDevice);
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
     CaptureProfileMicrophoneViewController pane(profile);
     // The stored microphone is gone: the default one is chosen and stored.
-    EXPECT_EQ(m_choices->stringForKey(AVFAudioDeviceListController::kAudioDevice), "mic-1");
+    EXPECT_EQ(m_choices->stringForKey(AudioDeviceListController::kAudioDevice), "mic-1");
     EXPECT_EQ(pane.selectedTitle(), "Built-in Microphone");
     pane.updateUI();
     pane.updateUI();
     EXPECT_EQ(pane.popUpContainer()->findChildren<QWidget*>(QStringLiteral("devicePopUp")).size(), 1);
     choose(pane.popUpController(), 1);
-    EXPECT_EQ(m_choices->stringForKey(AVFAudioDeviceListController::kAudioDevice), "mic-2");
+    EXPECT_EQ(m_choices->stringForKey(AudioDeviceListController::kAudioDevice), "mic-2");
     // Plugged in: listed, and the choice stays.
     m_devices->microphones << CaptureDevice{"mic-3", "Headset"};
     m_devices->changed();

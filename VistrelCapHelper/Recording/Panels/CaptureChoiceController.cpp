@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
@@ -47,7 +47,7 @@ CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> scr
     : DimensionsController(screens, parent) {
     setObjectName(QStringLiteral("CaptureChoice"));
     m_video = std::make_unique<VideoSelectionViewController>(
-        shared().stringForKey(AVFAudioDeviceListController::kAudioDevice), screens);
+        shared().stringForKey(AudioDeviceListController::kAudioDevice), screens);
     if (panoramicPanelMaker())
         m_panoramic = panoramicPanelMaker()();
     setFixedSize(kPanelSize);

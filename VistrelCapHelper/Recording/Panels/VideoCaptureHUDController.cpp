@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -90,11 +90,11 @@ VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, 
     toolTips.insert(localized("Switch to webcam (%@)"), m_webcamButton);
     toolTipView()->setupSubViewsAndToolTips(toolTips);
     // The camera switches only where there is a camera to switch to.
-    const AVFCameraDeviceListController cameraList;
+    const CameraDeviceListController cameraList;
     if (cameraList.devicesExist()) {
         if (const auto device = cameraList.currentCaptureDevice(); device && cameras) {
             Platform::Error error;
-            m_previewWindow = AVCaptureDevicePreviewWindow::create(captureRect, *cameras, *device, &error);
+            m_previewWindow = CameraPreviewWindow::create(captureRect, *cameras, *device, &error);
             if (!m_previewWindow)
                 Platform::log(QStringLiteral("No camera picture for the recording: %@"), error.message);
         }

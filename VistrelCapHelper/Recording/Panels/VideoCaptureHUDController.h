@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VistrelCapHelper/Recording/Panels/AVCaptureDevicePreviewWindow.h"
+#include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
 #include "VistrelCapHelper/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
@@ -45,7 +45,7 @@ public:
     QString counterText() const;
     VideoFrameWindow* frameWindow() const { return m_frame.get(); }
     FullscreenRecordingControlsWindowController* fullscreenRecordingController() const { return m_corner.get(); }
-    AVCaptureDevicePreviewWindow* previewWindow() const { return m_previewWindow.get(); }
+    CameraPreviewWindow* previewWindow() const { return m_previewWindow.get(); }
     QToolButton* webcamButton() const { return m_webcamButton; }
     QRectF recorderLocation() const { return m_recorderLocation; }
     bool isAnimating() const { return m_isAnimating; }
@@ -98,7 +98,7 @@ private:
     RecordingControlsDelegate* m_delegate;
     std::unique_ptr<VideoFrameWindow> m_frame;
     std::unique_ptr<FullscreenRecordingControlsWindowController> m_corner;
-    std::unique_ptr<AVCaptureDevicePreviewWindow> m_previewWindow;
+    std::unique_ptr<CameraPreviewWindow> m_previewWindow;
     QToolButton* m_webcamButton = nullptr;
     std::unique_ptr<AudioLevelProtocol> m_levels;
     Platform::Clock& m_hudClock;

@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AudioLevelMonitor.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
@@ -42,7 +42,7 @@ VideoSelectionViewController::VideoSelectionViewController(const QString& audioI
     if (!audioID.isEmpty() && VistrelHelpers::verifyAudioDevice(audioID))
         m_audioID = audioID;
     m_defaultAudioLevelMonitor = std::make_unique<AudioLevelMonitor>(m_audioID);
-    m_audioDeviceListController = std::make_unique<AVFAudioDeviceListController>();
+    m_audioDeviceListController = std::make_unique<AudioDeviceListController>();
     m_audioDeviceListController->awakeFromNib();
 
     // The window's content is the tooltip view, so every control's tooltip is the panel's own.
@@ -157,7 +157,7 @@ void VideoSelectionViewController::fillMicrophones() {
 
 void VideoSelectionViewController::setupInitialState() {
     setApplyVideoConstraints(true);
-    const QString stored = shared().stringForKey(AVFAudioDeviceListController::kAudioDevice);
+    const QString stored = shared().stringForKey(AudioDeviceListController::kAudioDevice);
     if (!stored.isEmpty() && VistrelHelpers::verifyAudioDevice(stored))
         m_audioID = stored;
     m_counterLabel->setText(QStringLiteral("00:00:00"));
@@ -177,7 +177,7 @@ void VideoSelectionViewController::setupInitialState() {
     m_counterLabel->hide();
     m_presetsPopup->setEnabled(false);
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_muteObserver = center.addObserver(AVFAudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
+    m_muteObserver = center.addObserver(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
                                         [this](const Platform::Notification&) { muteChanged(); });
     m_systemAudioObserver = center.addObserver(QStringLiteral("systemAudioChanged"), nullptr,
                                                [this](const Platform::Notification&) { systemAudioChanged(); });
@@ -266,7 +266,7 @@ void VideoSelectionViewController::micSelected(const QString& uniqueID) {
         delegate()->captureOptions()->muted = false;
     }
     if (m_defaultAudioLevelMonitor)
-        m_defaultAudioLevelMonitor->audioDeviceChanged({{AVFAudioDeviceListController::kAudioDevice, uniqueID}});
+        m_defaultAudioLevelMonitor->audioDeviceChanged({{AudioDeviceListController::kAudioDevice, uniqueID}});
     shared().setBool(false, key(keySharedPref_MuteAudio));
     muteChanged();
 }

@@ -13,7 +13,7 @@
 #include <optional>
 
 class AudioLevelMonitor;
-class AVFAudioDeviceListController;
+class AudioDeviceListController;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -92,7 +92,7 @@ private:
     std::optional<QString> m_audioID;
     std::unique_ptr<AudioLevelMonitor> m_defaultAudioLevelMonitor;
     AudioLevelProtocol* m_audioLevelDelegate = nullptr;
-    std::unique_ptr<AVFAudioDeviceListController> m_audioDeviceListController;
+    std::unique_ptr<AudioDeviceListController> m_audioDeviceListController;
     SelectionPostController* m_choice = nullptr;
     VTToolTipView* m_toolTips = nullptr;
     QPushButton* m_recordButton = nullptr;

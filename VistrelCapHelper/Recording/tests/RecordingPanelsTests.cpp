@@ -1,4 +1,4 @@
-#include "VistrelCapHelper/Recording/Panels/AVCaptureDevicePreviewWindow.h"
+#include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
 #include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
@@ -897,7 +897,7 @@ TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndT
             EXPECT_EQ(recording.calls.last(), QStringLiteral("webcam 1"));
             EXPECT_EQ(hud.toolTipView()->subViewsAndToolTips().key(hud.webcamButton()).section(QLatin1Char('('), 0, 0),
                       QStringLiteral("Switch to screen "));
-            if (AVCaptureDevicePreviewWindow* preview = hud.previewWindow()) {
+            if (CameraPreviewWindow* preview = hud.previewWindow()) {
                 // Over the whole rectangle, running, and below the controls.
                 EXPECT_TRUE(preview->isVisible());
                 EXPECT_EQ(Platform::Screens::fromQt(QRectF(preview->geometry())), recorded);
@@ -908,7 +908,7 @@ TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndT
             }
             hud.webcamButton()->click();
             EXPECT_FALSE(hud.isRecordingWebcam());
-            if (AVCaptureDevicePreviewWindow* preview = hud.previewWindow()) {
+            if (CameraPreviewWindow* preview = hud.previewWindow()) {
                 EXPECT_FALSE(preview->isVisible());
                 EXPECT_TRUE(cameras.running) << "the camera runs on between switches";
                 hud.webcamButton()->click();

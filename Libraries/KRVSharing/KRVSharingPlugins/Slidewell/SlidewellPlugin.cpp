@@ -1,6 +1,6 @@
 #include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellPlugin.h"
 
-#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 #include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellProfile.h"
 
 #include <QButtonGroup>
@@ -21,7 +21,7 @@ public:
                       const KRVSharingProfileRef& profile) override {
         const QUrl url(captureInfo->fileURL);
         const QString path = url.isLocalFile() ? url.toLocalFile() : captureInfo->fileURL;
-        const QVariantMap answer = SlidewellAppleScript::insert(SlidewellProfile::slideOption(profile->settings), path);
+        const QVariantMap answer = SlidewellImpressInserter::insert(SlidewellProfile::slideOption(profile->settings), path);
         if (answer.isEmpty())
             delegate->shareCompletedSuccessfully(profile, captureInfo, std::nullopt);
         else

@@ -1,10 +1,10 @@
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 
 #include "Common/Math/PerspectiveRect.h"
 
 #include <cmath>
 
-namespace CIFilterHelper {
+namespace PerspectiveCorners {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::array<QPointF, 4> reflectedPerspectiveOnRect(const QRectF& r, const QSizeF&
             mapped(projection, r.right(), r.top()), mapped(projection, r.left(), r.top())};
 }
 
-} // namespace CIFilterHelper
+} // namespace PerspectiveCorners

@@ -13,7 +13,7 @@ class DeviceSource;
 // The list of microphones, the chosen one (kept in the shared preferences so both
 // applications see it) and the device to record from. A chosen microphone that disappears
 // is replaced by the default one, or by the empty id with audio muted when none is left.
-class AVFAudioDeviceListController : public Platform::Object {
+class AudioDeviceListController : public Platform::Object {
 public:
     static const QString kAudioDevice;                       // "videoAudioDevice"
     static const QString kVistrelAudioIDChangedNotification; // "VistrelAudioIDChanged"
@@ -22,10 +22,10 @@ public:
 
     // No device chosen, no observation yet. Devices come from `source` (the shared one when
     // none is given), which must outlive the controller.
-    explicit AVFAudioDeviceListController(DeviceSource* source = nullptr);
-    ~AVFAudioDeviceListController() override;
+    explicit AudioDeviceListController(DeviceSource* source = nullptr);
+    ~AudioDeviceListController() override;
 
-    QString className() const override { return QStringLiteral("AVFAudioDeviceListController"); }
+    QString className() const override { return QStringLiteral("AudioDeviceListController"); }
     const Platform::PropertyTable& propertyTable() const override;
 
     // What a controller loaded from an interface file does: follow device changes and the

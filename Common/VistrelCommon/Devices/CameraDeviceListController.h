@@ -14,13 +14,13 @@ extern const QString kCameraDevice; // "videoCameraDevice"
 
 // The list of cameras, the chosen one and the camera to record from. A subclass that
 // supplies another list changes the capture device, the title lookup and devicesExist too.
-class AVFCameraDeviceListController : public Platform::Object {
+class CameraDeviceListController : public Platform::Object {
 public:
     // The chosen camera is the one stored in the shared preferences, if any.
-    explicit AVFCameraDeviceListController(DeviceSource* source = nullptr);
-    ~AVFCameraDeviceListController() override;
+    explicit CameraDeviceListController(DeviceSource* source = nullptr);
+    ~CameraDeviceListController() override;
 
-    QString className() const override { return QStringLiteral("AVFCameraDeviceListController"); }
+    QString className() const override { return QStringLiteral("CameraDeviceListController"); }
 
     // None while camera access is not granted (and access is asked for again).
     virtual std::optional<QList<CaptureDevice>> cameraDevices() const;

@@ -1,4 +1,4 @@
-#include "VistrelCapHelper/Recording/Panels/AVCaptureDevicePreviewWindow.h"
+#include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
 
 #include "Platform/Core/Log.h"
 #include "Platform/Desktop/Screens.h"
@@ -6,23 +6,23 @@
 
 #include <QVBoxLayout>
 
-std::unique_ptr<AVCaptureDevicePreviewWindow> AVCaptureDevicePreviewWindow::create(const QRectF& captureFrame,
-                                                                                  WebcamFrameSource& source,
-                                                                                  const CaptureDevice& device,
-                                                                                  Platform::Error* error) {
+std::unique_ptr<CameraPreviewWindow> CameraPreviewWindow::create(const QRectF& captureFrame,
+                                                                WebcamFrameSource& source,
+                                                                const CaptureDevice& device,
+                                                                Platform::Error* error) {
     if (!source.selectDevice(device.uniqueID)) {
         Platform::fail(error, QStringLiteral("AVCaptureDevicePreviewWindow"), 1,
                        QStringLiteral("The input of the camera \"%1\" cannot be made").arg(device.localizedName));
         return nullptr;
     }
-    return std::unique_ptr<AVCaptureDevicePreviewWindow>(new AVCaptureDevicePreviewWindow(captureFrame, source));
+    return std::unique_ptr<CameraPreviewWindow>(new CameraPreviewWindow(captureFrame, source));
 }
 
-AVCaptureDevicePreviewWindow::AVCaptureDevicePreviewWindow(const QRectF& captureFrame, WebcamFrameSource& source)
+CameraPreviewWindow::CameraPreviewWindow(const QRectF& captureFrame, WebcamFrameSource& source)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
       m_captureFrame(captureFrame), m_source(source) {
-    setObjectName(QStringLiteral("AVCaptureDevicePreviewWindow"));
+    setObjectName(QStringLiteral("CameraPreviewWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Black where the camera's picture does not reach.
     setAutoFillBackground(true);
@@ -31,13 +31,13 @@ AVCaptureDevicePreviewWindow::AVCaptureDevicePreviewWindow(const QRectF& capture
     setPalette(palette);
 }
 
-AVCaptureDevicePreviewWindow::~AVCaptureDevicePreviewWindow() {
+CameraPreviewWindow::~CameraPreviewWindow() {
     if (m_didWakeFromNib)
         m_source.stopRunning();
     m_source.selectDevice(std::nullopt);
 }
 
-void AVCaptureDevicePreviewWindow::awakeFromNib() {
+void CameraPreviewWindow::awakeFromNib() {
     m_didWakeFromNib = true;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ void AVCaptureDevicePreviewWindow::awakeFromNib() {
     m_source.startRunning();
 }
 
-void AVCaptureDevicePreviewWindow::show() {
+void CameraPreviewWindow::show() {
     if (!m_didWakeFromNib)
         awakeFromNib();
     setGeometry(Platform::Screens::toQt(m_captureFrame).toRect());
@@ -56,11 +56,11 @@ void AVCaptureDevicePreviewWindow::show() {
     Platform::log(QStringLiteral("The camera shows over the recorded rectangle"));
 }
 
-void AVCaptureDevicePreviewWindow::hide() {
+void CameraPreviewWindow::hide() {
     QWidget::hide();
 }
 
-void AVCaptureDevicePreviewWindow::remove() {
+void CameraPreviewWindow::remove() {
     if (m_didWakeFromNib)
         QWidget::hide();
 }

@@ -9,7 +9,7 @@
 // before the movie is written, cut as the user cut the video, appended to the saved file.
 // Every answer is a status; nothing the library throws leaves it, so the caller decides what
 // a failure means for its save.
-class MacMetaDataManager {
+class VideoMetaDataManager {
 public:
     // Replaces the held streams with those of the file at the UTF-8 `path`. A file without
     // metadata (or that cannot be opened, or of a kind the parser does not know) leaves none.

@@ -13,13 +13,13 @@ class WebcamFrameSource;
 // The live camera image laid exactly over the recorded rectangle: the recorder goes on
 // recording that rectangle of the screen, so while this shows the recording shows the
 // camera. It ignores input and stands below the recording controls. Frames are y-up points.
-class AVCaptureDevicePreviewWindow : public QWidget {
+class CameraPreviewWindow : public QWidget {
     Q_OBJECT
 public:
     // None when the camera's input cannot be made; `error` says so.
-    static std::unique_ptr<AVCaptureDevicePreviewWindow> create(const QRectF& captureFrame, WebcamFrameSource& source,
-                                                                 const CaptureDevice& device, Platform::Error* error);
-    ~AVCaptureDevicePreviewWindow() override;
+    static std::unique_ptr<CameraPreviewWindow> create(const QRectF& captureFrame, WebcamFrameSource& source,
+                                                        const CaptureDevice& device, Platform::Error* error);
+    ~CameraPreviewWindow() override;
 
     // Over the rectangle with the live image; the first showing makes and starts it.
     void show();
@@ -32,7 +32,7 @@ public:
     QWidget* previewView() const { return m_previewView; }
 
 private:
-    AVCaptureDevicePreviewWindow(const QRectF& captureFrame, WebcamFrameSource& source);
+    CameraPreviewWindow(const QRectF& captureFrame, WebcamFrameSource& source);
     void awakeFromNib();
 
     QRectF m_captureFrame;

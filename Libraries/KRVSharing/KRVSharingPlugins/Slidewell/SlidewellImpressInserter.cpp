@@ -1,4 +1,4 @@
-#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 
 #include "Platform/Core/Bundle.h"
 
@@ -22,7 +22,7 @@ QString number(double value) {
 
 } // namespace
 
-QRectF SlidewellAppleScript::pictureFrame(const QSizeF& pictureSize) {
+QRectF SlidewellImpressInserter::pictureFrame(const QSizeF& pictureSize) {
     double w = pictureSize.width();
     double h = pictureSize.height();
     const double ratio = std::max(w / kSlideWidth, h / kSlideHeight);
@@ -33,22 +33,22 @@ QRectF SlidewellAppleScript::pictureFrame(const QSizeF& pictureSize) {
     return QRectF((kSlideWidth - w) / 2, (kSlideHeight - h) / 2, w, h);
 }
 
-QStringList SlidewellAppleScript::runnerArguments(int slideOption, const QString& imagePath, const QRectF& frame) {
+QStringList SlidewellImpressInserter::runnerArguments(int slideOption, const QString& imagePath, const QRectF& frame) {
     return {slideOption == 1 ? QStringLiteral("add-slide") : QStringLiteral("current-slide"), imagePath,
             number(frame.height()), number(frame.width()), number(frame.left()), number(frame.top())};
 }
 
-void SlidewellAppleScript::setRunner(const QString& program) {
+void SlidewellImpressInserter::setRunner(const QString& program) {
     std::lock_guard lock(s_mutex);
     s_runner = program;
 }
 
-void SlidewellAppleScript::setRunnerTimeLimit(std::chrono::milliseconds limit) {
+void SlidewellImpressInserter::setRunnerTimeLimit(std::chrono::milliseconds limit) {
     std::lock_guard lock(s_mutex);
     s_limit = limit;
 }
 
-QVariantMap SlidewellAppleScript::insert(int slideOption, const QString& imagePath) {
+QVariantMap SlidewellImpressInserter::insert(int slideOption, const QString& imagePath) {
     QString runner;
     std::chrono::milliseconds limit;
     {

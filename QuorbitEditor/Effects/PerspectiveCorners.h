@@ -8,7 +8,7 @@
 
 // The corners a tilted picture (or its reflection) is drawn to: a rectangle of a reference
 // picture projected through PerspectiveRect, y up, in the reference picture's coordinates.
-namespace CIFilterHelper {
+namespace PerspectiveCorners {
 
 // The projected corners of `rect` in the order bottom left, bottom right, top right, top left
 // (the corners of `rect` they come from: (minX, minY), (maxX, minY), (maxX, maxY), (minX, maxY)).
@@ -19,4 +19,4 @@ std::array<QPointF, 4> perspectiveOnRect(const QRectF& rect, const QSizeF& refer
 std::array<QPointF, 4> reflectedPerspectiveOnRect(const QRectF& rect, const QSizeF& reference, float xRotation,
                                                   float yRotation, float amount);
 
-} // namespace CIFilterHelper
+} // namespace PerspectiveCorners

@@ -1,19 +1,19 @@
-#include "Common/VistrelCommon/Devices/AVFCameraDeviceListController.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 
 const QString kCameraDevice = QStringLiteral("videoCameraDevice");
 
-AVFCameraDeviceListController::AVFCameraDeviceListController(DeviceSource* source)
+CameraDeviceListController::CameraDeviceListController(DeviceSource* source)
     : m_source(source ? source : &DeviceSource::shared()) {
     if (DeviceChoiceStore* store = DeviceChoiceStore::shared())
         m_currentCameraID = store->stringForKey(kCameraDevice);
 }
 
-AVFCameraDeviceListController::~AVFCameraDeviceListController() = default;
+CameraDeviceListController::~CameraDeviceListController() = default;
 
-std::optional<QList<CaptureDevice>> AVFCameraDeviceListController::cameraDevices() const {
+std::optional<QList<CaptureDevice>> CameraDeviceListController::cameraDevices() const {
     if (!m_source->isAuthorized(DeviceSource::MediaType::Video)) {
         m_source->requestAccess(DeviceSource::MediaType::Video);
         return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<QList<CaptureDevice>> AVFCameraDeviceListController::cameraDevices
     return m_source->devices(DeviceSource::MediaType::Video);
 }
 
-void AVFCameraDeviceListController::setCurrentCameraID(const std::optional<QString>& uniqueID) {
+void CameraDeviceListController::setCurrentCameraID(const std::optional<QString>& uniqueID) {
     const bool changed = uniqueID != m_currentCameraID;
     m_currentCameraID = uniqueID;
     if (!changed)
@@ -34,7 +34,7 @@ void AVFCameraDeviceListController::setCurrentCameraID(const std::optional<QStri
     }
 }
 
-std::optional<CaptureDevice> AVFCameraDeviceListController::currentCaptureDevice() const {
+std::optional<CaptureDevice> CameraDeviceListController::currentCaptureDevice() const {
     const std::optional<QList<CaptureDevice>> devices = cameraDevices();
     if (!devices || devices->isEmpty())
         return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<CaptureDevice> AVFCameraDeviceListController::currentCaptureDevice
 }
 
 std::optional<QString>
-AVFCameraDeviceListController::idForCameraDeviceTitle(const QString& title) const {
+CameraDeviceListController::idForCameraDeviceTitle(const QString& title) const {
     const std::optional<QList<CaptureDevice>> devices = cameraDevices();
     if (!devices)
         return std::nullopt;
@@ -59,7 +59,7 @@ AVFCameraDeviceListController::idForCameraDeviceTitle(const QString& title) cons
     return std::nullopt;
 }
 
-bool AVFCameraDeviceListController::devicesExist() const {
+bool CameraDeviceListController::devicesExist() const {
     const std::optional<QList<CaptureDevice>> devices = cameraDevices();
     return devices && !devices->isEmpty();
 }

@@ -1,4 +1,4 @@
-#include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 
 #include "Libraries/KRVMetaData/MP4MetaData.h"
 #include "Libraries/KRVMetaData/MetaDataEditor.h"
@@ -25,7 +25,7 @@ Status guarded(F&& work) {
 
 } // namespace
 
-Status MacMetaDataManager::cacheMetaDataForFile(const std::string& path) {
+Status VideoMetaDataManager::cacheMetaDataForFile(const std::string& path) {
     _metaDataMap.clear();
     return guarded([&] {
         KRVMetaData::MetaDataMap streams;
@@ -35,13 +35,13 @@ Status MacMetaDataManager::cacheMetaDataForFile(const std::string& path) {
     });
 }
 
-Status MacMetaDataManager::applyCutAt(double start, double duration) {
+Status VideoMetaDataManager::applyCutAt(double start, double duration) {
     return guarded([&] {
         KRVMetaData::MetaDataEditor(&_metaDataMap).applyCut({start, duration});
         return Status::success();
     });
 }
 
-Status MacMetaDataManager::writeMetaDataToFile(const std::string& path) const {
+Status VideoMetaDataManager::writeMetaDataToFile(const std::string& path) const {
     return guarded([&] { return KRVMetaData::MP4MetaData::appendMetaData(path, _metaDataMap); });
 }

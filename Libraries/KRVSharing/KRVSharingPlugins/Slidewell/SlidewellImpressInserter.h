@@ -11,7 +11,7 @@
 // Puts a picture on a slide of LibreOffice Impress through the install tree's runner
 // (libexec/vistrel-impress-insert), which speaks to Impress over its UNO bridge. Everything
 // reaches the runner as arguments, never inside a script's text.
-class SlidewellAppleScript {
+class SlidewellImpressInserter {
 public:
     // The slide area pictures are placed on, in points.
     static constexpr double kSlideWidth = 960;

@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
@@ -6,42 +6,42 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyTable.h"
 
-const QString AVFAudioDeviceListController::kAudioDevice = QStringLiteral("videoAudioDevice");
-const QString AVFAudioDeviceListController::kVistrelAudioIDChangedNotification =
+const QString AudioDeviceListController::kAudioDevice = QStringLiteral("videoAudioDevice");
+const QString AudioDeviceListController::kVistrelAudioIDChangedNotification =
     QStringLiteral("VistrelAudioIDChanged");
-const QString AVFAudioDeviceListController::kVistrelMuteChangedNotification =
+const QString AudioDeviceListController::kVistrelMuteChangedNotification =
     QStringLiteral("VistrelMuteChanged");
-const QString AVFAudioDeviceListController::kMuteAudioKey =
+const QString AudioDeviceListController::kMuteAudioKey =
     QString::fromLatin1(keySharedPref_MuteAudio);
 
-AVFAudioDeviceListController::AVFAudioDeviceListController(DeviceSource* source)
+AudioDeviceListController::AudioDeviceListController(DeviceSource* source)
     : m_source(source ? source : &DeviceSource::shared()) {}
 
-AVFAudioDeviceListController::~AVFAudioDeviceListController() = default;
+AudioDeviceListController::~AudioDeviceListController() = default;
 
-const Platform::PropertyTable& AVFAudioDeviceListController::propertyTable() const {
+const Platform::PropertyTable& AudioDeviceListController::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(Object::propertyTable())
             .add<QVariant>(
                 QStringLiteral("audioDevices"),
                 [](const Object& o) {
-                    return static_cast<const AVFAudioDeviceListController&>(o).audioDevicesValue();
+                    return static_cast<const AudioDeviceListController&>(o).audioDevicesValue();
                 },
                 {})
             .add<QVariant>(
                 QStringLiteral("currentAudioInput"),
                 [](const Object& o) {
-                    return static_cast<const AVFAudioDeviceListController&>(o)
+                    return static_cast<const AudioDeviceListController&>(o)
                         .currentAudioInputValue();
                 },
                 [](Object& o, const QVariant& v) {
-                    static_cast<AVFAudioDeviceListController&>(o).setCurrentAudioInputValue(v);
+                    static_cast<AudioDeviceListController&>(o).setCurrentAudioInputValue(v);
                 })
             .setNotifiesItself(QStringLiteral("currentAudioInput"));
     return table;
 }
 
-QVariant AVFAudioDeviceListController::audioDevicesValue() const {
+QVariant AudioDeviceListController::audioDevicesValue() const {
     QVariantList list;
     for (const CaptureDevice& device : audioDevices())
         list << QVariantMap{{QStringLiteral("uniqueID"), device.uniqueID},
@@ -49,16 +49,16 @@ QVariant AVFAudioDeviceListController::audioDevicesValue() const {
     return list;
 }
 
-QVariant AVFAudioDeviceListController::currentAudioInputValue() const {
+QVariant AudioDeviceListController::currentAudioInputValue() const {
     return m_internalCurrentAudio ? QVariant(*m_internalCurrentAudio) : QVariant();
 }
 
-void AVFAudioDeviceListController::setCurrentAudioInputValue(const QVariant& value) {
+void AudioDeviceListController::setCurrentAudioInputValue(const QVariant& value) {
     setCurrentAudioInput(value.typeId() == QMetaType::QString ? std::optional(value.toString())
                                                               : std::nullopt);
 }
 
-void AVFAudioDeviceListController::awakeFromNib() {
+void AudioDeviceListController::awakeFromNib() {
     m_deviceObservation =
         m_source->observeDeviceChanges([this] { audioDevicesUpdatedWithNotification(); });
     m_choiceObservation = Platform::NotificationCenter::defaultCenter().addObserver(
@@ -67,7 +67,7 @@ void AVFAudioDeviceListController::awakeFromNib() {
         });
 }
 
-QList<CaptureDevice> AVFAudioDeviceListController::audioDevices() const {
+QList<CaptureDevice> AudioDeviceListController::audioDevices() const {
     if (!m_source->isAuthorized(DeviceSource::MediaType::Audio)) {
         m_source->requestAccess(DeviceSource::MediaType::Audio);
         return {};
@@ -75,7 +75,7 @@ QList<CaptureDevice> AVFAudioDeviceListController::audioDevices() const {
     return m_source->devices(DeviceSource::MediaType::Audio);
 }
 
-void AVFAudioDeviceListController::setCurrentAudioInput(const std::optional<QString>& uniqueID) {
+void AudioDeviceListController::setCurrentAudioInput(const std::optional<QString>& uniqueID) {
     std::optional<QString> id = uniqueID;
     bool present = false;
     if (id) {
@@ -101,7 +101,7 @@ void AVFAudioDeviceListController::setCurrentAudioInput(const std::optional<QStr
                                                        QVariantMap{{kAudioDevice, *id}});
 }
 
-std::optional<CaptureDevice> AVFAudioDeviceListController::currentCaptureDevice() const {
+std::optional<CaptureDevice> AudioDeviceListController::currentCaptureDevice() const {
     const QList<CaptureDevice> devices = audioDevices();
     if (devices.isEmpty())
         return std::nullopt;
@@ -115,14 +115,14 @@ std::optional<CaptureDevice> AVFAudioDeviceListController::currentCaptureDevice(
 }
 
 std::optional<QString>
-AVFAudioDeviceListController::deviceIdForMicrophoneDeviceTitle(const QString& title) const {
+AudioDeviceListController::deviceIdForMicrophoneDeviceTitle(const QString& title) const {
     for (const CaptureDevice& device : audioDevices())
         if (device.localizedName == title)
             return device.uniqueID;
     return std::nullopt;
 }
 
-void AVFAudioDeviceListController::audioDevicesUpdatedWithNotification() {
+void AudioDeviceListController::audioDevicesUpdatedWithNotification() {
     willChangeValueForKey(QStringLiteral("audioDevices"));
     didChangeValueForKey(QStringLiteral("audioDevices"));
     bool present = false;
@@ -136,7 +136,7 @@ void AVFAudioDeviceListController::audioDevicesUpdatedWithNotification() {
     }
 }
 
-void AVFAudioDeviceListController::audioDeviceChangedWithNotification(const QVariantMap& userInfo) {
+void AudioDeviceListController::audioDeviceChangedWithNotification(const QVariantMap& userInfo) {
     const QVariant value = userInfo.value(kAudioDevice);
     setCurrentAudioInput(value.typeId() == QMetaType::QString ? std::optional(value.toString())
                                                               : std::nullopt);

@@ -1,7 +1,7 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/QuicklookHelper.h"
+#include "QuorbitEditor/Document/ProjectPreviewReader.h"
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
 #include "QuorbitEditor/Document/tests/HandArchive.h"
 #include "TestSupport/TestSupport.h"
@@ -20,7 +20,7 @@ QByteArray png(int width, int height, QRgb colour) {
 
 } // namespace
 
-TEST(QuicklookHelper, ReadsThePreviewOfAProjectThisSystemWrote) {
+TEST(ProjectPreviewReader, ReadsThePreviewOfAProjectThisSystemWrote) {
     registerDocumentTestClasses();
     auto document = std::make_shared<ImageDocument>();
     Platform::Error error;
@@ -32,7 +32,7 @@ TEST(QuicklookHelper, ReadsThePreviewOfAProjectThisSystemWrote) {
         document->writeToURL(path, QString::fromLatin1(DocumentFileTypes::kProjectType), &error))
         << error.description().toStdString();
 
-    const auto preview = QuicklookHelper::previewImageDataForFileAtURL(path);
+    const auto preview = ProjectPreviewReader::previewImageDataForFileAtURL(path);
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->startsWith("\x89PNG"));
     const auto decoded = Platform::ImageCodecs::read(*preview);
@@ -41,7 +41,7 @@ TEST(QuicklookHelper, ReadsThePreviewOfAProjectThisSystemWrote) {
     EXPECT_EQ(QColor(decoded->bitmap.image().pixel(20, 15)), QColor(250, 120, 0));
 }
 
-TEST(QuicklookHelper, ObjectsOfUnknownKindsDoNotHideThePreview) {
+TEST(ProjectPreviewReader, ObjectsOfUnknownKindsDoNotHideThePreview) {
     // A project of a newer version: its objects are of a kind this build has never heard of.
     HandArchive a;
     const QByteArray stored = png(8, 8, qRgb(0, 0, 255));
@@ -57,10 +57,10 @@ TEST(QuicklookHelper, ObjectsOfUnknownKindsDoNotHideThePreview) {
     TestSupport::writeFile(path, project);
     registerDocumentTestClasses();
 
-    EXPECT_EQ(QuicklookHelper::previewImageDataForFileAtURL(path), stored);
+    EXPECT_EQ(ProjectPreviewReader::previewImageDataForFileAtURL(path), stored);
 }
 
-TEST(QuicklookHelper, AnythingElseGivesNoPreview) {
+TEST(ProjectPreviewReader, AnythingElseGivesNoPreview) {
     TestSupport::TemporaryFolder folder;
     HandArchive a;
     const QByteArray withoutPreview =
@@ -84,8 +84,8 @@ TEST(QuicklookHelper, AnythingElseGivesNoPreview) {
         SCOPED_TRACE(c.name);
         const QString path = folder.file(QString::fromLatin1(c.name));
         TestSupport::writeFile(path, c.contents);
-        EXPECT_FALSE(QuicklookHelper::previewImageDataForFileAtURL(path));
+        EXPECT_FALSE(ProjectPreviewReader::previewImageDataForFileAtURL(path));
     }
     EXPECT_FALSE(
-        QuicklookHelper::previewImageDataForFileAtURL(folder.file(QStringLiteral("gone"))));
+        ProjectPreviewReader::previewImageDataForFileAtURL(folder.file(QStringLiteral("gone"))));
 }
