@@ -5,6 +5,7 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/Recording/DBusRecorderLink.h"
+#include "VistrelCapHelper/Recording/tests/MovieFrames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,21 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The first decoded frame of a movie, as RGB32; null when it is not of `size`.
-QImage firstFrame(const QString& movie, QSize size) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vframes"),
-                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                  QStringLiteral("rgb24"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(60000);
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
-    if (bytes.size() != qsizetype(size.width()) * size.height() * 3)
-        return {};
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
-                  QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 bool near(QRgb a, const QColor& b, int tolerance = 40) {
     return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
@@ -82,7 +68,7 @@ TEST(RecorderLink, ARectangleOffASecondScreensOriginIsRecordedWhereTheHelperChos
 
         // The window's client area and nothing else: each quadrant up to 3 pixels from the
         // window's edges and from the lines between the quadrants.
-        const QImage frame = firstFrame(movie, QSize(window.width, window.height));
+        const QImage frame = movieFrame(movie, 0, QSize(window.width, window.height));
         ASSERT_FALSE(frame.isNull()) << "the movie is the window's size";
         const int w = frame.width(), h = frame.height();
         const struct {

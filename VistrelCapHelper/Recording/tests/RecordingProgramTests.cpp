@@ -21,6 +21,7 @@
 #include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/Recording/tests/MovieFrames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,22 +84,6 @@ QJsonObject streamOfType(const QJsonObject& info, const QString& type) {
     return {};
 }
 
-// One decoded frame of the movie (0 is the first), as RGB32.
-QImage frameOf(const QString& movie, int index, QSize size) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
-                  QStringLiteral("select=eq(n\\,%1)").arg(index), QStringLiteral("-vframes"), QStringLiteral("1"),
-                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-                  QStringLiteral("-")});
-    ffmpeg.waitForFinished(60000);
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
-    if (bytes.size() != qsizetype(size.width()) * size.height() * 3)
-        return {};
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
-                  QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 bool near(QRgb a, QRgb b, int tolerance = 40) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
@@ -367,8 +352,8 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
 
     // The pattern is in the movie, undarkened, and it ran: the tick cells of the first and
     // the last frame differ.
-    const QImage first = frameOf(movie, 0, dragged.size());
-    const QImage last = frameOf(movie, frames - 1, dragged.size());
+    const QImage first = movieFrame(movie, 0, dragged.size());
+    const QImage last = movieFrame(movie, frames - 1, dragged.size());
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
     EXPECT_TRUE(near(first.pixel(30, 30), TestSupport::Pattern::kTopLeft.rgb())) << std::hex << first.pixel(30, 30);
