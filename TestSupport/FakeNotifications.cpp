@@ -16,12 +16,14 @@ FakeNotifications::~FakeNotifications() {
 
 bool FakeNotifications::start() {
     auto bus = QDBusConnection::sessionBus();
-    return bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+    return bus.registerObject(
+               kPath, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
            bus.registerService(kService);
 }
 
 quint32 FakeNotifications::Notify(const QString&, quint32, const QString&, const QString& title,
-                                  const QString& body, const QStringList& actions, const QVariantMap&, int) {
+                                  const QString& body, const QStringList& actions,
+                                  const QVariantMap&, int) {
     shown << title + QStringLiteral(" | ") + body;
     QStringList keys;
     for (qsizetype i = 0; i + 1 < actions.size(); i += 2)

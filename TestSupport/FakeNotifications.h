@@ -23,8 +23,9 @@ public:
     void invoke(quint32 number, const QString& key);
 
 public slots:
-    quint32 Notify(const QString& application, quint32 replaces, const QString& icon, const QString& title,
-                   const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
+    quint32 Notify(const QString& application, quint32 replaces, const QString& icon,
+                   const QString& title, const QString& body, const QStringList& actions,
+                   const QVariantMap& hints, int timeout);
     void CloseNotification(quint32 id);
 
 signals:

@@ -43,7 +43,8 @@ void HttpWireClient::close() {
 bool HttpWireClient::send(const QByteArray& bytes) {
     qsizetype sent = 0;
     while (m_socket >= 0 && sent < bytes.size()) {
-        const ssize_t n = ::send(m_socket, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(m_socket, bytes.constData() + sent,
+                                 static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -56,7 +57,8 @@ bool HttpWireClient::send(const QByteArray& bytes) {
 bool HttpWireClient::fill(std::chrono::steady_clock::time_point deadline) {
     if (m_socket < 0 || m_closed)
         return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return false;
     pollfd wait{m_socket, POLLIN, 0};

@@ -19,8 +19,8 @@ KeyringDaemon::KeyringDaemon() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
     m_process.setProcessEnvironment(environment);
-    m_process.setArguments(
-        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    m_process.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                            QStringLiteral("--components=secrets")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (m_process.waitForStarted(10000)) {

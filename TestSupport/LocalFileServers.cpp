@@ -16,7 +16,9 @@ namespace {
 
 // The distribution's interpreter, where its packages (pyftpdlib, OpenSSL) are.
 QString python() {
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
 }
 
 constexpr const char* kFtpServer = R"(import sys
@@ -73,7 +75,8 @@ LocalFtpServer::LocalFtpServer(const QString& root, const QString& user, const Q
                                const QString& certificateAndKey)
     : m_process(std::make_unique<QProcess>()) {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(python(), {QStringLiteral("-c"), QString::fromLatin1(kFtpServer), root, user, password, certificateAndKey});
+    m_process->start(python(), {QStringLiteral("-c"), QString::fromLatin1(kFtpServer), root, user,
+                                password, certificateAndKey});
     m_port = waitForPort(*m_process, QRegularExpression(QStringLiteral("PORT (\\d+)")), &m_error);
 }
 
@@ -81,7 +84,8 @@ LocalFtpServer::~LocalFtpServer() {
     end(m_process);
 }
 
-LocalSshServer::LocalSshServer(const QString& folder, const QString& hostKey, const QString& clientPublicKey, int port)
+LocalSshServer::LocalSshServer(const QString& folder, const QString& hostKey,
+                               const QString& clientPublicKey, int port)
     : m_process(std::make_unique<QProcess>()) {
     if (port == 0) {
         QTcpServer probe;
@@ -93,17 +97,23 @@ LocalSshServer::LocalSshServer(const QString& folder, const QString& hostKey, co
     if (::geteuid() == 0 && !QFileInfo::exists(QStringLiteral("/run/sshd")))
         QDir().mkpath(QStringLiteral("/run/sshd"));
     const QString config = QDir(folder).filePath(QStringLiteral("sshd_config"));
-    writeFile(config, QStringLiteral("ListenAddress 127.0.0.1:%1\nHostKey %2\nPidFile %3\nAuthorizedKeysFile %4\n"
-                                     "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
-                                     "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                     "PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\n"
-                                     "LogLevel VERBOSE\n")
-                          .arg(port)
-                          .arg(hostKey, QDir(folder).filePath(QStringLiteral("sshd.pid")), clientPublicKey)
-                          .toUtf8());
+    writeFile(
+        config,
+        QStringLiteral("ListenAddress 127.0.0.1:%1\nHostKey %2\nPidFile %3\nAuthorizedKeysFile %4\n"
+                       "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                       "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                       "PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\n"
+                       "LogLevel VERBOSE\n")
+            .arg(port)
+            .arg(hostKey, QDir(folder).filePath(QStringLiteral("sshd.pid")), clientPublicKey)
+            .toUtf8());
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
-    m_port = waitForPort(*m_process, QRegularExpression(QStringLiteral("Server listening on 127\\.0\\.0\\.1 port (\\d+)")), &m_error);
+    m_process->start(QStringLiteral("/usr/sbin/sshd"),
+                     {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+    m_port = waitForPort(
+        *m_process,
+        QRegularExpression(QStringLiteral("Server listening on 127\\.0\\.0\\.1 port (\\d+)")),
+        &m_error);
 }
 
 LocalSshServer::~LocalSshServer() {
@@ -125,9 +135,10 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
 bool makeLocalCertificate(const QString& pemPath, const QString& certificatePath) {
     const QString key = pemPath + QStringLiteral(".key");
     if (runProgram(QStringLiteral("openssl"),
-                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificatePath,
-                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                    key, QStringLiteral("-out"), certificatePath, QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                     QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")}) != 0)
         return false;
     writeFile(pemPath, readFile(certificatePath) + readFile(key));
@@ -135,11 +146,17 @@ bool makeLocalCertificate(const QString& pemPath, const QString& certificatePath
 }
 
 bool makeSshKey(const QString& path, const QString& type) {
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(),
-                          QStringLiteral("-f"), path};
+    QStringList arguments{QStringLiteral("-q"),
+                          QStringLiteral("-t"),
+                          type,
+                          QStringLiteral("-N"),
+                          QString(),
+                          QStringLiteral("-f"),
+                          path};
     // The PEM form, which every libssh2 reads.
     if (type == QLatin1String("rsa"))
-        arguments << QStringLiteral("-m") << QStringLiteral("PEM") << QStringLiteral("-b") << QStringLiteral("2048");
+        arguments << QStringLiteral("-m") << QStringLiteral("PEM") << QStringLiteral("-b")
+                  << QStringLiteral("2048");
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".pub"));
     return runProgram(QStringLiteral("ssh-keygen"), arguments) == 0;
@@ -147,10 +164,13 @@ bool makeSshKey(const QString& path, const QString& type) {
 
 QString sshFingerprint(const QString& publicKeyPath) {
     QByteArray output;
-    if (runProgram(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                                  QStringLiteral("-f"), publicKeyPath}, &output) != 0)
+    if (runProgram(QStringLiteral("ssh-keygen"),
+                   {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                    QStringLiteral("-f"), publicKeyPath},
+                   &output) != 0)
         return {};
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(SHA256:\\S+)")).match(QString::fromUtf8(output));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("(SHA256:\\S+)")).match(QString::fromUtf8(output));
     return match.captured(1);
 }
 

@@ -33,7 +33,8 @@ private:
 class LocalSshServer {
 public:
     // `port` 0 picks a free one; a restart on the same port takes the earlier one.
-    LocalSshServer(const QString& folder, const QString& hostKey, const QString& clientPublicKey, int port = 0);
+    LocalSshServer(const QString& folder, const QString& hostKey, const QString& clientPublicKey,
+                   int port = 0);
     ~LocalSshServer();
     bool started() const { return m_port > 0; }
     int port() const { return m_port; }

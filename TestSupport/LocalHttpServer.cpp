@@ -46,7 +46,8 @@ private:
             QList<QByteArray> lines = buffer->left(end).split('\n');
             for (QByteArray& line : lines)
                 line = line.trimmed();
-            const QList<QByteArray> requestLine = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
+            const QList<QByteArray> requestLine =
+                lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
             Request request{requestLine.value(0), QString(), lines, {}};
             // The body, as long as its Content-Length says.
             const qsizetype length = request.header("Content-Length").toLongLong();
@@ -83,7 +84,8 @@ private:
                 // A route ending in "/" answers what lies beneath it that has no route of its own;
                 // the longest such route wins.
                 qsizetype longest = 0;
-                for (auto route = m_owner->m_handlers.constBegin(); !handler && route != m_owner->m_handlers.constEnd(); ++route)
+                for (auto route = m_owner->m_handlers.constBegin();
+                     !handler && route != m_owner->m_handlers.constEnd(); ++route)
                     if (route.key().endsWith(QLatin1Char('/')) && route.key().size() > longest &&
                         request.path().startsWith(route.key())) {
                         longest = route.key().size();

@@ -30,22 +30,22 @@
 #include <QCommandLineParser>
 #include <QCursor>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QUrl>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -125,7 +125,8 @@ protected:
             const int span = std::max(1, width() - 32);
             painter.fillRect(int((tick * 4) % span), height() / 2 - 16, 32, 32, Qt::black);
             for (int bit = 0; bit < 16; ++bit)
-                painter.fillRect(bit * 16, height() - 16, 16, 16, (tick >> bit) & 1 ? Qt::black : Qt::white);
+                painter.fillRect(bit * 16, height() - 16, 16, 16,
+                                 (tick >> bit) & 1 ? Qt::black : Qt::white);
         }
         announceOnce();
     }
@@ -179,7 +180,9 @@ private:
 // The document: its picture painted as it is, once painted telling its window.
 class Document : public QWidget {
 public:
-    explicit Document(QImage picture) : m_picture(std::move(picture)) { setFixedSize(m_picture.size()); }
+    explicit Document(QImage picture) : m_picture(std::move(picture)) {
+        setFixedSize(m_picture.size());
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -234,31 +237,44 @@ int main(int argc, char** argv) {
     const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("window title"),
                                    QStringLiteral("text"), QStringLiteral("Pattern"));
     const QCommandLineOption geometry(QStringLiteral("geometry"), QStringLiteral("WxH+X+Y"),
-                                      QStringLiteral("geometry"), QStringLiteral("200x160+100+100"));
-    const QCommandLineOption scroll(QStringLiteral("scroll"), QStringLiteral("a scroll area below"));
+                                      QStringLiteral("geometry"),
+                                      QStringLiteral("200x160+100+100"));
+    const QCommandLineOption scroll(QStringLiteral("scroll"),
+                                    QStringLiteral("a scroll area below"));
     const QCommandLineOption menu(QStringLiteral("menu"), QStringLiteral("open a pop-up menu"));
     const QCommandLineOption above(QStringLiteral("above"), QStringLiteral("keep above others"));
-    const QCommandLineOption dragFile(QStringLiteral("drag-file"), QStringLiteral("a file a drag carries"),
+    const QCommandLineOption dragFile(QStringLiteral("drag-file"),
+                                      QStringLiteral("a file a drag carries"),
                                       QStringLiteral("path"));
-    const QCommandLineOption dropTarget(QStringLiteral("drop-target"), QStringLiteral("take drops, print them"));
-    const QCommandLineOption menubar(QStringLiteral("menubar"), QStringLiteral("a menu bar with File"));
-    const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("a moving block and tick cells"));
-    const QCommandLineOption document(QStringLiteral("document"), QStringLiteral("a scrolled document of WxH"),
+    const QCommandLineOption dropTarget(QStringLiteral("drop-target"),
+                                        QStringLiteral("take drops, print them"));
+    const QCommandLineOption menubar(QStringLiteral("menubar"),
+                                     QStringLiteral("a menu bar with File"));
+    const QCommandLineOption moving(QStringLiteral("moving"),
+                                    QStringLiteral("a moving block and tick cells"));
+    const QCommandLineOption document(QStringLiteral("document"),
+                                      QStringLiteral("a scrolled document of WxH"),
                                       QStringLiteral("size"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("the document's colours"),
                                   QStringLiteral("number"), QStringLiteral("1"));
-    const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("a fixed bar above the document"),
+    const QCommandLineOption header(QStringLiteral("header"),
+                                    QStringLiteral("a fixed bar above the document"),
                                     QStringLiteral("pixels"), QStringLiteral("0"));
     const QCommandLineOption writeDocument(QStringLiteral("write-document"),
-                                           QStringLiteral("write the document as PNG"), QStringLiteral("path"));
-    const QCommandLineOption viewportWidth(QStringLiteral("width"), QStringLiteral("a narrower viewport, scrolled sideways"),
+                                           QStringLiteral("write the document as PNG"),
+                                           QStringLiteral("path"));
+    const QCommandLineOption viewportWidth(QStringLiteral("width"),
+                                           QStringLiteral("a narrower viewport, scrolled sideways"),
                                            QStringLiteral("pixels"));
     const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
-    const QCommandLineOption image(QStringLiteral("image"), QStringLiteral("show this picture"), QStringLiteral("path"));
-    const QCommandLineOption windowClass(QStringLiteral("class"), QStringLiteral("the program's window class"),
+    const QCommandLineOption image(QStringLiteral("image"), QStringLiteral("show this picture"),
+                                   QStringLiteral("path"));
+    const QCommandLineOption windowClass(QStringLiteral("class"),
+                                         QStringLiteral("the program's window class"),
                                          QStringLiteral("name"));
-    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
-                       header, writeDocument, viewportWidth, clicks, image, windowClass});
+    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving,
+                       document, seed, header, writeDocument, viewportWidth, clicks, image,
+                       windowClass});
     parser.process(app);
     // Before the first window: the window class is taken from the name when one is made.
     if (parser.isSet(windowClass))
@@ -283,8 +299,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "PatternWindow: --document wants WxH\n");
             return 2;
         }
-        const QImage picture =
-            documentPicture(QSize(size.captured(1).toInt(), size.captured(2).toInt()), parser.value(seed).toUInt());
+        const QImage picture = documentPicture(
+            QSize(size.captured(1).toInt(), size.captured(2).toInt()), parser.value(seed).toUInt());
         if (parser.isSet(writeDocument) && !picture.save(parser.value(writeDocument), "PNG")) {
             std::fprintf(stderr, "PatternWindow: the document could not be written\n");
             return 2;
@@ -303,7 +319,8 @@ int main(int argc, char** argv) {
         auto* area = new QScrollArea;
         area->setFrameShape(QFrame::NoFrame);
         const bool sideways = parser.isSet(viewportWidth);
-        area->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area->setWidget(new Document(picture));
         layout->addWidget(area, 1);
@@ -311,14 +328,16 @@ int main(int argc, char** argv) {
         // The bar takes the style's extent, not its size hint: the viewport is then exactly
         // as wide as the document.
         const int width = (sideways ? parser.value(viewportWidth).toInt() : picture.width()) +
-                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                     area->verticalScrollBar());
         top->setFixedWidth(width);
         top->setGeometry(QRect(rect.topLeft(), QSize(width, rect.height())));
         top->show();
         return app.exec();
     }
 
-    auto* pattern = new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
+    auto* pattern =
+        new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
     if (parser.isSet(moving))
         pattern->startMoving();
     if (parser.isSet(image)) {

@@ -8,9 +8,11 @@
 namespace TestSupport {
 
 PatternWindowProcess::PatternWindowProcess(const QStringList& arguments)
-    : m_process(std::make_unique<QProcess>()), m_wantsMenu(arguments.contains(QStringLiteral("--menu"))) {
+    : m_process(std::make_unique<QProcess>()),
+      m_wantsMenu(arguments.contains(QStringLiteral("--menu"))) {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/PatternWindow"), arguments);
+    m_process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/PatternWindow"),
+                     arguments);
 }
 
 PatternWindowProcess::~PatternWindowProcess() {
@@ -55,8 +57,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
                    std::chrono::milliseconds timeout) {
     QProcess process;
     process.start(program, arguments);
-    const bool finished = process.waitForStarted(int(timeout.count()))
-                          && process.waitForFinished(int(timeout.count()));
+    const bool finished = process.waitForStarted(int(timeout.count())) &&
+                          process.waitForFinished(int(timeout.count()));
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);
@@ -67,7 +69,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
 }
 
 WindowGeometry windowGeometry(quint32 window) {
-    const QString info = QString::fromLocal8Bit(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}));
+    const QString info = QString::fromLocal8Bit(
+        runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}));
     auto number = [&](const char* label) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return re.match(info).captured(1).toInt();
@@ -102,7 +105,8 @@ bool movePointerTo(const QPoint& at) {
 
 void dragAcross(const QPoint& from, const QPoint& to) {
     const auto moveTo = [](QPoint p) {
-        runTool(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     };
     moveTo(from);
     runTool(QStringLiteral("xdotool"), {"mousedown", "1"});

@@ -63,7 +63,9 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
     bool mapped = false;
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    bool contains(int px, int py) const {
+        return px >= x && py >= y && px < x + width && py < y + height;
+    }
     bool operator==(const WindowGeometry&) const = default;
 };
 WindowGeometry windowGeometry(quint32 window);

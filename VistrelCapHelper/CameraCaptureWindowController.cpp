@@ -86,16 +86,20 @@ CameraCaptureWindowController::CameraCaptureWindowController(WebcamFrameSource& 
     layout->addLayout(row);
     connect(m_captureButton, &QPushButton::clicked, this, [this] { takePicture(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelPicture(); });
-    connect(m_videoPopup, &QComboBox::activated, this, [this] { setSelectedVideoDeviceWithPopup(); });
+    connect(m_videoPopup, &QComboBox::activated, this,
+            [this] { setSelectedVideoDeviceWithPopup(); });
 }
 
 namespace {
 
-class CameraCaptureSession final : public WebcamCaptureSession, public CameraCaptureWindowControllerDelegate {
+class CameraCaptureSession final : public WebcamCaptureSession,
+                                   public CameraCaptureWindowControllerDelegate {
 public:
     CameraCaptureSession(WebcamFrameSource& source, Platform::Clock& clock,
-                         std::function<void(const Platform::Bitmap&)> picture, std::function<void()> cancelled)
-        : m_window(source, clock), m_picture(std::move(picture)), m_cancelled(std::move(cancelled)) {
+                         std::function<void(const Platform::Bitmap&)> picture,
+                         std::function<void()> cancelled)
+        : m_window(source, clock), m_picture(std::move(picture)),
+          m_cancelled(std::move(cancelled)) {
         m_window.setCaptureDelegate(this);
     }
     ~CameraCaptureSession() override {
@@ -120,10 +124,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<WebcamCaptureSession> CameraCaptureWindowController::openForCapture(
-    WebcamFrameSource& source, Platform::Clock& clock, std::function<void(const Platform::Bitmap&)> picture,
-    std::function<void()> cancelled) {
-    return std::make_unique<CameraCaptureSession>(source, clock, std::move(picture), std::move(cancelled));
+std::unique_ptr<WebcamCaptureSession>
+CameraCaptureWindowController::openForCapture(WebcamFrameSource& source, Platform::Clock& clock,
+                                              std::function<void(const Platform::Bitmap&)> picture,
+                                              std::function<void()> cancelled) {
+    return std::make_unique<CameraCaptureSession>(source, clock, std::move(picture),
+                                                  std::move(cancelled));
 }
 
 CameraCaptureWindowController::~CameraCaptureWindowController() {
@@ -140,7 +146,8 @@ std::optional<Platform::Error> CameraCaptureWindowController::cameraCaptureError
     Platform::Error error;
     error.domain = QString::fromLatin1(kErrorDomain);
     error.code = m_webcamCaptureErrorCode;
-    error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey), QString());
+    error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey),
+                          QString());
     if (m_webcamCaptureErrorCode == 5) {
         error.message = QStringLiteral("Web camera connection lost");
         error.recoverySuggestion = QStringLiteral(
@@ -251,7 +258,8 @@ void CameraCaptureWindowController::setSelectedVideoDeviceWithTitle(const QStrin
         setSelectedVideoDevice(m_videoDevices.at(at));
 }
 
-void CameraCaptureWindowController::setSelectedVideoDevice(const std::optional<CaptureDevice>& device) {
+void CameraCaptureWindowController::setSelectedVideoDevice(
+    const std::optional<CaptureDevice>& device) {
     m_selectedDevice = device;
     if (m_source.selectDevice(device ? std::optional(device->uniqueID) : std::nullopt))
         return;
@@ -277,7 +285,8 @@ void CameraCaptureWindowController::takePicture() {
     m_countingDown = true;
     m_countDownView->setText(QStringLiteral("3"));
     m_countDownView->show();
-    m_pictureTimer = m_clock.schedule(kTick, [this] { takeDelayedPicture(); }, true);
+    m_pictureTimer = m_clock.schedule(
+        kTick, [this] { takeDelayedPicture(); }, true);
     playSound(kCountdownSound);
 }
 
@@ -310,9 +319,9 @@ void CameraCaptureWindowController::flashScreen() {
     m_takePictureNow = false;
     if (m_flashWindow)
         return;
-    m_flashWindow = std::make_unique<QWidget>(
-        nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                     Qt::X11BypassWindowManagerHint);
+    m_flashWindow = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                           Qt::WindowStaysOnTopHint |
+                                                           Qt::X11BypassWindowManagerHint);
     m_flashWindow->setObjectName(QStringLiteral("WebcamFlashWindow"));
     m_flashWindow->setAutoFillBackground(true);
     QPalette white = m_flashWindow->palette();

@@ -50,9 +50,10 @@ public:
 
     // The window as a capture's webcam session: `picture` or `cancelled` once, on the main
     // thread. `source` and `clock` outlive the session.
-    static std::unique_ptr<WebcamCaptureSession> openForCapture(
-        WebcamFrameSource& source, Platform::Clock& clock,
-        std::function<void(const Platform::Bitmap& picture)> picture, std::function<void()> cancelled);
+    static std::unique_ptr<WebcamCaptureSession>
+    openForCapture(WebcamFrameSource& source, Platform::Clock& clock,
+                   std::function<void(const Platform::Bitmap& picture)> picture,
+                   std::function<void()> cancelled);
 
     void setCaptureDelegate(CameraCaptureWindowControllerDelegate* delegate) {
         m_captureDelegate = delegate;

@@ -4,23 +4,23 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/MenuCreator.h"
-#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Display/InputSynthesizer.h"
-#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
-#include "Platform/Core/NotificationCenter.h"
 #include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
@@ -61,8 +61,7 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
                                      Environment environment)
     : m_listener(listener),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
-      m_environment(std::move(environment)),
-      m_current(VistrelImageCapture::create()) {
+      m_environment(std::move(environment)), m_current(VistrelImageCapture::create()) {
     m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
     if (!m_environment.sources.screenImage) {
         m_environment.sources.screenImage = oneGrabForAllScreens(m_screens);
@@ -74,9 +73,11 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
     overlay.host = m_environment.host ? m_environment.host : m_ownHost.get();
     overlay.screens = m_screens;
     overlay.useSystemScreens = false;
-    overlay.accessibility = m_environment.accessibility ? m_environment.accessibility
-                                                        : &Platform::Accessibility::AtspiAccessibilityService::shared();
-    m_selection = std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
+    overlay.accessibility = m_environment.accessibility
+                                ? m_environment.accessibility
+                                : &Platform::Accessibility::AtspiAccessibilityService::shared();
+    m_selection =
+        std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
 }
 
 CaptureController::~CaptureController() {
@@ -100,10 +101,13 @@ QString CaptureController::noMenusText() {
 void CaptureController::startMenuCapture() {
     MenuCreator::Sources sources;
     sources.windowServer = m_environment.sources.windowServer;
-    sources.accessibility = m_environment.accessibility ? m_environment.accessibility
-                                                        : &Platform::Accessibility::AtspiAccessibilityService::shared();
+    sources.accessibility = m_environment.accessibility
+                                ? m_environment.accessibility
+                                : &Platform::Accessibility::AtspiAccessibilityService::shared();
     sources.screens = m_screens;
-    sources.screenPicture = [this](const QRectF& rect) { return imageFromScreensRect(rect).image(); };
+    sources.screenPicture = [this](const QRectF& rect) {
+        return imageFromScreensRect(rect).image();
+    };
     const QList<MenuRef> menus = MenuCreator::getAllVisibleSystemMenus(sources);
     if (menus.isEmpty()) {
         Platform::log(QStringLiteral("Menu capture: no menu windows"));
@@ -128,7 +132,8 @@ void CaptureController::captureMenus(const QList<MenuRef>& menus) {
         for (const Platform::ScreenInfo& screen : m_screens)
             if (screen.frame.contains(frame))
                 scale = screen.backingScale;
-        const QRectF topLeft(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+        const QRectF topLeft(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale,
+                             pixels.height() / scale);
         return RectHelpers::flippedRect(topLeft, m_screens);
     };
     QList<CaptureChunkRef> chunks;
@@ -138,12 +143,14 @@ void CaptureController::captureMenus(const QList<MenuRef>& menus) {
             return;
         QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         copy.setDevicePixelRatio(1);
-        chunks << VistrelImageCaptureChunk::chunk(Platform::Bitmap(copy, rect.size()), rect.topLeft());
+        chunks << VistrelImageCaptureChunk::chunk(Platform::Bitmap(copy, rect.size()),
+                                                  rect.topLeft());
         unionRect = unionRect.isEmpty() ? rect : unionRect.united(rect);
     };
     for (const MenuRef& menu : menus) {
         if (menu->isRoot())
-            take(menu->sourceImageWithShadow(), toPoints(menu->sourceFrameWithShadow(), menu->frame()));
+            take(menu->sourceImageWithShadow(),
+                 toPoints(menu->sourceFrameWithShadow(), menu->frame()));
         take(menu->imageWithShadow(), toPoints(menu->frameWithShadow(), menu->frame()));
     }
     if (chunks.isEmpty())
@@ -154,8 +161,8 @@ void CaptureController::captureMenus(const QList<MenuRef>& menus) {
     // The pointer travels with the menus wherever it is, 10 points up as it sits in a menu.
     captureCursor();
     if (m_cursorImage) {
-        m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage,
-                                                        m_cursorLocation - unionRect.topLeft() + QPointF(0, 10));
+        m_cursorChunk = VistrelImageCaptureChunk::chunk(
+            *m_cursorImage, m_cursorLocation - unionRect.topLeft() + QPointF(0, 10));
         m_current->addCaptureImage(m_cursorChunk);
     }
     m_current->setScale(scaleForRect(unionRect));
@@ -170,7 +177,8 @@ void CaptureController::cleanUp() {
         m_recording->quitRecorder();
 }
 
-std::function<QImage(const QRectF&)> CaptureController::oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens) {
+std::function<QImage(const QRectF&)>
+CaptureController::oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens) {
     QRectF all;
     for (const Platform::ScreenInfo& screen : screens)
         all = all.isEmpty() ? screen.frame : all.united(screen.frame);
@@ -184,14 +192,17 @@ std::function<QImage(const QRectF&)> CaptureController::oneGrabForAllScreens(con
         if (image.isNull() || !all.contains(frame))
             return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
         const qreal scale = image.devicePixelRatio();
-        const QRect part(qRound((frame.x() - all.x()) * scale), qRound((all.bottom() - frame.bottom()) * scale),
+        const QRect part(qRound((frame.x() - all.x()) * scale),
+                         qRound((all.bottom() - frame.bottom()) * scale),
                          qRound(frame.width() * scale), qRound(frame.height() * scale));
         if (!image.rect().contains(part))
             return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
         auto* holder = new QImage(image);
-        QImage view(holder->constBits() + qsizetype(part.y()) * holder->bytesPerLine() + qsizetype(part.x()) * 4,
-                    part.width(), part.height(), holder->bytesPerLine(), holder->format(),
-                    [](void* held) { delete static_cast<QImage*>(held); }, holder);
+        QImage view(
+            holder->constBits() + qsizetype(part.y()) * holder->bytesPerLine() +
+                qsizetype(part.x()) * 4,
+            part.width(), part.height(), holder->bytesPerLine(), holder->format(),
+            [](void* held) { delete static_cast<QImage*>(held); }, holder);
         view.setDevicePixelRatio(scale);
         return view;
     };
@@ -227,13 +238,14 @@ void CaptureController::captureCursor() {
     if (!m_options->captureCursor)
         return;
     QPointF hotSpot;
-    const QImage image = m_environment.cursorImage ? m_environment.cursorImage(&hotSpot)
-                                                   : StaticScreenCapture::captureCursorImageAndHotSpot(&hotSpot);
+    const QImage image = m_environment.cursorImage
+                             ? m_environment.cursorImage(&hotSpot)
+                             : StaticScreenCapture::captureCursorImageAndHotSpot(&hotSpot);
     if (image.isNull())
         return;
     const QPointF mouse = m_environment.pointerLocation ? m_environment.pointerLocation()
-                          : m_environment.host     ? m_environment.host->pointerLocation()
-                                                   : m_ownHost->pointerLocation();
+                          : m_environment.host          ? m_environment.host->pointerLocation()
+                                                        : m_ownHost->pointerLocation();
     const QSizeF size = image.deviceIndependentSize();
     // The hot spot counts from the picture's top-left corner; the location is its lower left.
     m_cursorLocation = QPointF(mouse.x() - hotSpot.x(), mouse.y() - (size.height() - hotSpot.y()));
@@ -253,7 +265,8 @@ void CaptureController::addCursorForCaptureRect(const QRectF& rect) {
         m_cursorImage.reset();
         return;
     }
-    m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation - rect.topLeft());
+    m_cursorChunk =
+        VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation - rect.topLeft());
     m_current->addCaptureImage(m_cursorChunk);
 }
 
@@ -269,7 +282,8 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect) con
 
 Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
                                                          const QList<Platform::ScreenInfo>& screens,
-                                                         const QList<QImage>& screenImages, bool opaque) {
+                                                         const QList<QImage>& screenImages,
+                                                         bool opaque) {
     QList<int> kept;
     qreal scale = 0;
     for (int i = 0; i < screens.size(); ++i) {
@@ -302,10 +316,10 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
             // y-up points to the pictures' y-down pixels: the screen's top edge and the
             // rectangle's top edge are the rows 0.
             const QRectF from((i.x() - screen.frame.x()) * sourceScale,
-                              (screen.frame.bottom() - i.bottom()) * sourceScale, i.width() * sourceScale,
-                              i.height() * sourceScale);
-            const QRectF to((i.x() - rect.x()) * scale, (rect.bottom() - i.bottom()) * scale, i.width() * scale,
-                            i.height() * scale);
+                              (screen.frame.bottom() - i.bottom()) * sourceScale,
+                              i.width() * sourceScale, i.height() * sourceScale);
+            const QRectF to((i.x() - rect.x()) * scale, (rect.bottom() - i.bottom()) * scale,
+                            i.width() * scale, i.height() * scale);
             painter.drawImage(to, source, from);
             // Only whole pixels count: a fractional edge is blended with the transparency.
             const QRect whole = to.toRect();
@@ -318,8 +332,9 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
     return Platform::Bitmap(bitmap, rect.size());
 }
 
-Platform::Bitmap CaptureController::liveImageFromScreensRect(const QRectF& rect,
-                                                             const QList<Platform::ScreenInfo>& screens) {
+Platform::Bitmap
+CaptureController::liveImageFromScreensRect(const QRectF& rect,
+                                            const QList<Platform::ScreenInfo>& screens) {
     qreal scale = 0;
     bool any = false;
     for (const Platform::ScreenInfo& screen : screens) {
@@ -385,7 +400,8 @@ void CaptureController::selectionFinished(const QRectF& rect) {
 }
 
 void CaptureController::startPanoramicInRect(const QRectF& rect) {
-    auto panoramic = std::dynamic_pointer_cast<PanoramicScrollingViewController>(m_options->postControllerOwner);
+    auto panoramic =
+        std::dynamic_pointer_cast<PanoramicScrollingViewController>(m_options->postControllerOwner);
     if (!panoramic)
         return fail(noScreenText(), failedTitle());
     if (rect.width() <= 0 || rect.height() <= 0)
@@ -406,9 +422,10 @@ void CaptureController::initiatePanoramicCapture() {
     PanoramicScrollingViewController::Environment environment;
     environment.screens = m_screens;
     const QList<Platform::ScreenInfo> screens = m_screens;
-    environment.imageFromScreensRect = m_environment.liveScreenPicture
-                                           ? m_environment.liveScreenPicture
-                                           : [screens](const QRectF& r) { return liveImageFromScreensRect(r, screens); };
+    environment.imageFromScreensRect =
+        m_environment.liveScreenPicture
+            ? m_environment.liveScreenPicture
+            : [screens](const QRectF& r) { return liveImageFromScreensRect(r, screens); };
     auto panoramic = PanoramicScrollingViewController::create(std::move(environment));
     // The panel the selection had (the image-or-video choice) stays alive until the selector
     // has let go of it.
@@ -433,7 +450,8 @@ void CaptureController::initiatePanoramicCapture() {
 }
 
 // The capture of `rect` is the HUD's from now on; its result ends this capture.
-void CaptureController::beginPanoramic(PanoramicScrollingViewController& panoramic, const QRectF& rect) {
+void CaptureController::beginPanoramic(PanoramicScrollingViewController& panoramic,
+                                       const QRectF& rect) {
     m_current = panoramic.captureInfo();
     m_current->setFrameRect(rect);
     recordMetadataFromRect(rect);
@@ -501,14 +519,16 @@ void CaptureController::captureRect(const QRectF& rect) {
     if (m_options->videoMode) {
         const bool wholeScreen = rect == screens.last().frame;
         DataCollector::sharedDataCollector().incrementKey(
-            wholeScreen ? QStringLiteral("Fullscreen Video Capture") : QStringLiteral("Video Region Capture"),
+            wholeScreen ? QStringLiteral("Fullscreen Video Capture")
+                        : QStringLiteral("Video Region Capture"),
             QStringLiteral("Video"));
         m_recordingRegion = true;
         return videoCaptureRect(rect, ScreenLookup::scaleFactor(screens.last()));
     }
     // The region's picture is the capture itself, which the editor takes as it is: opaque, it
     // says so by its format.
-    m_current->setCapture(imageFromScreensRect(rect, m_screens, frozenImages(), m_selection->screenImagesAreOpaque()));
+    m_current->setCapture(imageFromScreensRect(rect, m_screens, frozenImages(),
+                                               m_selection->screenImagesAreOpaque()));
     addCursorForCaptureRect(rect);
     recordMetadataFromRect(rect);
     m_current->setScale(scaleForRect(rect));
@@ -530,7 +550,8 @@ void CaptureController::captureWindowId(qint32 windowID) {
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
     if (m_options->videoMode) {
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Window Capture"), QStringLiteral("Video"));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Window Capture"),
+                                                          QStringLiteral("Video"));
         return videoCaptureRect(frame, ScreenLookup::scaleFactor(screens.last()));
     }
     if (found->image().isNull() && !found->imageUnavailable())
@@ -538,8 +559,10 @@ void CaptureController::captureWindowId(qint32 windowID) {
     const QImage shape = found->image();
     // Picked among all windows, the window may be covered: its own picture is the capture.
     const bool picked = m_selection->currentSelectionMode() == 2 && !shape.isNull();
-    Platform::Bitmap grabbed = picked ? Platform::Bitmap(shape.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame.size())
-                                      : imageFromScreensRect(frame);
+    Platform::Bitmap grabbed =
+        picked ? Platform::Bitmap(shape.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                  frame.size())
+               : imageFromScreensRect(frame);
     if (!picked && !grabbed.isNull() && !shape.isNull()) {
         // Only what lies inside the window's shape: its own picture's alpha is the mask.
         QImage cut = grabbed.image();
@@ -563,20 +586,23 @@ void CaptureController::captureScreen(quint64 index) {
         return fail(noScreenText(), failedTitle());
     if (m_options->videoMode) {
         const Platform::ScreenInfo& recorded = m_screens.at(int(index));
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullscreen Video Capture"), QStringLiteral("Video"));
+        DataCollector::sharedDataCollector().incrementKey(
+            QStringLiteral("Fullscreen Video Capture"), QStringLiteral("Video"));
         return videoCaptureRect(recorded.frame, ScreenLookup::scaleFactor(recorded));
     }
     captureCursor();
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
     const QImage& frozen = frozenImages().at(int(index));
     QImage image;
-    if (m_selection->screenImagesAreOpaque() && frozen.format() == QImage::Format_ARGB32_Premultiplied) {
+    if (m_selection->screenImagesAreOpaque() &&
+        frozen.format() == QImage::Format_ARGB32_Premultiplied) {
         // The editor takes a picture without alpha as opaque without reading its pixels. An
         // opaque premultiplied pixel already is its RGB32 pixel: the screen's own memory under
         // a second header, which keeps it alive, rather than a copy as large as the screen.
         auto* held = new QImage(frozen);
-        image = QImage(held->constBits(), held->width(), held->height(), held->bytesPerLine(), QImage::Format_RGB32,
-                       [](void* info) { delete static_cast<QImage*>(info); }, held);
+        image = QImage(
+            held->constBits(), held->width(), held->height(), held->bytesPerLine(),
+            QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, held);
     } else {
         image = frozen;
         image.setDevicePixelRatio(1);
@@ -616,8 +642,8 @@ void CaptureController::captureRects(const QList<QRectF>& rects) {
         if (rect.width() <= 0 || rect.height() <= 0)
             return fail(zeroSizeText(), failedTitle());
         // Each region the opaque screens cover comes without alpha, as a single one does.
-        const Platform::Bitmap image =
-            imageFromScreensRect(rect, m_screens, frozenImages(), m_selection->screenImagesAreOpaque());
+        const Platform::Bitmap image = imageFromScreensRect(rect, m_screens, frozenImages(),
+                                                            m_selection->screenImagesAreOpaque());
         if (image.isNull())
             return fail(noScreenText(), failedTitle());
         const qreal s = image.image().width() / rect.width();
@@ -664,9 +690,11 @@ void CaptureController::videoCaptureRect(const QRectF& rect, double scale) {
         if (environment.screens.isEmpty())
             environment.screens = m_screens;
         if (!environment.pictureOfRect)
-            environment.pictureOfRect = [this](const QRectF& r) { return imageFromScreensRect(r).image(); };
-        m_recording = std::make_unique<VideoRecordingController>(static_cast<VideoRecordingListener*>(this), m_options,
-                                                               std::move(environment));
+            environment.pictureOfRect = [this](const QRectF& r) {
+                return imageFromScreensRect(r).image();
+            };
+        m_recording = std::make_unique<VideoRecordingController>(
+            static_cast<VideoRecordingListener*>(this), m_options, std::move(environment));
     }
     m_recording->videoCaptureRect(rect, scale);
     if (auto* panel = dynamic_cast<VideoSelectionPanel*>(m_options->postController))
@@ -732,22 +760,26 @@ void CaptureController::videoRecordingRestartSelection(const QRectF& rect) {
 
 // --- scrolling ----------------------------------------------------------------------------------
 
-bool CaptureController::selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+bool CaptureController::selectScrollingWindowId(qint32 windowID,
+                                                const AccessibilityElementRef& area,
                                                 qint32 direction) {
     captureScrolling(windowID, area, direction);
     return true;
 }
 
-void CaptureController::captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) {
+void CaptureController::captureScrolling(qint32 windowID, const AccessibilityElementRef& area,
+                                         qint32 direction) {
     const auto failWith = [this](const Platform::Error& error) {
-        fail(ScrollingCaptureErrors::alertTextFor(error), ScrollingCaptureErrors::alertTitleFor(error));
+        fail(ScrollingCaptureErrors::alertTextFor(error),
+             ScrollingCaptureErrors::alertTitleFor(error));
     };
     WindowInfoRef found;
     for (const WindowInfoRef& window : m_selection->windowInfos())
         if (window->windowID() == windowID && !window->isDesktop())
             found = window;
     if (!found) {
-        Platform::log(QStringLiteral("Scrolling capture: the window %d is not in the window list"), windowID);
+        Platform::log(QStringLiteral("Scrolling capture: the window %d is not in the window list"),
+                      windowID);
         return failWith(ScrollingCaptureErrors::cannotScroll());
     }
     Platform::Accessibility::AccessibilityService& service =
@@ -770,8 +802,8 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         return failWith(ScrollingCaptureErrors::cannotScroll());
     const double scale = scaleForRect(areaRect);
     const QRectF topLeft = RectHelpers::flippedRect(areaRect, m_screens);
-    const QRect areaPixels(qRound(topLeft.x() * scale), qRound(topLeft.y() * scale), qRound(topLeft.width() * scale),
-                           qRound(topLeft.height() * scale));
+    const QRect areaPixels(qRound(topLeft.x() * scale), qRound(topLeft.y() * scale),
+                           qRound(topLeft.width() * scale), qRound(topLeft.height() * scale));
     QPoint wheel = (RectHelpers::flippedPoint(pointer, m_screens) * scale).toPoint();
     if (!areaPixels.contains(wheel))
         wheel = areaPixels.center();
@@ -789,7 +821,8 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         environment.input = Platform::Display::InputSynthesizer::current(&error);
     if (!environment.windows || !environment.input) {
         Platform::log(QStringLiteral("Scrolling capture: %@"), error.description());
-        const QString text = error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
+        const QString text =
+            error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
         return failWith(ScrollingCaptureErrors::scrollingErrorWithTitle(
             QString(), text.isEmpty() ? QString() : text + QLatin1Char('.'), 1));
     }
@@ -811,10 +844,14 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
     GenericScrollingCapturer::Environment accessible;
     accessible.accessibility = &service;
     accessible.windows = environment.windows;
-    const bool firefox = ScrollingCaptureFactory::isFirefox(ScrollingCaptureFactory::ownerOf(description));
-    m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, accessible, std::move(environment));
+    const bool firefox =
+        ScrollingCaptureFactory::isFirefox(ScrollingCaptureFactory::ownerOf(description));
+    m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, accessible,
+                                                                        std::move(environment));
     const std::weak_ptr<BaseScrollingCaptureCreator> running = m_scrollingCreator;
-    const auto current = [this, running] { return running.lock() && running.lock() == m_scrollingCreator; };
+    const auto current = [this, running] {
+        return running.lock() && running.lock() == m_scrollingCreator;
+    };
     m_scrollingCreator->captureCancelledBlock = [this, current] {
         if (!current())
             return;
@@ -849,7 +886,8 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
             m_scrollingCreator.reset();
             hideProgressWindow();
             VistrelSharedUserDefaults::standardUserDefaults().setBool(
-                true, QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+                true,
+                QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
             finishScrolling(image, found, areaRect, webURL);
         },
         [this, current, failWith, firefox](const Platform::Error& failure) {
@@ -864,7 +902,8 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         });
 }
 
-void CaptureController::showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint) {
+void CaptureController::showProgressWindowForTargetFrame(const QRectF& frame,
+                                                         const QPointF& wheelPoint) {
     hideProgressWindow();
     m_progress = std::make_unique<ScrollingProgressWindowController>();
     m_progress->setShouldShowCancelButton(m_scrollingCreator && m_scrollingCreator->cancellable());
@@ -872,8 +911,9 @@ void CaptureController::showProgressWindowForTargetFrame(const QRectF& frame, co
     QList<ClickStopperWindows::Screen> shields;
     const QList<QImage>& frozen = frozenImages();
     for (int i = 0; i < m_screens.size(); ++i)
-        shields << ClickStopperWindows::Screen{RectHelpers::flippedRect(m_screens.at(i).frame, m_screens).toRect(),
-                                               i < frozen.size() ? frozen.at(i) : QImage()};
+        shields << ClickStopperWindows::Screen{
+            RectHelpers::flippedRect(m_screens.at(i).frame, m_screens).toRect(),
+            i < frozen.size() ? frozen.at(i) : QImage()};
     const QRect target = RectHelpers::flippedRect(frame, m_screens).toRect();
     m_shields = std::make_unique<ClickStopperWindows>();
     m_shields->show(shields, target);
@@ -925,8 +965,10 @@ Platform::Alert CaptureController::setupFirefoxPanoramicAlert() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = localized("Scrolling window capture is not available in Firefox");
-    alert.informativeText = localized("Capture with Panoramic scrolling or use a different web browser.");
-    alert.buttons = {localized("Start Panoramic Capture"), localized("Cancel"), localized("Learn More")};
+    alert.informativeText =
+        localized("Capture with Panoramic scrolling or use a different web browser.");
+    alert.buttons = {localized("Start Panoramic Capture"), localized("Cancel"),
+                     localized("Learn More")};
     return alert;
 }
 
@@ -935,7 +977,8 @@ void CaptureController::offerPanoramicCaptureForFirefox() {
     const QString warning = QLatin1String(keySharedPref_DisplayFirefoxPanoramicScrollWarning);
     const bool ask = shared.boolForKey(warning);
     Platform::log(QStringLiteral("Firefox does not scroll by the wheel: %@"),
-                  ask ? QStringLiteral("the alert offers a panoramic capture") : QStringLiteral("a panoramic capture"));
+                  ask ? QStringLiteral("the alert offers a panoramic capture")
+                      : QStringLiteral("a panoramic capture"));
     if (ask)
         shared.setBool(false, warning);
     // After the progress window and the shields have left the screens.
@@ -952,7 +995,8 @@ void CaptureController::offerPanoramicCaptureForFirefox() {
             return startPanoramicCaptureInstead();
         selectionCancelled();
         if (response == Platform::Alert::kThirdButtonReturn)
-            HelpLauncher::shared().launchHelpWithRedirect(QLatin1String(kHelpRedirectOnboarding_PanoramicCapture));
+            HelpLauncher::shared().launchHelpWithRedirect(
+                QLatin1String(kHelpRedirectOnboarding_PanoramicCapture));
     });
 }
 
@@ -974,7 +1018,8 @@ void CaptureController::finishScrolling(const Platform::Bitmap& image, const Win
     recordMetadataFromWindow(window.get());
     m_current->setScale(scale);
     // The stitched picture hangs down from the area's top edge.
-    m_current->setFrameRect(QRectF(area.x(), area.bottom() - points.height(), points.width(), points.height()));
+    m_current->setFrameRect(
+        QRectF(area.x(), area.bottom() - points.height(), points.width(), points.height()));
     if (!webURL.isEmpty())
         m_current->setWebURL(webURL);
     finish();

@@ -2,9 +2,9 @@
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Screens.h"
-#include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/Recording/VideoRecordingController.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
@@ -32,11 +32,14 @@ public:
     virtual ~CaptureStatusListener() = default;
     virtual void captureCancelled() = 0;
     // `cursor` is the chunk of the pointer when the capture has one.
-    virtual void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) = 0;
+    virtual void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture,
+                                 const CaptureChunkRef& cursor) = 0;
     virtual void captureFailed(const QString& reason, const QString& title) = 0;
     virtual void showAccessibilityPrompt() {}
     // A recording with a length above zero ended.
-    virtual void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) { (void)capture; }
+    virtual void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) {
+        (void)capture;
+    }
     virtual void videoRecordingStarted() {}
     virtual void videoRecordingStopped() {}
     virtual void videoRecordingWindowSwitched() {}
@@ -74,7 +77,8 @@ class CaptureController : public SelectionStatusListenerProtocol, private VideoR
 public:
     using Environment = CaptureControllerEnvironment;
 
-    CaptureController(CaptureStatusListener* listener, CaptureOptionsRef options, Environment environment = {});
+    CaptureController(CaptureStatusListener* listener, CaptureOptionsRef options,
+                      Environment environment = {});
     ~CaptureController() override;
 
     // Each answers false when nothing could be opened; the listener has then been told.
@@ -96,13 +100,16 @@ public:
     // rectangle pixel for pixel, it is Format_RGB32: its reader knows it is opaque without
     // looking at each pixel.
     Platform::Bitmap imageFromScreensRect(const QRectF& rect) const;
-    static Platform::Bitmap imageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
-                                                 const QList<QImage>& screenImages, bool opaque = false);
+    static Platform::Bitmap imageFromScreensRect(const QRectF& rect,
+                                                 const QList<Platform::ScreenInfo>& screens,
+                                                 const QList<QImage>& screenImages,
+                                                 bool opaque = false);
 
     // The same picture taken from the screens now: one grab of the rectangle's native pixels,
     // brought to the one scale only where the screens under it differ. Opaque grabs come as
     // Format_RGB32. Null when nothing can be grabbed.
-    static Platform::Bitmap liveImageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens);
+    static Platform::Bitmap liveImageFromScreensRect(const QRectF& rect,
+                                                     const QList<Platform::ScreenInfo>& screens);
 
     // A panoramic selection completed: its HUD's capture becomes this capture and its frames
     // begin.
@@ -112,7 +119,8 @@ public:
     PanoramicScrollingViewController* panoramicController() const { return m_panoramic.get(); }
 
     // Screen pictures for the overlay from one grab of all screens.
-    static std::function<QImage(const QRectF&)> oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);
+    static std::function<QImage(const QRectF&)>
+    oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);
 
     // Rectangles that enclose another come before it, so the enclosed ones lie on top.
     static QList<QRectF> orderedRectsByZOrder(const QList<QRectF>& rects);
@@ -131,16 +139,23 @@ public:
     bool showAccessibilityPrompt() override;
     bool selectRects(const QList<QRectF>& rects) override;
     bool selectMenus(const QList<MenuRef>& menus) override;
-    bool selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) override;
+    bool selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+                                 qint32 direction) override;
 
     // The recording of a video capture once its rectangle is chosen; null before.
     VideoRecordingController* recording() const { return m_recording.get(); }
     bool isRecording() const { return m_recording && m_recording->isRecording(); }
-    bool isVideoRecordingActive() const { return m_recording && m_recording->isVideoRecordingActive(); }
+    bool isVideoRecordingActive() const {
+        return m_recording && m_recording->isVideoRecordingActive();
+    }
 
     // The scrolling capture running now, for its stop and cancel; null when none runs.
-    BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
-    ScrollingProgressWindowController* scrollingProgressWindowController() const { return m_progress.get(); }
+    BaseScrollingCaptureCreator* currentScrollingCapture() const {
+        return m_scrollingCreator.get();
+    }
+    ScrollingProgressWindowController* scrollingProgressWindowController() const {
+        return m_progress.get();
+    }
 
     // The alert of a Firefox window the wheel does not scroll, not yet shown: its buttons
     // "Start Panoramic Capture", "Cancel" and "Learn More".
@@ -168,8 +183,8 @@ private:
     void captureRects(const QList<QRectF>& rects);
     void captureMenus(const QList<MenuRef>& menus);
     void captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
-    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area,
-                         const QString& webURL);
+    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window,
+                         const QRectF& area, const QString& webURL);
     // `wheelPoint` in Qt's coordinates: the window stays off it.
     void showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint);
     void hideProgressWindow();

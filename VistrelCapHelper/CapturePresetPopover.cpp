@@ -22,16 +22,18 @@
 CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions)
     : CapturePresetPopover(actions, CaptureProfilesPanelServices::shared()) {}
 
-CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions, CaptureProfilesPanelServices services)
+CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions,
+                                           CaptureProfilesPanelServices services)
     : QWidget(nullptr, Qt::Window), m_actions(actions) {
     setObjectName(QStringLiteral("CapturePresetPopover"));
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
-    CaptureProfileArchiver& archiver = services.archiver ? *services.archiver : CaptureProfileArchiver::sharedArchiver();
-    m_panel = new CaptureProfilesViewController(archiver.currentCaptureProfile(), servicesFor(std::move(services)),
-                                                false, this);
+    CaptureProfileArchiver& archiver =
+        services.archiver ? *services.archiver : CaptureProfileArchiver::sharedArchiver();
+    m_panel = new CaptureProfilesViewController(archiver.currentCaptureProfile(),
+                                                servicesFor(std::move(services)), false, this);
     m_panel->setDelegate(this);
     m_layout->addWidget(m_panel);
     m_stop = new QPushButton(tr("Stop Countdown"), this);
@@ -47,7 +49,8 @@ CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions, Captur
 
 CapturePresetPopover::~CapturePresetPopover() = default;
 
-CaptureProfilesPanelServices CapturePresetPopover::servicesFor(CaptureProfilesPanelServices services) {
+CaptureProfilesPanelServices
+CapturePresetPopover::servicesFor(CaptureProfilesPanelServices services) {
     const CaptureProfilesPanelServices shared = CaptureProfilesPanelServices::shared();
     if (!services.archiver)
         services = shared;
@@ -77,7 +80,9 @@ CaptureProfilesPanelServices CapturePresetPopover::servicesFor(CaptureProfilesPa
             m_open();
     };
     services.quit = [this] { quitAskingFirst(); };
-    services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    services.launchHelp = [](const QString& tag) {
+        HelpLauncher::shared().launchHelpWithRedirect(tag);
+    };
     return services;
 }
 
@@ -106,8 +111,8 @@ void CapturePresetPopover::reloadPresets() {
     adjustSize();
 }
 
-void CapturePresetPopover::captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController*,
-                                                                              const CaptureProfileRef&) {
+void CapturePresetPopover::captureProfileViewControllerDidBeginEditingProfile(
+    CaptureProfilesViewController*, const CaptureProfileRef&) {
     hide();
 }
 
@@ -127,10 +132,11 @@ void CapturePresetPopover::changeEvent(QEvent* event) {
     // The window manager takes the focus away for a moment while it frames and places a
     // window: only a deactivation that lasts closes it.
     QPointer<CapturePresetPopover> self(this);
-    m_deactivationCheck = Platform::Clock::system().schedule(std::chrono::milliseconds(250), [self] {
-        if (self)
-            self->closeIfDeactivated();
-    });
+    m_deactivationCheck =
+        Platform::Clock::system().schedule(std::chrono::milliseconds(250), [self] {
+            if (self)
+                self->closeIfDeactivated();
+        });
 }
 
 void CapturePresetPopover::closeIfDeactivated() {
@@ -138,18 +144,20 @@ void CapturePresetPopover::closeIfDeactivated() {
         return;
     // Our own windows (the preset editor, an alert) and menus keep it; another program's
     // window does not.
-    if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    if (QApplication::activeWindow() || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget())
         return;
     m_panel->profileManagementViewController()->endRenamingIfNecessary();
     hide();
     Platform::log(QStringLiteral("The capture panel closes as another window became active"));
 }
 
-QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor, const QPoint& pointer,
-                                       const QRect& screen) {
+QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor,
+                                       const QPoint& pointer, const QRect& screen) {
     QPoint at;
     if (anchor.isEmpty()) {
-        at = screen.isEmpty() ? pointer : screen.center() - QPoint(size.width() / 2, size.height() / 2);
+        at = screen.isEmpty() ? pointer
+                              : screen.center() - QPoint(size.width() / 2, size.height() / 2);
     } else {
         // Centred under the item, or over it when the tray sits at the bottom.
         at = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1);
@@ -158,8 +166,10 @@ QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor, c
     }
     if (screen.isEmpty())
         return at;
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.bottom() + 1 - size.height())));
     return at;
 }
 
@@ -190,8 +200,10 @@ void CapturePresetPopover::place() {
     if (!m_place)
         return;
     // The frame counts: the whole window, title bar and all, sits beside the item.
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
     const QSize whole = size().grownBy(frame);
     move(placement(whole, m_place->anchor, m_place->pointer, m_place->area));
 }
@@ -203,8 +215,10 @@ void CapturePresetPopover::resizeEvent(QResizeEvent* event) {
     if (!isVisible() || m_area.isEmpty() || m_area.contains(frame))
         return;
     QPoint at = frame.topLeft();
-    at.setX(std::clamp(at.x(), m_area.left(), std::max(m_area.left(), m_area.right() + 1 - frame.width())));
-    at.setY(std::clamp(at.y(), m_area.top(), std::max(m_area.top(), m_area.bottom() + 1 - frame.height())));
+    at.setX(std::clamp(at.x(), m_area.left(),
+                       std::max(m_area.left(), m_area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), m_area.top(),
+                       std::max(m_area.top(), m_area.bottom() + 1 - frame.height())));
     move(at);
 }
 

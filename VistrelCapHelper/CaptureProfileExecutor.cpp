@@ -12,26 +12,25 @@
 #include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
-#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
-#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Movies/MP4TrackRemovingWriter.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Windows/ScrollingCaptureOnboardingWindowController.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
-#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
-#include "Platform/Display/ScreenGrabber.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorView.h"
+#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
-#include "Common/VistrelCommon/Windows/ScrollingCaptureOnboardingWindowController.h"
-#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -43,6 +42,7 @@
 #include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/KeyCodes.h"
 #include "Platform/Display/PortalScreenshot.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Image/ImageCodecs.h"
 
 #include <QApplication>
@@ -82,14 +82,16 @@ bool checkHDFreeSpaceForType(CaptureProfile::CaptureType captureType,
     if (own.boolForKey(QStringLiteral("HideDiskSpaceNeededAlert")))
         return true;
     const std::optional<qint64> free =
-        available ? available() : Platform::FileSystem::availableSpace(URLVistrelDirectories::vistrelPendingCapturesURL());
+        available ? available()
+                  : Platform::FileSystem::availableSpace(
+                        URLVistrelDirectories::vistrelPendingCapturesURL());
     if (!free || *free >= required)
         return true;
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = localized("Disk space is low");
-    alert.informativeText =
-        localized("You may want to delete some files before recording. Do you want to continue recording?");
+    alert.informativeText = localized(
+        "You may want to delete some files before recording. Do you want to continue recording?");
     alert.showsSuppressionButton = true;
     alert.buttons = {localized("Continue"), localized("Cancel")};
     const int response = alert.runModal();
@@ -105,7 +107,8 @@ CaptureProfileExecutor& CaptureProfileExecutor::sharedExecutor() {
     return *executor;
 }
 
-CaptureProfileExecutor::CaptureProfileExecutor(Services services) : m_services(std::move(services)) {}
+CaptureProfileExecutor::CaptureProfileExecutor(Services services)
+    : m_services(std::move(services)) {}
 
 CaptureProfileExecutor::~CaptureProfileExecutor() = default;
 
@@ -120,7 +123,8 @@ void CaptureProfileExecutor::turnOnFileWatcher() {
     services.openRecording = [](const QString& path) {
         Platform::Error error;
         if (!WorkspaceMonitor::openFileWithVistrel(path, &error))
-            Platform::log(QStringLiteral("The recording %@ was not opened: %@"), path, error.description());
+            Platform::log(QStringLiteral("The recording %@ was not opened: %@"), path,
+                          error.description());
     };
     const auto count = [](const QString& event, const QString& category) {
         DataCollector::sharedDataCollector().incrementKey(event, category);
@@ -185,7 +189,8 @@ CaptureProfileRef CaptureProfileExecutor::copyOfProfile(const CaptureProfile& pr
 
 SelectionTypeTask::Type CaptureProfileExecutor::selectionTypeOf(const CaptureProfile& profile) {
     const auto selection = profile.selectionTask();
-    return selection ? SelectionTypeTask::Type(selection->selectionType()) : SelectionTypeTask::Region;
+    return selection ? SelectionTypeTask::Type(selection->selectionType())
+                     : SelectionTypeTask::Region;
 }
 
 QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& profile) {
@@ -216,8 +221,8 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     auto options = std::make_shared<CaptureOptions>();
     const qint32 type = profile.captureType;
     options->videoMode = type == CaptureProfile::Video;
-    options->autoStartVideoRecording =
-        VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_AutoStartVideo));
+    options->autoStartVideoRecording = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(keySharedPref_AutoStartVideo));
     options->showScrollButtons = !options->videoMode;
     options->showFullScreenButton = true;
     options->showCursor = !options->videoMode;
@@ -227,22 +232,23 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->captureCursor = profile.captureCursor;
     options->startWithWebcam = profile.startWithWebcam;
     // The stored microphone while it is connected, else the default one, else none.
-    QString microphone =
-        VistrelSharedUserDefaults::standardUserDefaults().stringForKey(AudioDeviceListController::kAudioDevice);
+    QString microphone = VistrelSharedUserDefaults::standardUserDefaults().stringForKey(
+        AudioDeviceListController::kAudioDevice);
     if (microphone.isEmpty() || !VistrelHelpers::verifyAudioDevice(microphone)) {
         const auto fallback = DeviceSource::shared().defaultDevice(DeviceSource::MediaType::Audio);
         microphone = fallback ? fallback->uniqueID : QString();
     }
     options->audioID = microphone;
     if (!microphone.isEmpty())
-        for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
+        for (const CaptureDevice& device :
+             DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
             if (device.uniqueID == microphone)
                 options->audioName = device.localizedName;
     options->muted = !profile.micAudioRecording;
     options->systemAudioEnabled = profile.systemAudioRecording;
     options->systemAudioInstalled = DeviceSource::shared().hasMonitorSource();
-    options->showMagnifier =
-        Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("shouldShowMagnifier"));
+    options->showMagnifier = Platform::UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("shouldShowMagnifier"));
     const QColor orange(255, 128, 0);
     options->selectionColor = colorForPref(QStringLiteral("selectionColor")).value_or(orange);
     options->crosshairColor = colorForPref(QStringLiteral("crosshairColor")).value_or(orange);
@@ -264,7 +270,8 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
         environment.imageFromScreensRect = [](const QRectF& rect) {
             return CaptureController::liveImageFromScreensRect(rect, Platform::Screens::all());
         };
-        options->postControllerOwner = PanoramicScrollingViewController::create(std::move(environment));
+        options->postControllerOwner =
+            PanoramicScrollingViewController::create(std::move(environment));
         options->postController = options->postControllerOwner.get();
         options->doPostSelection = true;
     }
@@ -275,31 +282,36 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
 
 void CaptureProfileExecutor::startCaptureForType(CaptureProfile::CaptureType captureType,
                                                  SelectionTypeTask::Type selectionType) {
-    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), qint32(captureType),
-                  qint32(selectionType));
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"),
+                  qint32(captureType), qint32(selectionType));
     // The disk check (and its question) comes once, when the preset's capture starts.
     if (m_inCapture || m_controller) {
         canCaptureForType(captureType);
         return;
     }
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Hotkey Start"), QStringLiteral("Initiate Capture"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Hotkey Start"),
+                                                      QStringLiteral("Initiate Capture"));
     auto preset = CaptureProfile::profileWithCaptureType(captureType);
     preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(selectionType));
     preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
     startCaptureForProfile(*preset);
 }
 
-bool CaptureProfileExecutor::canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error*) {
+bool CaptureProfileExecutor::canCaptureForType(CaptureProfile::CaptureType captureType,
+                                               Platform::Error*) {
     if (isVideoRecordingActive()) {
         // A start during a recording pauses it and asks what becomes of it; the message is not
         // in the movie, which is paused meanwhile.
         VideoRecordingController* running = recording();
         if (!running->isPaused())
             running->pauseRecording();
-        Platform::log(QStringLiteral("Can't start a capture because a video recording was in progress."));
+        Platform::log(
+            QStringLiteral("Can't start a capture because a video recording was in progress."));
         Platform::Alert alert;
-        alert.messageText = localized("Can't start a capture because a video recording was in progress.");
-        alert.informativeText = localized("Recording is paused.  This message will not appear in the video.");
+        alert.messageText =
+            localized("Can't start a capture because a video recording was in progress.");
+        alert.informativeText =
+            localized("Recording is paused.  This message will not appear in the video.");
         alert.buttons = {localized("Resume Recording"), localized("Stop Recording")};
         const std::weak_ptr<bool> alive = m_alive;
         alert.beginSheet(nullptr, [this, alive](int response, bool) {
@@ -368,7 +380,8 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         if (!m_menuPanel) {
             m_menuPanel = std::make_unique<MenuCaptureWindowController>(&clock());
             m_menuCancelled = Platform::NotificationCenter::defaultCenter().addObserver(
-                MenuCaptureWindowController::cancelledNotificationName(), nullptr, [this](const auto&) {
+                MenuCaptureWindowController::cancelledNotificationName(), nullptr,
+                [this](const auto&) {
                     if (m_countdownInProgress)
                         captureCancelled();
                 });
@@ -401,7 +414,8 @@ std::shared_ptr<void> CaptureProfileExecutor::watchEscape(std::function<void()> 
 void CaptureProfileExecutor::stopCountdown() {
     if (!isCountingDown())
         return;
-    Platform::log(QStringLiteral("The countdown was stopped with %d seconds left"), qint32(m_delayTimeRemaining));
+    Platform::log(QStringLiteral("The countdown was stopped with %d seconds left"),
+                  qint32(m_delayTimeRemaining));
     m_delayTimeRemaining = -1;
     m_timer.cancel();
     m_escapeHold.reset();
@@ -444,7 +458,8 @@ void CaptureProfileExecutor::delayCaptureCountdown() {
         return;
     // A moment for what was hidden before the capture to leave the screen.
     const CaptureProfileRef profile = m_currentProfile;
-    m_timer = clock().schedule(std::chrono::milliseconds(50), [this, profile] { doCaptureForProfile(*profile); });
+    m_timer = clock().schedule(std::chrono::milliseconds(50),
+                               [this, profile] { doCaptureForProfile(*profile); });
     prepareOverlayDuringWait(*profile);
 }
 
@@ -465,7 +480,8 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     default:
         return;
     }
-    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+    if (Platform::Display::DisplayServer::detect() ==
+        Platform::Display::DisplayServer::Kind::Wayland)
         return;
     const QList<Platform::ScreenInfo> screens = m_services.controllerEnvironment.screens.isEmpty()
                                                     ? Platform::Screens::all()
@@ -485,7 +501,8 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     DesktopOverlayHost::prepareWindows(frames);
     // The key legend too: made, not shown, it changes nothing on the screen before the grab.
     if (m_services.makeHelpWindow) {
-        // The form the capture's options will ask for: video and panoramic selections show its video one.
+        // The form the capture's options will ask for: video and panoramic selections show its
+        // video one.
         m_preparedHelpWindowIsVideo = profile.captureType == CaptureProfile::Video ||
                                       selectionTypeOf(profile) == SelectionTypeTask::Panoramic;
         m_preparedHelpWindow = m_services.makeHelpWindow(m_preparedHelpWindowIsVideo);
@@ -494,8 +511,8 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     // is paid now, on a worker, while the main thread maps the windows: the grab's shared
     // segment (written once by the server) and the buffers of the screens' dimmed copies.
     const QSize pixels = (all.size() * scale).toSize();
-    const auto grabber =
-        std::dynamic_pointer_cast<Platform::Display::XScreenGrabber>(Platform::Display::ScreenGrabber::current());
+    const auto grabber = std::dynamic_pointer_cast<Platform::Display::XScreenGrabber>(
+        Platform::Display::ScreenGrabber::current());
     Platform::DispatchQueue::global()->async([grabber, pixels, screenPixels] {
         if (grabber)
             grabber->prepare(pixels);
@@ -517,7 +534,8 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             if (repeat->lastChoice == RepeatLastCaptureProfile::VideoChoice)
                 profile->captureType = CaptureProfile::Video;
             else if (repeat->lastChoice == RepeatLastCaptureProfile::PanoramicChoice)
-                profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+                profile->setSelectionTask(
+                    SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
             else
                 profile->captureType = CaptureProfile::Image;
             regions = ensureRectsAreOnScreen(repeat->lastRegions, screens);
@@ -525,7 +543,8 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             // selection takes their place.
             repeatWithRegions = !regions.isEmpty();
         }
-        m_pendingLastProfile = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
+        m_pendingLastProfile =
+            std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
     } else {
         m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(given);
     }
@@ -533,7 +552,8 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     const SelectionTypeTask::Type selection = selectionTypeOf(*profile);
     const bool available = !endIfNotAvailable(*profile);
     // Windows made during the wait for an overlay that is not opening go now, not seconds later.
-    const bool regionOverlay = selection == SelectionTypeTask::Region || selection == SelectionTypeTask::Panoramic ||
+    const bool regionOverlay = selection == SelectionTypeTask::Region ||
+                               selection == SelectionTypeTask::Panoramic ||
                                selection == SelectionTypeTask::GrabTextSelection;
     if (!available || repeatWithRegions || !regionOverlay) {
         DesktopOverlayHost::dropPreparedWindows();
@@ -547,22 +567,27 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         CaptureTaskList tasks = profile->captureTasks.value_or(CaptureTaskList());
         tasks.append(GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText));
         if (profile->copyToClipboard)
-            tasks.append(GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard));
+            tasks.append(
+                GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard));
         profile->captureTasks = tasks;
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Grab Text Capture"), QStringLiteral("Capture"));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Grab Text Capture"),
+                                                          QStringLiteral("Capture"));
     }
     // The camera's picture needs nothing of the screens.
     if (selection == SelectionTypeTask::Webcam)
         return startWebcamCapture();
-    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland) {
+    if (Platform::Display::DisplayServer::detect() ==
+        Platform::Display::DisplayServer::Kind::Wayland) {
         if (profile->captureType == CaptureProfile::Video)
-            return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(), CaptureController::failedTitle());
+            return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
+                                 CaptureController::failedTitle());
         return startPortalCapture();
     }
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
     if (m_services.makeHelpWindow) {
         const bool videoForm = options->videoMode || options->panoramicMode;
-        std::shared_ptr<RegionSelectionHelpWindow> prepared = std::exchange(m_preparedHelpWindow, nullptr);
+        std::shared_ptr<RegionSelectionHelpWindow> prepared =
+            std::exchange(m_preparedHelpWindow, nullptr);
         options->helpWindowOwner = prepared && m_preparedHelpWindowIsVideo == videoForm
                                        ? std::move(prepared)
                                        : m_services.makeHelpWindow(videoForm);
@@ -570,13 +595,15 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     }
     if (options->videoMode && m_services.makeVideoSelectionPanel) {
         options->postControllerOwner = m_services.makeVideoSelectionPanel(options->audioID);
-    } else if (profile->captureType == CaptureProfile::AllInOne && selection == SelectionTypeTask::Region &&
-               !repeatWithRegions && m_services.makeCaptureChoicePanel) {
+    } else if (profile->captureType == CaptureProfile::AllInOne &&
+               selection == SelectionTypeTask::Region && !repeatWithRegions &&
+               m_services.makeCaptureChoicePanel) {
         options->postControllerOwner = m_services.makeCaptureChoicePanel();
     }
     options->postController = options->postControllerOwner.get();
     options->doPostSelection = options->postController != nullptr;
-    m_controller = std::make_unique<CaptureController>(this, std::move(options), m_services.controllerEnvironment);
+    m_controller = std::make_unique<CaptureController>(this, std::move(options),
+                                                       m_services.controllerEnvironment);
     switch (selection) {
     case SelectionTypeTask::Menu:
         if (!repeatWithRegions)
@@ -607,15 +634,16 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     if (shouldShowRegionSelectionTutorial() && m_services.displayRegionSelectionTutorial) {
         const std::weak_ptr<bool> alive = m_alive;
         CaptureController* controller = m_controller.get();
-        m_services.displayRegionSelectionTutorial([this, alive, controller, repeatWithRegions, regions](bool start) {
-            // A capture that ended meanwhile (the helper quitting) is not started again.
-            if (alive.expired() || m_controller.get() != controller)
-                return;
-            if (start)
-                regionStart(repeatWithRegions, regions);
-            else
-                captureCancelled();
-        });
+        m_services.displayRegionSelectionTutorial(
+            [this, alive, controller, repeatWithRegions, regions](bool start) {
+                // A capture that ended meanwhile (the helper quitting) is not started again.
+                if (alive.expired() || m_controller.get() != controller)
+                    return;
+                if (start)
+                    regionStart(repeatWithRegions, regions);
+                else
+                    captureCancelled();
+            });
         return;
     }
     regionStart(repeatWithRegions, regions);
@@ -630,7 +658,8 @@ void CaptureProfileExecutor::regionStart(bool repeatWithRegions, const QList<QRe
 
 bool CaptureProfileExecutor::shouldShowRegionSelectionTutorial() {
     const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    return Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showRegionSelectionTutorial")) &&
+    return Platform::UserDefaults::standardUserDefaults().boolForKey(
+               QStringLiteral("showRegionSelectionTutorial")) &&
            shared.boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)) &&
            !shared.boolForKey(QLatin1String(Constants::kUserHasCaptured));
 }
@@ -638,21 +667,24 @@ bool CaptureProfileExecutor::shouldShowRegionSelectionTutorial() {
 void CaptureProfileExecutor::startPortalCapture() {
     if (!m_toldWaylandLimits) {
         m_toldWaylandLimits = true;
-        Platform::log(QStringLiteral("%@"), Platform::Display::DisplayServer::waylandLimitationText());
+        Platform::log(QStringLiteral("%@"),
+                      Platform::Display::DisplayServer::waylandLimitationText());
     }
     m_portal = std::make_unique<Platform::Display::PortalScreenshot>();
     m_portal->capture(false, [this](const QImage& image, const Platform::Error& error) {
         if (image.isNull()) {
             if (error.code == Platform::Display::kPortalCancelled)
                 return captureCancelled();
-            return captureFailed(error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion,
+            return captureFailed(error.recoverySuggestion.isEmpty() ? error.message
+                                                                    : error.recoverySuggestion,
                                  CaptureController::failedTitle());
         }
         const qreal scale = std::max<qreal>(1, image.devicePixelRatio());
         QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         pixels.setDevicePixelRatio(1);
         const QSizeF points(pixels.width() / scale, pixels.height() / scale);
-        captureFinished(VistrelImageCapture::fromScreenImage(pixels, QRectF(QPointF(0, 0), points), scale), {});
+        captureFinished(
+            VistrelImageCapture::fromScreenImage(pixels, QRectF(QPointF(0, 0), points), scale), {});
     });
 }
 
@@ -681,7 +713,8 @@ void CaptureProfileExecutor::startWebcamCapture() {
 void CaptureProfileExecutor::prepareWebPageCapture(const CaptureProfile& profile) {
     m_webPageProfile = copyOfProfile(profile);
     if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile))
-        m_pendingLastProfile = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
+        m_pendingLastProfile =
+            std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
     else
         m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(profile);
 }
@@ -690,7 +723,8 @@ void CaptureProfileExecutor::willStartWebPageCapture() {
     // A window opened without a preset (a dropped address) captures with the older settings.
     if (!m_webPageProfile) {
         auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
         preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
         m_webPageProfile = preset;
     }
@@ -698,14 +732,16 @@ void CaptureProfileExecutor::willStartWebPageCapture() {
         m_delegate->webPageCaptureWillStart(*m_webPageProfile);
 }
 
-void CaptureProfileExecutor::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL) {
+void CaptureProfileExecutor::webPageCaptureFinished(const Platform::Bitmap& bitmap,
+                                                    const QString& webURL) {
     auto capture = VistrelImageCapture::createWithBitmap(bitmap);
     capture->setWebURL(webURL);
     if (m_inCapture || m_controller) {
         // Another capture owns the finish path now; the page is kept for the editor to import.
         Platform::Error error;
-        const auto path = m_services.writeCapture ? m_services.writeCapture(*capture, &error)
-                                                  : CaptureArchive::writePendingCapture(*capture, &error);
+        const auto path = m_services.writeCapture
+                              ? m_services.writeCapture(*capture, &error)
+                              : CaptureArchive::writePendingCapture(*capture, &error);
         Platform::log(QStringLiteral("Web-page capture during another capture: %@"),
                       path ? *path : error.description());
         return;
@@ -741,7 +777,8 @@ void CaptureProfileExecutor::startPanoramicCapture() {
         if (alive.expired())
             return;
         auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+        preset->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
         preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
         startCaptureForProfile(*preset);
     });
@@ -774,19 +811,20 @@ void CaptureProfileExecutor::captureFailed(const QString& reason, const QString&
     Platform::log(QStringLiteral("Capture failed: %@ %@"), title, reason);
     m_modalRunning = true;
     // The overlay has let go of the desktop before the alert comes up.
-    Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), reason, title] {
-        if (alive.expired())
-            return;
-        Platform::Alert alert;
-        alert.messageText = title.isEmpty() ? CaptureController::failedTitle() : title;
-        alert.informativeText = reason;
-        alert.buttons = {localized("OK")};
-        alert.runModal();
-        if (alive.expired())
-            return;
-        m_modalRunning = false;
-        captureCancelled();
-    });
+    Platform::DispatchQueue::main()->async(
+        [this, alive = std::weak_ptr<bool>(m_alive), reason, title] {
+            if (alive.expired())
+                return;
+            Platform::Alert alert;
+            alert.messageText = title.isEmpty() ? CaptureController::failedTitle() : title;
+            alert.informativeText = reason;
+            alert.buttons = {localized("OK")};
+            alert.runModal();
+            if (alive.expired())
+                return;
+            m_modalRunning = false;
+            captureCancelled();
+        });
 }
 
 bool CaptureProfileExecutor::copyImageToClipboard(const VistrelImageCapture& capture) {
@@ -796,7 +834,8 @@ bool CaptureProfileExecutor::copyImageToClipboard(const VistrelImageCapture& cap
     const QByteArray png = Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG);
     if (png.isEmpty())
         return false;
-    Platform::Pasteboard& board = m_services.pasteboard ? *m_services.pasteboard : Platform::Pasteboard::general();
+    Platform::Pasteboard& board =
+        m_services.pasteboard ? *m_services.pasteboard : Platform::Pasteboard::general();
     const QString type = QString::fromLatin1(Platform::Pasteboard::kPng);
     board.declareTypes({type}, {});
     return board.setData(png, type);
@@ -816,7 +855,8 @@ bool CaptureProfileExecutor::capturesOpenInEditor() const {
 }
 
 CaptureTaskList CaptureProfileExecutor::presetCaptureTasks() const {
-    return m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+    return m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList())
+                            : CaptureTaskList();
 }
 
 void CaptureProfileExecutor::attachPresetTasks(VistrelCapture& capture) const {
@@ -832,8 +872,8 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     finishImageCapture(captured, cursor);
 }
 
-bool CaptureProfileExecutor::finishImageCapture(const std::shared_ptr<VistrelImageCapture>& captured,
-                                                const CaptureChunkRef& cursor) {
+bool CaptureProfileExecutor::finishImageCapture(
+    const std::shared_ptr<VistrelImageCapture>& captured, const CaptureChunkRef& cursor) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     if (!captured || (!captured->capture() && captured->captureImages().isEmpty())) {
         if (m_delegate)
@@ -842,8 +882,9 @@ bool CaptureProfileExecutor::finishImageCapture(const std::shared_ptr<VistrelIma
         shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
         return false;
     }
-    const bool copy = m_currentProfile ? m_currentProfile->copyToClipboard
-                                       : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
+    const bool copy = m_currentProfile
+                          ? m_currentProfile->copyToClipboard
+                          : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
     const bool grabText = m_currentProfile && m_currentProfile->hasGrabTextSelection();
     bool copied = false;
     const bool edit = capturesOpenInEditor();
@@ -853,7 +894,8 @@ bool CaptureProfileExecutor::finishImageCapture(const std::shared_ptr<VistrelIma
     if (copy && !grabText) {
         copied = copyImageToClipboard(capture);
         if (copied && m_services.notify)
-            m_services.notify(localized("Capture Copied"), localized("Your content is ready to be pasted."));
+            m_services.notify(localized("Capture Copied"),
+                              localized("Your content is ready to be pasted."));
     }
     shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
 
@@ -884,15 +926,17 @@ bool CaptureProfileExecutor::finishImageCapture(const std::shared_ptr<VistrelIma
     // No editor opens this capture: its preset's outputs get it from here, a moment later.
     if (!edit && !tasks.isEmpty()) {
         const QString written = *path;
-        Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
-                        [captured, tasks, written] { executeCaptureTasks(written, *captured, tasks); });
+        Platform::after(
+            std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
+            [captured, tasks, written] { executeCaptureTasks(written, *captured, tasks); });
     }
     if (edit) {
         const QString written = *path;
-        Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), written] {
-            if (!alive.expired() && m_delegate)
-                m_delegate->openCaptureWithEditor(written);
-        });
+        Platform::DispatchQueue::main()->async(
+            [this, alive = std::weak_ptr<bool>(m_alive), written] {
+                if (!alive.expired() && m_delegate)
+                    m_delegate->openCaptureWithEditor(written);
+            });
     }
     return true;
 }
@@ -909,17 +953,21 @@ void CaptureProfileExecutor::videoRecordingStopped() {
         m_delegate->videoRecordingStopped();
 }
 
-void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) {
+void CaptureProfileExecutor::videoCaptureFinished(
+    const std::shared_ptr<VistrelVideoCapture>& capture) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("WasScaledVideo"), QStringLiteral("Video"),
-                                                      shared.boolForKey(QLatin1String(keySharedPref_ScaleForRetina)) ? 1 : 0);
+    DataCollector::sharedDataCollector().incrementKey(
+        QStringLiteral("WasScaledVideo"), QStringLiteral("Video"),
+        shared.boolForKey(QLatin1String(keySharedPref_ScaleForRetina)) ? 1 : 0);
     shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
     // The recorded rectangle is what a repeat records again.
     if (m_pendingLastProfile) {
-        auto last = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*m_pendingLastProfile));
-        const QList<Platform::ScreenInfo> screens = m_services.controllerEnvironment.screens.isEmpty()
-                                                        ? Platform::Screens::all()
-                                                        : m_services.controllerEnvironment.screens;
+        auto last = std::static_pointer_cast<RepeatLastCaptureProfile>(
+            copyOfProfile(*m_pendingLastProfile));
+        const QList<Platform::ScreenInfo> screens =
+            m_services.controllerEnvironment.screens.isEmpty()
+                ? Platform::Screens::all()
+                : m_services.controllerEnvironment.screens;
         last->lastRegions = {RectHelpers::flippedRect(capture->frame(), screens)};
         last->lastChoice = RepeatLastCaptureProfile::VideoChoice;
         archiveLastCaptureProfile(*last);
@@ -937,21 +985,29 @@ void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelV
     const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
     if (!path) {
         // The movie stays where the recorder wrote it; the message says where.
-        Platform::log(QStringLiteral("The recording's capture file was not written: %@"), error.description());
-        return captureFailed(Platform::format(localized("The recording is kept at %@."), capture->videoPath()),
-                             CaptureController::failedTitle());
+        Platform::log(QStringLiteral("The recording's capture file was not written: %@"),
+                      error.description());
+        return captureFailed(
+            Platform::format(localized("The recording is kept at %@."), capture->videoPath()),
+            CaptureController::failedTitle());
     }
     Platform::log(QStringLiteral("Recording written to %@"), *path);
-    const bool copy = m_currentProfile ? m_currentProfile->copyToClipboard
-                                       : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
+    const bool copy = m_currentProfile
+                          ? m_currentProfile->copyToClipboard
+                          : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
     if (copy) {
-        const QString copied = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QFileInfo(capture->videoPath()).fileName());
-        if (QFileInfo(copied).absoluteFilePath() == QFileInfo(capture->videoPath()).absoluteFilePath() ||
+        const QString copied = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                                   .filePath(QFileInfo(capture->videoPath()).fileName());
+        if (QFileInfo(copied).absoluteFilePath() ==
+                QFileInfo(capture->videoPath()).absoluteFilePath() ||
             QFile::copy(capture->videoPath(), copied)) {
-            Platform::Pasteboard& board = m_services.pasteboard ? *m_services.pasteboard : Platform::Pasteboard::general();
+            Platform::Pasteboard& board =
+                m_services.pasteboard ? *m_services.pasteboard : Platform::Pasteboard::general();
             board.writeFileNames({copied});
         } else {
-            Platform::log(QStringLiteral("The recording could not be copied for the clipboard to %@"), copied);
+            Platform::log(
+                QStringLiteral("The recording could not be copied for the clipboard to %@"),
+                copied);
         }
     }
     if (m_delegate)
@@ -962,15 +1018,17 @@ void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelV
                         [capture, tasks] { executeCaptureTasks(*capture, tasks); });
     if (edit) {
         const QString written = *path;
-        Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), written] {
-            if (!alive.expired() && m_delegate)
-                m_delegate->openCaptureWithEditor(written);
-        });
+        Platform::DispatchQueue::main()->async(
+            [this, alive = std::weak_ptr<bool>(m_alive), written] {
+                if (!alive.expired() && m_delegate)
+                    m_delegate->openCaptureWithEditor(written);
+            });
     }
 }
 
-std::optional<QString> CaptureProfileExecutor::writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture,
-                                                                Platform::Error* error) {
+std::optional<QString>
+CaptureProfileExecutor::writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture,
+                                         Platform::Error* error) {
     if (!capture)
         return std::nullopt;
     // A phone's file that lands while a preset with effects runs goes to the editor too: the
@@ -980,31 +1038,35 @@ std::optional<QString> CaptureProfileExecutor::writeCaptureInfo(const std::share
     if (edit)
         attachPresetTasks(*capture);
     const auto picture = std::dynamic_pointer_cast<VistrelImageCapture>(capture);
-    const auto path = picture && m_services.writeCapture ? m_services.writeCapture(*picture, error)
-                                                         : CaptureArchive::writePendingCapture(*capture, error);
+    const auto path = picture && m_services.writeCapture
+                          ? m_services.writeCapture(*picture, error)
+                          : CaptureArchive::writePendingCapture(*capture, error);
     if (!path)
         return std::nullopt;
     Platform::log(QStringLiteral("Capture written to %@"), *path);
     const QString written = *path;
-    Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), capture, edit, tasks, written] {
-        if (alive.expired())
-            return;
-        if (m_delegate)
-            m_delegate->captureFinishedShouldEdit(edit);
-        if (edit) {
+    Platform::DispatchQueue::main()->async(
+        [this, alive = std::weak_ptr<bool>(m_alive), capture, edit, tasks, written] {
+            if (alive.expired())
+                return;
             if (m_delegate)
-                m_delegate->openCaptureWithEditor(written);
-            return;
-        }
-        if (tasks.isEmpty())
-            return;
-        Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(), [capture, tasks, written] {
-            if (auto image = std::dynamic_pointer_cast<VistrelImageCapture>(capture))
-                executeCaptureTasks(written, *image, tasks);
-            else if (auto video = std::dynamic_pointer_cast<VistrelVideoCapture>(capture))
-                executeCaptureTasks(*video, tasks);
+                m_delegate->captureFinishedShouldEdit(edit);
+            if (edit) {
+                if (m_delegate)
+                    m_delegate->openCaptureWithEditor(written);
+                return;
+            }
+            if (tasks.isEmpty())
+                return;
+            Platform::after(
+                std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
+                [capture, tasks, written] {
+                    if (auto image = std::dynamic_pointer_cast<VistrelImageCapture>(capture))
+                        executeCaptureTasks(written, *image, tasks);
+                    else if (auto video = std::dynamic_pointer_cast<VistrelVideoCapture>(capture))
+                        executeCaptureTasks(*video, tasks);
+                });
         });
-    });
     return path;
 }
 
@@ -1013,7 +1075,8 @@ QString CaptureProfileExecutor::temporaryShareFilePath(const QString& archivePat
         .filePath(QFileInfo(archivePath).completeBaseName() + QStringLiteral(".png"));
 }
 
-void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath, const VistrelImageCapture& capture,
+void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath,
+                                                 const VistrelImageCapture& capture,
                                                  const CaptureTaskList& tasks) {
     const QString png = temporaryShareFilePath(archivePath);
     for (const CaptureTaskRef& task : tasks) {
@@ -1022,10 +1085,13 @@ void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath, con
             continue;
         if (!QFileInfo::exists(png)) {
             QDir().mkpath(QFileInfo(png).path());
-            const QByteArray data = Platform::ImageCodecs::write(capture.renderImage(), Platform::BitmapFileType::PNG);
+            const QByteArray data =
+                Platform::ImageCodecs::write(capture.renderImage(), Platform::BitmapFileType::PNG);
             QSaveFile out(png);
-            if (data.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-                Platform::log(QStringLiteral("The capture could not be written for sharing to %@"), png);
+            if (data.isEmpty() || !out.open(QIODevice::WriteOnly) ||
+                out.write(data) != data.size() || !out.commit()) {
+                Platform::log(QStringLiteral("The capture could not be written for sharing to %@"),
+                              png);
                 return;
             }
         }
@@ -1036,8 +1102,9 @@ void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath, con
     }
 }
 
-void CaptureProfileExecutor::executeCaptureTasks(const VistrelVideoCapture& capture, const CaptureTaskList& tasks,
-                                                 std::function<void(const QString& sharedFile)> started) {
+void CaptureProfileExecutor::executeCaptureTasks(
+    const VistrelVideoCapture& capture, const CaptureTaskList& tasks,
+    std::function<void(const QString& sharedFile)> started) {
     std::vector<std::shared_ptr<const ShareDestinationTask>> shares;
     for (const CaptureTaskRef& task : tasks)
         if (const auto share = task ? task->shareTask() : nullptr)
@@ -1045,12 +1112,14 @@ void CaptureProfileExecutor::executeCaptureTasks(const VistrelVideoCapture& capt
     if (shares.empty())
         return;
     const QString recorded = capture.videoPath();
-    const QString copy = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QFileInfo(recorded).fileName());
+    const QString copy = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                             .filePath(QFileInfo(recorded).fileName());
     const QRectF frame = capture.frame();
     const auto share = [shares, frame, started](const QString& file) {
         for (const auto& task : shares) {
             if (task->isSystemShare())
-                SharingManager::sharedManager().shareToServiceTitle(task->shareServiceTitle(), file);
+                SharingManager::sharedManager().shareToServiceTitle(task->shareServiceTitle(),
+                                                                    file);
             else if (const auto guid = task->shareGUID(); guid && !guid->isEmpty())
                 SharingManager::sharedManager().shareToShareGuid(*guid, file, frame);
         }
@@ -1065,7 +1134,8 @@ void CaptureProfileExecutor::executeCaptureTasks(const VistrelVideoCapture& capt
     MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(
         recorded, copy, [share, recorded, copy](bool written) {
             if (!written)
-                Platform::log(QStringLiteral("The recording %@ is shared as it is: its copy with one sound track failed"),
+                Platform::log(QStringLiteral("The recording %@ is shared as it is: its copy with "
+                                             "one sound track failed"),
                               recorded);
             share(written ? copy : recorded);
         });
@@ -1082,17 +1152,19 @@ void CaptureProfileExecutor::startLastCaptureProfile() {
 }
 
 std::shared_ptr<RepeatLastCaptureProfile> CaptureProfileExecutor::lastCaptureProfile() {
-    const QByteArray data =
-        Platform::UserDefaults::standardUserDefaults().dataForKey(QLatin1String(kLastCaptureProfileKey));
+    const QByteArray data = Platform::UserDefaults::standardUserDefaults().dataForKey(
+        QLatin1String(kLastCaptureProfileKey));
     if (data.isEmpty())
         return nullptr;
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = CaptureProfiles::allowedClasses();
     Platform::Error error;
-    auto stored = Platform::KeyedUnarchiver::unarchivedObjectAs<RepeatLastCaptureProfile>(data, options, &error);
+    auto stored = Platform::KeyedUnarchiver::unarchivedObjectAs<RepeatLastCaptureProfile>(
+        data, options, &error);
     if (!stored) {
         // Kept as it is, and read as no last capture.
-        Platform::log(QStringLiteral("The last capture's preset cannot be read (%@); there is none to repeat"),
+        Platform::log(QStringLiteral(
+                          "The last capture's preset cannot be read (%@); there is none to repeat"),
                       error.isNull() ? QStringLiteral("not a repeat preset") : error.description());
         return nullptr;
     }
@@ -1101,35 +1173,42 @@ std::shared_ptr<RepeatLastCaptureProfile> CaptureProfileExecutor::lastCapturePro
 
 void CaptureProfileExecutor::archiveLastCaptureProfile(const RepeatLastCaptureProfile& profile) {
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(copyOfProfile(profile)), &error);
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(copyOfProfile(profile)), &error);
     if (data.isEmpty()) {
-        Platform::log(QStringLiteral("The last capture's preset could not be archived: %@"), error.description());
+        Platform::log(QStringLiteral("The last capture's preset could not be archived: %@"),
+                      error.description());
         return;
     }
-    Platform::UserDefaults::standardUserDefaults().setObject(data, QLatin1String(kLastCaptureProfileKey));
+    Platform::UserDefaults::standardUserDefaults().setObject(data,
+                                                             QLatin1String(kLastCaptureProfileKey));
 }
 
 void CaptureProfileExecutor::processRepeatImageCapture(const VistrelImageCapture& capture,
                                                        const CaptureChunkRef& cursor) {
     if (!m_pendingLastProfile)
         return;
-    auto last = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*m_pendingLastProfile));
+    auto last =
+        std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*m_pendingLastProfile));
     last->lastRegions.clear();
     const QRectF frame = capture.frameRect();
     // Every selected region is remembered; the pointer's chunk is the only one left out.
     if (!capture.capture())
         for (const CaptureChunkRef& chunk : capture.captureImages())
             if (chunk != cursor)
-                last->lastRegions << QRectF(chunk->origin() + frame.topLeft(), chunk->image().size());
+                last->lastRegions << QRectF(chunk->origin() + frame.topLeft(),
+                                            chunk->image().size());
     if (last->lastRegions.isEmpty())
         last->lastRegions << frame;
-    last->lastChoice = selectionTypeOf(*last) == SelectionTypeTask::Panoramic ? RepeatLastCaptureProfile::PanoramicChoice
-                                                                              : RepeatLastCaptureProfile::ImageChoice;
+    last->lastChoice = selectionTypeOf(*last) == SelectionTypeTask::Panoramic
+                           ? RepeatLastCaptureProfile::PanoramicChoice
+                           : RepeatLastCaptureProfile::ImageChoice;
     archiveLastCaptureProfile(*last);
 }
 
-QList<QRectF> CaptureProfileExecutor::ensureRectsAreOnScreen(const QList<QRectF>& rects,
-                                                             const QList<Platform::ScreenInfo>& screens) {
+QList<QRectF>
+CaptureProfileExecutor::ensureRectsAreOnScreen(const QList<QRectF>& rects,
+                                               const QList<Platform::ScreenInfo>& screens) {
     QList<QRectF> kept;
     for (const QRectF& rect : rects) {
         if (rect.width() <= 0 || rect.height() <= 0)

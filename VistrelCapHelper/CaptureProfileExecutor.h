@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/ObserverToken.h"
-#include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CaptureController.h"
 
 #include <QString>
@@ -60,7 +60,9 @@ public:
 struct CaptureProfileExecutorServices {
     // Writes the capture file into the pending-captures folder; its path, or none with
     // the error when nothing complete was written.
-    std::function<std::optional<QString>(const VistrelImageCapture& capture, Platform::Error* error)> writeCapture;
+    std::function<std::optional<QString>(const VistrelImageCapture& capture,
+                                         Platform::Error* error)>
+        writeCapture;
     // Tells the user that a copy is on the clipboard; the action brings the editor.
     std::function<void(const QString& title, const QString& text)> notify;
     std::function<void()> beep;
@@ -74,8 +76,8 @@ struct CaptureProfileExecutorServices {
     std::function<std::optional<qint64>()> availableSpace;
     // Makes the webcam picture window, which reports its picture or its end without one, once;
     // without it a webcam capture ends as cancelled.
-    std::function<std::unique_ptr<WebcamCaptureSession>(std::function<void(const Platform::Bitmap&)> picture,
-                                                        std::function<void()> cancelled)>
+    std::function<std::unique_ptr<WebcamCaptureSession>(
+        std::function<void(const Platform::Bitmap&)> picture, std::function<void()> cancelled)>
         openWebcamWindow;
     // Shows the web-page capture window; without it a web-page preset only says so.
     std::function<void()> showWebPageWindow;
@@ -87,10 +89,12 @@ struct CaptureProfileExecutorServices {
     std::function<std::shared_ptr<RegionSelectionHelpWindow>(bool videoForm)> makeHelpWindow;
     // Shows the tutorial before a first region capture; `then` hears whether the selection
     // starts or the capture is cancelled. Without it the selection starts at once.
-    std::function<void(std::function<void(bool startSelection)> then)> displayRegionSelectionTutorial;
+    std::function<void(std::function<void(bool startSelection)> then)>
+        displayRegionSelectionTutorial;
     // Makes the panel beside a video selection for the given microphone; without it the
     // released selection is recorded at once.
-    std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)> makeVideoSelectionPanel;
+    std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)>
+        makeVideoSelectionPanel;
     // Makes the image-or-video choice beside an All-in-One region; without it the region is an
     // image.
     std::function<std::shared_ptr<SelectionPostController>()> makeCaptureChoicePanel;
@@ -114,10 +118,12 @@ public:
     void setServices(Services services);
     const Services& services() const { return m_services; }
 
-    void startCaptureForType(CaptureProfile::CaptureType captureType, SelectionTypeTask::Type selectionType);
+    void startCaptureForType(CaptureProfile::CaptureType captureType,
+                             SelectionTypeTask::Type selectionType);
     // The executor keeps a copy of the preset for the capture; the caller's stays as it is.
     void startCaptureForProfile(const CaptureProfile& profile);
-    bool canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error* error = nullptr);
+    bool canCaptureForType(CaptureProfile::CaptureType captureType,
+                           Platform::Error* error = nullptr);
     // The web-page window's capture: it opens (the editor told), its page is finished into a
     // capture as every other one, or it is closed without one.
     void willStartWebPageCapture();
@@ -159,9 +165,13 @@ public:
     bool modalRunning() const { return m_modalRunning; }
     // A recording runs (also paused) in the current capture.
     bool isRecording() const { return m_controller && m_controller->isRecording(); }
-    bool isVideoRecordingActive() const { return m_controller && m_controller->isVideoRecordingActive(); }
+    bool isVideoRecordingActive() const {
+        return m_controller && m_controller->isVideoRecordingActive();
+    }
     // The recording of the current capture; null when none is made.
-    VideoRecordingController* recording() const { return m_controller ? m_controller->recording() : nullptr; }
+    VideoRecordingController* recording() const {
+        return m_controller ? m_controller->recording() : nullptr;
+    }
     CaptureController* captureController() const { return m_controller.get(); }
     // The copy of the preset being captured; null between captures.
     const CaptureProfileRef& currentProfile() const { return m_currentProfile; }
@@ -185,10 +195,12 @@ public:
     void startPanoramicCapture() override;
     // Scrolling areas need the desktop's accessibility: the window that switches it on.
     void showAccessibilityPrompt() override;
-    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture,
+                         const CaptureChunkRef& cursor) override;
     // The same hand-off with its outcome: true once the capture's archive is written, false
     // when it was not (the failure already shown as every capture's is).
-    bool finishImageCapture(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor = {});
+    bool finishImageCapture(const std::shared_ptr<VistrelImageCapture>& capture,
+                            const CaptureChunkRef& cursor = {});
     void captureFailed(const QString& reason, const QString& title) override;
     void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override;
     void videoRecordingStarted() override;
@@ -198,7 +210,8 @@ public:
     // own captures: the preset's choice, always for a preset with effects, else the shared
     // edit-after-capture setting), then handed to the editor, or to the preset's share tasks
     // half a second later. Its path; none with the error.
-    std::optional<QString> writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error);
+    std::optional<QString> writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture,
+                                            Platform::Error* error);
 
     // The preset's choice to open its captures in the editor, else the shared edit-after-capture
     // setting.
@@ -223,14 +236,16 @@ public:
     // name, with its first sound track only (outputs take one), or as the recorded file itself
     // when that copy cannot be made. Asynchronous: the shares start on the main thread once
     // the copy is written; `started` (when given) then hears the file shared.
-    static void executeCaptureTasks(const VistrelVideoCapture& capture, const CaptureTaskList& tasks,
+    static void executeCaptureTasks(const VistrelVideoCapture& capture,
+                                    const CaptureTaskList& tasks,
                                     std::function<void(const QString& sharedFile)> started = {});
     static QString notAvailableTitle();
 
 private:
     void delayCaptureCountdown();
     std::shared_ptr<void> watchEscape(std::function<void()> pressed);
-    void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
+    void processRepeatImageCapture(const VistrelImageCapture& capture,
+                                   const CaptureChunkRef& cursor);
     void startPortalCapture();
     // The selection of a region, or the remembered regions again.
     void regionStart(bool repeatWithRegions, const QList<QRectF>& regions);

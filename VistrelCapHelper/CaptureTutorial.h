@@ -12,7 +12,8 @@ class CaptureTutorial {
 public:
     // Called once when the tutorial closes: go on with the capture, open the scrolling help
     // instead, and whether the movie could not be set up (the windows were never shown).
-    using CloseHandler = std::function<void(bool finishCapture, bool shouldLaunchEnableScrolling, bool errorOccurred)>;
+    using CloseHandler = std::function<void(bool finishCapture, bool shouldLaunchEnableScrolling,
+                                            bool errorOccurred)>;
 
     virtual ~CaptureTutorial() = default;
     virtual void setCloseTutorialWindowHandler(CloseHandler handler) = 0;
@@ -29,4 +30,5 @@ struct CaptureTutorialText {
     QString videoName;
 };
 
-using CaptureTutorialMaker = std::function<std::unique_ptr<CaptureTutorial>(const CaptureTutorialText& text)>;
+using CaptureTutorialMaker =
+    std::function<std::unique_ptr<CaptureTutorial>(const CaptureTutorialText& text)>;

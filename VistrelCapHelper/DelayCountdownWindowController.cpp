@@ -27,7 +27,8 @@ DelayCountdownWindowController::~DelayCountdownWindowController() = default;
 
 void DelayCountdownWindowController::showWithSeconds(qint64 seconds) {
     if (!m_window) {
-        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+                                                          Qt::WindowStaysOnTopHint |
                                                           Qt::WindowDoesNotAcceptFocus);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->setWindowTitle(localized("Capture Delay"));
@@ -46,7 +47,8 @@ void DelayCountdownWindowController::showWithSeconds(qint64 seconds) {
             Platform::log(QStringLiteral("The countdown window stops the countdown"));
             // The stop closes this window: it runs after the click has been handled.
             if (m_stop)
-                QMetaObject::invokeMethod(m_window.get(), [stop = m_stop] { stop(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_window.get(), [stop = m_stop] { stop(); }, Qt::QueuedConnection);
         });
         layout->addWidget(stop);
     }

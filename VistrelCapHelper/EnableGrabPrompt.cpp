@@ -66,23 +66,27 @@ void EnableGrabPrompt::show(std::function<void(bool accepted)> completion) {
         font.setBold(true);
         heading->setFont(font);
         layout->addWidget(heading);
-        auto* text = new QLabel(localized("Vistrel can open the screenshots and screen recordings you take with "
-                                          "your desktop's own tools, ready to edit and share."),
-                                window.get());
+        auto* text = new QLabel(
+            localized("Vistrel can open the screenshots and screen recordings you take with "
+                      "your desktop's own tools, ready to edit and share."),
+            window.get());
         text->setWordWrap(true);
         layout->addWidget(text);
         auto* buttons = new QHBoxLayout;
-        const auto add = [&](const char* label, const char* name, void (EnableGrabPrompt::*action)()) {
+        const auto add = [&](const char* label, const char* name,
+                             void (EnableGrabPrompt::*action)()) {
             auto* button = new QPushButton(localized(label), window.get());
             button->setObjectName(QString::fromLatin1(name));
-            QObject::connect(button, &QPushButton::clicked, window.get(), [this, action] { (this->*action)(); });
+            QObject::connect(button, &QPushButton::clicked, window.get(),
+                             [this, action] { (this->*action)(); });
             buttons->addWidget(button);
             return button;
         };
         add("&No Thanks", "noThanks", &EnableGrabPrompt::noThanks);
         buttons->addStretch();
         add("&Remind Me Later", "remindMeLater", &EnableGrabPrompt::remindMeLater);
-        add("&Open in Vistrel", "openInVistrel", &EnableGrabPrompt::openInVistrel)->setDefault(true);
+        add("&Open in Vistrel", "openInVistrel", &EnableGrabPrompt::openInVistrel)
+            ->setDefault(true);
         layout->addLayout(buttons);
         window->setFixedWidth(460);
         m_window = std::move(window);

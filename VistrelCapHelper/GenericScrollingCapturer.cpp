@@ -51,8 +51,8 @@ bool Stepper::repeatRuleAllows(float value) {
     return true;
 }
 
-FixedStepSizeStepper::FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service, Element bar,
-                                           Sleep sleep, float stepSize)
+FixedStepSizeStepper::FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service,
+                                           Element bar, Sleep sleep, float stepSize)
     : Stepper(service, std::move(bar), std::move(sleep)), m_stepSize(stepSize) {}
 
 void FixedStepSizeStepper::adjustPosition() {
@@ -88,10 +88,13 @@ bool FixedStepSizeStepper::step() {
 
 // --- the capturer -------------------------------------------------------------------------------
 
-GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription description, Environment environment)
+GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription description,
+                                                   Environment environment)
     : m_description(std::move(description)), m_environment(std::move(environment)) {
     if (!m_environment.sleep)
-        m_environment.sleep = [](std::chrono::microseconds pause) { std::this_thread::sleep_for(pause); };
+        m_environment.sleep = [](std::chrono::microseconds pause) {
+            std::this_thread::sleep_for(pause);
+        };
     if (!m_environment.accessibility || !m_description.targetScrollArea ||
         std::dynamic_pointer_cast<WindowScrollTarget>(m_description.targetScrollArea))
         return;
@@ -104,7 +107,8 @@ GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription d
             bar = {};
         (vertical ? m_vertical : m_horizontal) = bar;
         if (bar)
-            (vertical ? m_verticalRange : m_horizontalRange) = m_environment.accessibility->value(bar);
+            (vertical ? m_verticalRange : m_horizontalRange) =
+                m_environment.accessibility->value(bar);
     }
 }
 
@@ -123,20 +127,27 @@ bool GenericScrollingCapturer::canScroll() const {
     const bool vertical = barCanScroll(m_vertical);
     const bool horizontal = barCanScroll(m_horizontal);
     switch (m_description.direction) {
-    case 1: return vertical;
-    case 2: return horizontal;
-    case 3: return vertical && horizontal;
-    default: return false;
+    case 1:
+        return vertical;
+    case 2:
+        return horizontal;
+    case 3:
+        return vertical && horizontal;
+    default:
+        return false;
     }
 }
 
-std::unique_ptr<FixedStepSizeStepper> GenericScrollingCapturer::stepperFor(const Element& bar, bool vertical) const {
+std::unique_ptr<FixedStepSizeStepper> GenericScrollingCapturer::stepperFor(const Element& bar,
+                                                                           bool vertical) const {
     const auto& range = vertical ? m_verticalRange : m_horizontalRange;
     const double span = range ? range->maximum - range->minimum : 0;
-    const double visible = vertical ? m_description.viewport.height() : m_description.viewport.width();
+    const double visible =
+        vertical ? m_description.viewport.height() : m_description.viewport.width();
     // The visible fraction measured at set-up, less the share neighbouring frames keep.
     const float stepSize = span > 0 ? float(std::min(1.0, kStepShare * visible / span)) : 1.0f;
-    return std::make_unique<FixedStepSizeStepper>(*m_environment.accessibility, bar, m_environment.sleep, stepSize);
+    return std::make_unique<FixedStepSizeStepper>(*m_environment.accessibility, bar,
+                                                  m_environment.sleep, stepSize);
 }
 
 QImage GenericScrollingCapturer::copyImageOfViewport() {
@@ -155,7 +166,8 @@ float GenericScrollingCapturer::normalisedValue(const Element& bar) const {
     const auto range = bar ? m_environment.accessibility->value(bar) : std::nullopt;
     if (!range || range->maximum <= range->minimum)
         return 0;
-    return float(std::clamp((range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0));
+    return float(std::clamp((range->current - range->minimum) / (range->maximum - range->minimum),
+                            0.0, 1.0));
 }
 
 QSize GenericScrollingCapturer::hintSize() const {
@@ -177,13 +189,18 @@ Placement GenericScrollingCapturer::getPlacementHintForImage(QSize frame, QSize 
         return placement;
     const float v = m_vertical ? normalisedValue(m_vertical) : 0.0f;
     const float u = m_horizontal ? normalisedValue(m_horizontal) : 0.0f;
-    const float y = m_vertical ? std::round(float(hint.height() - 1) * (1 - v) - float(frame.height() - 1) * (1 - v)) : 0;
-    const float x = m_horizontal ? std::round(u * float(hint.width() - 1) - u * float(frame.width() - 1)) : 0;
+    const float y =
+        m_vertical
+            ? std::round(float(hint.height() - 1) * (1 - v) - float(frame.height() - 1) * (1 - v))
+            : 0;
+    const float x =
+        m_horizontal ? std::round(u * float(hint.width() - 1) - u * float(frame.width() - 1)) : 0;
     placement.destinationRect = QRectF(x, y, frame.width(), frame.height());
     return placement;
 }
 
-bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper, const HintedFrame& frame) {
+bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper,
+                                             const HintedFrame& frame) {
     bool goOn = true;
     int taken = 0;
     while (!m_cancelled && !m_stopped && goOn && !(stepper && stepper->done())) {
@@ -201,13 +218,14 @@ bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper, const
     return !m_cancelled && taken > 0;
 }
 
-bool GenericScrollingCapturer::createImages(const std::function<void(int column, const QImage&)>& frame,
-                                            Platform::Error* error) {
-    return createImagesWithHints([&](int column, const QImage& image, const Placement&) { frame(column, image); },
-                                 error);
+bool GenericScrollingCapturer::createImages(
+    const std::function<void(int column, const QImage&)>& frame, Platform::Error* error) {
+    return createImagesWithHints(
+        [&](int column, const QImage& image, const Placement&) { frame(column, image); }, error);
 }
 
-bool GenericScrollingCapturer::createImagesWithHints(const HintedFrame& frame, Platform::Error* error) {
+bool GenericScrollingCapturer::createImagesWithHints(const HintedFrame& frame,
+                                                     Platform::Error* error) {
     if (!canScroll())
         return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     auto& service = *m_environment.accessibility;
@@ -251,7 +269,8 @@ bool GenericScrollingCapturer::createImagesWithHints(const HintedFrame& frame, P
     if (savedHorizontal && isScrollingHorizontally())
         service.setCurrentValue(m_horizontal, savedHorizontal->current);
     Platform::log(QStringLiteral("Accessible scrolling ended after %d columns: %@"), column + 1,
-                  m_cancelled ? QStringLiteral("cancelled") : m_stopped ? QStringLiteral("stopped")
-                                                                        : QStringLiteral("the end of the content"));
+                  m_cancelled ? QStringLiteral("cancelled")
+                  : m_stopped ? QStringLiteral("stopped")
+                              : QStringLiteral("the end of the content"));
     return !m_cancelled;
 }

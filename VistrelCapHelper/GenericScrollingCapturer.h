@@ -18,7 +18,8 @@
 class Stepper {
 public:
     using Sleep = std::function<void(std::chrono::microseconds)>;
-    Stepper(Platform::Accessibility::AccessibilityService& service, Platform::Accessibility::Element bar, Sleep sleep);
+    Stepper(Platform::Accessibility::AccessibilityService& service,
+            Platform::Accessibility::Element bar, Sleep sleep);
     virtual ~Stepper() = default;
 
     // The bar's value, 0…1; 1 when it cannot be read.
@@ -52,8 +53,8 @@ protected:
 // Sets the value by `stepSize` of the range per step.
 class FixedStepSizeStepper : public Stepper {
 public:
-    FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service, Platform::Accessibility::Element bar,
-                         Sleep sleep, float stepSize);
+    FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service,
+                         Platform::Accessibility::Element bar, Sleep sleep, float stepSize);
     void adjustPosition() override;
     bool willHitEdgeWithPosition(float value) const override { return value >= 1 || value <= 0; }
     bool step() override;
@@ -85,10 +86,13 @@ public:
 
     bool canScroll() const;
     bool isScrollingVertically() const { return bool(m_vertical) && (m_description.direction & 1); }
-    bool isScrollingHorizontally() const { return bool(m_horizontal) && (m_description.direction & 2); }
+    bool isScrollingHorizontally() const {
+        return bool(m_horizontal) && (m_description.direction & 2);
+    }
     // Frames by columns through `frame(column, image)`. False with code 1 when the area cannot
     // scroll that way; false without an error when cancelled.
-    bool createImages(const std::function<void(int column, const QImage&)>& frame, Platform::Error* error);
+    bool createImages(const std::function<void(int column, const QImage&)>& frame,
+                      Platform::Error* error);
     // The same, each frame with its hint: where the bars' values put it in the whole picture.
     using HintedFrame = std::function<void(int column, const QImage&, const Placement& hint)>;
     bool createImagesWithHints(const HintedFrame& frame, Platform::Error* error);
@@ -104,7 +108,8 @@ public:
 
 private:
     bool barCanScroll(const Platform::Accessibility::Element& bar) const;
-    std::unique_ptr<FixedStepSizeStepper> stepperFor(const Platform::Accessibility::Element& bar, bool vertical) const;
+    std::unique_ptr<FixedStepSizeStepper> stepperFor(const Platform::Accessibility::Element& bar,
+                                                     bool vertical) const;
     bool captureColumn(int column, Stepper* stepper, const HintedFrame& frame);
     float normalisedValue(const Platform::Accessibility::Element& bar) const;
     QImage copyImageOfViewport();

@@ -71,8 +71,8 @@ QSizeF sizeOf(const QImage& image) {
 
 } // namespace
 
-float GenericScrollingStitcher::verticalDifference(const QImage& above, const QImage& below, int n, float p,
-                                                   float stopAt) {
+float GenericScrollingStitcher::verticalDifference(const QImage& above, const QImage& below, int n,
+                                                   float p, float stopAt) {
     const int width = above.width();
     if (above.height() < n || n <= 0 || below.height() < n || width <= 0)
         return 1.0f;
@@ -91,8 +91,8 @@ float GenericScrollingStitcher::verticalDifference(const QImage& above, const QI
     return float(count) / positions;
 }
 
-float GenericScrollingStitcher::horizontalDifference(const QImage& right, const QImage& left, int n, float p,
-                                                     float stopAt) {
+float GenericScrollingStitcher::horizontalDifference(const QImage& right, const QImage& left, int n,
+                                                     float p, float stopAt) {
     const int width = right.width();
     const int height = right.height();
     if (width < n || n <= 0 || left.width() < width || height <= 0)
@@ -104,15 +104,18 @@ float GenericScrollingStitcher::horizontalDifference(const QImage& right, const 
     const float positions = float(n) * float(height);
     int count = 0;
     for (int row = margin; row < lastRow; ++row) {
-        count += differingPixels(right.constScanLine(row), left.constScanLine(row) + 4 * (width - n), n);
+        count +=
+            differingPixels(right.constScanLine(row), left.constScanLine(row) + 4 * (width - n), n);
         if (float(count) / positions >= stopAt)
             break;
     }
     return float(count) / positions;
 }
 
-Placement GenericScrollingStitcher::getFinalHorizontalPlacement(const Frames& frames, const Placements& placementsSoFar,
-                                                                const Placements& hints, int column, int row) const {
+Placement GenericScrollingStitcher::getFinalHorizontalPlacement(const Frames& frames,
+                                                                const Placements& placementsSoFar,
+                                                                const Placements& hints, int column,
+                                                                int row) const {
     const QImage a = thirtyTwoBits(frames[column][row]);
     const QImage b = thirtyTwoBits(frames[column - 1][row]);
     const Placement& q = placementsSoFar[column - 1][row];
@@ -125,7 +128,8 @@ Placement GenericScrollingStitcher::getFinalHorizontalPlacement(const Frames& fr
         !hints[column][row].destinationRect.isEmpty()) {
         overlap = int(q.destinationRect.right() - hints[column][row].destinationRect.x());
         if (overlap > 0 && overlap < a.width())
-            accepted = m_trustsHints || horizontalDifference(a, b, overlap, p, kExactMatch) < kExactMatch;
+            accepted =
+                m_trustsHints || horizontalDifference(a, b, overlap, p, kExactMatch) < kExactMatch;
     }
     if (!accepted) {
         float best = 1.0f;
@@ -142,8 +146,8 @@ Placement GenericScrollingStitcher::getFinalHorizontalPlacement(const Frames& fr
     return placement;
 }
 
-std::optional<GenericScrollingStitcher::Placements> GenericScrollingStitcher::stitchImages(const Frames& given,
-                                                                                          const Placements& hints) {
+std::optional<GenericScrollingStitcher::Placements>
+GenericScrollingStitcher::stitchImages(const Frames& given, const Placements& hints) {
     if (given.empty() || given.front().empty())
         return std::nullopt;
     Frames frames;
@@ -169,14 +173,16 @@ std::optional<GenericScrollingStitcher::Placements> GenericScrollingStitcher::st
         if (c == 0) {
             first.sourceRect = first.destinationRect = QRectF(QPointF(0, 0), sizeOf(last));
         } else {
-            first = getFinalHorizontalPlacement(frames, result, useHints ? hints : Placements{}, c, 0);
+            first =
+                getFinalHorizontalPlacement(frames, result, useHints ? hints : Placements{}, c, 0);
             first.destinationRect.moveTop(0);
         }
         const double columnX = std::trunc(first.destinationRect.x());
         placements.push_back(first);
         // A column as long as the first lies where it does, unless the bars say otherwise: a
         // column taken upwards stops at other values than one taken downwards.
-        const bool reuse = c >= 1 && int(column.size()) - 1 == int(yPositions.size()) && hintsAgree(hints, 0, c);
+        const bool reuse =
+            c >= 1 && int(column.size()) - 1 == int(yPositions.size()) && hintsAgree(hints, 0, c);
         int overlap = -1;
         std::size_t reuseIndex = 0;
         for (int k = int(column.size()) - 2; k >= 0 && !scrollingCaptureCancelled; --k) {
@@ -197,14 +203,16 @@ std::optional<GenericScrollingStitcher::Placements> GenericScrollingStitcher::st
                 }
                 bool accepted = m_trustsHints && hinted && overlap >= 0 && overlap < frame.height();
                 if (!accepted && overlap > 0 && overlap < frame.height())
-                    accepted = verticalDifference(frame, column[k + 1], overlap, p, kExactMatch) < kExactMatch;
+                    accepted = verticalDifference(frame, column[k + 1], overlap, p, kExactMatch) <
+                               kExactMatch;
                 if (!accepted) {
                     // One failed guess: the bars' hints are not to be believed for this capture.
                     useHints = false;
                     float best = 1.0f;
                     int bestOverlap = overlap;
                     // Nothing beats a score of 0: a smaller overlap must score strictly lower.
-                    for (int n = std::min(frame.height(), column[k + 1].height()); n >= 1 && best > 0.0f; --n) {
+                    for (int n = std::min(frame.height(), column[k + 1].height());
+                         n >= 1 && best > 0.0f; --n) {
                         const float score = verticalDifference(frame, column[k + 1], n, p, best);
                         if (score < best) {
                             best = score;
@@ -226,14 +234,17 @@ std::optional<GenericScrollingStitcher::Placements> GenericScrollingStitcher::st
     return result;
 }
 
-void GenericScrollingStitcher::modifyPlacementToRemoveVerticalOverlap(Placement& placement, const Placement& above) {
+void GenericScrollingStitcher::modifyPlacementToRemoveVerticalOverlap(Placement& placement,
+                                                                      const Placement& above) {
     const QRectF& dst = placement.destinationRect;
     const double cut = std::floor(float(dst.y() + dst.height() - above.destinationRect.y()) * 0.5f);
     placement.destinationRect.setHeight(dst.height() - cut);
-    placement.sourceRect.setY(placement.sourceRect.y() + cut); // keeps the bottom: height shrinks too
+    placement.sourceRect.setY(placement.sourceRect.y() +
+                              cut); // keeps the bottom: height shrinks too
 }
 
-void GenericScrollingStitcher::modifyPlacementToRemoveHorizontalOverlap(Placement& placement, const Placement& left) {
+void GenericScrollingStitcher::modifyPlacementToRemoveHorizontalOverlap(Placement& placement,
+                                                                        const Placement& left) {
     const double cut =
         std::floor(float(left.destinationRect.right() - placement.destinationRect.x()) * 0.5f);
     placement.destinationRect.setX(placement.destinationRect.x() + cut);
@@ -241,10 +252,12 @@ void GenericScrollingStitcher::modifyPlacementToRemoveHorizontalOverlap(Placemen
 }
 
 QImage GenericScrollingStitcher::drawImages(const Frames& frames, const Placements& given) const {
-    if (given.empty() || given.front().empty() || given.back().empty() || frames.size() != given.size())
+    if (given.empty() || given.front().empty() || given.back().empty() ||
+        frames.size() != given.size())
         return {};
     const double width = given.back().back().destinationRect.right();
-    const double height = given.front().front().destinationRect.y() + given.front().front().destinationRect.height();
+    const double height =
+        given.front().front().destinationRect.y() + given.front().front().destinationRect.height();
     if (!Platform::Limits::imageSizeAllowed(std::int64_t(width), std::int64_t(height)))
         return {};
     QImage canvas(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
@@ -265,8 +278,8 @@ QImage GenericScrollingStitcher::drawImages(const Frames& frames, const Placemen
             if (source.isEmpty())
                 continue;
             // Destinations count up from the bottom; the canvas counts rows down.
-            const QPointF at(placement.destinationRect.x(),
-                             height - placement.destinationRect.y() - placement.destinationRect.height());
+            const QPointF at(placement.destinationRect.x(), height - placement.destinationRect.y() -
+                                                                placement.destinationRect.height());
             painter.drawImage(at, frames[c][r], source);
         }
     }

@@ -30,15 +30,19 @@ public:
 
     Placement getFinalHorizontalPlacement(const Frames& frames, const Placements& placementsSoFar,
                                           const Placements& hints, int column, int row) const;
-    static void modifyPlacementToRemoveVerticalOverlap(Placement& placement, const Placement& above);
-    static void modifyPlacementToRemoveHorizontalOverlap(Placement& placement, const Placement& left);
+    static void modifyPlacementToRemoveVerticalOverlap(Placement& placement,
+                                                       const Placement& above);
+    static void modifyPlacementToRemoveHorizontalOverlap(Placement& placement,
+                                                         const Placement& left);
 
     // Share of differing pixels where `above`'s last n rows lie on `below`'s first n rows,
     // leaving out the left margin of (1 − p) / 2 of the width; 1 for an impossible overlap.
     // Counting stops once the result cannot come under `stopAt`.
-    static float verticalDifference(const QImage& above, const QImage& below, int n, float p, float stopAt = 2.0f);
+    static float verticalDifference(const QImage& above, const QImage& below, int n, float p,
+                                    float stopAt = 2.0f);
     // Share of differing pixels where `right`'s first n columns lie on `left`'s last n.
-    static float horizontalDifference(const QImage& right, const QImage& left, int n, float p, float stopAt = 2.0f);
+    static float horizontalDifference(const QImage& right, const QImage& left, int n, float p,
+                                      float stopAt = 2.0f);
 
     std::atomic<bool> scrollingCaptureCancelled{false};
     double centerProportion() const { return m_centerProportion; }

@@ -30,11 +30,13 @@ const QString kTable = QStringLiteral("VistrelHelper");
 // The names the desktop's tools give (GNOME Shell, gnome-screenshot, Spectacle), in English;
 // a translation of the table gives the names those tools use in that language.
 const char* const kNamePrefixes[] = {
-    "Screenshot from ", "Screenshot From ", "Screenshot_", "Screencast from ", "Screencast From ", "Screencast_",
+    "Screenshot from ", "Screenshot From ", "Screenshot_",
+    "Screencast from ", "Screencast From ", "Screencast_",
 };
 
 const QStringList& recordingTypes() {
-    static const QStringList types{QStringLiteral("webm"), QStringLiteral("mp4"), QStringLiteral("mkv")};
+    static const QStringList types{QStringLiteral("webm"), QStringLiteral("mp4"),
+                                   QStringLiteral("mkv")};
     return types;
 }
 
@@ -66,8 +68,8 @@ struct GrabCaptureHandler::RecordingWatch {
 };
 
 GrabCaptureHandler::GrabCaptureHandler(Services services)
-    : m_services(std::move(services)),
-      m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.vistrel.grabcapture"))) {}
+    : m_services(std::move(services)), m_queue(Platform::DispatchQueue::makeSerial(
+                                           QStringLiteral("com.korvane.vistrel.grabcapture"))) {}
 
 GrabCaptureHandler::~GrabCaptureHandler() = default;
 
@@ -77,16 +79,17 @@ Platform::Clock& GrabCaptureHandler::clock() const {
 
 QStringList GrabCaptureHandler::observedFolders() {
     QStringList folders;
-    for (const QString& folder :
-         Platform::UserDefaults::standardUserDefaults().stringArrayForKey(QLatin1String(kFoldersKey)))
+    for (const QString& folder : Platform::UserDefaults::standardUserDefaults().stringArrayForKey(
+             QLatin1String(kFoldersKey)))
         if (QDir::isAbsolutePath(folder))
             folders << QDir::cleanPath(folder);
     return folders.isEmpty() ? URLVistrelDirectories::systemCaptureFolders() : folders;
 }
 
 QString GrabCaptureHandler::grabOutputType() {
-    const QString type =
-        Platform::UserDefaults::standardUserDefaults().stringForKey(QLatin1String(kScreenshotTypeKey)).trimmed();
+    const QString type = Platform::UserDefaults::standardUserDefaults()
+                             .stringForKey(QLatin1String(kScreenshotTypeKey))
+                             .trimmed();
     return type.isEmpty() ? QStringLiteral("png") : type;
 }
 
@@ -118,7 +121,8 @@ int GrabCaptureHandler::scaleForWidth(qint64 pixels, double points) {
     return int(std::max<qint64>(1, pixels / wholePoints));
 }
 
-std::shared_ptr<VistrelImageCapture> GrabCaptureHandler::captureFromScreenshot(const QString& path, QString* message) {
+std::shared_ptr<VistrelImageCapture> GrabCaptureHandler::captureFromScreenshot(const QString& path,
+                                                                               QString* message) {
     const auto fail = [&](const QString& text) -> std::shared_ptr<VistrelImageCapture> {
         Platform::log(QStringLiteral("%@"), text);
         if (message)
@@ -126,8 +130,8 @@ std::shared_ptr<VistrelImageCapture> GrabCaptureHandler::captureFromScreenshot(c
         return nullptr;
     };
     Platform::Error error;
-    const auto data =
-        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxSystemCaptureFileBytes, &error, false);
+    const auto data = Platform::FileSystem::readRegularFile(
+        path, Platform::Limits::kMaxSystemCaptureFileBytes, &error, false);
     if (!data)
         return fail(QStringLiteral("Vistrel GrabCapture - Error creating data from File: ") + path);
     auto decoded = Platform::ImageCodecs::read(*data, &error);
@@ -154,7 +158,8 @@ void GrabCaptureHandler::turnOnFileWatcher() {
         watch->watcher = std::make_unique<Platform::FolderWatcher>();
         Watch* raw = watch.get();
         QObject::connect(raw->watcher.get(), &Platform::FolderWatcher::changed, raw->watcher.get(),
-                         [this, raw](Platform::FolderWatcher::Change change, const QString& path, const QString& newPath) {
+                         [this, raw](Platform::FolderWatcher::Change change, const QString& path,
+                                     const QString& newPath) {
                              using Change = Platform::FolderWatcher::Change;
                              if (!raw->onTarget || change == Change::Overflow) {
                                  // The folder may exist now, or have gone: look again.
@@ -182,7 +187,8 @@ void GrabCaptureHandler::arm(Watch& watch) {
     if (watch.watcher->folder() == folder && watch.onTarget == (folder == watch.target))
         return;
     // The folder was made while it was watched for: what it holds already came after.
-    const bool appeared = !watch.onTarget && !watch.watcher->folder().isEmpty() && folder == watch.target;
+    const bool appeared =
+        !watch.onTarget && !watch.watcher->folder().isEmpty() && folder == watch.target;
     watch.onTarget = folder == watch.target;
     if (!watch.watcher->watch(folder)) {
         Platform::log(QStringLiteral("The screenshot folder %@ cannot be watched"), folder);
@@ -193,7 +199,8 @@ void GrabCaptureHandler::arm(Watch& watch) {
     else
         Platform::log(QStringLiteral("Watching %@ until %@ is made"), folder, watch.target);
     if (appeared)
-        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        for (const QFileInfo& entry :
+             QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
             presentedSubitemDidChange(entry.filePath());
 }
 
@@ -210,7 +217,10 @@ void GrabCaptureHandler::presentedSubitemDidChange(const QString& path) {
             st.st_size > Platform::Limits::kMaxSystemCaptureFileBytes)
             return;
         // The same file seen twice (found in a new folder, then closed) is taken once.
-        const QString stamp = QStringLiteral("%1:%2.%3").arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+        const QString stamp = QStringLiteral("%1:%2.%3")
+                                  .arg(st.st_size)
+                                  .arg(st.st_mtim.tv_sec)
+                                  .arg(st.st_mtim.tv_nsec);
         Platform::DispatchQueue::main()->async([this, alive, path, kind, stamp] {
             if (alive.expired() || m_seen.value(path) == stamp)
                 return;
@@ -272,13 +282,15 @@ void GrabCaptureHandler::grabScreenshot(const QString& path, Kind kind) {
                 return;
             const bool written = m_services.captureFinished && m_services.captureFinished(capture);
             if (m_services.countEvent)
-                m_services.countEvent(QStringLiteral("Grab Capture"), QStringLiteral("Initiate Capture"));
+                m_services.countEvent(QStringLiteral("Grab Capture"),
+                                      QStringLiteral("Initiate Capture"));
             // The original goes only once the capture's own file holds its pixels.
             if (!written || sharedBool(keySharedPref_KeepOriginalSystemCapture))
                 return;
             Platform::Error error;
             if (!Platform::FileSystem::removeFile(path, &error))
-                Platform::log(QStringLiteral("File remove error in GrabCaptureHandler: %@"), error.description());
+                Platform::log(QStringLiteral("File remove error in GrabCaptureHandler: %@"),
+                              error.description());
         });
     });
 }
@@ -321,13 +333,14 @@ void GrabCaptureHandler::checkIfVideoHasCompleted(const QString& path) {
     watch->timer.cancel();
     m_recordings.remove(path);
     // Marked already: handed over before, or the editor's own copy of one, written beside it.
-    if (Platform::ExtendedAttributes::string(path, QString::fromLatin1(kSystemRecordingAttribute)).value_or(QString()) ==
-        QLatin1String("1"))
+    if (Platform::ExtendedAttributes::string(path, QString::fromLatin1(kSystemRecordingAttribute))
+            .value_or(QString()) == QLatin1String("1"))
         return;
     Platform::Error error;
-    if (!Platform::ExtendedAttributes::setString(path, QString::fromLatin1(kSystemRecordingAttribute),
-                                                 QStringLiteral("1"), &error))
-        Platform::log(QStringLiteral("The recording %@ was not marked: %@"), path, error.description());
+    if (!Platform::ExtendedAttributes::setString(
+            path, QString::fromLatin1(kSystemRecordingAttribute), QStringLiteral("1"), &error))
+        Platform::log(QStringLiteral("The recording %@ was not marked: %@"), path,
+                      error.description());
     if (m_services.openRecording)
         m_services.openRecording(path);
 }

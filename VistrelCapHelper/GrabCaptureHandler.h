@@ -36,7 +36,8 @@ public:
         std::function<void(const QString& path)> openRecording;
         // Shows the offer to switch the import on; `completion` hears true when the user did.
         // What it returns is held for as long as the offer counts as made.
-        std::function<std::shared_ptr<void>(std::function<void(bool accepted)> completion)> showPrompt;
+        std::function<std::shared_ptr<void>(std::function<void(bool accepted)> completion)>
+            showPrompt;
         // Counts a usage event (name, category).
         std::function<void(const QString& event, const QString& category)> countEvent;
         // The clock of the screencast's size checks and the prompt's date; the system's when null.
@@ -75,7 +76,8 @@ public:
     // The capture of a screenshot file: a regular file (no link, device or pipe) of at most
     // the import's size limit, decoded within the image limits. None, with the message
     // logged and `message` set, when it cannot be read or decoded.
-    static std::shared_ptr<VistrelImageCapture> captureFromScreenshot(const QString& path, QString* message = nullptr);
+    static std::shared_ptr<VistrelImageCapture> captureFromScreenshot(const QString& path,
+                                                                      QString* message = nullptr);
 
     // Whether a new screenshot may bring the offer now: none held, no capture running, not
     // dismissed, and the last one at least a day ago (a date in the future counts as recent).

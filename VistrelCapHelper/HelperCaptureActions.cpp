@@ -74,7 +74,8 @@ void ExecutorCaptureActions::toggleWebcam() {
 
 QStringList ExecutorCaptureActions::presetTitles() const {
     QStringList titles;
-    for (const CaptureProfileRef& preset : CaptureProfileArchiver::sharedArchiver().captureProfiles())
+    for (const CaptureProfileRef& preset :
+         CaptureProfileArchiver::sharedArchiver().captureProfiles())
         titles << (preset->profileName && !preset->profileName->isEmpty()
                        ? *preset->profileName
                        : CaptureProfileViewModelUtility::titleForCaptureProfile(*preset));
@@ -82,7 +83,8 @@ QStringList ExecutorCaptureActions::presetTitles() const {
 }
 
 void ExecutorCaptureActions::startPreset(int index) {
-    const QList<CaptureProfileRef>& presets = CaptureProfileArchiver::sharedArchiver().captureProfiles();
+    const QList<CaptureProfileRef>& presets =
+        CaptureProfileArchiver::sharedArchiver().captureProfiles();
     if (index < 0 || index >= presets.size())
         return;
     startProfile(*presets.at(index));
@@ -104,11 +106,12 @@ void ExecutorCaptureActions::willStartWebPageCapture() {
     CaptureProfileExecutor::sharedExecutor().willStartWebPageCapture();
 }
 
-void ExecutorCaptureActions::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) {
-    CaptureProfileExecutor::sharedExecutor().webPageCaptureFinished(bitmap, url.toString(QUrl::FullyEncoded));
+void ExecutorCaptureActions::webPageCaptureFinished(const Platform::Bitmap& bitmap,
+                                                    const QUrl& url) {
+    CaptureProfileExecutor::sharedExecutor().webPageCaptureFinished(
+        bitmap, url.toString(QUrl::FullyEncoded));
 }
 
 void ExecutorCaptureActions::webPageCaptureCancelled() {
     CaptureProfileExecutor::sharedExecutor().webPageCaptureCancelled();
 }
-

@@ -24,7 +24,9 @@ public:
     // A capture's delay countdown is running.
     virtual bool isCountingDown() const = 0;
     // A video recording is active or a countdown is in progress.
-    bool isCapturing() const { return recordingState() != RecordingState::None || isCountingDown(); }
+    bool isCapturing() const {
+        return recordingState() != RecordingState::None || isCountingDown();
+    }
     // Ends a running countdown with no capture.
     virtual void stopCountdown() = 0;
 

@@ -17,17 +17,16 @@
 #include "VistrelCapHelper/CaptureUI/RegionSelectionTutorialWindowController.h"
 #include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
-#include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/VistrelConnectController.h"
 
 #include <QGuiApplication>
-
 
 #include <chrono>
 
@@ -36,7 +35,8 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     Platform::Application application(argc, argv);
     // The helper lives without windows; closing one of its windows never ends it.
     application.setQuitOnLastWindowClosed(false);
-    const QString version = setup.version.isEmpty() ? QString::fromLatin1(VistrelProcesses::kVersion) : setup.version;
+    const QString version =
+        setup.version.isEmpty() ? QString::fromLatin1(VistrelProcesses::kVersion) : setup.version;
     Platform::Bundle::setMainIdentity(
         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier),
         QStringLiteral("VistrelHelper2019"), version);
@@ -47,7 +47,8 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
         return 1;
     // The cloud of the environment both programs last used; the editor's sign-ins and
     // sign-outs reach its account through the keyring.
-    VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(), {version, version});
+    VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(),
+                                 {version, version});
     const Platform::ObserverToken signIns = VistrelCloud::followOtherProgramsSignIns();
     // The cameras are opened at the first webcam capture, not at the launch.
     auto& executor = CaptureProfileExecutor::sharedExecutor();
@@ -55,8 +56,8 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     services.openWebcamWindow = [](std::function<void(const Platform::Bitmap&)> picture,
                                    std::function<void()> cancelled) {
         static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
-        return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
-                                                             std::move(picture), std::move(cancelled));
+        return CameraCaptureWindowController::openForCapture(
+            *cameras, Platform::Clock::system(), std::move(picture), std::move(cancelled));
     };
     // The Video tab's webcam pane shows its own live picture while its pop-over is open.
     CaptureProfileWebcamContentViewController::setPreviewSourceProvider([] {
@@ -68,21 +69,25 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
     // The key legend of every region selection.
     services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
-        return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
-                                                                        : CaptureHelpWindowController::Form::Image);
+        return std::make_shared<CaptureHelpWindowController>(
+            videoForm ? CaptureHelpWindowController::Form::Video
+                      : CaptureHelpWindowController::Form::Image);
     };
     // The tutorials before a first region capture and a first panoramic one.
-    server->setTutorialMaker([](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
-        if (text.scrollingButtonText.isEmpty())
-            return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText, text.videoName);
-        return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText,
-                                                                         text.scrollingButtonText, text.videoName);
-    });
+    server->setTutorialMaker(
+        [](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+            if (text.scrollingButtonText.isEmpty())
+                return std::make_unique<RegionSelectionTutorialWindowController>(
+                    text.title, text.buttonText, text.videoName);
+            return std::make_unique<RegionSelectionTutorialWindowController>(
+                text.title, text.buttonText, text.scrollingButtonText, text.videoName);
+        });
     services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
         server->displayRegionSelectionTutorial(std::move(then));
     };
     // The panel beside a video selection.
-    services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
+    services.makeVideoSelectionPanel =
+        [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
         return std::make_shared<VideoSelectionViewController>(audioID);
     };
     // The image-or-video choice beside an All-in-One region.
@@ -90,24 +95,30 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
         return std::make_shared<CaptureChoiceController>();
     };
     // The countdown over the rectangle before a recording starts.
-    services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
-        return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
+    services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate,
+                                                                const QImage& backdrop) {
+        return std::unique_ptr<VideoCountdown>(
+            std::make_unique<VideoCountdownController>(delegate, backdrop));
     };
     // The recording controls beside the recorded rectangle, with its orange band.
-    services.controllerEnvironment.recording.makeControls = [](const QRectF& rect, const QRectF& panelFrame,
-                                                               RecordingControlsDelegate* delegate) {
-        // The camera the switch lays over the rectangle, opened only where a camera is listed.
-        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
-        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(
-            rect, panelFrame, delegate, QList<Platform::ScreenInfo>{}, Platform::Clock::system(), cameras));
-    };
+    services.controllerEnvironment.recording.makeControls =
+        [](const QRectF& rect, const QRectF& panelFrame, RecordingControlsDelegate* delegate) {
+            // The camera the switch lays over the rectangle, opened only where a camera is listed.
+            static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+            return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(
+                rect, panelFrame, delegate, QList<Platform::ScreenInfo>{},
+                Platform::Clock::system(), cameras));
+        };
     HelperSurfaces surfaces(setup.devices);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
-    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.showHowToCaptureOnboarding(); });
-    server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
-    server->setRecordingCourseHandler([&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
+    server->setHowToCaptureOnboardingHandler(
+        [&surfaces] { surfaces.showHowToCaptureOnboarding(); });
+    server->setCaptureCourseHandler(
+        [&surfaces](bool running) { surfaces.captureCourseChanged(running); });
+    server->setRecordingCourseHandler(
+        [&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
     surfaces.applicationDidFinishLaunching();
     // Mobile sharing: the server runs from now on while its switch is on.
     Platform::UserNotifications connectNotices(QString::fromLatin1(Constants::VistrelBundleName));
@@ -117,14 +128,18 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     connect.notify = [&connectNotices](const QString& title, const QString& text) {
         connectNotices.deliver({title, text, {}, {}, -1});
     };
-    connect.writeCaptureInfo = [&executor](const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error) {
+    connect.writeCaptureInfo = [&executor](const std::shared_ptr<VistrelCapture>& capture,
+                                           Platform::Error* error) {
         return executor.writeCaptureInfo(capture, error);
     };
     // Sleep is what it governs in this process: the mobile-sharing listener stops before it.
-    connect.sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Capture Helper"),
-                                                          QStringLiteral("Stopping mobile sharing"));
-    connect.alternateKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
-    VistrelConnectController::setSharedInstance(VistrelConnectController::create(std::move(connect)));
+    connect.sleepWake = Platform::SleepWakeSource::system(
+        QStringLiteral("Vistrel Capture Helper"), QStringLiteral("Stopping mobile sharing"));
+    connect.alternateKeyHeld = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    };
+    VistrelConnectController::setSharedInstance(
+        VistrelConnectController::create(std::move(connect)));
     server->setVistrelConnectInfoHandler([] {
         if (auto* controller = VistrelConnectController::sharedInstance())
             controller->showConnectMobileDevicesPanel();

@@ -39,11 +39,13 @@ void HelperSignIn::handleURLEvent(const QUrl& url) {
 }
 
 void HelperSignIn::processURL(const QUrl& url) {
-    if (!m_flow.isWaiting() || !url.scheme().startsWith(QLatin1String(kOwnSchemePrefix), Qt::CaseInsensitive))
+    if (!m_flow.isWaiting() ||
+        !url.scheme().startsWith(QLatin1String(kOwnSchemePrefix), Qt::CaseInsensitive))
         return;
     const QVariantMap parameters = VistrelCloud::parametersFromURL(url);
     const QString code = parameters.value(QStringLiteral("code")).toString();
-    const std::shared_ptr<KRVAccount> account = m_services.activeAccount ? m_services.activeAccount() : nullptr;
+    const std::shared_ptr<KRVAccount> account =
+        m_services.activeAccount ? m_services.activeAccount() : nullptr;
     if (code.isEmpty() || !account || account->status() != KRVAccount::kStatusSignedOut)
         return;
     if (!m_flow.redeemIssuedState(parameters.value(QStringLiteral("state")).toString())) {
@@ -66,10 +68,11 @@ void HelperSignIn::completeDropboxAuthWithURL(const QUrl&) {
     if (!m_flow.isWaiting() && !m_flow.hasCurrentAuthFlow())
         return;
     // No Dropbox client runs here: the share that waits learns so instead of waiting on.
-    m_flow.failWaiting(KRVSharingError{QCoreApplication::translate("HelperSignIn", "Error connecting to Dropbox"),
-                                       QCoreApplication::translate("HelperSignIn", "No Dropbox client."),
-                                       {},
-                                       {},
-                                       QStringLiteral("com.korvane.vistrel.Dropbox"),
-                                       1});
+    m_flow.failWaiting(
+        KRVSharingError{QCoreApplication::translate("HelperSignIn", "Error connecting to Dropbox"),
+                        QCoreApplication::translate("HelperSignIn", "No Dropbox client."),
+                        {},
+                        {},
+                        QStringLiteral("com.korvane.vistrel.Dropbox"),
+                        1});
 }

@@ -3,8 +3,8 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 
-#include <QFileInfo>
 #include <QAudioDevice>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>

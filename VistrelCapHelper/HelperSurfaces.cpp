@@ -6,21 +6,21 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/WebCapture/WebPageCapturer.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PlugIns.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Application.h"
 #include "Platform/Graphics/Bitmap.h"
-#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Platform/Core/Clock.h"
-#include "Platform/Core/UserDefaults.h"
-#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
-#include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/StatusItem.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/WebPageCaptureWindow.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
@@ -72,7 +72,8 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     return std::unique_ptr<WebPageCaptureWindow>(factory());
 }
 
-HelperSurfaces::HelperSurfaces(std::shared_ptr<DeviceSource> devices, std::unique_ptr<HelperCaptureActions> actions) {
+HelperSurfaces::HelperSurfaces(std::shared_ptr<DeviceSource> devices,
+                               std::unique_ptr<HelperCaptureActions> actions) {
     if (actions) {
         m_actions = std::move(actions);
     } else {
@@ -81,7 +82,8 @@ HelperSurfaces::HelperSurfaces(std::shared_ptr<DeviceSource> devices, std::uniqu
         m_actions = std::move(own);
     }
     CaptureArchive::registerAll();
-    DeviceSource::install(devices ? std::move(devices) : std::make_shared<DeferredMediaDeviceSource>());
+    DeviceSource::install(devices ? std::move(devices)
+                                  : std::make_shared<DeferredMediaDeviceSource>());
     m_statusItem = std::make_unique<StatusItemController>(*m_actions);
     m_statusItem->setWebPageHandler([this](const QUrl& url) {
         showWebPageCaptureHUD();
@@ -101,14 +103,14 @@ HelperSurfaces::~HelperSurfaces() {
 
 void HelperSurfaces::applicationDidFinishLaunching() {
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(
-        QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
-        [this](const Platform::Notification& notification) {
-            webPageCaptureFinished(notification.userInfo);
-        }));
-    m_observers.push_back(center.addObserver(
-        QString::fromLatin1(WebPageCapturer::kCancelledNotification), nullptr,
-        [this](const Platform::Notification&) { webPageCaptureCancelled(); }));
+    m_observers.push_back(
+        center.addObserver(QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
+                           [this](const Platform::Notification& notification) {
+                               webPageCaptureFinished(notification.userInfo);
+                           }));
+    m_observers.push_back(
+        center.addObserver(QString::fromLatin1(WebPageCapturer::kCancelledNotification), nullptr,
+                           [this](const Platform::Notification&) { webPageCaptureCancelled(); }));
     m_statusItem->applicationDidFinishLaunching();
     m_observers.push_back(VistrelSharedUserDefaults::standardUserDefaults().addObserver(
         QString::fromLatin1(keySharedPref_ShowCaptureWindow),
@@ -162,7 +164,9 @@ void HelperSurfaces::followShowCaptureWindow() {
     CaptureLauncherController::Services services;
     services.clock = &Platform::Clock::system();
     services.ownDefaults = &Platform::UserDefaults::standardUserDefaults();
-    services.startCapture = [this](const CaptureProfile& profile) { m_actions->startProfile(profile); };
+    services.startCapture = [this](const CaptureProfile& profile) {
+        m_actions->startProfile(profile);
+    };
     services.showEditor = [] {
         if (auto* server = VistrelCapHelperServer::sharedInstance())
             server->showEditor();
@@ -176,7 +180,9 @@ void HelperSurfaces::followShowCaptureWindow() {
         if (auto* server = VistrelCapHelperServer::sharedInstance())
             server->showCapturePreferences();
     };
-    services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    services.launchHelp = [](const QString& tag) {
+        HelpLauncher::shared().launchHelpWithRedirect(tag);
+    };
     services.quit = [] {
         Platform::log(QStringLiteral("The capture window quits the helper"));
         if (auto* server = VistrelCapHelperServer::sharedInstance())

@@ -20,7 +20,8 @@ class HelperSurfaces {
 public:
     // `devices` are those the helper offers (installed as the process's device source), the
     // machine's when null. The capture side is the executor's unless `actions` is given.
-    explicit HelperSurfaces(std::shared_ptr<DeviceSource> devices, std::unique_ptr<HelperCaptureActions> actions = {});
+    explicit HelperSurfaces(std::shared_ptr<DeviceSource> devices,
+                            std::unique_ptr<HelperCaptureActions> actions = {});
     ~HelperSurfaces();
 
     void applicationDidFinishLaunching();

@@ -26,30 +26,34 @@ QString localized(const char* text) {
 
 } // namespace
 
-MenuCaptureWindowController::MenuCaptureWindowController(Platform::Clock* clock,
-                                                         Platform::Display::WindowServer* windowServer)
+MenuCaptureWindowController::MenuCaptureWindowController(
+    Platform::Clock* clock, Platform::Display::WindowServer* windowServer)
     : m_clock(clock ? *clock : Platform::Clock::system()), m_windowServer(windowServer) {}
 
-MenuCaptureWindowController::~MenuCaptureWindowController() { m_moveMenuCaptureWindowTimer.cancel(); }
+MenuCaptureWindowController::~MenuCaptureWindowController() {
+    m_moveMenuCaptureWindowTimer.cancel();
+}
 
 QString MenuCaptureWindowController::cancelledNotificationName() {
     return QStringLiteral("VLMenuCaptureCancelledNotification");
 }
 
 QString MenuCaptureWindowController::textForSeconds(qint64 seconds) {
-    return Platform::format(localized("Open a menu. It is captured in %d seconds."), qint32(seconds));
+    return Platform::format(localized("Open a menu. It is captured in %d seconds."),
+                            qint32(seconds));
 }
 
 qint64 MenuCaptureWindowController::countdownSeconds() {
-    const qint64 stored =
-        VistrelSharedUserDefaults::standardUserDefaults().integerForKey(QLatin1String(keySharedPref_DelayCaptureTime));
+    const qint64 stored = VistrelSharedUserDefaults::standardUserDefaults().integerForKey(
+        QLatin1String(keySharedPref_DelayCaptureTime));
     return std::max<qint64>(3, stored);
 }
 
 void MenuCaptureWindowController::showWithSeconds(qint64 seconds) {
     if (!m_window) {
         // Never focused: the menu the person opens keeps the keyboard.
-        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+                                                          Qt::WindowStaysOnTopHint |
                                                           Qt::WindowDoesNotAcceptFocus);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->setWindowTitle(localized("Menu Capture"));
@@ -66,7 +70,8 @@ void MenuCaptureWindowController::showWithSeconds(qint64 seconds) {
     if (!m_window->isVisible()) {
         const QRectF main = mainScreenFrame();
         const QSizeF size = m_window->size();
-        moveTo(makeWindowFrameAtPoint(QPointF(main.center().x() - size.width() / 2, main.center().y() - size.height() / 2)));
+        moveTo(makeWindowFrameAtPoint(
+            QPointF(main.center().x() - size.width() / 2, main.center().y() - size.height() / 2)));
         m_window->show();
         scheduleMoveMenuWindowTimer();
     }
@@ -102,10 +107,13 @@ QRectF MenuCaptureWindowController::makeWindowFrameAtPoint(const QPointF& origin
     return QRectF(origin, m_window ? QSizeF(m_window->size()) : QSizeF());
 }
 
-QRectF MenuCaptureWindowController::nextMenuCaptureWindowFrame(const QRectF& menus, const QSizeF& panel,
+QRectF MenuCaptureWindowController::nextMenuCaptureWindowFrame(const QRectF& menus,
+                                                               const QSizeF& panel,
                                                                const QRectF& main) {
     const QRectF a(QPointF(0, 0), panel);
-    const QRectF b(QPointF(main.center().x() - panel.width() / 2, main.center().y() - panel.height() / 2), panel);
+    const QRectF b(
+        QPointF(main.center().x() - panel.width() / 2, main.center().y() - panel.height() / 2),
+        panel);
     const QRectF c(QPointF(main.right() - panel.width(), main.bottom() - panel.height()), panel);
     if (a.intersects(menus))
         return c;
@@ -116,7 +124,8 @@ QRectF MenuCaptureWindowController::nextMenuCaptureWindowFrame(const QRectF& men
 
 void MenuCaptureWindowController::scheduleMoveMenuWindowTimer() {
     m_moveMenuCaptureWindowTimer.cancel();
-    m_moveMenuCaptureWindowTimer = m_clock.schedule(kMoveInterval, [this] { moveMenuCaptureWindowTimerFired(); });
+    m_moveMenuCaptureWindowTimer =
+        m_clock.schedule(kMoveInterval, [this] { moveMenuCaptureWindowTimerFired(); });
 }
 
 void MenuCaptureWindowController::moveMenuCaptureWindowTimerFired() {

@@ -47,7 +47,8 @@ public:
     // Where the panel goes when open menus (their union, y-up) cover it: the lower-left corner
     // of the first screen (A) unless the menus cover that, then the main screen's top-right
     // corner (C); when they cover only the centre (B), A; otherwise the centre.
-    static QRectF nextMenuCaptureWindowFrame(const QRectF& menus, const QSizeF& panel, const QRectF& mainScreen);
+    static QRectF nextMenuCaptureWindowFrame(const QRectF& menus, const QSizeF& panel,
+                                             const QRectF& mainScreen);
     void moveMenuCaptureWindowTimerFired();
 
 private:

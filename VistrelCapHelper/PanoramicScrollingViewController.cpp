@@ -34,14 +34,14 @@ bool overlaps(const QRectF& a, const QRectF& b) {
     return i.width() > 0 && i.height() > 0;
 }
 
-
 } // namespace
 
 // What the stitch asks and tells while it runs on the global queue. It outlives the HUD when
 // the stitch does; its main-queue work finds the HUD through a weak reference.
 class PanoramicScrollingViewController::Progress : public ScrollingProgressDelegate {
 public:
-    explicit Progress(std::weak_ptr<PanoramicScrollingViewController> owner) : m_owner(std::move(owner)) {}
+    explicit Progress(std::weak_ptr<PanoramicScrollingViewController> owner)
+        : m_owner(std::move(owner)) {}
 
     bool continueScrolling() const override { return scrolling.load(); }
     std::optional<bool> continueStitching() const override { return stitching.load(); }
@@ -71,17 +71,19 @@ private:
     std::weak_ptr<PanoramicScrollingViewController> m_owner;
 };
 
-std::shared_ptr<PanoramicScrollingViewController> PanoramicScrollingViewController::create(Environment environment) {
-    std::shared_ptr<PanoramicScrollingViewController> made(new PanoramicScrollingViewController(std::move(environment)));
+std::shared_ptr<PanoramicScrollingViewController>
+PanoramicScrollingViewController::create(Environment environment) {
+    std::shared_ptr<PanoramicScrollingViewController> made(
+        new PanoramicScrollingViewController(std::move(environment)));
     made->m_progress = std::make_shared<Progress>(made);
     made->wireButtons();
     return made;
 }
 
 PanoramicScrollingViewController::PanoramicScrollingViewController(Environment environment)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint),
-      m_environment(std::move(environment)),
-      m_captureInfo(VistrelImageCapture::create()) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint),
+      m_environment(std::move(environment)), m_captureInfo(VistrelImageCapture::create()) {
     m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
     setObjectName(QStringLiteral("PanoramicScrollingViewController"));
     setWindowTitle(localized("Panoramic Capture"));
@@ -101,7 +103,8 @@ PanoramicScrollingViewController::PanoramicScrollingViewController(Environment e
     m_startStopButton->setFixedSize(80, 32);
     m_startStopButton->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_startStopButton);
-    m_informativeLabel = new QLabel(localized("Press Start, then scroll the content in the selected area"), this);
+    m_informativeLabel =
+        new QLabel(localized("Press Start, then scroll the content in the selected area"), this);
     m_informativeLabel->setWordWrap(true);
     layout->addWidget(m_informativeLabel, 1);
     m_cancelButton = new QPushButton(QStringLiteral("×"), this);
@@ -126,10 +129,11 @@ void PanoramicScrollingViewController::wireButtons() {
             });
         };
     };
-    connect(m_cancelButton, &QPushButton::clicked, this, later(&PanoramicScrollingViewController::cancelScrollingCapture));
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            later(&PanoramicScrollingViewController::cancelScrollingCapture));
     connect(m_startStopButton, &QPushButton::clicked, this, [this, later] {
         if (m_capturing)
-            later(&PanoramicScrollingViewController::endScrollingCapture)();
+            later (&PanoramicScrollingViewController::endScrollingCapture)();
         else if (m_delegate) {
             // The first press completes the selection; the capture controller then begins.
             Platform::DispatchQueue::main()->async([weak = weak_from_this()] {
@@ -154,10 +158,12 @@ Platform::Clock& PanoramicScrollingViewController::clock() const {
     return m_environment.clock ? *m_environment.clock : Platform::Clock::system();
 }
 
-void PanoramicScrollingViewController::styleButton(const QColor& background, const QColor& pressed) {
+void PanoramicScrollingViewController::styleButton(const QColor& background,
+                                                   const QColor& pressed) {
     m_startStopButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background-color: %1; border: none; border-radius: 4px; }"
-                       "QPushButton:pressed { background-color: %2; }")
+        QStringLiteral(
+            "QPushButton { color: white; background-color: %1; border: none; border-radius: 4px; }"
+            "QPushButton:pressed { background-color: %2; }")
             .arg(background.name(), pressed.name()));
 }
 
@@ -218,7 +224,8 @@ QWidget* PanoramicScrollingViewController::previewWindow() const {
 
 // --- places --------------------------------------------------------------------------------------
 
-double PanoramicScrollingViewController::scaleForRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens) {
+double PanoramicScrollingViewController::scaleForRect(const QRectF& rect,
+                                                      const QList<Platform::ScreenInfo>& screens) {
     double scale = 0;
     bool first = true;
     for (const Platform::ScreenInfo& screen : screens) {
@@ -234,20 +241,24 @@ double PanoramicScrollingViewController::scaleForRect(const QRectF& rect, const 
     return scale;
 }
 
-QRectF PanoramicScrollingViewController::previewFrameForHUD(const QRectF& hud,
-                                                            const QList<Platform::ScreenInfo>& screens) {
-    QRectF preview(hud.x() + hud.width() + kPreviewGap, hud.y() + hud.height() - kPreviewSide, kPreviewSide,
-                   kPreviewSide);
-    const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens);
+QRectF
+PanoramicScrollingViewController::previewFrameForHUD(const QRectF& hud,
+                                                     const QList<Platform::ScreenInfo>& screens) {
+    QRectF preview(hud.x() + hud.width() + kPreviewGap, hud.y() + hud.height() - kPreviewSide,
+                   kPreviewSide, kPreviewSide);
+    const std::optional<Platform::ScreenInfo> screen =
+        ScreenAdditions::screenWithMostOf(hud, screens);
     if (screen && preview.right() > screen->frame.right())
         preview.moveLeft(hud.x() - kPreviewSide - kPreviewGap);
     return preview;
 }
 
-std::optional<QRectF> PanoramicScrollingViewController::placeOutside(const QRectF& proposed, const QRectF& selection,
-                                                                     const QList<Platform::ScreenInfo>& screens) {
+std::optional<QRectF>
+PanoramicScrollingViewController::placeOutside(const QRectF& proposed, const QRectF& selection,
+                                               const QList<Platform::ScreenInfo>& screens) {
     const auto fits = [&](const QRectF& hud) {
-        const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens);
+        const std::optional<Platform::ScreenInfo> screen =
+            ScreenAdditions::screenWithMostOf(hud, screens);
         if (!screen || !screen->frame.contains(hud))
             return false;
         return !overlaps(hud, selection) && !overlaps(previewFrameForHUD(hud, screens), selection);
@@ -259,19 +270,20 @@ std::optional<QRectF> PanoramicScrollingViewController::placeOutside(const QRect
     const qreal gap = VideoFrameWindow::kBand;
     const qreal centreX = selection.center().x() - w / 2;
     const QList<QPointF> origins{
-        {centreX, selection.y() - gap - h},                   // below
-        {centreX, selection.bottom() + gap},                  // above
-        {selection.right() + gap, selection.bottom() - h},    // right, tops aligned
-        {selection.x() - gap - w, selection.bottom() - h},    // left
-        {selection.x(), selection.y() - gap - h},             // below, at the left edge
-        {selection.right() - w, selection.bottom() + gap},    // above, at the right edge
+        {centreX, selection.y() - gap - h},                // below
+        {centreX, selection.bottom() + gap},               // above
+        {selection.right() + gap, selection.bottom() - h}, // right, tops aligned
+        {selection.x() - gap - w, selection.bottom() - h}, // left
+        {selection.x(), selection.y() - gap - h},          // below, at the left edge
+        {selection.right() - w, selection.bottom() + gap}, // above, at the right edge
     };
     for (const QPointF& origin : origins) {
         QRectF hud(origin, QSizeF(w, h));
         if (fits(hud))
             return hud;
         // Pushed back onto the screen it mostly lies on.
-        if (const std::optional<Platform::ScreenInfo> screen = ScreenAdditions::screenWithMostOf(hud, screens)) {
+        if (const std::optional<Platform::ScreenInfo> screen =
+                ScreenAdditions::screenWithMostOf(hud, screens)) {
             const QRectF& f = screen->frame;
             hud.moveLeft(std::clamp(hud.x(), f.x(), f.right() - w));
             hud.moveTop(std::clamp(hud.y(), f.y(), f.bottom() - h));
@@ -293,21 +305,24 @@ void PanoramicScrollingViewController::refreshWindowVisibility() {
         return;
     const QRectF selection = selectionRect();
     const QRectF hud = windowFrame();
-    m_hidesForGrabs = overlaps(hud, selection) || overlaps(previewFrameForHUD(hud, screens()), selection);
+    m_hidesForGrabs =
+        overlaps(hud, selection) || overlaps(previewFrameForHUD(hud, screens()), selection);
     if (m_hidesForGrabs)
-        Platform::log(QStringLiteral("Panoramic capture: no room beside the rectangle; the HUD leaves each grab"));
+        Platform::log(QStringLiteral(
+            "Panoramic capture: no room beside the rectangle; the HUD leaves each grab"));
 }
 
 void PanoramicScrollingViewController::showPreviewWindow() {
     const QRectF preview = previewFrameForHUD(windowFrame(), screens());
     if (!m_videoPreviewWindow) {
-        m_videoPreviewWindow =
-            std::make_unique<VistrelSimpleBorderlessWindow>(Platform::Screens::toQt(preview).toRect());
+        m_videoPreviewWindow = std::make_unique<VistrelSimpleBorderlessWindow>(
+            Platform::Screens::toQt(preview).toRect());
         m_videoPreviewWindow->setObjectName(QStringLiteral("panoramicPreview"));
         m_videoPreviewWindow->setWindowTitle(localized("Panoramic Preview"));
         // Beside a HUD that the window manager does not place, above the desktop like it.
-        m_videoPreviewWindow->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                                             Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        m_videoPreviewWindow->setWindowFlags(
+            Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+            Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
         m_videoPreviewWindow->setAttribute(Qt::WA_TranslucentBackground, false);
         m_videoPreviewWindow->setAttribute(Qt::WA_ShowWithoutActivating);
         m_videoPreviewWindow->setAutoFillBackground(true);
@@ -340,7 +355,8 @@ void PanoramicScrollingViewController::beginScrollingCapture() {
     if (m_delegate)
         m_delegate->beginPostSelection();
     const auto interval = std::chrono::milliseconds(qRound64(1000.0 / m_fps));
-    m_imageOutputTimer = clock().schedule(interval, [this] { takeImageCapture(); }, true);
+    m_imageOutputTimer = clock().schedule(
+        interval, [this] { takeImageCapture(); }, true);
     const QRectF selection = selectionRect();
     m_videoFrameWindow = std::make_unique<VideoFrameWindow>(selection);
     m_videoFrameWindow->showWindows();
@@ -380,14 +396,17 @@ void PanoramicScrollingViewController::takeImageCapture() {
     if (!preview.isNull() && m_previewView) {
         const QImage small = preview.image();
         // Scaled down only, never up.
-        const QImage shown = small.width() > m_previewView->width() || small.height() > m_previewView->height()
-                                 ? small.scaled(m_previewView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                 : small;
+        const QImage shown =
+            small.width() > m_previewView->width() || small.height() > m_previewView->height()
+                ? small.scaled(m_previewView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : small;
         m_previewView->setPixmap(QPixmap::fromImage(shown));
     }
     const QSize estimate = m_scrollingCapture->estimatedResultSize();
-    if (!estimate.isEmpty() && !Platform::Limits::imageSizeAllowed(estimate.width(), estimate.height())) {
-        Platform::log(QStringLiteral("Panoramic capture: the picture reached its largest size; stopping"));
+    if (!estimate.isEmpty() &&
+        !Platform::Limits::imageSizeAllowed(estimate.width(), estimate.height())) {
+        Platform::log(
+            QStringLiteral("Panoramic capture: the picture reached its largest size; stopping"));
         endScrollingCapture();
     }
 }
@@ -411,7 +430,8 @@ void PanoramicScrollingViewController::endScrollingCapture() {
                   m_scrollingCapture && m_scrollingCapture->stitcherAdapter()
                       ? int(m_scrollingCapture->stitcherAdapter()->Count())
                       : 0);
-    m_progressWindow = ScrollingProgressWindow::showWindowWithMessage(localized("Processing... Please wait."), true);
+    m_progressWindow = ScrollingProgressWindow::showWindowWithMessage(
+        localized("Processing... Please wait."), true);
     // The stitch hears a Cancel at its next question, not only after its next report.
     if (QPushButton* cancel = m_progressWindow->cancelButton())
         connect(cancel, &QPushButton::clicked, this, [progress = m_progress] {
@@ -424,18 +444,20 @@ void PanoramicScrollingViewController::endScrollingCapture() {
     const std::shared_ptr<Progress> progress = m_progress;
     const std::weak_ptr<PanoramicScrollingViewController> weak = weak_from_this();
     m_stitching = true;
-    Platform::DispatchQueue::global()->async([stitcher = std::move(stitcher), progress, weak]() mutable {
-        PerformanceTests::sharedTester().startTimer(
-            QLatin1String(PerformanceTests::performance_stitchPanoramicCapture));
-        const Platform::Bitmap result = stitcher->stitchAndReturnFinalImage();
-        PerformanceTests::sharedTester().stopTimer(QLatin1String(PerformanceTests::performance_stitchPanoramicCapture));
-        // The frames go here, off the main thread.
-        stitcher.reset();
-        Platform::DispatchQueue::main()->async([weak, result] {
-            if (const auto self = weak.lock())
-                self->stitchFinished(result);
+    Platform::DispatchQueue::global()->async(
+        [stitcher = std::move(stitcher), progress, weak]() mutable {
+            PerformanceTests::sharedTester().startTimer(
+                QLatin1String(PerformanceTests::performance_stitchPanoramicCapture));
+            const Platform::Bitmap result = stitcher->stitchAndReturnFinalImage();
+            PerformanceTests::sharedTester().stopTimer(
+                QLatin1String(PerformanceTests::performance_stitchPanoramicCapture));
+            // The frames go here, off the main thread.
+            stitcher.reset();
+            Platform::DispatchQueue::main()->async([weak, result] {
+                if (const auto self = weak.lock())
+                    self->stitchFinished(result);
+            });
         });
-    });
     m_capturing = false;
 }
 
@@ -456,7 +478,8 @@ void PanoramicScrollingViewController::stitchFinished(const Platform::Bitmap& re
     // A selection on no screen has no scale of its own: its pixels are its points.
     double scale = m_scale;
     if (scale <= 0) {
-        Platform::log(QStringLiteral("Panoramic capture: the rectangle lies on no screen; scale 1"));
+        Platform::log(
+            QStringLiteral("Panoramic capture: the rectangle lies on no screen; scale 1"));
         scale = 1;
     }
     const QSizeF points(result.image().width() / scale, result.image().height() / scale);
@@ -464,8 +487,8 @@ void PanoramicScrollingViewController::stitchFinished(const Platform::Bitmap& re
         m_captureInfo = VistrelImageCapture::create();
     m_captureInfo->setCapture(Platform::Bitmap(result.image(), points));
     m_captureInfo->setScale(result.image().width() / points.width());
-    Platform::log(QStringLiteral("Panoramic capture stitched: %d × %d pixels"), result.image().width(),
-                  result.image().height());
+    Platform::log(QStringLiteral("Panoramic capture stitched: %d × %d pixels"),
+                  result.image().width(), result.image().height());
     if (m_captureFinished)
         m_captureFinished(m_captureInfo);
 }

@@ -32,9 +32,10 @@ class VistrelSimpleBorderlessWindow;
 //
 // Main thread, but for the stitch, which runs on the global queue and reports its progress
 // from there.
-class PanoramicScrollingViewController : public QWidget,
-                                         public SelectionPostController,
-                                         public std::enable_shared_from_this<PanoramicScrollingViewController> {
+class PanoramicScrollingViewController
+    : public QWidget,
+      public SelectionPostController,
+      public std::enable_shared_from_this<PanoramicScrollingViewController> {
 public:
     struct Environment {
         // The ticks; the system's clock when null.
@@ -81,7 +82,8 @@ public:
 
     // Where the selection's capture goes once stitched (the capture controller's hand-off);
     // called on the main queue with captureInfo.
-    void setCaptureFinished(std::function<void(const std::shared_ptr<VistrelImageCapture>&)> finished) {
+    void
+    setCaptureFinished(std::function<void(const std::shared_ptr<VistrelImageCapture>&)> finished) {
         m_captureFinished = std::move(finished);
     }
     const std::shared_ptr<VistrelImageCapture>& captureInfo() const { return m_captureInfo; }
@@ -126,7 +128,9 @@ public:
     QLabel* previewView() const { return m_previewView; }
     ScrollingProgressWindow* progressWindow() const { return m_progressWindow.get(); }
     VideoFrameWindow* videoFrameWindow() const { return m_videoFrameWindow.get(); }
-    const std::shared_ptr<KRVScrollingCapture>& scrollingCapture() const { return m_scrollingCapture; }
+    const std::shared_ptr<KRVScrollingCapture>& scrollingCapture() const {
+        return m_scrollingCapture;
+    }
     // The HUD and the preview leave the screen for each grab.
     bool hidesForGrabs() const { return m_hidesForGrabs; }
 

@@ -14,8 +14,13 @@ struct Placement {
     bool operator==(const Placement& other) const = default;
     QString description() const {
         const auto text = [](const QRectF& r) {
-            return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            return QStringLiteral("{{%1, %2}, {%3, %4}}")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
         };
-        return QStringLiteral("source Rect - %1   Destination Rect - %2").arg(text(sourceRect), text(destinationRect));
+        return QStringLiteral("source Rect - %1   Destination Rect - %2")
+            .arg(text(sourceRect), text(destinationRect));
     }
 };

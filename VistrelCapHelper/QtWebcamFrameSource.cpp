@@ -70,13 +70,14 @@ bool QtWebcamFrameSource::prepareOutput() {
     m_session->setVideoOutput(m_preview);
     // Called on whichever thread the sink is fed from.
     QObject::disconnect(m_frames);
-    m_frames = QObject::connect(sink, &QVideoSink::videoFrameChanged, sink,
-                     [this](const QVideoFrame& frame) {
-                         std::lock_guard lock(m_handlerLock);
-                         if (m_handler)
-                             m_handler(QtWebcamFrame(frame));
-                     },
-                     Qt::DirectConnection);
+    m_frames = QObject::connect(
+        sink, &QVideoSink::videoFrameChanged, sink,
+        [this](const QVideoFrame& frame) {
+            std::lock_guard lock(m_handlerLock);
+            if (m_handler)
+                m_handler(QtWebcamFrame(frame));
+        },
+        Qt::DirectConnection);
     return true;
 }
 
@@ -109,7 +110,7 @@ void QtWebcamFrameSource::setFrameHandler(FrameHandler handler) {
 }
 
 Platform::ObserverToken QtWebcamFrameSource::observeDeviceChanges(std::function<void()> handler) {
-    auto connection = QObject::connect(m_devices.get(), &QMediaDevices::videoInputsChanged,
-                                       std::move(handler));
+    auto connection =
+        QObject::connect(m_devices.get(), &QMediaDevices::videoInputsChanged, std::move(handler));
     return Platform::ObserverToken([connection] { QObject::disconnect(connection); });
 }

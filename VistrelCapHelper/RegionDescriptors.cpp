@@ -18,7 +18,8 @@ qreal ScreenOperations::scaleFactor(const Screen& screen) {
     return screen.backingScale > 0 ? screen.backingScale : 1;
 }
 
-std::optional<ScreenInfo> ScreenOperations::screenContainingRect(const QRectF& rect, const ScreenList& screens) {
+std::optional<ScreenInfo> ScreenOperations::screenContainingRect(const QRectF& rect,
+                                                                 const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (screen.frame.intersected(rect) == rect && !rect.isEmpty())
             return screen;
@@ -52,12 +53,17 @@ QString ScreenOperations::name(const Screen& screen) {
 
 QString ScreenOperations::description(const Screen& screen) {
     const QRectF& f = screen.frame;
-    return Platform::format(QStringLiteral("%@, name = %@, frame = %@"), QStringLiteral("Screen %1").arg(screen.id),
-                            name(screen),
-                            QStringLiteral("{{%1, %2}, {%3, %4}}").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
+    return Platform::format(QStringLiteral("%@, name = %@, frame = %@"),
+                            QStringLiteral("Screen %1").arg(screen.id), name(screen),
+                            QStringLiteral("{{%1, %2}, {%3, %4}}")
+                                .arg(f.x())
+                                .arg(f.y())
+                                .arg(f.width())
+                                .arg(f.height()));
 }
 
-std::optional<ScreenInfo> ScreenOperations::screenWithName(const QString& wanted, const ScreenList& screens) {
+std::optional<ScreenInfo> ScreenOperations::screenWithName(const QString& wanted,
+                                                           const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (name(screen) == wanted)
             return screen;
@@ -97,7 +103,8 @@ void ScreenOperations::drawRegionRect(const Screen& screen, const QRectF& region
     painter.drawRect(r);
 }
 
-QImage ScreenOperations::thumbnailWithScale(const Screen& screen, qreal scale, const QRectF& overlayRegion) {
+QImage ScreenOperations::thumbnailWithScale(const Screen& screen, qreal scale,
+                                            const QRectF& overlayRegion) {
     QImage picture = screenImageInRect(screen.frame);
     if (picture.width() <= 1 || picture.height() <= 1)
         return {};
@@ -127,7 +134,8 @@ QPointF ScreenOperations::calcOriginOffset(const ScreenList& screens) {
 
 namespace {
 
-std::shared_ptr<RegionDescriptor> describe(const ScreenInfo& screen, const RegionDescriptor::ScreenList& screens) {
+std::shared_ptr<RegionDescriptor> describe(const ScreenInfo& screen,
+                                           const RegionDescriptor::ScreenList& screens) {
     auto region = std::make_shared<RegionDescriptor>();
     region->screenName = ScreenOperations::name(screen);
     region->frame = screen.frame;
@@ -148,7 +156,8 @@ std::shared_ptr<RegionDescriptor> RegionDescriptor::make(const ScreenList& scree
     return describe(menuBarScreen(screens), screens);
 }
 
-std::shared_ptr<RegionDescriptor> RegionDescriptor::withScreen(const ScreenInfo& screen, const ScreenList& screens) {
+std::shared_ptr<RegionDescriptor> RegionDescriptor::withScreen(const ScreenInfo& screen,
+                                                               const ScreenList& screens) {
     return describe(screen, screens);
 }
 
@@ -159,27 +168,29 @@ ScreenInfo RegionDescriptor::getScreenForRegion(const QRectF& rect, const Screen
     return menuBarScreen(screens);
 }
 
-std::shared_ptr<RegionDescriptor> RegionDescriptor::withFrame(const QRectF& frame, const ScreenList& screens) {
+std::shared_ptr<RegionDescriptor> RegionDescriptor::withFrame(const QRectF& frame,
+                                                              const ScreenList& screens) {
     auto region = describe(getScreenForRegion(frame, screens), screens);
     region->frame = frame;
     return region;
 }
 
-std::shared_ptr<RegionDescriptor> RegionDescriptor::withPixelSize(const QSizeF& pixels,
-                                                                  const std::optional<ScreenInfo>& given,
-                                                                  const ScreenList& screens) {
+std::shared_ptr<RegionDescriptor>
+RegionDescriptor::withPixelSize(const QSizeF& pixels, const std::optional<ScreenInfo>& given,
+                                const ScreenList& screens) {
     const ScreenInfo screen = given ? *given : menuBarScreen(screens);
     const QRectF screenPixels = ScreenOperations::pixelRectFromPointRect(screen, screen.frame);
-    const QRectF pixelRect(screenPixels.x(), screenPixels.y() + screenPixels.height() - pixels.height(),
+    const QRectF pixelRect(screenPixels.x(),
+                           screenPixels.y() + screenPixels.height() - pixels.height(),
                            pixels.width(), pixels.height());
     auto region = describe(screen, screens);
     region->frame = ScreenOperations::pointRectFromPixelRect(screen, pixelRect);
     return region;
 }
 
-std::shared_ptr<RegionDescriptor> RegionDescriptor::withPixelRect(const QRectF& pixels,
-                                                                  const std::optional<ScreenInfo>& given,
-                                                                  const ScreenList& screens) {
+std::shared_ptr<RegionDescriptor>
+RegionDescriptor::withPixelRect(const QRectF& pixels, const std::optional<ScreenInfo>& given,
+                                const ScreenList& screens) {
     const ScreenInfo screen = given ? *given : menuBarScreen(screens);
     auto region = describe(screen, screens);
     region->frame = ScreenOperations::pointRectFromPixelRect(screen, pixels);
@@ -218,9 +229,9 @@ QString RegionDescriptor::menuItemTitle(const ScreenList& screens) const {
 }
 
 QString RegionDescriptor::description() const {
-    return Platform::format(QStringLiteral("screenName:%@ num:%d of %d origin:%f, %f size:%f x %f"), screenName,
-                            int(screenIndex + 1), int(screenCount), frame.x(), frame.y(), frame.width(),
-                            frame.height());
+    return Platform::format(QStringLiteral("screenName:%@ num:%d of %d origin:%f, %f size:%f x %f"),
+                            screenName, int(screenIndex + 1), int(screenCount), frame.x(),
+                            frame.y(), frame.width(), frame.height());
 }
 
 void RegionDescriptor::registerArchiveClass() {

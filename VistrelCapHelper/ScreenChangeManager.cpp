@@ -6,7 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
-ScreenChangeManager::ScreenChangeManager(const Platform::ScreenInfo& screen, ScreenSource source, bool observing)
+ScreenChangeManager::ScreenChangeManager(const Platform::ScreenInfo& screen, ScreenSource source,
+                                         bool observing)
     : m_originalScreen(screen), m_currentScreen(screen), m_currentResolution(screen.frame.size()),
       m_source(std::move(source)) {
     m_currentNumberOfScreens = m_source().size();
@@ -29,14 +30,15 @@ void ScreenChangeManager::observe() {
     };
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
-    m_connections.push_back(QObject::connect(app, &QGuiApplication::screenAdded, app, [this, watch](QScreen* screen) {
-        watch(screen);
-        schedule();
-    }));
     m_connections.push_back(
-        QObject::connect(app, &QGuiApplication::screenRemoved, app, [this](QScreen*) { schedule(); }));
-    m_connections.push_back(
-        QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [this](QScreen*) { schedule(); }));
+        QObject::connect(app, &QGuiApplication::screenAdded, app, [this, watch](QScreen* screen) {
+            watch(screen);
+            schedule();
+        }));
+    m_connections.push_back(QObject::connect(app, &QGuiApplication::screenRemoved, app,
+                                             [this](QScreen*) { schedule(); }));
+    m_connections.push_back(QObject::connect(app, &QGuiApplication::primaryScreenChanged, app,
+                                             [this](QScreen*) { schedule(); }));
 }
 
 void ScreenChangeManager::schedule() {

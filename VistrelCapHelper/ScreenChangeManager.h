@@ -29,14 +29,17 @@ public:
 
     ScreenChangeManager() = delete;
     // Observes Qt's screen notifications when `observe` is set; tests call the handler.
-    explicit ScreenChangeManager(const Platform::ScreenInfo& screen, ScreenSource source = &Platform::Screens::all,
+    explicit ScreenChangeManager(const Platform::ScreenInfo& screen,
+                                 ScreenSource source = &Platform::Screens::all,
                                  bool observe = true);
     ~ScreenChangeManager();
     ScreenChangeManager(const ScreenChangeManager&) = delete;
     ScreenChangeManager& operator=(const ScreenChangeManager&) = delete;
 
     std::shared_ptr<ScreenChangedManagerDelegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(std::weak_ptr<ScreenChangedManagerDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ScreenChangedManagerDelegate> delegate) {
+        m_delegate = std::move(delegate);
+    }
 
     // Classifies the change and reports it; the kind is returned for tests and logs.
     ScreenChangeKind applicationDidChangeScreenParameters();

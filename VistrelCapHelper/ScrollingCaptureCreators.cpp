@@ -21,7 +21,9 @@ class CreatorProgress : public ScrollingProgressDelegate {
 public:
     explicit CreatorProgress(const GenericScrollingCaptureCreator* creator) : m_creator(creator) {}
     bool continueScrolling() const override { return m_creator->continueScrolling(); }
-    std::optional<bool> continueStitching() const override { return m_creator->continueStitching(); }
+    std::optional<bool> continueStitching() const override {
+        return m_creator->continueStitching();
+    }
     void setCurrentProgress(int percent) override { m_progress = percent; }
 
 private:
@@ -33,7 +35,8 @@ private:
 
 namespace ScrollingCaptureErrors {
 
-Platform::Error scrollingErrorWithTitle(const QString& title, const QString& description, qint64 code) {
+Platform::Error scrollingErrorWithTitle(const QString& title, const QString& description,
+                                        qint64 code) {
     return Platform::Error{QString::fromLatin1(kDomain), code, title, description, {}};
 }
 
@@ -45,7 +48,9 @@ Platform::Error cannotScroll() {
 Platform::Error stitchingFailed() {
     return scrollingErrorWithTitle(
         localized("Scrolling Capture failed"),
-        localized("Unable to capture scrolling area. The page was too long for Vistrel to capture."), 2);
+        localized(
+            "Unable to capture scrolling area. The page was too long for Vistrel to capture."),
+        2);
 }
 
 QString alertTitleFor(const Platform::Error& error) {
@@ -53,21 +58,25 @@ QString alertTitleFor(const Platform::Error& error) {
 }
 
 QString alertTextFor(const Platform::Error& error) {
-    const QString description = error.recoverySuggestion.isEmpty()
-                                    ? localized("Vistrel was unable to capture the scrolling area for this window.")
-                                    : error.recoverySuggestion;
-    return description + localized(" Try capturing the area using the Panoramic Scrolling Capture preset.");
+    const QString description =
+        error.recoverySuggestion.isEmpty()
+            ? localized("Vistrel was unable to capture the scrolling area for this window.")
+            : error.recoverySuggestion;
+    return description +
+           localized(" Try capturing the area using the Panoramic Scrolling Capture preset.");
 }
 
 } // namespace ScrollingCaptureErrors
 
-GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description)
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(
+    ScrollingCaptureDescription description)
     : BaseScrollingCaptureCreator(std::move(description)) {}
 
-GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description,
-                                                               GenericScrollingCapturer::Environment environment)
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(
+    ScrollingCaptureDescription description, GenericScrollingCapturer::Environment environment)
     : BaseScrollingCaptureCreator(description),
-      m_capturer(std::make_unique<GenericScrollingCapturer>(std::move(description), std::move(environment))) {}
+      m_capturer(std::make_unique<GenericScrollingCapturer>(std::move(description),
+                                                            std::move(environment))) {}
 
 void GenericScrollingCaptureCreator::cancelCapture() {
     m_cancelled = true;
@@ -91,7 +100,8 @@ void GenericScrollingCaptureCreator::stopCapturer() {
         m_capturer->stop();
 }
 
-Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
+Platform::Bitmap
+GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
     GenericScrollingStitcher::Frames frames;
     GenericScrollingStitcher::Placements hints;
     if (m_capturer) {
@@ -114,9 +124,10 @@ Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Pla
     return stitchImages(std::move(frames), std::move(hints), error);
 }
 
-Platform::Bitmap GenericScrollingCaptureCreator::stitchImages(GenericScrollingStitcher::Frames frames,
-                                                             GenericScrollingStitcher::Placements hints,
-                                                             Platform::Error* error) {
+Platform::Bitmap
+GenericScrollingCaptureCreator::stitchImages(GenericScrollingStitcher::Frames frames,
+                                             GenericScrollingStitcher::Placements hints,
+                                             Platform::Error* error) {
     if (processingStartedBlock)
         Platform::DispatchQueue::main()->async(processingStartedBlock);
     // Columns after the first alternate upwards; the stitcher takes each column from its top.
@@ -138,7 +149,8 @@ Platform::Bitmap GenericScrollingCaptureCreator::stitchImages(GenericScrollingSt
     return {};
 }
 
-void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
+void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion,
+                                                              Failure failure) {
     auto self = std::static_pointer_cast<GenericScrollingCaptureCreator>(shared_from_this());
     Platform::DispatchQueue::global()->async([self, completion, failure] {
         Platform::Error error;
@@ -147,7 +159,8 @@ void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion complet
             // Written before the dispatch that hands the picture over, read after it.
             if (self->webAddressLookup)
                 self->m_webURL = self->webAddressLookup();
-            Platform::DispatchQueue::main()->async([self, completion, image, error] { completion(image, error); });
+            Platform::DispatchQueue::main()->async(
+                [self, completion, image, error] { completion(image, error); });
         } else if (self->m_cancelled && self->captureCancelledBlock) {
             Platform::DispatchQueue::main()->async([self] { self->captureCancelledBlock(); });
         } else {
@@ -156,9 +169,10 @@ void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion complet
     });
 }
 
-WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
-                                                           WheelScrollingCapturer::Environment environment)
-    : GenericScrollingCaptureCreator(description), m_wheel(std::move(description), std::move(environment)) {}
+WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(
+    ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment)
+    : GenericScrollingCaptureCreator(description),
+      m_wheel(std::move(description), std::move(environment)) {}
 
 // Every wheel step moves the content by about the same distance: consistent translations.
 Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
@@ -188,14 +202,17 @@ namespace ScrollingCaptureFactory {
 QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
                          const Platform::Accessibility::Element& area) {
     const AccessibilityQueries ax(service);
-    return ax.urlForWebAreaElement(ax.getChildNamed(Platform::Accessibility::Role::DocumentWeb, area));
+    return ax.urlForWebAreaElement(
+        ax.getChildNamed(Platform::Accessibility::Role::DocumentWeb, area));
 }
 
 bool isBrowser(const QString& owner) {
     // The window classes the browsers set; a browser takes no script here, so the wheel
     // scrolls it whatever its tree offers.
-    static const char* const kBrowsers[] = {"Google-chrome", "Google-chrome-beta", "Google-chrome-unstable",
-                                            "Chromium", "Chromium-browser", "Firefox", "Firefox-esr", "Navigator"};
+    static const char* const kBrowsers[] = {
+        "Google-chrome", "Google-chrome-beta", "Google-chrome-unstable",
+        "Chromium",      "Chromium-browser",   "Firefox",
+        "Firefox-esr",   "Navigator"};
     for (const char* name : kBrowsers)
         if (owner.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
@@ -210,21 +227,25 @@ bool isFirefox(const QString& owner) {
 }
 
 QString ownerOf(const ScrollingCaptureDescription& description) {
-    return description.window.ownerName.isEmpty() && description.windowToCapture ? description.windowToCapture->appName()
-                                                                                 : description.window.ownerName;
+    return description.window.ownerName.isEmpty() && description.windowToCapture
+               ? description.windowToCapture->appName()
+               : description.window.ownerName;
 }
 
-std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
-                                                                   GenericScrollingCapturer::Environment accessible,
-                                                                   WheelScrollingCapturer::Environment wheel) {
+std::shared_ptr<BaseScrollingCaptureCreator>
+creatorForDescription(const ScrollingCaptureDescription& description,
+                      GenericScrollingCapturer::Environment accessible,
+                      WheelScrollingCapturer::Environment wheel) {
     const QString owner = ownerOf(description);
     if (isBrowser(owner)) {
         Platform::log(QStringLiteral("Scrolling capture of a browser by the wheel"));
         return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(wheel));
     }
-    if (description.targetScrollArea && !std::dynamic_pointer_cast<WindowScrollTarget>(description.targetScrollArea) &&
+    if (description.targetScrollArea &&
+        !std::dynamic_pointer_cast<WindowScrollTarget>(description.targetScrollArea) &&
         accessible.accessibility) {
-        auto generic = std::make_shared<GenericScrollingCaptureCreator>(description, std::move(accessible));
+        auto generic =
+            std::make_shared<GenericScrollingCaptureCreator>(description, std::move(accessible));
         if (generic->canScroll()) {
             Platform::log(QStringLiteral("Scrolling capture through the accessibility interface"));
             return generic;

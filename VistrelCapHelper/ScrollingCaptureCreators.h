@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VistrelCapHelper/ScrollingCaptureDescription.h"
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
 #include "VistrelCapHelper/GenericScrollingStitcher.h"
+#include "VistrelCapHelper/ScrollingCaptureDescription.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include "Platform/Graphics/Bitmap.h"
@@ -13,9 +13,11 @@
 
 // What the capture controller asks of every scrolling capture: start it, stop it (keep what
 // was taken), cancel it (keep nothing). Blocks are called on the main thread.
-class BaseScrollingCaptureCreator : public std::enable_shared_from_this<BaseScrollingCaptureCreator> {
+class BaseScrollingCaptureCreator
+    : public std::enable_shared_from_this<BaseScrollingCaptureCreator> {
 public:
-    using Completion = std::function<void(const Platform::Bitmap& image, const Platform::Error& error)>;
+    using Completion =
+        std::function<void(const Platform::Bitmap& image, const Platform::Error& error)>;
     using Failure = std::function<void(const Platform::Error& error)>;
 
     explicit BaseScrollingCaptureCreator(ScrollingCaptureDescription description)
@@ -63,10 +65,13 @@ public:
     virtual Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error);
     // Places and draws the frames (columns left to right, each as taken); code 2 when that
     // gives no picture, nothing when cancelled.
-    Platform::Bitmap stitchImages(GenericScrollingStitcher::Frames frames, GenericScrollingStitcher::Placements hints,
+    Platform::Bitmap stitchImages(GenericScrollingStitcher::Frames frames,
+                                  GenericScrollingStitcher::Placements hints,
                                   Platform::Error* error);
     const std::shared_ptr<GenericScrollingStitcher>& stitcher() const { return m_stitcher; }
-    void setStitcher(std::shared_ptr<GenericScrollingStitcher> stitcher) { m_stitcher = std::move(stitcher); }
+    void setStitcher(std::shared_ptr<GenericScrollingStitcher> stitcher) {
+        m_stitcher = std::move(stitcher);
+    }
     int framesTaken() const { return m_framesTaken; }
     // Whether the accessible capturer can scroll the description's area that way.
     bool canScroll() const { return m_capturer && m_capturer->canScroll(); }
@@ -81,14 +86,16 @@ protected:
 
 private:
     std::unique_ptr<GenericScrollingCapturer> m_capturer;
-    std::shared_ptr<GenericScrollingStitcher> m_stitcher = std::make_shared<GenericScrollingStitcher>();
+    std::shared_ptr<GenericScrollingStitcher> m_stitcher =
+        std::make_shared<GenericScrollingStitcher>();
     std::atomic<bool> m_stopped{false};
 };
 
 // Scrolls by the wheel (no hints: the framework places the frames, whose steps are alike).
 class WheelScrollingCaptureCreator : public GenericScrollingCaptureCreator {
 public:
-    WheelScrollingCaptureCreator(ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment);
+    WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                 WheelScrollingCapturer::Environment environment);
     Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error) override;
     bool contentNeverMoved() const override { return m_wheel.movedNothing(); }
 
@@ -113,7 +120,8 @@ QString ownerOf(const ScrollingCaptureDescription& description);
 // The address of the page an area shows: its web document child's, else empty.
 QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
                          const Platform::Accessibility::Element& area);
-std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
-                                                                   GenericScrollingCapturer::Environment accessible,
-                                                                   WheelScrollingCapturer::Environment wheel);
-}
+std::shared_ptr<BaseScrollingCaptureCreator>
+creatorForDescription(const ScrollingCaptureDescription& description,
+                      GenericScrollingCapturer::Environment accessible,
+                      WheelScrollingCapturer::Environment wheel);
+} // namespace ScrollingCaptureFactory

@@ -29,7 +29,8 @@ struct ScrollingCaptureDescription {
 // suggestion.
 namespace ScrollingCaptureErrors {
 inline constexpr const char* kDomain = "com.korvane.vistrel.scrollingcapture";
-Platform::Error scrollingErrorWithTitle(const QString& title, const QString& description, qint64 code);
+Platform::Error scrollingErrorWithTitle(const QString& title, const QString& description,
+                                        qint64 code);
 // Code 1: the area cannot scroll in the wanted direction.
 Platform::Error cannotScroll();
 // Code 2: stitching gave no picture (the generic creator's spelling of the title).

@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,10 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -103,10 +103,18 @@ ScrollingProgressWindowController::~ScrollingProgressWindowController() {
     close();
 }
 
-void ScrollingProgressWindowController::setTopMessage(const QString& text) { m_top->setText(text); }
-void ScrollingProgressWindowController::setBottomMessage(const QString& text) { m_bottom->setText(text); }
-QString ScrollingProgressWindowController::topMessage() const { return m_top->text(); }
-QString ScrollingProgressWindowController::bottomMessage() const { return m_bottom->text(); }
+void ScrollingProgressWindowController::setTopMessage(const QString& text) {
+    m_top->setText(text);
+}
+void ScrollingProgressWindowController::setBottomMessage(const QString& text) {
+    m_bottom->setText(text);
+}
+QString ScrollingProgressWindowController::topMessage() const {
+    return m_top->text();
+}
+QString ScrollingProgressWindowController::bottomMessage() const {
+    return m_bottom->text();
+}
 
 void ScrollingProgressWindowController::setShouldShowCancelButton(bool show) {
     m_shouldShowCancelButton = show;
@@ -128,9 +136,11 @@ void ScrollingProgressWindowController::setWindowLevelToNormal() {
         m_heartbeat->stop();
 }
 
-void ScrollingProgressWindowController::showCenteredOn(const QRect& target, const QPoint& keepClear) {
+void ScrollingProgressWindowController::showCenteredOn(const QRect& target,
+                                                       const QPoint& keepClear) {
     m_window->adjustSize();
-    QRect place(target.center() - QPoint(m_window->width() / 2, m_window->height() / 2), m_window->size());
+    QRect place(target.center() - QPoint(m_window->width() / 2, m_window->height() / 2),
+                m_window->size());
     // The wheel's clicks go to the window under the pointer: this one must not be it.
     constexpr int kGap = 24;
     if (place.adjusted(-kGap, -kGap, kGap, kGap).contains(keepClear)) {
@@ -145,7 +155,8 @@ void ScrollingProgressWindowController::showCenteredOn(const QRect& target, cons
     Platform::Error error;
     m_keyboard = Platform::Display::InputGrab::acquireKeyboard(quint32(m_window->winId()), &error);
     if (!m_keyboard)
-        Platform::log(QStringLiteral("Scrolling capture: Escape cannot be heard: %@"), error.description());
+        Platform::log(QStringLiteral("Scrolling capture: Escape cannot be heard: %@"),
+                      error.description());
     m_view->setFocus(Qt::OtherFocusReason);
     if (!m_heartbeat) {
         m_heartbeat = new QTimer(m_window.get());
@@ -165,7 +176,8 @@ void ScrollingProgressWindowController::close() {
         m_window->hide();
 }
 
-ClickStopperView::ClickStopperView(QImage frozen, QWidget* parent) : QWidget(parent), m_frozen(std::move(frozen)) {
+ClickStopperView::ClickStopperView(QImage frozen, QWidget* parent)
+    : QWidget(parent), m_frozen(std::move(frozen)) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -204,8 +216,8 @@ void ClickStopperWindows::hide() {
     m_windows.clear();
 }
 
-std::unique_ptr<ScrollingProgressWindow> ScrollingProgressWindow::showWindowWithMessage(const QString& message,
-                                                                                       bool allowCancel) {
+std::unique_ptr<ScrollingProgressWindow>
+ScrollingProgressWindow::showWindowWithMessage(const QString& message, bool allowCancel) {
     auto window = std::make_unique<ScrollingProgressWindow>();
     window->setAllowCancel(allowCancel);
     window->showProgressWindow();
@@ -223,7 +235,8 @@ void ScrollingProgressWindow::showProgressWindow() {
     if (m_progressWindow)
         return;
     // A titled window of the desktop's own, 440 × 100: it may be moved aside while it works.
-    m_progressWindow = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    m_progressWindow = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint |
+                                                              Qt::CustomizeWindowHint);
     m_progressWindow->setObjectName(QStringLiteral("panoramicProgressWindow"));
     m_progressWindow->setFixedSize(440, 100);
     // The layout's y-up places turned into rows from the top.
@@ -237,11 +250,13 @@ void ScrollingProgressWindow::showProgressWindow() {
     m_progressBar->setTextVisible(false);
     percentageCompleted(0);
     if (m_allowCancel) {
-        m_cancelButton = new QPushButton(Platform::tr(QStringLiteral("Common"), QStringLiteral("Cancel")),
-                                         m_progressWindow.get());
+        m_cancelButton =
+            new QPushButton(Platform::tr(QStringLiteral("Common"), QStringLiteral("Cancel")),
+                            m_progressWindow.get());
         m_cancelButton->setObjectName(QStringLiteral("cancelStitching"));
         m_cancelButton->setGeometry(167, 100 - 5 - 32, 106, 32);
-        QObject::connect(m_cancelButton, &QPushButton::clicked, m_progressWindow.get(), [this] { cancelPressed(); });
+        QObject::connect(m_cancelButton, &QPushButton::clicked, m_progressWindow.get(),
+                         [this] { cancelPressed(); });
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_progressWindow->move(screen->availableGeometry().center() - QPoint(220, 50));

@@ -106,7 +106,7 @@ private:
 class ScrollingProgressWindow {
 public:
     static std::unique_ptr<ScrollingProgressWindow> showWindowWithMessage(const QString& message,
-                                                                         bool allowCancel = false);
+                                                                          bool allowCancel = false);
     ScrollingProgressWindow() = default;
     ~ScrollingProgressWindow();
     ScrollingProgressWindow(const ScrollingProgressWindow&) = delete;

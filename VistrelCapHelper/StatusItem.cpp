@@ -2,8 +2,8 @@
 
 #include "Common/CapturePresets/CaptureModeCaptures.h"
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
-#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
@@ -123,7 +123,8 @@ void StatusItemController::createStatusBarItem() {
         return;
     // Qt's own item on such a host would not say where it was clicked.
     if (Platform::StatusNotifierItem::hostAvailable()) {
-        m_notifierItem = std::make_unique<Platform::StatusNotifierItem>(QCoreApplication::applicationName());
+        m_notifierItem =
+            std::make_unique<Platform::StatusNotifierItem>(QCoreApplication::applicationName());
         m_notifierItem->setToolTip(QStringLiteral("Vistrel"));
         setIcon(iconImage(Icon::Idle, templateColor()));
         connect(m_notifierItem.get(), &Platform::StatusNotifierItem::activated, this,
@@ -131,7 +132,8 @@ void StatusItemController::createStatusBarItem() {
         connect(m_notifierItem.get(), &Platform::StatusNotifierItem::contextMenuRequested, this,
                 [this](const QPoint& at) { iconActivated(int(QSystemTrayIcon::Context), at); });
         m_notifierItem->show();
-        Platform::log(QStringLiteral("The status item is shown (on the panel's StatusNotifierItem host)"));
+        Platform::log(
+            QStringLiteral("The status item is shown (on the panel's StatusNotifierItem host)"));
         return;
     }
     m_statusItem = std::make_unique<QSystemTrayIcon>();
@@ -175,7 +177,8 @@ QRect StatusItemController::iconGeometry() const {
     if (m_statusItem)
         return m_statusItem->geometry();
     if (m_notifierItem && m_lastClick)
-        return QRect(*m_lastClick - QPoint(kIconSize / 2, kIconSize / 2), QSize(kIconSize, kIconSize));
+        return QRect(*m_lastClick - QPoint(kIconSize / 2, kIconSize / 2),
+                     QSize(kIconSize, kIconSize));
     return QRect();
 }
 
@@ -240,14 +243,17 @@ void StatusItemController::buildRecordingMenu() {
         return item;
     };
     m_stop = add(QStringLiteral("Stop Recording"), [this] { m_actions.stopRecording(); });
-    m_pauseResume = add(QStringLiteral("Pause Recording"), [this] { m_actions.pauseResumeRecording(); });
+    m_pauseResume =
+        add(QStringLiteral("Pause Recording"), [this] { m_actions.pauseResumeRecording(); });
     m_cancel = add(QStringLiteral("Cancel Recording"), [this] { m_actions.cancelRecording(); });
     m_menu->addSeparator();
-    m_showRecorder = add(QStringLiteral("Hide Recorder"), [this] { m_actions.toggleRecorderHUD(); });
+    m_showRecorder =
+        add(QStringLiteral("Hide Recorder"), [this] { m_actions.toggleRecorderHUD(); });
     m_menu->addSeparator();
     m_micAudio = add(QStringLiteral("Record Microphone"), [] {
         auto& store = shared();
-        store.setBool(!store.boolForKey(key(keySharedPref_MuteAudio)), key(keySharedPref_MuteAudio));
+        store.setBool(!store.boolForKey(key(keySharedPref_MuteAudio)),
+                      key(keySharedPref_MuteAudio));
     });
     m_systemAudio = add(QStringLiteral("Record System Audio"), [] {
         auto& store = shared();
@@ -270,7 +276,8 @@ void StatusItemController::buildRecordingMenu() {
                 text += QStringLiteral(" [disabled]");
             shown << text;
         }
-        Platform::log(QStringLiteral("The recording menu shows: %@"), shown.join(QStringLiteral(" | ")));
+        Platform::log(QStringLiteral("The recording menu shows: %@"),
+                      shown.join(QStringLiteral(" | ")));
     });
 }
 

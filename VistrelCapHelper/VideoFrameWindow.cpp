@@ -16,8 +16,9 @@ const QColor kOrange(255, 128, 0);
 } // namespace
 
 VideoFrameView::VideoFrameView(int position, const QRectF& frame)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus),
       m_position(position), m_side(kSides[position]), m_top(kTops[position]), m_frame(frame) {
     setObjectName(QStringLiteral("VideoFrameView%1").arg(position));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -51,15 +52,24 @@ void VideoFrameView::paintEvent(QPaintEvent*) {
 QRectF VideoFrameWindow::frameForPosition(int position, const QRectF& r) {
     const double b = kBand;
     switch (position) {
-    case 0: return QRectF(r.x() - b, r.y() + r.height(), b, b);
-    case 1: return QRectF(r.x(), r.y() + r.height(), r.width(), b);
-    case 2: return QRectF(r.x() + r.width(), r.y() + r.height(), b, b);
-    case 3: return QRectF(r.x() - b, r.y(), b, r.height());
-    case 5: return QRectF(r.x() + r.width(), r.y(), b, r.height());
-    case 6: return QRectF(r.x() - b, r.y() - b, b, b);
-    case 7: return QRectF(r.x(), r.y() - b, r.width(), b);
-    case 8: return QRectF(r.x() + r.width(), r.y() - b, b, b);
-    default: return {};
+    case 0:
+        return QRectF(r.x() - b, r.y() + r.height(), b, b);
+    case 1:
+        return QRectF(r.x(), r.y() + r.height(), r.width(), b);
+    case 2:
+        return QRectF(r.x() + r.width(), r.y() + r.height(), b, b);
+    case 3:
+        return QRectF(r.x() - b, r.y(), b, r.height());
+    case 5:
+        return QRectF(r.x() + r.width(), r.y(), b, r.height());
+    case 6:
+        return QRectF(r.x() - b, r.y() - b, b, b);
+    case 7:
+        return QRectF(r.x(), r.y() - b, r.width(), b);
+    case 8:
+        return QRectF(r.x() + r.width(), r.y() - b, b, b);
+    default:
+        return {};
     }
 }
 

@@ -5,9 +5,12 @@
 #include "Platform/Desktop/SystemAppearance.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/Effects/Effects.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/Cloud/VistrelCloud.h"
+#include "Common/Effects/Effects.h"
+#include "Common/Sharing/AuthenticationFlow.h"
+#include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -18,9 +21,6 @@
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Common/Cloud/VistrelCloud.h"
-#include "Common/Sharing/AuthenticationFlow.h"
-#include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Bundle.h"
@@ -147,8 +147,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     // Only one helper of this version per session: a second start ends here, before it can
     // disturb the editor or the running helper.
     Platform::Error error;
-    if (!m_presence.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor, m_version,
-                          [this] { terminate(); }, &error)) {
+    if (!m_presence.start(
+            VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor, m_version,
+            [this] { terminate(); }, &error)) {
         Platform::log(QStringLiteral("Another capture helper runs (%@); this one ends"),
                       error.message);
         return false;
@@ -171,8 +172,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
 
     forceKillHelperApps();
     updateThemeSettings();
-    QObject::connect(&Platform::SystemAppearance::shared(), &Platform::SystemAppearance::appearanceChanged,
-                     m_workspaceMonitor, [this](bool) { themeModeChanged(); });
+    QObject::connect(&Platform::SystemAppearance::shared(),
+                     &Platform::SystemAppearance::appearanceChanged, m_workspaceMonitor,
+                     [this](bool) { themeModeChanged(); });
     // A share this helper runs may need the person to sign in: the wait window stands at the
     // top right, out of the way of what is being captured.
     AuthenticationFlow::shared().setPlacement(AuthenticationFlow::Placement::TopRightWindow);
@@ -180,10 +182,12 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     m_signIn = std::make_unique<HelperSignIn>(
         AuthenticationFlow::shared(),
         HelperSignIn::Services{[this](const QString& url) {
-                                   const bool linked = m_responseServer && m_responseServer->isValid();
+                                   const bool linked =
+                                       m_responseServer && m_responseServer->isValid();
                                    if (!linked)
                                        connectToVistrelSilently(true);
-                                   callEditor(EditorResponseOperations::completeDropboxAuthWithURL, {url});
+                                   callEditor(EditorResponseOperations::completeDropboxAuthWithURL,
+                                              {url});
                                    if (!linked)
                                        killVistrelConnection();
                                },
@@ -195,8 +199,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     m_terminateObserver = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate),
         [this](const Platform::DistributedNotification& notification) {
-            if (!VistrelProcesses::isPeerSender(notification.sender,
-                                                VistrelProcesses::kEditor)) {
+            if (!VistrelProcesses::isPeerSender(notification.sender, VistrelProcesses::kEditor)) {
                 Platform::log(QStringLiteral("Ignored %@ from %@: not the editor"),
                               notification.name, notification.sender);
                 return;
@@ -217,7 +220,8 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
 void VistrelCapHelperServer::performEventTask() {
     if (m_terminating || !m_workspaceMonitor)
         return;
-    if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() && applicationShouldTerminate(false)) {
+    if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() &&
+        applicationShouldTerminate(false)) {
         Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
         // There is no editor to tell; one starting just now is not the one to ask to quit.
         m_tellEditorAtQuit = false;
@@ -239,11 +243,14 @@ bool VistrelCapHelperServer::applicationShouldTerminate(bool askAgain) {
     // One question at a time: events and notifications go on while it is shown.
     m_asking = true;
     Platform::Alert alert;
-    alert.messageText = QCoreApplication::translate("VistrelCapHelperServer", "Sharing in Progress");
-    alert.informativeText = QCoreApplication::translate("VistrelCapHelperServer",
-                                                        "Some of your captures are still in the process of being shared.");
-    alert.buttons = QStringList{QCoreApplication::translate("VistrelCapHelperServer", "Quit Anyway"),
-                                QCoreApplication::translate("VistrelCapHelperServer", "Cancel")};
+    alert.messageText =
+        QCoreApplication::translate("VistrelCapHelperServer", "Sharing in Progress");
+    alert.informativeText = QCoreApplication::translate(
+        "VistrelCapHelperServer",
+        "Some of your captures are still in the process of being shared.");
+    alert.buttons =
+        QStringList{QCoreApplication::translate("VistrelCapHelperServer", "Quit Anyway"),
+                    QCoreApplication::translate("VistrelCapHelperServer", "Cancel")};
     const bool quit = alert.runModal() == Platform::Alert::kFirstButtonReturn;
     m_asking = false;
     m_quitDeclined = !quit;
@@ -273,7 +280,8 @@ void VistrelCapHelperServer::quitHelper() {
     if (m_terminating || m_asking || !applicationShouldTerminate(true))
         return;
     auto& executor = CaptureProfileExecutor::sharedExecutor();
-    VideoRecordingController* recording = executor.isVideoRecordingActive() ? executor.recording() : nullptr;
+    VideoRecordingController* recording =
+        executor.isVideoRecordingActive() ? executor.recording() : nullptr;
     if (!recording) {
         terminate();
         return;
@@ -357,7 +365,9 @@ void VistrelCapHelperServer::addOperations() {
         return std::optional<QVariant>(QVariant());
     });
     const auto query = [this](bool (VistrelCapHelperServer::*read)() const) -> Handler {
-        return [this, read](const QVariantList&, Platform::Error*) { return std::optional<QVariant>((this->*read)()); };
+        return [this, read](const QVariantList&, Platform::Error*) {
+            return std::optional<QVariant>((this->*read)());
+        };
     };
     const auto command = [this](void (VistrelCapHelperServer::*act)()) -> Handler {
         return [this, act](const QVariantList&, Platform::Error*) {
@@ -366,34 +376,41 @@ void VistrelCapHelperServer::addOperations() {
         };
     };
     server.addOperation(Ops::isRecording, query(&VistrelCapHelperServer::isRecording));
-    server.addOperation(Ops::isVideoRecordingActive, query(&VistrelCapHelperServer::isVideoRecordingActive));
+    server.addOperation(Ops::isVideoRecordingActive,
+                        query(&VistrelCapHelperServer::isVideoRecordingActive));
     server.addOperation(Ops::isCapturing, query(&VistrelCapHelperServer::isCapturing));
     server.addOperation(Ops::stopRecording, command(&VistrelCapHelperServer::stopRecording));
-    server.addOperation(Ops::pauseResumeRecording, command(&VistrelCapHelperServer::pauseResumeRecording));
+    server.addOperation(Ops::pauseResumeRecording,
+                        command(&VistrelCapHelperServer::pauseResumeRecording));
     server.addOperation(Ops::cancelRecording, command(&VistrelCapHelperServer::cancelRecording));
     server.addOperation(Ops::startRecording, command(&VistrelCapHelperServer::startRecording));
-    server.addOperation(Ops::toggleRecorderHUD, command(&VistrelCapHelperServer::toggleRecorderHUD));
-    server.addOperation(Ops::showVistrelConnectInfo, [this, noteStandIn](const QVariantList& arguments, Platform::Error* error) {
-        if (!m_vistrelConnectInfo)
-            return noteStandIn("showVistrelConnectInfo:")(arguments, error);
-        // The call returns at once; the window opens on the next turn of the loop.
-        QTimer::singleShot(0, m_workspaceMonitor, [this] {
-            if (m_vistrelConnectInfo)
-                m_vistrelConnectInfo();
-        });
-        return std::optional<QVariant>(QVariant());
-    });
-    server.addOperation(Ops::showHowToCaptureOnboarding, [this](const QVariantList&, Platform::Error*) {
-        showHowToCaptureOnboarding();
-        return std::optional<QVariant>(QVariant());
-    });
+    server.addOperation(Ops::toggleRecorderHUD,
+                        command(&VistrelCapHelperServer::toggleRecorderHUD));
+    server.addOperation(Ops::showVistrelConnectInfo,
+                        [this, noteStandIn](const QVariantList& arguments, Platform::Error* error) {
+                            if (!m_vistrelConnectInfo)
+                                return noteStandIn("showVistrelConnectInfo:")(arguments, error);
+                            // The call returns at once; the window opens on the next turn of the
+                            // loop.
+                            QTimer::singleShot(0, m_workspaceMonitor, [this] {
+                                if (m_vistrelConnectInfo)
+                                    m_vistrelConnectInfo();
+                            });
+                            return std::optional<QVariant>(QVariant());
+                        });
+    server.addOperation(Ops::showHowToCaptureOnboarding,
+                        [this](const QVariantList&, Platform::Error*) {
+                            showHowToCaptureOnboarding();
+                            return std::optional<QVariant>(QVariant());
+                        });
     // Only the editor reaches this (the server checks its caller): the redirects of a share's
     // sign-in that the desktop handed it.
-    server.addOperation(Ops::handleURLEvent, [this](const QVariantList& arguments, Platform::Error*) {
-        if (m_signIn)
-            m_signIn->handleURLEvent(QUrl(arguments.value(0).toString(), QUrl::StrictMode));
-        return std::optional<QVariant>(QVariant());
-    });
+    server.addOperation(
+        Ops::handleURLEvent, [this](const QVariantList& arguments, Platform::Error*) {
+            if (m_signIn)
+                m_signIn->handleURLEvent(QUrl(arguments.value(0).toString(), QUrl::StrictMode));
+            return std::optional<QVariant>(QVariant());
+        });
     server.addOperation(Ops::executeApplescript, answer(QVariant()));
     server.addOperation(Ops::executeApplescriptWithError, answer(QVariant()));
 }
@@ -408,8 +425,7 @@ bool VistrelCapHelperServer::startServer() {
     Platform::Error error;
     if (!m_captureConnection->registerName(QString::fromLatin1(VistrelProcesses::kCaptureServer),
                                            &error)) {
-        Platform::log(QStringLiteral("The capture server could not register: %@"),
-                      error.message);
+        Platform::log(QStringLiteral("The capture server could not register: %@"), error.message);
         m_captureConnection.reset();
         terminate();
         return false;
@@ -457,12 +473,14 @@ bool VistrelCapHelperServer::isConnectedToEditor() const {
     return m_responseServer && m_responseServer->isValid();
 }
 
-bool VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
+bool VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation,
+                                        const QVariantList& arguments) {
     if (!m_responseServer)
         return false;
     Platform::Error error;
     if (!m_responseServer->call(operation.selector, arguments, &error)) {
-        Platform::log(QStringLiteral("The editor did not take %@: %@"), operation.selector, error.message);
+        Platform::log(QStringLiteral("The editor did not take %@: %@"), operation.selector,
+                      error.message);
         if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
             killVistrelConnection();
         return false;
@@ -493,8 +511,9 @@ void VistrelCapHelperServer::showCapturePreferences() {
 }
 
 void VistrelCapHelperServer::updateThemeSettings() {
-    KRKThemeManager::sharedInstance().setThemeKey(
-        Platform::SystemAppearance::shared().isDark() ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    KRKThemeManager::sharedInstance().setThemeKey(Platform::SystemAppearance::shared().isDark()
+                                                      ? QStringLiteral("Dark")
+                                                      : QStringLiteral("Light"));
 }
 
 void VistrelCapHelperServer::themeModeChanged() {
@@ -537,14 +556,15 @@ void VistrelCapHelperServer::launchScriptExecutor() {
     task->setStandardOutputFile(QProcess::nullDevice());
     task->setStandardErrorFile(QProcess::nullDevice());
     QProcess* started = task.get();
-    QObject::connect(started, &QProcess::finished, started, [this, started](int, QProcess::ExitStatus) {
-        if (m_scriptExecutorTask.get() != started)
-            return;
-        Platform::log(QStringLiteral("The script executor ended; its link is dropped"));
-        m_scriptExecutor.reset();
-        // Not deleted inside its own signal.
-        m_scriptExecutorTask.release()->deleteLater();
-    });
+    QObject::connect(
+        started, &QProcess::finished, started, [this, started](int, QProcess::ExitStatus) {
+            if (m_scriptExecutorTask.get() != started)
+                return;
+            Platform::log(QStringLiteral("The script executor ended; its link is dropped"));
+            m_scriptExecutor.reset();
+            // Not deleted inside its own signal.
+            m_scriptExecutorTask.release()->deleteLater();
+        });
     task->start();
     if (!task->waitForStarted(2000)) {
         Platform::log(QStringLiteral("The script executor could not be started"));
@@ -597,12 +617,14 @@ void VistrelCapHelperServer::forceKillHelperApps() {
 void VistrelCapHelperServer::setUpExecutor() {
     auto& executor = CaptureProfileExecutor::sharedExecutor();
     CaptureProfileExecutor::Services services = executor.services();
-    m_notifications = std::make_unique<Platform::UserNotifications>(QString::fromLatin1(Constants::VistrelBundleName));
+    m_notifications = std::make_unique<Platform::UserNotifications>(
+        QString::fromLatin1(Constants::VistrelBundleName));
     services.notify = [this](const QString& title, const QString& text) {
         Platform::UserNotifications::Notification notification;
         notification.title = title;
         notification.body = text;
-        notification.actions = {{QString::fromLatin1(Platform::UserNotifications::kDefaultAction), QStringLiteral("Show")}};
+        notification.actions = {{QString::fromLatin1(Platform::UserNotifications::kDefaultAction),
+                                 QStringLiteral("Show")}};
         m_notifications->deliver(notification, [this](const QString&) { showEditor(); });
     };
     executor.setServices(std::move(services));
@@ -654,7 +676,8 @@ void VistrelCapHelperServer::videoRecordingStarted() {
 }
 
 bool VistrelCapHelperServer::isRecording() const {
-    const VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording();
+    const VideoRecordingController* recording =
+        CaptureProfileExecutor::sharedExecutor().recording();
     return recording && recording->isVideoRecordingActive() && !recording->isPaused();
 }
 
@@ -668,8 +691,11 @@ bool VistrelCapHelperServer::isCapturing() const {
 
 void VistrelCapHelperServer::startRecording() {
     // Record is pressed in the video selection panel of the running capture.
-    const CaptureController* controller = CaptureProfileExecutor::sharedExecutor().captureController();
-    auto* panel = controller ? dynamic_cast<VideoSelectionPanel*>(controller->options()->postController) : nullptr;
+    const CaptureController* controller =
+        CaptureProfileExecutor::sharedExecutor().captureController();
+    auto* panel = controller
+                      ? dynamic_cast<VideoSelectionPanel*>(controller->options()->postController)
+                      : nullptr;
     if (!panel || isVideoRecordingActive()) {
         Platform::log(QStringLiteral("startRecording: no video selection panel is open"));
         return;
@@ -724,7 +750,8 @@ void VistrelCapHelperServer::captureFinishedShouldEdit(bool edit) {
         connectToVistrelSilently(false);
     // The capture is in the pending folder already: a running editor told "edit" takes it
     // from there at once.
-    m_editorTakesCapture = callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit}) && edit;
+    m_editorTakesCapture =
+        callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit}) && edit;
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
@@ -735,53 +762,65 @@ void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
     Platform::Error error;
     // A running editor takes the file from the new start, which hands it over and ends.
     if (!WorkspaceMonitor::openFileWithVistrel(path, &error))
-        Platform::log(QStringLiteral("NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
-                      path, WorkspaceMonitor::urlForMyVistrel(), 1);
+        Platform::log(
+            QStringLiteral(
+                "NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
+            path, WorkspaceMonitor::urlForMyVistrel(), 1);
 }
 
-void VistrelCapHelperServer::displayRegionSelectionTutorial(std::function<void(bool startSelection)> then) {
+void VistrelCapHelperServer::displayRegionSelectionTutorial(
+    std::function<void(bool startSelection)> then) {
     if (!m_tutorialMaker)
         return then(true);
-    m_tutorialWindowController = m_tutorialMaker({QCoreApplication::translate("VistrelCapHelperServer", "How to Capture an Area"),
-                                                  QCoreApplication::translate("VistrelCapHelperServer", "Let Me Try!"),
-                                                  {}, QStringLiteral("SelectionHelp")});
+    m_tutorialWindowController = m_tutorialMaker(
+        {QCoreApplication::translate("VistrelCapHelperServer", "How to Capture an Area"),
+         QCoreApplication::translate("VistrelCapHelperServer", "Let Me Try!"),
+         {},
+         QStringLiteral("SelectionHelp")});
     // The handler runs inside the tutorial's own close: what follows waits for its windows
     // to be gone from the screens.
-    m_tutorialWindowController->setCloseTutorialWindowHandler([then](bool finish, bool, bool error) {
-        Platform::Clock::system().after(std::chrono::milliseconds(100), [then, finish, error] {
-            if (finish && !error)
-                Platform::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("showRegionSelectionTutorial"));
-            then(finish);
+    m_tutorialWindowController->setCloseTutorialWindowHandler(
+        [then](bool finish, bool, bool error) {
+            Platform::Clock::system().after(std::chrono::milliseconds(100), [then, finish, error] {
+                if (finish && !error)
+                    Platform::UserDefaults::standardUserDefaults().setBool(
+                        false, QStringLiteral("showRegionSelectionTutorial"));
+                then(finish);
+            });
         });
-    });
     m_tutorialWindowController->showTutorialWindow();
 }
 
-void VistrelCapHelperServer::displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion,
-                                                                            std::function<void()> cancel) {
+void VistrelCapHelperServer::displayPanoramicScrollingTutorialWithCompletion(
+    std::function<void()> completion, std::function<void()> cancel) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     if (!shared.boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)) || !m_tutorialMaker)
         return completion();
-    m_tutorialWindowController = m_tutorialMaker({QCoreApplication::translate("VistrelCapHelperServer", "How to do a Panoramic Capture"),
-                                                  QCoreApplication::translate("VistrelCapHelperServer", "Got it!"),
-                                                  QCoreApplication::translate("VistrelCapHelperServer", "Learn More"),
-                                                  QStringLiteral("PanoramicCaptureAnimationMac")});
-    m_tutorialWindowController->setCloseTutorialWindowHandler([completion, cancel](bool finish, bool scrolling, bool error) {
-        Platform::Clock::system().after(std::chrono::milliseconds(100), [=] {
-            if (scrolling) {
-                HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("ONBOARDING_PANORAMIC"));
-                return cancel();
-            }
-            if (!finish)
-                return cancel();
-            if (!error) {
-                auto& store = VistrelSharedUserDefaults::standardUserDefaults();
-                store.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
-                store.setBool(true, QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
-            }
-            completion();
+    m_tutorialWindowController = m_tutorialMaker(
+        {QCoreApplication::translate("VistrelCapHelperServer", "How to do a Panoramic Capture"),
+         QCoreApplication::translate("VistrelCapHelperServer", "Got it!"),
+         QCoreApplication::translate("VistrelCapHelperServer", "Learn More"),
+         QStringLiteral("PanoramicCaptureAnimationMac")});
+    m_tutorialWindowController->setCloseTutorialWindowHandler(
+        [completion, cancel](bool finish, bool scrolling, bool error) {
+            Platform::Clock::system().after(std::chrono::milliseconds(100), [=] {
+                if (scrolling) {
+                    HelpLauncher::shared().launchHelpWithRedirect(
+                        QStringLiteral("ONBOARDING_PANORAMIC"));
+                    return cancel();
+                }
+                if (!finish)
+                    return cancel();
+                if (!error) {
+                    auto& store = VistrelSharedUserDefaults::standardUserDefaults();
+                    store.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
+                    store.setBool(
+                        true,
+                        QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+                }
+                completion();
+            });
         });
-    });
     m_tutorialWindowController->showTutorialWindow();
 }
 
@@ -789,5 +828,6 @@ void VistrelCapHelperServer::showHowToCaptureOnboarding() {
     Platform::log(QStringLiteral("The editor asks how to capture"));
     // Called from the editor's call: the panel opens once that call has been answered.
     if (m_howToCaptureOnboarding)
-        Platform::Clock::system().after(std::chrono::milliseconds(10), [handler = m_howToCaptureOnboarding] { handler(); });
+        Platform::Clock::system().after(std::chrono::milliseconds(10),
+                                        [handler = m_howToCaptureOnboarding] { handler(); });
 }

@@ -60,8 +60,8 @@ class VistrelCapHelperServer : public EventTask,
                                public std::enable_shared_from_this<VistrelCapHelperServer> {
 public:
     // The version the helper reports; tests start it with another one.
-    explicit VistrelCapHelperServer(const QString& version = QString::fromLatin1(
-                                        VistrelProcesses::kVersion));
+    explicit VistrelCapHelperServer(
+        const QString& version = QString::fromLatin1(VistrelProcesses::kVersion));
     ~VistrelCapHelperServer() override;
 
     static VistrelCapHelperServer* sharedInstance();
@@ -114,19 +114,26 @@ public:
     void displayRegionSelectionTutorial(std::function<void(bool startSelection)> then);
     // "How to do a Panoramic Capture", shown only while "autoShowOnboarding" is on: `completion`
     // goes on with the capture, `cancel` ends it ("Learn More" opens the panoramic help first).
-    void displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion, std::function<void()> cancel);
+    void displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion,
+                                                         std::function<void()> cancel);
     CaptureTutorial* tutorialWindowController() const { return m_tutorialWindowController.get(); }
     // The editor's request to show how to connect a mobile device: the sharing window opens.
-    void setVistrelConnectInfoHandler(std::function<void()> handler) { m_vistrelConnectInfo = std::move(handler); }
+    void setVistrelConnectInfoHandler(std::function<void()> handler) {
+        m_vistrelConnectInfo = std::move(handler);
+    }
     // Told when a capture starts (true) and when it is cleaned up (false).
-    void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
+    void setCaptureCourseHandler(std::function<void(bool running)> handler) {
+        m_captureCourse = std::move(handler);
+    }
 
     bool connectToScriptExecutor();
     void killScriptExecutorConnection();
     // Starts the executor as our child and links to it a second later. Its end drops the link.
     void launchScriptExecutor();
     // The link to the executor; null while there is none.
-    std::shared_ptr<Platform::RemoteObjectProxy> appleScriptExecutor() const { return m_scriptExecutor; }
+    std::shared_ptr<Platform::RemoteObjectProxy> appleScriptExecutor() const {
+        return m_scriptExecutor;
+    }
     static void forceKillHelperApps();
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }

@@ -30,33 +30,38 @@ const HandlerRow kHandlers[] = {
     {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed",
      &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
     {CaptureModes::Image, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
-    {CaptureModes::WindowPicker, "exposeHotkeyPressed", &VistrelCapHelperServer::windowPickerHotkeyPressed},
+    {CaptureModes::WindowPicker, "exposeHotkeyPressed",
+     &VistrelCapHelperServer::windowPickerHotkeyPressed},
     {CaptureModes::Menu, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
     {CaptureModes::Video, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
     {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed",
      &VistrelCapHelperServer::repeatLastCaptureHotkeyPressed},
     {CaptureModes::StartPauseRecording, "startPauseRecordingHotkeyPressed",
      &VistrelCapHelperServer::startPauseRecordingHotkeyPressed},
-    {CaptureModes::ToggleWebcam, "toggleWebcamHotkeyPressed", &VistrelCapHelperServer::toggleWebcamHotkeyPressed},
-    {CaptureModes::WebPagePaste, "webPagePasteHotkeyPressed", &VistrelCapHelperServer::webPagePasteHotkeyPressed},
+    {CaptureModes::ToggleWebcam, "toggleWebcamHotkeyPressed",
+     &VistrelCapHelperServer::toggleWebcamHotkeyPressed},
+    {CaptureModes::WebPagePaste, "webPagePasteHotkeyPressed",
+     &VistrelCapHelperServer::webPagePasteHotkeyPressed},
 };
 
 // Registered at launch, in this order.
-constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne,     CaptureModes::Image,
-                                               CaptureModes::WindowPicker, CaptureModes::Menu,
-                                               CaptureModes::Video,        CaptureModes::RepeatLastCapture,
-                                               CaptureModes::OneClickAllInOne};
+constexpr CaptureModes::Mode kLaunchModes[] = {
+    CaptureModes::AllInOne,        CaptureModes::Image,
+    CaptureModes::WindowPicker,    CaptureModes::Menu,
+    CaptureModes::Video,           CaptureModes::RepeatLastCapture,
+    CaptureModes::OneClickAllInOne};
 
 constexpr CaptureModes::Mode kToggleWebcamMode = CaptureModes::ToggleWebcam;
 constexpr CaptureModes::Mode kStartPauseMode = CaptureModes::StartPauseRecording;
 // W with Control+Shift.
-const KeyCombo kToggleWebcamCombo{KeyCodes::kWKeyCode, Platform::Display::StoredModifier::kControl |
-                                                           Platform::Display::StoredModifier::kShift};
+const KeyCombo kToggleWebcamCombo{KeyCodes::kWKeyCode,
+                                  Platform::Display::StoredModifier::kControl |
+                                      Platform::Display::StoredModifier::kShift};
 
 // A saved preset's capture, started by its hot key or by the region key.
 void startCaptureForPreset(const CaptureProfile& profile) {
-    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), profile.captureType,
-                  qint32(CaptureProfileExecutor::selectionTypeOf(profile)));
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"),
+                  profile.captureType, qint32(CaptureProfileExecutor::selectionTypeOf(profile)));
     CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
 }
 
@@ -64,14 +69,16 @@ void startCaptureForPreset(const CaptureProfile& profile) {
 void startCaptureForMode(CaptureModes::Mode mode) {
     const std::optional<ModeCapture> capture = captureForCaptureMode(mode);
     if (capture)
-        CaptureProfileExecutor::sharedExecutor().startCaptureForType(capture->type, capture->selection);
+        CaptureProfileExecutor::sharedExecutor().startCaptureForType(capture->type,
+                                                                     capture->selection);
 }
 
 } // namespace
 
 void VistrelCapHelperServer::setupHotkeys() {
     HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
-    manager.setHotkeyTarget(std::shared_ptr<HotkeyTarget>(shared_from_this(), static_cast<HotkeyTarget*>(this)));
+    manager.setHotkeyTarget(
+        std::shared_ptr<HotkeyTarget>(shared_from_this(), static_cast<HotkeyTarget*>(this)));
     QList<CaptureModes::Mode> modes;
     for (const HandlerRow& row : kHandlers)
         modes << row.mode;
@@ -87,8 +94,9 @@ void VistrelCapHelperServer::setupHotkeys() {
         const qint64 flags = store.integerForKey(HotkeyObserver::flagsKeyForKeyCodeKey(codeKey));
         const KeyCombo combo{store.integerForKey(codeKey), flags < 0 ? 0u : quint64(flags)};
         const quint32 mode = HotkeyObserver::captureModeForKeyCodeKey(codeKey);
-        Platform::log(QStringLiteral("Capture mode %d now has the hot key %@"), mode,
-                      Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
+        Platform::log(
+            QStringLiteral("Capture mode %d now has the hot key %@"), mode,
+            Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
         shared.registerHotkey(combo, mode);
     });
     m_hotkeyObserver->beginMakingObservations();
@@ -130,7 +138,8 @@ void VistrelCapHelperServer::performHotkeyAction(CaptureModes::Mode mode) {
 void VistrelCapHelperServer::regionHotkeyPressed() {
     // The current preset (an All-in-One capture ends as an image: the image-or-video choice
     // is not built).
-    const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
+    const CaptureProfileRef current =
+        CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)
         return startCaptureForMode(CaptureModes::AllInOne);
     startCaptureForPreset(*current);

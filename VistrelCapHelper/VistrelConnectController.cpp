@@ -39,7 +39,8 @@ QString key(const char* name) {
 } // namespace
 
 std::shared_ptr<VistrelConnectController> VistrelConnectController::create(Services services) {
-    std::shared_ptr<VistrelConnectController> controller(new VistrelConnectController(std::move(services)));
+    std::shared_ptr<VistrelConnectController> controller(
+        new VistrelConnectController(std::move(services)));
     controller->initialize();
     return controller;
 }
@@ -48,15 +49,19 @@ VistrelConnectController* VistrelConnectController::sharedInstance() {
     return g_shared.get();
 }
 
-void VistrelConnectController::setSharedInstance(std::shared_ptr<VistrelConnectController> controller) {
+void VistrelConnectController::setSharedInstance(
+    std::shared_ptr<VistrelConnectController> controller) {
     g_shared = std::move(controller);
 }
 
 VistrelConnectController::VistrelConnectController(Services services)
-    : m_services(std::move(services)), m_clock(m_services.clock ? m_services.clock : &Platform::Clock::system()),
-      m_database(m_services.database ? m_services.database : KRVConnectServerDatabase::database(*m_clock)),
+    : m_services(std::move(services)),
+      m_clock(m_services.clock ? m_services.clock : &Platform::Clock::system()),
+      m_database(m_services.database ? m_services.database
+                                     : KRVConnectServerDatabase::database(*m_clock)),
       m_uploadFolder(m_services.uploadFolder.isEmpty()
-                         ? QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QStringLiteral("MobileUploads"))
+                         ? QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                               .filePath(QStringLiteral("MobileUploads"))
                          : m_services.uploadFolder) {}
 
 void VistrelConnectController::initialize() {
@@ -71,11 +76,14 @@ void VistrelConnectController::initialize() {
             });
         };
     };
-    m_observers.push_back(shared().addObserver(key(keySharedPref_krvConnect), onMain(&VistrelConnectController::applyKRVConnectPref)));
-    m_observers.push_back(shared().addObserver(key(keySharedPref_krvConnectFullSizeImages),
-                                               onMain(&VistrelConnectController::applyFullSizeImagePref)));
-    m_observers.push_back(shared().addObserver(key(keySharedPref_krvConnectFriendlyName),
-                                               onMain(&VistrelConnectController::applyFriendlyName)));
+    m_observers.push_back(shared().addObserver(
+        key(keySharedPref_krvConnect), onMain(&VistrelConnectController::applyKRVConnectPref)));
+    m_observers.push_back(
+        shared().addObserver(key(keySharedPref_krvConnectFullSizeImages),
+                             onMain(&VistrelConnectController::applyFullSizeImagePref)));
+    m_observers.push_back(
+        shared().addObserver(key(keySharedPref_krvConnectFriendlyName),
+                             onMain(&VistrelConnectController::applyFriendlyName)));
     if (m_services.sleepWake) {
         m_sleepWakeToken = m_services.sleepWake->observe([weak](bool goingToSleep) {
             if (auto self = weak.lock())
@@ -98,12 +106,14 @@ VistrelConnectController::~VistrelConnectController() {
 }
 
 void VistrelConnectController::start() {
-    const quint64 port = static_cast<quint64>(std::max<qint64>(0, shared().integerForKey(key(keySharedPref_krvConnectPort))));
+    const quint64 port = static_cast<quint64>(
+        std::max<qint64>(0, shared().integerForKey(key(keySharedPref_krvConnectPort))));
     const QString name = shared().stringForKey(key(keySharedPref_krvConnectFriendlyName));
     auto environment = m_services.environment.value_or(KRVConnectServer::Environment::system());
     if (!environment.clock)
         environment.clock = m_clock;
-    m_server = std::make_unique<KRVConnectServer>(port, QStringLiteral("vistrel"), name, m_database, environment);
+    m_server = std::make_unique<KRVConnectServer>(port, QStringLiteral("vistrel"), name, m_database,
+                                                  environment);
     applyFullSizeImagePref();
     Platform::Error error;
     if (m_server->startWithError(&error)) {
@@ -115,7 +125,8 @@ void VistrelConnectController::start() {
             m_startErrorObserver();
         return;
     }
-    Platform::log(QStringLiteral("VistrelConnectController - serverStartError = %@"), error.description());
+    Platform::log(QStringLiteral("VistrelConnectController - serverStartError = %@"),
+                  error.description());
     m_serverStartError = error;
     if (m_startErrorObserver)
         m_startErrorObserver();
@@ -123,8 +134,9 @@ void VistrelConnectController::start() {
 }
 
 void VistrelConnectController::stop() {
-    shared().setVistrelConnectState(m_serverStartError.isNull() ? VistrelSharedUserDefaults::ConnectStateOff
-                                                                : VistrelSharedUserDefaults::ConnectStateFailed);
+    shared().setVistrelConnectState(m_serverStartError.isNull()
+                                        ? VistrelSharedUserDefaults::ConnectStateOff
+                                        : VistrelSharedUserDefaults::ConnectStateFailed);
     // Every upload in flight hears that its server was stopped before this returns.
     m_server.reset();
     m_code.reset();
@@ -143,7 +155,8 @@ void VistrelConnectController::applyFullSizeImagePref() {
         return;
     const bool full = shared().boolForKey(key(keySharedPref_krvConnectFullSizeImages));
     if (full)
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullsize Tavix"), QStringLiteral("Story"));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullsize Tavix"),
+                                                          QStringLiteral("Story"));
     m_server->setMaximumImageDimension(full ? 0 : 1024);
 }
 
@@ -164,7 +177,8 @@ void VistrelConnectController::showConnectMobileDevicesPanel() {
         // The observation runs on the main queue; the window needs the server now.
         applyKRVConnectPref();
     }
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Connect Mobile"), QStringLiteral("Story"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Connect Mobile"),
+                                                      QStringLiteral("Story"));
     m_userWantsToKeepWindowOpen = m_services.alternateKeyHeld && m_services.alternateKeyHeld();
     m_window = new VistrelConnectWindowController(*this, *m_clock);
     m_window->show();
@@ -243,7 +257,8 @@ void VistrelConnectController::fileReceiverWillReceiveFile(const ReceivedFile& f
         closeWindow();
 }
 
-void VistrelConnectController::fileReceiverDidReceiveProgress(const ReceivedFile& file, double fraction) {
+void VistrelConnectController::fileReceiverDidReceiveProgress(const ReceivedFile& file,
+                                                              double fraction) {
     // A late report of a file that already ended shows nothing.
     if (m_progress.contains(file.transfer))
         updateProgress(fraction, file);
@@ -256,13 +271,15 @@ void VistrelConnectController::fileReceiverDidCancelFile(const ReceivedFile& fil
     reportError(file, Platform::Error{QString::fromLatin1(kErrorDomain), -1, text});
 }
 
-void VistrelConnectController::fileReceiverDidReceiveError(const ReceivedFile& file, const Platform::Error& error) {
+void VistrelConnectController::fileReceiverDidReceiveError(const ReceivedFile& file,
+                                                           const Platform::Error& error) {
     endProgressForFile(file);
     reportError(file, error);
 }
 
 void VistrelConnectController::reportError(const ReceivedFile& file, const Platform::Error& error) {
-    Platform::log(QStringLiteral("VistrelConnectController receiveError = %@"), error.description());
+    Platform::log(QStringLiteral("VistrelConnectController receiveError = %@"),
+                  error.description());
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Informational;
     alert.messageText = tr("Error Receiving File");
@@ -270,7 +287,8 @@ void VistrelConnectController::reportError(const ReceivedFile& file, const Platf
     QString description = error.message;
     if (description.endsWith(QLatin1Char('.')))
         description.chop(1);
-    alert.informativeText = tr("Vistrel failed to receive the file “%1” %2.").arg(file.displayName, description);
+    alert.informativeText =
+        tr("Vistrel failed to receive the file “%1” %2.").arg(file.displayName, description);
     alert.runModal();
 }
 
@@ -280,28 +298,32 @@ void VistrelConnectController::rejectFile(const ReceivedFile& file) {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Informational;
     alert.messageText = tr("Unexpected File");
-    alert.informativeText =
-        tr("The file “%1” was rejected by Vistrel.  The file may be damaged or in an unsupported format.").arg(file.displayName);
+    alert.informativeText = tr("The file “%1” was rejected by Vistrel.  The file may be damaged or "
+                               "in an unsupported format.")
+                                .arg(file.displayName);
     alert.runModal();
 }
 
 void VistrelConnectController::notifyUserAboutFile(const QString& archivePath) {
     if (m_services.notify)
-        m_services.notify(tr("File Received"),
-                          tr("The file “%1” was received via Mobile Sharing and added to the Capture Tray.")
-                              .arg(QFileInfo(archivePath).fileName()));
+        m_services.notify(
+            tr("File Received"),
+            tr("The file “%1” was received via Mobile Sharing and added to the Capture Tray.")
+                .arg(QFileInfo(archivePath).fileName()));
 }
 
 void VistrelConnectController::fileReceiverDidReceiveFile(const ReceivedFile& file) {
     endProgressForFile(file);
-    const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(file.path).suffix().toLower());
+    const QString type =
+        Platform::TypeIdentifiers::typeForExtension(QFileInfo(file.path).suffix().toLower());
     std::shared_ptr<VistrelCapture> capture;
     bool isImage = false;
     if (Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.image"))) {
         Platform::Error error;
         auto decoded = Platform::ImageCodecs::readFile(file.path, &error);
         if (!decoded) {
-            Platform::log(QStringLiteral("The received picture could not be read: %@"), error.description());
+            Platform::log(QStringLiteral("The received picture could not be read: %@"),
+                          error.description());
             return rejectFile(file);
         }
         auto image = VistrelImageCapture::createWithBitmap(decoded->bitmap);
@@ -316,17 +338,20 @@ void VistrelConnectController::fileReceiverDidReceiveFile(const ReceivedFile& fi
         return rejectFile(file);
     }
     Platform::Error error;
-    const auto written = m_services.writeCaptureInfo ? m_services.writeCaptureInfo(capture, &error) : std::nullopt;
+    const auto written =
+        m_services.writeCaptureInfo ? m_services.writeCaptureInfo(capture, &error) : std::nullopt;
     // The picture's pixels are in the archive now; a movie stays where its capture points.
     if (isImage)
         QFile::remove(file.path);
     if (!written) {
-        Platform::log(QStringLiteral("The received file's capture was not written: %@"), error.description());
+        Platform::log(QStringLiteral("The received file's capture was not written: %@"),
+                      error.description());
         reportError(file, error);
         return;
     }
     notifyUserAboutFile(*written);
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Tavix Import"), QStringLiteral("Story"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Tavix Import"),
+                                                      QStringLiteral("Story"));
 }
 
 void VistrelConnectController::receiveSleepNotification() {

@@ -37,7 +37,8 @@ public:
         std::function<void(const QString& title, const QString& text)> notify;
         // Writes a received capture into the pending folder and hands it on; its path, or
         // none with the error.
-        std::function<std::optional<QString>(const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error)>
+        std::function<std::optional<QString>(const std::shared_ptr<VistrelCapture>& capture,
+                                             Platform::Error* error)>
             writeCaptureInfo;
         std::shared_ptr<Platform::SleepWakeSource> sleepWake;
         // The system's when null.
@@ -81,7 +82,9 @@ public:
     KRVConnectServer* server() const { return m_server.get(); }
     const Platform::Error& serverStartError() const { return m_serverStartError; }
     // Told when the start error changes (the window observes it).
-    void setServerStartErrorObserver(std::function<void()> observer) { m_startErrorObserver = std::move(observer); }
+    void setServerStartErrorObserver(std::function<void()> observer) {
+        m_startErrorObserver = std::move(observer);
+    }
     bool serverStartedAutomatically() const { return m_serverStartedAutomatically; }
     bool serverDidReceiveSomething() const { return m_serverDidReceiveSomething; }
 
@@ -90,7 +93,8 @@ public:
     void fileReceiverDidReceiveProgress(const ReceivedFile& file, double fraction) override;
     void fileReceiverDidReceiveFile(const ReceivedFile& file) override;
     void fileReceiverDidCancelFile(const ReceivedFile& file) override;
-    void fileReceiverDidReceiveError(const ReceivedFile& file, const Platform::Error& error) override;
+    void fileReceiverDidReceiveError(const ReceivedFile& file,
+                                     const Platform::Error& error) override;
     QString fileReceiverDestinationFolder() const override { return m_uploadFolder; }
 
     void receiveSleepNotification();

@@ -40,7 +40,9 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     // The instructions read as part of the window, not as a field to type into.
     m_companionInstructions->viewport()->setAutoFillBackground(false);
     m_companionInstructions->setMinimumWidth(300);
-    m_keyringNote = new QLabel(tr("No keyring is running: phones paired now stay paired only until Vistrel quits."), codePage);
+    m_keyringNote = new QLabel(
+        tr("No keyring is running: phones paired now stay paired only until Vistrel quits."),
+        codePage);
     m_keyringNote->setWordWrap(true);
     m_forget = new QPushButton(tr("Forget Paired Devices"), codePage);
     connect(m_forget, &QPushButton::clicked, this, [this] {
@@ -75,16 +77,20 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
 
     // windowDidLoad: the switch and the start error are followed; the instructions loaded.
     m_connectObserver = VistrelSharedUserDefaults::standardUserDefaults().addObserver(
-        QString::fromLatin1(keySharedPref_krvConnect), [this](const Platform::UserDefaults::Change&) {
-            Platform::DispatchQueue::main()->async([window = QPointer<VistrelConnectWindowController>(this)] {
-                if (window)
-                    window->scheduleUpdate();
-            });
+        QString::fromLatin1(keySharedPref_krvConnect),
+        [this](const Platform::UserDefaults::Change&) {
+            Platform::DispatchQueue::main()->async(
+                [window = QPointer<VistrelConnectWindowController>(this)] {
+                    if (window)
+                        window->scheduleUpdate();
+                });
         });
     m_controller.setServerStartErrorObserver([this] { scheduleUpdate(); });
-    m_companionInstructions->setTextFromFileResource(QStringLiteral("companionInstructions.html"), kLinkColor);
+    m_companionInstructions->setTextFromFileResource(QStringLiteral("companionInstructions.html"),
+                                                     kLinkColor);
     updateControls();
-    m_codeCheck = m_clock.schedule(std::chrono::seconds(30), [this] { updateControls(); }, true);
+    m_codeCheck = m_clock.schedule(
+        std::chrono::seconds(30), [this] { updateControls(); }, true);
 }
 
 VistrelConnectWindowController::~VistrelConnectWindowController() {
@@ -96,7 +102,8 @@ void VistrelConnectWindowController::scheduleUpdate() {
 }
 
 void VistrelConnectWindowController::updateControls() {
-    const QImage image = m_controller.connectionImageWithWidth(m_imageView ? m_imageView->width() : 0);
+    const QImage image =
+        m_controller.connectionImageWithWidth(m_imageView ? m_imageView->width() : 0);
     m_imageView->setPixmap(QPixmap::fromImage(image));
     const bool enabled = VistrelSharedUserDefaults::standardUserDefaults().vistrelConnectEnabled();
     m_keyringNote->setVisible(!m_controller.pairingsPersist());
@@ -112,7 +119,8 @@ void VistrelConnectWindowController::setErrorInstructionsForError() {
     const Platform::Error& error = m_controller.serverStartError();
     const bool noAddress = error.domain == QLatin1String(KRVConnectServer::kErrorDomain) &&
                            error.code == KRVConnectServer::kNoAddress;
-    m_errorResource = noAddress ? QStringLiteral("errorHelp-KRVConnErr1.html") : QStringLiteral("errorHelp.html");
+    m_errorResource =
+        noAddress ? QStringLiteral("errorHelp-KRVConnErr1.html") : QStringLiteral("errorHelp.html");
     m_errorInstructions->setTextFromFileResource(m_errorResource, kLinkColor);
 }
 

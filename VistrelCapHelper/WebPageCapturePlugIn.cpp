@@ -2,6 +2,7 @@
 // meets the window that links the browser engine.
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 
-extern "C" __attribute__((visibility("default"))) WebPageCaptureWindow* vistrelMakeWebPageCaptureWindow() {
+extern "C" __attribute__((visibility("default"))) WebPageCaptureWindow*
+vistrelMakeWebPageCaptureWindow() {
     return new WebPageCaptureWindowController();
 }

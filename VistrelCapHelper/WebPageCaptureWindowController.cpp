@@ -69,16 +69,15 @@ WebPageCaptureWindowController::WebPageCaptureWindowController()
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWindow(); });
 
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(
-        QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
-        [this](const Platform::Notification&) { dismissWindow(); }));
+    m_observers.push_back(
+        center.addObserver(QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
+                           [this](const Platform::Notification&) { dismissWindow(); }));
     for (const char* name :
          {WebPageCapturer::kFailedNotification, WebPageCapturer::kCancelledNotification}) {
         // The capturer posts these from inside its own calls: it is stopped, not destroyed.
-        m_observers.push_back(center.addObserver(QString::fromLatin1(name), nullptr,
-                                                 [this](const Platform::Notification&) {
-                                                     stopCapturer();
-                                                 }));
+        m_observers.push_back(
+            center.addObserver(QString::fromLatin1(name), nullptr,
+                               [this](const Platform::Notification&) { stopCapturer(); }));
     }
 }
 
@@ -129,9 +128,10 @@ void WebPageCaptureWindowController::setTheCorrectInfoImage() {
         QString::fromLatin1(keySharedPref_ShowCaptureWindow));
     m_infoImageName = captureWindowShown ? QStringLiteral("URLDragAssist_CapWindow")
                                          : QStringLiteral("URLDragAssist_Menu");
-    m_imageView->setText(captureWindowShown
-                             ? QStringLiteral("Type or paste a web address, or drop one on the capture window.")
-                             : QStringLiteral("Type or paste a web address."));
+    m_imageView->setText(
+        captureWindowShown
+            ? QStringLiteral("Type or paste a web address, or drop one on the capture window.")
+            : QStringLiteral("Type or paste a web address."));
 }
 
 QString WebPageCaptureWindowController::validateString(const QString& string) {

@@ -20,23 +20,28 @@ constexpr int kStillStepsToEnd = 2;
 constexpr qint64 kStartWaitMs = 1000;
 
 qint64 steadyNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-WheelScrollingCapturer::WheelScrollingCapturer(ScrollingCaptureDescription description, Environment environment)
+WheelScrollingCapturer::WheelScrollingCapturer(ScrollingCaptureDescription description,
+                                               Environment environment)
     : m_description(std::move(description)), m_environment(std::move(environment)) {
     if (!m_environment.now)
         m_environment.now = steadyNow;
     if (!m_environment.sleep)
-        m_environment.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+        m_environment.sleep = [](std::chrono::milliseconds pause) {
+            std::this_thread::sleep_for(pause);
+        };
     if (!m_environment.measure)
         m_environment.measure = phaseCorrelationShift;
 }
 
-int WheelScrollingCapturer::phaseCorrelationShift(const QImage& before, const QImage& after, bool vertical) {
+int WheelScrollingCapturer::phaseCorrelationShift(const QImage& before, const QImage& after,
+                                                  bool vertical) {
     if (before.size() != after.size() || before.isNull())
         return 0;
     ScrollingCapture::PhaseCorrelationTranslationDetector detector(
@@ -82,7 +87,8 @@ QImage WheelScrollingCapturer::settledAfter(const QImage& before) {
     return last;
 }
 
-bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error) {
+bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&)>& frame,
+                                          Platform::Error* error) {
     const bool vertical = m_description.direction == 1;
     if ((m_description.direction != 1 && m_description.direction != 2) || !m_environment.input ||
         !m_environment.windows || m_description.viewport.isEmpty()) {
@@ -91,7 +97,8 @@ bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&
     }
     const Wheel forwards = vertical ? Wheel::Down : Wheel::Right;
     const Wheel backwards = vertical ? Wheel::Up : Wheel::Left;
-    const int extentPerFrame = vertical ? m_description.viewport.height() : m_description.viewport.width();
+    const int extentPerFrame =
+        vertical ? m_description.viewport.height() : m_description.viewport.width();
     const int across = vertical ? m_description.viewport.width() : m_description.viewport.height();
 
     // The selection's overlay may still be going away when the capture starts.
@@ -156,12 +163,16 @@ bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&
         ++m_frames;
         previous = next;
     }
-    m_movedNothing = !m_cancelled && !m_stopped && m_frames == 1 && m_clicks > 0 && still >= kStillStepsToEnd;
+    m_movedNothing =
+        !m_cancelled && !m_stopped && m_frames == 1 && m_clicks > 0 && still >= kStillStepsToEnd;
     // Where the person left it; what the window does with the clicks is its own affair.
     if (m_clicks > 0 && pointerOnTarget())
         m_environment.input->wheel(backwards, m_clicks);
-    Platform::log(QStringLiteral("Wheel scrolling ended after %d frames and %d clicks: %@"), m_frames, m_clicks,
-                  m_cancelled ? QStringLiteral("cancelled") : m_stopped ? QStringLiteral("stopped") : m_endReason);
+    Platform::log(QStringLiteral("Wheel scrolling ended after %d frames and %d clicks: %@"),
+                  m_frames, m_clicks,
+                  m_cancelled ? QStringLiteral("cancelled")
+                  : m_stopped ? QStringLiteral("stopped")
+                              : m_endReason);
     if (m_cancelled)
         return false;
     if (m_frames < 2 && !m_stopped)

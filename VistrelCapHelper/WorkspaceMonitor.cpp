@@ -22,8 +22,8 @@ QString WorkspaceMonitor::urlForMyVistrel() {
 
 QString WorkspaceMonitor::launchArgument(const QString& argument, const QString& value,
                                          const QString& additionalInfo) {
-    return QStringLiteral("%1 %2 %3").arg(
-        argument, value, additionalInfo.isNull() ? QStringLiteral("(null)") : additionalInfo);
+    return QStringLiteral("%1 %2 %3")
+        .arg(argument, value, additionalInfo.isNull() ? QStringLiteral("(null)") : additionalInfo);
 }
 
 bool WorkspaceMonitor::launchVistrelWithArgument(const QString& argument, const QString& value,
@@ -55,4 +55,3 @@ bool WorkspaceMonitor::launchVistrelAndCheckForUpdates() {
     return launchVistrelWithArgument(QStringLiteral("-launchWindow"),
                                      QStringLiteral("CheckForUpdates"));
 }
-

@@ -45,4 +45,3 @@ Q_SIGNALS:
 private:
     PeerWatch* m_editor = nullptr;
 };
-

@@ -29,11 +29,14 @@ KRVCaptureErrorHandler::KRVCaptureErrorHandler(std::shared_ptr<KRVCapture::Recor
 
 KRVCaptureErrorHandler::~KRVCaptureErrorHandler() = default;
 
-std::shared_ptr<KRVCaptureErrorHandler> KRVCaptureErrorHandler::create(std::shared_ptr<KRVCapture::Recorder> recorder) {
+std::shared_ptr<KRVCaptureErrorHandler>
+KRVCaptureErrorHandler::create(std::shared_ptr<KRVCapture::Recorder> recorder) {
     return std::shared_ptr<KRVCaptureErrorHandler>(new KRVCaptureErrorHandler(std::move(recorder)));
 }
 
-void KRVCaptureErrorHandler::setPoster(std::function<void(const QString&)> post) { poster() = std::move(post); }
+void KRVCaptureErrorHandler::setPoster(std::function<void(const QString&)> post) {
+    poster() = std::move(post);
+}
 
 void KRVCaptureErrorHandler::observerUpdate() {
     switch (recorder ? recorder->state() : 0) {
@@ -49,7 +52,8 @@ void KRVCaptureErrorHandler::observerUpdate() {
         if (!app || QThread::currentThread() == app->thread())
             postNow(name);
         else
-            QMetaObject::invokeMethod(app, [name] { postNow(name); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [name] { postNow(name); }, Qt::QueuedConnection);
         break;
     }
     default:

@@ -11,7 +11,8 @@
 class KRVCaptureErrorHandler : public KRVCapture::Observer,
                                public std::enable_shared_from_this<KRVCaptureErrorHandler> {
 public:
-    static std::shared_ptr<KRVCaptureErrorHandler> create(std::shared_ptr<KRVCapture::Recorder> recorder);
+    static std::shared_ptr<KRVCaptureErrorHandler>
+    create(std::shared_ptr<KRVCapture::Recorder> recorder);
     ~KRVCaptureErrorHandler() override;
     void observerUpdate() override;
 

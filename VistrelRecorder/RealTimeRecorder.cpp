@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kDomain = "VistrelRecorder";
 constexpr const char* kStrings = "VistrelRecorder";
 
-QString temporaryFolder() { return Platform::Paths::temporaryDirectory(); }
+QString temporaryFolder() {
+    return Platform::Paths::temporaryDirectory();
+}
 
 bool invalid(Platform::Error* error, int code, const QString& message) {
     return Platform::fail(error, kDomain, code, message);
@@ -33,7 +35,8 @@ bool invalid(Platform::Error* error, int code, const QString& message) {
 RealTimeRecorder::RealTimeRecorder() {
     // The last microphone the platform lists wins.
     const QString word = Platform::tr(kStrings, QStringLiteral("Microphone"));
-    for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio)) {
+    for (const CaptureDevice& device :
+         DeviceSource::shared().devices(DeviceSource::MediaType::Audio)) {
         if (device.localizedName.contains(word, Qt::CaseSensitive))
             m_audioDeviceID = device.uniqueID;
     }
@@ -53,9 +56,11 @@ QString RealTimeRecorder::currentDateString() {
 bool RealTimeRecorder::setDirectoryURL(const QString& folder, Platform::Error* error) {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir())
-        return invalid(error, 1, QStringLiteral("The output folder \"%1\" does not exist").arg(folder));
+        return invalid(error, 1,
+                       QStringLiteral("The output folder \"%1\" does not exist").arg(folder));
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return invalid(error, 2, QStringLiteral("The output folder \"%1\" is not writable").arg(folder));
+        return invalid(error, 2,
+                       QStringLiteral("The output folder \"%1\" is not writable").arg(folder));
     const QString path = QDir(folder).filePath(currentDateString() + QStringLiteral(".mp4"));
     m_filePath = FileNameIncrementor().increment(path);
     m_wroteOutput = false;
@@ -75,19 +80,27 @@ KRVCapture::CaptureOptions RealTimeRecorder::baseCaptureOptions() const {
     return options;
 }
 
-bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double> scaleValue, const QString& audioID,
-                                        bool captureCursor, bool muted, bool systemAudioEnabled,
-                                        bool systemAudioAvailable, Platform::Error* error) {
+bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double> scaleValue,
+                                        const QString& audioID, bool captureCursor, bool muted,
+                                        bool systemAudioEnabled, bool systemAudioAvailable,
+                                        Platform::Error* error) {
     // Checked before anything changes, so a bad call leaves the recorder as it was.
-    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+    if (Platform::Display::DisplayServer::detect() ==
+        Platform::Display::DisplayServer::Kind::Wayland)
         return invalid(error, 10, Platform::Display::DisplayServer::waylandLimitationText());
-    if (!(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-        || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
-        return invalid(error, 11, QStringLiteral("The recording area {{%1, %2}, {%3, %4}} has no size")
-                                      .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+    if (!(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.x()) ||
+        !std::isfinite(rect.y()) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+        return invalid(error, 11,
+                       QStringLiteral("The recording area {{%1, %2}, {%3, %4}} has no size")
+                           .arg(rect.x())
+                           .arg(rect.y())
+                           .arg(rect.width())
+                           .arg(rect.height()));
     const float scale = float(scaleValue.value_or(0));
     if (!(scale > 0) || !std::isfinite(scale))
-        return invalid(error, 12, QStringLiteral("The recording scale %1 is not a positive number").arg(double(scale)));
+        return invalid(
+            error, 12,
+            QStringLiteral("The recording scale %1 is not a positive number").arg(double(scale)));
     const QRect native = Platform::Screens::toNativePixels(rect);
     bool onScreen = false;
     for (const Platform::ScreenInfo& screen : Platform::Screens::all())
@@ -95,8 +108,11 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
     if (!onScreen)
         return invalid(error, 13, QStringLiteral("The recording area lies on no screen"));
     const QFileInfo output(m_filePath);
-    if (!output.dir().exists() || ::access(QFile::encodeName(output.path()).constData(), W_OK | X_OK) != 0)
-        return invalid(error, 2, QStringLiteral("The output folder \"%1\" is not writable").arg(output.path()));
+    if (!output.dir().exists() ||
+        ::access(QFile::encodeName(output.path()).constData(), W_OK | X_OK) != 0)
+        return invalid(
+            error, 2,
+            QStringLiteral("The output folder \"%1\" is not writable").arg(output.path()));
     // A file that appeared under our name since the folder was set is someone else's.
     if (!m_wroteOutput && FileNameIncrementor::defaultFileExists(m_filePath))
         m_filePath = FileNameIncrementor().increment(m_filePath);
@@ -133,7 +149,8 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
         options.systemAudioComponent = true;
     }
     if (m_recorder) {
-        if (m_recorder->state() == KRVCapture::Recorder::Recording || m_recorder->state() == KRVCapture::Recorder::Paused)
+        if (m_recorder->state() == KRVCapture::Recorder::Recording ||
+            m_recorder->state() == KRVCapture::Recorder::Paused)
             m_recorder->stopRecording();
         m_errorHandler.reset();
         m_recorder.reset();
@@ -149,7 +166,8 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
     return true;
 }
 
-bool RealTimeRecorder::createAndPrepareRecorder(const KRVCapture::CaptureOptions& options, Platform::Error* error) {
+bool RealTimeRecorder::createAndPrepareRecorder(const KRVCapture::CaptureOptions& options,
+                                                Platform::Error* error) {
     VistrelVideoCaptureHandler* handler = nullptr;
     auto recorder = VistrelRecorderBuilder::buildMeAVistrelRecorder(options, &handler, error);
     m_errorHandler.reset();
@@ -236,9 +254,13 @@ bool RealTimeRecorder::isRecording() const {
     return m_recorder && m_recorder->state() == KRVCapture::Recorder::Recording;
 }
 
-bool RealTimeRecorder::paused() const { return m_recorder && m_recorder->state() == KRVCapture::Recorder::Paused; }
+bool RealTimeRecorder::paused() const {
+    return m_recorder && m_recorder->state() == KRVCapture::Recorder::Paused;
+}
 
-double RealTimeRecorder::duration() const { return m_recorder ? m_recorder->elapsedTime() : 0; }
+double RealTimeRecorder::duration() const {
+    return m_recorder ? m_recorder->elapsedTime() : 0;
+}
 
 double RealTimeRecorder::peakAudioLevel() const {
     if (!m_handler || paused())

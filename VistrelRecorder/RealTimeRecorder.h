@@ -37,10 +37,11 @@ public:
     bool setDirectoryURL(const QString& folder, Platform::Error* error = nullptr);
     KRVCapture::CaptureOptions baseCaptureOptions() const;
     // `rect` in y-up screen points; a null scale counts as 0, a null audio identifier as none.
-    bool prepareRecording(const QRectF& rect, std::optional<double> scale, const QString& audioID, bool captureCursor,
-                          bool muted, bool systemAudioEnabled, bool systemAudioAvailable,
-                          Platform::Error* error = nullptr);
-    bool createAndPrepareRecorder(const KRVCapture::CaptureOptions& options, Platform::Error* error = nullptr);
+    bool prepareRecording(const QRectF& rect, std::optional<double> scale, const QString& audioID,
+                          bool captureCursor, bool muted, bool systemAudioEnabled,
+                          bool systemAudioAvailable, Platform::Error* error = nullptr);
+    bool createAndPrepareRecorder(const KRVCapture::CaptureOptions& options,
+                                  Platform::Error* error = nullptr);
 
     bool startRecording(Platform::Error* error = nullptr);
     bool stopRecording(Platform::Error* error = nullptr);

@@ -17,7 +17,9 @@ namespace Ops = RecorderOperations;
 using Handler = Platform::RemoteObjectServer::Handler;
 constexpr const char* kDomain = "VistrelRecorder";
 
-std::optional<QVariant> none() { return QVariant(); }
+std::optional<QVariant> none() {
+    return QVariant();
+}
 
 std::optional<QVariant> orError(bool ok) {
     if (ok)
@@ -30,13 +32,15 @@ std::optional<QVariant> orError(bool ok) {
 void RecorderController::registerDefaults() {
     static const bool registered = [] {
         Platform::UserDefaults::standardUserDefaults().registerDefaults(
-            {{QString::fromLatin1(kDefaultsKey), QString::fromLatin1(Platform::ServerNames::kRecorderDefault)}});
+            {{QString::fromLatin1(kDefaultsKey),
+              QString::fromLatin1(Platform::ServerNames::kRecorderDefault)}});
         return true;
     }();
     (void)registered;
 }
 
-RecorderController::RecorderController() : m_realTimeRecorder(std::make_unique<RealTimeRecorder>()) {
+RecorderController::RecorderController()
+    : m_realTimeRecorder(std::make_unique<RealTimeRecorder>()) {
     registerDefaults();
 }
 
@@ -51,9 +55,10 @@ void RecorderController::enableCrashReporting() {
     CrashReports::installHandler(QStringLiteral("VistrelRecorder"));
 }
 
-bool RecorderController::startServer(const QString& name, std::optional<qint64> allowedCaller, Platform::Error* error) {
-    auto server =
-        std::make_unique<Platform::RemoteObjectServer>(QString::fromLatin1(VistrelProcesses::kRecorderProtocol));
+bool RecorderController::startServer(const QString& name, std::optional<qint64> allowedCaller,
+                                     Platform::Error* error) {
+    auto server = std::make_unique<Platform::RemoteObjectServer>(
+        QString::fromLatin1(VistrelProcesses::kRecorderProtocol));
     if (allowedCaller)
         server->setAllowedCallerProcess(*allowedCaller);
     RealTimeRecorder* r = m_realTimeRecorder.get();
@@ -62,13 +67,15 @@ bool RecorderController::startServer(const QString& name, std::optional<qint64> 
          [r](const QVariantList& a, Platform::Error* e) -> std::optional<QVariant> {
              const auto rect = Ops::rectFromArgument(a.value(0));
              if (!rect)
-                 return Platform::fail(e, kDomain, 20, QStringLiteral("The recording area is not a rectangle")),
+                 return Platform::fail(e, kDomain, 20,
+                                       QStringLiteral("The recording area is not a rectangle")),
                         std::nullopt;
              std::optional<double> scale;
              if (a.value(1).isValid())
                  scale = a.value(1).toDouble();
-             return orError(r->prepareRecording(*rect, scale, a.value(2).toString(), a.value(3).toBool(),
-                                                a.value(4).toBool(), a.value(5).toBool(), a.value(6).toBool(), e));
+             return orError(r->prepareRecording(*rect, scale, a.value(2).toString(),
+                                                a.value(3).toBool(), a.value(4).toBool(),
+                                                a.value(5).toBool(), a.value(6).toBool(), e));
          }},
         {Ops::startRecording.selector,
          [r](const QVariantList&, Platform::Error* e) { return orError(r->startRecording(e)); }},
@@ -77,34 +84,59 @@ bool RecorderController::startServer(const QString& name, std::optional<qint64> 
         {Ops::cancelRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return r->cancelRecording(), none(); }},
         {Ops::pauseRecording.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->pauseRecording()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->pauseRecording());
+         }},
         {Ops::resumeRecording.selector,
          [r](const QVariantList&, Platform::Error*) { return r->resumeRecording(), none(); }},
         {Ops::setMuted.selector,
-         [r](const QVariantList& a, Platform::Error*) { return r->setMuted(a.value(0).toBool()), none(); }},
+         [r](const QVariantList& a, Platform::Error*) {
+             return r->setMuted(a.value(0).toBool()), none();
+         }},
         {Ops::muted.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->muted()); }},
-        {Ops::toggleMute.selector, [r](const QVariantList&, Platform::Error*) { return r->toggleMute(), none(); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->muted());
+         }},
+        {Ops::toggleMute.selector,
+         [r](const QVariantList&, Platform::Error*) { return r->toggleMute(), none(); }},
         {Ops::setSystemAudioEnabled.selector,
-         [r](const QVariantList& a, Platform::Error*) { return r->setSystemAudioEnabled(a.value(0).toBool()), none(); }},
+         [r](const QVariantList& a, Platform::Error*) {
+             return r->setSystemAudioEnabled(a.value(0).toBool()), none();
+         }},
         {Ops::systemAudioEnabled.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->systemAudioEnabled()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->systemAudioEnabled());
+         }},
         {Ops::toggleEnableSystemAudio.selector,
-         [r](const QVariantList&, Platform::Error*) { return r->toggleEnableSystemAudio(), none(); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return r->toggleEnableSystemAudio(), none();
+         }},
         {Ops::isRecording.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->isRecording()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->isRecording());
+         }},
         {Ops::videoURL.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->videoURL()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->videoURL());
+         }},
         {Ops::setDirectoryURL.selector,
-         [r](const QVariantList& a, Platform::Error* e) { return orError(r->setDirectoryURL(a.value(0).toString(), e)); }},
+         [r](const QVariantList& a, Platform::Error* e) {
+             return orError(r->setDirectoryURL(a.value(0).toString(), e));
+         }},
         {Ops::enableCrashReporting.selector,
          [this](const QVariantList&, Platform::Error*) { return enableCrashReporting(), none(); }},
         {Ops::duration.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->duration()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->duration());
+         }},
         {Ops::peakAudioLevel.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->peakAudioLevel()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->peakAudioLevel());
+         }},
         {Ops::peakSystemAudioLevel.selector,
-         [r](const QVariantList&, Platform::Error*) { return std::optional<QVariant>(r->peakSystemAudioLevel()); }},
+         [r](const QVariantList&, Platform::Error*) {
+             return std::optional<QVariant>(r->peakSystemAudioLevel());
+         }},
     };
     for (const Platform::RemoteOperation& operation : Ops::all())
         server->addOperation(operation, handlers.at(operation.selector));

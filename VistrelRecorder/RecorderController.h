@@ -28,7 +28,8 @@ public:
     ~RecorderController();
 
     // Serves under `name`; only `allowedCaller` may call when it is set (the parent).
-    bool startServer(const QString& name, std::optional<qint64> allowedCaller, Platform::Error* error = nullptr);
+    bool startServer(const QString& name, std::optional<qint64> allowedCaller,
+                     Platform::Error* error = nullptr);
 
     void enableCrashReporting();
     RealTimeRecorder& realTimeRecorder() { return *m_realTimeRecorder; }

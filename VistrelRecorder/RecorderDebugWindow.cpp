@@ -10,13 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RecorderDebugWindow::RecorderDebugWindow(VistrelRecorderAppDelegate& delegate) : m_delegate(delegate) {
+RecorderDebugWindow::RecorderDebugWindow(VistrelRecorderAppDelegate& delegate)
+    : m_delegate(delegate) {
     setWindowTitle(QStringLiteral("Vistrel Recorder"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     const char* names[4] = {"Origin X", "Origin Y", "Width", "Height"};
-    const double values[4] = {delegate.captureOriginX(), delegate.captureOriginY(), delegate.captureWidth(),
-                              delegate.captureHeight()};
+    const double values[4] = {delegate.captureOriginX(), delegate.captureOriginY(),
+                              delegate.captureWidth(), delegate.captureHeight()};
     for (int i = 0; i < 4; ++i) {
         auto* field = new QDoubleSpinBox;
         field->setRange(-100000, 100000);
@@ -25,10 +26,18 @@ RecorderDebugWindow::RecorderDebugWindow(VistrelRecorderAppDelegate& delegate) :
         m_fields[i] = field;
         connect(field, &QDoubleSpinBox::valueChanged, this, [this, i](double value) {
             switch (i) {
-            case 0: m_delegate.setCaptureOriginX(value); break;
-            case 1: m_delegate.setCaptureOriginY(value); break;
-            case 2: m_delegate.setCaptureWidth(value); break;
-            default: m_delegate.setCaptureHeight(value); break;
+            case 0:
+                m_delegate.setCaptureOriginX(value);
+                break;
+            case 1:
+                m_delegate.setCaptureOriginY(value);
+                break;
+            case 2:
+                m_delegate.setCaptureWidth(value);
+                break;
+            default:
+                m_delegate.setCaptureHeight(value);
+                break;
             }
         });
     }
@@ -53,7 +62,8 @@ RecorderDebugWindow::RecorderDebugWindow(VistrelRecorderAppDelegate& delegate) :
     int index = 0;
     for (const auto& entry : actions) {
         auto* button = new QPushButton(QString::fromLatin1(entry.title));
-        connect(button, &QPushButton::clicked, this, [this, action = entry.action] { (m_delegate.*action)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, action = entry.action] { (m_delegate.*action)(); });
         buttons->addWidget(button, index / 2, index % 2);
         ++index;
     }

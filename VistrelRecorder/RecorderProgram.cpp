@@ -39,8 +39,9 @@ int runRecorderProgram(int argc, char** argv) {
     // A background program on the screens and the X connection; widgets only for the debug
     // window, which the command line asks for.
     const QString showDebug = domain->value(QStringLiteral("ShowDebugUI")).toString();
-    const bool debugWindow = showDebug.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive)
-        || showDebug.startsWith(QLatin1Char('t'), Qt::CaseInsensitive) || showDebug == QLatin1String("1");
+    const bool debugWindow = showDebug.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive) ||
+                             showDebug.startsWith(QLatin1Char('t'), Qt::CaseInsensitive) ||
+                             showDebug == QLatin1String("1");
     std::unique_ptr<QGuiApplication> application;
     if (debugWindow)
         application = std::make_unique<QApplication>(argc, argv);
@@ -63,7 +64,8 @@ int runRecorderProgram(int argc, char** argv) {
         std::fprintf(stderr, "VistrelRecorder2019: %s\n", qPrintable(error.message));
         return 1;
     }
-    auto sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Recorder"), QStringLiteral("Pausing the recording"));
+    auto sleepWake = Platform::SleepWakeSource::system(QStringLiteral("Vistrel Recorder"),
+                                                       QStringLiteral("Pausing the recording"));
     controller.observeSleepWake(*sleepWake);
     std::unique_ptr<RecorderDebugWindow> window;
     if (debugWindow) {

@@ -9,8 +9,7 @@ namespace VistrelAudioUtil {
 
 namespace {
 
-template <typename T>
-float peakOf(const std::byte* data, std::size_t samples, float fullScale) {
+template <typename T> float peakOf(const std::byte* data, std::size_t samples, float fullScale) {
     float peak = 0;
     for (std::size_t i = 0; i < samples; ++i) {
         T sample;
@@ -24,7 +23,8 @@ float peakOf(const std::byte* data, std::size_t samples, float fullScale) {
 
 } // namespace
 
-float calculatePeaksForSample(const void* data, std::size_t length, const KRVCapture::AudioStreamDescription& format) {
+float calculatePeaksForSample(const void* data, std::size_t length,
+                              const KRVCapture::AudioStreamDescription& format) {
     if (!data || format.bytesPerFrame == 0 || format.channelsPerFrame == 0)
         return 0;
     const std::size_t width = format.bitsPerChannel / 8;
@@ -40,7 +40,8 @@ float calculatePeaksForSample(const void* data, std::size_t length, const KRVCap
         KRVCapture::AudioStreamDescription packed = format;
         packed.bytesPerFrame = std::uint32_t(width * format.channelsPerFrame);
         for (std::size_t f = 0; f < frames; ++f)
-            peak = std::fmax(peak, calculatePeaksForSample(bytes + f * format.bytesPerFrame, packed.bytesPerFrame, packed));
+            peak = std::fmax(peak, calculatePeaksForSample(bytes + f * format.bytesPerFrame,
+                                                           packed.bytesPerFrame, packed));
         return peak;
     }
     if (format.isFloat && width == 4)

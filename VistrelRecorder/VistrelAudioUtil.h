@@ -10,7 +10,8 @@
 namespace VistrelAudioUtil {
 
 // The largest magnitude, 1.0 = full scale; 0 for no data or no samples. A NaN never counts.
-float calculatePeaksForSample(const void* data, std::size_t length, const KRVCapture::AudioStreamDescription& format);
+float calculatePeaksForSample(const void* data, std::size_t length,
+                              const KRVCapture::AudioStreamDescription& format);
 // The same over every piece of a buffer. A piece of length 0 stops the walk with a warning on
 // standard output; the pieces before it count.
 float calculatePeaksForSample(const KRVCapture::SampleBuffer& buffer);

@@ -2,8 +2,8 @@
 
 MP4CaptureHandlerFactory::MP4CaptureHandlerFactory(const KRVCapture::CaptureOptions& options)
     : m_captureHandler(std::make_unique<VistrelVideoCaptureHandler>(
-          options.outputPath, options.tempFolderPath, options.screenRectInPixels(), options.handlerValue,
-          options.scale, VistrelVideoCaptureHandler::kMPEG4AACFormat)) {}
+          options.outputPath, options.tempFolderPath, options.screenRectInPixels(),
+          options.handlerValue, options.scale, VistrelVideoCaptureHandler::kMPEG4AACFormat)) {}
 
 MP4CaptureHandlerFactory::~MP4CaptureHandlerFactory() = default;
 
@@ -22,9 +22,9 @@ MP4CaptureHandlerFactory::createCameraCaptureHandler(const KRVCapture::CaptureOp
 
 namespace VistrelRecorderBuilder {
 
-std::shared_ptr<KRVCapture::Recorder> buildMeAVistrelRecorder(const KRVCapture::CaptureOptions& options,
-                                                              VistrelVideoCaptureHandler** handler,
-                                                              Platform::Error* error) {
+std::shared_ptr<KRVCapture::Recorder>
+buildMeAVistrelRecorder(const KRVCapture::CaptureOptions& options,
+                        VistrelVideoCaptureHandler** handler, Platform::Error* error) {
     auto recorder = KRVCapture::Recorder::create();
     auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
     VistrelVideoCaptureHandler* made = factory->captureHandler();

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-VistrelVideoCaptureHandlerImpl::VistrelVideoCaptureHandlerImpl(KRVCapture::MP4CaptureHandler& handler)
+VistrelVideoCaptureHandlerImpl::VistrelVideoCaptureHandlerImpl(
+    KRVCapture::MP4CaptureHandler& handler)
     : outputHandler(std::make_shared<KRVCapture::MP4AudioOutputHandler>(handler)),
       mixer(std::make_shared<KRVCapture::AudioInputMixer>(outputHandler)) {}
 
@@ -14,9 +15,9 @@ VistrelVideoCaptureHandlerImpl::~VistrelVideoCaptureHandlerImpl() {
 }
 
 VistrelVideoCaptureHandler::VistrelVideoCaptureHandler(const std::string& outputPath,
-                                                       const std::string& tempFolderPath, QSize pixelSize,
-                                                       std::uint32_t handlerValue, float scale,
-                                                       std::uint32_t audioFormatId)
+                                                       const std::string& tempFolderPath,
+                                                       QSize pixelSize, std::uint32_t handlerValue,
+                                                       float scale, std::uint32_t audioFormatId)
     : MP4CaptureHandler(outputPath, tempFolderPath, pixelSize, handlerValue, scale, audioFormatId),
       m_impl(std::make_unique<VistrelVideoCaptureHandlerImpl>(*this)) {
     setName("VistrelVideoCaptureHandler");
@@ -36,13 +37,15 @@ bool isSystemAudio(const KRVCapture::AudioInput* input) {
 }
 } // namespace
 
-bool VistrelVideoCaptureHandler::shouldMuteAudioForInput(const KRVCapture::AudioInput* input) const {
+bool VistrelVideoCaptureHandler::shouldMuteAudioForInput(
+    const KRVCapture::AudioInput* input) const {
     const bool system = isSystemAudio(input);
-    return (m_impl->muted.load(std::memory_order_relaxed) && !system)
-        || (m_impl->systemAudioMuted.load(std::memory_order_relaxed) && system);
+    return (m_impl->muted.load(std::memory_order_relaxed) && !system) ||
+           (m_impl->systemAudioMuted.load(std::memory_order_relaxed) && system);
 }
 
-void VistrelVideoCaptureHandler::audioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
+void VistrelVideoCaptureHandler::audioEvent(KRVCapture::AudioInput* input, void* data,
+                                            std::size_t length,
                                             const KRVCapture::AudioStreamDescription& format) {
     if (length == 0)
         return;
@@ -50,7 +53,8 @@ void VistrelVideoCaptureHandler::audioEvent(KRVCapture::AudioInput* input, void*
     m_impl->mixer->receiveAudioSamples(input, data, length, format);
 }
 
-void VistrelVideoCaptureHandler::timedAudioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
+void VistrelVideoCaptureHandler::timedAudioEvent(KRVCapture::AudioInput* input, void* data,
+                                                 std::size_t length,
                                                  const KRVCapture::AudioStreamDescription& format,
                                                  double startSeconds) {
     if (length == 0)
@@ -59,26 +63,36 @@ void VistrelVideoCaptureHandler::timedAudioEvent(KRVCapture::AudioInput* input, 
     m_impl->mixer->receiveAudioSamples(input, data, length, format, startSeconds);
 }
 
-void VistrelVideoCaptureHandler::finishAudio(double seconds) { m_impl->mixer->finish(seconds); }
+void VistrelVideoCaptureHandler::finishAudio(double seconds) {
+    m_impl->mixer->finish(seconds);
+}
 
-void VistrelVideoCaptureHandler::notePeakAfterMute(KRVCapture::AudioInput* input, void* data, std::size_t length,
-                                                   const KRVCapture::AudioStreamDescription& format) {
+void VistrelVideoCaptureHandler::notePeakAfterMute(
+    KRVCapture::AudioInput* input, void* data, std::size_t length,
+    const KRVCapture::AudioStreamDescription& format) {
     if (shouldMuteAudioForInput(input) && data)
         VistrelAudioUtil::zeroOutBuffer(data, length);
     const float peak = VistrelAudioUtil::calculatePeaksForSample(data, length, format);
-    (isSystemAudio(input) ? m_impl->systemAudioPeak : m_impl->audioPeak).store(peak, std::memory_order_relaxed);
+    (isSystemAudio(input) ? m_impl->systemAudioPeak : m_impl->audioPeak)
+        .store(peak, std::memory_order_relaxed);
 }
 
-bool VistrelVideoCaptureHandler::retainedAudioEvent(KRVCapture::AudioInput* input, KRVCapture::SampleBuffer& buffer) {
+bool VistrelVideoCaptureHandler::retainedAudioEvent(KRVCapture::AudioInput* input,
+                                                    KRVCapture::SampleBuffer& buffer) {
     if (shouldMuteAudioForInput(input))
         VistrelAudioUtil::zeroOutBuffer(buffer);
     const float peak = VistrelAudioUtil::calculatePeaksForSample(buffer);
-    (isSystemAudio(input) ? m_impl->systemAudioPeak : m_impl->audioPeak).store(peak, std::memory_order_relaxed);
+    (isSystemAudio(input) ? m_impl->systemAudioPeak : m_impl->audioPeak)
+        .store(peak, std::memory_order_relaxed);
     return m_impl->mixer->receiveAudioSamples(input, buffer);
 }
 
-void VistrelVideoCaptureHandler::setMute(bool muted) { m_impl->muted.store(muted, std::memory_order_relaxed); }
-bool VistrelVideoCaptureHandler::isMuted() const { return m_impl->muted.load(std::memory_order_relaxed); }
+void VistrelVideoCaptureHandler::setMute(bool muted) {
+    m_impl->muted.store(muted, std::memory_order_relaxed);
+}
+bool VistrelVideoCaptureHandler::isMuted() const {
+    return m_impl->muted.load(std::memory_order_relaxed);
+}
 void VistrelVideoCaptureHandler::setSystemAudioMute(bool muted) {
     m_impl->systemAudioMuted.store(muted, std::memory_order_relaxed);
 }

@@ -27,16 +27,20 @@ public:
     // 'aac ': the audio format of the movie.
     static constexpr std::uint32_t kMPEG4AACFormat = 0x61616320;
 
-    VistrelVideoCaptureHandler(const std::string& outputPath, const std::string& tempFolderPath, QSize pixelSize,
-                               std::uint32_t handlerValue, float scale, std::uint32_t audioFormatId);
+    VistrelVideoCaptureHandler(const std::string& outputPath, const std::string& tempFolderPath,
+                               QSize pixelSize, std::uint32_t handlerValue, float scale,
+                               std::uint32_t audioFormatId);
     ~VistrelVideoCaptureHandler() override;
 
-    void addInput(KRVCapture::AudioInput* input, const KRVCapture::AudioStreamDescription& format) override;
+    void addInput(KRVCapture::AudioInput* input,
+                  const KRVCapture::AudioStreamDescription& format) override;
     void audioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
                     const KRVCapture::AudioStreamDescription& format) override;
-    bool retainedAudioEvent(KRVCapture::AudioInput* input, KRVCapture::SampleBuffer& buffer) override;
+    bool retainedAudioEvent(KRVCapture::AudioInput* input,
+                            KRVCapture::SampleBuffer& buffer) override;
     void timedAudioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
-                         const KRVCapture::AudioStreamDescription& format, double startSeconds) override;
+                         const KRVCapture::AudioStreamDescription& format,
+                         double startSeconds) override;
     void finishAudio(double seconds) override;
 
     virtual void setMute(bool muted);

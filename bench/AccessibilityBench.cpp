@@ -38,8 +38,10 @@ Target* target() {
             new QCoreApplication(argc, argv);
         auto* t = new Target;
         t->process = std::make_unique<QProcess>();
-        t->process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/PatternWindow"),
-                          {QStringLiteral("--scroll"), QStringLiteral("--geometry"), QStringLiteral("300x400+100+100")});
+        t->process->start(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../tests/PatternWindow"),
+                          {QStringLiteral("--scroll"), QStringLiteral("--geometry"),
+                           QStringLiteral("300x400+100+100")});
         if (!t->process->waitForReadyRead(10000))
             return t;
         AtspiAccessibilityService& service = AtspiAccessibilityService::shared();
@@ -65,10 +67,24 @@ public:
         std::atomic<int> calls{0};
         std::atomic<qint64> micros{0};
     };
-    enum { AtPoint, Parent, Children, RoleOf, Name, States, Extents, Value, Url, AppName, Pid, Kinds };
+    enum {
+        AtPoint,
+        Parent,
+        Children,
+        RoleOf,
+        Name,
+        States,
+        Extents,
+        Value,
+        Url,
+        AppName,
+        Pid,
+        Kinds
+    };
     static const char* kindName(int k) {
-        static const char* names[] = {"at_point", "parent", "children", "role", "name", "states",
-                                      "extents", "value", "doc_url", "app_name", "pid"};
+        static const char* names[] = {"at_point", "parent",   "children", "role",
+                                      "name",     "states",   "extents",  "value",
+                                      "doc_url",  "app_name", "pid"};
         return names[k];
     }
     Kind kinds[Kinds];
@@ -79,17 +95,39 @@ public:
         }
     }
     bool isAvailable() const override { return m_inner.isAvailable(); }
-    Element elementAtPoint(qint64 pid, QPoint p) override { return timed(AtPoint, [&] { return m_inner.elementAtPoint(pid, p); }); }
-    Element parent(const Element& e) override { return timed(Parent, [&] { return m_inner.parent(e); }); }
-    std::vector<Element> children(const Element& e) override { return timed(Children, [&] { return m_inner.children(e); }); }
-    Role role(const Element& e) override { return timed(RoleOf, [&] { return m_inner.role(e); }); }
-    QString name(const Element& e) override { return timed(Name, [&] { return m_inner.name(e); }); }
-    std::uint32_t states(const Element& e) override { return timed(States, [&] { return m_inner.states(e); }); }
-    QRect extents(const Element& e) override { return timed(Extents, [&] { return m_inner.extents(e); }); }
-    std::optional<ValueRange> value(const Element& e) override { return timed(Value, [&] { return m_inner.value(e); }); }
-    QString documentUrl(const Element& e) override { return timed(Url, [&] { return m_inner.documentUrl(e); }); }
-    QString applicationName(const Element& e) override { return timed(AppName, [&] { return m_inner.applicationName(e); }); }
-    qint64 processId(const Element& e) override { return timed(Pid, [&] { return m_inner.processId(e); }); }
+    Element elementAtPoint(qint64 pid, QPoint p) override {
+        return timed(AtPoint, [&] { return m_inner.elementAtPoint(pid, p); });
+    }
+    Element parent(const Element& e) override {
+        return timed(Parent, [&] { return m_inner.parent(e); });
+    }
+    std::vector<Element> children(const Element& e) override {
+        return timed(Children, [&] { return m_inner.children(e); });
+    }
+    Role role(const Element& e) override {
+        return timed(RoleOf, [&] { return m_inner.role(e); });
+    }
+    QString name(const Element& e) override {
+        return timed(Name, [&] { return m_inner.name(e); });
+    }
+    std::uint32_t states(const Element& e) override {
+        return timed(States, [&] { return m_inner.states(e); });
+    }
+    QRect extents(const Element& e) override {
+        return timed(Extents, [&] { return m_inner.extents(e); });
+    }
+    std::optional<ValueRange> value(const Element& e) override {
+        return timed(Value, [&] { return m_inner.value(e); });
+    }
+    QString documentUrl(const Element& e) override {
+        return timed(Url, [&] { return m_inner.documentUrl(e); });
+    }
+    QString applicationName(const Element& e) override {
+        return timed(AppName, [&] { return m_inner.applicationName(e); });
+    }
+    qint64 processId(const Element& e) override {
+        return timed(Pid, [&] { return m_inner.processId(e); });
+    }
     void post(std::function<void()> task) override { m_inner.post(std::move(task)); }
 
 private:
@@ -97,13 +135,16 @@ private:
         const auto start = std::chrono::steady_clock::now();
         auto result = f();
         kinds[kind].calls += 1;
-        kinds[kind].micros += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        kinds[kind].micros += std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
         return result;
     }
     AccessibilityService& m_inner;
 };
 
-Element probeOnce(const AccessibilityQueries& ax, qint64 pid, QPoint point, const std::function<bool()>& cancelled) {
+Element probeOnce(const AccessibilityQueries& ax, qint64 pid, QPoint point,
+                  const std::function<bool()>& cancelled) {
     const Element hover = ax.copyElementAtPoint(point, pid);
     Element area = ax.getCurrentScrollableUIElementForWindowInfo(nullptr, hover, cancelled);
     if (area && !cancelled())
@@ -132,8 +173,11 @@ void BM_ScrollAreaProbe(benchmark::State& state) {
     std::vector<double> ms;
     int over100 = 0;
     for (auto _ : state) {
-        const auto outcome = probe.run([&](const auto& cancelled) { return probeOnce(ax, pid, t->point, cancelled); });
-        ms.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(outcome.waited).count()) / 1000.0);
+        const auto outcome = probe.run(
+            [&](const auto& cancelled) { return probeOnce(ax, pid, t->point, cancelled); });
+        ms.push_back(
+            double(std::chrono::duration_cast<std::chrono::microseconds>(outcome.waited).count()) /
+            1000.0);
         over100 += outcome.waited > 100ms;
     }
     report(state, ms);
@@ -163,8 +207,10 @@ void BM_ScrollAreaProbeLookups(benchmark::State& state) {
         total += kind.calls;
         if (kind.calls == 0)
             continue;
-        state.counters[std::string(CountingService::kindName(k)) + "_calls"] = double(kind.calls) / probes;
-        state.counters[std::string(CountingService::kindName(k)) + "_ms"] = double(kind.micros) / 1000.0 / probes;
+        state.counters[std::string(CountingService::kindName(k)) + "_calls"] =
+            double(kind.calls) / probes;
+        state.counters[std::string(CountingService::kindName(k)) + "_ms"] =
+            double(kind.micros) / 1000.0 / probes;
     }
     state.counters["lookups_per_probe"] = double(total) / probes;
 }
@@ -197,8 +243,11 @@ void BM_ScrollAreaProbeProgramStopped(benchmark::State& state) {
     std::vector<double> ms;
     int over100 = 0;
     for (auto _ : state) {
-        const auto outcome = probe.run([&](const auto& cancelled) { return probeOnce(ax, pid, t->point, cancelled); });
-        ms.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(outcome.waited).count()) / 1000.0);
+        const auto outcome = probe.run(
+            [&](const auto& cancelled) { return probeOnce(ax, pid, t->point, cancelled); });
+        ms.push_back(
+            double(std::chrono::duration_cast<std::chrono::microseconds>(outcome.waited).count()) /
+            1000.0);
         over100 += outcome.waited > 100ms;
     }
     ::kill(pid_t(pid), SIGCONT);

@@ -211,7 +211,8 @@ static void WritingSharedValues(benchmark::State& state) {
     } else {
         value = nestedPairs(16, kind == 3);
     }
-    const PropertyListFormat format = kind < 2 ? PropertyListFormat::Binary : PropertyListFormat::Xml;
+    const PropertyListFormat format =
+        kind < 2 ? PropertyListFormat::Binary : PropertyListFormat::Xml;
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray written = PropertyList::serialize(value, format);

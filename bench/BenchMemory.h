@@ -12,7 +12,8 @@ inline qint64 statusBytes(const char* key) {
         return 0;
     for (const QByteArray& line : file.readAll().split('\n'))
         if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() *
+                   1024;
     return 0;
 }
 

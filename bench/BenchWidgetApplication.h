@@ -35,8 +35,10 @@ inline void ensureOffscreenWidgetApplication(const char* programName) {
 // Whether the application made runs on the two-monitor test desktop; when not, the benchmark
 // is skipped with how to run it.
 inline bool onTwoMonitorDesktop(benchmark::State& state) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::screens().size() == 2)
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        QGuiApplication::screens().size() == 2)
         return true;
-    state.SkipWithError("needs the two-monitor test desktop: run under scripts/test-env --monitors ...");
+    state.SkipWithError(
+        "needs the two-monitor test desktop: run under scripts/test-env --monitors ...");
     return false;
 }

@@ -9,9 +9,9 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/CanvasGeometry/DragSnapping.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QElapsedTimer>
@@ -85,8 +85,8 @@ void BM_SnapOneDragEvent(benchmark::State& state) {
     perEvent(state, [&](int event) {
         // Small steps back and forth, as a slow drag makes them.
         const QPointF step(event % 2 ? 1 : -1, event % 3 ? 1 : 0);
-        const auto out = DragSnapping::adjustDelta(*proxy, unionOf(moving), step, candidates,
-                                                   true, QSizeF(2880, 1800));
+        const auto out = DragSnapping::adjustDelta(*proxy, unionOf(moving), step, candidates, true,
+                                                   QSizeF(2880, 1800));
         for (const auto& m : moving)
             m->moveBy(out.value);
         benchmark::DoNotOptimize(out);
@@ -117,8 +117,7 @@ struct HitFixture {
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
         document->setCanvasSize({2880, 1800});
-        controller = ImageController::create(&view, nullptr,
-                                             document);
+        controller = ImageController::create(&view, nullptr, document);
         document->undoManager()->disableUndoRegistration();
         for (const auto& shape : shapes(500, 99)) {
             controller->addGraphic(shape);

@@ -19,14 +19,14 @@
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Trim.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,9 @@ struct Scene {
         ensureApplication();
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(picture(), QSizeF(kW, kH)));
         document->setCanvasSize({kW, kH});
@@ -121,7 +123,8 @@ void BM_DestructiveCrop(benchmark::State& state) {
         auto scene = std::make_unique<Scene>();
         state.ResumeTiming();
         scene->canvas->doDestructiveCropWithRect(QRectF(100, 100, 4000, 2000));
-        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const auto renderer =
+            ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
         state.PauseTiming();
@@ -140,7 +143,8 @@ void BM_CropBaseline(benchmark::State& state) {
         const QImage part = picture().copy(100, kH - 100 - 2000, 4000, 2000);
         scene->document->setBackgroundImageRep(Platform::Bitmap(part, QSizeF(4000, 2000)));
         scene->document->setCanvasSize({4000, 2000});
-        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const auto renderer =
+            ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
         state.PauseTiming();
@@ -170,7 +174,8 @@ void BM_TrimBaseline(benchmark::State& state) {
             ++top;
         int bottom = 0;
         const auto* last = image.constScanLine(kH - 1);
-        while (bottom < kH && std::memcmp(image.constScanLine(kH - 1 - bottom), last, size_t(kW) * 4) == 0)
+        while (bottom < kH &&
+               std::memcmp(image.constScanLine(kH - 1 - bottom), last, size_t(kW) * 4) == 0)
             ++bottom;
         int left = 0;
         const QRgb ref = image.pixel(0, 0);
@@ -190,7 +195,8 @@ void BM_Cutout(benchmark::State& state) {
         state.ResumeTiming();
         scene->canvas->cutoutFromMenu(4); // vertical, no edge
         scene->canvas->finishCutoutWithCutoutRect(QRectF(1000, 0, 500, kH));
-        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const auto renderer =
+            ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
         state.PauseTiming();
@@ -217,7 +223,8 @@ void BM_CutoutBaseline(benchmark::State& state) {
         }
         scene->document->setBackgroundImageRep(Platform::Bitmap(joined, QSizeF(kW - 500, kH)));
         scene->document->setCanvasSize({kW - 500, kH});
-        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const auto renderer =
+            ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
         state.PauseTiming();

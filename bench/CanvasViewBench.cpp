@@ -30,8 +30,8 @@
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QFontDatabase>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
@@ -42,8 +42,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,7 +68,8 @@ QImage texturedImage(int width, int height) {
 
 void waitExposed(QWidget& widget) {
     widget.show();
-    for (int i = 0; i < 500 && !(widget.windowHandle() && widget.windowHandle()->isExposed()); ++i) {
+    for (int i = 0; i < 500 && !(widget.windowHandle() && widget.windowHandle()->isExposed());
+         ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
@@ -99,7 +100,8 @@ void BM_BaselineDrawImage(benchmark::State& state) {
     waitExposed(widget);
     for (auto _ : state)
         widget.repaint();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselineDrawImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -209,7 +211,8 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         watched->event(event);
         milliseconds.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         m_inside = false;
         return true;
     }
@@ -256,7 +259,8 @@ void BM_ToolMoveDragPaint200Objects(benchmark::State& state) {
         state.counters["paint_p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
         state.counters["paint_max_ms"] = ms.back();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     // The drag is one undo step; leave the document as it was for the other figures.
     if (Platform::UndoManager* undo = s.host->controller().undoManager(); undo && undo->canUndo())
         undo->undo();
@@ -280,7 +284,8 @@ void BM_DragStep200Objects(benchmark::State& state) {
     }
     state.counters["frames/step"] =
         double(s.host->view()->framesComposed() - framesBefore) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DragStep200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -375,4 +380,3 @@ void BM_ResidentMemory5120x2880(benchmark::State& state) {
 BENCHMARK(BM_ResidentMemory5120x2880)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
-

@@ -32,8 +32,9 @@ QImage screenPicture(int width, int height) {
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (int line = 0; line < 40; ++line)
-        painter.drawText(width / 10 + 20, height / 10 + 100 + line * 34,
-                         QStringLiteral("Line %1 of a document window with ordinary words in it").arg(line));
+        painter.drawText(
+            width / 10 + 20, height / 10 + 100 + line * 34,
+            QStringLiteral("Line %1 of a document window with ordinary words in it").arg(line));
     painter.drawImage(QPoint(width * 2 / 3, height / 2), busyPicture(width / 4, height / 4));
     return image;
 }
@@ -41,11 +42,12 @@ QImage screenPicture(int width, int height) {
 std::shared_ptr<VistrelImageCapture> retinaCapture(int widthPoints, int heightPoints) {
     CaptureArchive::registerAll();
     const QImage screen = screenPicture(widthPoints * 2, heightPoints * 2);
-    auto capture = VistrelImageCapture::fromScreenImage(screen, QRectF(0, 0, widthPoints, heightPoints), 2.0);
+    auto capture =
+        VistrelImageCapture::fromScreenImage(screen, QRectF(0, 0, widthPoints, heightPoints), 2.0);
     QImage pointer(32, 32, QImage::Format_ARGB32_Premultiplied);
     pointer.fill(QColor(0, 0, 0, 160));
-    capture->addCaptureImage(
-        VistrelImageCaptureChunk::chunk(Platform::Bitmap(pointer, QSizeF(16, 16)), QPointF(400, 300)));
+    capture->addCaptureImage(VistrelImageCaptureChunk::chunk(
+        Platform::Bitmap(pointer, QSizeF(16, 16)), QPointF(400, 300)));
     return capture;
 }
 
@@ -62,7 +64,8 @@ void BM_RenderBaselineQtScaled(benchmark::State& state) {
     ensureOffscreenGuiApplication();
     const QImage screen = retinaCapture(2560, 1440)->capture()->image();
     for (auto _ : state)
-        benchmark::DoNotOptimize(screen.scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        benchmark::DoNotOptimize(
+            screen.scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 BENCHMARK(BM_RenderBaselineQtScaled)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +75,8 @@ void BM_CaptureArchiveWrite5K(benchmark::State& state) {
     QTemporaryDir folder;
     int n = 0;
     for (auto _ : state) {
-        const auto path = CaptureArchive::writeCaptureArchive(*capture, folder.path(), QString::number(n++));
+        const auto path =
+            CaptureArchive::writeCaptureArchive(*capture, folder.path(), QString::number(n++));
         if (!path)
             state.SkipWithError("write failed");
         state.PauseTiming();
@@ -101,7 +105,13 @@ void BM_ArchiveBaselinePngEncode(benchmark::State& state) {
 }
 // Compression -1: Qt's default effort, 1: zlib's fastest, 0: stored; then straight from the
 // premultiplied picture (0) or as opaque RGB (1).
-BENCHMARK(BM_ArchiveBaselinePngEncode)->Args({-1, 0})->Args({1, 0})->Args({-1, 1})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveBaselinePngEncode)
+    ->Args({-1, 0})
+    ->Args({1, 0})
+    ->Args({-1, 1})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The platform's own form of archived bitmaps, uncompressed TIFF.
 void BM_ArchiveBaselineTiffEncode(benchmark::State& state) {

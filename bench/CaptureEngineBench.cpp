@@ -1,6 +1,7 @@
 // The capture engine, each target beside its baseline in the same run. The hot-key case needs
 // the built helper and the two-monitor test desktop:
-//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm --dbus -- build/bench/CaptureEngineBench
+//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm --dbus --
+//   build/bench/CaptureEngineBench
 // Targets: capture key to overlay pixels on the screen at most 150 ms median and 250 ms p95,
 // beside mapping one plain full-screen window; a 2880 x 1800 full-screen capture written as a
 // capture file at most 1.25 x one PNG encode of that bitmap + 30 ms, beside the encode; the
@@ -21,10 +22,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -50,8 +51,8 @@ QImage screenPicture(int w, int h, int seed) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = 0xff000000u | quint32(((x + seed) * 7) & 0xff) << 16 | quint32((y * 3) & 0xff) << 8 |
-                      quint32(((x / 8) ^ (y / 8)) * 13 & 0xff);
+            line[x] = 0xff000000u | quint32(((x + seed) * 7) & 0xff) << 16 |
+                      quint32((y * 3) & 0xff) << 8 | quint32(((x / 8) ^ (y / 8)) * 13 & 0xff);
     }
     return image;
 }
@@ -73,7 +74,8 @@ void BM_Baseline_PngEncode_2880x1800(benchmark::State& state) {
     ensureApplication();
     const Platform::Bitmap bitmap(screenPicture(kWidth, kHeight, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG).size());
+        benchmark::DoNotOptimize(
+            Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG).size());
 }
 
 // From the overlay's two frozen screens to a capture file on disk: the composed bitmap, the
@@ -82,7 +84,8 @@ void BM_FullScreenCaptureToArchive_2880x1800(benchmark::State& state) {
     ensureApplication();
     CaptureArchive::registerAll();
     const QList<Platform::ScreenInfo> screens = twoScreens();
-    const QList<QImage> frozen = {screenPicture(1440, kHeight, 0), screenPicture(1440, kHeight, 1440)};
+    const QList<QImage> frozen = {screenPicture(1440, kHeight, 0),
+                                  screenPicture(1440, kHeight, 1440)};
     QTemporaryDir folder;
     qint64 growth = 0;
     for (auto _ : state) {
@@ -94,9 +97,11 @@ void BM_FullScreenCaptureToArchive_2880x1800(benchmark::State& state) {
         state.ResumeTiming();
         const Platform::Bitmap bitmap =
             CaptureController::imageFromScreensRect(QRectF(0, 0, kWidth, kHeight), screens, frozen);
-        auto capture = VistrelImageCapture::fromScreenImage(bitmap.image(), QRectF(0, 0, kWidth, kHeight), 1);
+        auto capture =
+            VistrelImageCapture::fromScreenImage(bitmap.image(), QRectF(0, 0, kWidth, kHeight), 1);
         Platform::Error error;
-        if (!CaptureArchive::writeCaptureArchive(*capture, folder.path(), QStringLiteral("bench"), &error)) {
+        if (!CaptureArchive::writeCaptureArchive(*capture, folder.path(), QStringLiteral("bench"),
+                                                 &error)) {
             state.SkipWithError(error.message.toStdString().c_str());
             break;
         }
@@ -149,7 +154,8 @@ void BM_Baseline_MapOnePlainFullScreenWindow(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QWidget window;
-        window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                              Qt::WindowStaysOnTopHint);
         window.setGeometry(0, 0, 1440, 1800);
         QPalette palette;
         palette.setColor(QPalette::Window, QColor(qRed(before) ^ 0x80, 10, 20));
@@ -171,8 +177,8 @@ void BM_Baseline_MapOnePlainFullScreenWindow(benchmark::State& state) {
 void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     if (!haveDesktop(state))
         return;
-    const QString helper =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
+    const QString helper = QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
     shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
@@ -180,12 +186,14 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     QProcess process;
     process.setProgram(helper);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    process.setStandardErrorFile(qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()));
+    process.setStandardErrorFile(
+        qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()));
     process.start();
     QElapsedTimer start;
     start.start();
-    while (Platform::BusCredentials::session()->processId(QString::fromLatin1(VistrelProcesses::kCaptureServer))
-               .value_or(0) == 0 &&
+    while (Platform::BusCredentials::session()
+                   ->processId(QString::fromLatin1(VistrelProcesses::kCaptureServer))
+                   .value_or(0) == 0 &&
            start.elapsed() < 20000)
         QThread::msleep(20);
     QThread::msleep(500); // its hot keys registered
@@ -194,7 +202,9 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     auto send = [&](uint8_t type, uint8_t key) {
         xcb_test_fake_input(sender, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
-    auto sync = [&] { std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr)); };
+    auto sync = [&] {
+        std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
+    };
     // The pointer rests away from the probe, over no window of its screen's.
     xcb_test_fake_input(sender, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 2200, 300, 0);
     sync();
@@ -243,5 +253,11 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
 
 BENCHMARK(BM_Baseline_PngEncode_2880x1800)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FullScreenCaptureToArchive_2880x1800)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Baseline_MapOnePlainFullScreenWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_CaptureKeyToOverlayPixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Baseline_MapOnePlainFullScreenWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_CaptureKeyToOverlayPixels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);

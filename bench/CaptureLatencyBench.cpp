@@ -1,6 +1,7 @@
 // The two waits a person feels at every capture, with the built editor and the helper it
 // starts running on the 2880 x 1800 test desktop (two 1440 x 1800 monitors):
-//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm --dbus -- build/bench/CaptureLatencyBench
+//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm --dbus --
+//   build/bench/CaptureLatencyBench
 // Each figure is 20 rounds, median and p95 as counters, beside the floors of the same run.
 // - The capture key (an XTest press) to the overlay's first pixels on the screen, read back
 //   from the root window; targets median <= 80 ms (the wait before the grab included), p95
@@ -75,7 +76,8 @@ void report(benchmark::State& state, std::vector<double> times) {
 // here is a later capture, whichever benchmark runs first.
 void skipTheHelpersTutorial() {
     Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist"));
+                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                               QStringLiteral(".plist"));
     own.setBool(false, QStringLiteral("showRegionSelectionTutorial"));
     own.synchronize();
 }
@@ -97,7 +99,8 @@ void pump(int ms) {
 
 // Polls `condition` while the bench's own windows stay painted; milliseconds since `timer`
 // started, or -1 after `limitMs`.
-template <typename Condition> double msUntil(const QElapsedTimer& timer, Condition condition, int limitMs = 5000) {
+template <typename Condition>
+double msUntil(const QElapsedTimer& timer, Condition condition, int limitMs = 5000) {
     while (timer.elapsed() < limitMs) {
         if (condition())
             return timer.nsecsElapsed() / 1e6;
@@ -156,14 +159,19 @@ class Input {
 public:
     Input() : m_connection(xcb_connect(nullptr, nullptr)) {}
     ~Input() { xcb_disconnect(m_connection); }
-    void key(uint8_t type, uint8_t code) { xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
-    void moveTo(QPoint at) {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, int16_t(at.x()),
-                            int16_t(at.y()), 0);
+    void key(uint8_t type, uint8_t code) {
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
-    void button(uint8_t type) { xcb_test_fake_input(m_connection, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+    void moveTo(QPoint at) {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE,
+                            int16_t(at.x()), int16_t(at.y()), 0);
+    }
+    void button(uint8_t type) {
+        xcb_test_fake_input(m_connection, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
     void sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
     // The capture key's modifiers held; the caller sends the last key itself.
     void holdCaptureModifiers() {
@@ -222,7 +230,8 @@ std::unique_ptr<EditorProcess> startEditor(benchmark::State& state) {
     const QString window = QString::number(windows.first());
     xdotool({QStringLiteral("windowsize"), window, QString::number(kEditorPlace.width()),
              QString::number(kEditorPlace.height())});
-    xdotool({QStringLiteral("windowmove"), window, QString::number(kEditorPlace.x()), QString::number(kEditorPlace.y())});
+    xdotool({QStringLiteral("windowmove"), window, QString::number(kEditorPlace.x()),
+             QString::number(kEditorPlace.y())});
     pump(1000); // its hot keys registered, the window settled
     return editor;
 }
@@ -234,7 +243,8 @@ double keyToOverlay(Input& input, QRgb before) {
     QElapsedTimer timer;
     timer.start();
     input.pressS();
-    const double ms = msUntil(timer, [&] { return probePixel() != before; }, 3000);
+    const double ms = msUntil(
+        timer, [&] { return probePixel() != before; }, 3000);
     input.releaseCaptureKey();
     return ms;
 }
@@ -260,14 +270,16 @@ void BM_Floor_MapOnePlainFullScreenWindow(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QWidget window;
-        window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                              Qt::WindowStaysOnTopHint);
         window.setGeometry(0, 0, 2880, 1800);
         QPalette palette;
         palette.setColor(QPalette::Window, QColor(qRed(before) ^ 0x80, 10, 20));
         window.setPalette(palette);
         window.setAutoFillBackground(true);
         window.show();
-        const double ms = msUntil(timer, [&] { return probePixel() != before; }, 3000);
+        const double ms = msUntil(
+            timer, [&] { return probePixel() != before; }, 3000);
         state.SetIterationTime(std::max(0.0, ms) / 1000.0);
         times.push_back(ms);
         state.PauseTiming();
@@ -329,7 +341,8 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
         // The editor's window is back before the next key.
         QElapsedTimer back;
         back.start();
-        msUntil(back, [&] { return !visibleWindowsOfProcess(editor->pid()).isEmpty(); }, 3000);
+        msUntil(
+            back, [&] { return !visibleWindowsOfProcess(editor->pid()).isEmpty(); }, 3000);
         pump(100);
         state.ResumeTiming();
     }
@@ -358,13 +371,15 @@ double mouseUpToEditor(Input& input, RegionWindow& region, int round, int limitM
     // The selection shows the region undarkened once the overlay has the drag.
     QElapsedTimer dragging;
     dragging.start();
-    msUntil(dragging, [&] { return probePixel() != darkened; }, 3000);
+    msUntil(
+        dragging, [&] { return probePixel() != darkened; }, 3000);
     QElapsedTimer timer;
     timer.start();
     input.button(XCB_BUTTON_RELEASE);
     input.flush();
     region.hide();
-    return msUntil(timer, [&] { return screenShows(colour.rgb()); }, limitMs);
+    return msUntil(
+        timer, [&] { return screenShows(colour.rgb()); }, limitMs);
 }
 
 void BM_MouseUpToCaptureInTheRunningEditor(benchmark::State& state) {
@@ -414,11 +429,14 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         helper.setProgram(QCoreApplication::applicationDirPath() +
                           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
         helper.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        helper.setStandardErrorFile(qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()), QIODevice::Append);
+        helper.setStandardErrorFile(
+            qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()),
+            QIODevice::Append);
         helper.start();
         QElapsedTimer ready;
         ready.start();
-        msUntil(ready, [] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20000);
+        msUntil(
+            ready, [] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20000);
         pump(500);
         state.ResumeTiming();
         const double ms = mouseUpToEditor(input, region, round++, 15000);
@@ -432,20 +450,27 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         // of showing its own.
         QElapsedTimer converted;
         converted.start();
-        msUntil(converted, [] {
-            return QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).entryList(QDir::Files).isEmpty();
-        }, 10000);
+        msUntil(
+            converted,
+            [] {
+                return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                    .entryList(QDir::Files)
+                    .isEmpty();
+            },
+            10000);
         for (int attempt = 0; attempt < 10; ++attempt) {
             const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier);
             if (started <= 0)
                 break;
             const QList<quint32> windows = visibleWindowsOfProcess(started);
             if (!windows.isEmpty())
-                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windows.first())});
+                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                         QString::number(windows.first())});
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
             QElapsedTimer quitting;
             quitting.start();
-            msUntil(quitting, [] { return ownerPid(VistrelProcesses::kEditor.identifier) <= 0; }, 1500);
+            msUntil(
+                quitting, [] { return ownerPid(VistrelProcesses::kEditor.identifier) <= 0; }, 1500);
         }
         if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0) {
             ::kill(pid_t(started), SIGKILL);
@@ -455,7 +480,8 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         helper.waitForFinished(5000);
         QElapsedTimer gone;
         gone.start();
-        msUntil(gone, [] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 5000);
+        msUntil(
+            gone, [] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 5000);
         state.ResumeTiming();
         if (ms < 0) {
             state.SkipWithError("the started editor did not show the capture");
@@ -469,8 +495,23 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Floor_MapOnePlainFullScreenWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_Floor_RegionRawFileAndOneBusRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_CaptureKeyToOverlayPixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_MouseUpToCaptureInTheRunningEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_MouseUpToCaptureWithNoEditorRunning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Floor_MapOnePlainFullScreenWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_Floor_RegionRawFileAndOneBusRoundTrip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_CaptureKeyToOverlayPixels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_MouseUpToCaptureInTheRunningEditor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_MouseUpToCaptureWithNoEditorRunning)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

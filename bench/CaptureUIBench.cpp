@@ -5,7 +5,8 @@
 //   aim 30 ms);
 // - one meter level set and painted (update, then the paint it asks for), beside a plain
 //   widget's update and paint of the same rectangle (goal 2x at most);
-// - under the test desktop with a tray (scripts/test-env --wm --tray --dbus -- build/bench/CaptureUIBench),
+// - under the test desktop with a tray (scripts/test-env --wm --tray --dbus --
+// build/bench/CaptureUIBench),
 //   the built helper's tray click until the pop-over with its tab shows on the screen, beside
 //   showing a plain frameless window of the same size at the same place with as many child
 //   widgets as the panel of those presets (20 saved presets; goal 2x at most, aim 150 ms);
@@ -21,31 +22,31 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestBundle.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesManagementViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
-#include "Common/Effects/BorderEffect.h"
-#include "Common/Effects/Effects.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -65,7 +66,8 @@ void setUp() {
 CaptureProfileRef presetOfType(qint32 type) {
     auto preset = CaptureProfile::profileWithCaptureType(type);
     if (type == CaptureProfile::Image)
-        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
+        preset->addCaptureEffectTask(
+            CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
     return preset;
 }
 
@@ -141,7 +143,10 @@ void BM_PlainWidgetUpdate(benchmark::State& state) {
 // ---- the tray pop-over on the test desktop
 
 QRgb pixelAt(const QPoint& point) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixel(0, 0);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, point.x(), point.y(), 1, 1)
+        .toImage()
+        .pixel(0, 0);
 }
 
 // Milliseconds until the pixel at `point` is no longer `before`; -1 after 5 s.
@@ -159,7 +164,8 @@ QList<QRect> windowsOfProcess(qint64 pid, bool visible) {
     QStringList arguments{"search", "--all"};
     if (visible)
         arguments << "--onlyvisible";
-    search.start("xdotool", arguments << "--pid" << QString::number(pid) << "--name" << "");
+    search.start("xdotool", arguments << "--pid" << QString::number(pid) << "--name"
+                                      << "");
     search.waitForFinished(5000);
     QList<QRect> found;
     for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
@@ -173,9 +179,11 @@ QList<QRect> windowsOfProcess(qint64 pid, bool visible) {
 }
 
 bool onTrayDesktop(benchmark::State& state) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return true;
-    state.SkipWithError("needs the test desktop with a tray: scripts/test-env --wm --tray --dbus -- build/bench/CaptureUIBench");
+    state.SkipWithError("needs the test desktop with a tray: scripts/test-env --wm --tray --dbus "
+                        "-- build/bench/CaptureUIBench");
     return false;
 }
 
@@ -188,7 +196,8 @@ void saveTwentyPresets() {
     TestSupport::TemporaryFolder scratch;
     Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
     CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                    scratchDefaults);
     if (archiver.captureProfiles().size() >= 20)
         return;
     for (int i = 0; i < 20; ++i) {
@@ -207,7 +216,8 @@ int panelWidgetCount() {
         Platform::UserDefaults shared(scratch.file("shared.plist"));
         const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
         CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, own);
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                        own);
         HotkeyManager modes(shared);
         CaptureProfileHotkeys hotkeys(modes, archiver);
         Platform::ManualClock clock;
@@ -217,7 +227,8 @@ int panelWidgetCount() {
         services.modeHotkeys = &modes;
         services.ownDefaults = &own;
         services.clock = &clock;
-        own.setBool(true, QString::fromLatin1(CaptureProfilesViewController::kPresetToggleStateKey));
+        own.setBool(true,
+                    QString::fromLatin1(CaptureProfilesViewController::kPresetToggleStateKey));
         CaptureProfilesViewController panel(archiver.currentCaptureProfile(), services);
         return int(panel.findChildren<QWidget*>().size());
     }();
@@ -229,15 +240,18 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     if (!onTrayDesktop(state))
         return;
     // Without the editor the helper stays only when asked to.
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QStringLiteral("keepHelperAlwaysRunning"));
     VistrelSharedUserDefaults::standardUserDefaults().synchronize();
     saveTwentyPresets();
     QProcess helper;
     // The helper's test build, which lists one microphone whatever the machine has.
-    helper.setProgram(TestSupport::testBundlePath() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"));
+    helper.setProgram(TestSupport::testBundlePath() +
+                      QStringLiteral("/libexec/LoginItems/VistrelHelper2019"));
     helper.setArguments({"--devices", "microphone"});
     QByteArray log;
-    QObject::connect(&helper, &QProcess::readyReadStandardError, [&] { log += helper.readAllStandardError(); });
+    QObject::connect(&helper, &QProcess::readyReadStandardError,
+                     [&] { log += helper.readAllStandardError(); });
     helper.start();
     QElapsedTimer started;
     started.start();
@@ -263,7 +277,8 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     while (g_popover.isNull() && finding.elapsed() < 5000) {
         if (log.contains("The preset pop-over is open"))
             for (const QRect& r : windowsOfProcess(helper.processId(), true))
-                if (r.width() > 100 && r.height() > 100 && r.size() != QGuiApplication::primaryScreen()->size())
+                if (r.width() > 100 && r.height() > 100 &&
+                    r.size() != QGuiApplication::primaryScreen()->size())
                     g_popover = r;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -292,17 +307,19 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
                 before = pixelAt(g_popover.center());
                 state.ResumeTiming();
             }
-            // The click through XTest from here: a click tool's own start would be most of the time.
+            // The click through XTest from here: a click tool's own start would be most of the
+            // time.
             QElapsedTimer timer;
             timer.start();
             xcb_test_fake_input(clicker, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            xcb_test_fake_input(clicker, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(clicker, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
             xcb_flush(clicker);
             ms = msUntilPixelChanges(g_popover.center(), before, timer);
         }
         if (ms < 0) {
-            qWarning("at %d,%d %dx%d; the helper said:\n%s", g_popover.x(), g_popover.y(), g_popover.width(),
-                     g_popover.height(), log.right(900).constData());
+            qWarning("at %d,%d %dx%d; the helper said:\n%s", g_popover.x(), g_popover.y(),
+                     g_popover.width(), g_popover.height(), log.right(900).constData());
             state.SkipWithError("the pop-over did not show");
             break;
         }
@@ -313,8 +330,8 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     }
     xcb_disconnect(clicker);
     if (g_popover.isNull())
-        qWarning("icon %d,%d %dx%d; the helper said:\n%s", icon.x(), icon.y(), icon.width(), icon.height(),
-                 log.right(600).constData());
+        qWarning("icon %d,%d %dx%d; the helper said:\n%s", icon.x(), icon.y(), icon.width(),
+                 icon.height(), log.right(600).constData());
     state.counters["width"] = g_popover.width();
     state.counters["height"] = g_popover.height();
     helper.kill();
@@ -361,7 +378,9 @@ void BM_PlainFramelessWindowShown(benchmark::State& state) {
 
 class ListDelegate : public CaptureProfilesManagementViewControllerDelegate {
 public:
-    CaptureProfileRef currentCaptureProfile() override { return CaptureProfile::profileWithCaptureType(1); }
+    CaptureProfileRef currentCaptureProfile() override {
+        return CaptureProfile::profileWithCaptureType(1);
+    }
     CaptureProfileRef saveCurrentProfileAsPreset() override { return nullptr; }
     void performCaptureWithProfile(const CaptureProfileRef&) override {}
     void showSettingsForProfile(const CaptureProfileRef&, QWidget*) override {}
@@ -398,7 +417,8 @@ void BM_ReloadFiftyPresetList(benchmark::State& state) {
     }
     state.counters["rows"] = list.numberOfSavedProfiles();
     state.counters["widgets"] = double(list.findChildren<QWidget*>().size());
-    g_rowWidgets = int(list.findChildren<QWidget*>().size()) / std::max(1, list.numberOfSavedProfiles());
+    g_rowWidgets =
+        int(list.findChildren<QWidget*>().size()) / std::max(1, list.numberOfSavedProfiles());
 }
 
 void BM_FiftyPlainLabelledRows(benchmark::State& state) {
@@ -461,7 +481,8 @@ void BM_CaptureWindowResizeFrame(benchmark::State& state) {
     }
     state.counters["frames"] = double(frames);
     state.counters["worst_frame_ms"] = worst;
-    state.counters["frame_ms"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_ms"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlainWindowSetGeometryFrame(benchmark::State& state) {
@@ -478,7 +499,8 @@ void BM_PlainWindowSetGeometryFrame(benchmark::State& state) {
             const int width = i < 14 ? 88 - (78 * (i + 1)) / 14 : 10 + (78 * (i - 13)) / 14;
             QElapsedTimer timer;
             timer.start();
-            window.setGeometry(screen.right() + 1 - width, 0, width, CaptureLauncherController::kHeight);
+            window.setGeometry(screen.right() + 1 - width, 0, width,
+                               CaptureLauncherController::kHeight);
             window.update();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             QCoreApplication::processEvents();
@@ -488,17 +510,33 @@ void BM_PlainWindowSetGeometryFrame(benchmark::State& state) {
     }
     state.counters["frames"] = double(frames);
     state.counters["worst_frame_ms"] = worst;
-    state.counters["frame_ms"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_ms"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(BM_TrayClickToPopoverShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
-BENCHMARK(BM_PlainFramelessWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
-BENCHMARK(BM_OpenTab)->Arg(CaptureProfile::Image)->Arg(CaptureProfile::Video)->Arg(CaptureProfile::AllInOne)
-    ->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_TrayClickToPopoverShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+BENCHMARK(BM_PlainFramelessWindowShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+BENCHMARK(BM_OpenTab)
+    ->Arg(CaptureProfile::Image)
+    ->Arg(CaptureProfile::Video)
+    ->Arg(CaptureProfile::AllInOne)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 // The child counts of the tabs, as the runs above report them.
-BENCHMARK(BM_PlainWidgetWithChildren)->Arg(26)->Arg(23)->Arg(22)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_PlainWidgetWithChildren)
+    ->Arg(26)
+    ->Arg(23)
+    ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 BENCHMARK(BM_MeterUpdate)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_PlainWidgetUpdate)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_ReloadFiftyPresetList)->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -66,13 +66,17 @@ struct EventDelayProbe {
 QByteArray twoHundredDestinations() {
     QJsonArray list;
     for (int n = 0; n < 200; ++n)
-        list.append(QJsonObject{{QStringLiteral("DestinationId"), QStringLiteral("dest-%1").arg(n)},
-                                {QStringLiteral("DestinationType"), n % 10 ? QStringLiteral("Plendor") : QStringLiteral("Present")},
-                                {QStringLiteral("Name"), QStringLiteral("Destination number %1").arg(n)},
-                                {QStringLiteral("Description"), QStringLiteral("A team folder with a longer description")},
-                                {QStringLiteral("Logo"), QStringLiteral("https://cdn.example/logo/%1.png").arg(n)},
-                                {QStringLiteral("ValidActions"), QJsonArray{QStringLiteral("isDrovel"), QStringLiteral("canPublish")}},
-                                {QStringLiteral("Attributes"), QJsonObject{{QStringLiteral("teamId"), n}}}});
+        list.append(QJsonObject{
+            {QStringLiteral("DestinationId"), QStringLiteral("dest-%1").arg(n)},
+            {QStringLiteral("DestinationType"),
+             n % 10 ? QStringLiteral("Plendor") : QStringLiteral("Present")},
+            {QStringLiteral("Name"), QStringLiteral("Destination number %1").arg(n)},
+            {QStringLiteral("Description"),
+             QStringLiteral("A team folder with a longer description")},
+            {QStringLiteral("Logo"), QStringLiteral("https://cdn.example/logo/%1.png").arg(n)},
+            {QStringLiteral("ValidActions"),
+             QJsonArray{QStringLiteral("isDrovel"), QStringLiteral("canPublish")}},
+            {QStringLiteral("Attributes"), QJsonObject{{QStringLiteral("teamId"), n}}}});
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
@@ -84,7 +88,8 @@ void BM_Destinations(benchmark::State& state) {
     reply.body = twoHundredDestinations();
     server.route(QStringLiteral("/api/v1/destinations?actions=&assetScaleFactor=2"), reply);
     const QUrl url = server.url(QStringLiteral("/api/v1/destinations?actions=&assetScaleFactor=2"));
-    const auto core = std::make_shared<KCLCore>(KCLEndpoint::endpointWithHost(server.url({}).toString()));
+    const auto core =
+        std::make_shared<KCLCore>(KCLEndpoint::endpointWithHost(server.url({}).toString()));
     constexpr int kRounds = 1000;
     for (auto _ : state) {
         // Baseline: the bare GET and parse.
@@ -103,10 +108,11 @@ void BM_Destinations(benchmark::State& state) {
         ours.start();
         for (int n = 0; n < kRounds; ++n) {
             std::atomic<bool> done{false};
-            core->destinationsWithBlock([&](const QList<KCLDestination>& list, const Platform::Error&) {
-                benchmark::DoNotOptimize(list.size());
-                done = true;
-            });
+            core->destinationsWithBlock(
+                [&](const QList<KCLDestination>& list, const Platform::Error&) {
+                    benchmark::DoNotOptimize(list.size());
+                    done = true;
+                });
             spinUntil([&] { return done.load(); });
         }
         const double oursMean = double(ours.nsecsElapsed()) / kRounds / 1e3;
@@ -117,12 +123,13 @@ void BM_Destinations(benchmark::State& state) {
         onMain.start();
         for (int n = 0; n < kRounds; ++n) {
             bool done = false;
-            core->destinationsWithBlock([&](const QList<KCLDestination>& list, const Platform::Error&) {
-                Platform::DispatchQueue::main()->async([&done, size = list.size()] {
-                    benchmark::DoNotOptimize(size);
-                    done = true;
+            core->destinationsWithBlock(
+                [&](const QList<KCLDestination>& list, const Platform::Error&) {
+                    Platform::DispatchQueue::main()->async([&done, size = list.size()] {
+                        benchmark::DoNotOptimize(size);
+                        done = true;
+                    });
                 });
-            });
             spinUntil([&] { return done; });
         }
         const double onMainMean = double(onMain.nsecsElapsed()) / kRounds / 1e3;
@@ -156,11 +163,14 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~DiscardServer() {
-        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
-    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
 
 private:
     void serve(QTcpSocket* socket) {
@@ -185,8 +195,10 @@ private:
                 }
                 if (*left == 0) {
                     const QByteArray body = "{\"id\":\"discarded\"}";
-                    socket->write("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 201 Created\r\nContent-Type: "
+                                  "application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                     *left = -1;
                 }
@@ -216,19 +228,21 @@ void BM_Upload200MB(benchmark::State& state) {
     settings.insert(QStringLiteral("storageURL"), discard.url(QString()).toString());
     auto environment = KRVEnvironment::customEnvironment(settings);
     environment->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
-        QStringLiteral("client-1"), QStringLiteral("com.korvane.vistrel2019://"), QStringLiteral("bench"),
-        QStringLiteral("bench"), QStringLiteral("krv.default")));
+        QStringLiteral("client-1"), QStringLiteral("com.korvane.vistrel2019://"),
+        QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("krv.default")));
     const auto account = KRVAccount::accountWithConfiguration(environment);
     spinUntil([&] { return account->status() == KRVAccount::kStatusSignedOut; });
     {
         QNetworkAccessManager manager;
         QNetworkRequest authorize(account->authorizationURLWithState(QStringLiteral("bench")));
-        authorize.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        authorize.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                               QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = manager.get(authorize);
         spinUntil([&] { return reply->isFinished(); });
         const QUrlQuery back(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
         std::atomic<bool> done{false};
-        account->signInWithAuthorizationCode(back.queryItemValue(QStringLiteral("code")), QStringLiteral("bench"),
+        account->signInWithAuthorizationCode(back.queryItemValue(QStringLiteral("code")),
+                                             QStringLiteral("bench"),
                                              [&](bool, const Platform::Error&) { done = true; });
         spinUntil([&] { return done.load(); });
     }

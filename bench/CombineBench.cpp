@@ -118,7 +118,8 @@ void BM_TenFlatRenders(benchmark::State& state) {
         resetPeak();
         const qint64 start = statusBytes("VmRSS");
         for (const auto& document : documents) {
-            const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
+            const auto renderer =
+                ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
             const auto flat = renderer ? renderer->imageOfFlatDocument() : std::nullopt;
             if (!flat)
                 state.SkipWithError("a flat render failed");

@@ -40,10 +40,13 @@ QCoreApplication& application() {
 }
 
 struct Served {
-    explicit Served(KRVConnectServer::Environment environment = ConnectTest::loopbackEnvironment()) {
+    explicit Served(
+        KRVConnectServer::Environment environment = ConnectTest::loopbackEnvironment()) {
         application();
-        database = std::make_shared<KRVConnectServerDatabase>(storage.storage(), Platform::Clock::system());
-        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"), QStringLiteral("bench"), database,
+        database = std::make_shared<KRVConnectServerDatabase>(storage.storage(),
+                                                              Platform::Clock::system());
+        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"),
+                                                    QStringLiteral("bench"), database,
                                                     std::move(environment));
         delegate = std::make_shared<ConnectTest::RecordingDelegate>();
         delegate->folder = QDir(folder.path()).filePath(QStringLiteral("MobileUploads"));
@@ -75,7 +78,8 @@ const QByteArray& piece() {
 QByteArray bodyDigest() {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (qint64 sent = 0; sent < kUploadBytes; sent += kPiece)
-        hash.addData(QByteArrayView(piece()).first(static_cast<qsizetype>(std::min<qint64>(kPiece, kUploadBytes - sent))));
+        hash.addData(QByteArrayView(piece()).first(
+            static_cast<qsizetype>(std::min<qint64>(kPiece, kUploadBytes - sent))));
     return hash.result().toHex();
 }
 
@@ -91,7 +95,8 @@ void BM_UploadOverLoopback(benchmark::State& state) {
         TestSupport::HttpWireClient client(served.server->listeningPort());
         client.send(served.phone->bytes(request));
         for (qint64 sent = 0; sent < kUploadBytes; sent += kPiece)
-            client.send(piece().left(static_cast<qsizetype>(std::min<qint64>(kPiece, kUploadBytes - sent))));
+            client.send(piece().left(
+                static_cast<qsizetype>(std::min<qint64>(kPiece, kUploadBytes - sent))));
         const auto reply = client.readReply(std::chrono::minutes(2));
         if (!reply || reply->status != 200)
             state.SkipWithError("the upload was not stored");
@@ -101,7 +106,8 @@ void BM_UploadOverLoopback(benchmark::State& state) {
             QFile::remove(QDir(served.delegate->folder).filePath(name));
         state.ResumeTiming();
     }
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kUploadBytes) / 1e6 * static_cast<double>(state.iterations()),
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kUploadBytes) / 1e6 *
+                                                    static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
     state.counters["peak growth MB"] = static_cast<double>(statusBytes("VmHWM") - rssBefore) / 1e6;
 }
@@ -109,7 +115,8 @@ BENCHMARK(BM_UploadOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(3)->
 
 void BM_PlainWriteSameFolder(benchmark::State& state) {
     QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("plain.mp4")));
+    const QByteArray path =
+        QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("plain.mp4")));
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         for (qint64 written = 0; written < kUploadBytes; written += kPiece) {
@@ -123,7 +130,8 @@ void BM_PlainWriteSameFolder(benchmark::State& state) {
         ::unlink(path.constData());
         state.ResumeTiming();
     }
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kUploadBytes) / 1e6 * static_cast<double>(state.iterations()),
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kUploadBytes) / 1e6 *
+                                                    static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainWriteSameFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -166,7 +174,9 @@ void requestLatencies(benchmark::State& state, const QByteArray& target, bool st
             state.SkipWithError("no answer");
     }
     std::sort(times.begin(), times.end());
-    state.counters["p99 ms"] = times.empty() ? 0 : times[static_cast<size_t>(static_cast<double>(times.size() - 1) * 0.99)];
+    state.counters["p99 ms"] =
+        times.empty() ? 0
+                      : times[static_cast<size_t>(static_cast<double>(times.size() - 1) * 0.99)];
     resolver->release();
 }
 

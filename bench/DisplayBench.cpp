@@ -42,9 +42,9 @@ std::vector<xcb_window_t> makeWindows(int count) {
     for (int i = 0; i < count; ++i) {
         const xcb_window_t w = xcb_generate_id(c);
         const quint32 values[] = {0xff000000u | quint32(i * 0x070503)};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, connection()->root(), 40 * (i % 10), 50 * (i / 10),
-                          400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL, values);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, connection()->root(), 40 * (i % 10),
+                          50 * (i / 10), 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(c, w);
         windows.push_back(w);
     }
@@ -120,7 +120,11 @@ static void FirstGrabAfterPrepare(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(FirstGrabAfterPrepare)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(FirstGrabAfterPrepare)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 // The baseline: one plain GetImage of the whole root.
 static void GrabWholeScreenPlainGetImage(benchmark::State& state) {
@@ -128,15 +132,20 @@ static void GrabWholeScreenPlainGetImage(benchmark::State& state) {
         return;
     xcb_connection_t* c = connection()->connection();
     for (auto _ : state) {
-        auto* reply = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection()->root(), 0, 0,
-                             quint16(connection()->screenWidth()), quint16(connection()->screenHeight()), ~0u),
-            nullptr);
+        auto* reply =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection()->root(), 0,
+                                              0, quint16(connection()->screenWidth()),
+                                              quint16(connection()->screenHeight()), ~0u),
+                                nullptr);
         benchmark::DoNotOptimize(reply);
         std::free(reply);
     }
 }
-BENCHMARK(GrabWholeScreenPlainGetImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(GrabWholeScreenPlainGetImage)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Panoramic capture grabs 1200 x 800 over and over: 20 per second or more.
 static void GrabPanoramicFrame(benchmark::State& state) {
@@ -148,7 +157,10 @@ static void GrabPanoramicFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(GrabPanoramicFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(GrabPanoramicFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Target: the list of 30 windows with their images in 60 ms or less.
 static void WindowListWithImages(benchmark::State& state) {
@@ -168,7 +180,10 @@ static void WindowListWithImages(benchmark::State& state) {
     destroyWindows(windows);
     settle();
 }
-BENCHMARK(WindowListWithImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(WindowListWithImages)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The baseline: a QueryTree walk with one GetImage per mapped child of the root.
 static void WindowListPlainQueryTree(benchmark::State& state) {
@@ -181,7 +196,8 @@ static void WindowListPlainQueryTree(benchmark::State& state) {
         const xcb_window_t* children = xcb_query_tree_children(tree);
         int images = 0;
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            auto* attributes = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, children[i]), nullptr);
             const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(attributes);
             if (!viewable)
@@ -189,10 +205,11 @@ static void WindowListPlainQueryTree(benchmark::State& state) {
             auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
             if (!geometry)
                 continue;
-            auto* image = xcb_get_image_reply(
-                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, children[i], 0, 0, geometry->width,
-                                 geometry->height, ~0u),
-                nullptr);
+            auto* image =
+                xcb_get_image_reply(c,
+                                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, children[i], 0, 0,
+                                                  geometry->width, geometry->height, ~0u),
+                                    nullptr);
             images += image != nullptr;
             std::free(image);
             std::free(geometry);
@@ -203,7 +220,10 @@ static void WindowListPlainQueryTree(benchmark::State& state) {
     destroyWindows(windows);
     settle();
 }
-BENCHMARK(WindowListPlainQueryTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(WindowListPlainQueryTree)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Target: one 2560 x 1440 window image in 30 ms or less.
 static void LargeWindowImage(benchmark::State& state) {
@@ -215,7 +235,8 @@ static void LargeWindowImage(benchmark::State& state) {
     const xcb_window_t w = xcb_generate_id(c);
     const quint32 values[] = {0xff336699u};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, connection()->root(), 0, 0, 2560, 1440, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                      values);
     xcb_map_window(c, w);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     WindowRecord record;

@@ -1,13 +1,13 @@
 // A save of a large capture as the editor runs it: the main thread takes the snapshot and
 // goes back to work; encoding and the atomic replace run on the write queue.
 
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchDocuments.h"

@@ -39,9 +39,10 @@ struct DriveStandIn {
             write(QDir(files).filePath(QStringLiteral("F%1").arg(i)), 20 << 20);
         write(QDir(files).filePath(QStringLiteral("Whole")), 100 << 20);
         server.setProgram(QStringLiteral("python3"));
-        server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-                             root.path()});
+        server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"),
+                             QStringLiteral("http.server"), QStringLiteral("0"),
+                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--directory"), root.path()});
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start();
         static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
@@ -90,13 +91,18 @@ void BM_FiveDriveDownloadsOf20MB(benchmark::State& state) {
     // One manager for every round, as the baselines keep one network access manager.
     GoogleImportBrowserManager manager(services);
     bool done = false;
-    QObject::connect(&manager, &GoogleImportBrowserManager::downloadsFinished, [&] { done = true; });
+    QObject::connect(&manager, &GoogleImportBrowserManager::downloadsFinished,
+                     [&] { done = true; });
     for (auto _ : state) {
         done = false;
         QList<GoogleImportBrowserManager::DriveFile> files;
         for (int i = 0; i < 5; ++i)
-            files.append({QStringLiteral("F%1").arg(i), QStringLiteral("F%1.png").arg(i), QStringLiteral("image/png"),
-                          QStringLiteral("png"), {}, {}});
+            files.append({QStringLiteral("F%1").arg(i),
+                          QStringLiteral("F%1.png").arg(i),
+                          QStringLiteral("image/png"),
+                          QStringLiteral("png"),
+                          {},
+                          {}});
         const qint64 before = statusBytes("VmRSS");
         resetPeak();
         manager.downloadFiles(files, QStringLiteral("token"));
@@ -122,8 +128,8 @@ void BM_BaselineOne100MBDownloadToAFile(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(QDir(drive.downloads.path()).filePath(QStringLiteral("whole")));
         file.open(QIODevice::WriteOnly);
-        QNetworkReply* reply =
-            network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/drive/v3/files/Whole").arg(drive.port))));
+        QNetworkReply* reply = network.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/drive/v3/files/Whole").arg(drive.port))));
         QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
         while (!reply->isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -153,12 +159,14 @@ void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
         int running = 5;
         QStringList arrived;
         for (int i = 0; i < 5; ++i) {
-            auto* file = new QFile(QDir(drive.downloads.path()).filePath(QStringLiteral("plain%1").arg(i)));
+            auto* file =
+                new QFile(QDir(drive.downloads.path()).filePath(QStringLiteral("plain%1").arg(i)));
             file->open(QIODevice::WriteOnly);
-            QNetworkReply* reply = network.get(
-                QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/drive/v3/files/F%2").arg(drive.port).arg(i))));
+            QNetworkReply* reply = network.get(QNetworkRequest(QUrl(
+                QStringLiteral("http://127.0.0.1:%1/drive/v3/files/F%2").arg(drive.port).arg(i))));
             reply->setReadBufferSize(state.range(0));
-            QObject::connect(reply, &QNetworkReply::readyRead, [file, reply] { file->write(reply->readAll()); });
+            QObject::connect(reply, &QNetworkReply::readyRead,
+                             [file, reply] { file->write(reply->readAll()); });
             QObject::connect(reply, &QNetworkReply::finished, [file, reply, &running, &arrived] {
                 file->write(reply->readAll());
                 arrived.append(file->fileName());
@@ -182,4 +190,9 @@ void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
 
 BENCHMARK(BM_FiveDriveDownloadsOf20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineOne100MBDownloadToAFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BaselineFivePlainParallelDownloads)->Arg(0)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BaselineFivePlainParallelDownloads)
+    ->Arg(0)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -13,9 +13,9 @@
 #include "BenchWidgetApplication.h"
 
 #include "Platform/Core/Error.h"
-#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
@@ -62,10 +62,11 @@ const QString& project(int objects) {
     auto found = paths.find(objects);
     if (found == paths.end()) {
         ensureApplication();
-        found = paths
-                    .emplace(objects, writeDocument(benchCaptureDocument(objects),
-                                                    QStringLiteral("Bench%1.vistproj").arg(objects)))
-                    .first;
+        found =
+            paths
+                .emplace(objects, writeDocument(benchCaptureDocument(objects),
+                                                QStringLiteral("Bench%1.vistproj").arg(objects)))
+                .first;
     }
     return found->second;
 }
@@ -153,8 +154,13 @@ void BM_BaselineReadProject(benchmark::State& state) {
         benchmark::DoNotOptimize(document.get());
     }
 }
-BENCHMARK(BM_BaselineReadProject)->Arg(0)->Arg(200)->Arg(1000)->Arg(5000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BaselineReadProject)
+    ->Arg(0)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
     const QString& path = project(int(state.range(0)));
@@ -169,8 +175,13 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenToFirstPaint)->Arg(0)->Arg(200)->Arg(1000)->Arg(5000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenToFirstPaint)
+    ->Arg(0)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The shown document stays; each round opens the capture beside it and closes it again, so
 // every timed open is a switch from one image document to another.
@@ -194,7 +205,10 @@ void BM_OpenToFirstPaintBesideAShownDocument(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenToFirstPaintBesideAShownDocument)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenToFirstPaintBesideAShownDocument)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
     const QString& path = capture5120();
@@ -212,6 +226,9 @@ void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
         state.counters["moreMB"] = open - empty;
     }
 }
-BENCHMARK(BM_ResidentMemory5120x2880Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ResidentMemory5120x2880Capture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

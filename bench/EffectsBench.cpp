@@ -21,8 +21,6 @@
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
-#include "QuorbitEditor/Effects/PerspectiveCorners.h"
-#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -33,9 +31,11 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -68,14 +68,17 @@ void registerOnce() {
         QuorbitEditorCanvas::registerAll();
         EffectPasses::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         return true;
     }();
     (void)done;
 }
 
 QRectF framedOutline() {
-    return QRectF(kBorder / 2, kBorder / 2, kCapture.width() + kBorder, kCapture.height() + kBorder);
+    return QRectF(kBorder / 2, kBorder / 2, kCapture.width() + kBorder,
+                  kCapture.height() + kBorder);
 }
 
 void BM_BorderPass(benchmark::State& state) {
@@ -132,24 +135,32 @@ void flatPass(benchmark::State& state, double blur) {
     registerOnce();
     const auto document = capture();
     if (blur > 0)
-        document->docData()->setShadow(Platform::Shadow(QPointF(5, -5), blur, Platform::Color::white(0, 0.75)));
+        document->docData()->setShadow(
+            Platform::Shadow(QPointF(5, -5), blur, Platform::Color::white(0, 0.75)));
     qint64 peak = 0;
     for (auto _ : state) {
         const qint64 before = statusBytes("VmRSS:");
         resetPeak();
-        const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        const auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
         peak = std::max(peak, statusBytes("VmHWM:") - before);
     }
     // In canvas-sized images (2880 × 1800 × 4 bytes).
-    state.counters["peak_canvases"] = double(peak) / (double(kCapture.width()) * kCapture.height() * 4);
+    state.counters["peak_canvases"] =
+        double(peak) / (double(kCapture.width()) * kCapture.height() * 4);
 }
 
 void BM_ShadowedFlatPass(benchmark::State& state) {
     flatPass(state, double(state.range(0)));
 }
-BENCHMARK(BM_ShadowedFlatPass)->Arg(5)->Arg(25)->Arg(50)->ArgName("blur")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowedFlatPass)
+    ->Arg(5)
+    ->Arg(25)
+    ->Arg(50)
+    ->ArgName("blur")
+    ->Unit(benchmark::kMillisecond);
 
 // The pass without a shadow, then the blur of an alpha plane of the canvas at the sigma the
 // shadow pass uses (half the blur radius).
@@ -164,16 +175,24 @@ void BM_PlainFlatPassPlusBlurBaseline(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 before = statusBytes("VmRSS:");
         resetPeak();
-        const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        const auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         const Platform::Bitmap flat = renderer->renderFlatDocument();
         benchmark::DoNotOptimize(flat.image().constBits());
-        cv::GaussianBlur(alpha, blurred, cv::Size(kernel, kernel), sigma, sigma, cv::BORDER_CONSTANT);
+        cv::GaussianBlur(alpha, blurred, cv::Size(kernel, kernel), sigma, sigma,
+                         cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(blurred.data);
         peak = std::max(peak, statusBytes("VmHWM:") - before);
     }
-    state.counters["peak_canvases"] = double(peak) / (double(kCapture.width()) * kCapture.height() * 4);
+    state.counters["peak_canvases"] =
+        double(peak) / (double(kCapture.width()) * kCapture.height() * 4);
 }
-BENCHMARK(BM_PlainFlatPassPlusBlurBaseline)->Arg(5)->Arg(25)->Arg(50)->ArgName("blur")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFlatPassPlusBlurBaseline)
+    ->Arg(5)
+    ->Arg(25)
+    ->Arg(50)
+    ->ArgName("blur")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainFlatPass(benchmark::State& state) {
     flatPass(state, 0);
@@ -215,7 +234,11 @@ void BM_ApplyAndRemoveBorder(benchmark::State& state) {
         undo->removeAllActions();
     }
     if (scene.document->canvasSize() != size)
-        state.SkipWithError(QStringLiteral("the canvas did not come back to its size: %1 x %2").arg(scene.document->canvasSize().width()).arg(scene.document->canvasSize().height()).toUtf8().constData());
+        state.SkipWithError(QStringLiteral("the canvas did not come back to its size: %1 x %2")
+                                .arg(scene.document->canvasSize().width())
+                                .arg(scene.document->canvasSize().height())
+                                .toUtf8()
+                                .constData());
 }
 BENCHMARK(BM_ApplyAndRemoveBorder)->Unit(benchmark::kMillisecond);
 
@@ -225,7 +248,8 @@ void BM_SetCanvasRectBaseline(benchmark::State& state) {
     for (auto _ : state) {
         undo->beginUndoGrouping();
         const QSizeF size = scene.document->canvasSize();
-        scene.canvas->setCanvasRect(QRectF(-kBorder, -kBorder, size.width() + 2 * kBorder, size.height() + 2 * kBorder));
+        scene.canvas->setCanvasRect(
+            QRectF(-kBorder, -kBorder, size.width() + 2 * kBorder, size.height() + 2 * kBorder));
         scene.canvas->setCanvasRect(QRectF(kBorder, kBorder, size.width(), size.height()));
         undo->endUndoGrouping();
         undo->removeAllActions();
@@ -268,7 +292,8 @@ void effectPass(benchmark::State& state, const QList<EffectRef>& effects) {
         renderer->loadEffect(effect);
     }
     const bool proxied = std::any_of(effects.begin(), effects.end(), [](const EffectRef& e) {
-        return e->effectType() == BaseEffect::Perspective || e->effectType() == BaseEffect::Reflection;
+        return e->effectType() == BaseEffect::Perspective ||
+               e->effectType() == BaseEffect::Reflection;
     });
     qint64 peak = 0;
     for (auto _ : state) {
@@ -278,7 +303,8 @@ void effectPass(benchmark::State& state, const QList<EffectRef>& effects) {
         resetPeak();
         state.ResumeTiming();
         DrawingContext context(pixels.image, scale);
-        QVariantMap info = context.contextInfo(QRectF(pixels.image.rect()), QRectF(pixels.image.rect()));
+        QVariantMap info =
+            context.contextInfo(QRectF(pixels.image.rect()), QRectF(pixels.image.rect()));
         info.insert(QStringLiteral("trueScaleFactor"), scale);
         renderer->drawWithContextInfo(info);
         if (proxied)
@@ -319,7 +345,11 @@ void BM_EdgeClearFillBaseline(benchmark::State& state) {
         painter.fillPath(path, Qt::black);
     });
 }
-BENCHMARK(BM_EdgeClearFillBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeClearFillBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 // The outline of one torn side of 4000 points, built anew each time.
 void BM_TornOutline4000(benchmark::State& state) {
@@ -343,8 +373,11 @@ void BM_PerspectiveWarpBaseline(benchmark::State& state) {
     const double scale = double(state.range(0));
     Pixels pixels(scale);
     const QSizeF size(pixels.image.size());
-    const auto yUp = PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), size), size, 10, 20, 2);
-    const cv::Point2f from[4] = {{0, 0}, {float(size.width()), 0}, {float(size.width()), float(size.height())},
+    const auto yUp =
+        PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), size), size, 10, 20, 2);
+    const cv::Point2f from[4] = {{0, 0},
+                                 {float(size.width()), 0},
+                                 {float(size.width()), float(size.height())},
                                  {0, float(size.height())}};
     const cv::Point2f to[4] = {{float(yUp[3].x()), float(size.height() - yUp[3].y())},
                                {float(yUp[2].x()), float(size.height() - yUp[2].y())},
@@ -358,7 +391,11 @@ void BM_PerspectiveWarpBaseline(benchmark::State& state) {
         cv::warpPerspective(in, out, homography, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
     });
 }
-BENCHMARK(BM_PerspectiveWarpBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerspectiveWarpBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReflectionPass(benchmark::State& state) {
     effectPass(state, {std::make_shared<ReflectionEffect>()});
@@ -371,7 +408,8 @@ void BM_ReflectionGradientBaseline(benchmark::State& state) {
     Pixels pixels(scale);
     const int rows = int(std::floor(0.2 * pixels.image.height()));
     timed(state, pixels, [&] {
-        QImage band = pixels.image.copy(0, pixels.image.height() - rows, pixels.image.width(), rows).mirrored(false, true);
+        QImage band = pixels.image.copy(0, pixels.image.height() - rows, pixels.image.width(), rows)
+                          .mirrored(false, true);
         QPainter painter(&band);
         QLinearGradient mask(QPointF(0, 0), QPointF(0, rows));
         mask.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.8f));
@@ -382,7 +420,11 @@ void BM_ReflectionGradientBaseline(benchmark::State& state) {
         QPainter(&pixels.image).drawImage(0, pixels.image.height() - rows, band);
     });
 }
-BENCHMARK(BM_ReflectionGradientBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReflectionGradientBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<FadeEffect> fadeAllSides() {
     auto fade = std::make_shared<FadeEffect>();
@@ -400,9 +442,13 @@ void BM_FadeGradientsBaseline(benchmark::State& state) {
     const double scale = double(state.range(0));
     Pixels pixels(scale);
     const double b = 12 * scale, w = pixels.image.width(), h = pixels.image.height();
-    const struct { QRectF rect; QPointF from, to; } bands[] = {
-        {QRectF(0, 0, b, h), {0, 0}, {b, 0}}, {QRectF(w - b, 0, b, h), {w, 0}, {w - b, 0}},
-        {QRectF(0, 0, w, b), {0, 0}, {0, b}}, {QRectF(0, h - b, w, b), {0, h}, {0, h - b}}};
+    const struct {
+        QRectF rect;
+        QPointF from, to;
+    } bands[] = {{QRectF(0, 0, b, h), {0, 0}, {b, 0}},
+                 {QRectF(w - b, 0, b, h), {w, 0}, {w - b, 0}},
+                 {QRectF(0, 0, w, b), {0, 0}, {0, b}},
+                 {QRectF(0, h - b, w, b), {0, h}, {0, h - b}}};
     timed(state, pixels, [&] {
         QPainter painter(&pixels.image);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
@@ -414,7 +460,11 @@ void BM_FadeGradientsBaseline(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_FadeGradientsBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeGradientsBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 // Filters: arguments scale, kind.
 void BM_FilterPass(benchmark::State& state) {
@@ -422,7 +472,10 @@ void BM_FilterPass(benchmark::State& state) {
     filter->setFilterEffectType(quint64(state.range(1)));
     effectPass(state, {filter});
 }
-BENCHMARK(BM_FilterPass)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->ArgNames({"scale", "kind"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPass)
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3}})
+    ->ArgNames({"scale", "kind"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FilterOpenCVBaseline(benchmark::State& state) {
     registerOnce();
@@ -444,7 +497,10 @@ void BM_FilterOpenCVBaseline(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_FilterOpenCVBaseline)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->ArgNames({"scale", "kind"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterOpenCVBaseline)
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3}})
+    ->ArgNames({"scale", "kind"})
+    ->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<CaptureInfoEffect> band() {
     auto info = std::make_shared<CaptureInfoEffect>();
@@ -481,14 +537,19 @@ void BM_CaptureInfoTextBaseline(benchmark::State& state) {
                              QStringLiteral("Benchmark 1.0 (%1)").arg(i));
     });
 }
-BENCHMARK(BM_CaptureInfoTextBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureInfoTextBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WholePass(benchmark::State& state) {
     auto border = std::make_shared<BorderEffect>();
     border->setBorderWidth(kBorder);
     auto info = band();
     info->setShouldShowCustomText(false);
-    effectPass(state, {tornAllSides(), border, std::make_shared<FilterEffect>(), fadeAllSides(), info});
+    effectPass(state,
+               {tornAllSides(), border, std::make_shared<FilterEffect>(), fadeAllSides(), info});
 }
 BENCHMARK(BM_WholePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 

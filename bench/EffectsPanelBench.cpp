@@ -83,8 +83,9 @@ BENCHMARK(BM_StyleThumbnail)->Unit(benchmark::kMillisecond);
 void BM_StyleThumbnailBaselineRenderAtCellSize(benchmark::State& state) {
     registerOnce();
     const EffectDrawerRef style = EffectStylesDefaults::defaultItems()[2];
-    const QImage sample = EffectGalleryArtwork::imageNamed(QStringLiteral("EffectGallerySampleImage"))
-                              .scaled(118, 89, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage sample =
+        EffectGalleryArtwork::imageNamed(QStringLiteral("EffectGallerySampleImage"))
+            .scaled(118, 89, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (auto _ : state) {
         auto document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(sample, QSizeF(118, 89)));
@@ -97,7 +98,8 @@ void BM_StyleThumbnailBaselineRenderAtCellSize(benchmark::State& state) {
             if (const auto shadow = std::dynamic_pointer_cast<ShadowEffect>(copy))
                 document->docData()->setShadow(shadow->shadow());
         }
-        auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         renderer->setDesiredScale(1);
         benchmark::DoNotOptimize(renderer->renderWholeDocument().image().constBits());
     }
@@ -135,7 +137,8 @@ void BM_GalleryPropertyChanged50(benchmark::State& state) {
         width = width == 12 ? 11 : 12;
         view.propertyChanged();
     }
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(EffectsGalleryController::kEffectGalleryItemsKey);
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        EffectsGalleryController::kEffectGalleryItemsKey);
 }
 BENCHMARK(BM_GalleryPropertyChanged50)->Unit(benchmark::kMicrosecond);
 
@@ -221,4 +224,3 @@ void BM_GearClickBaselineEmptyPopover(benchmark::State& state) {
 BENCHMARK(BM_GearClickBaselineEmptyPopover)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

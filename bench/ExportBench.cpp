@@ -17,11 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QThreadPool>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,8 @@ void exportAs(benchmark::State& state, const std::shared_ptr<ImageDocument>& doc
 void renderAndEncode(benchmark::State& state, const std::shared_ptr<ImageDocument>& document,
                      Platform::BitmapFileType type, const QVariantMap& options) {
     for (auto _ : state) {
-        const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        const auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         const Platform::Bitmap flat = renderer->renderWholeDocument();
         benchmark::DoNotOptimize(Platform::ImageCodecs::write(flat, type, options));
     }
@@ -126,13 +127,15 @@ void BM_RenderAndEncodeTIFFPackBits(benchmark::State& state) {
 void BM_PrintTallCaptureToPDF(benchmark::State& state) {
     const auto document = tallDocument();
     QTemporaryDir folder;
-    EditorPrintView view(document->canvasRect(), document, Platform::Color::fromQColor(Qt::white), 1);
+    EditorPrintView view(document->canvasRect(), document, Platform::Color::fromQColor(Qt::white),
+                         1);
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.filePath(QStringLiteral("Printed.pdf")));
         printer.setFullPage(true);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        printer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         if (!view.printToPrinter(printer))
             state.SkipWithError("the print failed");
     }
@@ -142,11 +145,13 @@ void BM_DrawFlatImageIntoOnePDFPage(benchmark::State& state) {
     const auto document = tallDocument();
     QTemporaryDir folder;
     for (auto _ : state) {
-        const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        const auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         const Platform::Bitmap flat = renderer->renderWholeDocument();
         QPdfWriter writer(folder.filePath(QStringLiteral("Flat.pdf")));
         writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(1440, 20000), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(1440, 20000), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF()));
         QPainter painter(&writer);
         painter.drawImage(QRectF(0, 0, 1440, 20000), flat.image());
     }
@@ -183,10 +188,11 @@ void BM_BatchExport100PNGsToJPEG(benchmark::State& state) {
         const qint64 start = statusBytes("VmRSS");
         QEventLoop loop;
         int written = 0;
-        BatchExporter::exportFiles(sources, destinations, [&](const BatchExporter::Outcome& outcome) {
-            written = int(outcome.written.size());
-            loop.quit();
-        });
+        BatchExporter::exportFiles(sources, destinations,
+                                   [&](const BatchExporter::Outcome& outcome) {
+                                       written = int(outcome.written.size());
+                                       loop.quit();
+                                   });
         loop.exec();
         peak = std::max(peak, statusBytes("VmHWM") - start);
         if (written != 100)
@@ -201,7 +207,10 @@ void BM_Loop100SingleExportsToJPEG(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir out;
         for (const QString& source : sources)
-            if (!BatchExporter::exportFrom(source, QDir(out.path()).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".jpg"))))
+            if (!BatchExporter::exportFrom(
+                    source,
+                    QDir(out.path())
+                        .filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".jpg"))))
                 state.SkipWithError("a single export failed");
     }
 }

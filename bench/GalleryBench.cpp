@@ -110,7 +110,8 @@ void BM_ReloadPerVisibleThumbnail(benchmark::State& state) {
         }
     }
     state.counters["per_thumbnail_ms"] =
-        benchmark::Counter(double(state.iterations()) * kVisible, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * kVisible,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     (void)first;
     (void)second;
 }
@@ -131,9 +132,9 @@ void BM_DrawGallerySampleDirectly(benchmark::State& state) {
         }
     }
     state.counters["per_thumbnail_ms"] =
-        benchmark::Counter(double(state.iterations()) * kVisible, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * kVisible,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawGallerySampleDirectly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

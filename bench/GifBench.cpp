@@ -77,7 +77,8 @@ QImage desktop() {
 QImage testPattern(int frame) {
     QImage image(QSize(640, 360), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    const QColor bars[] = {Qt::white,   Qt::yellow, Qt::cyan, Qt::green,
+                           Qt::magenta, Qt::red,    Qt::blue};
     for (int i = 0; i < 7; ++i)
         painter.fillRect(i * 640 / 7, 0, 640 / 7 + 1, 240, bars[i]);
     QLinearGradient ramp(0, 0, 640, 0);
@@ -90,7 +91,8 @@ QImage testPattern(int frame) {
 
 QPoint patternPlace(int frame) {
     const double t = double(frame) / kFps;
-    return QPoint(int(200 + 500 * (1 + std::sin(t * 0.7))), int(150 + 250 * (1 + std::cos(t * 0.45))));
+    return QPoint(int(200 + 500 * (1 + std::sin(t * 0.7))),
+                  int(150 + 250 * (1 + std::cos(t * 0.45))));
 }
 
 const QString& fixture() {
@@ -123,20 +125,23 @@ const QString& fixture() {
 std::optional<QString> run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardError());
 }
 
 // The mean SSIM of a GIF against the source's first `seconds` at 15 fps, scaled as both are.
 double ssimOf(const QString& gif, int seconds) {
-    const auto log = run(QStringLiteral("ffmpeg"),
-                         {"-nostdin", "-hide_banner", "-i", gif, "-t", QString::number(seconds), "-i", fixture(),
-                          "-lavfi",
-                          "[0:v]fps=15,format=yuv420p[a];[1:v]fps=15,scale=768:432:flags=lanczos,format=yuv420p[b];"
-                          "[a][b]ssim",
-                          "-f", "null", "-"});
-    const auto match = QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(log.value_or(QString()));
+    const auto log = run(
+        QStringLiteral("ffmpeg"),
+        {"-nostdin", "-hide_banner", "-i", gif, "-t", QString::number(seconds), "-i", fixture(),
+         "-lavfi",
+         "[0:v]fps=15,format=yuv420p[a];[1:v]fps=15,scale=768:432:flags=lanczos,format=yuv420p[b];"
+         "[a][b]ssim",
+         "-f", "null", "-"});
+    const auto match =
+        QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(log.value_or(QString()));
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
@@ -158,11 +163,12 @@ void BM_FfmpegTwoPassPalette(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         // /usr/bin/time gives the child's own peak resident size.
-        const auto log = run(QStringLiteral("/usr/bin/time"),
-                             {"-f", "peak %M", "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", source, "-vf",
-                              "fps=15,scale=768:432:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
-                              "[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle",
-                              out});
+        const auto log = run(
+            QStringLiteral("/usr/bin/time"),
+            {"-f", "peak %M", "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", source, "-vf",
+             "fps=15,scale=768:432:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
+             "[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle",
+             out});
         g_ffmpeg.seconds = timer.nsecsElapsed() / 1e9;
         if (!log) {
             state.SkipWithError("ffmpeg failed");
@@ -182,7 +188,8 @@ void exportWithTheExporter(benchmark::State& state, int seconds, Figures& figure
     const auto asset = Asset::open(source);
     Composition composition = Composition::fromAsset(asset);
     if (seconds < kSeconds)
-        composition.removeTimeRange({MediaTime::make(seconds, 1), MediaTime::make(kSeconds - seconds, 1)});
+        composition.removeTimeRange(
+            {MediaTime::make(seconds, 1), MediaTime::make(kSeconds - seconds, 1)});
     const auto shared = std::make_shared<const Composition>(composition);
     GIFExportProperties properties = GIFExportProperties::HighMotionVideoProperties();
     properties.shouldScale = false;
@@ -199,7 +206,8 @@ void exportWithTheExporter(benchmark::State& state, int seconds, Figures& figure
         std::optional<GIFExporter::Outcome> outcome;
         QEventLoop loop; // sleeps until the end arrives: a polling loop would take a core
         auto exporter = GIFExporter::create(GIFExporter::Presentation::Headless);
-        exporter->createGIFFromComposition(shared, out, properties, Platform::Document::SaveOperationSaveAs, {},
+        exporter->createGIFFromComposition(shared, out, properties,
+                                           Platform::Document::SaveOperationSaveAs, {},
                                            [&](GIFExporter::Outcome o, const Platform::Error&) {
                                                outcome = o;
                                                loop.quit();
@@ -218,8 +226,12 @@ void exportWithTheExporter(benchmark::State& state, int seconds, Figures& figure
     report(state, figures);
 }
 
-void BM_GIFExporter30s(benchmark::State& state) { exportWithTheExporter(state, kSeconds, g_ours30); }
-void BM_GIFExporter10s(benchmark::State& state) { exportWithTheExporter(state, 10, g_ours10); }
+void BM_GIFExporter30s(benchmark::State& state) {
+    exportWithTheExporter(state, kSeconds, g_ours30);
+}
+void BM_GIFExporter10s(benchmark::State& state) {
+    exportWithTheExporter(state, 10, g_ours10);
+}
 
 // The targets side by side: each ratio ≤ 1 (or the difference ≥ -0.01) meets its target.
 void BM_ExportTargets(benchmark::State& state) {
@@ -249,7 +261,8 @@ qint64 screencastBytes(bool delta) {
     const QString out = folder().filePath(delta ? "cast-delta.gif" : "cast-whole.gif");
     GifloomWriter writer;
     bool ok = writer.init(out, QSizeF(kGif), 4, 15, true, 0) && writer.setUseDeltaFrames(delta) &&
-              writer.setUseDithering(true) && writer.setDitheringFactor(GIFExportProperties::ditheringFactor) &&
+              writer.setUseDithering(true) &&
+              writer.setDitheringFactor(GIFExportProperties::ditheringFactor) &&
               writer.setUseDynamicPalette(true);
     for (int frame = 0; ok && frame < 300; ++frame) {
         QImage image = screen;
@@ -284,8 +297,9 @@ const QString& longGif() {
         ensureApplication();
         const QString gif = folder().filePath("long.gif");
         GifloomWriter writer;
-        bool ok = writer.init(gif, QSizeF(800, 600), 4, 10, false, 0) && writer.setUseDeltaFrames(true) &&
-                  writer.setUseDithering(false) && writer.setDitheringFactor(0) && writer.setUseDynamicPalette(true);
+        bool ok = writer.init(gif, QSizeF(800, 600), 4, 10, false, 0) &&
+                  writer.setUseDeltaFrames(true) && writer.setUseDithering(false) &&
+                  writer.setDitheringFactor(0) && writer.setUseDynamicPalette(true);
         QImage base(QSize(800, 600), QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&base);
@@ -296,7 +310,8 @@ const QString& longGif() {
         }
         for (int frame = 0; ok && frame < 200; ++frame) {
             QImage image = base;
-            QPainter(&image).fillRect((frame * 13) % 700, (frame * 7) % 500, 100, 100, QColor::fromHsv(frame % 360, 255, 255));
+            QPainter(&image).fillRect((frame * 13) % 700, (frame * 7) % 500, 100, 100,
+                                      QColor::fromHsv(frame % 360, 255, 255));
             ok = writer.writeFrame(image.constBits(), image.bytesPerLine());
         }
         if (!(ok && writer.finalize()))
@@ -340,6 +355,12 @@ BENCHMARK(BM_FfmpegTwoPassPalette)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_GIFExporter30s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GIFExporter10s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExportTargets)->Iterations(1);
-BENCHMARK(BM_StillScreencastDeltaFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_CompositorRenderAtRandomTimes)->Unit(benchmark::kMillisecond)->Iterations(400)->UseRealTime();
+BENCHMARK(BM_StillScreencastDeltaFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_CompositorRenderAtRandomTimes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400)
+    ->UseRealTime();
 BENCHMARK(BM_OpenAndDecodeFrame0)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

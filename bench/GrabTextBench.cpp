@@ -11,9 +11,9 @@
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,7 +28,8 @@
 namespace {
 
 QImage densePage() {
-    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+    QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
     QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::white);
     QPainter painter(&page);
@@ -36,7 +37,8 @@ QImage densePage() {
     font.setPixelSize(15);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const char* const words[] = {"capture", "window", "region", "library", "search", "the", "and", "2019"};
+    const char* const words[] = {"capture", "window", "region", "library",
+                                 "search",  "the",    "and",    "2019"};
     std::minstd_rand next(2019);
     const QFontMetrics metrics(font);
     for (int y = 20 + metrics.ascent(); y < 1060; y += metrics.lineSpacing() + 3) {
@@ -56,7 +58,9 @@ struct Scene {
         if (ensureWidgetApplication("GrabTextBench"))
             QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         ImageControllerOCR::install({[](const Platform::Alert&, std::function<void(int)>) {}, {}});
         OCRResultsWindow::setNotifier({});
         static const QImage pixels = densePage();

@@ -53,15 +53,24 @@ qint64 procNumber(qint64 pid, const char* file, const char* key) {
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key) && line.size() > qsizetype(qstrlen(key)) && line.at(qsizetype(qstrlen(key))) == ':')
+        if (line.startsWith(key) && line.size() > qsizetype(qstrlen(key)) &&
+            line.at(qsizetype(qstrlen(key))) == ':')
             return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
 
-qint64 rssBytes(qint64 pid) { return procNumber(pid, "status", "VmRSS") * 1024; }
-qint64 peakBytes(qint64 pid) { return procNumber(pid, "status", "VmHWM") * 1024; }
-qint64 pssBytes(qint64 pid) { return procNumber(pid, "smaps_rollup", "Pss") * 1024; }
-qint64 threadsOf(qint64 pid) { return procNumber(pid, "status", "Threads"); }
+qint64 rssBytes(qint64 pid) {
+    return procNumber(pid, "status", "VmRSS") * 1024;
+}
+qint64 peakBytes(qint64 pid) {
+    return procNumber(pid, "status", "VmHWM") * 1024;
+}
+qint64 pssBytes(qint64 pid) {
+    return procNumber(pid, "smaps_rollup", "Pss") * 1024;
+}
+qint64 threadsOf(qint64 pid) {
+    return procNumber(pid, "status", "Threads");
+}
 
 // The process's user and system time so far, in milliseconds.
 double cpuMs(qint64 pid) {
@@ -125,7 +134,8 @@ bool onDesktop(benchmark::State& state) {
     ensureApplication();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return true;
-    state.SkipWithError("needs the test desktop: run under scripts/test-env --monitors 2880x1800+0+0 --wm --tray --dbus");
+    state.SkipWithError("needs the test desktop: run under scripts/test-env --monitors "
+                        "2880x1800+0+0 --wm --tray --dbus");
     return false;
 }
 
@@ -173,10 +183,12 @@ void savePreset() {
     QTemporaryDir scratch;
     Platform::UserDefaults scratchDefaults(scratch.filePath(QStringLiteral("defaults.plist")));
     CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                    scratchDefaults);
     auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     preset->profileName = QStringLiteral("Whole screen");
-    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    preset->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
     preset->previewInEditor = false;
     // Command+Shift+5 (Command is Ctrl here).
     preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
@@ -185,7 +197,8 @@ void savePreset() {
 }
 
 void pressPresetKey() {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
 }
 
 bool waitFor(const std::function<bool()>& condition, int ms) {
@@ -243,7 +256,8 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
             bool written = false;
             for (int attempt = 0; attempt < 20 && !written; ++attempt) {
                 pressPresetKey();
-                written = waitFor([] { return !pendingCaptures().isEmpty(); }, capture == 0 ? 1000 : 10000);
+                written = waitFor([] { return !pendingCaptures().isEmpty(); },
+                                  capture == 0 ? 1000 : 10000);
             }
             if (!written) {
                 state.SkipWithError(("no capture was written: " + readLog()).toStdString().c_str());
@@ -268,7 +282,9 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
             return log.indexOf("Capture memory given back", logged) >= 0;
         };
         if (!waitFor(givenBack, 30000))
-            state.SkipWithError(("the helper did not give its capture memory back: " + readLog()).toStdString().c_str());
+            state.SkipWithError(("the helper did not give its capture memory back: " + readLog())
+                                    .toStdString()
+                                    .c_str());
         waitUntilSettled(pid);
         keepMaps(pid, "HELPER_MEMORY_BENCH_AFTER_SMAPS");
         if (const QString path = qEnvironmentVariable("HELPER_MEMORY_BENCH_LOG"); !path.isEmpty()) {

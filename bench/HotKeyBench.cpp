@@ -62,14 +62,14 @@ public:
 
     // Runs `trigger`, then the event loop until the handler ran (at most 2 s), and takes the
     // time as the iteration's. False when the hot key did not fire.
-    template <typename Trigger>
-    bool timeUntilFired(Trigger trigger) {
+    template <typename Trigger> bool timeUntilFired(Trigger trigger) {
         const int before = m_fired;
         QElapsedTimer timer;
         timer.start();
         trigger();
         while (m_fired == before && timer.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
         const qint64 elapsed = timer.nsecsElapsed();
         m_state.SetIterationTime(double(elapsed) / 1e9);
         m_samples.push_back(double(elapsed) / 1e6);
@@ -103,7 +103,8 @@ void BM_XdotoolKeyToHandler(benchmark::State& state) {
             arguments << QStringLiteral("--delay") << QString::number(state.range(0));
         arguments << QStringLiteral("super+shift+s");
         QProcess xdotool;
-        const bool fired = hotKey.timeUntilFired([&] { xdotool.start(QStringLiteral("xdotool"), arguments); });
+        const bool fired =
+            hotKey.timeUntilFired([&] { xdotool.start(QStringLiteral("xdotool"), arguments); });
         // The releases come after the press: the next run must not overlap them.
         xdotool.waitForFinished(2000);
         if (!fired) {

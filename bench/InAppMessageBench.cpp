@@ -12,9 +12,9 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/InAppMessages/CompactJson.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
-#include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "bench/BenchApplication.h"
@@ -31,12 +31,14 @@ namespace {
 
 QByteArray messageJson(int index, int triggers) {
     QByteArray json = "{\"text\":\"Message number " + QByteArray::number(index) +
-                      " with a sentence of ordinary length for a tip\",\"priority\":" + QByteArray::number(index % 9) +
-                      ",\"buttons\":[{\"text\":\"Open\",\"actiontype\":\"url\",\"data\":\"https://www.example.org/" +
+                      " with a sentence of ordinary length for a tip\",\"priority\":" +
+                      QByteArray::number(index % 9) +
+                      ",\"buttons\":[{\"text\":\"Open\",\"actiontype\":\"url\",\"data\":\"https://"
+                      "www.example.org/" +
                       QByteArray::number(index) + "\"}],\"triggers\":[";
     for (int t = 0; t < triggers; ++t)
-        json += (t ? "," : "") + QByteArray("{\"TriggerName\":\"Editor: Tool ") + QByteArray::number(t) +
-                "\",\"TriggerMin\":1000000}";
+        json += (t ? "," : "") + QByteArray("{\"TriggerName\":\"Editor: Tool ") +
+                QByteArray::number(t) + "\",\"TriggerMin\":1000000}";
     return json + "]}";
 }
 
@@ -49,7 +51,8 @@ struct Fixture {
 
     Fixture() {
         InAppMessage::registerArchiveClasses();
-        defaults = std::make_unique<Platform::UserDefaults>(dir.filePath(QStringLiteral("editor.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(dir.filePath(QStringLiteral("editor.plist")));
         PendingInAppMessages::Services services;
         services.defaults = defaults.get();
         services.clock = &clock;
@@ -151,7 +154,8 @@ void BM_FeedCompactJsonQtBaseline(benchmark::State& state) {
     const QJsonArray array = QJsonDocument::fromJson(feedOf500()).array();
     for (auto _ : state)
         for (const QJsonValue value : array)
-            benchmark::DoNotOptimize(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+            benchmark::DoNotOptimize(
+                QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 BENCHMARK(BM_FeedCompactJsonQtBaseline)->Unit(benchmark::kMillisecond);
 
@@ -187,10 +191,12 @@ void BM_FeedFetchAndParseBaseline(benchmark::State& state) {
     options.maxBytes = RemoteMessageFeed::kMaxFeedBytes;
     for (auto _ : state) {
         bool done = false;
-        auto fetch = Platform::WebFetch::start(feed.url, options, [&](std::optional<QByteArray> body, const Platform::Error&) {
-            benchmark::DoNotOptimize(QJsonDocument::fromJson(body.value_or(QByteArray())).array().size());
-            done = true;
-        });
+        auto fetch = Platform::WebFetch::start(
+            feed.url, options, [&](std::optional<QByteArray> body, const Platform::Error&) {
+                benchmark::DoNotOptimize(
+                    QJsonDocument::fromJson(body.value_or(QByteArray())).array().size());
+                done = true;
+            });
         spinUntil([&] { return done; });
     }
 }
@@ -202,7 +208,8 @@ void BM_FeedReadFromTheServer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto fixture = std::make_unique<Fixture>();
-        fixture->defaults->setObject(feed.url.toString(), QString::fromLatin1(RemoteMessageFeed::kFeedURLKey));
+        fixture->defaults->setObject(feed.url.toString(),
+                                     QString::fromLatin1(RemoteMessageFeed::kFeedURLKey));
         RemoteMessageFeed::Services services;
         services.defaults = fixture->defaults.get();
         services.clock = &fixture->clock;

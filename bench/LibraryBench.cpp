@@ -10,12 +10,12 @@
 //   of the dates (≤ 100 ms); the filter column rebuilt (≤ 200 ms);
 // - 100 files created within 0.4 s: exactly one reload.
 // Run on the test desktop for the painting figures: scripts/test-env -- build/bench/LibraryBench
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
-#include "Common/CaptureInfo/CaptureMetadata.h"
-#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "bench/BenchWidgetApplication.h"
 
 #include <QBuffer>
@@ -52,16 +52,19 @@ struct Fixture {
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "PNG");
-            const QString path = QDir(root.path()).filePath(QStringLiteral("shot %1.png").arg(i, 5, 10, QLatin1Char('0')));
+            const QString path =
+                QDir(root.path())
+                    .filePath(QStringLiteral("shot %1.png").arg(i, 5, 10, QLatin1Char('0')));
             QFile out(path);
             out.open(QIODevice::WriteOnly);
             out.write(png);
             out.close();
             URLTagging::setTags(path, {QStringLiteral("tag %1").arg(i % 100)});
-            URLVistrelCommon1::setMetadataStringValue(path, QStringLiteral("Application %1").arg(i % 30),
-                                                      QString::fromLatin1(CaptureMetadata::kApplicationNameAttribute));
-            thumbnails.append(image.scaled(LibraryGridModel::kThumbnailSide, LibraryGridModel::kThumbnailSide,
-                                           Qt::KeepAspectRatio));
+            URLVistrelCommon1::setMetadataStringValue(
+                path, QStringLiteral("Application %1").arg(i % 30),
+                QString::fromLatin1(CaptureMetadata::kApplicationNameAttribute));
+            thumbnails.append(image.scaled(LibraryGridModel::kThumbnailSide,
+                                           LibraryGridModel::kThumbnailSide, Qt::KeepAspectRatio));
             titles.append(QFileInfo(path).completeBaseName());
         }
     }
@@ -118,7 +121,8 @@ void BM_BaselineListingAndStatx(benchmark::State& state) {
         for (const QString& name : QDir(f.root.path()).entryList(QDir::Files)) {
             struct statx info {};
             const QByteArray path = QFile::encodeName(QDir(f.root.path()).filePath(name));
-            if (::statx(AT_FDCWD, path.constData(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) == 0)
+            if (::statx(AT_FDCWD, path.constData(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                        &info) == 0)
                 bytes += qint64(info.stx_size);
         }
         benchmark::DoNotOptimize(bytes);
@@ -258,7 +262,8 @@ void scrollThrough(benchmark::State& state, View& view, const std::function<void
     }
     std::sort(frames.begin(), frames.end());
     state.counters["frames"] = double(frames.size());
-    state.counters["p95_ms"] = frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.95)];
+    state.counters["p95_ms"] =
+        frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.95)];
 }
 
 void BM_GridScrollFrames(benchmark::State& state) {
@@ -290,7 +295,8 @@ void BM_BurstOfNewFilesReloadsOnce(benchmark::State& state) {
         QElapsedTimer burst;
         burst.start();
         for (int i = 0; i < 100; ++i)
-            image.save(QDir(dir.path()).filePath(QStringLiteral("burst %1-%2.png").arg(round).arg(i)));
+            image.save(
+                QDir(dir.path()).filePath(QStringLiteral("burst %1-%2.png").arg(round).arg(i)));
         state.counters["burst_ms"] = double(burst.elapsed());
         spin([&] { return library.loadCount() > before; });
         // Quiet for longer than the debounce: no second reload follows.

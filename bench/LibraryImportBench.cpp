@@ -38,10 +38,12 @@ QImage largePicture() {
     QPainter painter(&image);
     for (int y = 0; y < image.height(); y += 90)
         for (int x = 0; x < image.width(); x += 160)
-            painter.fillRect(x, y, 150, 80, QColor::fromHsv((x / 160 * 37 + y / 90 * 11) % 360, 200, 230));
+            painter.fillRect(x, y, 150, 80,
+                             QColor::fromHsv((x / 160 * 37 + y / 90 * 11) % 360, 200, 230));
     painter.setPen(Qt::black);
     for (int y = 20; y < image.height(); y += 24)
-        painter.drawText(10, y, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
+        painter.drawText(10, y,
+                         QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
     return image;
 }
 
@@ -64,8 +66,8 @@ struct Fixture {
 
     // Runs the main queue until the document's project is on disk and current.
     static void waitUntilWritten(const std::shared_ptr<ImageDocument>& document) {
-        while (!document || document->fileURL().isEmpty() || !QFileInfo::exists(document->fileURL()) ||
-               document->isDocumentEditedForUnsaved())
+        while (!document || document->fileURL().isEmpty() ||
+               !QFileInfo::exists(document->fileURL()) || document->isDocumentEditedForUnsaved())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     void closeAll() {
@@ -139,7 +141,8 @@ void BM_BaselineWriteProject(benchmark::State& state) {
     for (auto _ : state) {
         bool done = false;
         document->saveToURL(path, QString::fromLatin1(DocumentFileTypes::kProjectType),
-                            Platform::Document::SaveOperationSave, [&](const Platform::Error&) { done = true; });
+                            Platform::Document::SaveOperationSave,
+                            [&](const Platform::Error&) { done = true; });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -155,7 +158,8 @@ QList<QImage> thumbnails() {
         QImage picture(133, 80, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgba((x * 7 + i * 13) % 256, (y * 5 + i) % 256, (x ^ y) % 256, 255));
+                picture.setPixel(
+                    x, y, qRgba((x * 7 + i * 13) % 256, (y * 5 + i) % 256, (x ^ y) % 256, 255));
         pictures.append(picture);
     }
     return pictures;

@@ -21,7 +21,8 @@ namespace {
 constexpr int kDocuments = 50;
 
 QString pageText() {
-    static const QString text = QStringLiteral("capture window region library search editor ").repeated(70);
+    static const QString text =
+        QStringLiteral("capture window region library search editor ").repeated(70);
     return text;
 }
 
@@ -41,8 +42,8 @@ void Baseline_RecognitionAlone(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < kDocuments; ++i)
             benchmark::DoNotOptimize(recognise(image));
-    state.counters["documents"] = benchmark::Counter(double(state.iterations()) * kDocuments,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["documents"] =
+        benchmark::Counter(double(state.iterations()) * kDocuments, benchmark::Counter::kIsRate);
 }
 BENCHMARK(Baseline_RecognitionAlone)->Unit(benchmark::kMillisecond);
 
@@ -70,8 +71,8 @@ void BackgroundRecognition_QueuedDocuments(benchmark::State& state) {
         while (processor.isProcessing() || !processor.pendingFiles().isEmpty())
             std::this_thread::yield();
     }
-    state.counters["documents"] = benchmark::Counter(double(state.iterations()) * kDocuments,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["documents"] =
+        benchmark::Counter(double(state.iterations()) * kDocuments, benchmark::Counter::kIsRate);
     VistrelSharedUserDefaults::standardUserDefaults().removeFeatureSwitchOverrides();
 }
 BENCHMARK(BackgroundRecognition_QueuedDocuments)->Unit(benchmark::kMillisecond);

@@ -14,11 +14,11 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "bench/BenchPlatformApplication.h"
 
-#include <signal.h>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QWidget>
+#include <signal.h>
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,8 @@ void BM_MoveThroughBothProgramsTasks(benchmark::State& state) {
     static std::unique_ptr<CaptureUIController> link;
     static std::shared_ptr<CaptureHelperLauncher> launcher;
     if (!helper) {
-        editor.start(VistrelProcesses::kEditor, VistrelProcesses::kCaptureHelper, QStringLiteral("2019.1.8"), {});
+        editor.start(VistrelProcesses::kEditor, VistrelProcesses::kCaptureHelper,
+                     QStringLiteral("2019.1.8"), {});
         helper = std::make_shared<VistrelCapHelperServer>();
         if (!helper->applicationDidFinishLaunching()) {
             state.SkipWithError("the helper's names are taken");
@@ -130,7 +131,8 @@ void measureLaunch(benchmark::State& state, const QString& program, bool keep) {
 
 void BM_LaunchHelperAlone(benchmark::State& state) {
     application();
-    measureLaunch(state, buildRoot() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"), true);
+    measureLaunch(state, buildRoot() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"),
+                  true);
 }
 BENCHMARK(BM_LaunchHelperAlone)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +140,10 @@ void BM_LaunchEditorToHelperLaunched(benchmark::State& state) {
     application();
     measureLaunch(state, buildRoot() + QStringLiteral("/bin/Vistrel2019"), false);
 }
-BENCHMARK(BM_LaunchEditorToHelperLaunched)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchEditorToHelperLaunched)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The launches first: the per-event fixture keeps both programs' names for the rest of the run.
 BENCHMARK(BM_MoveThroughEmptyEventFilter);

@@ -25,7 +25,8 @@ namespace {
 
 uuid tableId(std::uint8_t byte3) {
     uuid id;
-    id.bytes = {0x2b, 0x7b, 0x6a, byte3, 0x7a, 0x1f, 0x11, 0xe2, 0x83, 0xd0, 0x00, 0x17, 0xf2, 0x00, 0xbe, 0x7f};
+    id.bytes = {0x2b, 0x7b, 0x6a, byte3, 0x7a, 0x1f, 0x11, 0xe2,
+                0x83, 0xd0, 0x00, 0x17,  0xf2, 0x00, 0xbe, 0x7f};
     return id;
 }
 
@@ -75,8 +76,7 @@ std::size_t bytesOf(const MetaDataMap& map) {
 
 // The cut as first described: decode into an ordered map (one entry per time), then a fresh
 // map per cut with every value copied, then encode through a string stream.
-template <typename T>
-class LiteralObserver final : public DataStreamObserver<T> {
+template <typename T> class LiteralObserver final : public DataStreamObserver<T> {
 public:
     bool dataRead(double time, const T& value) override {
         entries[time] = value;
@@ -117,9 +117,8 @@ std::string literalCut(const uuid& id, const std::string& bytes, const std::vect
 void literalApplyCuts(MetaDataMap& map, const std::vector<Cut>& cuts) {
     for (auto& [id, bytes] : map) {
         const KnownStream* known = findKnownStream(id);
-        bytes = withValueType(known->cutAs, [&](auto value) {
-            return literalCut<decltype(value)>(id, bytes, cuts);
-        });
+        bytes = withValueType(
+            known->cutAs, [&](auto value) { return literalCut<decltype(value)>(id, bytes, cuts); });
     }
 }
 
@@ -143,7 +142,9 @@ void BM_CutHourOfRecording(benchmark::State& state) {
         const qint64 before = statusBytes("VmRSS:");
         resetPeak();
         twenty += secondsOf([&] { MetaDataEditor(&b).applyCuts(cuts); });
-        peakRatio = std::max(peakRatio, double(statusBytes("VmHWM:") - before + qint64(streamBytes)) / double(streamBytes));
+        peakRatio =
+            std::max(peakRatio, double(statusBytes("VmHWM:") - before + qint64(streamBytes)) /
+                                    double(streamBytes));
         MetaDataMap c = source;
         literal += secondsOf([&] { literalApplyCuts(c, cuts); });
         benchmark::DoNotOptimize(b);
@@ -153,16 +154,17 @@ void BM_CutHourOfRecording(benchmark::State& state) {
     state.counters["empty_list_ms"] = empty / n * 1e3;
     state.counters["twenty_cuts_ms"] = twenty / n * 1e3;
     state.counters["literal_ms"] = literal / n * 1e3;
-    state.counters["cuts_vs_empty"] = twenty / empty;      // target <= 1.5
-    state.counters["literal_vs_cuts"] = literal / twenty;  // target >= 3
-    state.counters["peak_vs_stream"] = peakRatio;          // target <= 2.5 (map included)
+    state.counters["cuts_vs_empty"] = twenty / empty;     // target <= 1.5
+    state.counters["literal_vs_cuts"] = literal / twenty; // target >= 3
+    state.counters["peak_vs_stream"] = peakRatio;         // target <= 2.5 (map included)
 }
 BENCHMARK(BM_CutHourOfRecording)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class BenchFolder {
 public:
     BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "krvmetadata-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "krvmetadata-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_path = pattern;
     }
@@ -193,7 +195,9 @@ std::string be64(std::uint64_t v) {
 void writeMovie(const std::string& path, std::uint64_t mdatBytes, const std::string& metadata) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << be32(24) << "ftyp" << "isom" << be32(0) << "isom" << "mp41";
+        out << be32(24) << "ftyp"
+            << "isom" << be32(0) << "isom"
+            << "mp41";
         out << be32(1) << "mdat" << be64(mdatBytes);
     }
     std::filesystem::resize_file(path, 24 + mdatBytes);
@@ -218,15 +222,19 @@ void BM_ScanLargeMovie(benchmark::State& state) {
     qint64 growth = 0;
     for (auto _ : state) {
         const qint64 before = statusBytes("VmRSS:");
-        largeSeconds += secondsOf([&] { benchmark::DoNotOptimize(MetaDataParser::create(large)->getAvailableMetaDataUUIDs()); });
+        largeSeconds += secondsOf([&] {
+            benchmark::DoNotOptimize(MetaDataParser::create(large)->getAvailableMetaDataUUIDs());
+        });
         growth = std::max(growth, statusBytes("VmRSS:") - before);
-        smallSeconds += secondsOf([&] { benchmark::DoNotOptimize(MetaDataParser::create(small)->getAvailableMetaDataUUIDs()); });
+        smallSeconds += secondsOf([&] {
+            benchmark::DoNotOptimize(MetaDataParser::create(small)->getAvailableMetaDataUUIDs());
+        });
     }
     const double n = double(state.iterations());
     state.counters["large_us"] = largeSeconds / n * 1e6;
     state.counters["small_us"] = smallSeconds / n * 1e6;
-    state.counters["large_vs_small"] = largeSeconds / smallSeconds;  // target <= 2
-    state.counters["rss_growth_KiB"] = double(growth) / 1024;        // target < 1024
+    state.counters["large_vs_small"] = largeSeconds / smallSeconds; // target <= 2
+    state.counters["rss_growth_KiB"] = double(growth) / 1024;       // target < 1024
 }
 BENCHMARK(BM_ScanLargeMovie)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
@@ -276,7 +284,7 @@ void BM_Append100MB(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["append_MBps"] = bytes * n / append / 1e6;
     state.counters["plain_MBps"] = bytes * n / plain / 1e6;
-    state.counters["append_vs_plain"] = plain / append;  // target >= 0.5
+    state.counters["append_vs_plain"] = plain / append; // target >= 0.5
 }
 BENCHMARK(BM_Append100MB)->Unit(benchmark::kMillisecond)->Iterations(10);
 

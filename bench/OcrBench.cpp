@@ -3,8 +3,8 @@
 //   build/bench/OcrBench
 // Targets: a dense 1920 × 1080 page on the warm pool, first text within 1.5 s, all within
 // 3.5 s and 0.3 × the command, peak 650 MB; a 1280 × 12000 page within 20 s and 0.05 × the
-// command, first text within 2 s, peak 700 MB. Peak memory of the facade is the process's high-water mark, reset before each run;
-// of the command, its own.
+// command, first text within 2 s, peak 700 MB. Peak memory of the facade is the process's
+// high-water mark, reset before each run; of the command, its own.
 #include "BenchApplication.h"
 #include "BenchMemory.h"
 
@@ -33,10 +33,12 @@ extern char** environ;
 namespace {
 
 const char* const kWords[] = {
-    "capture", "window", "region", "scrolling", "annotation", "callout", "arrow", "shape",
-    "library", "search", "text", "recognition", "editor", "preset", "export", "image",
-    "Bildschirm", "Aufnahme", "Fenster", "Bereich", "texte", "fenêtre", "région", "capture",
-    "the", "and", "of", "to", "with", "for", "is", "on", "2019", "1280", "42", "v3.5",
+    "capture", "window",  "region",  "scrolling", "annotation", "callout",
+    "arrow",   "shape",   "library", "search",    "text",       "recognition",
+    "editor",  "preset",  "export",  "image",     "Bildschirm", "Aufnahme",
+    "Fenster", "Bereich", "texte",   "fenêtre",   "région",     "capture",
+    "the",     "and",     "of",      "to",        "with",       "for",
+    "is",      "on",      "2019",    "1280",      "42",         "v3.5",
 };
 
 // Lines of words in an unvarying order, black on white, filling the page.
@@ -99,7 +101,8 @@ double peakMemoryMB() {
 int wordCount(const QString& text) {
     // The facade joins a paragraph's lines with U+2028, which \s alone does not match.
     return static_cast<int>(
-        text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts).size());
+        text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts)
+            .size());
 }
 
 void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
@@ -148,10 +151,11 @@ void recogniseProgressively(benchmark::State& state, const QImage& image) {
         QElapsedTimer clock;
         clock.start();
         std::atomic<qint64> first{-1};
-        const auto text = OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
-            qint64 none = -1;
-            first.compare_exchange_strong(none, clock.elapsed());
-        });
+        const auto text =
+            OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
+                qint64 none = -1;
+                first.compare_exchange_strong(none, clock.elapsed());
+            });
         if (!text) {
             state.SkipWithError("recognition failed");
             return;
@@ -178,10 +182,11 @@ void BM_FirstGrabDense1080p(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         std::atomic<qint64> first{-1};
-        const auto text = OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
-            qint64 none = -1;
-            first.compare_exchange_strong(none, clock.elapsed());
-        });
+        const auto text =
+            OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
+                qint64 none = -1;
+                first.compare_exchange_strong(none, clock.elapsed());
+            });
         if (!text) {
             state.SkipWithError("recognition failed");
             return;
@@ -203,7 +208,8 @@ void BM_PoolReleaseAfterIdle(benchmark::State& state) {
     for (auto _ : state) {
         before = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
         resetPeak();
-        OCREngine::processImageProgressively(pages().dense, {}, [](const Platform::AttributedString&) {});
+        OCREngine::processImageProgressively(pages().dense, {},
+                                             [](const Platform::AttributedString&) {});
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::seconds(125));
         after = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
@@ -223,14 +229,28 @@ void recogniseWithCommand(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         // Through time(1): a spawned child inherits this process's high-water mark across
         // exec, while time's own child starts small, so its figure is the command's alone.
-        const char* argv[] = {"/usr/bin/time", "-f", "%M", "-o", peakFile.constData(), "tesseract",
-                              file.constData(), outputBase.constData(), "-l", "eng+deu+fra",
-                              "--oem", "1", "--psm", "3", "quiet", nullptr};
+        const char* argv[] = {"/usr/bin/time",
+                              "-f",
+                              "%M",
+                              "-o",
+                              peakFile.constData(),
+                              "tesseract",
+                              file.constData(),
+                              outputBase.constData(),
+                              "-l",
+                              "eng+deu+fra",
+                              "--oem",
+                              "1",
+                              "--psm",
+                              "3",
+                              "quiet",
+                              nullptr};
         pid_t child = 0;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&child, "/usr/bin/time", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        if (posix_spawn(&child, "/usr/bin/time", &actions, nullptr, const_cast<char**>(argv),
+                        environ) != 0) {
             posix_spawn_file_actions_destroy(&actions);
             state.SkipWithError("tesseract could not be started");
             return;
@@ -248,12 +268,24 @@ void recogniseWithCommand(benchmark::State& state, const QString& path) {
     state.counters["peak_MB"] = peak;
 }
 
-void BM_FacadeDense1080p(benchmark::State& state) { recogniseThroughFacade(state, pages().dense); }
-void BM_ProgressiveDense1080p(benchmark::State& state) { recogniseProgressively(state, pages().dense); }
-void BM_OneEngineDense1080p(benchmark::State& state) { recogniseOnOneEngine(state, pages().dense); }
-void BM_ProgressiveTall12000(benchmark::State& state) { recogniseProgressively(state, pages().tall); }
-void BM_CommandDense1080p(benchmark::State& state) { recogniseWithCommand(state, pages().densePath); }
-void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, pages().tallPath); }
+void BM_FacadeDense1080p(benchmark::State& state) {
+    recogniseThroughFacade(state, pages().dense);
+}
+void BM_ProgressiveDense1080p(benchmark::State& state) {
+    recogniseProgressively(state, pages().dense);
+}
+void BM_OneEngineDense1080p(benchmark::State& state) {
+    recogniseOnOneEngine(state, pages().dense);
+}
+void BM_ProgressiveTall12000(benchmark::State& state) {
+    recogniseProgressively(state, pages().tall);
+}
+void BM_CommandDense1080p(benchmark::State& state) {
+    recogniseWithCommand(state, pages().densePath);
+}
+void BM_CommandTall12000(benchmark::State& state) {
+    recogniseWithCommand(state, pages().tallPath);
+}
 
 } // namespace
 

@@ -27,9 +27,9 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -97,8 +97,8 @@ void markOnboardingSeen(bool seen) {
     Platform::UserDefaults::standardUserDefaults().setDouble(
         seen ? double(float(OnboardingConstants::currentVersion)) : 0.0,
         QString::fromLatin1(OnboardingConstants::lastViewedVersionPref));
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(true,
-                                                             QString::fromLatin1(keySharedPref_AutoShowOnboarding));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QString::fromLatin1(keySharedPref_AutoShowOnboarding));
 }
 
 // A menu bar window with the title bar's accessory at its right end, as the editor has it.
@@ -154,15 +154,17 @@ void BM_NotificationsClickBaselineEmptyPopover(benchmark::State& state) {
         state.SkipWithError("the onboarding panel never painted");
         return;
     }
-    const QSize panelSize = shown.accessory->inProductMessagingPopover()->contentViewController()->size();
+    const QSize panelSize =
+        shown.accessory->inProductMessagingPopover()->contentViewController()->size();
     shown.closePanel();
     QToolButton* bell = shown.accessory->inProductNotificationButton();
     for (auto _ : state) {
         auto* content = new QWidget;
         content->setFixedSize(panelSize);
         KRKPopover* popover = KRKPopover::popoverForViewController(content);
-        if (!waitForPaint([&] { popover->showRelativeToRect(bell->rect(), bell, KRKPopover::Edge::MinY); },
-                          [content](QWidget* widget) { return inside(content, widget); })) {
+        if (!waitForPaint(
+                [&] { popover->showRelativeToRect(bell->rect(), bell, KRKPopover::Edge::MinY); },
+                [content](QWidget* widget) { return inside(content, widget); })) {
             state.SkipWithError("the empty pop-over never painted");
             break;
         }
@@ -183,7 +185,9 @@ QString onboardingFolder() {
 }
 
 QUrl tutorialPage(const char* tutorial = kTutorial) {
-    return QUrl::fromLocalFile(onboardingFolder() + QStringLiteral("/tutorials/%1/index.html").arg(QLatin1String(tutorial)));
+    return QUrl::fromLocalFile(
+        onboardingFolder() +
+        QStringLiteral("/tutorials/%1/index.html").arg(QLatin1String(tutorial)));
 }
 
 // Shows the tutorial in the viewer as a checklist row asks for it; false when its page never

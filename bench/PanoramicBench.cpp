@@ -19,8 +19,8 @@
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/GrabCaptureHandler.h"
@@ -32,9 +32,9 @@
 #include <QRandomGenerator>
 #include <QWidget>
 
-#include <cstring>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +47,8 @@ const QByteArray& screenshotPNG() {
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
-                line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 3) & 0xff) << 8 |
-                          quint32(((x / 8) ^ (y / 8)) * 13 & 0xff);
+                line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 |
+                          quint32((y * 3) & 0xff) << 8 | quint32(((x / 8) ^ (y / 8)) * 13 & 0xff);
         }
         return Platform::ImageCodecs::write(Platform::Bitmap(image), Platform::BitmapFileType::PNG);
     }();
@@ -78,7 +78,8 @@ void BM_DecodeAndWriteArchiveBaseline(benchmark::State& state) {
         in.open(QIODevice::ReadOnly);
         auto decoded = Platform::ImageCodecs::read(in.readAll());
         auto capture = VistrelImageCapture::createWithBitmap(decoded->bitmap);
-        const auto written = CaptureArchive::writeCaptureArchive(*capture, folder.path(), QStringLiteral("archive"));
+        const auto written =
+            CaptureArchive::writeCaptureArchive(*capture, folder.path(), QStringLiteral("archive"));
         benchmark::DoNotOptimize(written);
         QFile::remove(*written);
     }
@@ -92,9 +93,10 @@ void BM_ScreenshotClosedToArchiveWritten(benchmark::State& state) {
     QTemporaryDir root;
     const QString watched = root.filePath(QStringLiteral("Screenshots"));
     QDir().mkpath(watched);
-    Platform::UserDefaults::standardUserDefaults().setObject(QStringList{watched},
-                                                             QLatin1String(GrabCaptureHandler::kFoldersKey));
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(true, QLatin1String(keySharedPref_GrabCaptureEnabled));
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        QStringList{watched}, QLatin1String(GrabCaptureHandler::kFoldersKey));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QLatin1String(keySharedPref_GrabCaptureEnabled));
     Platform::MemoryPasteboard pasteboard;
     CaptureProfileExecutor::Services services;
     services.pasteboard = &pasteboard;
@@ -107,7 +109,8 @@ void BM_ScreenshotClosedToArchiveWritten(benchmark::State& state) {
     grab.captureFinished = [&](const std::shared_ptr<VistrelImageCapture>& capture) {
         // The hand-off every capture takes: clipboard choice, archive, editor.
         const bool written = executor.finishImageCapture(capture);
-        const QStringList files = pending.entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+        const QStringList files =
+            pending.entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
         if (written && !files.isEmpty())
             archive = pending.filePath(files.first());
         return written;
@@ -124,14 +127,17 @@ void BM_ScreenshotClosedToArchiveWritten(benchmark::State& state) {
         archive.reset();
         QElapsedTimer timer;
         timer.start();
-        QFile::rename(staged, watched + QStringLiteral("/Screenshot from 2024-05-01 %1.png").arg(++shot));
+        QFile::rename(staged,
+                      watched + QStringLiteral("/Screenshot from 2024-05-01 %1.png").arg(++shot));
         while (!archive)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         QFile::remove(*archive);
     }
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(GrabCaptureHandler::kFoldersKey));
-    VistrelSharedUserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(keySharedPref_GrabCaptureEnabled));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QLatin1String(GrabCaptureHandler::kFoldersKey));
+    VistrelSharedUserDefaults::standardUserDefaults().removeObjectForKey(
+        QLatin1String(keySharedPref_GrabCaptureEnabled));
 }
 BENCHMARK(BM_ScreenshotClosedToArchiveWritten)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -149,7 +155,8 @@ QImage blockDocument(int width, int height, quint32 seed) {
                 row[x + dx] = colour;
         }
         for (int dy = 1; dy < 8 && y + dy < height; ++dy)
-            std::memcpy(image.scanLine(y + dy), image.constScanLine(y), size_t(image.bytesPerLine()));
+            std::memcpy(image.scanLine(y + dy), image.constScanLine(y),
+                        size_t(image.bytesPerLine()));
     }
     return image;
 }
@@ -159,8 +166,8 @@ QImage blockDocument(int width, int height, quint32 seed) {
 QRectF topLeftRect(QSize pixels) {
     const Platform::ScreenInfo first = Platform::Screens::main();
     const qreal scale = first.backingScale;
-    return QRectF(first.frame.x(), first.frame.bottom() - pixels.height() / scale, pixels.width() / scale,
-                  pixels.height() / scale);
+    return QRectF(first.frame.x(), first.frame.bottom() - pixels.height() / scale,
+                  pixels.width() / scale, pixels.height() / scale);
 }
 
 bool haveDisplay(benchmark::State& state) {
@@ -182,7 +189,11 @@ void BM_PlainShmGrabBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(grabbed.constBits());
     }
 }
-BENCHMARK(BM_PlainShmGrabBaseline)->Args({1440, 900})->Args({2880, 1800})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainShmGrabBaseline)
+    ->Args({1440, 900})
+    ->Args({2880, 1800})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 class BenchSelection : public PostSelectionDelegate {
 public:
@@ -237,7 +248,8 @@ void BM_PanoramicTick(benchmark::State& state) {
         return;
     const QSize pixels(int(state.range(0)), int(state.range(1)));
     const QRectF rect = topLeftRect(pixels);
-    ScrolledDocument shown(blockDocument(pixels.width(), pixels.height() * 3, 3), Platform::Screens::toQt(rect).toRect());
+    ScrolledDocument shown(blockDocument(pixels.width(), pixels.height() * 3, 3),
+                           Platform::Screens::toQt(rect).toRect());
     shown.show();
     QCoreApplication::processEvents();
     Platform::ManualClock clock;
@@ -252,9 +264,10 @@ void BM_PanoramicTick(benchmark::State& state) {
     auto hud = PanoramicScrollingViewController::create(std::move(environment));
     hud->setDelegate(&selection);
     // Where the selection would put it: below the rectangle, or inside it on a full screen.
-    hud->setWindowFrame(RectHelpers::generateHUDRectAroundCaptureRect(
-                            rect, QSizeF(PanoramicScrollingViewController::kHUDSize), QSizeF(20, 30), screens),
-                        true, false);
+    hud->setWindowFrame(
+        RectHelpers::generateHUDRectAroundCaptureRect(
+            rect, QSizeF(PanoramicScrollingViewController::kHUDSize), QSizeF(20, 30), screens),
+        true, false);
     hud->beginScrollingCapture();
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -267,7 +280,12 @@ void BM_PanoramicTick(benchmark::State& state) {
     state.counters["hidesForGrabs"] = hud->hidesForGrabs() ? 1 : 0;
     hud->cancel();
 }
-BENCHMARK(BM_PanoramicTick)->Args({1440, 900})->Args({2880, 1800})->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PanoramicTick)
+    ->Args({1440, 900})
+    ->Args({2880, 1800})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 150 frames of 1440 x 900 from a document scrolled by 40 rows each, added and stitched; the
 // time of the stitch and the peak resident memory above the start of the case.
@@ -284,7 +302,8 @@ void stitchFrames(benchmark::State& state, KRVScrollingCapture::FrameStore store
         auto capture = KRVScrollingCapture::create(false, 4, store);
         capture->setPreviewImageSize(QSizeF(200, 200));
         for (int i = 0; i < kFrames; ++i)
-            capture->addImageToAdapter(Platform::Image(Platform::Bitmap(page.copy(0, i * kStep, 1440, 900))));
+            capture->addImageToAdapter(
+                Platform::Image(Platform::Bitmap(page.copy(0, i * kStep, 1440, 900))));
         state.ResumeTiming();
         const Platform::Bitmap result = capture->stitchAndReturnFinalImage();
         state.PauseTiming();
@@ -305,6 +324,9 @@ BENCHMARK(BM_StitchFramesSpillStore)->Iterations(2)->Unit(benchmark::kMillisecon
 void BM_StitchFramesInMemoryBaseline(benchmark::State& state) {
     stitchFrames(state, KRVScrollingCapture::FrameStore::Memory);
 }
-BENCHMARK(BM_StitchFramesInMemoryBaseline)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StitchFramesInMemoryBaseline)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "VistrelRecorder/VistrelRecorderBuilder.h"
 #include "bench/BenchMemory.h"
 
-#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,12 +33,14 @@ std::atomic<long> g_allocations{0};
 double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QString benchDir() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QFileInfo(QStringLiteral("/proc/self/exe"))
+        .canonicalFilePath()
+        .section(QLatin1Char('/'), 0, -2);
 }
 
 // The moving pattern over the whole area being recorded.
@@ -80,7 +82,8 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
         auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
         auto recorder = std::make_shared<KRVCapture::ScreenRecorder>();
         Platform::Error error;
-        if (!KRVCapture::RecorderBuilder::build(recorder, options, factory, &error) || !recorder->prepareRecording(&error)) {
+        if (!KRVCapture::RecorderBuilder::build(recorder, options, factory, &error) ||
+            !recorder->prepareRecording(&error)) {
             state.SkipWithError(error.message.toUtf8().constData());
             return;
         }
@@ -108,7 +111,8 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
         state.SetIterationTime(double(wall.elapsed()) / 1000);
         const double frames = double(recorder->framesRecorded() + recorder->framesMissed());
         state.counters["missed"] = double(recorder->framesMissed());
-        state.counters["missed_pct"] = frames > 0 ? 100.0 * double(recorder->framesMissed()) / frames : 0;
+        state.counters["missed_pct"] =
+            frames > 0 ? 100.0 * double(recorder->framesMissed()) / frames : 0;
         state.counters["queue_full"] = double(recorder->framesDroppedAtQueue());
         state.counters["cpu_s"] = cpuSeconds(RUSAGE_SELF) - cpu;
         state.counters["peak_MB"] = double(statusBytes("VmHWM")) / 1e6;
@@ -126,15 +130,23 @@ void Ours(benchmark::State& state) {
 
 // Long runs at 1080p30, behind RECORDER_BENCH_LONG=1 (eleven minutes): memory over 60 s, and
 // the stop time of a ten-minute recording (finishing and the rewrite with the index first).
-void OursFlatOver60s(benchmark::State& state) { record(state, 1920, 1080, 30, 60, true); }
-void OursStopAfter10min(benchmark::State& state) { record(state, 1920, 1080, 30, 600, false); }
+void OursFlatOver60s(benchmark::State& state) {
+    record(state, 1920, 1080, 30, 60, true);
+}
+void OursStopAfter10min(benchmark::State& state) {
+    record(state, 1920, 1080, 30, 600, false);
+}
 const bool kLongRuns = [] {
     if (qEnvironmentVariableIntValue("RECORDER_BENCH_LONG") != 1)
         return false;
     benchmark::RegisterBenchmark("OursFlatOver60s", OursFlatOver60s)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("OursStopAfter10min", OursStopAfter10min)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     return true;
 }();
 
@@ -149,13 +161,30 @@ void Baseline(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         ffmpeg.start(QStringLiteral("/usr/bin/time"),
-                     {QStringLiteral("-f"), QStringLiteral("peak_kb %M"), QStringLiteral("ffmpeg"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(fps),
-                      QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height),
-                      QStringLiteral("-draw_mouse"), QStringLiteral("1"), QStringLiteral("-i"),
-                      QString::fromLocal8Bit(qgetenv("DISPLAY")), QStringLiteral("-t"), QString::number(kSeconds),
-                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                      QStringLiteral("-crf"), QStringLiteral("23"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                     {QStringLiteral("-f"),
+                      QStringLiteral("peak_kb %M"),
+                      QStringLiteral("ffmpeg"),
+                      QStringLiteral("-y"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("x11grab"),
+                      QStringLiteral("-framerate"),
+                      QString::number(fps),
+                      QStringLiteral("-video_size"),
+                      QStringLiteral("%1x%2").arg(width).arg(height),
+                      QStringLiteral("-draw_mouse"),
+                      QStringLiteral("1"),
+                      QStringLiteral("-i"),
+                      QString::fromLocal8Bit(qgetenv("DISPLAY")),
+                      QStringLiteral("-t"),
+                      QString::number(kSeconds),
+                      QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"),
+                      QStringLiteral("-preset"),
+                      QStringLiteral("veryfast"),
+                      QStringLiteral("-crf"),
+                      QStringLiteral("23"),
+                      QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"),
                       folder.filePath(QStringLiteral("baseline.mp4"))});
         ffmpeg.waitForFinished(120000);
         state.SetIterationTime(double(wall.elapsed()) / 1000);
@@ -221,5 +250,9 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

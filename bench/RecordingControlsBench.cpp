@@ -35,7 +35,8 @@ struct Levels : RecordingControlsDelegate {
 void BM_CountdownFit(benchmark::State& state) {
     ensureWidgetApplication("RecordingControlsBench");
     for (auto _ : state)
-        benchmark::DoNotOptimize(VideoCountdownView::checkSizeForText(QStringLiteral("3"), QSizeF(50, 400), 220));
+        benchmark::DoNotOptimize(
+            VideoCountdownView::checkSizeForText(QStringLiteral("3"), QSizeF(50, 400), 220));
 }
 BENCHMARK(BM_CountdownFit)->Unit(benchmark::kMicrosecond);
 
@@ -51,7 +52,8 @@ void BM_ControlsTick(benchmark::State& state) {
     ensureWidgetApplication("RecordingControlsBench");
     Platform::ManualClock clock;
     Levels levels;
-    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &levels, {}, clock);
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &levels,
+                                  {}, clock);
     hud.show();
     for (auto _ : state) {
         hud.updateDuration();

@@ -35,7 +35,8 @@
 namespace {
 
 QString recorderProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/VistrelRecorder2019");
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/../libexec/VistrelRecorder2019");
 }
 
 // Runs the main loop until `done` or `limit`.
@@ -70,7 +71,9 @@ struct Listener : VideoRecordingListener {
     void videoRecordingStarted() override { started = true; }
     void videoRecordingStopped() override {}
     void videoRecordingWindowSwitched() override {}
-    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>&) override { ended = true; }
+    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>&) override {
+        ended = true;
+    }
     void videoRecordingCancelled() override { ended = true; }
     void videoRecordingFailed(const QString& reason, const QString&) override {
         failure = reason;
@@ -86,16 +89,20 @@ struct Listener : VideoRecordingListener {
 // controls with their band.
 struct Recording {
     explicit Recording(const QString& folder) {
-        VistrelSharedUserDefaults::standardUserDefaults().setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+        VistrelSharedUserDefaults::standardUserDefaults().setBool(
+            false, QLatin1String(keySharedPref_ShowVideoCountdown));
         auto options = std::make_shared<CaptureOptions>();
         options->muted = true;
         VideoRecordingController::Environment environment;
         environment.makeLink = [] { return std::make_unique<DBusRecorderLink>(recorderProgram()); };
         environment.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
-            return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
+            return std::unique_ptr<VideoCountdown>(
+                std::make_unique<VideoCountdownController>(delegate, backdrop));
         };
-        environment.makeControls = [](const QRectF& rect, const QRectF& panel, RecordingControlsDelegate* delegate) {
-            return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(rect, panel, delegate));
+        environment.makeControls = [](const QRectF& rect, const QRectF& panel,
+                                      RecordingControlsDelegate* delegate) {
+            return std::unique_ptr<RecordingControls>(
+                std::make_unique<VideoCaptureHUDController>(rect, panel, delegate));
         };
         environment.directory = folder;
         controller = std::make_unique<VideoRecordingController>(&listener, options, environment);
@@ -111,9 +118,11 @@ void BM_MainThreadDuringARecording(benchmark::State& state) {
         state.counters["idle_worst_late_ms"] = watchdogLateness(std::chrono::seconds(5));
         Recording recording(folder.path());
         recording.controller->videoCaptureRect(QRectF(0, 0, 2880, 1800), 1);
-        if (!runUntil([&] { return recording.listener.started || recording.listener.ended; }, std::chrono::seconds(30))
-            || !recording.listener.started) {
-            state.SkipWithError(("no recording: " + recording.listener.failure).toStdString().c_str());
+        if (!runUntil([&] { return recording.listener.started || recording.listener.ended; },
+                      std::chrono::seconds(30)) ||
+            !recording.listener.started) {
+            state.SkipWithError(
+                ("no recording: " + recording.listener.failure).toStdString().c_str());
             return;
         }
         state.counters["recording_worst_late_ms"] = watchdogLateness(std::chrono::seconds(5));
@@ -129,9 +138,10 @@ void BM_RecordToStarted(benchmark::State& state) {
     for (auto _ : state) {
         // The recorder alone: started to its announcement.
         int launched = 0;
-        const Platform::ObserverToken announced = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(VistrelProcesses::kRecorderLaunched),
-            [&](const Platform::DistributedNotification&) { ++launched; });
+        const Platform::ObserverToken announced =
+            Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+                QString::fromLatin1(VistrelProcesses::kRecorderLaunched),
+                [&](const Platform::DistributedNotification&) { ++launched; });
         QProcess alone;
         QElapsedTimer launch;
         launch.start();
@@ -146,10 +156,12 @@ void BM_RecordToStarted(benchmark::State& state) {
         QElapsedTimer record;
         record.start();
         recording.controller->videoCaptureRect(QRectF(0, 0, 2880, 1800), 1);
-        runUntil([&] { return recording.listener.started || recording.listener.ended; }, std::chrono::seconds(30));
+        runUntil([&] { return recording.listener.started || recording.listener.ended; },
+                 std::chrono::seconds(30));
         state.counters["record_to_started_ms"] = double(record.elapsed());
         if (!recording.listener.started) {
-            state.SkipWithError(("no recording: " + recording.listener.failure).toStdString().c_str());
+            state.SkipWithError(
+                ("no recording: " + recording.listener.failure).toStdString().c_str());
             return;
         }
         recording.controller->actuallyCancelRecording();

@@ -1,11 +1,12 @@
 // The selection overlay: the poll update, the grey copy of a screen and the time to the
 // first painted overlay, each beside the plain Qt way of doing as much. The last one needs
 // the test desktop:
-//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/RegionSelectionBench
+//   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm --
+//   build/bench/RegionSelectionBench
 #include "BenchWidgetApplication.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
-#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,8 @@ QImage screenPicture(int w, int h) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 3) & 0xff) << 8 | quint32((x ^ y) & 0xff);
+            line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 3) & 0xff) << 8 |
+                      quint32((x ^ y) & 0xff);
     }
     return image;
 }
@@ -37,7 +39,8 @@ QImage screenPicture(int w, int h) {
 class PaintingHost : public OverlayHost {
 public:
     struct Window : OverlayWindow {
-        Window(const QRectF& f, OverlayView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
+        Window(const QRectF& f, OverlayView* v)
+            : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
             v->setChangeHandler([this](const QRegion& r) { dirty += r; });
         }
         QRectF frame() const override { return frame_; }
@@ -61,7 +64,8 @@ public:
         QImage backing;
         bool visible = false;
     };
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view, OverlayEventSink*) override {
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view,
+                                                OverlayEventSink*) override {
         auto w = std::make_unique<Window>(frame, view);
         windows.push_back(w.get());
         return w;
@@ -115,8 +119,8 @@ struct PollFixture {
         MultiScreenWindowManager::Environment env{&clock, &host, screens, false};
         auto options = std::make_shared<CaptureOptions>();
         options->videoMode = false;
-        selector = RegionSelector::create(&parent, {screenPicture(2560, 1440), screenPicture(3840, 2160)}, windows,
-                                          options, env);
+        selector = RegionSelector::create(
+            &parent, {screenPicture(2560, 1440), screenPicture(3840, 2160)}, windows, options, env);
         selector->startSelecting();
     }
 };
@@ -143,8 +147,12 @@ void pollUpdate(benchmark::State& state, bool paint) {
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
 
-void BM_PollUpdate_Layers(benchmark::State& state) { pollUpdate(state, false); }
-void BM_PollUpdate_LayersAndRepaint(benchmark::State& state) { pollUpdate(state, true); }
+void BM_PollUpdate_Layers(benchmark::State& state) {
+    pollUpdate(state, false);
+}
+void BM_PollUpdate_LayersAndRepaint(benchmark::State& state) {
+    pollUpdate(state, true);
+}
 
 void BM_Baseline_OneFillOfBothOverlays(benchmark::State& state) {
     ensureApplication();
@@ -184,8 +192,7 @@ bool haveDesktop(benchmark::State& state) {
     return onTwoMonitorDesktop(state);
 }
 
-template <typename Open>
-void timeToPainted(benchmark::State& state, Open open) {
+template <typename Open> void timeToPainted(benchmark::State& state, Open open) {
     std::vector<double> times;
     for (auto _ : state) {
         PaintWatcher watcher;
@@ -239,8 +246,12 @@ void BM_Baseline_TwoPlainFullScreenWindows(benchmark::State& state) {
         return;
     timeToPainted(state, [] {
         struct Plain : QWidget {
-            Plain() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool) {}
-            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(40, 40, 40)); }
+            Plain()
+                : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                       Qt::WindowStaysOnTopHint | Qt::Tool) {}
+            void paintEvent(QPaintEvent*) override {
+                QPainter(this).fillRect(rect(), QColor(40, 40, 40));
+            }
         };
         auto windows = std::make_shared<std::vector<std::unique_ptr<Plain>>>();
         for (QScreen* screen : QGuiApplication::screens()) {
@@ -267,7 +278,8 @@ static void BM_SpreadLayout_50Windows(benchmark::State& state) {
     const QList<QRectF> boxes = spreadBoxes();
     int steps = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WindowPickerView::spreadLayout(boxes, QSizeF(1440, 900), &steps).size());
+        benchmark::DoNotOptimize(
+            WindowPickerView::spreadLayout(boxes, QSizeF(1440, 900), &steps).size());
     state.counters["steps"] = steps;
 }
 

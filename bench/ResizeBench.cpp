@@ -10,8 +10,8 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
@@ -39,7 +39,9 @@ struct Scene {
         ensureOffscreenGuiApplication();
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         static const QImage pixels = background();
         document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(pixels, QSizeF(2880, 1800)));
@@ -69,7 +71,8 @@ void BM_ResizeTo(benchmark::State& state) {
         state.ResumeTiming();
         const bool resized = scene->canvas->resizeTo(QSizeF(5760, 3600));
         if (render) {
-            const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+            const auto renderer =
+                ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
             const Platform::Bitmap flat = renderer->renderFlatDocument();
             benchmark::DoNotOptimize(flat.image().constBits());
         }

@@ -13,10 +13,10 @@
 // The capture's own budget is 400 ms per step (a 250 ms pause after each scroll action, 150 ms
 // after each frame); steps move 60 % of the viewport, so a screen height costs 0.4 / 0.6 s.
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
+#include "Libraries/KRVScrollingCapture/Shared/PhaseCorrelationTranslationDetector.h"
 #include "Platform/Display/InputSynthesizer.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
-#include "Libraries/KRVScrollingCapture/Shared/PhaseCorrelationTranslationDetector.h"
 #include "VistrelCapHelper/GenericScrollingStitcher.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
@@ -25,11 +25,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -67,10 +67,11 @@ struct Desk {
         server = std::make_shared<XWindowServer>(connection);
         server->startRedirection();
         window = std::make_unique<QProcess>();
-        window->start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/PatternWindow"),
-                      {QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--header"),
-                       QString::number(kBar), QStringLiteral("--geometry"),
-                       QStringLiteral("814x%1+100+100").arg(kViewport + kBar)});
+        window->start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/PatternWindow"),
+            {QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--header"),
+             QString::number(kBar), QStringLiteral("--geometry"),
+             QStringLiteral("814x%1+100+100").arg(kViewport + kBar)});
         QByteArray out;
         quint32 id = 0;
         for (int i = 0; i < 200 && id == 0; ++i) {
@@ -161,7 +162,8 @@ void BM_AsManyPlainWindowGrabs(benchmark::State& state) {
     const int grabs = g_frames > 0 ? g_frames : 17;
     for (auto _ : state) {
         for (int i = 0; i < grabs; ++i)
-            benchmark::DoNotOptimize(desk().server->windowImagePart(desk().record, QRect(QPoint(0, 0), desk().record.frame.size())));
+            benchmark::DoNotOptimize(desk().server->windowImagePart(
+                desk().record, QRect(QPoint(0, 0), desk().record.frame.size())));
     }
     state.counters["grabs"] = grabs;
 }
@@ -241,7 +243,8 @@ void BM_MainThreadPerStepOfAWheelCapture(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto creator = std::make_shared<WheelScrollingCaptureCreator>(desk().description(), environment);
+        auto creator =
+            std::make_shared<WheelScrollingCaptureCreator>(desk().description(), environment);
         int height = 0;
         const MainThreadRun run = measureMainThread([&](std::function<void()> done) {
             creator->processingStartedBlock = [] {};
@@ -272,8 +275,9 @@ void BM_MainThreadPerStepWithTheWindowsAlone(benchmark::State& state) {
     const double wallMs = g_captureWallMs > 0 ? g_captureWallMs : 5000;
     const int steps = g_frames > 0 ? g_frames : 17;
     for (auto _ : state) {
-        const MainThreadRun run = measureMainThread(
-            [&](std::function<void()> done) { QTimer::singleShot(int(wallMs), [done] { done(); }); });
+        const MainThreadRun run = measureMainThread([&](std::function<void()> done) {
+            QTimer::singleShot(int(wallMs), [done] { done(); });
+        });
         state.counters["steps"] = steps;
         state.counters["main_cpu_ms_per_step"] = run.cpuMs / steps;
         state.counters["longest_stall_ms"] = run.longestStallMs;
@@ -295,7 +299,8 @@ void BM_StitchOfTheWheelsFrames(benchmark::State& state) {
     WheelScrollingCapturer capturer(desk().description(), environment);
     capturer.createImages([&](const QImage& frame) { frames << frame; }, &error);
     for (auto _ : state) {
-        const auto stitch = KRVScrollingCapture::create(true, 4, KRVScrollingCapture::FrameStore::Memory);
+        const auto stitch =
+            KRVScrollingCapture::create(true, 4, KRVScrollingCapture::FrameStore::Memory);
         for (const QImage& frame : frames)
             stitch->addImageToAdapter(Platform::Image(Platform::Bitmap(frame, frame.size())));
         const Platform::Bitmap result = stitch->stitchAndReturnFinalImage();
@@ -350,7 +355,8 @@ void BM_GenericStitcherAcceptedHint(benchmark::State& state) {
     const int h = pair.upper.height();
     const int whole = 2 * h - pair.overlap;
     const GenericScrollingStitcher::Placements hints{
-        {Placement{QRectF(0, 0, pair.upper.width(), h), QRectF(0, whole - h, pair.upper.width(), h)},
+        {Placement{QRectF(0, 0, pair.upper.width(), h),
+                   QRectF(0, whole - h, pair.upper.width(), h)},
          Placement{QRectF(0, 0, pair.upper.width(), h), QRectF(0, 0, pair.upper.width(), h)}}};
     for (auto _ : state) {
         GenericScrollingStitcher stitcher;
@@ -358,7 +364,10 @@ void BM_GenericStitcherAcceptedHint(benchmark::State& state) {
     }
     state.counters["budget_ms"] = 20;
 }
-BENCHMARK(BM_GenericStitcherAcceptedHint)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GenericStitcherAcceptedHint)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 cv::Mat matOf(const QImage& image) {
     return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
@@ -369,26 +378,34 @@ cv::Mat matOf(const QImage& image) {
 // cv::matchTemplate (squared differences) of the upper frame's bottom strip over the lower.
 void BM_BaselinePhaseCorrelationPair(benchmark::State& state) {
     const RandomPair pair(int(state.range(0)), int(state.range(1)));
-    ScrollingCapture::PhaseCorrelationTranslationDetector detector(ScrollingCapture::Vertical, false, 1);
+    ScrollingCapture::PhaseCorrelationTranslationDetector detector(ScrollingCapture::Vertical,
+                                                                   false, 1);
     const cv::Mat a = matOf(pair.upper).clone();
     const cv::Mat b = matOf(pair.lower).clone();
     for (auto _ : state)
         benchmark::DoNotOptimize(detector.DetectTranslation(a, b));
 }
-BENCHMARK(BM_BaselinePhaseCorrelationPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselinePhaseCorrelationPair)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_BaselineMatchTemplateOfTheOverlapStrip(benchmark::State& state) {
     const RandomPair pair(int(state.range(0)), int(state.range(1)));
     const cv::Mat lower = matOf(pair.lower);
     // The strip the stitcher would find: the upper frame's last rows, a tenth of its height.
     const int strip = std::max(1, pair.upper.height() / 10);
-    const cv::Mat templ = matOf(pair.upper)(cv::Rect(0, pair.upper.height() - strip, pair.upper.width(), strip));
+    const cv::Mat templ =
+        matOf(pair.upper)(cv::Rect(0, pair.upper.height() - strip, pair.upper.width(), strip));
     for (auto _ : state) {
         cv::Mat scores;
         cv::matchTemplate(lower, templ, scores, cv::TM_SQDIFF);
         benchmark::DoNotOptimize(scores.data);
     }
 }
-BENCHMARK(BM_BaselineMatchTemplateOfTheOverlapStrip)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineMatchTemplateOfTheOverlapStrip)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
 
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -13,10 +14,9 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "Libraries/Visorix/KRVVision.h"
-#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -46,7 +46,9 @@ struct WandFixture {
         ensureOffscreenGuiApplication();
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(canvas); });
+            [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(canvas);
+            });
         image = picture();
         document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
@@ -73,7 +75,8 @@ WandFixture& fixture() {
 // With `afterEdit` every click follows a change, so the flat picture is rendered again.
 void wandClick(benchmark::State& state, bool global, bool afterEdit) {
     WandFixture& f = fixture();
-    Platform::UserDefaults::standardUserDefaults().setBool(global, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        global, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
     double mainSeconds = 0;
     for (auto _ : state) {
         if (afterEdit)
@@ -82,12 +85,14 @@ void wandClick(benchmark::State& state, bool global, bool afterEdit) {
         bool arrived = false;
         const auto start = std::chrono::steady_clock::now();
         // The button in the middle, canvas points measured from the bottom.
-        f.tools().createGraphicForActiveToolAtPoint(QPointF(40 + 8 * 175 + 75, 1800 - (40 + 6 * 145 + 55)), false,
-                                                    [&](const Platform::ObjectRef& object) {
-                                                        made = object;
-                                                        arrived = true;
-                                                    });
-        mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.tools().createGraphicForActiveToolAtPoint(
+            QPointF(40 + 8 * 175 + 75, 1800 - (40 + 6 * 145 + 55)), false,
+            [&](const Platform::ObjectRef& object) {
+                made = object;
+                arrived = true;
+            });
+        mainSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         while (!arrived)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!made)
@@ -105,7 +110,10 @@ BENCHMARK(BM_WandClickLocal)->Unit(benchmark::kMillisecond)->Iterations(10)->Use
 void BM_WandClickLocalAfterAnEdit(benchmark::State& state) {
     wandClick(state, false, true);
 }
-BENCHMARK(BM_WandClickLocalAfterAnEdit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_WandClickLocalAfterAnEdit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 void BM_WandClickGlobal(benchmark::State& state) {
     wandClick(state, true, false);
@@ -163,8 +171,9 @@ void BM_BaselineFloodFillAndContours(benchmark::State& state) {
     for (auto _ : state) {
         cv::Mat work = source.clone();
         cv::Mat mask = cv::Mat::zeros(work.rows + 2, work.cols + 2, CV_8UC1);
-        cv::floodFill(work, mask, cv::Point(40 + 8 * 175 + 75, 40 + 6 * 145 + 55), cv::Scalar(), nullptr,
-                      cv::Scalar(20, 20, 20), cv::Scalar(20, 20, 20), 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+        cv::floodFill(work, mask, cv::Point(40 + 8 * 175 + 75, 40 + 6 * 145 + 55), cv::Scalar(),
+                      nullptr, cv::Scalar(20, 20, 20), cv::Scalar(20, 20, 20),
+                      4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         benchmark::DoNotOptimize(contours);

@@ -76,15 +76,17 @@ void BM_ShareMenuOf50SlowOutputsMainThreadDelay(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         const QString last = QStringLiteral("/captures/9.png #49");
-        worst = std::max(worst, largestEventDelayMs(
-                                    [&] {
-                                        for (int n = 0; n < 10; ++n)
-                                            manager.configureForDocumentURL(QStringLiteral("/captures/%1.png").arg(n));
-                                    },
-                                    [&] {
-                                        const auto actions = manager.shareMenu()->actions();
-                                        return actions.size() == 50 && actions.last()->text() == last;
-                                    }));
+        worst =
+            std::max(worst, largestEventDelayMs(
+                                [&] {
+                                    for (int n = 0; n < 10; ++n)
+                                        manager.configureForDocumentURL(
+                                            QStringLiteral("/captures/%1.png").arg(n));
+                                },
+                                [&] {
+                                    const auto actions = manager.shareMenu()->actions();
+                                    return actions.size() == 50 && actions.last()->text() == last;
+                                }));
         manager.configureForEmptySelection();
         while (manager.shareMenu()->actions().isEmpty() ||
                manager.shareMenu()->actions().first()->text() != QStringLiteral("none #0"))
@@ -99,7 +101,8 @@ void BM_BaselineIdleEventLoopDelay(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer elapsed;
         elapsed.start();
-        worst = std::max(worst, largestEventDelayMs([] {}, [&] { return elapsed.elapsed() >= 1000; }));
+        worst =
+            std::max(worst, largestEventDelayMs([] {}, [&] { return elapsed.elapsed() >= 1000; }));
     }
     state.counters["largest_delay_ms"] = worst;
 }
@@ -125,7 +128,8 @@ protected:
                                    const KRVSharingCaptureInfoRef&) override {
         ++ended;
     }
-    void announceFailureMessage(const QString&, const QString&, const QString&, const KRVSharingProfileRef&) override {
+    void announceFailureMessage(const QString&, const QString&, const QString&,
+                                const KRVSharingProfileRef&) override {
         ++ended;
     }
 };
@@ -138,7 +142,8 @@ struct FileShareFixture {
         options.pluginsFolder = QStringLiteral(VISTREL_PLUGINS_DIR);
         outputs = std::make_unique<OutputManager>(options);
         sharing = std::make_unique<CompletionSharingManager>(*outputs);
-        output = outputs->addOutputWithName(QStringLiteral("Folder"), QStringLiteral("com.korvane.shareplugin.FileSystem"));
+        output = outputs->addOutputWithName(QStringLiteral("Folder"),
+                                            QStringLiteral("com.korvane.shareplugin.FileSystem"));
         auto profile = outputs->profileManager().profileForGuid(output);
         QDir().mkpath(target());
         profile->settings.insert(QStringLiteral("folder"), target());
@@ -166,7 +171,8 @@ FileShareFixture& fileShares() {
 void BM_FileShareOf5120x2880Capture(benchmark::State& state) {
     FileShareFixture& f = fileShares();
     for (auto _ : state) {
-        Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture), Platform::BitmapFileType::PNG);
+        Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture),
+                                         Platform::BitmapFileType::PNG);
         const int before = f.sharing->ended;
         const qint64 size = QFileInfo(f.png()).size();
         const QString written = QDir(f.target()).filePath(QStringLiteral("Capture.png"));
@@ -190,7 +196,8 @@ void BM_FileShareOf5120x2880Capture(benchmark::State& state) {
 void BM_BaselineSharingPngWrite(benchmark::State& state) {
     FileShareFixture& f = fileShares();
     for (auto _ : state) {
-        Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture), Platform::BitmapFileType::PNG);
+        Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture),
+                                         Platform::BitmapFileType::PNG);
         state.PauseTiming();
         QFile::remove(f.png());
         state.ResumeTiming();
@@ -199,7 +206,8 @@ void BM_BaselineSharingPngWrite(benchmark::State& state) {
 
 void BM_BaselinePlainCopyOfThePng(benchmark::State& state) {
     FileShareFixture& f = fileShares();
-    Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture), Platform::BitmapFileType::PNG);
+    Platform::ImageCodecs::writeFile(f.png(), Platform::Bitmap(f.capture),
+                                     Platform::BitmapFileType::PNG);
     const QString copy = QDir(f.target()).filePath(QStringLiteral("copy.png"));
     for (auto _ : state) {
         QFile::copy(f.png(), copy);
@@ -217,7 +225,8 @@ struct FtpFixture {
     FtpFixture() {
         ensureWidgetApplication("SharingBench");
         QDir().mkpath(serverRoot());
-        server = std::make_unique<TestSupport::LocalFtpServer>(serverRoot(), QStringLiteral("bench"), QStringLiteral("bench"));
+        server = std::make_unique<TestSupport::LocalFtpServer>(
+            serverRoot(), QStringLiteral("bench"), QStringLiteral("bench"));
         QFile out(file());
         out.open(QIODevice::WriteOnly);
         QByteArray block(1 << 20, '\0');
@@ -245,14 +254,16 @@ FtpFixture& ftp() {
 
 class QuietDelegate : public KRVSharingProgressDelegate {
 public:
-    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, qint64, qint64) override {
+    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                             qint64, qint64) override {
         return true;
     }
     void shareCompletedSuccessfully(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
                                     const std::optional<QString>&) override {
         ok = true;
     }
-    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& e) override {
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                     const KRVSharingError& e) override {
         reason = e.failureReason;
     }
     void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override {}
@@ -266,11 +277,13 @@ void BM_FtpUploadOf200MB(benchmark::State& state) {
         state.SkipWithError("the local FTP server did not start");
         return;
     }
-    auto profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{
-        QStringLiteral("B"), QStringLiteral("com.korvane.shareplugin.FTP"),
-        {{QStringLiteral("host"), QStringLiteral("127.0.0.1")}, {QStringLiteral("port"), f.server->port()},
-         {QStringLiteral("user"), QStringLiteral("bench")}},
-        {{QStringLiteral("password"), QStringLiteral("bench")}}});
+    auto profile = std::make_shared<KRVSharingProfile>(
+        KRVSharingProfile{QStringLiteral("B"),
+                          QStringLiteral("com.korvane.shareplugin.FTP"),
+                          {{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("port"), f.server->port()},
+                           {QStringLiteral("user"), QStringLiteral("bench")}},
+                          {{QStringLiteral("password"), QStringLiteral("bench")}}});
     qint64 growth = 0;
     for (auto _ : state) {
         auto info = std::make_shared<KRVSharingCaptureInfo>();
@@ -279,7 +292,8 @@ void BM_FtpUploadOf200MB(benchmark::State& state) {
         QuietDelegate delegate;
         const qint64 before = statusBytes("VmRSS");
         resetPeak();
-        f.plugins.shareHandlerForIdentifier(QStringLiteral("com.korvane.shareplugin.FTP"))->shareCapture(info, &delegate, profile);
+        f.plugins.shareHandlerForIdentifier(QStringLiteral("com.korvane.shareplugin.FTP"))
+            ->shareCapture(info, &delegate, profile);
         growth = std::max(growth, statusBytes("VmHWM") - before);
         if (!delegate.ok)
             state.SkipWithError(delegate.reason.toUtf8().constData());
@@ -299,9 +313,10 @@ void BM_BaselineCurlUploadOf200MB(benchmark::State& state) {
     }
     for (auto _ : state) {
         QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-T"), f.file(), QStringLiteral("--user"),
-                                            QStringLiteral("bench:bench"),
-                                            QStringLiteral("ftp://127.0.0.1:%1/Upload.bin").arg(f.server->port())});
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("-T"), f.file(), QStringLiteral("--user"),
+                    QStringLiteral("bench:bench"),
+                    QStringLiteral("ftp://127.0.0.1:%1/Upload.bin").arg(f.server->port())});
         curl.waitForFinished(600000);
         if (curl.exitCode() != 0)
             state.SkipWithError("curl failed");
@@ -320,4 +335,7 @@ BENCHMARK(BM_FileShareOf5120x2880Capture)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_BaselineSharingPngWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselinePlainCopyOfThePng)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FtpUploadOf200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_BaselineCurlUploadOf200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BaselineCurlUploadOf200MB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();

@@ -20,10 +20,10 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,7 +57,9 @@ struct Scene {
         ensureWidgetApplication("SimplifyBench");
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         document = std::make_shared<ImageDocument>();
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(235, 240, 245));
@@ -78,9 +80,11 @@ struct Scene {
         tool = SimplifyTool::instance();
         tool->willEditPropertiesUsingImageController(canvas);
         QVariantMap simplify;
-        const QList<QColor> palette = {QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 60, 200), QColor(220, 200, 30)};
+        const QList<QColor> palette = {QColor(200, 40, 40), QColor(40, 160, 60),
+                                       QColor(40, 60, 200), QColor(220, 200, 30)};
         for (int i = 0; i < 4; ++i)
-            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1), QVariant::fromValue(Platform::Color::fromQColor(palette[i])));
+            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1),
+                            QVariant::fromValue(Platform::Color::fromQColor(palette[i])));
         document->docData()->toolData().insert(QStringLiteral("Simplify"), simplify);
     }
 };
@@ -118,7 +122,8 @@ void BM_RepaintPlaceholders(benchmark::State& state) {
         picture.fill(Qt::white);
         DrawingContext context(picture);
         DrawingContext::Scope scope(context);
-        const QVariantMap info = context.contextInfo(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
+        const QVariantMap info =
+            context.contextInfo(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
         for (const auto& o : objects)
             o->drawer()->drawWithContextInfo(info);
         benchmark::DoNotOptimize(picture.constBits());
@@ -140,7 +145,8 @@ void BM_InsertFiveHundred(benchmark::State& state) {
     undo.setGroupsByEvent(false);
     for (auto _ : state) {
         if (placeholders) {
-            const auto objects = scene.tool->generateAutoSimplifications(blocks, QSizeF(1920, 1080));
+            const auto objects =
+                scene.tool->generateAutoSimplifications(blocks, QSizeF(1920, 1080));
             undo.beginUndoGrouping();
             scene.tool->addAutoSimplifyGraphics(scene.canvas, objects);
             undo.endUndoGrouping();
@@ -199,8 +205,9 @@ void BM_AutoSimplifyOnACapture(benchmark::State& state) {
             state.ResumeTiming();
         } else {
             bool done = false;
-            auto job = KRVVision::simplificationProviderForImage(*image, 1.0, SimplifyTool::kDefaultDetailLevel, {}, {},
-                                                                 [&](EFinishState) { done = true; });
+            auto job = KRVVision::simplificationProviderForImage(
+                *image, 1.0, SimplifyTool::kDefaultDetailLevel, {}, {},
+                [&](EFinishState) { done = true; });
             waitFor([&] { return done; });
             benchmark::DoNotOptimize(job);
         }

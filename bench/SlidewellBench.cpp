@@ -38,7 +38,9 @@ print("{}")
 
 bool connectOnce(double limitSeconds) {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kConnect), QString::number(limitSeconds)});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QString::fromLatin1(kConnect), QString::number(limitSeconds)});
     return python.waitForFinished(int(limitSeconds * 1000) + 30000) && python.exitCode() == 0;
 }
 
@@ -46,16 +48,21 @@ bool connectOnce(double limitSeconds) {
 struct Impress {
     Impress() {
         ensureOffscreenGuiApplication();
-        const QString launcher = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("soffice"))).canonicalFilePath();
+        const QString launcher =
+            QFileInfo(QStandardPaths::findExecutable(QStringLiteral("soffice")))
+                .canonicalFilePath();
         const QString office = QFileInfo(launcher).dir().filePath(QStringLiteral("soffice.bin"));
         const QString program = QFileInfo::exists(office) ? office : launcher;
-        const QStringList common{QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
-                                 QStringLiteral("--nologo"),
-                                 QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder.filePath("profile")).toString()};
+        const QStringList common{QStringLiteral("--headless"), QStringLiteral("--invisible"),
+                                 QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+                                 QStringLiteral("-env:UserInstallation=") +
+                                     QUrl::fromLocalFile(folder.filePath("profile")).toString()};
         QProcess first;
         first.start(program, QStringList(common) << QStringLiteral("--terminate_after_init"));
         first.waitForFinished(120000);
-        office_.start(program, QStringList(common) << QStringLiteral("--accept=pipe,name=vistrel-impress-%1;urp;").arg(::getuid()));
+        office_.start(program, QStringList(common)
+                                   << QStringLiteral("--accept=pipe,name=vistrel-impress-%1;urp;")
+                                          .arg(::getuid()));
         office_.waitForStarted();
         ready = connectOnce(120);
         picture = folder.filePath(QStringLiteral("capture.png"));
@@ -64,7 +71,8 @@ struct Impress {
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
         image.save(picture);
-        SlidewellImpressInserter::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
+        SlidewellImpressInserter::setRunner(
+            QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
     }
     ~Impress() {
         ::kill(pid_t(office_.processId()), SIGKILL);

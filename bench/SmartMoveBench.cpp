@@ -17,20 +17,20 @@
 #include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
-#include "QuorbitEditor/Annotations/ImageGraphic.h"
-#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
-#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,7 +56,8 @@ QImage screenshotLike() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(26);
     p.setFont(font);
-    const char* const labels[] = {"Open", "Save", "Share", "Print", "Cancel", "Export", "Close", "Help"};
+    const char* const labels[] = {"Open",   "Save",   "Share", "Print",
+                                  "Cancel", "Export", "Close", "Help"};
     for (int row = 0; row < 10; ++row)
         for (int column = 0; column < 12; ++column) {
             const QRect button(60 + column * 230, 80 + row * 170, 190, 60);
@@ -78,7 +79,9 @@ struct Scene {
         if (ensureWidgetApplication("SmartMoveBench"))
             QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         ImageControllerOCR::install({[](const Platform::Alert&, std::function<void(int)>) {}, {}});
         static const QImage pixels = screenshotLike();
         document = std::make_shared<ImageDocument>();
@@ -91,7 +94,8 @@ struct Scene {
     }
     ToolController& tools() { return static_cast<ToolController&>(canvas->toolController()); }
     VectorSelectionTool& move() {
-        return static_cast<VectorSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMove));
+        return static_cast<VectorSelectionTool&>(
+            *ToolController::listOfTools().value(ShapeGraphic::ToolMove));
     }
 };
 
@@ -108,7 +112,9 @@ void BM_DetectionEndToEnd(benchmark::State& state) {
     qsizetype found = 0;
     for (auto _ : state) {
         run.vision->clearInternalObjects();
-        found = run.calculateEUIObjectsWithImage(s.image, {}, kTolerance, {}).value_or(QList<EUIObjectRef>()).size();
+        found = run.calculateEUIObjectsWithImage(s.image, {}, kTolerance, {})
+                    .value_or(QList<EUIObjectRef>())
+                    .size();
     }
     state.counters["objects"] = double(found);
 }
@@ -129,7 +135,8 @@ void BM_ObjectDetectionAlone(benchmark::State& state) {
     for (auto _ : state) {
         s.canvas->visorix().clearInternalObjects();
         found = s.canvas->visorix()
-                    .generateEUIObjectsFromImage(s.image, 1, {}, ImageController::convertValueFromAdjustedToReal(kTolerance))
+                    .generateEUIObjectsFromImage(
+                        s.image, 1, {}, ImageController::convertValueFromAdjustedToReal(kTolerance))
                     .size();
     }
     state.counters["objects"] = double(found);
@@ -194,7 +201,8 @@ void BM_TimerLatenessDuringDetection(benchmark::State& state) {
     std::vector<double> late;
     for (auto _ : state) {
         s.move().setSmartMoveEnabled(true);
-        late = lateness([&] { return s.canvas->smartMoveManager().canvasEuiObjects().has_value(); });
+        late =
+            lateness([&] { return s.canvas->smartMoveManager().canvasEuiObjects().has_value(); });
         s.move().setSmartMoveEnabled(false);
     }
     report(state, late);
@@ -218,7 +226,10 @@ void BM_CancelToJobEnd(benchmark::State& state) {
         lateness([&] { return progress->calcReportedProgress() > 55; });
         since.start();
         progress->cancelPressed();
-        lateness([&] { return !s.move().smartMoveEnabled() || s.canvas->smartMoveManager().canvasEuiObjects().has_value(); });
+        lateness([&] {
+            return !s.move().smartMoveEnabled() ||
+                   s.canvas->smartMoveManager().canvasEuiObjects().has_value();
+        });
         worst = std::max(worst, double(since.elapsed()));
         s.move().setSmartMoveEnabled(false);
     }
@@ -241,7 +252,8 @@ std::optional<QRectF> detectedButton(Scene& s) {
     s.move().setSmartMoveEnabled(true);
     const QPointF middle(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
     double nearest = 0;
-    for (const auto& object : s.canvas->smartMoveManager().canvasEuiObjects().value_or(QList<EUIObjectRef>())) {
+    for (const auto& object :
+         s.canvas->smartMoveManager().canvasEuiObjects().value_or(QList<EUIObjectRef>())) {
         const QRectF rect = object->rect();
         if (std::abs(rect.width() - 190) > 4 || std::abs(rect.height() - 60) > 4)
             continue;
@@ -310,7 +322,8 @@ void BM_PickUp(benchmark::State& state) {
             break;
         }
         bool ended = false;
-        s.tools().startMoveGraphicLoopAtPoint(at, {piece}, false, false, [&](bool) { ended = true; });
+        s.tools().startMoveGraphicLoopAtPoint(at, {piece}, false, false,
+                                              [&](bool) { ended = true; });
         CanvasInputEvent drag;
         drag.type = CanvasInputEvent::Type::MouseDragged;
         drag.location = at + QPointF(8, 0);
@@ -324,7 +337,8 @@ void BM_PickUp(benchmark::State& state) {
         const auto filled = std::chrono::steady_clock::now();
         jobSeconds += std::chrono::duration<double>(filled - lifted).count();
         QCoreApplication::processEvents();
-        appliedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count();
+        appliedSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count();
         state.PauseTiming();
         if (undo->canUndo())
             undo->undo();
@@ -341,7 +355,8 @@ BENCHMARK(BM_PickUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Drag steps after the pick-up, beside the same steps of an ordinary image object of the
 // button's size (goal: p95 within 1.2 x).
-std::vector<double> dragSteps(Scene& s, const QList<Platform::ObjectRef>& objects, const QPointF& from) {
+std::vector<double> dragSteps(Scene& s, const QList<Platform::ObjectRef>& objects,
+                              const QPointF& from) {
     std::vector<double> steps;
     bool ended = false;
     s.tools().startMoveGraphicLoopAtPoint(from, objects, false, false, [&](bool) { ended = true; });
@@ -408,7 +423,8 @@ void dragAnOrdinaryImageObject(benchmark::State& state, bool amongDetectedObject
     pixels.fill(QColor(120, 160, 200));
     image->setImage(AnnotationImage::fromBitmap(pixels, QSizeF(190, 60)));
     // Where the picked button lies.
-    const QRectF place = detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
+    const QRectF place =
+        detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
     const QPointF at = place.center();
     image->setPointsByBoundingBox(QRectF(at - QPointF(95, 30), QSizeF(190, 60)));
     if (amongDetectedObjects) {
@@ -443,20 +459,26 @@ BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->
 void BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects(benchmark::State& state) {
     dragAnOrdinaryImageObject(state, true);
 }
-BENCHMARK(BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObjectAmongDetectedObjects)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
     // The picked button's hole, in the picture's pixels (y down).
-    const QRectF button = detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
-    const QRect hole = QRectF(button.x(), 1800 - button.y() - button.height(), button.width(), button.height()).toRect();
+    const QRectF button =
+        detectedButton(s).value_or(QRectF(60 + 6 * 230, 1800 - (80 + 5 * 170 + 60), 190, 60));
+    const QRect hole =
+        QRectF(button.x(), 1800 - button.y() - button.height(), button.width(), button.height())
+            .toRect();
     for (auto _ : state) {
         // Rendered, not the picture the canvas keeps while the document is unchanged.
         s.document->docData()->noteVisibleChange();
         const auto flat = s.canvas->renderFlatCanvasImage();
-        const QImage rgb = flat->bestRepresentation().image().convertToFormat(QImage::Format_RGB888);
-        const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                             size_t(rgb.bytesPerLine()));
+        const QImage rgb =
+            flat->bestRepresentation().image().convertToFormat(QImage::Format_RGB888);
+        const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3,
+                             const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
         cv::Mat mask = cv::Mat::zeros(source.rows, source.cols, CV_8UC1);
         mask(cv::Rect(hole.x(), hole.y(), hole.width(), hole.height())).setTo(255);
         cv::Mat filled;
@@ -471,8 +493,9 @@ void BM_ManagerHitTest5000(benchmark::State& state) {
     std::minstd_rand next(5000);
     QList<EUIObjectRef> objects;
     for (int i = 0; i < 5000; ++i)
-        objects.append(std::make_shared<EUIObject>(quint64(i), QRectF(next() % 2800, next() % 1700, 10 + next() % 200,
-                                                                        10 + next() % 100)));
+        objects.append(
+            std::make_shared<EUIObject>(quint64(i), QRectF(next() % 2800, next() % 1700,
+                                                           10 + next() % 200, 10 + next() % 100)));
     manager.overwriteCanvasObjectsWithArray(objects);
     const QList<EUIObjectRef>& list = *manager.canvasEuiObjects();
     int i = 0;

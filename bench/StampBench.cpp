@@ -20,8 +20,8 @@
 
 #include <QDateTime>
 #include <QDirIterator>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -29,7 +29,8 @@
 
 namespace {
 
-const QStringList kWords = {"arrow", "circle", "check", "cross", "pointer", "label", "star", "note"};
+const QStringList kWords = {"arrow",   "circle", "check", "cross",
+                            "pointer", "label",  "star",  "note"};
 
 struct Library {
     QTemporaryDir dir;
@@ -45,11 +46,13 @@ struct Library {
         store = new CustomStampKeywords(dir.filePath("group/stampKeywords"));
         int made = 0;
         for (int c = 0; c < 40; ++c) {
-            const QString category = folders.builtInRoot() + QStringLiteral("/Category %1.localized").arg(c);
+            const QString category =
+                folders.builtInRoot() + QStringLiteral("/Category %1.localized").arg(c);
             const int count = c == 0 ? 200 : (2000 - 200) / 39 + (c <= (2000 - 200) % 39 ? 1 : 0);
             for (int i = 0; i < count; ++i, ++made) {
                 const QString folder = i % 10 == 9 ? category + "/en.stamps" : category;
-                const QString terms = kWords[(made / 2) % kWords.size()] + QStringLiteral(", item%1").arg(made);
+                const QString terms =
+                    kWords[(made / 2) % kWords.size()] + QStringLiteral(", item%1").arg(made);
                 if (made % 2)
                     StampFixtures::writePdf(folder + QStringLiteral("/Stamp %1.pdf").arg(i), terms);
                 else
@@ -110,7 +113,8 @@ void BM_FullLoad(benchmark::State& state) {
         waitFor([&] { return listed; });
         waitFor([&] {
             for (const auto& item : manager.allStamps())
-                if (!item->isFolder() && item->filePathOnDisk().endsWith(".pdf") && !item->keywords())
+                if (!item->isFolder() && item->filePathOnDisk().endsWith(".pdf") &&
+                    !item->keywords())
                     return false;
             return true;
         });
@@ -140,7 +144,8 @@ void BM_FullLoadBaseline(benchmark::State& state) {
     Library& lib = Library::shared();
     for (auto _ : state) {
         QStringList names;
-        QDirIterator it(lib.folders.builtInRoot(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(lib.folders.builtInRoot(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             names.append(it.next());
         benchmark::DoNotOptimize(names.size());
@@ -172,7 +177,8 @@ struct Loaded {
     }
 };
 
-const QStringList kKeystrokes = {"a", "ar", "arr", "arro", "arrow", "arrow i", "arrow it", "arrow ite"};
+const QStringList kKeystrokes = {"a",     "ar",      "arr",      "arro",
+                                 "arrow", "arrow i", "arrow it", "arrow ite"};
 
 void BM_SearchKeystroke(benchmark::State& state) {
     Loaded& loaded = Loaded::shared();

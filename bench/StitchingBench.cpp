@@ -50,7 +50,8 @@ cv::Mat page(int rows, int cols) {
         const cv::Point a(rng.uniform(0, cols), rng.uniform(0, rows));
         const cv::Scalar colour(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255), 255);
         if (k % 3 == 0)
-            cv::rectangle(image, a, a + cv::Point(rng.uniform(5, 120), rng.uniform(5, 30)), colour, -1);
+            cv::rectangle(image, a, a + cv::Point(rng.uniform(5, 120), rng.uniform(5, 30)), colour,
+                          -1);
         else
             cv::putText(image, "Scrolling", a, cv::FONT_HERSHEY_SIMPLEX, 0.5, colour, 1);
     }
@@ -97,7 +98,11 @@ void PairBaselinePhaseCorrelate(benchmark::State& state) {
         benchmark::DoNotOptimize(cv::phaseCorrelate(fa, fb));
     }
 }
-BENCHMARK(PairBaselinePhaseCorrelate)->Arg(1280)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PairBaselinePhaseCorrelate)
+    ->Arg(1280)
+    ->Arg(2560)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Four pairs over a store, per pair.
 void FourPairs(benchmark::State& state) {
@@ -107,7 +112,8 @@ void FourPairs(benchmark::State& state) {
     BasicImageProvider store;
     for (cv::Mat frame : scrolledFrames(source, height, 5, 150))
         store.Add(frame);
-    PhaseCorrelationTranslationDetector detector(Both, false, static_cast<unsigned int>(state.range(1)));
+    PhaseCorrelationTranslationDetector detector(Both, false,
+                                                 static_cast<unsigned int>(state.range(1)));
     resetPeak();
     double seconds = 0;
     for (auto _ : state) {
@@ -115,11 +121,18 @@ void FourPairs(benchmark::State& state) {
         benchmark::DoNotOptimize(detector.DetectTranslation(store, nullptr, 0, 90));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["per_pair_ms"] = seconds * 1000.0 / (4.0 * static_cast<double>(state.iterations()));
+    state.counters["per_pair_ms"] =
+        seconds * 1000.0 / (4.0 * static_cast<double>(state.iterations()));
     reportPeak(state);
 }
-BENCHMARK(FourPairs)->Args({1280, 1})->Args({1280, 4})->Args({2560, 1})->Args({2560, 4})
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(FourPairs)
+    ->Args({1280, 1})
+    ->Args({1280, 4})
+    ->Args({2560, 1})
+    ->Args({2560, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 double meanAbsoluteError(const cv::Mat& a, const cv::Mat& b) {
     if (a.size() != b.size())
@@ -174,7 +187,12 @@ void WholeStitchBaselineScans(benchmark::State& state) {
     state.counters["right_size"] = result.size() == expected.size();
     state.counters["mean_abs_error"] = meanAbsoluteError(result, expected);
 }
-BENCHMARK(WholeStitchBaselineScans)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(WholeStitchBaselineScans)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 #endif
 
 void FortyFrames(benchmark::State& state) {
@@ -200,7 +218,13 @@ void FortyFrames(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(FortyFrames)->ArgName("spill")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FortyFrames)
+    ->ArgName("spill")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void AddFrame(benchmark::State& state) {
     const cv::Mat source = page(1600 + 400, 2560);
@@ -251,7 +275,8 @@ void SpillStore(benchmark::State& state) {
             if (store.IsMatSaved(k))
                 bytes += static_cast<double>(frame.total() * frame.elemSize());
     }
-    state.counters["MB_per_s_written"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB_per_s_written"] =
+        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -262,7 +287,8 @@ void SpillStoreBaselineWrite(benchmark::State& state) {
     const std::size_t length = frame.total() * frame.elemSize();
     for (auto _ : state) {
         for (int k = 0; k < 100; ++k) {
-            const std::string path = (folder.path() + QStringLiteral("/plain-%1").arg(k)).toStdString();
+            const std::string path =
+                (folder.path() + QStringLiteral("/plain-%1").arg(k)).toStdString();
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             benchmark::DoNotOptimize(::write(fd, frame.data, length));
             ::close(fd);
@@ -271,7 +297,8 @@ void SpillStoreBaselineWrite(benchmark::State& state) {
             ::unlink((folder.path() + QStringLiteral("/plain-%1").arg(k)).toStdString().c_str());
         bytes += 100.0 * static_cast<double>(length);
     }
-    state.counters["MB_per_s_written"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB_per_s_written"] =
+        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(SpillStoreBaselineWrite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -9,8 +9,8 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
@@ -31,7 +31,9 @@ struct Scene {
         ensureOffscreenGuiApplication();
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         document = std::make_shared<ImageDocument>();
         QImage image(1440, 900, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);

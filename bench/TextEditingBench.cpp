@@ -10,8 +10,8 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CalloutTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
@@ -60,7 +60,8 @@ struct CalloutEdit {
         callout->setCurrentText(Platform::AttributedString(
             twoThousandCharacters(), callout->currentTextAttributesFromGraphicProperties()));
         canvas->addGraphicAndAddToSelected(callout);
-        tool = static_cast<CalloutTool*>(ToolController::listOfTools().value(ShapeGraphic::ToolCallout).get());
+        tool = static_cast<CalloutTool*>(
+            ToolController::listOfTools().value(ShapeGraphic::ToolCallout).get());
         canvas->toolController().beginEditingGraphic(callout);
     }
     ~CalloutEdit() { canvas->toolController().endEditingGraphic(callout); }

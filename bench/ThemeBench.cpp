@@ -91,9 +91,9 @@ ToolThemeManager& managerWithTwoThemes() {
         m->waitUntilSaved();
         m->setReloadHandler([m] {
             // What the tools ask when they take their defaults again.
-            for (const char* name : {"LineGraphic", "RegularPolygonGraphic", "CalloutGraphic", "TextGraphic",
-                                     "BrushGraphic", "HighlightGraphic", "StepGraphic", "FillGraphic",
-                                     "Vistrel.MagnifyGraphic"})
+            for (const char* name : {"LineGraphic", "RegularPolygonGraphic", "CalloutGraphic",
+                                     "TextGraphic", "BrushGraphic", "HighlightGraphic",
+                                     "StepGraphic", "FillGraphic", "Vistrel.MagnifyGraphic"})
                 benchmark::DoNotOptimize(m->firstGraphicForGalleryType(QString::fromLatin1(name)));
         });
         m->switchToTheme(QStringLiteral("One"));
@@ -148,7 +148,8 @@ void BM_Baseline_WriteTheSameBytesAtomically(benchmark::State& state) {
 BENCHMARK(BM_Baseline_WriteTheSameBytesAtomically)->Unit(benchmark::kMillisecond);
 
 QByteArray& themeFileOf320() {
-    static QByteArray bytes = ToolThemeFiles::themeFileData(*themeOf320(QStringLiteral("Imported"), 0.2));
+    static QByteArray bytes =
+        ToolThemeFiles::themeFileData(*themeOf320(QStringLiteral("Imported"), 0.2));
     return bytes;
 }
 

@@ -10,9 +10,9 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
@@ -43,9 +43,12 @@ struct Scene {
     Scene() {
         ensureOffscreenGuiApplication();
         QuorbitEditorCanvas::registerAll();
-        Platform::UserDefaults::standardUserDefaults().setBool(true, ObjectSnap::canvasSnappingEnabledKey());
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            true, ObjectSnap::canvasSnappingEnabledKey());
         ImageController::setToolControllerMaker(
-            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
+            [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(c);
+            });
         document = std::make_shared<ImageDocument>();
         QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -62,8 +65,9 @@ struct Scene {
         };
         for (int i = 0; i < 1010; ++i) {
             const bool isMoving = i < 10;
-            const QRectF rect = isMoving ? QRectF(1300 + 15 * i, 850 + 7 * i, 40, 30)
-                                         : QRectF(next(2800), next(1700), 10 + next(200), 10 + next(120));
+            const QRectF rect =
+                isMoving ? QRectF(1300 + 15 * i, 850 + 7 * i, 40, 30)
+                         : QRectF(next(2800), next(1700), 10 + next(200), 10 + next(120));
             auto shape = std::make_shared<RegularPolygonGraphic>(rect.topLeft());
             shape->setStrokeWidth(0);
             shape->updatePointsForRect(rect);
@@ -86,7 +90,8 @@ Scene& scene() {
 void BM_MoveGestureDragEventSnapping(benchmark::State& state) {
     Scene& s = scene();
     bool done = false;
-    s.tools().startMoveGraphicLoopAtPoint({1320, 860}, s.moving, false, false, [&](bool) { done = true; });
+    s.tools().startMoveGraphicLoopAtPoint({1320, 860}, s.moving, false, false,
+                                          [&](bool) { done = true; });
     std::vector<double> microseconds;
     double x = 1320;
     double direction = 1;
@@ -97,13 +102,15 @@ void BM_MoveGestureDragEventSnapping(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         s.tools().mouseDragged(gestureEvent(CanvasInputEvent::Type::MouseDragged, {x, 860}));
         microseconds.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     s.tools().mouseUp(gestureEvent(CanvasInputEvent::Type::MouseUp, {x, 860}));
     std::sort(microseconds.begin(), microseconds.end());
     if (!microseconds.empty()) {
         state.counters["median_us"] = microseconds[microseconds.size() / 2];
-        state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
+        state.counters["p99_us"] =
+            microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
     }
     benchmark::DoNotOptimize(done);
 }
@@ -122,14 +129,16 @@ void BM_MoveStepSnapping(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(s.tools().adjustCurrentDeltaForSnapping({1, 0}, event, s.moving));
         microseconds.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     s.tools().turnOffSnapLines();
     s.tools().setGraphicsToSnapTo({});
     std::sort(microseconds.begin(), microseconds.end());
     if (!microseconds.empty()) {
         state.counters["median_us"] = microseconds[microseconds.size() / 2];
-        state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
+        state.counters["p99_us"] =
+            microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
     }
 }
 BENCHMARK(BM_MoveStepSnapping)->Unit(benchmark::kMicrosecond)->Iterations(2000);
@@ -141,7 +150,8 @@ void BM_PlainBoundingBoxLoop(benchmark::State& state) {
     for (auto _ : state) {
         int hits = 0;
         for (const auto& object : s.others)
-            if (std::static_pointer_cast<ShapeGraphic>(object)->rotatedBoundingBox().intersects(moving))
+            if (std::static_pointer_cast<ShapeGraphic>(object)->rotatedBoundingBox().intersects(
+                    moving))
                 ++hits;
         benchmark::DoNotOptimize(hits);
     }

@@ -63,7 +63,8 @@ void BM_ToolbarRebuildOnThemeChange(benchmark::State& state) {
     bool dark = false;
     for (auto _ : state) {
         dark = !dark;
-        KRKThemeManager::sharedInstance().setThemeKey(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        KRKThemeManager::sharedInstance().setThemeKey(dark ? QStringLiteral("Dark")
+                                                           : QStringLiteral("Light"));
         manager.toolbar()->layout()->activate();
         QApplication::processEvents();
     }

@@ -34,13 +34,18 @@ const QString& fixture() {
     static const QString path = [] {
         ensureApplication();
         // A fixture kept from an earlier run, for profiling without making it again.
-        if (const QString kept = qEnvironmentVariable("TRACK_REMOVER_FIXTURE"); QFileInfo::exists(kept))
+        if (const QString kept = qEnvironmentVariable("TRACK_REMOVER_FIXTURE");
+            QFileInfo::exists(kept))
             return kept;
         const QString movie = folder().filePath("recording.mp4");
-        if (!MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
-                                    "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-map", "0:v",
-                                    "-map", "1:a", "-map", "2:a", "-c:v", "mjpeg", "-q:v", "1", "-c:a", "aac",
-                                    "-t", "900", "-fs", "1000M", movie}))
+        if (!MovieFixtures::ffmpeg({"-f",   "lavfi", "-i",   "testsrc2=size=1920x1080:rate=30",
+                                    "-f",   "lavfi", "-i",   "sine=frequency=440",
+                                    "-f",   "lavfi", "-i",   "sine=frequency=880",
+                                    "-map", "0:v",   "-map", "1:a",
+                                    "-map", "2:a",   "-c:v", "mjpeg",
+                                    "-q:v", "1",     "-c:a", "aac",
+                                    "-t",   "900",   "-fs",  "1000M",
+                                    movie}))
             qFatal("the fixture could not be written");
         return movie;
     }();

@@ -56,14 +56,16 @@ struct Library {
                     object->currentTextAttributesFromGraphicProperties()));
                 document.addObject(object);
             }
-            const QString path = QDir(folder).filePath(QStringLiteral("Capture %1.vistproj").arg(p));
+            const QString path =
+                QDir(folder).filePath(QStringLiteral("Capture %1.vistproj").arg(p));
             Platform::Error error;
             document.writeToURL(path, kProject, &error);
             projects.append(path);
         }
     }
     void removeCopies() const {
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("*_French.vistproj")}, QDir::Files))
+        for (const QString& name :
+             QDir(folder).entryList({QStringLiteral("*_French.vistproj")}, QDir::Files))
             QFile::remove(QDir(folder).filePath(name));
     }
 };
@@ -75,7 +77,8 @@ Library& library() {
 
 KRKLocalizationData translatedData() {
     ExtractParams params = ExtractParams::extractParamsWithSourceURLs(
-        library().projects, QStringLiteral("xliff"), library().dir.filePath(QStringLiteral("Strings.xliff")));
+        library().projects, QStringLiteral("xliff"),
+        library().dir.filePath(QStringLiteral("Strings.xliff")));
     TranslationExtract::performExtractionWithParams(params);
     KRKLocalizationData data = params.translationData;
     data.setProjectName(QStringLiteral("Strings"));
@@ -103,7 +106,8 @@ void BM_Extract(benchmark::State& state) {
     const QString destination = lib.dir.filePath(QStringLiteral("Strings.xliff"));
     qsizetype units = 0;
     for (auto _ : state) {
-        ExtractParams params = ExtractParams::extractParamsWithSourceURLs(lib.projects, QStringLiteral("xliff"), destination);
+        ExtractParams params = ExtractParams::extractParamsWithSourceURLs(
+            lib.projects, QStringLiteral("xliff"), destination);
         TranslationExtract::performExtractionWithParams(params);
         Platform::Error error;
         benchmark::DoNotOptimize(TranslationExtract::writeParamsToDisk(params, &error));

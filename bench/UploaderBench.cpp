@@ -32,8 +32,9 @@ struct Bus {
     Bus() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
         daemon.waitForReadyRead(30000);
         const QByteArray address = daemon.readLine().trimmed();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
@@ -42,7 +43,8 @@ struct Bus {
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
         application = new QApplication(argc, argv);
-        fake = std::make_unique<FakeDrovelUploaderProcess::Fake>(QStringList{QStringLiteral("--client-version"), QStringLiteral("2.1.1")});
+        fake = std::make_unique<FakeDrovelUploaderProcess::Fake>(
+            QStringList{QStringLiteral("--client-version"), QStringLiteral("2.1.1")});
     }
     ~Bus() {
         fake.reset();
@@ -66,7 +68,8 @@ void BM_ClientVersionBareInterface(benchmark::State& state) {
         std::thread worker([&] {
             QDBusInterface uploader(QString::fromLatin1(UploaderConnectionXPC::kServiceName),
                                     QString::fromLatin1(UploaderConnectionXPC::kObjectPath),
-                                    QString::fromLatin1(UploaderConnectionXPC::kInterface), QDBusConnection::systemBus());
+                                    QString::fromLatin1(UploaderConnectionXPC::kInterface),
+                                    QDBusConnection::systemBus());
             for (int i = 0; i < 1000; ++i) {
                 const QDBusReply<QString> reply = uploader.call(QStringLiteral("clientVersion"));
                 answered += reply.isValid() && reply.value() == QLatin1String("2.1.1");
@@ -77,7 +80,10 @@ void BM_ClientVersionBareInterface(benchmark::State& state) {
     if (answered != 1000 * int(state.iterations()))
         state.SkipWithError("the fake service did not answer every call");
 }
-BENCHMARK(BM_ClientVersionBareInterface)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ClientVersionBareInterface)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_ClientVersionProxy(benchmark::State& state) {
     bus();
@@ -130,9 +136,10 @@ void BM_MainThreadDelayDuringInstall(benchmark::State& state) {
     sums.open(QIODevice::WriteOnly);
     sums.close();
     // An install that takes 3 s and then fails, as a slow administrator prompt would.
-    UploaderInstaller::setInstallation({{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3; exit 1")},
-                                        QStringLiteral("/bin/true"),
-                                        folder.filePath(QStringLiteral("Uploader"))});
+    UploaderInstaller::setInstallation(
+        {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3; exit 1")},
+         QStringLiteral("/bin/true"),
+         folder.filePath(QStringLiteral("Uploader"))});
     double delay = 0;
     for (auto _ : state) {
         UploaderInstaller::setUpUploader();
@@ -143,6 +150,9 @@ void BM_MainThreadDelayDuringInstall(benchmark::State& state) {
         window->closeWindow();
     UploaderInstaller::setInstallation({});
 }
-BENCHMARK(BM_MainThreadDelayDuringInstall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MainThreadDelayDuringInstall)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -21,18 +21,18 @@
 #include "bench/BenchMemory.h"
 
 #include <QApplication>
-#include <QMediaPlayer>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMediaPlayer>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <benchmark/benchmark.h>
 
@@ -71,9 +71,9 @@ QString fixture(const QString& name, int frames, QSize size, int gop = 0) {
     const QString made = gop ? folder().filePath("source-" + name) : movie;
     if (!MovieFixtures::writeCodedMovie(made, frames, 30, true, size))
         qFatal("the fixture could not be written");
-    if (gop && !MovieFixtures::ffmpeg({"-i", made, "-c:v", "libx264", "-preset", "veryfast", "-g", QString::number(gop),
-                                       "-keyint_min", QString::number(gop), "-sc_threshold", "0", "-c:a", "copy",
-                                       movie}))
+    if (gop && !MovieFixtures::ffmpeg({"-i", made, "-c:v", "libx264", "-preset", "veryfast", "-g",
+                                       QString::number(gop), "-keyint_min", QString::number(gop),
+                                       "-sc_threshold", "0", "-c:a", "copy", movie}))
         qFatal("the fixture could not be re-encoded");
     return movie;
 }
@@ -125,20 +125,27 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 // The player with each new picture painted into a view-sized surface, fitted as the view
 // fits it; with `atViewSize` the player is told that size, as the view tells it.
 struct PaintedPlayer {
-    PaintedPlayer(const QString& path, QSize view, bool atViewSize) : surface(view, QImage::Format_ARGB32_Premultiplied) {
+    PaintedPlayer(const QString& path, QSize view, bool atViewSize)
+        : surface(view, QImage::Format_ARGB32_Premultiplied) {
         QObject::connect(&player, &MoviePlayer::frameChanged, [this] {
             const QImage& frame = player.currentFrame();
-            const QSize fitted = frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
+            const QSize fitted =
+                frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
             QPainter painter(&surface);
             EditorVideoView::drawPicture(painter, QRect(QPoint(0, 0), fitted), frame);
             ++painted;
         });
         const auto composition = compositionOf(path);
-        const QSize natural = composition->tracksWithMediaType(MediaType::Video).front()->sourceTrack()->naturalSize;
+        const QSize natural =
+            composition->tracksWithMediaType(MediaType::Video).front()->sourceTrack()->naturalSize;
         if (atViewSize)
             player.setPictureSize(natural.scaled(view, Qt::KeepAspectRatio).boundedTo(natural));
         player.setComposition(composition);
-        if (!runUntil([this] { return player.status() == MoviePlayer::Status::ReadyToPlay && painted > 0; }, 30000))
+        if (!runUntil(
+                [this] {
+                    return player.status() == MoviePlayer::Status::ReadyToPlay && painted > 0;
+                },
+                30000))
             qFatal("the player did not get ready");
     }
     MoviePlayer player;
@@ -152,8 +159,8 @@ void BM_Playback1080p20s(benchmark::State& state) {
         // The baseline: decoding and converting in real time, nothing shown.
         const double childrenBefore = childrenCpuSeconds();
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-loglevel", "error", "-re", "-i", movie, "-pix_fmt", "bgra", "-f", "null", "-"});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-re", "-i",
+                                                movie, "-pix_fmt", "bgra", "-f", "null", "-"});
         if (!ffmpeg.waitForFinished(120000))
             qFatal("ffmpeg did not finish");
         const double baseline = childrenCpuSeconds() - childrenBefore;
@@ -230,7 +237,8 @@ void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
         // Only when asked: Qt's GStreamer back end, its default, crashes where the GStreamer
         // plug-ins are missing, as on the test machines.
         if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-            state.SkipWithError("set QT_MEDIA_BACKEND (ffmpeg, gstreamer) to measure Qt's own player");
+            state.SkipWithError(
+                "set QT_MEDIA_BACKEND (ffmpeg, gstreamer) to measure Qt's own player");
             return;
         }
         QMediaPlayer player;
@@ -244,12 +252,16 @@ void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
         });
         QString failure;
         QObject::connect(&player, &QMediaPlayer::errorOccurred,
-                         [&](QMediaPlayer::Error, const QString& text) { failure = text.isEmpty() ? "error" : text; });
+                         [&](QMediaPlayer::Error, const QString& text) {
+                             failure = text.isEmpty() ? "error" : text;
+                         });
         player.setSource(QUrl::fromLocalFile(movie));
         // A first picture: played until one comes, then paused.
         player.play();
-        if (!runUntil([&] { return arrived > 0 || !failure.isEmpty(); }, 20000) || !failure.isEmpty()) {
-            state.SkipWithError(("QMediaPlayer plays nothing: " + (failure.isEmpty() ? QStringLiteral("no picture") : failure))
+        if (!runUntil([&] { return arrived > 0 || !failure.isEmpty(); }, 20000) ||
+            !failure.isEmpty()) {
+            state.SkipWithError(("QMediaPlayer plays nothing: " +
+                                 (failure.isEmpty() ? QStringLiteral("no picture") : failure))
                                     .toStdString()
                                     .c_str());
             return;
@@ -276,7 +288,8 @@ void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
                 }
                 if (code != frame)
                     ++firstWrong;
-                // The time until the picture asked for shows; wrong when it does not within a second.
+                // The time until the picture asked for shows; wrong when it does not within a
+                // second.
                 if (runUntil([&] { return code == frame; }, 1000))
                     seeks.push_back(double(timer.nsecsElapsed()) / 1e6);
                 else
@@ -288,9 +301,11 @@ void BM_QtMediaPlayerSeeksGop60(benchmark::State& state) {
             }
         }
         std::sort(seeks.begin(), seeks.end());
-        state.counters["backend_ffmpeg"] = qEnvironmentVariable("QT_MEDIA_BACKEND") == QLatin1String("ffmpeg");
+        state.counters["backend_ffmpeg"] =
+            qEnvironmentVariable("QT_MEDIA_BACKEND") == QLatin1String("ffmpeg");
         state.counters["while_playing"] = whilePlaying;
-        state.counters["seek_p95_ms"] = seeks.empty() ? -1 : seeks[std::min<size_t>(seeks.size() - 1, seeks.size() * 95 / 100)];
+        state.counters["seek_p95_ms"] =
+            seeks.empty() ? -1 : seeks[std::min<size_t>(seeks.size() - 1, seeks.size() * 95 / 100)];
         state.counters["seek_median_ms"] = seeks.empty() ? -1 : seeks[seeks.size() / 2];
         state.counters["right_pictures"] = double(seeks.size());
         state.counters["wrong_pictures"] = wrong;
@@ -334,7 +349,11 @@ void BM_PeakResidentPlaying2880x1800(benchmark::State& state) {
         state.counters["resident_before_mb"] = double(before) / (1 << 20);
     }
 }
-BENCHMARK(BM_PeakResidentPlaying2880x1800)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_PeakResidentPlaying2880x1800)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(0)
+    ->Arg(1);
 
 // What the sound server plays, read from its null sink's monitor on a thread of its own, each
 // read stamped on the steady clock: the stream's samples and when each arrived.
@@ -350,9 +369,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         // A short fragment: the null sink renders no further ahead than its monitor asks.
-        const char* arguments[] = {"parec", "-d", "vistrel_out.monitor", "--raw", "--format=s16le",
-                                   "--rate=44100", "--channels=1", "--latency-msec=5", nullptr};
-        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+        const char* arguments[] = {
+            "parec",        "-d",           "vistrel_out.monitor", "--raw", "--format=s16le",
+            "--rate=44100", "--channels=1", "--latency-msec=5",    nullptr};
+        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char* const*>(arguments),
+                         environ) != 0)
             m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
@@ -396,7 +417,8 @@ public:
             return onsets;
         auto start = m_arrivals.front().first;
         for (const auto& [when, samples] : m_arrivals)
-            start = std::min(start, when - std::chrono::nanoseconds(qint64(samples) * 1000000000 / kRate));
+            start = std::min(start,
+                             when - std::chrono::nanoseconds(qint64(samples) * 1000000000 / kRate));
         const auto* samples = reinterpret_cast<const qint16*>(m_bytes.constData());
         const qsizetype count = m_bytes.size() / qsizetype(sizeof(qint16));
         qsizetype quiet = 0;
@@ -406,7 +428,8 @@ public:
                 for (qsizetype j = i; j < std::min(count, i + 100) && !loud; ++j)
                     loud = std::abs(int(samples[j])) > 6000;
                 if (loud)
-                    onsets.push_back(start + std::chrono::nanoseconds(qint64(i) * 1000000000 / kRate));
+                    onsets.push_back(start +
+                                     std::chrono::nanoseconds(qint64(i) * 1000000000 / kRate));
             }
             quiet = std::abs(int(samples[i])) > 300 ? 0 : quiet + 1;
         }
@@ -430,13 +453,14 @@ void BM_SoundAgainstPicture(benchmark::State& state) {
     ensureApplication();
     const QString movie = folder().filePath("flashes.mp4");
     if (!QFileInfo::exists(movie) &&
-        !MovieFixtures::ffmpeg({"-f", "lavfi", "-i",
-                                "color=c=black:s=320x240:r=30:d=10,drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:"
-                                "enable='lt(mod(n,30),1)'",
-                                "-f", "lavfi", "-i",
-                                "aevalsrc='if(lt(mod(t,1),0.02),0.8*sin(2*PI*1000*t),0)':s=44100:d=10",
-                                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                "-shortest", movie}))
+        !MovieFixtures::ffmpeg(
+            {"-f", "lavfi", "-i",
+             "color=c=black:s=320x240:r=30:d=10,drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:"
+             "enable='lt(mod(n,30),1)'",
+             "-f", "lavfi", "-i",
+             "aevalsrc='if(lt(mod(t,1),0.02),0.8*sin(2*PI*1000*t),0)':s=44100:d=10", "-c:v",
+             "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+             movie}))
         qFatal("the flash movie could not be written");
     for (auto _ : state) {
         MonitorRecording monitor;
@@ -449,7 +473,8 @@ void BM_SoundAgainstPicture(benchmark::State& state) {
         bool white = false;
         QObject::connect(&player, &MoviePlayer::frameChanged, [&] {
             const QImage& frame = player.currentFrame();
-            const bool nowWhite = !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
+            const bool nowWhite =
+                !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
             if (nowWhite && !white && player.isPlaying())
                 flashes.push_back(std::chrono::steady_clock::now());
             white = nowWhite;

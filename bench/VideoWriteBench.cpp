@@ -6,9 +6,9 @@
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/tests/MovieFixtures.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
-#include "Platform/Model/UndoManager.h"
 #include "bench/BenchMemory.h"
 
 #include <QApplication>
@@ -57,7 +57,8 @@ bool frameExact(const QString& path) {
     int expected = 0;
     int count = 0;
     while (auto sample = reader.next()) {
-        while ((expected >= kCut1From && expected < kCut1To) || (expected >= kCut2From && expected < kCut2To))
+        while ((expected >= kCut1From && expected < kCut1To) ||
+               (expected >= kCut2From && expected < kCut2To))
             ++expected;
         if (MovieFixtures::decodeFrame(sample->image) != expected)
             return false;
@@ -71,7 +72,8 @@ void BM_MP4WriterTwoCuts(benchmark::State& state) {
     const QString source = fixture();
     const auto asset = Asset::open(source);
     Composition composition = Composition::fromAsset(asset);
-    composition.removeTimeRange({MediaTime::make(kCut1From, 30), MediaTime::make(kCut1To - kCut1From, 30)});
+    composition.removeTimeRange(
+        {MediaTime::make(kCut1From, 30), MediaTime::make(kCut1To - kCut1From, 30)});
     composition.removeTimeRange({MediaTime::make(kCut2From - (kCut1To - kCut1From), 30),
                                  MediaTime::make(kCut2To - kCut2From, 30)});
     const auto shared = std::make_shared<const Composition>(composition);
@@ -98,15 +100,37 @@ void BM_MP4WriterTwoCuts(benchmark::State& state) {
 void BM_FfmpegTwoCuts(benchmark::State& state) {
     const QString source = fixture();
     const QString keep = QStringLiteral("not(between(n\\,%1\\,%2)+between(n\\,%3\\,%4))")
-                             .arg(kCut1From).arg(kCut1To - 1).arg(kCut2From).arg(kCut2To - 1);
+                             .arg(kCut1From)
+                             .arg(kCut1To - 1)
+                             .arg(kCut2From)
+                             .arg(kCut2To - 1);
     const QString keepSound = QStringLiteral("not(between(t\\,%1\\,%2)+between(t\\,%3\\,%4))")
-                                  .arg(kCut1From / 30.0).arg(kCut1To / 30.0 - 1e-6).arg(kCut2From / 30.0)
+                                  .arg(kCut1From / 30.0)
+                                  .arg(kCut1To / 30.0 - 1e-6)
+                                  .arg(kCut2From / 30.0)
                                   .arg(kCut2To / 30.0 - 1e-6);
     for (auto _ : state) {
-        if (!MovieFixtures::ffmpeg({"-i", source, "-vf", "select='" + keep + "',setpts=N/FRAME_RATE/TB", "-af",
-                                    "aselect='" + keepSound + "',asetpts=N/SR/TB", "-c:v", "libx264", "-preset",
-                                    "veryfast", "-crf", "23", "-c:a", "aac", "-b:a", "128k", "-ar", "44100",
-                                    "-movflags", "+faststart", folder().filePath("ffmpeg.mp4")}))
+        if (!MovieFixtures::ffmpeg({"-i",
+                                    source,
+                                    "-vf",
+                                    "select='" + keep + "',setpts=N/FRAME_RATE/TB",
+                                    "-af",
+                                    "aselect='" + keepSound + "',asetpts=N/SR/TB",
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "veryfast",
+                                    "-crf",
+                                    "23",
+                                    "-c:a",
+                                    "aac",
+                                    "-b:a",
+                                    "128k",
+                                    "-ar",
+                                    "44100",
+                                    "-movflags",
+                                    "+faststart",
+                                    folder().filePath("ffmpeg.mp4")}))
             state.SkipWithError("ffmpeg failed");
     }
 }

@@ -64,8 +64,8 @@ cv::Mat screenshot(int width, int height) {
                 const int letters = 2 + int(random() % 9);
                 for (int i = 0; i < letters; ++i) {
                     const int w = 4 + int(random() % 6), h = 9 + int(random() % 6);
-                    cv::rectangle(image, cv::Rect(x, y + 15 - h, w, h),
-                                  cv::Scalar(30, 30, 30, 255), cv::FILLED);
+                    cv::rectangle(image, cv::Rect(x, y + 15 - h, w, h), cv::Scalar(30, 30, 30, 255),
+                                  cv::FILLED);
                     x += w + 2;
                 }
                 x += 10;
@@ -99,8 +99,9 @@ void BM_DeltaE2000Calls(benchmark::State& state, bool memoised) {
             const auto p = picture.at<cv::Vec3b>(y, x);
             colours.emplace_back(p[0], p[1], p[2], 0);
         }
-    const auto predicate = memoised ? Common::AssociationFunctionFactory::MemoisedDeltaE2000(kTolerance)
-                                    : Common::AssociationFunctionFactory::DeltaE2000(kTolerance);
+    const auto predicate = memoised
+                               ? Common::AssociationFunctionFactory::MemoisedDeltaE2000(kTolerance)
+                               : Common::AssociationFunctionFactory::DeltaE2000(kTolerance);
     const cv::Scalar_<uchar> reference = colours[colours.size() / 2];
     for (auto _ : state) {
         int accepted = 0;
@@ -117,14 +118,17 @@ void BM_WandWholePicture(benchmark::State& state) {
     const cv::Mat picture = lab(desktop(int(state.range(0)), int(state.range(1))));
     Selection::WandSelector selector;
     for (auto _ : state) {
-        const auto selection = selector.Select(picture, {10, 10}, kTolerance,
-                                               std::make_shared<Common::NoProgress>(),
-                                               Common::CancellationToken::None());
+        const auto selection =
+            selector.Select(picture, {10, 10}, kTolerance, std::make_shared<Common::NoProgress>(),
+                            Common::CancellationToken::None());
         if (cv::countNonZero(selection.Matrix()) != picture.rows * picture.cols)
             state.SkipWithError("the wand did not cover the picture");
     }
 }
-BENCHMARK(BM_WandWholePicture)->Args({2880, 1800})->Args({5120, 2880})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WandWholePicture)
+    ->Args({2880, 1800})
+    ->Args({5120, 2880})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenCVFloodFillWholePicture(benchmark::State& state) {
     const cv::Mat picture = lab(desktop(int(state.range(0)), int(state.range(1))));
@@ -132,21 +136,23 @@ void BM_OpenCVFloodFillWholePicture(benchmark::State& state) {
         cv::Mat work = picture.clone();
         cv::Mat mask = cv::Mat::zeros(picture.rows + 2, picture.cols + 2, CV_8UC1);
         cv::floodFill(work, mask, {10, 10}, cv::Scalar(), nullptr, cv::Scalar(4, 4, 4),
-                      cv::Scalar(4, 4, 4), 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY |
-                                                (255 << 8));
+                      cv::Scalar(4, 4, 4),
+                      4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8));
         benchmark::DoNotOptimize(mask.data);
     }
 }
-BENCHMARK(BM_OpenCVFloodFillWholePicture)->Args({2880, 1800})->Args({5120, 2880})
+BENCHMARK(BM_OpenCVFloodFillWholePicture)
+    ->Args({2880, 1800})
+    ->Args({5120, 2880})
     ->Unit(benchmark::kMillisecond);
 
 void BM_GlobalColour(benchmark::State& state) {
     const cv::Mat picture = lab(screenshot(2880, 1800));
     Selection::GlobalWandSelector selector;
     for (auto _ : state) {
-        const auto selection = selector.Select(picture, {10, 10}, kTolerance,
-                                               std::make_shared<Common::NoProgress>(),
-                                               Common::CancellationToken::None());
+        const auto selection =
+            selector.Select(picture, {10, 10}, kTolerance, std::make_shared<Common::NoProgress>(),
+                            Common::CancellationToken::None());
         benchmark::DoNotOptimize(selection.Matrix().data);
     }
 }
@@ -165,9 +171,9 @@ void BM_LassoSnapping(benchmark::State& state) {
     const cv::Mat lasso = lassoAroundWindow();
     Selection::LassoSelector selector;
     for (auto _ : state) {
-        const auto selection = selector.Select(picture, lasso, kTolerance,
-                                               std::make_shared<Common::NoProgress>(),
-                                               Common::CancellationToken::None());
+        const auto selection =
+            selector.Select(picture, lasso, kTolerance, std::make_shared<Common::NoProgress>(),
+                            Common::CancellationToken::None());
         benchmark::DoNotOptimize(selection.Matrix().data);
     }
 }
@@ -194,9 +200,9 @@ void BM_ContentAwareFill(benchmark::State& state) {
     const cv::Mat mask = hole();
     Inpainting::Lingo6Inpainter inpainter;
     for (auto _ : state) {
-        const cv::Mat filled = inpainter.Inpaint(picture, mask,
-                                                 std::make_shared<Common::NoProgress>(),
-                                                 Common::CancellationToken::None());
+        const cv::Mat filled =
+            inpainter.Inpaint(picture, mask, std::make_shared<Common::NoProgress>(),
+                              Common::CancellationToken::None());
         benchmark::DoNotOptimize(filled.data);
     }
 }
@@ -233,7 +239,9 @@ void BM_SmartMoveDetection(benchmark::State& state) {
     state.counters["components"] = double(found);
     state.counters["peakMB"] = peakMegabytes();
 }
-BENCHMARK(BM_SmartMoveDetection)->Args({1920, 1080})->Args({2880, 1800})
+BENCHMARK(BM_SmartMoveDetection)
+    ->Args({1920, 1080})
+    ->Args({2880, 1800})
     ->Unit(benchmark::kMillisecond);
 
 // The phases: labelling with the size filter, then merging, then sorting.
@@ -275,10 +283,13 @@ void BM_OpenCVConnectedComponentsWithStats(benchmark::State& state) {
     cv::threshold(gray, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     for (auto _ : state) {
         cv::Mat labels, stats, centroids;
-        benchmark::DoNotOptimize(cv::connectedComponentsWithStats(binary, labels, stats, centroids, 8));
+        benchmark::DoNotOptimize(
+            cv::connectedComponentsWithStats(binary, labels, stats, centroids, 8));
     }
 }
-BENCHMARK(BM_OpenCVConnectedComponentsWithStats)->Args({1920, 1080})->Args({2880, 1800})
+BENCHMARK(BM_OpenCVConnectedComponentsWithStats)
+    ->Args({1920, 1080})
+    ->Args({2880, 1800})
     ->Unit(benchmark::kMillisecond);
 
 // The facade reduces a 2880 x 1800 picture by 4 to 720 x 450 before clustering.
@@ -327,7 +338,9 @@ void BM_AutoSimplifyStages(benchmark::State& state) {
     Recognition::SuiMorphologyBasedTextBlockDetector detector;
     detector.DetailLevelToTechnicalSettings(5);
     double t[5] = {};
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    auto ms = [](auto a, auto b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (auto _ : state) {
         cv::theRNG().state = 1;
         Recognition::SuiManager manager;

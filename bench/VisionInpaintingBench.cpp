@@ -5,9 +5,9 @@
 //   called directly: the wrapper is to add no more than 5 %;
 // - the exemplar inpainter at (detail, quality) = (50, 50) and the three presets on an 800 x 600
 //   picture with an 80 x 80 hole (< 5 s) and a 1920 x 1080 picture with a 200 x 150 hole
-//   (< 60 s), one thread, its working memory at the peak under ten times the picture: patch count and PSNR inside
-//   the hole against the undamaged picture, beside cv::inpaint (Telea, Navier-Stokes) and the
-//   straight-line fill on the same inputs. Run alone for the peak:
+//   (< 60 s), one thread, its working memory at the peak under ten times the picture: patch count
+//   and PSNR inside the hole against the undamaged picture, beside cv::inpaint (Telea,
+//   Navier-Stokes) and the straight-line fill on the same inputs. Run alone for the peak:
 //   build/bench/VisionBench --benchmark_filter=Exemplar
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Dingo7Inpainter.h"
@@ -105,7 +105,8 @@ LabHole labHole(int width, int height, cv::Size hole) {
     for (int y = 0; y < height; ++y)
         for (int x = (y / 40) % 2 * 20; x < width; x += 40)
             cv::line(d.picture, {x, y}, {x + 8, y}, cv::Scalar(40, 60, 90));
-    cv::rectangle(d.picture, cv::Rect(width / 2, height / 3, width / 4, height / 5), cv::Scalar(230, 230, 230), cv::FILLED);
+    cv::rectangle(d.picture, cv::Rect(width / 2, height / 3, width / 4, height / 5),
+                  cv::Scalar(230, 230, 230), cv::FILLED);
     LabHole l;
     cv::cvtColor(d.picture, l.truth, cv::COLOR_BGR2Lab);
     l.hole = cv::Mat::zeros(height, width, CV_8UC1);
@@ -187,7 +188,8 @@ void BM_ExemplarFill(benchmark::State& state) {
         auto counting = std::make_shared<Common::CustomProgress>();
         patches = 0;
         counting->SetOnProgress([&](unsigned, unsigned, float) { ++patches; });
-        filled = inpainter.Inpaint(l.damaged, l.hole, counting, Common::CancellationToken::None()).clone();
+        filled = inpainter.Inpaint(l.damaged, l.hole, counting, Common::CancellationToken::None())
+                     .clone();
     }
     cv::setNumThreads(threads);
     state.counters["patches"] = patches;
@@ -197,9 +199,13 @@ void BM_ExemplarFill(benchmark::State& state) {
     state.counters["pictureMB"] = double(l.truth.total() * l.truth.elemSize()) / 1048576.0;
 }
 BENCHMARK(BM_ExemplarFill)
-    ->Args({800, 600, 80, 80, 0})->Args({800, 600, 80, 80, 1})->Args({800, 600, 80, 80, 2})
-    ->Args({800, 600, 80, 80, 3})->Args({1920, 1080, 200, 150, 0})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({800, 600, 80, 80, 0})
+    ->Args({800, 600, 80, 80, 1})
+    ->Args({800, 600, 80, 80, 2})
+    ->Args({800, 600, 80, 80, 3})
+    ->Args({1920, 1080, 200, 150, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The same holes filled by OpenCV (0 Telea, 1 Navier-Stokes) and by the straight-line fill (2).
 void BM_ExemplarBaselines(benchmark::State& state) {
@@ -217,8 +223,9 @@ void BM_ExemplarBaselines(benchmark::State& state) {
         default: {
             cv::Mat rgba;
             cv::cvtColor(l.damaged, rgba, cv::COLOR_BGR2BGRA);
-            cv::Mat out = Inpainting::Lingo6Inpainter().Inpaint(rgba, l.hole, std::make_shared<Common::NoProgress>(),
-                                                                Common::CancellationToken::None());
+            cv::Mat out = Inpainting::Lingo6Inpainter().Inpaint(
+                rgba, l.hole, std::make_shared<Common::NoProgress>(),
+                Common::CancellationToken::None());
             cv::cvtColor(out, filled, cv::COLOR_BGRA2BGR);
         }
         }
@@ -226,8 +233,12 @@ void BM_ExemplarBaselines(benchmark::State& state) {
     state.counters["psnr"] = holePsnr(filled, l);
 }
 BENCHMARK(BM_ExemplarBaselines)
-    ->Args({800, 600, 80, 80, 0})->Args({800, 600, 80, 80, 1})->Args({800, 600, 80, 80, 2})
-    ->Args({1920, 1080, 200, 150, 0})->Args({1920, 1080, 200, 150, 1})->Args({1920, 1080, 200, 150, 2})
+    ->Args({800, 600, 80, 80, 0})
+    ->Args({800, 600, 80, 80, 1})
+    ->Args({800, 600, 80, 80, 2})
+    ->Args({1920, 1080, 200, 150, 0})
+    ->Args({1920, 1080, 200, 150, 1})
+    ->Args({1920, 1080, 200, 150, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

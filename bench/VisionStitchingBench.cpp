@@ -78,9 +78,11 @@ cv::Mat page(int rows, int cols, unsigned seed) {
         const cv::Point a(rng.uniform(0, cols), rng.uniform(0, rows));
         const int shade = rng.uniform(0, 200);
         if (k % 3 == 0)
-            cv::rectangle(image, a, a + cv::Point(rng.uniform(5, 160), rng.uniform(4, 40)), cv::Scalar(shade), -1);
+            cv::rectangle(image, a, a + cv::Point(rng.uniform(5, 160), rng.uniform(4, 40)),
+                          cv::Scalar(shade), -1);
         else
-            cv::putText(image, "Scrolled page", a, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(shade), 1);
+            cv::putText(image, "Scrolled page", a, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(shade),
+                        1);
     }
     return image;
 }
@@ -118,7 +120,8 @@ double meanError(const cv::Mat& result, const cv::Mat& expected) {
     return cv::mean(difference)[0];
 }
 
-void report(benchmark::State& state, const cv::Mat& result, const cv::Mat& expected, double startMB) {
+void report(benchmark::State& state, const cv::Mat& result, const cv::Mat& expected,
+            double startMB) {
     state.counters["peak_MB"] = peakMB() - startMB;
     state.counters["right_size"] = result.size() == expected.size();
     state.counters["rows"] = result.rows;
@@ -135,15 +138,24 @@ void FamilyStitch(benchmark::State& state) {
         auto store = std::make_shared<Stitching::SimpleImageProvider>();
         for (const cv::Mat& frame : s.frames)
             store->Add(frame);
-        const auto stitcher =
-            Stitching::StitcherFactory::CreateStitcher(Stitching::TranslationOrientation::Vertical, false, threads);
-        result = stitcher->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
-                                  Common::CancellationToken::None()).first;
+        const auto stitcher = Stitching::StitcherFactory::CreateStitcher(
+            Stitching::TranslationOrientation::Vertical, false, threads);
+        result =
+            stitcher
+                ->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
+                         Common::CancellationToken::None())
+                .first;
     }
     report(state, result, s.page, startMB);
 }
-BENCHMARK(FamilyStitch)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
-    ->Iterations(2)->UseRealTime();
+BENCHMARK(FamilyStitch)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 void FamilyStitchBaselineCaptureFramework(benchmark::State& state) {
     const Scroll& s = scroll();
@@ -171,8 +183,14 @@ void FamilyStitchBaselineCaptureFramework(benchmark::State& state) {
         cv::cvtColor(result, result, cv::COLOR_RGBA2GRAY);
     report(state, result, s.page, startMB);
 }
-BENCHMARK(FamilyStitchBaselineCaptureFramework)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(FamilyStitchBaselineCaptureFramework)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 #ifdef VISTREL_HAVE_OPENCV_STITCHING
 void FamilyStitchBaselineCvStitcherScans(benchmark::State& state) {
@@ -196,8 +214,14 @@ void FamilyStitchBaselineCvStitcherScans(benchmark::State& state) {
     state.counters["status"] = status;
     report(state, result, s.page, startMB);
 }
-BENCHMARK(FamilyStitchBaselineCvStitcherScans)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FamilyStitchBaselineCvStitcherScans)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 #endif
 
 // The same frames between a 40-row bar above and a 20-row bar below; arg 1 with the border
@@ -209,11 +233,14 @@ void StaticBorders(benchmark::State& state) {
     std::vector<cv::Mat> barred;
     for (const cv::Mat& frame : s.frames) {
         cv::Mat joined;
-        cv::vconcat(std::vector<cv::Mat>{top, frame(cv::Rect(0, 0, kWidth, kHeight - 60)), bottom}, joined);
+        cv::vconcat(std::vector<cv::Mat>{top, frame(cv::Rect(0, 0, kWidth, kHeight - 60)), bottom},
+                    joined);
         barred.push_back(joined);
     }
     cv::Mat expected;
-    cv::vconcat(std::vector<cv::Mat>{top, s.page.rowRange(0, s.offsets.back() + kHeight - 60), bottom}, expected);
+    cv::vconcat(
+        std::vector<cv::Mat>{top, s.page.rowRange(0, s.offsets.back() + kHeight - 60), bottom},
+        expected);
     const bool borders = state.range(0) != 0;
     cv::Mat result;
     for (auto _ : state) {
@@ -223,15 +250,24 @@ void StaticBorders(benchmark::State& state) {
         const auto stitcher =
             borders ? Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(
                           Stitching::TranslationOrientation::Vertical, false, 8, 1, 3)
-                    : Stitching::StitcherFactory::CreateStitcher(Stitching::TranslationOrientation::Vertical, false, 8);
-        result = stitcher->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
-                                  Common::CancellationToken::None()).first;
+                    : Stitching::StitcherFactory::CreateStitcher(
+                          Stitching::TranslationOrientation::Vertical, false, 8);
+        result =
+            stitcher
+                ->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
+                         Common::CancellationToken::None())
+                .first;
     }
     state.counters["right_size"] = result.size() == expected.size();
     state.counters["mean_abs_error"] = meanError(result, expected);
 }
-BENCHMARK(StaticBorders)->ArgName("borders")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->Iterations(2)->UseRealTime();
+BENCHMARK(StaticBorders)
+    ->ArgName("borders")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // The shift by the peak of the correlation surface, with the spectrum normalised by its
 // complex magnitude (the textbook form) instead of by the sign of each part.
@@ -273,7 +309,8 @@ void NormalisationHits(benchmark::State& state) {
     }
     std::mt19937 random(22);
     int signHits = 0, magnitudeHits = 0;
-    Stitching::PhaseCorrelationTranslationDetector detector(Stitching::TranslationOrientation::Vertical, false, 1);
+    Stitching::PhaseCorrelationTranslationDetector detector(
+        Stitching::TranslationOrientation::Vertical, false, 1);
     for (auto _ : state) {
         signHits = magnitudeHits = 0;
         int offset = 0;
@@ -287,7 +324,8 @@ void NormalisationHits(benchmark::State& state) {
                 f.convertTo(wide, CV_16S);
                 cv::Mat(wide + noise).convertTo(f, CV_8U);
                 // A pointer that does not scroll with the page.
-                const std::vector<cv::Point> arrow{cursor, cursor + cv::Point(0, 20), cursor + cv::Point(6, 15),
+                const std::vector<cv::Point> arrow{cursor, cursor + cv::Point(0, 20),
+                                                   cursor + cv::Point(6, 15),
                                                    cursor + cv::Point(14, 14)};
                 cv::fillConvexPoly(f, arrow, cv::Scalar(0));
                 return f;
@@ -306,8 +344,17 @@ void NormalisationHits(benchmark::State& state) {
     state.counters["sign_only_hits"] = signHits;
     state.counters["magnitude_hits"] = magnitudeHits;
 }
-BENCHMARK(NormalisationHits)->ArgNames({"noise", "page"})->Args({12, 0})->Args({40, 0})->Args({12, 1})
-    ->Args({40, 1})->Args({12, 2})->Args({40, 2})->Args({80, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NormalisationHits)
+    ->ArgNames({"noise", "page"})
+    ->Args({12, 0})
+    ->Args({40, 0})
+    ->Args({12, 1})
+    ->Args({40, 1})
+    ->Args({12, 2})
+    ->Args({40, 2})
+    ->Args({80, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 std::string benchFolder() {
     char pattern[] = "/tmp/visorix-bench-XXXXXX";
@@ -329,7 +376,8 @@ void SpillStore(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < 60; ++k)
             store.Add(source(cv::Rect(0, k, kWidth, kHeight)).clone());
-        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        writeSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (std::uint64_t k = 0; k < store.Count(); ++k)
             written += store.MatSaved(k) ? double(kWidth) * kHeight * 4 : 0;
         std::vector<std::uint64_t> order(60);
@@ -342,14 +390,16 @@ void SpillStore(benchmark::State& state) {
             benchmark::DoNotOptimize(store.At(k).data);
             read += onDisk ? double(kWidth) * kHeight * 4 : 0;
         }
-        readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        readSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = std::max(peak, peakMB() - startMB);
     }
     ::rmdir(folder.c_str());
     state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
     state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
     state.counters["peak_over_start_MB"] = peak;
-    state.counters["limit_plus_2_frames_MB"] = (209715200.0 + 2.0 * kWidth * kHeight * 4) / 1048576.0;
+    state.counters["limit_plus_2_frames_MB"] =
+        (209715200.0 + 2.0 * kWidth * kHeight * 4) / 1048576.0;
 }
 BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -374,7 +424,8 @@ void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
             benchmark::DoNotOptimize(::write(fd, frame.data, length));
             ::close(fd);
         }
-        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        writeSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         written += double(files) * double(length);
         std::vector<int> order(files);
         for (int k = 0; k < files; ++k)
@@ -394,13 +445,17 @@ void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
             ::close(fd);
             ::unlink(out.c_str());
         }
-        readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        readSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         read += double(files) * double(length);
     }
     ::rmdir(folder.c_str());
     state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
     state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
 }
-BENCHMARK(SpillStoreBaselinePlainWriteRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(SpillStoreBaselinePlainWriteRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 } // namespace

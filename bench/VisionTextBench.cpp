@@ -7,8 +7,8 @@
 //   touching no line) and time of each; target: at least Tesseract's lines, in no more than
 //   five times its time.
 // Run alone for the peak: build/bench/VisionBench --benchmark_filter=Text
-#include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/Algorithms.h"
+#include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Recognition/StrokeWidthBasedTextDetector.h"
 #include "Libraries/Visorix/Shared/Recognition/StrokeWidthTransformer.h"
@@ -18,9 +18,9 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <leptonica/allheaders.h>
 
 #include <sys/resource.h>
 
@@ -48,9 +48,10 @@ Page textPage(bool inverse) {
     Page page;
     page.gray = cv::Mat(1080, 1920, CV_8UC1, cv::Scalar(246));
     const std::vector<std::string> words{
-        "capture", "window", "region", "annotation", "arrow", "callout", "editor", "library",
-        "share", "export", "screenshot", "video", "panel", "toolbar", "preset", "recording",
-        "stamp", "highlight", "step", "magnify", "blur", "crop", "canvas", "layer"};
+        "capture", "window",  "region", "annotation", "arrow",      "callout",
+        "editor",  "library", "share",  "export",     "screenshot", "video",
+        "panel",   "toolbar", "preset", "recording",  "stamp",      "highlight",
+        "step",    "magnify", "blur",   "crop",       "canvas",     "layer"};
     std::mt19937 random(31);
     const double scales[] = {0.7, 0.9, 1.1};
     int y = 12;
@@ -66,8 +67,8 @@ Page textPage(bool inverse) {
                     cv::Scalar(25), 2, cv::LINE_AA);
         // The line's box is that of its ink: descenders only where the words have them.
         cv::Mat ink = cv::Mat::zeros(page.gray.size(), CV_8UC1);
-        cv::putText(ink, text, cv::Point(40, y), cv::FONT_HERSHEY_SIMPLEX, scale,
-                    cv::Scalar(255), 2, cv::LINE_AA);
+        cv::putText(ink, text, cv::Point(40, y), cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255),
+                    2, cv::LINE_AA);
         page.lines.push_back(cv::boundingRect(ink));
         y += baseline + 10;
     }
@@ -83,7 +84,8 @@ double peakMegabytes() {
 }
 
 double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Lines covered to 90 % by one box ("lines"; "alone" when that box is also no more than half
@@ -139,14 +141,18 @@ void BM_TextStrokeWidthStages(benchmark::State& state) {
     double candidates = 0, letters = 0, pairs = 0, blocks = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        const cv::Mat a = Recognition::StrokeWidthTransformer().Transform(page.gray, true, none(), token);
-        const cv::Mat b = Recognition::StrokeWidthTransformer().Transform(page.gray, false, none(), token);
+        const cv::Mat a =
+            Recognition::StrokeWidthTransformer().Transform(page.gray, true, none(), token);
+        const cv::Mat b =
+            Recognition::StrokeWidthTransformer().Transform(page.gray, false, none(), token);
         t[0] += since(start);
         start = std::chrono::steady_clock::now();
         const std::list<cv::Scalar_<uchar>> noStroke{cv::Scalar_<uchar>(255, 0, 0, 0)};
         const auto scale = Common::AssociationFunctionFactory::Scale(3.0);
-        auto ca = Common::ImageUtilities::ConnectedComponents(a, noStroke, true, false, scale, {}, none(), token);
-        auto cb = Common::ImageUtilities::ConnectedComponents(b, noStroke, true, false, scale, {}, none(), token);
+        auto ca = Common::ImageUtilities::ConnectedComponents(a, noStroke, true, false, scale, {},
+                                                              none(), token);
+        auto cb = Common::ImageUtilities::ConnectedComponents(b, noStroke, true, false, scale, {},
+                                                              none(), token);
         t[1] += since(start);
         candidates = double(ca.size() + cb.size());
         start = std::chrono::steady_clock::now();
@@ -169,7 +175,8 @@ void BM_TextStrokeWidthStages(benchmark::State& state) {
         blocks = double(found.size());
     }
     const double n = double(state.iterations());
-    const char* names[] = {"transforms_ms", "components_ms", "filter_ms", "pairing_ms", "chaining_ms", "pruning_ms"};
+    const char* names[] = {"transforms_ms", "components_ms", "filter_ms",
+                           "pairing_ms",    "chaining_ms",   "pruning_ms"};
     for (int i = 0; i < 6; ++i)
         state.counters[names[i]] = t[i] / n;
     state.counters["candidates"] = candidates;

@@ -43,7 +43,8 @@ public:
     explicit BufferFrame(const uchar* pixels) : m_pixels(pixels) {}
     QImage toImage() const override {
         ++g_conversions;
-        return QImage(m_pixels, kWidth, kHeight, kWidth * 4, QImage::Format_ARGB32_Premultiplied).copy();
+        return QImage(m_pixels, kWidth, kHeight, kWidth * 4, QImage::Format_ARGB32_Premultiplied)
+            .copy();
     }
 
 private:
@@ -97,8 +98,7 @@ void report(benchmark::State& state, double cpu, double wall, int conversions) {
     state.counters["conversions"] = conversions;
 }
 
-template <typename Arrange>
-void measure(benchmark::State& state, Arrange arrange) {
+template <typename Arrange> void measure(benchmark::State& state, Arrange arrange) {
     ensureWidgetApplication("WebcamBench");
     for (auto _ : state) {
         PacedSource source;
@@ -140,5 +140,8 @@ void BM_ConvertingEveryFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BareFrameSource)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WebcamWindowShowingTheCamera)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebcamWindowShowingTheCamera)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ConvertingEveryFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

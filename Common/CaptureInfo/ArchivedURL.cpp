@@ -42,8 +42,9 @@ void ArchivedURL::registerArchiveClass() {
     };
     archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
         coder.encodeObject(QVariant(), QStringLiteral("NS.base"));
-        coder.encodeObject(static_cast<const ArchivedURL&>(object).url().toString(QUrl::FullyEncoded),
-                           QStringLiteral("NS.relative"));
+        coder.encodeObject(
+            static_cast<const ArchivedURL&>(object).url().toString(QUrl::FullyEncoded),
+            QStringLiteral("NS.relative"));
     };
     Platform::ArchiveClassRegistry::registerClass(archiveClass);
 }

@@ -57,8 +57,7 @@ Platform::KeyedUnarchiver::Options optionsFor(const QString& rootClass) {
     return options;
 }
 
-template <typename T>
-std::shared_ptr<T> read(const QByteArray& data, Platform::Error* error) {
+template <typename T> std::shared_ptr<T> read(const QByteArray& data, Platform::Error* error) {
     registerAll();
     Platform::Error readError;
     const auto value = Platform::KeyedUnarchiver::unarchivedObject(
@@ -72,7 +71,8 @@ std::shared_ptr<T> read(const QByteArray& data, Platform::Error* error) {
     auto capture = Platform::objectFromVariantAs<T>(*value);
     if (!capture)
         fail(error, NotACapture,
-             QStringLiteral("The capture archive holds no %1").arg(QString::fromLatin1(T::kClassName)));
+             QStringLiteral("The capture archive holds no %1")
+                 .arg(QString::fromLatin1(T::kClassName)));
     return capture;
 }
 
@@ -135,7 +135,8 @@ QByteArray archivedData(const VistrelCapture& capture, Platform::Error* error) {
     // The archive lives until the editor has taken it over: its bitmaps stay uncompressed,
     // which a large screen writes several times faster than as PNG.
     QByteArray data = Platform::KeyedArchiver::archivedData(
-        Platform::toVariant(root), Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff, &archiveError);
+        Platform::toVariant(root), Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff,
+        &archiveError);
     if (data.isEmpty())
         fail(error, WriteFailed,
              QStringLiteral("The capture could not be archived: %1").arg(archiveError.message),
@@ -143,13 +144,13 @@ QByteArray archivedData(const VistrelCapture& capture, Platform::Error* error) {
     return data;
 }
 
-std::shared_ptr<VistrelImageCapture> readImageCapture(const QByteArray& data, Platform::Error* error) {
+std::shared_ptr<VistrelImageCapture> readImageCapture(const QByteArray& data,
+                                                      Platform::Error* error) {
     return read<VistrelImageCapture>(data, error);
 }
 
-std::shared_ptr<VistrelVideoCapture> readVideoCapture(const QByteArray& data,
-                                                      const QStringList& videoFolders,
-                                                      Platform::Error* error) {
+std::shared_ptr<VistrelVideoCapture>
+readVideoCapture(const QByteArray& data, const QStringList& videoFolders, Platform::Error* error) {
     auto capture = read<VistrelVideoCapture>(data, error);
     if (!capture)
         return nullptr;
@@ -174,11 +175,12 @@ QStringList defaultVideoFolders() {
 
 CaptureRef readFile(const QString& path, const QStringList& videoFolders, Platform::Error* error) {
     Platform::Error readError;
-    const auto read =
-        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxCaptureArchiveBytes, &readError);
+    const auto read = Platform::FileSystem::readRegularFile(
+        path, Platform::Limits::kMaxCaptureArchiveBytes, &readError);
     if (!read) {
         fail(error, NotACapture,
-             QStringLiteral("The capture archive %1 cannot be opened: %2").arg(path, readError.message));
+             QStringLiteral("The capture archive %1 cannot be opened: %2")
+                 .arg(path, readError.message));
         return nullptr;
     }
     const QByteArray& data = *read;
@@ -216,8 +218,8 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
         aside,
         [&](QIODevice& out, Platform::Error* archiveError) {
             archived = Platform::KeyedArchiver::writeArchive(
-                Platform::toVariant(root), Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff,
-                out, archiveError);
+                Platform::toVariant(root),
+                Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff, out, archiveError);
             return archived;
         },
         &writeError);
@@ -251,15 +253,17 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
             break;
     }
     Platform::FileSystem::removeFile(aside);
-    fail(error, WriteFailed, QStringLiteral("No free name for the capture archive in %1").arg(folder));
+    fail(error, WriteFailed,
+         QStringLiteral("No free name for the capture archive in %1").arg(folder));
     return std::nullopt;
 }
 
 int removeAbandonedArchives(const QString& folder) {
     int removed = Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
     const auto now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral(".*.partial")},
+                                   QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified().secsTo(now) < Platform::FileSystem::kAbandonedTemporaryAge.count())
             continue;

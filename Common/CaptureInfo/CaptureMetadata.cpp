@@ -130,7 +130,7 @@ QString CaptureMetadata::description() const {
     return Platform::format(QStringLiteral("%@ - %@"), Object::description(), entries);
 }
 
-#define CAPTURE_METADATA_FIELD(Type, getter, setter, member)                                     \
+#define CAPTURE_METADATA_FIELD(Type, getter, setter, member)                                       \
     Type CaptureMetadata::getter() const {                                                         \
         Lock lock(m_mutex);                                                                        \
         return member;                                                                             \
@@ -275,8 +275,9 @@ QString CaptureMetadata::formatDate(const QDateTime& date) {
 }
 
 std::optional<QDateTime> CaptureMetadata::parseDate(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) ([+-])([0-9]{2})([0-9]{2})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) "
+                       "([+-])([0-9]{2})([0-9]{2})$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -294,8 +295,8 @@ std::optional<QDateTime> CaptureMetadata::parseDate(const QString& text) {
 }
 
 QString CaptureMetadata::operatingSystemText(int major, int minor, int patch) {
-    const QString release = Platform::format(QStringLiteral("%li.%li"), qlonglong(major),
-                                             qlonglong(minor));
+    const QString release =
+        Platform::format(QStringLiteral("%li.%li"), qlonglong(major), qlonglong(minor));
     QString name;
     if (release == QLatin1String("10.12"))
         name = QStringLiteral("macOS Sierra");
@@ -321,9 +322,9 @@ bool CaptureMetadata::decode(Platform::KeyedUnarchiver& coder) {
         if (!value.isValid())
             return std::nullopt;
         if (value.metaType() != QMetaType::fromType<QString>()) {
-            coder.fail(Platform::KeyedUnarchiver::WrongKind,
-                       QStringLiteral("Capture metadata holds a value that is no text under %1")
-                           .arg(key));
+            coder.fail(
+                Platform::KeyedUnarchiver::WrongKind,
+                QStringLiteral("Capture metadata holds a value that is no text under %1").arg(key));
             ok = false;
             return std::nullopt;
         }

@@ -91,15 +91,16 @@ void GenericCaptureTask::encode(Platform::KeyedArchiver& coder) const {
 
 ShareDestinationTask::ShareDestinationTask() : GenericCaptureTask(ShareDestination) {}
 
-std::shared_ptr<ShareDestinationTask> ShareDestinationTask::taskWithShareGUID(const QString& guid,
-                                                                              const QString& title) {
+std::shared_ptr<ShareDestinationTask>
+ShareDestinationTask::taskWithShareGUID(const QString& guid, const QString& title) {
     auto task = std::make_shared<ShareDestinationTask>();
     task->m_guid = guid;
     task->m_title = title;
     return task;
 }
 
-std::shared_ptr<ShareDestinationTask> ShareDestinationTask::taskWithShareService(const QString& title) {
+std::shared_ptr<ShareDestinationTask>
+ShareDestinationTask::taskWithShareService(const QString& title) {
     auto task = std::make_shared<ShareDestinationTask>();
     task->m_title = title;
     return task;
@@ -142,8 +143,9 @@ bool ShareDestinationTask::decode(Platform::KeyedUnarchiver& coder) {
         return !v.isValid() || v.metaType() == QMetaType::fromType<QString>();
     };
     if (!isText(guid) || !isText(title)) {
-        coder.fail(Platform::KeyedUnarchiver::WrongKind,
-                   QStringLiteral("A share task names its destination with something else than text"));
+        coder.fail(
+            Platform::KeyedUnarchiver::WrongKind,
+            QStringLiteral("A share task names its destination with something else than text"));
         return false;
     }
     m_guid = guid.isValid() ? std::optional<QString>(guid.toString()) : std::nullopt;
@@ -161,7 +163,8 @@ void ShareDestinationTask::encode(Platform::KeyedArchiver& coder) const {
 
 CaptureEffectsTask::CaptureEffectsTask() : GenericCaptureTask(CaptureEffect) {}
 
-std::shared_ptr<CaptureEffectsTask> CaptureEffectsTask::taskWithEffect(const Platform::ObjectRef& effect) {
+std::shared_ptr<CaptureEffectsTask>
+CaptureEffectsTask::taskWithEffect(const Platform::ObjectRef& effect) {
     auto task = std::make_shared<CaptureEffectsTask>();
     task->m_effect = effect;
     return task;
@@ -202,7 +205,8 @@ bool CaptureEffectsTask::decode(Platform::KeyedUnarchiver& coder) {
 
 void CaptureEffectsTask::encode(Platform::KeyedArchiver& coder) const {
     GenericCaptureTask::encode(coder);
-    coder.encodeObject(m_effect ? Platform::toVariant(m_effect) : QVariant(), QString::fromLatin1(kEffectKey));
+    coder.encodeObject(m_effect ? Platform::toVariant(m_effect) : QVariant(),
+                       QString::fromLatin1(kEffectKey));
 }
 
 // ---- SelectionTypeTask
@@ -230,15 +234,24 @@ QString SelectionTypeTask::description() const {
 
 QString SelectionTypeTask::stringForSelectionType(qint32 type) {
     switch (type) {
-    case WindowPicker: return QStringLiteral("Mission Control");
-    case Region: return QStringLiteral("Region");
-    case Panoramic: return QStringLiteral("Panoramic");
-    case Fullscreen: return QStringLiteral("Fullscreen");
-    case Menu: return QStringLiteral("Menu");
-    case Webcam: return QStringLiteral("Webcam");
-    case Webpage: return QStringLiteral("Webpage");
-    case GrabTextSelection: return QStringLiteral("Grab Text");
-    default: return {};
+    case WindowPicker:
+        return QStringLiteral("Mission Control");
+    case Region:
+        return QStringLiteral("Region");
+    case Panoramic:
+        return QStringLiteral("Panoramic");
+    case Fullscreen:
+        return QStringLiteral("Fullscreen");
+    case Menu:
+        return QStringLiteral("Menu");
+    case Webcam:
+        return QStringLiteral("Webcam");
+    case Webpage:
+        return QStringLiteral("Webpage");
+    case GrabTextSelection:
+        return QStringLiteral("Grab Text");
+    default:
+        return {};
     }
 }
 

@@ -63,7 +63,8 @@ QString geometryFault(const std::optional<Platform::Bitmap>& bitmap, const QRect
         return QStringLiteral("the bitmap's size in points is beyond the image limits");
     // A frame of no size is one the capture never had.
     const bool noFrame = frame.width() == 0 && frame.height() == 0;
-    if (!placeAllowed(frame.topLeft()) || (!noFrame && !pointSizeAllowed(frame.width(), frame.height())))
+    if (!placeAllowed(frame.topLeft()) ||
+        (!noFrame && !pointSizeAllowed(frame.width(), frame.height())))
         return QStringLiteral("the frame is beyond the desktop's limits");
     // No scale (0) reads as one pixel a point.
     if (scale != 0 && !(scale > 0 && scale <= Platform::Limits::kMaxScreenScale))
@@ -81,11 +82,12 @@ QString geometryFault(const std::optional<Platform::Bitmap>& bitmap, const QRect
 
 // ---- chunks
 
-VistrelImageCaptureChunk::VistrelImageCaptureChunk(const Platform::Bitmap& image, const QPointF& origin)
+VistrelImageCaptureChunk::VistrelImageCaptureChunk(const Platform::Bitmap& image,
+                                                   const QPointF& origin)
     : m_image(image), m_origin(origin) {}
 
-std::shared_ptr<VistrelImageCaptureChunk> VistrelImageCaptureChunk::chunk(const Platform::Bitmap& image,
-                                                                          const QPointF& origin) {
+std::shared_ptr<VistrelImageCaptureChunk>
+VistrelImageCaptureChunk::chunk(const Platform::Bitmap& image, const QPointF& origin) {
     return std::make_shared<VistrelImageCaptureChunk>(image, origin);
 }
 
@@ -144,7 +146,8 @@ std::shared_ptr<VistrelImageCapture> VistrelImageCapture::create() {
     return capture;
 }
 
-std::shared_ptr<VistrelImageCapture> VistrelImageCapture::createWithBitmap(const Platform::Bitmap& bitmap) {
+std::shared_ptr<VistrelImageCapture>
+VistrelImageCapture::createWithBitmap(const Platform::Bitmap& bitmap) {
     auto capture = create();
     capture->m_capture = bitmap;
     return capture;
@@ -228,7 +231,8 @@ void VistrelImageCapture::setWebURL(const QString& url) {
     metadata->setWebURL(url);
 }
 
-void VistrelImageCapture::recordMetadataFromWindowRecord(const std::optional<CaptureWindowRecord>& record) {
+void VistrelImageCapture::recordMetadataFromWindowRecord(
+    const std::optional<CaptureWindowRecord>& record) {
     auto metadata = captureMetadata();
     if (!metadata) {
         metadata = CaptureMetadata::create();
@@ -251,7 +255,8 @@ Platform::Bitmap VistrelImageCapture::renderImage(bool downsize) const {
         return *bitmap;
     // A picture of one pixel a point with nothing laid over it is already what the canvas
     // would hold: a full-screen capture is not copied once more for the clipboard.
-    if (bitmap && chunks.isEmpty() && bitmap->image().format() == QImage::Format_ARGB32_Premultiplied &&
+    if (bitmap && chunks.isEmpty() &&
+        bitmap->image().format() == QImage::Format_ARGB32_Premultiplied &&
         bitmap->image().devicePixelRatio() == 1 && QSizeF(bitmap->image().size()) == bitmap->size())
         return *bitmap;
     const QSizeF size = bitmap ? bitmap->size() : frameRect().size();
@@ -334,7 +339,8 @@ bool VistrelImageCapture::decode(U& coder) {
         return false;
     }
     if (const QString fault = geometryFault(bitmap, frame, scale, chunks); !fault.isEmpty()) {
-        coder.fail(U::ImageTooLarge, QStringLiteral("The image capture cannot be opened: ") + fault);
+        coder.fail(U::ImageTooLarge,
+                   QStringLiteral("The image capture cannot be opened: ") + fault);
         return false;
     }
     m_capture = bitmap;

@@ -92,7 +92,8 @@ bool VistrelVideoCapture::decode(U& coder) {
         (share.isValid() && share.metaType() != QMetaType::fromType<bool>() &&
          share.metaType() != QMetaType::fromType<qlonglong>())) {
         if (!coder.hasFailed())
-            coder.fail(U::WrongKind, QStringLiteral("A video capture holds values of the wrong kind"));
+            coder.fail(U::WrongKind,
+                       QStringLiteral("A video capture holds values of the wrong kind"));
         return false;
     }
     setVideoPath(url ? url->url().toLocalFile() : QString());
@@ -105,8 +106,8 @@ bool VistrelVideoCapture::decode(U& coder) {
 
 void VistrelVideoCapture::encode(Platform::KeyedArchiver& coder) const {
     const QString path = videoPath();
-    coder.encodeObject(path.isEmpty() ? QVariant() : Platform::toVariant(ArchivedURL::fileURL(path)),
-                       kVideoURL);
+    coder.encodeObject(
+        path.isEmpty() ? QVariant() : Platform::toVariant(ArchivedURL::fileURL(path)), kVideoURL);
     coder.encodeRect(frame(), kFrame);
     const auto metadata = captureMetadata();
     coder.encodeObject(metadata ? Platform::toVariant(metadata) : QVariant(), kCaptureMetadata);

@@ -21,7 +21,8 @@ public:
 
     VistrelVideoCapture() = default;
     // With fresh metadata.
-    static std::shared_ptr<VistrelVideoCapture> create(const QString& videoPath, const QRectF& frame);
+    static std::shared_ptr<VistrelVideoCapture> create(const QString& videoPath,
+                                                       const QRectF& frame);
     // Without metadata and with an empty frame.
     static std::shared_ptr<VistrelVideoCapture> create(const QString& videoPath);
 

@@ -10,9 +10,9 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Format.h"
 
-#include <algorithm>
 #include <QMutex>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -121,7 +121,9 @@ public:
     }
     void refuse(const QString& key) {
         if (!m_coder.hasFailed())
-            m_coder.fail(U::WrongKind, QStringLiteral("A preset holds a value of the wrong kind under %1").arg(key));
+            m_coder.fail(
+                U::WrongKind,
+                QStringLiteral("A preset holds a value of the wrong kind under %1").arg(key));
     }
     bool ok() const { return !m_coder.hasFailed(); }
 
@@ -134,7 +136,9 @@ template <typename T> void registerProfileClass(QStringList chain) {
     archiveClass.name = QString::fromLatin1(T::kClassName);
     archiveClass.classes = std::move(chain);
     archiveClass.make = [] { return std::make_shared<T>(); };
-    archiveClass.decode = [](Platform::Object& object, U& coder) { return static_cast<T&>(object).decode(coder); };
+    archiveClass.decode = [](Platform::Object& object, U& coder) {
+        return static_cast<T&>(object).decode(coder);
+    };
     archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
         static_cast<const T&>(object).encode(coder);
     };
@@ -154,7 +158,8 @@ QString ArchivedKeyCombo::className() const {
 }
 
 QString ArchivedKeyCombo::description() const {
-    return Platform::Display::ReadableStringForStoredFlagsAndKeyCode(m_combo.flags, m_combo.keyCode);
+    return Platform::Display::ReadableStringForStoredFlagsAndKeyCode(m_combo.flags,
+                                                                     m_combo.keyCode);
 }
 
 void ArchivedKeyCombo::registerArchiveClass() {
@@ -208,7 +213,8 @@ void CaptureDevicePermissions::requestWebcamPermission() {
         requested(Device::Webcam);
 }
 
-void CaptureDevicePermissions::setAnswers(std::function<bool()> microphone, std::function<bool()> webcam) {
+void CaptureDevicePermissions::setAnswers(std::function<bool()> microphone,
+                                          std::function<bool()> webcam) {
     auto state = [](std::function<bool()> granted) -> std::function<State()> {
         if (!granted)
             return {};
@@ -262,7 +268,8 @@ QString CaptureProfile::description() const {
         Platform::format(QStringLiteral("ID: %@"), identifier),
         profileName.value_or(QString()),
         Platform::format(QStringLiteral("capture type: %i"), captureType),
-        Platform::format(QStringLiteral("capture rect: %@"), Platform::BraceStrings::fromRect(captureRect)),
+        Platform::format(QStringLiteral("capture rect: %@"),
+                         Platform::BraceStrings::fromRect(captureRect)),
         Platform::format(QStringLiteral("copy to clipboard: %d"), int(copyToClipboard)),
         Platform::format(QStringLiteral("capture cursor: %d"), int(captureCursor)),
         Platform::format(QStringLiteral("preview in editor: %d"), int(previewInEditor)),
@@ -273,7 +280,8 @@ QString CaptureProfile::description() const {
         Platform::format(QStringLiteral("Capture tasks: %@"), list(captureTasks)),
         Platform::format(QStringLiteral("Capture Effect tasks: %@"), list(captureEffectTasks)),
         Platform::format(QStringLiteral("Hotkey: %@"),
-                         hotkeyCombo ? ArchivedKeyCombo(*hotkeyCombo).description() : QStringLiteral("(null)")),
+                         hotkeyCombo ? ArchivedKeyCombo(*hotkeyCombo).description()
+                                     : QStringLiteral("(null)")),
         Platform::format(QStringLiteral("IsDefault?: %d"), int(isDefault)),
     };
     return lines.join(QStringLiteral(" \n "));
@@ -356,8 +364,12 @@ void CaptureProfile::applyPreferencesFromOldCaptureUI(const Platform::UserDefaul
     copyToClipboard = flag("copyCaptureToClipboard", false);
     previewInEditor = flag(keySharedPref_EditAfterCapture, true);
     if (flag(keySharedPref_UseDelayCapture, false)) {
-        const QVariant delay = shared.objectForKey(QString::fromLatin1(keySharedPref_DelayCaptureTime));
-        captureDelay = double(delay.isValid() ? shared.integerForKey(QString::fromLatin1(keySharedPref_DelayCaptureTime)) : 5);
+        const QVariant delay =
+            shared.objectForKey(QString::fromLatin1(keySharedPref_DelayCaptureTime));
+        captureDelay =
+            double(delay.isValid()
+                       ? shared.integerForKey(QString::fromLatin1(keySharedPref_DelayCaptureTime))
+                       : 5);
     }
     micAudioRecording = !flag(keySharedPref_MuteAudio, false);
     systemAudioRecording = flag(keySharedPref_SystemAudioEnabled, false);
@@ -366,10 +378,17 @@ void CaptureProfile::applyPreferencesFromOldCaptureUI(const Platform::UserDefaul
 void CaptureProfile::trackCaptureTypeMetrics() const {
     QString key;
     switch (captureType) {
-    case AllInOne: key = QStringLiteral("All-in-one"); break;
-    case Image: key = QStringLiteral("Direct Image"); break;
-    case Video: key = QStringLiteral("Direct Video"); break;
-    default: return;
+    case AllInOne:
+        key = QStringLiteral("All-in-one");
+        break;
+    case Image:
+        key = QStringLiteral("Direct Image");
+        break;
+    case Video:
+        key = QStringLiteral("Direct Video");
+        break;
+    default:
+        return;
     }
     UsageCounter counter;
     {
@@ -436,10 +455,13 @@ void CaptureProfile::encode(Platform::KeyedArchiver& coder) const {
     coder.encodeObject(profileName ? QVariant(*profileName) : QVariant(), kProfileName);
     coder.encodeObject(taskList(captureTasks), kCaptureTasks);
     coder.encodeObject(taskList(captureEffectTasks), kCaptureEffectTasks);
-    coder.encodeObject(hotkeyCombo ? Platform::toVariant(std::make_shared<ArchivedKeyCombo>(*hotkeyCombo)) : QVariant(),
+    coder.encodeObject(hotkeyCombo
+                           ? Platform::toVariant(std::make_shared<ArchivedKeyCombo>(*hotkeyCombo))
+                           : QVariant(),
                        kHotkey);
     coder.encodeObject(isDefault, kIsDefault);
-    coder.encodeObject(m_selectionTask ? Platform::toVariant(m_selectionTask) : QVariant(), kSelectionTask);
+    coder.encodeObject(m_selectionTask ? Platform::toVariant(m_selectionTask) : QVariant(),
+                       kSelectionTask);
 }
 
 void CaptureProfile::registerArchiveClass() {
@@ -481,7 +503,8 @@ bool RepeatLastCaptureProfile::decode(U& coder) {
         }
         for (const QVariant& region : Platform::listItems(regions)) {
             if (region.metaType() != QMetaType::fromType<QRectF>()) {
-                coder.fail(U::WrongKind, QStringLiteral("LastRegions holds something else than rectangles"));
+                coder.fail(U::WrongKind,
+                           QStringLiteral("LastRegions holds something else than rectangles"));
                 return false;
             }
             lastRegions << region.toRectF();

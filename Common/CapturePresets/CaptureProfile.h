@@ -145,7 +145,8 @@ public:
     static constexpr const char* lastChoiceKey = "LastChoice";
 
     RepeatLastCaptureProfile();
-    static std::shared_ptr<RepeatLastCaptureProfile> withCaptureProfile(const CaptureProfile& profile);
+    static std::shared_ptr<RepeatLastCaptureProfile>
+    withCaptureProfile(const CaptureProfile& profile);
 
     QString className() const override;
     bool isKindOfClass(const QString& name) const override;

@@ -29,7 +29,8 @@ QByteArray archiveOf(const QList<CaptureProfileRef>& profiles) {
     Platform::Error error;
     const QByteArray data = Platform::KeyedArchiver::archivedData(values, &error);
     if (data.isEmpty())
-        Platform::log(QStringLiteral("The capture presets could not be archived: %@"), error.description());
+        Platform::log(QStringLiteral("The capture presets could not be archived: %@"),
+                      error.description());
     return data;
 }
 
@@ -75,8 +76,8 @@ ListFile readListFile(const QString& path) {
     QString reason;
     std::optional<QList<CaptureProfileRef>> profiles;
     Platform::Error readError;
-    if (auto data = Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes,
-                                                          &readError)) {
+    if (auto data = Platform::FileSystem::readRegularFile(
+            path, Platform::Limits::kMaxPropertyListBytes, &readError)) {
         result.data = std::move(*data);
         profiles = profilesOf(result.data, &reason);
     } else {
@@ -90,11 +91,13 @@ ListFile readListFile(const QString& path) {
     result.data.clear();
     Platform::Error error;
     if (const auto aside = Platform::FileSystem::moveAsideDamaged(path, &error))
-        Platform::log(QStringLiteral("The capture presets %@ cannot be read (%@); kept aside as %@"), path,
-                      reason, *aside);
+        Platform::log(
+            QStringLiteral("The capture presets %@ cannot be read (%@); kept aside as %@"), path,
+            reason, *aside);
     else
-        Platform::log(QStringLiteral("The capture presets %@ cannot be read (%@) nor kept aside: %@"), path,
-                      reason, error.description());
+        Platform::log(
+            QStringLiteral("The capture presets %@ cannot be read (%@) nor kept aside: %@"), path,
+            reason, error.description());
     return result;
 }
 
@@ -141,8 +144,8 @@ private:
             QDir().mkpath(QFileInfo(m_path).absolutePath());
             Platform::Error error;
             if (!Platform::FileSystem::writeFileAtomically(m_path, data, &error))
-                Platform::log(QStringLiteral("The capture presets %@ could not be written: %@"), m_path,
-                              error.description());
+                Platform::log(QStringLiteral("The capture presets %@ could not be written: %@"),
+                              m_path, error.description());
         }
     }
 
@@ -158,18 +161,21 @@ CaptureProfileArchiver& CaptureProfileArchiver::sharedArchiver() {
     static CaptureProfileArchiver* archiver = [] {
         CaptureProfiles::registerAll();
         const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
-        return new CaptureProfileArchiver(QDir(folder).filePath(QString::fromLatin1(kSavedFileName)),
-                                          QDir(folder).filePath(QString::fromLatin1(kCurrentFileName)),
-                                          Platform::UserDefaults::standardUserDefaults());
+        return new CaptureProfileArchiver(
+            QDir(folder).filePath(QString::fromLatin1(kSavedFileName)),
+            QDir(folder).filePath(QString::fromLatin1(kCurrentFileName)),
+            Platform::UserDefaults::standardUserDefaults());
     }();
     return *archiver;
 }
 
-CaptureProfileArchiver::CaptureProfileArchiver(const QString& archivePath, const QString& currentPath,
+CaptureProfileArchiver::CaptureProfileArchiver(const QString& archivePath,
+                                               const QString& currentPath,
                                                Platform::UserDefaults& ownDefaults)
     : m_archivePath(archivePath), m_currentPath(currentPath), m_defaults(ownDefaults) {
     CaptureProfiles::registerAll();
-    const auto queue = Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.Vistrel.captureProfiles"));
+    const auto queue =
+        Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.Vistrel.captureProfiles"));
     m_savedWriter = std::make_shared<FileWriter>(m_archivePath, queue);
     m_currentWriter = std::make_shared<FileWriter>(m_currentPath, queue);
     const ListFile saved = readListFile(m_archivePath);
@@ -200,7 +206,8 @@ void CaptureProfileArchiver::setupDefaults(bool savedFileExisted) {
 void CaptureProfileArchiver::addDefaultPanoProfile() {
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     profile->profileName = Platform::tr(QString(), QStringLiteral("Panoramic Scrolling"));
-    profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+    profile->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
     profile->micAudioRecording = false;
     profile->hotkeyCombo = Platform::Display::KeyCombo::clear();
     profile->isDefault = true;
@@ -210,7 +217,8 @@ void CaptureProfileArchiver::addDefaultPanoProfile() {
 void CaptureProfileArchiver::addDefaultGrabTextProfile() {
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     profile->profileName = Platform::tr(QString(), QStringLiteral("Grab Text"));
-    profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
+    profile->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
     profile->captureCursor = false;
     profile->copyToClipboard = false;
     profile->previewInEditor = true;
@@ -226,7 +234,8 @@ void CaptureProfileArchiver::createDefaultCaptureProfiles() {
     m_current.clear();
     for (qint32 type : {CaptureProfile::AllInOne, CaptureProfile::Image, CaptureProfile::Video}) {
         auto profile = CaptureProfile::profileWithCaptureType(type);
-        profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
+        profile->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
         m_current << profile;
     }
     writeCurrentList();
@@ -254,11 +263,13 @@ void CaptureProfileArchiver::archiveCaptureProfile(const CaptureProfileRef& prof
     addCaptureProfile(profile);
 }
 
-void CaptureProfileArchiver::replaceProfile(const CaptureProfile* old, const CaptureProfileRef& updated) {
+void CaptureProfileArchiver::replaceProfile(const CaptureProfile* old,
+                                            const CaptureProfileRef& updated) {
     if (!updated)
         return;
-    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
-                                 [&](const CaptureProfileRef& listed) { return listed.get() == old; });
+    const auto it =
+        std::find_if(m_profiles.begin(), m_profiles.end(),
+                     [&](const CaptureProfileRef& listed) { return listed.get() == old; });
     if (it == m_profiles.end())
         m_profiles.prepend(updated);
     else
@@ -290,14 +301,17 @@ CaptureProfileRef CaptureProfileArchiver::duplicateCaptureProfile(const CaptureP
 
 QList<CaptureProfileRef> CaptureProfileArchiver::decodedCurrentList() const {
     QString reason;
-    if (const auto profiles = profilesOf(m_currentArchive, &reason); profiles && profiles->size() == 3)
+    if (const auto profiles = profilesOf(m_currentArchive, &reason);
+        profiles && profiles->size() == 3)
         return *profiles;
     return {};
 }
 
 CaptureProfileRef CaptureProfileArchiver::currentCaptureProfileForType(qint32 type) {
     if (type < 0 || type > 2) {
-        Platform::log(QStringLiteral("There is no current capture preset of type %d; the nearest is used"), type);
+        Platform::log(
+            QStringLiteral("There is no current capture preset of type %d; the nearest is used"),
+            type);
         type = std::clamp(type, 0, 2);
     }
     m_current = decodedCurrentList();
@@ -312,7 +326,8 @@ CaptureProfileRef CaptureProfileArchiver::currentCaptureProfile() {
 void CaptureProfileArchiver::archiveCurrentCaptureProfile(const CaptureProfile& profile) {
     const qint32 type = profile.captureType;
     if (type < 0 || type > 2) {
-        Platform::log(QStringLiteral("A capture preset of type %d is no current preset; not kept"), type);
+        Platform::log(QStringLiteral("A capture preset of type %d is no current preset; not kept"),
+                      type);
         return;
     }
     setCurrentCaptureType(type);
@@ -330,7 +345,8 @@ qint32 CaptureProfileArchiver::currentCaptureType() const {
     return qint32(m_defaults.integerForKey(QString::fromLatin1(kCurrentCaptureTypeKey)));
 }
 
-CaptureProfileRef CaptureProfileArchiver::firstProfileWithKeyCombo(const Platform::Display::KeyCombo& combo) const {
+CaptureProfileRef
+CaptureProfileArchiver::firstProfileWithKeyCombo(const Platform::Display::KeyCombo& combo) const {
     for (const auto& profile : m_profiles)
         if (profile->hotkeyCombo && *profile->hotkeyCombo == combo)
             return profile;

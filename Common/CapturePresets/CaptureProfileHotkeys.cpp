@@ -25,11 +25,13 @@ void showHeldByOtherProgram(const KeyCombo& combo) {
         Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode);
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
-    alert.messageText =
-        Platform::format(Platform::tr(table, QStringLiteral("Keyboard shortcut %@ is unavailable")), readable);
+    alert.messageText = Platform::format(
+        Platform::tr(table, QStringLiteral("Keyboard shortcut %@ is unavailable")), readable);
     alert.informativeText = Platform::format(
-        Platform::tr(table,
-                     QStringLiteral("\u201c%@\u201d is used by another program. Select another keyboard shortcut.")),
+        Platform::tr(
+            table,
+            QStringLiteral(
+                "\u201c%@\u201d is used by another program. Select another keyboard shortcut.")),
         readable);
     alert.buttons = {Platform::tr(table, QStringLiteral("OK"))};
     alert.runModal();
@@ -47,8 +49,8 @@ CaptureProfileHotkeys::~CaptureProfileHotkeys() {
 }
 
 CaptureProfileHotkeys& CaptureProfileHotkeys::shared() {
-    static CaptureProfileHotkeys* hotkeys =
-        new CaptureProfileHotkeys(HotkeyManager::sharedHotkeyManager(), CaptureProfileArchiver::sharedArchiver());
+    static CaptureProfileHotkeys* hotkeys = new CaptureProfileHotkeys(
+        HotkeyManager::sharedHotkeyManager(), CaptureProfileArchiver::sharedArchiver());
     return *hotkeys;
 }
 
@@ -64,13 +66,15 @@ bool CaptureProfileHotkeys::registerHotkey(const KeyCombo& combo, const CaptureP
     if (combo.isValidHotKey() && !combo.isClear()) {
         Platform::Error failure;
         registered = center.registerHotKey(
-            profile.identifier, combo, [this, combo] { initiateCaptureForHotkey(combo); }, &failure);
+            profile.identifier, combo, [this, combo] { initiateCaptureForHotkey(combo); },
+            &failure);
         if (registered)
             m_registered.insert(profile.identifier);
         if (!registered) {
-            Platform::log(QStringLiteral("The hot key %@ of a capture preset was not registered: %@"),
-                          Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode),
-                          failure.message);
+            Platform::log(
+                QStringLiteral("The hot key %@ of a capture preset was not registered: %@"),
+                Platform::Display::StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode),
+                failure.message);
             if (error)
                 *error = failure;
         }
@@ -85,7 +89,8 @@ void CaptureProfileHotkeys::unregisterHotkeyForCaptureProfile(const CaptureProfi
     CaptureProfileArchiver::releaseHotkeyOfCaptureProfile(profile);
 }
 
-QString CaptureProfileHotkeys::conflictsWithKeyCombo(const KeyCombo& combo, const CaptureProfile& profile) const {
+QString CaptureProfileHotkeys::conflictsWithKeyCombo(const KeyCombo& combo,
+                                                     const CaptureProfile& profile) const {
     if (combo.isClear())
         return {};
     const QString mode = m_modes.conflictsWithKeyCombo(combo, kNoCaptureMode);
@@ -111,7 +116,8 @@ bool CaptureProfileHotkeys::storeKeyCombo(const KeyCombo& combo, const CapturePr
     return false;
 }
 
-bool CaptureProfileHotkeys::storeAndRegisterHotKey(const KeyCombo& combo, const CaptureProfile& profile) {
+bool CaptureProfileHotkeys::storeAndRegisterHotKey(const KeyCombo& combo,
+                                                   const CaptureProfile& profile) {
     if (!storeKeyCombo(combo, profile))
         return false;
     Platform::Error error;
@@ -138,7 +144,8 @@ void CaptureProfileHotkeys::updateProfileHotkeys() {
 }
 
 void CaptureProfileHotkeys::updateKeyCombo(ShortcutRecorderField& field, const KeyCombo& combo) {
-    const quint32 flags = Platform::Display::fieldFlagsFromStored(combo.flags) & HotkeyManager::allowedModifiers();
+    const quint32 flags =
+        Platform::Display::fieldFlagsFromStored(combo.flags) & HotkeyManager::allowedModifiers();
     field.setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
     field.setValue(qint16(combo.keyCode), flags);
     field.endEditing();

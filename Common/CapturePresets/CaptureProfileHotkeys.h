@@ -39,13 +39,15 @@ public:
     // The name of a capture mode or of another saved preset that has the combination;
     // empty when none has (always for the clear combination). The listed preset object
     // itself is no conflict.
-    QString conflictsWithKeyCombo(const Platform::Display::KeyCombo& combo, const CaptureProfile& profile) const;
+    QString conflictsWithKeyCombo(const Platform::Display::KeyCombo& combo,
+                                  const CaptureProfile& profile) const;
     // On a conflict shows the conflict alert and answers false; stores nothing.
     bool storeKeyCombo(const Platform::Display::KeyCombo& combo, const CaptureProfile& profile);
     // storeKeyCombo, then registerHotkey. A combination another program holds is a conflict
     // too: its alert is shown, nothing stays registered and the answer is false, so the
     // caller keeps the preset's previous combination.
-    bool storeAndRegisterHotKey(const Platform::Display::KeyCombo& combo, const CaptureProfile& profile);
+    bool storeAndRegisterHotKey(const Platform::Display::KeyCombo& combo,
+                                const CaptureProfile& profile);
     // The action of every preset hot key: a capture with the first saved preset of that
     // combination; nothing when none has it.
     void initiateCaptureForHotkey(const Platform::Display::KeyCombo& combo);
@@ -55,7 +57,8 @@ public:
     // Shows a stored combination in a recorder field: the fields' modifier bits, the capture modes'
     // modifiers allowed, none required, no combination without modifiers; ends any
     // recording in progress.
-    static void updateKeyCombo(ShortcutRecorderField& field, const Platform::Display::KeyCombo& combo);
+    static void updateKeyCombo(ShortcutRecorderField& field,
+                               const Platform::Display::KeyCombo& combo);
 
 private:
     HotkeyManager& m_modes;

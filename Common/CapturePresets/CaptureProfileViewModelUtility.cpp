@@ -19,10 +19,17 @@ CaptureTaskList shareTasksOf(const CaptureProfile& profile) {
 QString CaptureProfileViewModelUtility::titleForCaptureProfile(const CaptureProfile& profile) {
     QString type;
     switch (profile.captureType) {
-    case CaptureProfile::AllInOne: type = localized("All-in-One"); break;
-    case CaptureProfile::Image: type = localized("Image"); break;
-    case CaptureProfile::Video: type = localized("Video"); break;
-    default: break;
+    case CaptureProfile::AllInOne:
+        type = localized("All-in-One");
+        break;
+    case CaptureProfile::Image:
+        type = localized("Image");
+        break;
+    case CaptureProfile::Video:
+        type = localized("Video");
+        break;
+    default:
+        break;
     }
     QString suffix;
     const CaptureTaskList tasks = shareTasksOf(profile);
@@ -34,19 +41,27 @@ QString CaptureProfileViewModelUtility::titleForCaptureProfile(const CaptureProf
 
 QString CaptureProfileViewModelUtility::imageNameForCaptureType(qint32 type) {
     switch (type) {
-    case CaptureProfile::AllInOne: return QStringLiteral("captureWindow-allInOne");
-    case CaptureProfile::Image: return QStringLiteral("captureWindow-image");
-    case CaptureProfile::Video: return QStringLiteral("captureWindow-video");
-    default: return {};
+    case CaptureProfile::AllInOne:
+        return QStringLiteral("captureWindow-allInOne");
+    case CaptureProfile::Image:
+        return QStringLiteral("captureWindow-image");
+    case CaptureProfile::Video:
+        return QStringLiteral("captureWindow-video");
+    default:
+        return {};
     }
 }
 
 QString CaptureProfileViewModelUtility::captureImageNameForProfile(const CaptureProfile& profile) {
     switch (profile.captureType) {
-    case CaptureProfile::AllInOne: return QStringLiteral("preset-captureAllInOne");
-    case CaptureProfile::Image: return QStringLiteral("preset-captureImage");
-    case CaptureProfile::Video: return QStringLiteral("preset-captureVideo");
-    default: return {};
+    case CaptureProfile::AllInOne:
+        return QStringLiteral("preset-captureAllInOne");
+    case CaptureProfile::Image:
+        return QStringLiteral("preset-captureImage");
+    case CaptureProfile::Video:
+        return QStringLiteral("preset-captureVideo");
+    default:
+        return {};
     }
 }
 
@@ -64,7 +79,8 @@ QImage CaptureProfileViewModelUtility::imageForCaptureType(qint32 type, const QC
     return image.isNull() ? QImage() : KRKImage::imageTintedWithColor(image, tintColor);
 }
 
-QImage CaptureProfileViewModelUtility::imageForProfile(const CaptureProfile& profile, const QColor& tintColor) {
+QImage CaptureProfileViewModelUtility::imageForProfile(const CaptureProfile& profile,
+                                                       const QColor& tintColor) {
     return imageForCaptureType(profile.captureType, tintColor);
 }
 
@@ -77,10 +93,12 @@ QString CaptureProfileViewModelUtility::selectionStringForProfile(const CaptureP
     const auto task = profile.selectionTask();
     if (!task)
         return QStringLiteral("");
-    return Platform::tr(QString(), SelectionTypeTask::stringForSelectionType(task->selectionType()));
+    return Platform::tr(QString(),
+                        SelectionTypeTask::stringForSelectionType(task->selectionType()));
 }
 
-QString CaptureProfileViewModelUtility::shareDestinationsStringForProfile(const CaptureProfile& profile) {
+QString
+CaptureProfileViewModelUtility::shareDestinationsStringForProfile(const CaptureProfile& profile) {
     QStringList titles;
     for (const auto& task : shareTasksOf(profile))
         if (const auto share = task->shareTask())

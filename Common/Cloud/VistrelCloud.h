@@ -32,10 +32,12 @@ public:
 
     // Configures the environment remembered in `shared` (an unknown one is live, logged) and
     // makes it the active one; its account is read from the keyring.
-    static std::shared_ptr<KRVEnvironment> configureCloud(VistrelSharedUserDefaults& shared, const ProgramInfo& program);
+    static std::shared_ptr<KRVEnvironment> configureCloud(VistrelSharedUserDefaults& shared,
+                                                          const ProgramInfo& program);
     // Switches to another environment and remembers it.
-    static std::shared_ptr<KRVEnvironment> configureWithEnvironment(VistrelSharedUserDefaults& shared,
-                                                                    const QString& identifier, const ProgramInfo& program);
+    static std::shared_ptr<KRVEnvironment>
+    configureWithEnvironment(VistrelSharedUserDefaults& shared, const QString& identifier,
+                             const ProgramInfo& program);
 
     static std::shared_ptr<KRVEnvironment> activeEnvironment();
     static std::shared_ptr<KRVAccount> activeAccount();
@@ -48,7 +50,8 @@ public:
     // "Korvane Account - Vistrel 2019", for another environment than live followed by " - "
     // and its identifier.
     static QString keychainNameForEnvironment(const QString& identifier);
-    static std::shared_ptr<KRVRedirectConfiguration> redirectConfiguration(const ProgramInfo& program);
+    static std::shared_ptr<KRVRedirectConfiguration>
+    redirectConfiguration(const ProgramInfo& program);
     // The query's items by name; a later item replaces an earlier one of the same name.
     static QVariantMap parametersFromURL(const QUrl& url);
 };

@@ -27,8 +27,10 @@ Platform::Color withAlpha(const Platform::Color& color, double alpha) {
 const Platform::PropertyTable& BorderEffect::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(BaseEffect::propertyTable())
-            .add(QStringLiteral("borderWidth"), &BorderEffect::borderWidth, &BorderEffect::setBorderWidth)
-            .add(QStringLiteral("effectColor"), &BorderEffect::effectColor, &BorderEffect::setEffectColor)
+            .add(QStringLiteral("borderWidth"), &BorderEffect::borderWidth,
+                 &BorderEffect::setBorderWidth)
+            .add(QStringLiteral("effectColor"), &BorderEffect::effectColor,
+                 &BorderEffect::setEffectColor)
             .add(QStringLiteral("borderOpacity"), &BorderEffect::borderOpacity,
                  &BorderEffect::setBorderOpacity)
             .setNotifiesItself(QStringLiteral("borderWidth"))
@@ -41,15 +43,21 @@ QStringList BorderEffect::effectModifiableKeys() const {
     return {QStringLiteral("borderWidth"), QStringLiteral("effectColor")};
 }
 
-QString BorderEffect::humanReadableName() const { return tr("Border"); }
+QString BorderEffect::humanReadableName() const {
+    return tr("Border");
+}
 
 QString BorderEffect::quickStyleTooltip() const {
     return QStringLiteral("%1 - %2px").arg(humanReadableName()).arg(double(m_width), 0, 'f', 0);
 }
 
-QString BorderEffect::descriptionTooltip() const { return tr("Add an outline border around an image."); }
+QString BorderEffect::descriptionTooltip() const {
+    return tr("Add an outline border around an image.");
+}
 
-QString BorderEffect::actionableTooltip() const { return tr("Click to add or remove a border."); }
+QString BorderEffect::actionableTooltip() const {
+    return tr("Click to add or remove a border.");
+}
 
 QRectF BorderEffect::insetRect(const QRectF& rect, bool outward) const {
     const double d = outward ? -m_width : m_width;
@@ -66,13 +74,15 @@ void BorderEffect::applyEffectToTarget(const std::shared_ptr<EffectTargetProtoco
     if (!target)
         return;
     target->addEffect(std::static_pointer_cast<Platform::Object>(shared_from_this()));
-    withoutUndo(target, [&] { target->adjustCanvasRect(insetRect(target->currentTargetRect(), true)); });
+    withoutUndo(target,
+                [&] { target->adjustCanvasRect(insetRect(target->currentTargetRect(), true)); });
 }
 
 void BorderEffect::unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) {
     if (!target)
         return;
-    withoutUndo(target, [&] { target->adjustCanvasRect(insetRect(target->currentTargetRect(), false)); });
+    withoutUndo(target,
+                [&] { target->adjustCanvasRect(insetRect(target->currentTargetRect(), false)); });
     target->removeEffect(std::static_pointer_cast<Platform::Object>(shared_from_this()));
 }
 

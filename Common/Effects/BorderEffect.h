@@ -22,7 +22,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Border"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectBorder"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectBorder-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectBorder-light");
+    }
     bool isVector() const override { return true; }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;

@@ -122,16 +122,22 @@ QSizeF wrappedSize(const QString& text, const QFont& font, double width) {
 const Platform::PropertyTable& CaptureInfoEffect::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(BaseEffect::propertyTable())
-            .add(kAppName, &CaptureInfoEffect::shouldShowAppName, &CaptureInfoEffect::setShouldShowAppName)
-            .add(kAppVersion, &CaptureInfoEffect::shouldShowAppVersion, &CaptureInfoEffect::setShouldShowAppVersion)
-            .add(kDate, &CaptureInfoEffect::shouldShowDateAndTime, &CaptureInfoEffect::setShouldShowDateAndTime)
+            .add(kAppName, &CaptureInfoEffect::shouldShowAppName,
+                 &CaptureInfoEffect::setShouldShowAppName)
+            .add(kAppVersion, &CaptureInfoEffect::shouldShowAppVersion,
+                 &CaptureInfoEffect::setShouldShowAppVersion)
+            .add(kDate, &CaptureInfoEffect::shouldShowDateAndTime,
+                 &CaptureInfoEffect::setShouldShowDateAndTime)
             .add(kOS, &CaptureInfoEffect::shouldShowOSInfo, &CaptureInfoEffect::setShouldShowOSInfo)
-            .add(kShowCustom, &CaptureInfoEffect::shouldShowCustomText, &CaptureInfoEffect::setShouldShowCustomText)
+            .add(kShowCustom, &CaptureInfoEffect::shouldShowCustomText,
+                 &CaptureInfoEffect::setShouldShowCustomText)
             .add(kCustomText, &CaptureInfoEffect::customText, &CaptureInfoEffect::setCustomText)
             .add(kColor, &CaptureInfoEffect::effectColor, &CaptureInfoEffect::setEffectColor)
             .add(kFont, &CaptureInfoEffect::effectFont, &CaptureInfoEffect::setEffectFont)
-            .add(kFontColor, &CaptureInfoEffect::effectFontColor, &CaptureInfoEffect::setEffectFontColor)
-            .add(kFontSize, &CaptureInfoEffect::effectFontSize, &CaptureInfoEffect::setEffectFontSize)
+            .add(kFontColor, &CaptureInfoEffect::effectFontColor,
+                 &CaptureInfoEffect::setEffectFontColor)
+            .add(kFontSize, &CaptureInfoEffect::effectFontSize,
+                 &CaptureInfoEffect::setEffectFontSize)
             .setNotifiesItself(kAppName)
             .setNotifiesItself(kAppVersion)
             .setNotifiesItself(kDate)
@@ -146,18 +152,26 @@ const Platform::PropertyTable& CaptureInfoEffect::propertyTable() const {
 }
 
 QStringList CaptureInfoEffect::effectModifiableKeys() const {
-    return {kAppName, kAppVersion, kDate, kOS, kShowCustom, kCustomText, kColor, kFont, kFontColor, kFontSize};
+    return {kAppName,    kAppVersion, kDate, kOS,        kShowCustom,
+            kCustomText, kColor,      kFont, kFontColor, kFontSize};
 }
 
-QString CaptureInfoEffect::humanReadableName() const { return tr("Capture Info"); }
+QString CaptureInfoEffect::humanReadableName() const {
+    return tr("Capture Info");
+}
 
-QString CaptureInfoEffect::descriptionTooltip() const { return tr("Add information about your capture."); }
+QString CaptureInfoEffect::descriptionTooltip() const {
+    return tr("Add information about your capture.");
+}
 
-QString CaptureInfoEffect::actionableTooltip() const { return tr("Click to add or remove capture information."); }
+QString CaptureInfoEffect::actionableTooltip() const {
+    return tr("Click to add or remove capture information.");
+}
 
 // Settings.
 
-template <typename T> void CaptureInfoEffect::setRefitting(const QString& key, T& field, const T& value) {
+template <typename T>
+void CaptureInfoEffect::setRefitting(const QString& key, T& field, const T& value) {
     if (field == value)
         return;
     changeValueForKey(key, [&] {
@@ -167,13 +181,27 @@ template <typename T> void CaptureInfoEffect::setRefitting(const QString& key, T
     refit();
 }
 
-void CaptureInfoEffect::setShouldShowAppName(bool on) { setRefitting(kAppName, m_showAppName, on); }
-void CaptureInfoEffect::setShouldShowAppVersion(bool on) { setRefitting(kAppVersion, m_showAppVersion, on); }
-void CaptureInfoEffect::setShouldShowDateAndTime(bool on) { setRefitting(kDate, m_showDate, on); }
-void CaptureInfoEffect::setShouldShowOSInfo(bool on) { setRefitting(kOS, m_showOS, on); }
-void CaptureInfoEffect::setShouldShowCustomText(bool on) { setRefitting(kShowCustom, m_showCustom, on); }
-void CaptureInfoEffect::setCustomText(const QString& text) { setRefitting(kCustomText, m_customText, text); }
-void CaptureInfoEffect::setEffectFont(const QString& name) { setRefitting(kFont, m_font, name); }
+void CaptureInfoEffect::setShouldShowAppName(bool on) {
+    setRefitting(kAppName, m_showAppName, on);
+}
+void CaptureInfoEffect::setShouldShowAppVersion(bool on) {
+    setRefitting(kAppVersion, m_showAppVersion, on);
+}
+void CaptureInfoEffect::setShouldShowDateAndTime(bool on) {
+    setRefitting(kDate, m_showDate, on);
+}
+void CaptureInfoEffect::setShouldShowOSInfo(bool on) {
+    setRefitting(kOS, m_showOS, on);
+}
+void CaptureInfoEffect::setShouldShowCustomText(bool on) {
+    setRefitting(kShowCustom, m_showCustom, on);
+}
+void CaptureInfoEffect::setCustomText(const QString& text) {
+    setRefitting(kCustomText, m_customText, text);
+}
+void CaptureInfoEffect::setEffectFont(const QString& name) {
+    setRefitting(kFont, m_font, name);
+}
 
 void CaptureInfoEffect::setEffectFontSize(float size) {
     if (acceptableFontSize(size))
@@ -236,11 +264,13 @@ bool CaptureInfoEffect::needsSingleColumnLayout() const {
     return (m_showAppName && isStringTooWide(appNameString())) ||
            (m_showAppVersion && isStringTooWide(fullVersionString())) ||
            (m_showDate && isStringTooWide(captureDateString())) ||
-           (m_showOS && isStringTooWide(m_metadata ? m_metadata->operatingSystemVersion() : std::nullopt));
+           (m_showOS &&
+            isStringTooWide(m_metadata ? m_metadata->operatingSystemVersion() : std::nullopt));
 }
 
 double CaptureInfoEffect::lineHeight() const {
-    const QFont font = fontOfSize(installedFamily(m_font), acceptableFontSize(m_fontSize) ? m_fontSize : 14);
+    const QFont font =
+        fontOfSize(installedFamily(m_font), acceptableFontSize(m_fontSize) ? m_fontSize : 14);
     return metricsOf(font).height() + 10;
 }
 
@@ -330,13 +360,18 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::measuredTexts(double h, const 
     const double available = single ? t.width() - 2 * padding : t.width() * 0.5 - 4 * padding;
     const auto place = [&](int p, double textHeight) {
         const bool right = !single && p % 2 == 0;
-        const double x = right ? std::floor(t.x() + t.width() * 0.5) + 2 * padding : t.x() + 2 * padding;
+        const double x =
+            right ? std::floor(t.x() + t.width() * 0.5) + 2 * padding : t.x() + 2 * padding;
         const int k = single ? p : (p + 1) / 2;
         return QPointF(x, t.y() + h - k * (padding + textHeight));
     };
     QList<Text> texts;
     int location = 1;
-    const struct { bool on; QString text; Text::Fit fit; } labels[] = {
+    const struct {
+        bool on;
+        QString text;
+        Text::Fit fit;
+    } labels[] = {
         {m_showAppName, appNameString(), Text::Fit::Elide},
         {m_showAppVersion, fullVersionString(), Text::Fit::Elide},
         {m_showDate, captureDateString(), Text::Fit::Whole},
@@ -347,10 +382,13 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::measuredTexts(double h, const 
             continue;
         const double textHeight = metrics.height();
         const QPointF at = place(location, textHeight);
-        const double width = label.fit == Text::Fit::Elide ? available : metrics.horizontalAdvance(label.text);
-        const QString shown = label.fit == Text::Fit::Elide ? metrics.elidedText(label.text, Qt::ElideRight, width)
-                                                            : label.text;
-        texts.append({label.text, QRectF(at, QSizeF(std::max(0.0, width), textHeight)), location, label.fit, shown});
+        const double width =
+            label.fit == Text::Fit::Elide ? available : metrics.horizontalAdvance(label.text);
+        const QString shown = label.fit == Text::Fit::Elide
+                                  ? metrics.elidedText(label.text, Qt::ElideRight, width)
+                                  : label.text;
+        texts.append({label.text, QRectF(at, QSizeF(std::max(0.0, width), textHeight)), location,
+                      label.fit, shown});
         ++location;
     }
     if (!single && location % 2 == 0)
@@ -359,8 +397,10 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::measuredTexts(double h, const 
         const double textHeight = metrics.height();
         const QPointF at = place(location, textHeight);
         const QSizeF size = sizeOfCustomText(m_customText);
-        texts.append({m_customText, QRectF(at.x(), at.y() - (size.height() - textHeight), size.width(), size.height()),
-                      location, Text::Fit::Wrap, m_customText});
+        texts.append(
+            {m_customText,
+             QRectF(at.x(), at.y() - (size.height() - textHeight), size.width(), size.height()),
+             location, Text::Fit::Wrap, m_customText});
     }
     return texts;
 }
@@ -397,14 +437,15 @@ CaptureInfoEffect::Layout CaptureInfoEffect::measuredLayout() const {
 
 bool CaptureInfoEffect::layoutFits(const Layout& l) const {
     if (l.target != targetRect() || l.appliedHeight != m_appliedHeight || l.real != m_isReal ||
-        l.resizeScale != m_resizeScale || l.textPadding != m_textPadding || l.metadata != m_metadata ||
-        l.locale != QLocale())
+        l.resizeScale != m_resizeScale || l.textPadding != m_textPadding ||
+        l.metadata != m_metadata || l.locale != QLocale())
         return false;
     if (!m_metadata)
         return true;
     return l.appName == m_metadata->appName() && l.appVersion == m_metadata->appVersion() &&
            l.appBuildNumber == m_metadata->appBuildNumber() && l.webURL == m_metadata->webURL() &&
-           l.operatingSystem == m_metadata->operatingSystemVersion() && l.captureDate == m_metadata->captureDate();
+           l.operatingSystem == m_metadata->operatingSystemVersion() &&
+           l.captureDate == m_metadata->captureDate();
 }
 
 std::shared_ptr<const CaptureInfoEffect::Layout> CaptureInfoEffect::layout() const {
@@ -456,10 +497,11 @@ void CaptureInfoEffect::applyEffectToTarget(const std::shared_ptr<EffectTargetPr
         // Whole points, so that the canvas takes exactly what is taken off again.
         m_appliedHeight = std::ceil(captureInfoHeight() - 1e-6);
         const double left = std::floor(m_widthDelta / 2);
-        const QRectF grown(c.x() - left, c.y() - m_appliedHeight, width, c.height() + m_appliedHeight);
+        const QRectF grown(c.x() - left, c.y() - m_appliedHeight, width,
+                           c.height() + m_appliedHeight);
         const QRectF t = targetRect();
-        BaseEffect::setTargetRect(
-            QRectF(t.x() + grown.x(), t.y() - m_appliedHeight, t.width() + m_widthDelta, t.height() + m_appliedHeight));
+        BaseEffect::setTargetRect(QRectF(t.x() + grown.x(), t.y() - m_appliedHeight,
+                                         t.width() + m_widthDelta, t.height() + m_appliedHeight));
         target->adjustCanvasRect(grown);
     });
 }
@@ -473,8 +515,8 @@ void CaptureInfoEffect::unApplyEffectToTarget(const std::shared_ptr<EffectTarget
         const QRectF shrunk(c.x() + left, c.y() + m_appliedHeight, c.width() - m_widthDelta,
                             c.height() - m_appliedHeight);
         const QRectF t = targetRect();
-        BaseEffect::setTargetRect(QRectF(t.x() + left, t.y() + m_appliedHeight, t.width() - m_widthDelta,
-                                         t.height() - m_appliedHeight));
+        BaseEffect::setTargetRect(QRectF(t.x() + left, t.y() + m_appliedHeight,
+                                         t.width() - m_widthDelta, t.height() - m_appliedHeight));
         target->adjustCanvasRect(shrunk);
         m_appliedHeight = 0;
     });
@@ -554,9 +596,11 @@ void CaptureInfoEffect::registerArchiveClass() {
         const double applied = coder.decodeFloat(key("_appliedBandHeight"));
         const QRectF rect = coder.decodeRect(key("_targetRect"));
         if (!isAcceptableRect(rect) || !isAcceptableLength(delta) || !isAcceptableLength(padding) ||
-            !isAcceptableLength(applied) || !acceptableFontSize(size) || !std::isfinite(resize) || resize > 1000) {
-            coder.fail(Platform::KeyedUnarchiver::WrongKind,
-                       QStringLiteral("The capture information's sizes or rectangle are out of range"));
+            !isAcceptableLength(applied) || !acceptableFontSize(size) || !std::isfinite(resize) ||
+            resize > 1000) {
+            coder.fail(
+                Platform::KeyedUnarchiver::WrongKind,
+                QStringLiteral("The capture information's sizes or rectangle are out of range"));
             return false;
         }
         info.setTargetRect(rect);
@@ -581,9 +625,12 @@ void CaptureInfoEffect::registerArchiveClass() {
             if (!font.isEmpty())
                 info.m_font = font;
         }
-        const struct { const char* key; bool* field; } flags[] = {
-            {"_showAppName", &info.m_showAppName},       {"_showAppVersion", &info.m_showAppVersion},
-            {"_showDateAndTime", &info.m_showDate},      {"_showOSInfo", &info.m_showOS},
+        const struct {
+            const char* key;
+            bool* field;
+        } flags[] = {
+            {"_showAppName", &info.m_showAppName},   {"_showAppVersion", &info.m_showAppVersion},
+            {"_showDateAndTime", &info.m_showDate},  {"_showOSInfo", &info.m_showOS},
             {"_showCustomText", &info.m_showCustom},
         };
         for (const auto& flag : flags)
@@ -604,8 +651,9 @@ void CaptureInfoEffect::registerArchiveClass() {
         coder.encodeFloat(float(info.m_resizeScale), key("_resizeScale"));
         coder.encodeBool(info.m_isReal, key("_isReal"));
         if (info.m_metadata)
-            coder.encodeObject(Platform::toVariant(std::static_pointer_cast<Platform::Object>(info.m_metadata)),
-                               key("_captureMetadata"));
+            coder.encodeObject(
+                Platform::toVariant(std::static_pointer_cast<Platform::Object>(info.m_metadata)),
+                key("_captureMetadata"));
         coder.encodeObject(QVariant::fromValue(info.m_color), key("_effectColor"));
         coder.encodeBool(info.m_showAppName, key("_showAppName"));
         coder.encodeBool(info.m_showAppVersion, key("_showAppVersion"));

@@ -34,7 +34,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Capture Info"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectCaptureInfo"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectCaptureInfo-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectCaptureInfo-light");
+    }
     bool isVector() const override { return true; }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;

@@ -48,7 +48,9 @@ QStringList EdgeEffect::effectModifiableKeys() const {
     return {kSides, kStyle, kSize};
 }
 
-QString EdgeEffect::humanReadableName() const { return tr("Edges"); }
+QString EdgeEffect::humanReadableName() const {
+    return tr("Edges");
+}
 
 QString EdgeEffect::quickStyleTooltip() const {
     return tr("%1 - %2").arg(humanReadableStyle(), humanReadableSides());
@@ -58,7 +60,9 @@ QString EdgeEffect::descriptionTooltip() const {
     return tr("Add an edge effect to one or more sides of an image.");
 }
 
-QString EdgeEffect::actionableTooltip() const { return tr("Click to add or remove an edge effect."); }
+QString EdgeEffect::actionableTooltip() const {
+    return tr("Click to add or remove an edge effect.");
+}
 
 QString EdgeEffect::humanReadableStyle() const {
     switch (m_style) {
@@ -140,7 +144,8 @@ void EdgeEffect::createEdgeEffectPoints() {
     }
 }
 
-void EdgeEffect::styleToPoint(Platform::BezierPath& path, const QPointF& corner, std::uint32_t seed) const {
+void EdgeEffect::styleToPoint(Platform::BezierPath& path, const QPointF& corner,
+                              std::uint32_t seed) const {
     const int n = int(effectiveEffectSize());
     bool drawn = false;
     switch (m_style) {
@@ -159,8 +164,9 @@ void EdgeEffect::styleToPoint(Platform::BezierPath& path, const QPointF& corner,
             path.lineTo(corner);
         break;
     default:
-        Platform::log(QStringLiteral("EdgeEffect - createEdgeEffectPath called with undefined style = %d"),
-                      int(m_style));
+        Platform::log(
+            QStringLiteral("EdgeEffect - createEdgeEffectPath called with undefined style = %d"),
+            int(m_style));
         break;
     }
     if (!drawn)
@@ -176,7 +182,10 @@ Platform::BezierPath EdgeEffect::edgeEffectPath(const std::optional<QRectF>& coa
     Platform::BezierPath path;
     path.moveTo(m_lowerLeft);
     // Clockwise with y up: left side up, top side right, right side down, bottom side back.
-    const struct { bool on; QPointF to; } sides[] = {
+    const struct {
+        bool on;
+        QPointF to;
+    } sides[] = {
         {effectAppliesToLeftSide(), m_upperLeft},
         {effectAppliesToTopSide(), m_upperRight},
         {effectAppliesToRightSide(), m_lowerRight},
@@ -265,7 +274,8 @@ void EdgeEffect::registerArchiveClass() {
         edge.setTargetRect(rect);
         edge.m_size = size;
         if (coder.containsValueForKey(QStringLiteral("_edgeEffectSides")))
-            edge.m_sides = quint32(coder.decodeInt(QStringLiteral("_edgeEffectSides"))) & (Left | Right | Top | Bottom);
+            edge.m_sides = quint32(coder.decodeInt(QStringLiteral("_edgeEffectSides"))) &
+                           (Left | Right | Top | Bottom);
         if (coder.containsValueForKey(QStringLiteral("_edgeEffectStyle")))
             edge.m_style = quint32(coder.decodeInt(QStringLiteral("_edgeEffectStyle")));
         if (coder.containsValueForKey(QStringLiteral("_edgeEffectSeed")))
@@ -280,7 +290,8 @@ void EdgeEffect::registerArchiveClass() {
             const auto stored = path.value<Platform::BezierPath>();
             const QRectF bounds = stored.bounds();
             const double reach = size + 4;
-            if (isAcceptableRect(bounds) && rect.adjusted(-reach, -reach, reach, reach).contains(bounds)) {
+            if (isAcceptableRect(bounds) &&
+                rect.adjusted(-reach, -reach, reach, reach).contains(bounds)) {
                 edge.m_path = stored;
                 edge.m_pathRect = rect;
             }
@@ -291,7 +302,8 @@ void EdgeEffect::registerArchiveClass() {
         const auto& edge = static_cast<const EdgeEffect&>(object);
         coder.encodeFloat(edge.m_version, QStringLiteral("_edgeEffectVersion"));
         if (edge.m_path && edge.m_pathRect == edge.targetRect())
-            coder.encodeObject(QVariant::fromValue(*edge.m_path), QStringLiteral("_edgeEffectPath"));
+            coder.encodeObject(QVariant::fromValue(*edge.m_path),
+                               QStringLiteral("_edgeEffectPath"));
         coder.encodeRect(edge.targetRect(), QStringLiteral("_targetRect"));
         coder.encodeInt(edge.m_sides, QStringLiteral("_edgeEffectSides"));
         coder.encodeInt(edge.m_style, QStringLiteral("_edgeEffectStyle"));

@@ -34,7 +34,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Edges"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectEdges"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectEdges-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectEdges-light");
+    }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;
     std::shared_ptr<BaseEffect> copyEffect() const override;
@@ -77,7 +79,8 @@ public:
 
 private:
     void discardPath() { m_path.reset(); }
-    void styleToPoint(Platform::BezierPath& path, const QPointF& corner, std::uint32_t sideSeed) const;
+    void styleToPoint(Platform::BezierPath& path, const QPointF& corner,
+                      std::uint32_t sideSeed) const;
 
     float m_version = 1.0f;
     QPointF m_lowerLeft, m_upperLeft, m_upperRight, m_lowerRight;

@@ -22,7 +22,7 @@
 #include <string_view>
 
 inline constexpr std::array kEffectKinds = {
-    kEdgeEffectKind,       kBorderEffectKind,     kCaptureInfoEffectKind, kShadowEffectKind,
+    kEdgeEffectKind,        kBorderEffectKind,     kCaptureInfoEffectKind, kShadowEffectKind,
     kPerspectiveEffectKind, kReflectionEffectKind, kFilterEffectKind,      kFadeEffectKind,
 };
 
@@ -34,7 +34,8 @@ constexpr bool eachTypeOnceWithItsOwnNames() {
         return false;
     for (std::size_t i = 0; i < kEffectKinds.size(); ++i) {
         const EffectKindRecord& a = kEffectKinds[i];
-        if (a.type == BaseEffect::None || a.type > BaseEffect::CaptureInfo || !a.make || !a.registerArchiveClass)
+        if (a.type == BaseEffect::None || a.type > BaseEffect::CaptureInfo || !a.make ||
+            !a.registerArchiveClass)
             return false;
         for (std::size_t j = i + 1; j < kEffectKinds.size(); ++j) {
             const EffectKindRecord& b = kEffectKinds[j];
@@ -47,7 +48,8 @@ constexpr bool eachTypeOnceWithItsOwnNames() {
     }
     return true;
 }
-static_assert(eachTypeOnceWithItsOwnNames(), "kEffectKinds holds each effect type once, each with names of its own");
+static_assert(eachTypeOnceWithItsOwnNames(),
+              "kEffectKinds holds each effect type once, each with names of its own");
 
 constexpr const EffectKindRecord* forType(quint32 type) {
     for (const EffectKindRecord& kind : kEffectKinds)

@@ -37,11 +37,17 @@ QStringList FadeEffect::effectModifiableKeys() const {
     return {kSides, kSize, kIntensity};
 }
 
-QString FadeEffect::humanReadableName() const { return tr("Fade"); }
+QString FadeEffect::humanReadableName() const {
+    return tr("Fade");
+}
 
-QString FadeEffect::descriptionTooltip() const { return tr("Apply a gradual dimming to the edges of an image."); }
+QString FadeEffect::descriptionTooltip() const {
+    return tr("Apply a gradual dimming to the edges of an image.");
+}
 
-QString FadeEffect::actionableTooltip() const { return tr("Click to add or remove a fade."); }
+QString FadeEffect::actionableTooltip() const {
+    return tr("Click to add or remove a fade.");
+}
 
 void FadeEffect::setFadeEffectSides(quint32 sides) {
     sides &= Left | Right | Top | Bottom;
@@ -93,7 +99,8 @@ void FadeEffect::registerArchiveClass() {
             return false;
         }
         fade.setTargetRect(rect);
-        fade.m_sides = quint32(coder.decodeInt(QStringLiteral("_fadeEffectSides"))) & (Left | Right | Top | Bottom);
+        fade.m_sides = quint32(coder.decodeInt(QStringLiteral("_fadeEffectSides"))) &
+                       (Left | Right | Top | Bottom);
         fade.m_size = size;
         fade.m_intensity = std::clamp(intensity, 0.0f, 100.0f);
         return !coder.hasFailed();

@@ -22,7 +22,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Fade"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectFade"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectFade-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectFade-light");
+    }
 
     std::shared_ptr<BaseEffect> copyEffect() const override;
     void scaleByXbyY(float x, float y) override;

@@ -36,11 +36,17 @@ QStringList FilterEffect::effectModifiableKeys() const {
     return {kKind, kIntensity};
 }
 
-QString FilterEffect::humanReadableName() const { return tr("Color Filters"); }
+QString FilterEffect::humanReadableName() const {
+    return tr("Color Filters");
+}
 
-QString FilterEffect::descriptionTooltip() const { return tr("Apply a filter effect over the entire image."); }
+QString FilterEffect::descriptionTooltip() const {
+    return tr("Apply a filter effect over the entire image.");
+}
 
-QString FilterEffect::actionableTooltip() const { return tr("Click to add or remove a color filter effect."); }
+QString FilterEffect::actionableTooltip() const {
+    return tr("Click to add or remove a color filter effect.");
+}
 
 void FilterEffect::setFilterIntensity(float percent) {
     if (!std::isfinite(percent))
@@ -84,7 +90,8 @@ void FilterEffect::registerArchiveClass() {
             return false;
         }
         filter.setTargetRect(rect);
-        filter.m_kind = quint64(std::max<qint64>(0, coder.decodeInt(QStringLiteral("_filterEffectType"))));
+        filter.m_kind =
+            quint64(std::max<qint64>(0, coder.decodeInt(QStringLiteral("_filterEffectType"))));
         filter.m_intensity = std::clamp(intensity, -1000.0f, 1000.0f);
         return !coder.hasFailed();
     };

@@ -20,7 +20,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Color Filters"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectFilters"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectFilters-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectFilters-light");
+    }
 
     std::shared_ptr<BaseEffect> copyEffect() const override;
 

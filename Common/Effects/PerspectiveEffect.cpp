@@ -36,7 +36,8 @@ const Platform::PropertyTable& PerspectiveEffect::propertyTable() const {
         Platform::PropertyTable(BaseEffect::propertyTable())
             .add(kX, &PerspectiveEffect::xRotation, &PerspectiveEffect::setXRotation)
             .add(kY, &PerspectiveEffect::yRotation, &PerspectiveEffect::setYRotation)
-            .add(kAmount, &PerspectiveEffect::perspectiveAmount, &PerspectiveEffect::setPerspectiveAmount)
+            .add(kAmount, &PerspectiveEffect::perspectiveAmount,
+                 &PerspectiveEffect::setPerspectiveAmount)
             .setNotifiesItself(kX)
             .setNotifiesItself(kY)
             .setNotifiesItself(kAmount);
@@ -47,13 +48,17 @@ QStringList PerspectiveEffect::effectModifiableKeys() const {
     return {kX, kY, kAmount};
 }
 
-QString PerspectiveEffect::humanReadableName() const { return tr("Perspective"); }
+QString PerspectiveEffect::humanReadableName() const {
+    return tr("Perspective");
+}
 
 QString PerspectiveEffect::descriptionTooltip() const {
     return tr("Distorts an image to give the appearance  of being viewed from a different angle.");
 }
 
-QString PerspectiveEffect::actionableTooltip() const { return tr("Click to add or remove a perspective effect."); }
+QString PerspectiveEffect::actionableTooltip() const {
+    return tr("Click to add or remove a perspective effect.");
+}
 
 void PerspectiveEffect::setXRotation(float degrees) {
     if (degrees != m_xRotation && acceptableAngle(degrees))
@@ -70,7 +75,8 @@ void PerspectiveEffect::setPerspectiveAmount(float amount) {
         changeValueForKey(kAmount, [&] { m_amount = amount; });
 }
 
-std::optional<QRectF> PerspectiveEffect::targetRectAccountingForPadding(const QRectF& padding) const {
+std::optional<QRectF>
+PerspectiveEffect::targetRectAccountingForPadding(const QRectF& padding) const {
     return ReflectionEffect::accountForPadding(targetRect(), m_initialPadding, padding);
 }
 
@@ -114,7 +120,8 @@ void PerspectiveEffect::scaleByXbyY(float x, float y) {
     BaseEffect::scaleByXbyY(x, y);
     if (std::isfinite(x) && std::isfinite(y))
         setInitialAppliedPadding(QRectF(m_initialPadding.x() * x, m_initialPadding.y() * y,
-                                        m_initialPadding.width() * x, m_initialPadding.height() * y));
+                                        m_initialPadding.width() * x,
+                                        m_initialPadding.height() * y));
 }
 
 void PerspectiveEffect::registerArchiveClass() {
@@ -133,10 +140,11 @@ void PerspectiveEffect::registerArchiveClass() {
         const float amount = read(kAmount, perspective.m_amount);
         const QRectF rect = coder.decodeRect(QStringLiteral("targetRect"));
         const QRectF padding = coder.decodeRect(QStringLiteral("initialAppliedPadding"));
-        if (!acceptableAngle(x) || !acceptableAngle(y) || !acceptableAmount(amount) || !isAcceptableRect(rect) ||
-            !isAcceptableRect(padding.normalized())) {
-            coder.fail(Platform::KeyedUnarchiver::WrongKind,
-                       QStringLiteral("The perspective's angles, amount or rectangle are out of range"));
+        if (!acceptableAngle(x) || !acceptableAngle(y) || !acceptableAmount(amount) ||
+            !isAcceptableRect(rect) || !isAcceptableRect(padding.normalized())) {
+            coder.fail(
+                Platform::KeyedUnarchiver::WrongKind,
+                QStringLiteral("The perspective's angles, amount or rectangle are out of range"));
             return false;
         }
         perspective.m_xRotation = x;

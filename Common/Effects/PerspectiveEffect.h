@@ -21,7 +21,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Perspective"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectPerspective"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectPerspective-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectPerspective-light");
+    }
     bool requiresFlatten() const override { return true; }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;

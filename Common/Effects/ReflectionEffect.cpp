@@ -30,7 +30,8 @@ const Platform::PropertyTable& ReflectionEffect::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(BaseEffect::propertyTable())
             .add(kAmount, &ReflectionEffect::amount, &ReflectionEffect::setAmount)
-            .add(kTransparency, &ReflectionEffect::transparencyAmount, &ReflectionEffect::setTransparencyAmount)
+            .add(kTransparency, &ReflectionEffect::transparencyAmount,
+                 &ReflectionEffect::setTransparencyAmount)
             .add(kVisible, &ReflectionEffect::visibleAmount, &ReflectionEffect::setVisibleAmount)
             .setNotifiesItself(kAmount)
             .setNotifiesItself(kTransparency)
@@ -43,11 +44,17 @@ QStringList ReflectionEffect::effectModifiableKeys() const {
     return {kAmount, kTransparency};
 }
 
-QString ReflectionEffect::humanReadableName() const { return tr("Reflection"); }
+QString ReflectionEffect::humanReadableName() const {
+    return tr("Reflection");
+}
 
-QString ReflectionEffect::descriptionTooltip() const { return tr("Add a mirror-like reflection to an image."); }
+QString ReflectionEffect::descriptionTooltip() const {
+    return tr("Add a mirror-like reflection to an image.");
+}
 
-QString ReflectionEffect::actionableTooltip() const { return tr("Click to add or remove a reflection."); }
+QString ReflectionEffect::actionableTooltip() const {
+    return tr("Click to add or remove a reflection.");
+}
 
 int ReflectionEffect::reflectionHeight(double height) const {
     const double h = std::floor(double(m_amount) * height);
@@ -55,17 +62,20 @@ int ReflectionEffect::reflectionHeight(double height) const {
 }
 
 Platform::ObjectRef ReflectionEffect::makeProxy() {
-    const auto proxyClass = Platform::ArchiveClassRegistry::lookup(QString::fromLatin1(kProxyClassName));
+    const auto proxyClass =
+        Platform::ArchiveClassRegistry::lookup(QString::fromLatin1(kProxyClassName));
     return proxyClass && proxyClass->make ? proxyClass->make() : nullptr;
 }
 
-QRectF ReflectionEffect::accountForPadding(const QRectF& rect, const QRectF& initial, const QRectF& current) {
+QRectF ReflectionEffect::accountForPadding(const QRectF& rect, const QRectF& initial,
+                                           const QRectF& current) {
     return QRectF(rect.x() + (initial.x() - current.x()), rect.y() + (initial.y() - current.y()),
                   rect.width() + (initial.width() - current.width()),
                   rect.height() + (initial.height() - current.height()));
 }
 
-std::optional<QRectF> ReflectionEffect::targetRectAccountingForPadding(const QRectF& padding) const {
+std::optional<QRectF>
+ReflectionEffect::targetRectAccountingForPadding(const QRectF& padding) const {
     return accountForPadding(targetRect(), m_initialPadding, padding);
 }
 
@@ -88,14 +98,18 @@ void ReflectionEffect::applyEffectToTarget(const std::shared_ptr<EffectTargetPro
     if (const auto proxy = makeProxy())
         target->addProxy(proxy);
     const int d = reflectionHeight(targetRect().height());
-    withoutUndo(target, [&] { target->adjustCanvasRect(target->currentTargetRect().adjusted(0, -d, 0, 0)); });
+    withoutUndo(target, [&] {
+        target->adjustCanvasRect(target->currentTargetRect().adjusted(0, -d, 0, 0));
+    });
 }
 
 void ReflectionEffect::unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) {
     if (!target)
         return;
     const int d = reflectionHeight(targetRect().height());
-    withoutUndo(target, [&] { target->adjustCanvasRect(target->currentTargetRect().adjusted(0, d, 0, 0)); });
+    withoutUndo(target, [&] {
+        target->adjustCanvasRect(target->currentTargetRect().adjusted(0, d, 0, 0));
+    });
     target->removeEffect(std::static_pointer_cast<Platform::Object>(shared_from_this()));
     if (const auto proxy = makeProxy())
         target->removeProxy(proxy);
@@ -108,12 +122,15 @@ void ReflectionEffect::setAmount(float amount) {
     const int delta = int(std::floor(double(amount) * h)) - reflectionHeight(h);
     changeValueForKey(kAmount, [&] { m_amount = amount; });
     if (const auto owner = target(); owner && delta != 0)
-        withoutUndo(owner, [&] { owner->adjustCanvasRect(owner->currentTargetRect().adjusted(0, -delta, 0, 0)); });
+        withoutUndo(owner, [&] {
+            owner->adjustCanvasRect(owner->currentTargetRect().adjusted(0, -delta, 0, 0));
+        });
 }
 
 void ReflectionEffect::setTransparencyAmount(float percent) {
     if (percent != m_transparency && std::isfinite(percent))
-        changeValueForKey(kTransparency, [&] { m_transparency = std::clamp(percent, 0.0f, 100.0f); });
+        changeValueForKey(kTransparency,
+                          [&] { m_transparency = std::clamp(percent, 0.0f, 100.0f); });
 }
 
 std::shared_ptr<BaseEffect> ReflectionEffect::copyEffect() const {
@@ -129,7 +146,8 @@ void ReflectionEffect::scaleByXbyY(float x, float y) {
     BaseEffect::scaleByXbyY(x, y);
     if (std::isfinite(x) && std::isfinite(y))
         setInitialAppliedPadding(QRectF(m_initialPadding.x() * x, m_initialPadding.y() * y,
-                                        m_initialPadding.width() * x, m_initialPadding.height() * y));
+                                        m_initialPadding.width() * x,
+                                        m_initialPadding.height() * y));
 }
 
 void ReflectionEffect::registerArchiveClass() {
@@ -142,11 +160,13 @@ void ReflectionEffect::registerArchiveClass() {
         auto& reflection = static_cast<ReflectionEffect&>(object);
         const QRectF rect = coder.decodeRect(QStringLiteral("targetRect"));
         const QRectF padding = coder.decodeRect(QStringLiteral("initialAppliedPadding"));
-        const float amount = coder.containsValueForKey(kAmount) ? coder.decodeFloat(kAmount) : reflection.m_amount;
-        const float transparency =
-            coder.containsValueForKey(kTransparency) ? coder.decodeFloat(kTransparency) : reflection.m_transparency;
-        if (!isAcceptableRect(rect) || !isAcceptableRect(padding.normalized()) || !acceptableAmount(amount) ||
-            !std::isfinite(transparency)) {
+        const float amount =
+            coder.containsValueForKey(kAmount) ? coder.decodeFloat(kAmount) : reflection.m_amount;
+        const float transparency = coder.containsValueForKey(kTransparency)
+                                       ? coder.decodeFloat(kTransparency)
+                                       : reflection.m_transparency;
+        if (!isAcceptableRect(rect) || !isAcceptableRect(padding.normalized()) ||
+            !acceptableAmount(amount) || !std::isfinite(transparency)) {
             coder.fail(Platform::KeyedUnarchiver::WrongKind,
                        QStringLiteral("The reflection's rectangle or amount is out of range"));
             return false;

@@ -22,7 +22,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Reflection"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectReflection"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectReflection-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectReflection-light");
+    }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;
     void unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;
@@ -49,7 +51,8 @@ public:
     static Platform::ObjectRef makeProxy();
     // The padded target: its size grown by (initial − current padding size), its origin moved
     // by (initial − current padding origin).
-    static QRectF accountForPadding(const QRectF& rect, const QRectF& initial, const QRectF& current);
+    static QRectF accountForPadding(const QRectF& rect, const QRectF& initial,
+                                    const QRectF& current);
 
     static void registerArchiveClass();
 

@@ -49,11 +49,13 @@ const Platform::PropertyTable& ShadowEffect::propertyTable() const {
             .add(kOffset, &ShadowEffect::shadowEffectOffset, &ShadowEffect::setShadowEffectOffset)
             .add(kMultiplier, &ShadowEffect::shadowEffectOffsetMultiplier,
                  &ShadowEffect::setShadowEffectOffsetMultiplier)
-            .add(kBlur, &ShadowEffect::shadowEffectBlurRadius, &ShadowEffect::setShadowEffectBlurRadius)
+            .add(kBlur, &ShadowEffect::shadowEffectBlurRadius,
+                 &ShadowEffect::setShadowEffectBlurRadius)
             .add(kColor, &ShadowEffect::effectColor, &ShadowEffect::setEffectColor)
             .add(kControl, &ShadowEffect::effectShadowControlShadow,
                  &ShadowEffect::setEffectShadowControlShadow)
-            .add(kOpacity, &ShadowEffect::shadowEffectOpacity, &ShadowEffect::setShadowEffectOpacity)
+            .add(kOpacity, &ShadowEffect::shadowEffectOpacity,
+                 &ShadowEffect::setShadowEffectOpacity)
             .addDependency(kOpacity, {kColor});
     return table;
 }
@@ -62,17 +64,22 @@ QStringList ShadowEffect::effectModifiableKeys() const {
     return {kOffset, kMultiplier, kBlur, kColor, kControl};
 }
 
-QString ShadowEffect::humanReadableName() const { return tr("Shadow"); }
+QString ShadowEffect::humanReadableName() const {
+    return tr("Shadow");
+}
 
 QString ShadowEffect::descriptionTooltip() const {
     return tr("Add a shadow effect to a side or around the entire image.");
 }
 
-QString ShadowEffect::actionableTooltip() const { return tr("Click to add or remove a shadow."); }
+QString ShadowEffect::actionableTooltip() const {
+    return tr("Click to add or remove a shadow.");
+}
 
 Platform::Shadow ShadowEffect::shadow() const {
-    return Platform::Shadow(QPointF(m_offset.width() * m_multiplier, m_offset.height() * m_multiplier),
-                            m_blur, m_color);
+    return Platform::Shadow(
+        QPointF(m_offset.width() * m_multiplier, m_offset.height() * m_multiplier), m_blur,
+        m_color);
 }
 
 QRectF ShadowEffect::shadowRect(const QRectF& base, const std::optional<Platform::Shadow>& previous,
@@ -122,8 +129,9 @@ std::shared_ptr<BaseEffect> ShadowEffect::copyEffect() const {
     copy->m_multiplier = m_multiplier;
     copy->m_blur = m_blur;
     copy->m_controlShadow = m_controlShadow;
-    copy->m_offset = m_controlShadow ? QSizeF(m_controlShadow->offset().x(), m_controlShadow->offset().y())
-                                     : m_offset;
+    copy->m_offset = m_controlShadow
+                         ? QSizeF(m_controlShadow->offset().x(), m_controlShadow->offset().y())
+                         : m_offset;
     return copy;
 }
 
@@ -201,7 +209,8 @@ void ShadowEffect::registerArchiveClass() {
     archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
         auto& effect = static_cast<ShadowEffect&>(object);
         const QRectF rect = coder.decodeRect(QStringLiteral("_targetRect"));
-        const int multiplier = coder.decodeInt(QStringLiteral("_shadowEffectOffsetMultiplierFloat"));
+        const int multiplier =
+            coder.decodeInt(QStringLiteral("_shadowEffectOffsetMultiplierFloat"));
         const QSizeF offset = coder.decodeSize(QStringLiteral("_shadowEffectOffset"));
         const float blur = coder.decodeFloat(QStringLiteral("_shadowEffectBlurRadius"));
         if (!isAcceptableRect(rect) || !isAcceptableLength(std::abs(double(multiplier))) ||
@@ -209,7 +218,8 @@ void ShadowEffect::registerArchiveClass() {
             !std::isfinite(offset.height()) || std::abs(offset.width()) > 1 ||
             std::abs(offset.height()) > 1) {
             coder.fail(Platform::KeyedUnarchiver::WrongKind,
-                       QStringLiteral("The shadow's rectangle, distance, blur or direction is out of range"));
+                       QStringLiteral(
+                           "The shadow's rectangle, distance, blur or direction is out of range"));
             return false;
         }
         effect.setTargetRect(rect);

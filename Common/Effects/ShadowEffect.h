@@ -27,7 +27,9 @@ public:
     QString actionableTooltip() const override;
     QString pemoTag() const override { return QStringLiteral("Shadow"); }
     QString previewIconName() const override { return QStringLiteral("editor-effectShadow"); }
-    QString lightSheetIconName() const override { return QStringLiteral("editor-effectShadow-light"); }
+    QString lightSheetIconName() const override {
+        return QStringLiteral("editor-effectShadow-light");
+    }
 
     void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;
     void unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override;

@@ -17,13 +17,17 @@ QString text(const char* source) {
 
 AuthenticationFlow& AuthenticationFlow::shared() {
     static auto* flow = new AuthenticationFlow(
-        [](const KRVSharingProfileRef& profile, KRVSharingAuthCompletion completion) -> std::shared_ptr<KRVSharingAuthFlow> {
+        [](const KRVSharingProfileRef& profile,
+           KRVSharingAuthCompletion completion) -> std::shared_ptr<KRVSharingAuthFlow> {
             OutputManager& outputs = OutputManager::sharedOutputManager();
-            KRVSharingPlugin* plugin =
-                outputs.pluginManager().pluginForIdentifier(outputs.identifierForProfileGuid(profile->guid));
-            return plugin ? plugin->authFlowWithCompletionHandler(profile, std::move(completion)) : nullptr;
+            KRVSharingPlugin* plugin = outputs.pluginManager().pluginForIdentifier(
+                outputs.identifierForProfileGuid(profile->guid));
+            return plugin ? plugin->authFlowWithCompletionHandler(profile, std::move(completion))
+                          : nullptr;
         },
-        [](const QString& guid) { return OutputManager::sharedOutputManager().nameForProfile(guid); });
+        [](const QString& guid) {
+            return OutputManager::sharedOutputManager().nameForProfile(guid);
+        });
     return *flow;
 }
 
@@ -72,13 +76,16 @@ void AuthenticationFlow::authFlowOnMainThreadWithProfile(const KRVSharingProfile
 }
 
 void AuthenticationFlow::showWaitingForAuthWindowWithProfile(const KRVSharingProfileRef& profile) {
-    WaitingWindowController::initWaitingWindowWithPanelBehavior(m_placement == Placement::CentredPanel);
+    WaitingWindowController::initWaitingWindowWithPanelBehavior(m_placement ==
+                                                                Placement::CentredPanel);
     WaitingWindowController* panel = WaitingWindowController::sharedWaitingWindow();
     if (!panel)
         return;
-    panel->headerText()->setText(text("Sign in required to share to %1").arg(m_nameOfProfile(profile->guid)));
-    panel->messageText()->setText(text("Please go to your browser window to finish signing into your account. If sign in "
-                                       "has failed or been denied, please cancel and try again."));
+    panel->headerText()->setText(
+        text("Sign in required to share to %1").arg(m_nameOfProfile(profile->guid)));
+    panel->messageText()->setText(
+        text("Please go to your browser window to finish signing into your account. If sign in "
+             "has failed or been denied, please cancel and try again."));
     panel->resizeWindowForLayout();
     if (m_placement == Placement::CentredPanel)
         panel->center();
@@ -94,7 +101,8 @@ void AuthenticationFlow::authenticationSucceededForProfileDict(const QVariantMap
     });
 }
 
-void AuthenticationFlow::authenticationFailedForProfile(const KRVSharingProfileRef&, const KRVSharingError&) {
+void AuthenticationFlow::authenticationFailedForProfile(const KRVSharingProfileRef&,
+                                                        const KRVSharingError&) {
     authenticationSucceededForProfileDict({});
 }
 
@@ -106,7 +114,8 @@ bool AuthenticationFlow::resumeAuthorizationFlowWithURL(const QUrl& url) {
             return false;
         // A page opened meanwhile neither ends the sign-in nor gets a sign-in of its own.
         const QString state = m_currentAuthFlow->state();
-        if (!state.isEmpty() && QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state)
+        if (!state.isEmpty() &&
+            QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state)
             return false;
         m_issuedStates.remove(state);
         flow = std::exchange(m_currentAuthFlow, nullptr);

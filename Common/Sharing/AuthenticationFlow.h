@@ -18,7 +18,8 @@ class AuthenticationFlow : public KRVSharingAuthDelegate {
 public:
     static constexpr int kCancelledCode = -3;
     enum class Placement { CentredPanel, TopRightWindow };
-    using FlowMaker = std::function<std::shared_ptr<KRVSharingAuthFlow>(const KRVSharingProfileRef&, KRVSharingAuthCompletion)>;
+    using FlowMaker = std::function<std::shared_ptr<KRVSharingAuthFlow>(const KRVSharingProfileRef&,
+                                                                        KRVSharingAuthCompletion)>;
     using NameOfProfile = std::function<QString(const QString& profileGuid)>;
 
     // The program's, over the process's outputs and their plug-ins.
@@ -27,9 +28,11 @@ public:
     void setPlacement(Placement placement) { m_placement = placement; }
 
     // Any thread.
-    void authenticationRequiredForProfile(const KRVSharingProfileRef& profile, KRVSharingAuthCompletion callback) override;
+    void authenticationRequiredForProfile(const KRVSharingProfileRef& profile,
+                                          KRVSharingAuthCompletion callback) override;
     void authenticationSucceededForProfileDict(const QVariantMap& profileDict) override;
-    void authenticationFailedForProfile(const KRVSharingProfileRef& profile, const KRVSharingError& error) override;
+    void authenticationFailedForProfile(const KRVSharingProfileRef& profile,
+                                        const KRVSharingError& error) override;
 
     // Main thread. The browser's redirect: it resumes the flow that waits, once, when it
     // brings back the flow's `state` (a flow without one takes any).

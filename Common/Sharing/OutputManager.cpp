@@ -14,8 +14,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QUuid>
@@ -28,11 +28,11 @@ struct DefaultOutput {
 };
 
 const DefaultOutput kDefaultOutputs[] = {
-    {"com.korvane.shareplugin.Plendor", false},    {"com.korvane.shareplugin.Melvaro", false},
+    {"com.korvane.shareplugin.Plendor", false},      {"com.korvane.shareplugin.Melvaro", false},
     {"com.korvane.shareplugin.MelvaroDrovel", true}, {"com.korvane.shareplugin.GoogleDrive", false},
-    {"com.korvane.shareplugin.YouTube", false},    {"com.korvane.shareplugin.Dropbox", false},
-    {"com.korvane.shareplugin.FTP", false},        {"com.korvane.shareplugin.FileSystem", false},
-    {"com.korvane.shareplugin.MSWord", false},     {"com.korvane.shareplugin.Slidewell", false},
+    {"com.korvane.shareplugin.YouTube", false},      {"com.korvane.shareplugin.Dropbox", false},
+    {"com.korvane.shareplugin.FTP", false},          {"com.korvane.shareplugin.FileSystem", false},
+    {"com.korvane.shareplugin.MSWord", false},       {"com.korvane.shareplugin.Slidewell", false},
     {"com.korvane.shareplugin.Email", false},
 };
 
@@ -46,8 +46,10 @@ OutputManager& OutputManager::sharedOutputManager() {
         options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
         options.pluginsFolder = pluginInstallPath();
         const QString key = QString::fromLatin1(Constants::restrictedOutputs);
-        options.restrictedOwn = Platform::UserDefaults::standardUserDefaults().stringArrayForKey(key);
-        options.restrictedShared = VistrelSharedUserDefaults::standardUserDefaults().stringArrayForKey(key);
+        options.restrictedOwn =
+            Platform::UserDefaults::standardUserDefaults().stringArrayForKey(key);
+        options.restrictedShared =
+            VistrelSharedUserDefaults::standardUserDefaults().stringArrayForKey(key);
         options.localisation = localisationOf(QLocale().uiLanguages());
         return new OutputManager(options);
     }();
@@ -55,15 +57,19 @@ OutputManager& OutputManager::sharedOutputManager() {
 }
 
 QString OutputManager::localisationOf(const QStringList& uiLanguages) {
-    const QString first = uiLanguages.isEmpty() ? QString() : uiLanguages.first().section(QLatin1Char('-'), 0, 0);
-    return first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX") ? QStringLiteral("en") : first;
+    const QString first =
+        uiLanguages.isEmpty() ? QString() : uiLanguages.first().section(QLatin1Char('-'), 0, 0);
+    return first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX")
+               ? QStringLiteral("en")
+               : first;
 }
 
 QString OutputManager::pluginInstallPath() {
     return QDir(Platform::Bundle::main().pluginsPath()).filePath(QStringLiteral("DefaultPlugins"));
 }
 
-QStringList OutputManager::defaultPluginsOrdered(const QString& localisation, const QStringList& restricted) {
+QStringList OutputManager::defaultPluginsOrdered(const QString& localisation,
+                                                 const QStringList& restricted) {
     QStringList identifiers;
     for (const DefaultOutput& output : kDefaultOutputs)
         if (!output.englishOnly || localisation == QLatin1String("en"))
@@ -73,13 +79,16 @@ QStringList OutputManager::defaultPluginsOrdered(const QString& localisation, co
     return identifiers;
 }
 
-OutputManager::OutputManager(Options options) : m_options(std::move(options)), m_plugins(m_options.pluginsFolder) {
+OutputManager::OutputManager(Options options)
+    : m_options(std::move(options)), m_plugins(m_options.pluginsFolder) {
     const bool convert = QFileInfo(profilesFolder()).isFile();
     QByteArray earlier;
     if (QFile file(profilesFolder()); convert && file.open(QIODevice::ReadOnly))
         earlier = file.readAll();
     if (convert && !setAsideEarlierList())
-        Platform::log(QStringLiteral("The earlier output list %@ stays in the way; no outputs are kept"), profilesFolder());
+        Platform::log(
+            QStringLiteral("The earlier output list %@ stays in the way; no outputs are kept"),
+            profilesFolder());
     QDir().mkpath(profilesFolder());
     m_profiles.setSettingsPathOnDisk(profilesFolder());
     m_plugins.loadAllBundles();
@@ -89,10 +98,12 @@ OutputManager::OutputManager(Options options) : m_options(std::move(options)), m
 }
 
 bool OutputManager::setAsideEarlierList() {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = profilesFolder() + QStringLiteral(".standin-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = profilesFolder() + QStringLiteral(".standin-") + stamp + QStringLiteral("-%1").arg(n);
+        aside =
+            profilesFolder() + QStringLiteral(".standin-") + stamp + QStringLiteral("-%1").arg(n);
     return QFile::rename(profilesFolder(), aside);
 }
 
@@ -115,13 +126,15 @@ void OutputManager::convertEarlierList(const QByteArray& data) {
         profile.settings = map.value(QStringLiteral("profile")).toMap();
         profile.settings.remove(QStringLiteral("pluginIdentifier"));
         const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(identifier);
-        m_profiles.setProfile(profile, identifier, plugin ? plugin->secretSettingKeys() : QStringList());
+        m_profiles.setProfile(profile, identifier,
+                              plugin ? plugin->secretSettingKeys() : QStringList());
         ProfileButtonModel button;
         button.buttonName = map.value(QStringLiteral("buttonName")).toString();
         button.profileGuid = profile.guid;
         if (map.contains(QStringLiteral("hotkeyCode")))
-            button.hotkeyCombo = Platform::Display::KeyCombo{map.value(QStringLiteral("hotkeyCode")).toLongLong(),
-                                                             map.value(QStringLiteral("hotkeyFlags")).toULongLong()};
+            button.hotkeyCombo =
+                Platform::Display::KeyCombo{map.value(QStringLiteral("hotkeyCode")).toLongLong(),
+                                            map.value(QStringLiteral("hotkeyFlags")).toULongLong()};
         buttons << button;
     }
     m_profiles.saveProfiles();
@@ -156,8 +169,9 @@ void OutputManager::loadProfileNames() {
             m_buttons = *read;
         } else {
             // Kept aside for a person to look at; the next save starts afresh.
-            Platform::log(QStringLiteral("The outputs in %@ cannot be read (%@); the list starts empty"),
-                          file.fileName(), reason);
+            Platform::log(
+                QStringLiteral("The outputs in %@ cannot be read (%@); the list starts empty"),
+                file.fileName(), reason);
             Platform::FileSystem::moveAsideDamaged(file.fileName());
         }
     }
@@ -169,9 +183,9 @@ void OutputManager::addOrphanedProfiles() {
     QMutexLocker lock(&m_mutex);
     m_profiles.loadProfiles();
     for (const auto& profile : m_profiles.allProfiles()) {
-        const bool hasButton = std::any_of(m_buttons.cbegin(), m_buttons.cend(), [&](const ProfileButtonModel& button) {
-            return button.profileGuid == profile->guid;
-        });
+        const bool hasButton = std::any_of(
+            m_buttons.cbegin(), m_buttons.cend(),
+            [&](const ProfileButtonModel& button) { return button.profileGuid == profile->guid; });
         if (hasButton)
             continue;
         ProfileButtonModel button;
@@ -187,7 +201,8 @@ void OutputManager::addOrphanedProfiles() {
 void OutputManager::removeRestrictedPlugins() {
     QMutexLocker lock(&m_mutex);
     m_buttons.removeIf([&](const ProfileButtonModel& button) {
-        return m_options.restrictedShared.contains(m_profiles.identifierForProfileGuid(button.profileGuid));
+        return m_options.restrictedShared.contains(
+            m_profiles.identifierForProfileGuid(button.profileGuid));
     });
 }
 
@@ -195,9 +210,11 @@ void OutputManager::setupOutputPlugins() {
     {
         QMutexLocker lock(&m_mutex);
         if (!m_profiles.loadProfiles()) {
-            for (const QString& identifier : defaultPluginsOrdered(m_options.localisation, m_options.restrictedOwn))
+            for (const QString& identifier :
+                 defaultPluginsOrdered(m_options.localisation, m_options.restrictedOwn))
                 if (m_plugins.pluginForIdentifier(identifier))
-                    addOutputLocked(m_plugins.pluginNameForIdentifier(identifier), identifier, true);
+                    addOutputLocked(m_plugins.pluginNameForIdentifier(identifier), identifier,
+                                    true);
         }
     }
     cleanUpDeadProfiles();
@@ -209,7 +226,8 @@ void OutputManager::cleanUpDeadProfiles() {
     for (const ProfileButtonModel& button : buttons) {
         if (!m_profiles.identifierForProfileGuid(button.profileGuid).isEmpty())
             continue;
-        m_buttons.removeIf([&](const ProfileButtonModel& b) { return b.profileGuid == button.profileGuid; });
+        m_buttons.removeIf(
+            [&](const ProfileButtonModel& b) { return b.profileGuid == button.profileGuid; });
         saveLocked();
         m_profiles.removeProfileWithProfileGuid(button.profileGuid);
         m_profiles.saveProfiles();
@@ -221,7 +239,8 @@ QList<ProfileButtonModel> OutputManager::allButtons() const {
     return m_buttons;
 }
 
-std::optional<ProfileButtonModel> OutputManager::buttonForIdentifier(const QString& profileGuid) const {
+std::optional<ProfileButtonModel>
+OutputManager::buttonForIdentifier(const QString& profileGuid) const {
     QMutexLocker lock(&m_mutex);
     for (const ProfileButtonModel& button : m_buttons)
         if (button.profileGuid == profileGuid)
@@ -229,7 +248,8 @@ std::optional<ProfileButtonModel> OutputManager::buttonForIdentifier(const QStri
     return std::nullopt;
 }
 
-std::optional<ProfileButtonModel> OutputManager::getLegacyButtonArrayObjectAtIndex(int index) const {
+std::optional<ProfileButtonModel>
+OutputManager::getLegacyButtonArrayObjectAtIndex(int index) const {
     QMutexLocker lock(&m_mutex);
     if (index < 0 || index >= m_buttons.size())
         return std::nullopt;
@@ -245,19 +265,22 @@ bool OutputManager::moveLegacyButtonArrayObjectFromIndex(int from, int to) {
     return true;
 }
 
-QString OutputManager::addOutputWithName(const QString& name, const QString& pluginIdentifier, bool addToEnd) {
+QString OutputManager::addOutputWithName(const QString& name, const QString& pluginIdentifier,
+                                         bool addToEnd) {
     QString guid;
     {
         QMutexLocker lock(&m_mutex);
         guid = addOutputLocked(name, pluginIdentifier, addToEnd);
     }
     if (!guid.isEmpty())
-        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kProfileAddedNotification), nullptr,
-                                                           {{QStringLiteral("profileGuid"), guid}});
+        Platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kProfileAddedNotification), nullptr,
+            {{QStringLiteral("profileGuid"), guid}});
     return guid;
 }
 
-QString OutputManager::addOutputLocked(const QString& name, const QString& pluginIdentifier, bool addToEnd) {
+QString OutputManager::addOutputLocked(const QString& name, const QString& pluginIdentifier,
+                                       bool addToEnd) {
     KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(pluginIdentifier);
     if (!plugin)
         return {};
@@ -283,13 +306,15 @@ void OutputManager::removeProfileWithGuid(const QString& profileGuid) {
         return;
     {
         QMutexLocker lock(&m_mutex);
-        m_buttons.removeIf([&](const ProfileButtonModel& button) { return button.profileGuid == profileGuid; });
+        m_buttons.removeIf(
+            [&](const ProfileButtonModel& button) { return button.profileGuid == profileGuid; });
         saveLocked();
         m_profiles.removeProfileWithProfileGuid(profileGuid);
         m_profiles.saveProfiles();
     }
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kProfileRemovedNotification), nullptr,
-                                                       {{QStringLiteral("profileGuid"), profileGuid}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kProfileRemovedNotification), nullptr,
+        {{QStringLiteral("profileGuid"), profileGuid}});
 }
 
 bool OutputManager::setButtonName(const QString& profileGuid, const QString& name) {
@@ -302,7 +327,8 @@ bool OutputManager::setButtonName(const QString& profileGuid, const QString& nam
     return false;
 }
 
-bool OutputManager::setHotkey(const QString& profileGuid, const std::optional<Platform::Display::KeyCombo>& combo) {
+bool OutputManager::setHotkey(const QString& profileGuid,
+                              const std::optional<Platform::Display::KeyCombo>& combo) {
     QMutexLocker lock(&m_mutex);
     for (ProfileButtonModel& button : m_buttons)
         if (button.profileGuid == profileGuid) {
@@ -358,7 +384,8 @@ QString OutputManager::pluginNameForIdentifier(const QString& identifier) const 
     return m_plugins.pluginNameForIdentifier(identifier);
 }
 
-bool OutputManager::pluginIdentifierSupportsUTIType(const QString& pluginIdentifier, const QString& type) const {
+bool OutputManager::pluginIdentifierSupportsUTIType(const QString& pluginIdentifier,
+                                                    const QString& type) const {
     const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(pluginIdentifier);
     if (!plugin)
         return false;
@@ -368,11 +395,13 @@ bool OutputManager::pluginIdentifierSupportsUTIType(const QString& pluginIdentif
     return false;
 }
 
-bool OutputManager::profileGuidSupportsUTIType(const QString& profileGuid, const QString& type) const {
+bool OutputManager::profileGuidSupportsUTIType(const QString& profileGuid,
+                                               const QString& type) const {
     return pluginIdentifierSupportsUTIType(identifierForProfileGuid(profileGuid), type);
 }
 
 QString OutputManager::pluginDescriptionForProfileGuid(const QString& profileGuid) const {
-    const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(identifierForProfileGuid(profileGuid));
+    const KRVSharingPlugin* plugin =
+        m_plugins.pluginForIdentifier(identifierForProfileGuid(profileGuid));
     return plugin ? plugin->humanReadableDescription() : QString();
 }

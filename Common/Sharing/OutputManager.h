@@ -26,7 +26,9 @@ public:
     static constexpr const char* kPluginPrefix = "com.korvane.shareplugin.";
     // The video platform's output: one at most, set up through its account.
     static constexpr const char* kDrovelPluginIdentifier = "com.korvane.shareplugin.MelvaroDrovel";
-    static bool isDrovelPlugin(const QString& identifier) { return identifier == QLatin1String(kDrovelPluginIdentifier); }
+    static bool isDrovelPlugin(const QString& identifier) {
+        return identifier == QLatin1String(kDrovelPluginIdentifier);
+    }
 
     struct Options {
         QString groupFolder;   // holds ShareButtonInfo and PlugInProfiles/
@@ -44,7 +46,8 @@ public:
 
     static QString pluginInstallPath();
     // The default outputs' plug-ins in the order they are made, without restricted ones.
-    static QStringList defaultPluginsOrdered(const QString& localisation, const QStringList& restricted);
+    static QStringList defaultPluginsOrdered(const QString& localisation,
+                                             const QStringList& restricted);
     // The language the program shows, from the desktop's preferred languages: the C locale's
     // texts are the English ones.
     static QString localisationOf(const QStringList& uiLanguages);
@@ -59,10 +62,12 @@ public:
     bool moveLegacyButtonArrayObjectFromIndex(int from, int to);
     // A new output with the plug-in's default profile; saved. Empty when the plug-in is
     // not loaded.
-    QString addOutputWithName(const QString& name, const QString& pluginIdentifier, bool addToEnd = true);
+    QString addOutputWithName(const QString& name, const QString& pluginIdentifier,
+                              bool addToEnd = true);
     void removeProfileWithGuid(const QString& profileGuid);
     bool setButtonName(const QString& profileGuid, const QString& name);
-    bool setHotkey(const QString& profileGuid, const std::optional<Platform::Display::KeyCombo>& combo);
+    bool setHotkey(const QString& profileGuid,
+                   const std::optional<Platform::Display::KeyCombo>& combo);
     QString nameForProfile(const QString& profileGuid) const;
     QImage iconForProfile(const QString& profileGuid);
     QImage iconForBundleId(const QString& pluginIdentifier) const;
@@ -73,7 +78,8 @@ public:
     void cleanUpDeadProfiles();
 
     QString identifierForProfileGuid(const QString& profileGuid) const;
-    bool pluginIdentifierSupportsUTIType(const QString& pluginIdentifier, const QString& type) const;
+    bool pluginIdentifierSupportsUTIType(const QString& pluginIdentifier,
+                                         const QString& type) const;
     bool profileGuidSupportsUTIType(const QString& profileGuid, const QString& type) const;
     QString pluginDescriptionForProfileGuid(const QString& profileGuid) const;
     QStringList allPluginIdentifiers() const { return m_plugins.allPluginIdentifiers(); }

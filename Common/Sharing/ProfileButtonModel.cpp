@@ -19,7 +19,9 @@ const QString kHotkeyKey = QStringLiteral("hotkeyKey");
 class ArchivedButton : public Platform::Object {
 public:
     ProfileButtonModel button;
-    QString className() const override { return QString::fromLatin1(ProfileButtonModel::kClassName); }
+    QString className() const override {
+        return QString::fromLatin1(ProfileButtonModel::kClassName);
+    }
 };
 
 bool isText(const QVariant& value) {
@@ -53,8 +55,9 @@ void registerClasses() {
             coder.encodeObject(button.buttonName, kNameKey);
             coder.encodeObject(button.profileGuid, kGuidKey);
             if (button.hotkeyCombo)
-                coder.encodeObject(Platform::toVariant(std::make_shared<ArchivedKeyCombo>(*button.hotkeyCombo)),
-                                   kHotkeyKey);
+                coder.encodeObject(
+                    Platform::toVariant(std::make_shared<ArchivedKeyCombo>(*button.hotkeyCombo)),
+                    kHotkeyKey);
         };
         Platform::ArchiveClassRegistry::registerClass(archiveClass);
         return true;
@@ -67,7 +70,8 @@ void registerClasses() {
 QString ProfileButtonModel::tooltip(const QString& pluginDescription) const {
     if (pluginDescription.isEmpty())
         return buttonName;
-    return buttonName + QCoreApplication::translate("ProfileButtonModel", " - %1").arg(pluginDescription);
+    return buttonName +
+           QCoreApplication::translate("ProfileButtonModel", " - %1").arg(pluginDescription);
 }
 
 namespace ProfileButtonArchive {

@@ -10,8 +10,10 @@ struct Share {
     KRVSharingCaptureInfoRef captureInfo;
     std::shared_ptr<KRVSharingShareHandler> shareHandler;
 
-    static std::shared_ptr<Share> shareWithCapture(KRVSharingCaptureInfoRef captureInfo, KRVSharingProfileRef profile,
-                                                   std::shared_ptr<KRVSharingShareHandler> handler) {
-        return std::make_shared<Share>(Share{std::move(profile), std::move(captureInfo), std::move(handler)});
+    static std::shared_ptr<Share>
+    shareWithCapture(KRVSharingCaptureInfoRef captureInfo, KRVSharingProfileRef profile,
+                     std::shared_ptr<KRVSharingShareHandler> handler) {
+        return std::make_shared<Share>(
+            Share{std::move(profile), std::move(captureInfo), std::move(handler)});
     }
 };

@@ -8,10 +8,10 @@
 #include "Platform/Desktop/Workspace.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -53,7 +53,8 @@ KRVSharingProfileRef SharingManager::getProfileForGuid(const QString& profileGui
     return m_outputs.profileManager().profileForGuid(profileGuid);
 }
 
-QString SharingManager::shareToShareGuid(const QString& profileGuid, const QString& path, const QRectF& frame) {
+QString SharingManager::shareToShareGuid(const QString& profileGuid, const QString& path,
+                                         const QRectF& frame) {
     const std::optional<KRVSharingCaptureInfo> prepared = captureInfoForSharing(path);
     if (prepared && prepared->fileURL.isEmpty())
         return {}; // the capture stands for a file that could not be made
@@ -75,10 +76,12 @@ QString SharingManager::shareToShareGuid(const QString& profileGuid, const QStri
         return {};
     }
     if (!m_outputs.pluginManager().pluginForIdentifier(identifier)) {
-        Platform::log(QStringLiteral("No share to output %@: its plug-in %@ is not loaded"), profileGuid, identifier);
+        Platform::log(QStringLiteral("No share to output %@: its plug-in %@ is not loaded"),
+                      profileGuid, identifier);
         return {};
     }
-    share(Share::shareWithCapture(info, profile, m_outputs.pluginManager().shareHandlerForIdentifier(identifier)));
+    share(Share::shareWithCapture(info, profile,
+                                  m_outputs.pluginManager().shareHandlerForIdentifier(identifier)));
     return info->guid;
 }
 
@@ -90,12 +93,14 @@ void SharingManager::share(const std::shared_ptr<Share>& share) {
     }
     if (!share->shareHandler) {
         // Nothing would ever end it: it fails now instead of staying in progress for good.
-        shareFailed(share->profile, share->captureInfo, {text("Unable to share"), QString(), QString(), QString()});
+        shareFailed(share->profile, share->captureInfo,
+                    {text("Unable to share"), QString(), QString(), QString()});
         return;
     }
     ++m_inFlight;
     QThreadPool::globalInstance()->start([this, share] {
-        share->shareHandler->shareCaptureWithAuthDelegate(share->captureInfo, this, m_authDelegate.load(), share->profile);
+        share->shareHandler->shareCaptureWithAuthDelegate(share->captureInfo, this,
+                                                          m_authDelegate.load(), share->profile);
         --m_inFlight;
     });
 }
@@ -148,7 +153,8 @@ void SharingManager::cancelAllShares() {
             share->shareHandler->cancelShare(share->captureInfo->guid);
 }
 
-void SharingManager::ended(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef& captureInfo) {
+void SharingManager::ended(const KRVSharingProfileRef&,
+                           const KRVSharingCaptureInfoRef& captureInfo) {
     {
         QMutexLocker lock(&m_mutex);
         m_uploadsInProgress.remove(captureInfo->guid);
@@ -176,7 +182,8 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     QString counted = identifier;
     counted.remove(QLatin1String(OutputManager::kPluginPrefix));
     DataCollector::sharedDataCollector().incrementKey(counted, QStringLiteral("Sharing"));
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"), QStringLiteral("Engagement Metric"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"),
+                                                      QStringLiteral("Engagement Metric"));
     // The person hears of it at once; the record (whose thumbnail decodes the file) and the
     // profile are written before the share counts as ended, so that a quit waiting for the
     // shares in progress cannot cut them off.
@@ -185,17 +192,21 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     ShareHistoryArchiver archiver = historyArchiver();
     ShareHistoryThumbnailManager(archiver.folder()).snapshotThumbnailForItemModel(item);
     if (!archiver.archiveShareHistoryItemModel(item))
-        Platform::log(QStringLiteral("The share to %@ could not be added to the history"), profile->guid);
+        Platform::log(QStringLiteral("The share to %@ could not be added to the history"),
+                      profile->guid);
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
 }
 
-ShareHistoryItemModel SharingManager::historyItemWithProfile(const KRVSharingProfileRef& profile,
-                                                            const KRVSharingCaptureInfoRef& captureInfo) {
+ShareHistoryItemModel
+SharingManager::historyItemWithProfile(const KRVSharingProfileRef& profile,
+                                       const KRVSharingCaptureInfoRef& captureInfo) {
     return ShareHistoryItemModel::itemWithShareDestinationName(
-        m_outputs.nameForProfile(profile->guid), QUrl::fromLocalFile(captureInfo->fileURL).toString(),
-        captureInfo->uploadURL, QDateTime::currentDateTimeUtc(), captureInfo->guid, m_outputs.iconForProfile(profile->guid));
+        m_outputs.nameForProfile(profile->guid),
+        QUrl::fromLocalFile(captureInfo->fileURL).toString(), captureInfo->uploadURL,
+        QDateTime::currentDateTimeUtc(), captureInfo->guid,
+        m_outputs.iconForProfile(profile->guid));
 }
 
 QString SharingManager::failureMessage(const KRVSharingError& error) {
@@ -210,16 +221,19 @@ QString SharingManager::failureTitle(const KRVSharingError& error) {
     return error.description.isEmpty() ? text("Unable to share") : error.description;
 }
 
-void SharingManager::shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
+void SharingManager::shareFailed(const KRVSharingProfileRef& profile,
+                                 const KRVSharingCaptureInfoRef& captureInfo,
                                  const KRVSharingError& error) {
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
-    Platform::log(QStringLiteral("A share to %@ failed: %@ (%@)"), profile->guid, failureTitle(error), failureMessage(error));
+    Platform::log(QStringLiteral("A share to %@ failed: %@ (%@)"), profile->guid,
+                  failureTitle(error), failureMessage(error));
     announceFailureMessage(failureMessage(error), failureTitle(error), error.redirect, profile);
 }
 
-void SharingManager::shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) {
+void SharingManager::shareCancelled(const KRVSharingProfileRef& profile,
+                                    const KRVSharingCaptureInfoRef& captureInfo) {
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
@@ -230,34 +244,40 @@ void SharingManager::announceProgress(float, const KRVSharingProfileRef&) {}
 
 void SharingManager::announceCancelForProfile(const KRVSharingProfileRef&) {}
 
-void SharingManager::announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
-                                               const QString&, const KRVSharingCaptureInfoRef& captureInfo) {
-    deliverNotification(profileTitle, message.value_or(QString()), captureInfo ? captureInfo->uploadURL : QString());
+void SharingManager::announceCompletionMessage(const std::optional<QString>& message,
+                                               const QString& profileTitle, const QString&,
+                                               const KRVSharingCaptureInfoRef& captureInfo) {
+    deliverNotification(profileTitle, message.value_or(QString()),
+                        captureInfo ? captureInfo->uploadURL : QString());
 }
 
-void SharingManager::announceFailureMessage(const QString& message, const QString& title, const QString&,
-                                            const KRVSharingProfileRef&) {
+void SharingManager::announceFailureMessage(const QString& message, const QString& title,
+                                            const QString&, const KRVSharingProfileRef&) {
     deliverNotification(title, message, QString());
 }
 
-void SharingManager::deliverNotification(const QString& title, const QString& body, const QString& address) {
+void SharingManager::deliverNotification(const QString& title, const QString& body,
+                                         const QString& address) {
     // The notification server is reached from the main thread, where its replies arrive.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(m_alive), title, body, address] {
-        if (alive.expired())
-            return;
-        if (!m_notifications)
-            m_notifications = new Platform::UserNotifications(Platform::Bundle::main().name());
-        Platform::UserNotifications::Notification notification;
-        notification.title = title;
-        notification.body = body;
-        if (!address.isEmpty())
-            notification.actions << qMakePair(QString::fromLatin1(Platform::UserNotifications::kDefaultAction),
-                                              text("Open"));
-        m_notifications->deliver(notification, [address](const QString& key) {
-            if (key == QLatin1String(Platform::UserNotifications::kDefaultAction) && !address.isEmpty())
-                openShareAddress(address);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = std::weak_ptr<int>(m_alive), title, body, address] {
+            if (alive.expired())
+                return;
+            if (!m_notifications)
+                m_notifications = new Platform::UserNotifications(Platform::Bundle::main().name());
+            Platform::UserNotifications::Notification notification;
+            notification.title = title;
+            notification.body = body;
+            if (!address.isEmpty())
+                notification.actions << qMakePair(
+                    QString::fromLatin1(Platform::UserNotifications::kDefaultAction), text("Open"));
+            m_notifications->deliver(notification, [address](const QString& key) {
+                if (key == QLatin1String(Platform::UserNotifications::kDefaultAction) &&
+                    !address.isEmpty())
+                    openShareAddress(address);
+            });
         });
-    });
 }
 
 bool SharingManager::isSafeToOpen(const QString& address) {
@@ -307,7 +327,8 @@ QList<SystemShareService> SharingManager::systemSharesForURL(const QString& path
     QList<SystemShareService> services = m_services->servicesForFile(path);
     if (isAnimatedGIF(path))
         services.removeIf([](const SystemShareService& service) {
-            return service.title == QLatin1String("Facebook") || service.title == QLatin1String("Notes");
+            return service.title == QLatin1String("Facebook") ||
+                   service.title == QLatin1String("Notes");
         });
     return services;
 }
@@ -335,7 +356,8 @@ QList<ShareMenuEntry> SharingManager::shareMenuForMultiSelection() const {
     return emptyShareMenuWithMessage(text("Not available for multiple selections"));
 }
 
-QList<ShareMenuEntry> SharingManager::shareMenuForItemWithFileURL(const QString& path, QString type) const {
+QList<ShareMenuEntry> SharingManager::shareMenuForItemWithFileURL(const QString& path,
+                                                                  QString type) const {
     if (type.isEmpty())
         type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
     QList<ShareMenuEntry> menu;
@@ -349,7 +371,8 @@ QList<ShareMenuEntry> SharingManager::shareMenuForItemWithFileURL(const QString&
         entry.title = button.buttonName;
         entry.image = const_cast<OutputManager&>(m_outputs).iconForProfile(button.profileGuid);
         if (!entry.image.isNull())
-            entry.image = entry.image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            entry.image =
+                entry.image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         entry.profileGuid = button.profileGuid;
         entry.filePath = path;
         menu << entry;

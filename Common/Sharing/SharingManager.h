@@ -64,7 +64,8 @@ public:
 
     // Starts a share of `path` to the output; returns at once. The capture's guid, empty
     // when nothing was started (no file, unknown output).
-    QString shareToShareGuid(const QString& profileGuid, const QString& path, const QRectF& frame = {});
+    QString shareToShareGuid(const QString& profileGuid, const QString& path,
+                             const QRectF& frame = {});
     void shareToServiceTitle(const QString& title, const QString& path);
     virtual void share(const std::shared_ptr<Share>& share);
     bool isSharing() const;
@@ -105,18 +106,23 @@ public:
     bool shareUpdateProgress(float progress, const KRVSharingProfileRef& profile,
                              const KRVSharingCaptureInfoRef& captureInfo, qint64 bytesSent,
                              qint64 totalSize) override;
-    void shareCompletedSuccessfully(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
+    void shareCompletedSuccessfully(const KRVSharingProfileRef& profile,
+                                    const KRVSharingCaptureInfoRef& captureInfo,
                                     const std::optional<QString>& message) override;
-    void shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
+    void shareFailed(const KRVSharingProfileRef& profile,
+                     const KRVSharingCaptureInfoRef& captureInfo,
                      const KRVSharingError& error) override;
-    void shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) override;
+    void shareCancelled(const KRVSharingProfileRef& profile,
+                        const KRVSharingCaptureInfoRef& captureInfo) override;
 
     OutputManager& outputs() { return m_outputs; }
     // The history record of a share that ended well: the output's name and icon, the file,
     // the address, now.
     ShareHistoryItemModel historyItemWithProfile(const KRVSharingProfileRef& profile,
                                                  const KRVSharingCaptureInfoRef& captureInfo);
-    ShareHistoryArchiver historyArchiver() const { return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder()); }
+    ShareHistoryArchiver historyArchiver() const {
+        return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder());
+    }
 
 protected:
     // The capture a file stands for; none shares the file as it is, one without a file
@@ -127,9 +133,11 @@ protected:
     virtual void finishShare(const QString& captureGuid);
     virtual void announceProgress(float progress, const KRVSharingProfileRef& profile);
     virtual void announceCancelForProfile(const KRVSharingProfileRef& profile);
-    virtual void announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
-                                           const QString& profileGuid, const KRVSharingCaptureInfoRef& captureInfo);
-    virtual void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+    virtual void announceCompletionMessage(const std::optional<QString>& message,
+                                           const QString& profileTitle, const QString& profileGuid,
+                                           const KRVSharingCaptureInfoRef& captureInfo);
+    virtual void announceFailureMessage(const QString& message, const QString& title,
+                                        const QString& redirect,
                                         const KRVSharingProfileRef& profile);
     virtual void openVistrelMoreButton() {}
     virtual void saveCurrentSharingProfile() {}

@@ -27,18 +27,23 @@ constexpr quint32 kControlShift = StoredModifier::kControl | StoredModifier::kSh
 
 // The observed key-code keys come in this order.
 constexpr ModeRow kModes[] = {
-    {1, "Window", keySharedPref_WindowPickerHotkeyCode, keySharedPref_WindowPickerHotkeyFlags, KeyCodes::kMKeyCode},
-    {5, "All-in-one", keySharedPref_CaptureHotkeyCode, keySharedPref_CaptureHotkeyFlags, KeyCodes::kCKeyCode},
+    {1, "Window", keySharedPref_WindowPickerHotkeyCode, keySharedPref_WindowPickerHotkeyFlags,
+     KeyCodes::kMKeyCode},
+    {5, "All-in-one", keySharedPref_CaptureHotkeyCode, keySharedPref_CaptureHotkeyFlags,
+     KeyCodes::kCKeyCode},
     {11, "OneClick All-in-one", keySharedPref_AllInOneHotkeyCode, keySharedPref_AllInOneHotkeyFlags,
      KeyCodes::kOKeyCode},
-    {0, "Image", keySharedPref_ImageHotkeyCode, keySharedPref_ImageHotkeyFlags, KeyCodes::kSKeyCode},
-    {2, "Video", keySharedPref_VideoHotkeyCode, keySharedPref_VideoHotkeyFlags, KeyCodes::kVKeyCode},
+    {0, "Image", keySharedPref_ImageHotkeyCode, keySharedPref_ImageHotkeyFlags,
+     KeyCodes::kSKeyCode},
+    {2, "Video", keySharedPref_VideoHotkeyCode, keySharedPref_VideoHotkeyFlags,
+     KeyCodes::kVKeyCode},
     {1000, "Start/Pause/Resume", keySharedPref_StartPauseRecordingHotkeyCode,
      keySharedPref_StartPauseRecordingHotkeyFlags, KeyCodes::kSpaceKeyCode},
     {4, "Menu", keySharedPref_MenuHotkeyCode, keySharedPref_MenuHotkeyFlags, KeyCodes::kEKeyCode},
-    {6, "Web Page Paste", keySharedPref_WebPagePasteCode, keySharedPref_WebPagePasteFlags, KeyCodes::kVKeyCode},
-    {10, "Repeat Last Capture", keySharedPref_RepeatLastCaptureCode, keySharedPref_RepeatLastCaptureFlags,
-     KeyCodes::kRKeyCode},
+    {6, "Web Page Paste", keySharedPref_WebPagePasteCode, keySharedPref_WebPagePasteFlags,
+     KeyCodes::kVKeyCode},
+    {10, "Repeat Last Capture", keySharedPref_RepeatLastCaptureCode,
+     keySharedPref_RepeatLastCaptureFlags, KeyCodes::kRKeyCode},
     {999, nullptr, keySharedPref_ToggleWebcamHotkeyCode, keySharedPref_ToggleWebcamHotkeyFlags, -1},
 };
 constexpr int kObservedModes = 9;
@@ -152,17 +157,21 @@ bool HotkeyManager::storeKeyCombo(const KeyCombo& combo, quint32 mode) {
     return true;
 }
 
-void HotkeyManager::displayConflictMessageForKeyCombo(const KeyCombo& combo, const QString& errorMode) const {
+void HotkeyManager::displayConflictMessageForKeyCombo(const KeyCombo& combo,
+                                                      const QString& errorMode) const {
     const QString table = QStringLiteral("Common");
     const QString readable = StringForFieldFlags(fieldFlagsFromStored(combo.flags)) +
                              HumanStringForKeyCode(combo.keyCode);
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
-    alert.messageText = Platform::format(Platform::tr(table, QStringLiteral("Keyboard shortcut %@ is unavailable")),
-                                         StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
+    alert.messageText =
+        Platform::format(Platform::tr(table, QStringLiteral("Keyboard shortcut %@ is unavailable")),
+                         StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode));
     alert.informativeText = Platform::format(
-        Platform::tr(table, QStringLiteral("\u201c%@\u201d is assigned for \u201c%@\u201d capture. Select another "
-                                           "keyboard shortcut.")),
+        Platform::tr(
+            table,
+            QStringLiteral("\u201c%@\u201d is assigned for \u201c%@\u201d capture. Select another "
+                           "keyboard shortcut.")),
         readable, errorMode);
     alert.buttons = {Platform::tr(table, QStringLiteral("OK"))};
     alert.runModal();
@@ -170,8 +179,9 @@ void HotkeyManager::displayConflictMessageForKeyCombo(const KeyCombo& combo, con
 
 bool HotkeyManager::storeAndNotifyHotKey(const KeyCombo& combo, quint32 mode) {
     const bool stored = storeKeyCombo(combo, mode);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNewCaptureHotkeyNotification), this,
-                                                       {{QString::fromLatin1(kHotkeyCaptureModeKey), mode}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kNewCaptureHotkeyNotification), this,
+        {{QString::fromLatin1(kHotkeyCaptureModeKey), mode}});
     return stored;
 }
 
@@ -199,13 +209,15 @@ bool HotkeyManager::registerHotkey(const KeyCombo& combo, quint32 mode) {
                 },
                 &error);
             if (!registered && error.code != Platform::Display::kNoDisplay)
-                Platform::log(QStringLiteral("The hot key %@ for capture mode %d was not registered: %@"),
-                              StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode), mode,
-                              error.message);
+                Platform::log(
+                    QStringLiteral("The hot key %@ for capture mode %d was not registered: %@"),
+                    StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode), mode,
+                    error.message);
         }
     }
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNewCaptureHotkeyNotification), this,
-                                                       {{QString::fromLatin1(kHotkeyCaptureModeKey), mode}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kNewCaptureHotkeyNotification), this,
+        {{QString::fromLatin1(kHotkeyCaptureModeKey), mode}});
     return registered;
 }
 
@@ -217,11 +229,13 @@ QString HotkeyManager::readableKeyComboForCaptureMode(quint32 mode) const {
     const KeyCombo combo = storedKeyComboForCaptureMode(mode);
     if (!combo.isValidHotKey())
         return {};
-    return StringForFieldFlags(fieldFlagsFromStored(combo.flags)) + HumanStringForKeyCode(combo.keyCode);
+    return StringForFieldFlags(fieldFlagsFromStored(combo.flags)) +
+           HumanStringForKeyCode(combo.keyCode);
 }
 
 HotkeyObserver::HotkeyObserver(ObservationBlock block, Platform::UserDefaults* store)
-    : m_store(store ? *store : VistrelSharedUserDefaults::standardUserDefaults()), m_block(std::move(block)) {}
+    : m_store(store ? *store : VistrelSharedUserDefaults::standardUserDefaults()),
+      m_block(std::move(block)) {}
 
 HotkeyObserver::~HotkeyObserver() {
     m_tokens.clear();
@@ -231,18 +245,19 @@ HotkeyObserver::~HotkeyObserver() {
 void HotkeyObserver::beginMakingObservations() {
     m_tokens.clear();
     for (const QString& key : keysWeAreObserving()) {
-        m_tokens.push_back(m_store.addObserver(key, [this](const Platform::UserDefaults::Change& change) {
-            if (m_block)
-                m_block(change.key);
-        }));
+        m_tokens.push_back(
+            m_store.addObserver(key, [this](const Platform::UserDefaults::Change& change) {
+                if (m_block)
+                    m_block(change.key);
+            }));
         // The other program's store writes its changes as one file, and this store reads
         // them as one: when only the modifiers of a combination changed there, the key code
         // did not change here and would wake nobody. The flags are then read whole with the
         // code, so waking on them keeps the flags-before-code order. Changes made in this
         // process wake on the code key alone.
         const QString flagsKey = flagsKeyForKeyCodeKey(key);
-        m_tokens.push_back(
-            m_store.addObserver(flagsKey, [this, key](const Platform::UserDefaults::Change& change) {
+        m_tokens.push_back(m_store.addObserver(
+            flagsKey, [this, key](const Platform::UserDefaults::Change& change) {
                 if (change.fromOtherProcess && m_block)
                     m_block(key);
             }));

@@ -4,7 +4,8 @@
 
 using namespace Platform::Display;
 
-KeyboardPrefController::KeyboardPrefController(HotkeyManager& manager, Platform::UserDefaults* store)
+KeyboardPrefController::KeyboardPrefController(HotkeyManager& manager,
+                                               Platform::UserDefaults* store)
     : m_manager(manager), m_store(store) {}
 
 void KeyboardPrefController::setFields(const QList<ShortcutRecorderField*>& fields) {
@@ -25,11 +26,15 @@ void KeyboardPrefController::paneDidShow() {
             QString::fromLatin1(HotkeyManager::kNewCaptureHotkeyNotification), nullptr,
             [this](const Platform::Notification& notification) {
                 changeCurrentHotkeyForMode(
-                    notification.userInfo.value(QString::fromLatin1(HotkeyManager::kHotkeyCaptureModeKey)).toUInt());
+                    notification.userInfo
+                        .value(QString::fromLatin1(HotkeyManager::kHotkeyCaptureModeKey))
+                        .toUInt());
             });
     }
     m_hotKeyObserver = std::make_unique<HotkeyObserver>(
-        [this](const QString& key) { changeCurrentHotkeyForMode(HotkeyObserver::captureModeForKeyCodeKey(key)); },
+        [this](const QString& key) {
+            changeCurrentHotkeyForMode(HotkeyObserver::captureModeForKeyCodeKey(key));
+        },
         m_store);
     m_hotKeyObserver->beginMakingObservations();
     for (quint32 mode : kModes)
@@ -42,7 +47,8 @@ void KeyboardPrefController::recordingEnded(ShortcutRecorderField* field) {
         return;
     const KeyCombo combo = field->keyCode() < 0
                                ? KeyCombo::clear()
-                               : KeyCombo{qint64(quint16(field->keyCode())), storedFlagsFromField(field->modifierFlags())};
+                               : KeyCombo{qint64(quint16(field->keyCode())),
+                                          storedFlagsFromField(field->modifierFlags())};
     m_manager.storeAndNotifyHotKey(combo, kModes[at]);
 }
 

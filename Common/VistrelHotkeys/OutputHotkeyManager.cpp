@@ -53,7 +53,8 @@ void OutputHotkeyManager::registerHotkeyForProfile(const OutputHotkeyButton& but
         return;
     HotKeyCenter& center = HotKeyCenter::shared();
     center.unregisterHotKey(button.profileGuid);
-    if (!button.hotkeyCombo || !button.hotkeyCombo->isValidHotKey() || button.hotkeyCombo->isClear())
+    if (!button.hotkeyCombo || !button.hotkeyCombo->isValidHotKey() ||
+        button.hotkeyCombo->isClear())
         return;
     const QString guid = button.profileGuid;
     center.registerHotKey(guid, *button.hotkeyCombo, [this, guid] { executeHotkey(guid); });
@@ -66,11 +67,13 @@ void OutputHotkeyManager::unregisterHotkeyForProfile(const OutputHotkeyButton& b
 
 void OutputHotkeyManager::executeHotkey(const QString& profileGuid) {
     const auto env = environment();
-    if (!env || !env->editorWindowIsKey() || !env->documentIsMedia() || env->selectedTrayItemCount() != 1)
+    if (!env || !env->editorWindowIsKey() || !env->documentIsMedia() ||
+        env->selectedTrayItemCount() != 1)
         return;
     const QString path = env->documentFilePath();
-    const QString type = path.isEmpty() ? QString()
-                                        : Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
+    const QString type =
+        path.isEmpty() ? QString()
+                       : Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
     if (!env->profileSupportsType(profileGuid, type))
         return;
     env->share(profileGuid, path);

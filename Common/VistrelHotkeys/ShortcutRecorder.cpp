@@ -52,9 +52,9 @@ void ShortcutRecorder::setValue(qint64 keyCode, quint32 modifierFlags) {
         m_keyCode = keyCode;
         m_flags = modifierFlags & FieldModifier::kAll;
         if (const auto qtKey = KeyTable::usLayoutText(keyCode); !qtKey.isEmpty())
-            setKeySequence(QKeySequence(
-                qtModifiersFromStored(storedFlagsFromField(m_flags)) |
-                QKeySequence::fromString(qtKey, QKeySequence::PortableText)[0].key()));
+            setKeySequence(
+                QKeySequence(qtModifiersFromStored(storedFlagsFromField(m_flags)) |
+                             QKeySequence::fromString(qtKey, QKeySequence::PortableText)[0].key()));
     }
     updateDisplay();
 }
@@ -78,7 +78,8 @@ QString ShortcutRecorder::displayedText() const {
 void ShortcutRecorder::updateDisplay(const QString& partial) {
     if (!m_line)
         return;
-    m_line->setPlaceholderText(Platform::tr(QStringLiteral("Preferences"), QStringLiteral("Click to record")));
+    m_line->setPlaceholderText(
+        Platform::tr(QStringLiteral("Preferences"), QStringLiteral("Click to record")));
     if (!partial.isEmpty())
         m_line->setText(partial);
     else if (m_keyCode < 0)
@@ -112,8 +113,9 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
     if (!code)
         code = KeyTable::keyCodeForQtKey(key, event->modifiers().testFlag(Qt::KeypadModifier));
     const quint32 kept = flags & m_allowed;
-    const bool refused = !code || (kept == 0 && !m_allowsEmpty) || (kept & m_required) != m_required ||
-                         kept != flags || (canRecord && !canRecord(*code, kept));
+    const bool refused = !code || (kept == 0 && !m_allowsEmpty) ||
+                         (kept & m_required) != m_required || kept != flags ||
+                         (canRecord && !canRecord(*code, kept));
     if (refused) {
         ControlFormatterErrorHandler::beep();
         updateDisplay();

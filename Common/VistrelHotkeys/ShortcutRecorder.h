@@ -11,9 +11,9 @@ class QLineEdit;
 // A field that records one global combination: the next key pressed with its modifiers
 // becomes the field's value as a virtual key code (the key's position, from the X keycode
 // when the event brings one, else from the US layout of the key table) and modifier flags in
-// the fields' modifier bits (FieldModifier). Backspace or Delete alone clears the field, Escape alone leaves it as it
-// was. A combination without an allowed modifier, or with a key the table lacks, is refused
-// with a beep. Shown as the keys are named here ("Super+Shift+S").
+// the fields' modifier bits (FieldModifier). Backspace or Delete alone clears the field, Escape
+// alone leaves it as it was. A combination without an allowed modifier, or with a key the table
+// lacks, is refused with a beep. Shown as the keys are named here ("Super+Shift+S").
 class ShortcutRecorder : public QKeySequenceEdit, public ShortcutRecorderField {
     Q_OBJECT
 public:

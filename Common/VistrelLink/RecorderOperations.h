@@ -17,14 +17,18 @@ namespace RecorderOperations {
 using Kind = Platform::ArgumentKind;
 using Operation = Platform::RemoteOperation;
 
-inline const Operation setDirectoryURL{QStringLiteral("setDirectoryURL:"), {Kind::String}, false, false};
-inline const Operation enableCrashReporting{QStringLiteral("enableCrashReporting"), {}, false, false};
+inline const Operation setDirectoryURL{
+    QStringLiteral("setDirectoryURL:"), {Kind::String}, false, false};
+inline const Operation enableCrashReporting{
+    QStringLiteral("enableCrashReporting"), {}, false, false};
 // The recording rectangle, the scale, the microphone's identifier (none for no microphone),
 // then capture cursor, muted, system audio enabled and system audio available.
 inline const Operation prepareRecording{
-    QStringLiteral("prepareRecordingWithRect:scale:andAudioID:andCaptureCursor:andIsMuted:systemAudioEnabled:"
-                   "systemAudioAvailable:"),
-    {Kind::Dictionary, Kind::Real, Kind::String, Kind::Boolean, Kind::Boolean, Kind::Boolean, Kind::Boolean},
+    QStringLiteral(
+        "prepareRecordingWithRect:scale:andAudioID:andCaptureCursor:andIsMuted:systemAudioEnabled:"
+        "systemAudioAvailable:"),
+    {Kind::Dictionary, Kind::Real, Kind::String, Kind::Boolean, Kind::Boolean, Kind::Boolean,
+     Kind::Boolean},
     false,
     false};
 inline const Operation startRecording{QStringLiteral("startRecording"), {}, false, false};
@@ -36,22 +40,40 @@ inline const Operation resumeRecording{QStringLiteral("resumeRecording"), {}, fa
 inline const Operation setMuted{QStringLiteral("setMuted:"), {Kind::Boolean}, false, false};
 inline const Operation muted{QStringLiteral("muted"), {}, true, false};
 inline const Operation toggleMute{QStringLiteral("toggleMute"), {}, false, false};
-inline const Operation setSystemAudioEnabled{QStringLiteral("setSystemAudioEnabled:"), {Kind::Boolean}, false, false};
+inline const Operation setSystemAudioEnabled{
+    QStringLiteral("setSystemAudioEnabled:"), {Kind::Boolean}, false, false};
 inline const Operation systemAudioEnabled{QStringLiteral("systemAudioEnabled"), {}, true, false};
-inline const Operation toggleEnableSystemAudio{QStringLiteral("toggleEnableSystemAudio"), {}, false, false};
+inline const Operation toggleEnableSystemAudio{
+    QStringLiteral("toggleEnableSystemAudio"), {}, false, false};
 inline const Operation isRecording{QStringLiteral("isRecording"), {}, true, false};
 inline const Operation videoURL{QStringLiteral("videoURL"), {}, true, false};
 inline const Operation duration{QStringLiteral("duration"), {}, true, false};
 // Decibels, -1e8 when there is no level.
 inline const Operation peakAudioLevel{QStringLiteral("peakAudioLevel"), {}, true, false};
-inline const Operation peakSystemAudioLevel{QStringLiteral("peakSystemAudioLevel"), {}, true, false};
+inline const Operation peakSystemAudioLevel{
+    QStringLiteral("peakSystemAudioLevel"), {}, true, false};
 
 // Every operation above: the recorder serves exactly these.
 inline QList<Operation> all() {
-    return {setDirectoryURL, enableCrashReporting, prepareRecording, startRecording, stopRecording,
-            cancelRecording, pauseRecording, resumeRecording, setMuted, muted, toggleMute,
-            setSystemAudioEnabled, systemAudioEnabled, toggleEnableSystemAudio, isRecording, videoURL,
-            duration, peakAudioLevel, peakSystemAudioLevel};
+    return {setDirectoryURL,
+            enableCrashReporting,
+            prepareRecording,
+            startRecording,
+            stopRecording,
+            cancelRecording,
+            pauseRecording,
+            resumeRecording,
+            setMuted,
+            muted,
+            toggleMute,
+            setSystemAudioEnabled,
+            systemAudioEnabled,
+            toggleEnableSystemAudio,
+            isRecording,
+            videoURL,
+            duration,
+            peakAudioLevel,
+            peakSystemAudioLevel};
 }
 
 // A rectangle as it travels: a dictionary of its four numbers in the y-up global points of

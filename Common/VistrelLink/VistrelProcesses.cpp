@@ -101,16 +101,15 @@ bool ProcessPresence::start(const ProcessIdentity& identity, const ProcessIdenti
     m_server->addOperation(kNameOperation, [name](const QVariantList&, Platform::Error*) {
         return std::optional<QVariant>(name);
     });
-    m_server->addOperation(kTerminateOperation,
-                           [terminate](const QVariantList&, Platform::Error*) {
-                               if (terminate)
-                                   terminate();
-                               return std::optional<QVariant>(QVariant());
-                           });
+    m_server->addOperation(kTerminateOperation, [terminate](const QVariantList&, Platform::Error*) {
+        if (terminate)
+            terminate();
+        return std::optional<QVariant>(QVariant());
+    });
     // The peer, and the other programs of this installation (its tools, its tests).
-    m_server->setAllowedCallerExecutables(
-        kTerminateOperation.selector,
-        {VistrelProcesses::executable(peer), Platform::Bundle::main().rootPath() + QLatin1Char('/')});
+    m_server->setAllowedCallerExecutables(kTerminateOperation.selector,
+                                          {VistrelProcesses::executable(peer),
+                                           Platform::Bundle::main().rootPath() + QLatin1Char('/')});
     if (!m_server->registerName(QString::fromLatin1(identity.identifier), error)) {
         m_server.reset();
         return false;
@@ -142,8 +141,8 @@ PeerWatch::PeerWatch(const QString& busName, QObject* parent) : QObject(parent),
     if (!bus.isConnected())
         return;
     // The watch is set before the first question, so no change between the two is missed.
-    m_watcher = new QDBusServiceWatcher(busName, bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                        this);
+    m_watcher =
+        new QDBusServiceWatcher(busName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 set(!newOwner.isEmpty());
@@ -172,7 +171,8 @@ QStringList identifiers() {
     QDBusConnection bus = Platform::WireFormat::sessionBus();
     if (!bus.isConnected())
         return {};
-    const QDBusMessage reply = bus.call(daemonCall(QStringLiteral("ListNames")), QDBus::Block, 2000);
+    const QDBusMessage reply =
+        bus.call(daemonCall(QStringLiteral("ListNames")), QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QStringList found;

@@ -52,15 +52,15 @@ inline constexpr const char* kCaptureHelperProtocol = "VistrelCapHelperServer";
 inline constexpr const char* kResponseProtocol = "CaptureHelperResponseProtocol";
 
 inline constexpr const char* kCaptureHelperLaunched = "com.korvane.vistrel.captureHelperLaunched";
-inline constexpr const char* kCaptureHelperTerminate =
-    "com.korvane.vistrel.captureHelperTerminate";
+inline constexpr const char* kCaptureHelperTerminate = "com.korvane.vistrel.captureHelperTerminate";
 inline constexpr const char* kCaptureCleanup = "com.korvane.vistrel.captureCleanupNotification";
 
 // The recorder the capture helper starts for each recording: its protocol, the notice that
 // its server is registered, and the notice that another program holds the system audio.
 inline constexpr const char* kRecorderProtocol = "RecorderProtocol";
 inline constexpr const char* kRecorderLaunched = "com.korvane.vistrel.recorderHelperLaunched";
-inline constexpr const char* kRecorderSystemAudioInUse = "com.korvane.vistrel.recorderHelperSysAudioInUse";
+inline constexpr const char* kRecorderSystemAudioInUse =
+    "com.korvane.vistrel.recorderHelperSysAudioInUse";
 
 // The executable of `identity` in `bundle` (the running program's bundle by default).
 QString executable(const ProcessIdentity& identity);

@@ -122,7 +122,9 @@ QString FilePaths::systemLogDirectory() {
 
 QUrl FilePaths::recordingSessionUrl() {
     const QString folder = disasterRecoveryDirectory();
-    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(join(folder, QStringLiteral("RecordingSession.plist")));
+    return folder.isEmpty()
+               ? QUrl()
+               : QUrl::fromLocalFile(join(folder, QStringLiteral("RecordingSession.plist")));
 }
 
 QString FilePaths::uploaderDirectory() {
@@ -143,7 +145,8 @@ QString FilePaths::disasterRecoveryDirectory() {
         return QString();
     Platform::Error error;
     if (!Platform::Paths::ensureDirectory(folder, &error, 0700)) {
-        Platform::log(QStringLiteral("Cannot make the presentations folder: %@"), error.description());
+        Platform::log(QStringLiteral("Cannot make the presentations folder: %@"),
+                      error.description());
         return QString();
     }
     return folder;

@@ -7,12 +7,15 @@ UploaderConnectionXPC::UploaderConnectionXPC() : m_connection(QDBusConnection::s
 bool UploaderConnectionXPC::hasRootProxy() const {
     if (!m_connection.isConnected() || !m_connection.interface())
         return false;
-    const QDBusReply<bool> owned = m_connection.interface()->isServiceRegistered(QString::fromLatin1(kServiceName));
+    const QDBusReply<bool> owned =
+        m_connection.interface()->isServiceRegistered(QString::fromLatin1(kServiceName));
     return owned.isValid() && owned.value();
 }
 
-QDBusMessage UploaderConnectionXPC::message(const QString& method, const QVariantList& arguments) const {
-    QDBusMessage request = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+QDBusMessage UploaderConnectionXPC::message(const QString& method,
+                                            const QVariantList& arguments) const {
+    QDBusMessage request = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName),
+                                                          QString::fromLatin1(kObjectPath),
                                                           QString::fromLatin1(kInterface), method);
     request.setArguments(arguments);
     // The service is started by its system unit, never by the bus on a client's call.
@@ -20,7 +23,8 @@ QDBusMessage UploaderConnectionXPC::message(const QString& method, const QVarian
     return request;
 }
 
-QDBusMessage UploaderConnectionXPC::call(const QString& method, const QVariantList& arguments, int timeoutMs) const {
+QDBusMessage UploaderConnectionXPC::call(const QString& method, const QVariantList& arguments,
+                                         int timeoutMs) const {
     if (!m_connection.isConnected())
         return QDBusMessage::createError(QDBusError::Disconnected, QStringLiteral("No system bus"));
     return m_connection.call(message(method, arguments), QDBus::Block, timeoutMs);

@@ -26,8 +26,9 @@ Platform::Error errorFromReply(const QVariant& value) {
     const QVariantMap map = mapFromReply(value);
     if (map.isEmpty())
         return {};
-    Platform::Error error = UploaderErrors::responseErrorWithCode(map.value(QStringLiteral("code")).toLongLong(),
-                                                                  map.value(QStringLiteral("message")).toString());
+    Platform::Error error =
+        UploaderErrors::responseErrorWithCode(map.value(QStringLiteral("code")).toLongLong(),
+                                              map.value(QStringLiteral("message")).toString());
     const QString domain = map.value(QStringLiteral("domain")).toString();
     if (!domain.isEmpty())
         error.domain = domain;
@@ -55,7 +56,8 @@ UploaderProxy& UploaderProxy::sharedProxy() {
 
 UploaderProxy::UploaderProxy()
     : m_connection(std::make_unique<UploaderConnectionXPC>()),
-      m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.drovel.uploader.communication"))) {}
+      m_queue(Platform::DispatchQueue::makeSerial(
+          QStringLiteral("com.korvane.drovel.uploader.communication"))) {}
 
 UploaderProxy::~UploaderProxy() = default;
 
@@ -73,7 +75,9 @@ UploaderProxy::Reply UploaderProxy::callSynchronously(const char* operation, con
                                                       const QVariantList& arguments) {
     Reply reply;
     if (onMainThread()) {
-        Platform::log(QStringLiteral("%@ waits for the uploader and may not run on the main thread"), QString::fromLatin1(operation));
+        Platform::log(
+            QStringLiteral("%@ waits for the uploader and may not run on the main thread"),
+            QString::fromLatin1(operation));
         return reply;
     }
     const QDBusMessage answer = m_connection->call(method, arguments, int(callTimeout().count()));
@@ -82,11 +86,13 @@ UploaderProxy::Reply UploaderProxy::callSynchronously(const char* operation, con
         reply.values = answer.arguments();
         return reply;
     }
-    Platform::log(QStringLiteral("Error communicating with uploader: %@"), answer.errorName() + QStringLiteral(": ") + answer.errorMessage());
-    reply.outcome = answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-                            answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")
-                        ? Reply::Outcome::TimedOut
-                        : Reply::Outcome::Unreachable;
+    Platform::log(QStringLiteral("Error communicating with uploader: %@"),
+                  answer.errorName() + QStringLiteral(": ") + answer.errorMessage());
+    reply.outcome =
+        answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+            ? Reply::Outcome::TimedOut
+            : Reply::Outcome::Unreachable;
     return reply;
 }
 
@@ -98,12 +104,14 @@ std::optional<QString> UploaderProxy::stringQuery(const char* operation, const Q
     return reply.values.first().toString();
 }
 
-bool UploaderProxy::boolQuery(const char* operation, const QString& method, const QVariantList& arguments) {
+bool UploaderProxy::boolQuery(const char* operation, const QString& method,
+                              const QVariantList& arguments) {
     const Reply reply = callSynchronously(operation, method, arguments);
     return reply.answered() && !reply.values.isEmpty() && reply.values.first().toBool();
 }
 
-void UploaderProxy::command(const char* operation, const QString& method, const QVariantList& arguments) {
+void UploaderProxy::command(const char* operation, const QString& method,
+                            const QVariantList& arguments) {
     callSynchronously(operation, method, arguments);
 }
 
@@ -131,8 +139,10 @@ std::optional<QString> UploaderProxy::updateActionForClient() {
     return stringQuery("updateActionForClient", QStringLiteral("updateActionForClient"));
 }
 
-std::optional<QString> UploaderProxy::updateActionForClientWithVersion(const QString& clientVersion, bool isUSBMode) {
-    return stringQuery("updateActionForClientWithVersion", QStringLiteral("updateActionForClientWithVersion"),
+std::optional<QString> UploaderProxy::updateActionForClientWithVersion(const QString& clientVersion,
+                                                                       bool isUSBMode) {
+    return stringQuery("updateActionForClientWithVersion",
+                       QStringLiteral("updateActionForClientWithVersion"),
                        {clientVersion, isUSBMode});
 }
 
@@ -177,10 +187,12 @@ bool UploaderProxy::isUploaderAvailable() {
 }
 
 bool UploaderProxy::submitUsageData(const QString& usageData, Platform::Error* error) {
-    const Reply reply = callSynchronously("submitUsageData", QStringLiteral("submitUsageData"), {usageData});
+    const Reply reply =
+        callSynchronously("submitUsageData", QStringLiteral("submitUsageData"), {usageData});
     if (!reply.answered() || reply.values.size() < 2) {
-        Platform::log(QStringLiteral("Korvane Uploader Exception Encountered when submitting usage data: %@"),
-                      QStringLiteral("no reply"));
+        Platform::log(
+            QStringLiteral("Korvane Uploader Exception Encountered when submitting usage data: %@"),
+            QStringLiteral("no reply"));
         Platform::fail(error, UploaderErrors::uploaderExceptionReachedError());
         return false;
     }
@@ -192,7 +204,8 @@ bool UploaderProxy::submitUsageData(const QString& usageData, Platform::Error* e
 
 void UploaderProxy::uploadFiles(const QStringList& files, const QVariantMap& uploadAttributes,
                                 UploadCompletion completion) {
-    Platform::DispatchQueue::global()->async([this, files, uploadAttributes, completion = std::move(completion)] {
+    Platform::DispatchQueue::global()->async([this, files, uploadAttributes,
+                                              completion = std::move(completion)] {
         const QDBusMessage answer = m_connection->call(QStringLiteral("newDrovelUploadFiles"),
                                                        {files, uploadAttributes}, kUploadTimeoutMs);
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 2) {
@@ -205,8 +218,8 @@ void UploaderProxy::uploadFiles(const QStringList& files, const QVariantMap& upl
     });
 }
 
-void UploaderProxy::authenticate(const char* operation, const QString& method, const QVariantList& arguments,
-                                 Platform::Error* error) {
+void UploaderProxy::authenticate(const char* operation, const QString& method,
+                                 const QVariantList& arguments, Platform::Error* error) {
     // A log-in that gets no answer must not leave an earlier log-in's code standing.
     {
         std::lock_guard lock(m_mutex);
@@ -218,7 +231,8 @@ void UploaderProxy::authenticate(const char* operation, const QString& method, c
     } else {
         const Reply reply = callSynchronously(operation, method, arguments);
         if (reply.outcome == Reply::Outcome::TimedOut) {
-            Platform::log(QStringLiteral("%@ got an exception!! %@"), QString::fromLatin1(operation), QStringLiteral("timed out"));
+            Platform::log(QStringLiteral("%@ got an exception!! %@"),
+                          QString::fromLatin1(operation), QStringLiteral("timed out"));
             result = UploaderErrors::networkUnavailableError();
         } else if (!reply.answered() || reply.values.size() < 2) {
             result = UploaderErrors::uploaderUnavailableError();
@@ -229,22 +243,24 @@ void UploaderProxy::authenticate(const char* operation, const QString& method, c
                 m_authenticationMetaData = metaData;
             }
             const Platform::Error replyError = errorFromReply(reply.values.at(1));
-            result = UploaderErrors::authenticationError(replyError.code,
-                                                         metaData.contains(QStringLiteral("authCode")));
+            result = UploaderErrors::authenticationError(
+                replyError.code, metaData.contains(QStringLiteral("authCode")));
         }
     }
     if (error)
         *error = result;
 }
 
-void UploaderProxy::authenticateUser(const QString& user, const QString& password, Platform::Error* error) {
-    authenticate("authenticateUser:password:error:", QStringLiteral("newDrovelAuthenticateUser"), {user, password},
-                 error);
+void UploaderProxy::authenticateUser(const QString& user, const QString& password,
+                                     Platform::Error* error) {
+    authenticate("authenticateUser:password:error:", QStringLiteral("newDrovelAuthenticateUser"),
+                 {user, password}, error);
 }
 
-void UploaderProxy::authenticateUserWithAccessToken(const QString& accessToken, Platform::Error* error) {
-    authenticate("authenticateUserWithAccessToken:error:", QStringLiteral("newDrovelAuthenticateUserWithAccessToken"),
-                 {accessToken}, error);
+void UploaderProxy::authenticateUserWithAccessToken(const QString& accessToken,
+                                                    Platform::Error* error) {
+    authenticate("authenticateUserWithAccessToken:error:",
+                 QStringLiteral("newDrovelAuthenticateUserWithAccessToken"), {accessToken}, error);
 }
 
 QVariantMap UploaderProxy::metaData() const {
@@ -252,8 +268,10 @@ QVariantMap UploaderProxy::metaData() const {
     return m_authenticationMetaData;
 }
 
-std::optional<QVariantMap> UploaderProxy::getProfilesForUser(const QString& user, Platform::Error* error) {
-    const Reply reply = callSynchronously("getProfilesForUser", QStringLiteral("getProfilesForUser"), {user});
+std::optional<QVariantMap> UploaderProxy::getProfilesForUser(const QString& user,
+                                                             Platform::Error* error) {
+    const Reply reply =
+        callSynchronously("getProfilesForUser", QStringLiteral("getProfilesForUser"), {user});
     if (!reply.answered() || reply.values.size() < 2) {
         if (error)
             *error = Platform::Error();

@@ -34,7 +34,8 @@ public:
     std::optional<QString> loginUrl();
     std::optional<QString> loginLandingPage();
     std::optional<QString> updateActionForClient();
-    std::optional<QString> updateActionForClientWithVersion(const QString& clientVersion, bool isUSBMode);
+    std::optional<QString> updateActionForClientWithVersion(const QString& clientVersion,
+                                                            bool isUSBMode);
     std::optional<QString> clientVersion();
     std::optional<QString> flexibleAPIVersion();
 
@@ -53,7 +54,8 @@ public:
 
     // Returns at once; the completion runs on a worker thread with the service's answer, or
     // NO and the uploader-unavailable error when the service cannot be reached.
-    void uploadFiles(const QStringList& files, const QVariantMap& uploadAttributes, UploadCompletion completion);
+    void uploadFiles(const QStringList& files, const QVariantMap& uploadAttributes,
+                     UploadCompletion completion);
 
     // Log-ins: the stored metadata is cleared first and replaced by the reply's. The error is
     // none on success; unavailable when the service is not there, the network error when it
@@ -77,9 +79,12 @@ public:
 
 private:
     struct Reply;
-    Reply callSynchronously(const char* operation, const QString& method, const QVariantList& arguments);
-    std::optional<QString> stringQuery(const char* operation, const QString& method, const QVariantList& arguments = {});
-    bool boolQuery(const char* operation, const QString& method, const QVariantList& arguments = {});
+    Reply callSynchronously(const char* operation, const QString& method,
+                            const QVariantList& arguments);
+    std::optional<QString> stringQuery(const char* operation, const QString& method,
+                                       const QVariantList& arguments = {});
+    bool boolQuery(const char* operation, const QString& method,
+                   const QVariantList& arguments = {});
     void command(const char* operation, const QString& method, const QVariantList& arguments = {});
     void authenticate(const char* operation, const QString& method, const QVariantList& arguments,
                       Platform::Error* error);

@@ -34,7 +34,9 @@ struct Box {
     uint64_t count = 0;
 };
 
-int coordinate(int cell, int axis) { return axis == 0 ? cell >> 10 : axis == 1 ? (cell >> 5) & 31 : cell & 31; }
+int coordinate(int cell, int axis) {
+    return axis == 0 ? cell >> 10 : axis == 1 ? (cell >> 5) & 31 : cell & 31;
+}
 
 void shrink(Box& box, const std::vector<ColourCounter::Cell>& cells) {
     int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
@@ -89,7 +91,8 @@ Palette Palette::fromCounter(const ColourCounter& counter, int maxColours) {
         uint64_t bestScore = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             const Box& box = boxes[i];
-            const int side = std::max({box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]});
+            const int side =
+                std::max({box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]});
             if (side == 0)
                 continue;
             const uint64_t score = box.count * uint64_t(side + 1);
@@ -143,7 +146,8 @@ Palette Palette::fromCounter(const ColourCounter& counter, int maxColours) {
                     b += cell.b;
                 }
         if (n)
-            palette.colours_.push_back(Rgb{uint8_t((r + n / 2) / n), uint8_t((g + n / 2) / n), uint8_t((b + n / 2) / n)});
+            palette.colours_.push_back(
+                Rgb{uint8_t((r + n / 2) / n), uint8_t((g + n / 2) / n), uint8_t((b + n / 2) / n)});
     }
     if (palette.colours_.empty())
         palette.colours_.push_back(Rgb{});
@@ -151,7 +155,8 @@ Palette Palette::fromCounter(const ColourCounter& counter, int maxColours) {
     // about a quarter as far apart as colours spread evenly over the whole cube would. Measured
     // on a screencast: a full even step doubled the noise, cost half as much again in size
     // and dropped the mean SSIM from 0.98 to 0.88.
-    palette.step_ = std::clamp(int(std::lround(64.0 / std::cbrt(double(palette.colours_.size())))), 1, 64);
+    palette.step_ =
+        std::clamp(int(std::lround(64.0 / std::cbrt(double(palette.colours_.size())))), 1, 64);
     return palette;
 }
 
@@ -167,7 +172,8 @@ uint8_t Palette::indexOf(uint8_t r, uint8_t g, uint8_t b) {
     if (cached >= 0 && !exact_)
         return uint8_t(cached);
     // The nearest entry to the cell's centre (for exact palettes, to the colour itself).
-    const int cr = exact_ ? r : (r & ~7) + 4, cg = exact_ ? g : (g & ~7) + 4, cb = exact_ ? b : (b & ~7) + 4;
+    const int cr = exact_ ? r : (r & ~7) + 4, cg = exact_ ? g : (g & ~7) + 4,
+              cb = exact_ ? b : (b & ~7) + 4;
     int best = 0;
     int bestDistance = 1 << 30;
     for (size_t i = 0; i < colours_.size(); ++i) {

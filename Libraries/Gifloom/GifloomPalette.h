@@ -20,7 +20,9 @@ public:
     const std::vector<uint32_t>& exactColours() const { return exact_; }
 
     static constexpr int kCells = 32 * 32 * 32;
-    static int cellOf(uint8_t r, uint8_t g, uint8_t b) { return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); }
+    static int cellOf(uint8_t r, uint8_t g, uint8_t b) {
+        return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    }
     struct Cell {
         uint32_t count = 0;
         uint64_t r = 0, g = 0, b = 0;
@@ -30,7 +32,7 @@ public:
 private:
     int exactLimit_;
     bool exactFits_ = true;
-    std::vector<uint32_t> exact_;            // 0xRRGGBB, kept sorted
+    std::vector<uint32_t> exact_; // 0xRRGGBB, kept sorted
     std::vector<Cell> cells_;
 };
 
@@ -51,7 +53,7 @@ public:
 private:
     std::vector<Rgb> colours_;
     bool exact_ = false;
-    std::vector<uint32_t> exactKeys_;   // sorted, parallel to exactIndex_
+    std::vector<uint32_t> exactKeys_; // sorted, parallel to exactIndex_
     std::vector<uint8_t> exactIndex_;
     std::vector<int16_t> cellCache_;
     int step_ = 8;

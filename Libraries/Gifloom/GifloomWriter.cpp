@@ -48,9 +48,11 @@ int mapSizeFor(size_t colours) {
 }
 
 ColorMapObject* makeMap(const Palette& palette) {
-    std::vector<GifColorType> colours(size_t(mapSizeFor(palette.colours().size())), GifColorType{0, 0, 0});
+    std::vector<GifColorType> colours(size_t(mapSizeFor(palette.colours().size())),
+                                      GifColorType{0, 0, 0});
     for (size_t i = 0; i < palette.colours().size(); ++i)
-        colours[i] = GifColorType{palette.colours()[i].r, palette.colours()[i].g, palette.colours()[i].b};
+        colours[i] =
+            GifColorType{palette.colours()[i].r, palette.colours()[i].g, palette.colours()[i].b};
     return GifMakeMapObject(int(colours.size()), colours.data());
 }
 
@@ -77,11 +79,11 @@ struct GifloomWriter::State {
 
     std::vector<uint8_t> pending; // the newest frame not yet written
     bool hasPending = false;
-    qint64 pendingIndex = 0;      // its frame number
-    qint64 frames = 0;            // frames handed in
-    std::vector<uint8_t> shown;   // the picture a viewer shows after the frames written
+    qint64 pendingIndex = 0;    // its frame number
+    qint64 frames = 0;          // frames handed in
+    std::vector<uint8_t> shown; // the picture a viewer shows after the frames written
     bool canvasKnown = false;
-    bool firstHasClear = false;   // the first frame leaves some pixels clear
+    bool firstHasClear = false; // the first frame leaves some pixels clear
     int written = 0;
     std::vector<uint8_t> indices;
 
@@ -93,11 +95,13 @@ struct GifloomWriter::State {
         return false;
     }
     bool gifFail(const char* what) {
-        return fail(QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                 QString::fromLatin1(GifErrorString(gif ? gif->Error : 0))));
+        return fail(QStringLiteral("%1: %2").arg(
+            QLatin1String(what), QString::fromLatin1(GifErrorString(gif ? gif->Error : 0))));
     }
     size_t rowBytes() const { return size_t(width) * 4; }
-    qint64 centiseconds(qint64 frame) const { return std::llround(double(frame) * 100.0 / frameRate); }
+    qint64 centiseconds(qint64 frame) const {
+        return std::llround(double(frame) * 100.0 / frameRate);
+    }
 
     bool writeHeader(const Palette* global);
     bool flush(qint64 endIndex, bool clearAfter);
@@ -170,9 +174,13 @@ bool GifloomWriter::setComment(const QString& comment) {
     return d->initialised && !d->failed;
 }
 
-QString GifloomWriter::lastError() const { return d->error; }
+QString GifloomWriter::lastError() const {
+    return d->error;
+}
 
-int GifloomWriter::framesWritten() const { return d->written; }
+int GifloomWriter::framesWritten() const {
+    return d->written;
+}
 
 bool GifloomWriter::State::writeHeader(const Palette* global) {
     EGifSetGifVersion(gif, true);
@@ -297,7 +305,8 @@ bool GifloomWriter::State::flush(qint64 endIndex, bool clearAfter) {
     bool ok = EGifPutImageDesc(gif, left, top, rectWidth, rectHeight, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
     for (int y = 0; ok && y < rectHeight; ++y)
-        ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(rectWidth), rectWidth) != GIF_ERROR;
+        ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(rectWidth), rectWidth) !=
+             GIF_ERROR;
     if (!ok)
         return gifFail("A frame could not be written");
 
@@ -343,7 +352,8 @@ bool GifloomWriter::writeFrame(const void* bytes, qint64 bytesPerRow) {
             return false;
     }
     for (int y = 0; y < d->height; ++y)
-        std::memcpy(d->pending.data() + size_t(y) * row, source + size_t(y) * size_t(bytesPerRow), row);
+        std::memcpy(d->pending.data() + size_t(y) * row, source + size_t(y) * size_t(bytesPerRow),
+                    row);
     if (index == 0)
         for (size_t at = 3; at < d->pending.size() && !d->firstHasClear; at += 4)
             d->firstHasClear = d->pending[at] == 0;

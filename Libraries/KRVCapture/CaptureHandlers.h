@@ -88,7 +88,8 @@ public:
     AudioInputMixer& operator=(const AudioInputMixer&) = delete;
 
     // The input's format must be known now: the mixer makes its converter.
-    bool addInput(AudioInput* input, const AudioStreamDescription& format, Platform::Error* error = nullptr);
+    bool addInput(AudioInput* input, const AudioStreamDescription& format,
+                  Platform::Error* error = nullptr);
     void receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
                              const AudioStreamDescription& format);
     // `startSeconds`: the recording's time of the first frame.
@@ -104,8 +105,8 @@ public:
 
 private:
     struct Lane;
-    void receive(Lane& lane, const void* data, std::size_t length, const AudioStreamDescription& format,
-                 std::int64_t start, bool stamped);
+    void receive(Lane& lane, const void* data, std::size_t length,
+                 const AudioStreamDescription& format, std::int64_t start, bool stamped);
     void place(Lane& lane, const float* frames, std::size_t count);
     std::int64_t finalEnd() const;
     void emitUpTo(std::int64_t end);
@@ -130,9 +131,10 @@ public:
     bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                          Platform::Error* error);
     // The two halves of writeVideoFrame, for a conversion thread apart from the encoder's.
-    bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, Platform::Media::MoviePicture& picture,
+    bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                           Platform::Media::MoviePicture& picture, Platform::Error* error);
+    bool writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
                            Platform::Error* error);
-    bool writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex, Platform::Error* error);
     bool finishMovie(Platform::Error* error);
     Platform::Media::MovieEncoder& writer() { return m_writer; }
 
@@ -197,7 +199,8 @@ class RecorderBuilder {
 public:
     // Checks the options and hands them and the factory to the recorder, which keeps both.
     static bool build(const std::shared_ptr<Recorder>& recorder, const CaptureOptions& options,
-                      std::shared_ptr<CaptureHandlerFactory> factory, Platform::Error* error = nullptr);
+                      std::shared_ptr<CaptureHandlerFactory> factory,
+                      Platform::Error* error = nullptr);
 };
 
 } // namespace KRVCapture

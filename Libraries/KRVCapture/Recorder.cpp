@@ -105,10 +105,13 @@ QSize CaptureOptions::screenRectInPixels() const {
 
 // RecorderBuilder
 
-bool RecorderBuilder::build(const std::shared_ptr<Recorder>& recorder, const CaptureOptions& options,
-                            std::shared_ptr<CaptureHandlerFactory> factory, Platform::Error* error) {
+bool RecorderBuilder::build(const std::shared_ptr<Recorder>& recorder,
+                            const CaptureOptions& options,
+                            std::shared_ptr<CaptureHandlerFactory> factory,
+                            Platform::Error* error) {
     if (!recorder || !factory)
-        return Platform::fail(error, kDomain, 1, QStringLiteral("No recorder or handler factory to build"));
+        return Platform::fail(error, kDomain, 1,
+                              QStringLiteral("No recorder or handler factory to build"));
     return recorder->configure(options, std::move(factory), error);
 }
 
@@ -135,11 +138,13 @@ struct AudioInputMixer::Lane {
 };
 
 AudioInputMixer::AudioInputMixer(std::shared_ptr<AudioOutputHandler> output)
-    : m_output(std::move(output)), m_ring(2 * std::size_t(kWaitFrames + 2 * kMaxFramesPerBuffer), 0.0f) {}
+    : m_output(std::move(output)),
+      m_ring(2 * std::size_t(kWaitFrames + 2 * kMaxFramesPerBuffer), 0.0f) {}
 
 AudioInputMixer::~AudioInputMixer() = default;
 
-bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& format, Platform::Error* error) {
+bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& format,
+                               Platform::Error* error) {
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     if (format.isFloat && format.bitsPerChannel == 32)
         sampleFormat = AV_SAMPLE_FMT_FLT;
@@ -147,10 +152,11 @@ bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& 
         sampleFormat = AV_SAMPLE_FMT_S16;
     else if (!format.isFloat && format.bitsPerChannel == 32)
         sampleFormat = AV_SAMPLE_FMT_S32;
-    if (sampleFormat == AV_SAMPLE_FMT_NONE || format.channelsPerFrame < 1 || format.channelsPerFrame > 8
-        || format.sampleRate < 8000 || format.sampleRate > 192000)
-        return Platform::fail(error, kDomain, 2, QStringLiteral("The audio format of \"%1\" cannot be mixed")
-                                                     .arg(QString::fromStdString(input ? input->name() : "")));
+    if (sampleFormat == AV_SAMPLE_FMT_NONE || format.channelsPerFrame < 1 ||
+        format.channelsPerFrame > 8 || format.sampleRate < 8000 || format.sampleRate > 192000)
+        return Platform::fail(error, kDomain, 2,
+                              QStringLiteral("The audio format of \"%1\" cannot be mixed")
+                                  .arg(QString::fromStdString(input ? input->name() : "")));
     auto lane = std::make_unique<Lane>();
     lane->input = input;
     lane->format = format;
@@ -158,8 +164,8 @@ bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& 
     av_channel_layout_default(&in, int(format.channelsPerFrame));
     AVChannelLayout out{};
     av_channel_layout_default(&out, 2);
-    const int result = swr_alloc_set_opts2(&lane->converter, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
-                                           sampleFormat, int(format.sampleRate), 0, nullptr);
+    const int result = swr_alloc_set_opts2(&lane->converter, &out, AV_SAMPLE_FMT_FLT, kSampleRate,
+                                           &in, sampleFormat, int(format.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
     // A mono microphone is heard at full level on both sides, not 3 dB down.
@@ -197,7 +203,8 @@ void AudioInputMixer::receiveAudioSamples(AudioInput* input, const void* data, s
 }
 
 void AudioInputMixer::receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
-                                          const AudioStreamDescription& format, double startSeconds) {
+                                          const AudioStreamDescription& format,
+                                          double startSeconds) {
     if (!std::isfinite(startSeconds))
         return receiveAudioSamples(input, data, length, format);
     std::lock_guard lock(m_mutex);
@@ -215,8 +222,9 @@ bool AudioInputMixer::receiveAudioSamples(AudioInput* input, const SampleBuffer&
     return true;
 }
 
-void AudioInputMixer::receive(Lane& lane, const void* data, std::size_t length, const AudioStreamDescription& format,
-                              std::int64_t start, bool stamped) {
+void AudioInputMixer::receive(Lane& lane, const void* data, std::size_t length,
+                              const AudioStreamDescription& format, std::int64_t start,
+                              bool stamped) {
     if (!data || length == 0 || format.bytesPerFrame == 0 || m_finished)
         return;
     // A stamped run follows the input's previous audio unless the two disagree by more than
@@ -305,8 +313,9 @@ void AudioInputMixer::finish(double seconds) {
 MP4CaptureHandler::MP4CaptureHandler(std::string outputPath, std::string tempFolderPath,
                                      QSize pixelSize, std::uint32_t handlerValue, float scale,
                                      std::uint32_t audioFormatId)
-    : m_outputPath(std::move(outputPath)), m_tempFolderPath(std::move(tempFolderPath)), m_pixelSize(pixelSize),
-      m_handlerValue(handlerValue), m_scale(scale), m_audioFormatId(audioFormatId) {}
+    : m_outputPath(std::move(outputPath)), m_tempFolderPath(std::move(tempFolderPath)),
+      m_pixelSize(pixelSize), m_handlerValue(handlerValue), m_scale(scale),
+      m_audioFormatId(audioFormatId) {}
 
 MP4CaptureHandler::~MP4CaptureHandler() = default;
 
@@ -321,24 +330,26 @@ bool MP4CaptureHandler::openMovie(const QSize& sourceSize, int frameRate, bool w
     // core) holds ~730 MB at 1080p30 and ~1.6 GB at 2880 x 1800; four threads and a lookahead
     // of five frames keep 1080p30 under 300 MB without missing frames, and the threads grow
     // with the pixels per second so that 2880 x 1800 at 60 keeps up.
-    const double pixelsPerSecond = double(m_pixelSize.width()) * m_pixelSize.height() * std::max(frameRate, 1);
+    const double pixelsPerSecond =
+        double(m_pixelSize.width()) * m_pixelSize.height() * std::max(frameRate, 1);
     settings.encoderThreads = std::clamp(int(std::lround(pixelsPerSecond / 25e6)), 4, 16);
     settings.lookaheadFrames = 5;
     return m_writer.open(QString::fromStdString(m_outputPath), settings, error);
 }
 
-bool MP4CaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
-                                        Platform::Error* error) {
+bool MP4CaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                        std::int64_t frameIndex, Platform::Error* error) {
     return m_writer.writeVideoFrame(bgra, bytesPerLine, frameIndex, error);
 }
 
 bool MP4CaptureHandler::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
-                                          Platform::Media::MoviePicture& picture, Platform::Error* error) {
+                                          Platform::Media::MoviePicture& picture,
+                                          Platform::Error* error) {
     return m_writer.convertVideoFrame(bgra, bytesPerLine, picture, error);
 }
 
-bool MP4CaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
-                                          Platform::Error* error) {
+bool MP4CaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture,
+                                          std::int64_t frameIndex, Platform::Error* error) {
     return m_writer.writeVideoPicture(picture, frameIndex, error);
 }
 
@@ -349,8 +360,11 @@ bool MP4CaptureHandler::finishMovie(Platform::Error* error) {
 }
 
 void MP4CaptureHandler::addInput(AudioInput*, const AudioStreamDescription&) {}
-void MP4CaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {}
-bool MP4CaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) { return true; }
+void MP4CaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {
+}
+bool MP4CaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) {
+    return true;
+}
 void MP4CaptureHandler::timedAudioEvent(AudioInput* input, void* data, std::size_t length,
                                         const AudioStreamDescription& format, double) {
     audioEvent(input, data, length, format);
@@ -366,8 +380,8 @@ void MP4AudioOutputHandler::writeMixedAudio(const float* samples, int frames) {
 
 // CaptureHandlerFactory
 
-bool CaptureHandlerFactory::createRecordingScaleFactorFile(const std::string& moviePath, double scale,
-                                                           Platform::Error* error) {
+bool CaptureHandlerFactory::createRecordingScaleFactorFile(const std::string& moviePath,
+                                                           double scale, Platform::Error* error) {
     std::ostringstream stream;
     {
         KRVMetaData::MetaDataStreamWriter<double> writer(stream);
@@ -375,8 +389,8 @@ bool CaptureHandlerFactory::createRecordingScaleFactorFile(const std::string& mo
         writer.init(id, KRVMetaData::currentVersionForUUID(id));
         writer.write(0.0, scale, true);
     }
-    const KRVMetaData::Status status =
-        KRVMetaData::MP4MetaData::appendMetaData(moviePath, {{KRVMetaData::recordingScaleUUID(), stream.str()}});
+    const KRVMetaData::Status status = KRVMetaData::MP4MetaData::appendMetaData(
+        moviePath, {{KRVMetaData::recordingScaleUUID(), stream.str()}});
     if (!status.ok())
         return Platform::fail(error, kDomain, 4, QString::fromStdString(status.message()));
     return true;

@@ -48,7 +48,8 @@ public:
 
     // Takes what build gives: the options and the factory, which the recorder keeps as long as
     // it may ask it for handlers.
-    virtual bool configure(const CaptureOptions& options, std::shared_ptr<CaptureHandlerFactory> factory,
+    virtual bool configure(const CaptureOptions& options,
+                           std::shared_ptr<CaptureHandlerFactory> factory,
                            Platform::Error* error) = 0;
     virtual bool prepareRecording(Platform::Error* error = nullptr) = 0;
     virtual bool startRecording(Platform::Error* error = nullptr) = 0;

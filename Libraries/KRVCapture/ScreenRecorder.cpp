@@ -20,8 +20,8 @@ namespace KRVCapture {
 
 namespace {
 constexpr const char* kDomain = "KRVCapture";
-constexpr int kAudioChunkFrames = 441;       // 10 ms at 44.1 kHz
-constexpr int kMonitorFragmentFrames = 8820; // 200 ms
+constexpr int kAudioChunkFrames = 441;        // 10 ms at 44.1 kHz
+constexpr int kMonitorFragmentFrames = 8820;  // 200 ms
 constexpr std::size_t kDeliveryFrames = 4096; // the most handed on at once
 } // namespace
 
@@ -35,7 +35,8 @@ public:
 
     PulseInput(std::unique_ptr<AudioInput> input, AudioStreamDescription format)
         : m_input(std::move(input)), m_format(format),
-          m_buffer(kDeliveryFrames * std::size_t(std::max<std::uint32_t>(format.bytesPerFrame, 1))) {}
+          m_buffer(kDeliveryFrames *
+                   std::size_t(std::max<std::uint32_t>(format.bytesPerFrame, 1))) {}
     ~PulseInput() { close(); }
 
     // `fragmentFrames`: how much the server gathers before it sends. A sink's monitor needs a
@@ -43,7 +44,8 @@ public:
     // (measured with parec: 20 ms gave 7 KB in two seconds, 200 ms all of it).
     bool open(const std::string& device, int fragmentFrames, Platform::Error* error) {
         const auto failed = [&](const char*) {
-            const QString reason = QString::fromUtf8(pa_strerror(m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN));
+            const QString reason = QString::fromUtf8(
+                pa_strerror(m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN));
             close();
             return Platform::fail(error, kDomain, 20,
                                   QStringLiteral("The audio input \"%1\" could not be opened: %2")
@@ -87,8 +89,8 @@ public:
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
         attributes.fragsize = uint32_t(fragmentFrames) * m_format.bytesPerFrame;
-        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                             | PA_STREAM_ADJUST_LATENCY);
+        const auto flags = pa_stream_flags_t(
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(m_stream, device.c_str(), &attributes, flags) < 0) {
             pa_threaded_mainloop_unlock(m_loop);
             return failed("no record stream");
@@ -180,10 +182,13 @@ private:
             if (data && self->m_delivery) {
                 const auto* bytes = static_cast<const std::byte*>(data);
                 for (std::size_t done = 0; done + frameBytes <= length;) {
-                    const std::size_t n = std::min(self->m_buffer.size(), (length - done) / frameBytes * frameBytes);
-                    // A copy, since a muted input is zeroed in place and the server's block is shared.
+                    const std::size_t n =
+                        std::min(self->m_buffer.size(), (length - done) / frameBytes * frameBytes);
+                    // A copy, since a muted input is zeroed in place and the server's block is
+                    // shared.
                     std::memcpy(self->m_buffer.data(), bytes + done, n);
-                    self->m_delivery(self->m_buffer.data(), n, ago - double(done / frameBytes) / rate);
+                    self->m_delivery(self->m_buffer.data(), n,
+                                     ago - double(done / frameBytes) / rate);
                     done += n;
                 }
             }
@@ -210,26 +215,30 @@ ScreenRecorder::~ScreenRecorder() {
     m_inputs.clear();
 }
 
-bool ScreenRecorder::configure(const CaptureOptions& options, std::shared_ptr<CaptureHandlerFactory> factory,
+bool ScreenRecorder::configure(const CaptureOptions& options,
+                               std::shared_ptr<CaptureHandlerFactory> factory,
                                Platform::Error* error) {
     if (m_prepared)
         return Platform::fail(error, kDomain, 10, QStringLiteral("The recording is already built"));
     const QSize pixels = options.screenRectInPixels();
-    if (options.regionWidth <= 0 || options.regionHeight <= 0 || pixels.width() < 2 || pixels.height() < 2)
+    if (options.regionWidth <= 0 || options.regionHeight <= 0 || pixels.width() < 2 ||
+        pixels.height() < 2)
         return Platform::fail(error, kDomain, 11,
                               QStringLiteral("The recording area %1 x %2 is too small to record")
                                   .arg(options.regionWidth)
                                   .arg(options.regionHeight));
     if (options.frameRate < 1 || options.frameRate > 240)
-        return Platform::fail(error, kDomain, 12,
-                              QStringLiteral("The frame rate %1 is out of range").arg(options.frameRate));
+        return Platform::fail(
+            error, kDomain, 12,
+            QStringLiteral("The frame rate %1 is out of range").arg(options.frameRate));
     m_options = options;
     m_factory = std::move(factory);
     m_handler = m_factory->createScreenCaptureHandler(m_options);
     if (m_options.audioCaptureMode == 2)
         m_systemAudioHandler = m_factory->createSystemAudioCaptureHandler(m_options);
     if (!m_handler)
-        return Platform::fail(error, kDomain, 13, QStringLiteral("The recording has no capture handler"));
+        return Platform::fail(error, kDomain, 13,
+                              QStringLiteral("The recording has no capture handler"));
     return true;
 }
 
@@ -272,7 +281,8 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         system.bitsPerChannel = 32;
         system.isFloat = true;
         system.bytesPerFrame = 8;
-        auto input = std::make_unique<PulseInput>(std::make_unique<AurixSystemAudioInput>("System Audio"), system);
+        auto input = std::make_unique<PulseInput>(
+            std::make_unique<AurixSystemAudioInput>("System Audio"), system);
         if (!input->open("@DEFAULT_MONITOR@", kMonitorFragmentFrames, error))
             return false;
         m_inputs.push_back(std::move(input));
@@ -281,15 +291,17 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         handlerFor(*input)->addInput(input->input(), input->format());
     if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(), error))
         return false;
-    Platform::log("Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
-                  m_handler->pixelSize().width(), m_handler->pixelSize().height(), m_options.frameRate,
-                  int(m_inputs.size()));
+    Platform::log(
+        "Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
+        m_handler->pixelSize().width(), m_handler->pixelSize().height(), m_options.frameRate,
+        int(m_inputs.size()));
     m_prepared = true;
     return true;
 }
 
 std::size_t ScreenRecorder::queueLimit(QSize framePixels) {
-    const std::size_t frameBytes = std::size_t(std::max(framePixels.width(), 1)) * std::size_t(std::max(framePixels.height(), 1)) * 4;
+    const std::size_t frameBytes = std::size_t(std::max(framePixels.width(), 1)) *
+                                   std::size_t(std::max(framePixels.height(), 1)) * 4;
     return std::clamp<std::size_t>(kQueuedBytes / frameBytes, 2, kQueuedFrames);
 }
 
@@ -297,7 +309,8 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
     if (!m_prepared && !prepareRecording(error))
         return false;
     if (state() != Idle)
-        return Platform::fail(error, kDomain, 15, QStringLiteral("The recording has already started"));
+        return Platform::fail(error, kDomain, 15,
+                              QStringLiteral("The recording has already started"));
     {
         std::lock_guard lock(m_timeMutex);
         m_earlierSeconds = 0;
@@ -337,11 +350,15 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
                 handler->timedAudioEvent(in->input(), data, length, in->format(), at);
                 {
                     std::lock_guard lock(m_audioMutex); // so that stopping does not miss it
-                    in->noteCovered(at + double(length / in->format().bytesPerFrame) / in->format().sampleRate);
+                    in->noteCovered(at + double(length / in->format().bytesPerFrame) /
+                                             in->format().sampleRate);
                 }
                 m_audioArrived.notify_all();
             },
-            [this] { failWith(Platform::Error{kDomain, 21, QStringLiteral("The sound server stopped delivering audio")}); });
+            [this] {
+                failWith(Platform::Error{
+                    kDomain, 21, QStringLiteral("The sound server stopped delivering audio")});
+            });
     }
     return true;
 }
@@ -387,7 +404,8 @@ bool ScreenRecorder::recordingTimeOf(Clock::time_point moment, double* seconds) 
         if (moment >= it->start) {
             if (moment >= it->end)
                 return false; // paused or stopped
-            *seconds = it->recordingStart + std::chrono::duration<double>(moment - it->start).count();
+            *seconds =
+                it->recordingStart + std::chrono::duration<double>(moment - it->start).count();
             return true;
         }
     }
@@ -402,7 +420,9 @@ double ScreenRecorder::activeSeconds(Clock::time_point now) const {
     return seconds;
 }
 
-double ScreenRecorder::elapsedTime() const { return activeSeconds(Clock::now()); }
+double ScreenRecorder::elapsedTime() const {
+    return activeSeconds(Clock::now());
+}
 
 void ScreenRecorder::grabLoop() {
     const double period = 1.0 / m_options.frameRate;
@@ -473,7 +493,8 @@ void ScreenRecorder::convertLoop() {
             m_freePictures.pop_front();
         }
         Platform::Error error;
-        if (!m_handler->convertVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(), picture, &error)) {
+        if (!m_handler->convertVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(),
+                                          picture, &error)) {
             failWith(error);
             break;
         }
@@ -522,9 +543,7 @@ void ScreenRecorder::failWith(const Platform::Error& error) {
     closeSegment(Clock::now());
     m_stopping.store(true);
     m_queueChanged.notify_all();
-    {
-        std::lock_guard lock(m_audioMutex);
-    }
+    { std::lock_guard lock(m_audioMutex); }
     m_audioArrived.notify_all();
     // The recording stops where it failed; stopRecording finishes what was written.
     if (state() == Recording || state() == Paused)
@@ -554,8 +573,9 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
     // moments: it is given the wait of the mix to deliver them. One that never delivered
     // (a suspended sink) is not waited for.
     if (wasRunning && m_audioOpen.load()) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(AudioInputMixer::kWaitFrames * 1000LL
-                                                                       / AudioInputMixer::kSampleRate);
+        const auto deadline =
+            Clock::now() + std::chrono::milliseconds(AudioInputMixer::kWaitFrames * 1000LL /
+                                                     AudioInputMixer::kSampleRate);
         std::unique_lock lock(m_audioMutex);
         m_audioArrived.wait_until(lock, deadline, [&] {
             return std::all_of(m_inputs.begin(), m_inputs.end(), [&](const auto& input) {
@@ -581,8 +601,8 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
         if (!ok)
             Platform::fail(error, finishError);
         else if (wasRunning && m_factory)
-            ok = m_factory->createRecordingScaleFactorFile(m_options.outputPath,
-                                                           m_options.screenScale * double(m_options.scale), error);
+            ok = m_factory->createRecordingScaleFactorFile(
+                m_options.outputPath, m_options.screenScale * double(m_options.scale), error);
     }
     m_prepared = false;
     if (state() != Stopped)

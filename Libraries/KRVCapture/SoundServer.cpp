@@ -1,8 +1,8 @@
 #include "Libraries/KRVCapture/SoundServer.h"
 
-#include <pulse/mainloop.h>
 #include <pulse/context.h>
 #include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <chrono>
@@ -15,8 +15,9 @@ bool hasMonitorSource() {
     spec.rate = 44100;
     spec.channels = 2;
     int code = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "VistrelRecorder", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
-                                      "System Audio", &spec, nullptr, nullptr, &code);
+    pa_simple* stream =
+        pa_simple_new(nullptr, "VistrelRecorder", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
+                      "System Audio", &spec, nullptr, nullptr, &code);
     if (!stream)
         return false;
     pa_simple_free(stream);
@@ -88,8 +89,8 @@ std::optional<std::string> defaultSourceName() {
             // asking thread, which the process's exit waits for.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
             while (!query.done) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+                const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                    deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0 || pa_mainloop_prepare(query.loop, int(left.count())) < 0 ||
                     pa_mainloop_poll(query.loop) < 0 || pa_mainloop_dispatch(query.loop) < 0)
                     break;

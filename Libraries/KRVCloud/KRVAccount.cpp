@@ -27,7 +27,8 @@ QByteArray base64URL(const QByteArray& bytes) {
 // 256 random bits: the verifier stays here, its digest goes out with the address.
 QString newVerifier() {
     QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                          bytes.size() / 4);
     return QString::fromLatin1(base64URL(bytes));
 }
 
@@ -42,7 +43,8 @@ QByteArray formBody(const QList<QPair<QString, QString>>& form) {
 }
 
 void onMain(std::function<void()> task) {
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
         task();
     else
         Platform::DispatchQueue::main()->async(std::move(task));
@@ -56,13 +58,15 @@ QHash<QString, std::weak_ptr<KRVAccount>>& registry() {
 
 QString identifierOf(const KRVEnvironment& environment) {
     const auto client = environment.oauth2ClientConfiguration();
-    return client && !client->keychainName.isEmpty() ? client->keychainName
-                                                    : QStringLiteral("KRVAccount - ") + environment.identifier();
+    return client && !client->keychainName.isEmpty()
+               ? client->keychainName
+               : QStringLiteral("KRVAccount - ") + environment.identifier();
 }
 
 } // namespace
 
-std::shared_ptr<KRVAccount> KRVAccount::accountWithConfiguration(const std::shared_ptr<KRVEnvironment>& environment) {
+std::shared_ptr<KRVAccount>
+KRVAccount::accountWithConfiguration(const std::shared_ptr<KRVEnvironment>& environment) {
     if (!environment)
         return nullptr;
     const QString key = environment->identifier() + QLatin1Char('\n') + identifierOf(*environment);
@@ -75,10 +79,13 @@ std::shared_ptr<KRVAccount> KRVAccount::accountWithConfiguration(const std::shar
     return account;
 }
 
-KRVAccount::KRVAccount(std::shared_ptr<KRVEnvironment> environment) : m_environment(std::move(environment)) {}
+KRVAccount::KRVAccount(std::shared_ptr<KRVEnvironment> environment)
+    : m_environment(std::move(environment)) {}
 KRVAccount::~KRVAccount() = default;
 
-QString KRVAccount::accountConfigurationIdentifier() const { return identifierOf(*m_environment); }
+QString KRVAccount::accountConfigurationIdentifier() const {
+    return identifierOf(*m_environment);
+}
 
 int KRVAccount::status() const {
     std::lock_guard lock(m_mutex);
@@ -120,11 +127,13 @@ QUrl KRVAccount::authorizationURLWithState(const QString& state) {
         std::lock_guard lock(m_mutex);
         m_verifiers.insert(state, verifier);
     }
-    const QByteArray challenge = base64URL(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+    const QByteArray challenge =
+        base64URL(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
     QUrl url = m_environment->oauth2Endpoint()->authorizeURL;
     QUrlQuery query;
     const auto add = [&query](const char* name, const QString& value) {
-        query.addQueryItem(QString::fromLatin1(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        query.addQueryItem(QString::fromLatin1(name),
+                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
     };
     add("response_type", QStringLiteral("code"));
     add("client_id", client->clientID);
@@ -137,17 +146,21 @@ QUrl KRVAccount::authorizationURLWithState(const QString& state) {
     return url;
 }
 
-void KRVAccount::tokenRequest(const QList<QPair<QString, QString>>& form,
-                              std::function<void(bool, const Tokens&, const Platform::Error&)> done) {
+void KRVAccount::tokenRequest(
+    const QList<QPair<QString, QString>>& form,
+    std::function<void(bool, const Tokens&, const Platform::Error&)> done) {
     const auto endpoint = m_environment->oauth2Endpoint();
     if (!endpoint || !KRVEnvironment::isTrustedURL(endpoint->tokenURL)) {
-        done(false, {}, accountError(kUntrustedAddress, QStringLiteral("The sign-in address is not a secure one.")));
+        done(false, {},
+             accountError(kUntrustedAddress,
+                          QStringLiteral("The sign-in address is not a secure one.")));
         return;
     }
     KRVNetwork::Request request;
     request.method = "POST";
     request.url = endpoint->tokenURL;
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Accept", "application/json"}};
     request.body = formBody(form);
     KRVNetwork::send(std::move(request), [done](const KRVNetwork::Reply& reply) {
         if (!reply.error.isNull()) {
@@ -159,17 +172,21 @@ void KRVAccount::tokenRequest(const QList<QPair<QString, QString>>& form,
         tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
         tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
         if (tokens.accessToken.isEmpty()) {
-            done(false, {}, accountError(kBadTokenReply, QStringLiteral("The sign-in server gave no access token.")));
+            done(false, {},
+                 accountError(kBadTokenReply,
+                              QStringLiteral("The sign-in server gave no access token.")));
             return;
         }
         done(true, tokens, {});
     });
 }
 
-void KRVAccount::signInWithAuthorizationCode(const QString& code, const QString& state, Completion completion) {
+void KRVAccount::signInWithAuthorizationCode(const QString& code, const QString& state,
+                                             Completion completion) {
     const auto finish = [completion](bool ok, const Platform::Error& error) {
         if (completion)
-            Platform::DispatchQueue::global()->async([completion, ok, error] { completion(ok, error); });
+            Platform::DispatchQueue::global()->async(
+                [completion, ok, error] { completion(ok, error); });
     };
     QString verifier;
     {
@@ -177,54 +194,61 @@ void KRVAccount::signInWithAuthorizationCode(const QString& code, const QString&
         verifier = m_verifiers.take(state);
     }
     if (verifier.isEmpty() || code.isEmpty()) {
-        finish(false, accountError(kUnknownState, QStringLiteral("This sign-in was not started here.")));
+        finish(false,
+               accountError(kUnknownState, QStringLiteral("This sign-in was not started here.")));
         return;
     }
     const auto client = m_environment->oauth2ClientConfiguration();
     if (!isConfigured()) {
-        finish(false, accountError(kNotConfigured, QStringLiteral("Signing in is not set up in this build.")));
+        finish(false, accountError(kNotConfigured,
+                                   QStringLiteral("Signing in is not set up in this build.")));
         return;
     }
     const std::weak_ptr<KRVAccount> weak = weak_from_this();
     const QUrl profileURL = m_environment->profileEndpoint()->profileURL;
-    tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                  {QStringLiteral("code"), code},
-                  {QStringLiteral("redirect_uri"), client->redirectURI},
-                  {QStringLiteral("client_id"), client->clientID},
-                  {QStringLiteral("code_verifier"), verifier}},
-                 [weak, finish, profileURL](bool ok, Tokens tokens, const Platform::Error& error) {
-                     if (!ok) {
-                         Platform::log("The sign-in failed: %@", error.description());
-                         finish(false, error);
-                         return;
-                     }
-                     if (!KRVEnvironment::isTrustedURL(profileURL)) {
-                         finish(false, accountError(kUntrustedAddress, QStringLiteral("The profile address is not a secure one.")));
-                         return;
-                     }
-                     KRVNetwork::Request request;
-                     request.url = profileURL;
-                     request.headers = {{"Authorization", "Bearer " + tokens.accessToken.toUtf8()},
-                                        {"Accept", "application/json"}};
-                     KRVNetwork::send(std::move(request), [weak, finish, tokens](const KRVNetwork::Reply& reply) mutable {
-                         const auto account = weak.lock();
-                         if (!account)
-                             return;
-                         if (!reply.error.isNull()) {
-                             Platform::log("The signed-in profile was not read: %@", reply.error.description());
-                             finish(false, reply.error);
-                             return;
-                         }
-                         const QJsonObject profile = reply.json.toObject();
-                         tokens.userName = profile.value(QStringLiteral("name")).toString();
-                         tokens.email = profile.value(QStringLiteral("email")).toString();
-                         tokens.userID = profile.value(QStringLiteral("id")).toString();
-                         onMain([account, tokens, finish] {
-                             account->setTokens(tokens, true);
-                             finish(true, {});
-                         });
-                     });
-                 });
+    tokenRequest(
+        {{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+         {QStringLiteral("code"), code},
+         {QStringLiteral("redirect_uri"), client->redirectURI},
+         {QStringLiteral("client_id"), client->clientID},
+         {QStringLiteral("code_verifier"), verifier}},
+        [weak, finish, profileURL](bool ok, Tokens tokens, const Platform::Error& error) {
+            if (!ok) {
+                Platform::log("The sign-in failed: %@", error.description());
+                finish(false, error);
+                return;
+            }
+            if (!KRVEnvironment::isTrustedURL(profileURL)) {
+                finish(false,
+                       accountError(kUntrustedAddress,
+                                    QStringLiteral("The profile address is not a secure one.")));
+                return;
+            }
+            KRVNetwork::Request request;
+            request.url = profileURL;
+            request.headers = {{"Authorization", "Bearer " + tokens.accessToken.toUtf8()},
+                               {"Accept", "application/json"}};
+            KRVNetwork::send(std::move(request),
+                             [weak, finish, tokens](const KRVNetwork::Reply& reply) mutable {
+                                 const auto account = weak.lock();
+                                 if (!account)
+                                     return;
+                                 if (!reply.error.isNull()) {
+                                     Platform::log("The signed-in profile was not read: %@",
+                                                   reply.error.description());
+                                     finish(false, reply.error);
+                                     return;
+                                 }
+                                 const QJsonObject profile = reply.json.toObject();
+                                 tokens.userName = profile.value(QStringLiteral("name")).toString();
+                                 tokens.email = profile.value(QStringLiteral("email")).toString();
+                                 tokens.userID = profile.value(QStringLiteral("id")).toString();
+                                 onMain([account, tokens, finish] {
+                                     account->setTokens(tokens, true);
+                                     finish(true, {});
+                                 });
+                             });
+        });
 }
 
 void KRVAccount::setTokens(const Tokens& tokens, bool store) {
@@ -237,10 +261,12 @@ void KRVAccount::setTokens(const Tokens& tokens, bool store) {
                                  {QStringLiteral("email"), tokens.email},
                                  {QStringLiteral("id"), tokens.userID}};
         Platform::Error error;
-        const QString label = client && !client->serviceName.isEmpty() ? client->serviceName
-                                                                     : accountConfigurationIdentifier();
+        const QString label = client && !client->serviceName.isEmpty()
+                                  ? client->serviceName
+                                  : accountConfigurationIdentifier();
         if (!Platform::SecretStore::store(accountConfigurationIdentifier(),
-                                          QJsonDocument(secret).toJson(QJsonDocument::Compact), label, &error)) {
+                                          QJsonDocument(secret).toJson(QJsonDocument::Compact),
+                                          label, &error)) {
             Platform::log("The sign-in is kept for this run only: %@", error.message);
             runOnly = true;
         }
@@ -320,9 +346,10 @@ void KRVAccount::reloadNow() {
 KRVAccount::Tokens KRVAccount::storedTokens() const {
     // A keyring that does not run holds nothing of ours yet; it is not started for a read.
     Platform::Error error;
-    const std::optional<QByteArray> secret = Platform::SecretStore::isRunning()
-                                                 ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
-                                                 : std::nullopt;
+    const std::optional<QByteArray> secret =
+        Platform::SecretStore::isRunning()
+            ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
+            : std::nullopt;
     const QJsonObject object = secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
     Tokens tokens;
     tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
@@ -333,7 +360,8 @@ KRVAccount::Tokens KRVAccount::storedTokens() const {
     return tokens;
 }
 
-void KRVAccount::dispatchAuthenticatedBlock(std::function<void(const QString&, const Platform::Error&)> block) {
+void KRVAccount::dispatchAuthenticatedBlock(
+    std::function<void(const QString&, const Platform::Error&)> block) {
     const QString token = accessToken();
     Platform::DispatchQueue::global()->async([block, token] {
         if (token.isEmpty())
@@ -355,7 +383,8 @@ void KRVAccount::refreshAccessToken(const QString& rejectedToken, Completion com
         refreshToken = m_tokens.refreshToken;
         if (refreshToken.isEmpty()) {
             Platform::DispatchQueue::global()->async([completion] {
-                completion(false, accountError(kNotSignedIn, QStringLiteral("You are not signed in.")));
+                completion(false,
+                           accountError(kNotSignedIn, QStringLiteral("You are not signed in.")));
             });
             return;
         }
@@ -366,60 +395,62 @@ void KRVAccount::refreshAccessToken(const QString& rejectedToken, Completion com
     }
     const auto client = m_environment->oauth2ClientConfiguration();
     const std::weak_ptr<KRVAccount> weak = weak_from_this();
-    tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                  {QStringLiteral("refresh_token"), refreshToken},
-                  {QStringLiteral("client_id"), client ? client->clientID : QString()}},
-                 [weak, refused = refreshToken](bool ok, Tokens tokens, const Platform::Error& error) {
-                     const auto account = weak.lock();
-                     if (!account)
-                         return;
-                     const auto complete = [account](bool done, const Platform::Error& failure) {
-                         std::vector<Completion> waiters;
-                         {
-                             std::lock_guard lock(account->m_mutex);
-                             waiters.swap(account->m_refreshWaiters);
-                             account->m_refreshing = false;
-                         }
-                         for (const Completion& waiter : waiters)
-                             Platform::DispatchQueue::global()->async([waiter, done, failure] { waiter(done, failure); });
-                     };
-                     if (!ok) {
-                         Platform::log("The sign-in was not renewed: %@", error.description());
-                         // A refused refresh token is gone for good; a network failure is not.
-                         if (error.domain == QLatin1String(KRVNetwork::kHTTPErrorDomain) &&
-                             (error.code == 400 || error.code == 401))
-                             onMain([account, complete, error, refused] {
-                                 // The other program may have signed in since these tokens were
-                                 // read: its sign-in in the keyring is kept and used, not wiped.
-                                 bool runOnly = false;
-                                 {
-                                     std::lock_guard lock(account->m_mutex);
-                                     runOnly = account->m_runOnly;
-                                 }
-                                 const Tokens stored = runOnly ? Tokens() : account->storedTokens();
-                                 if (!stored.accessToken.isEmpty() && stored.refreshToken != refused) {
-                                     account->setTokens(stored, false);
-                                     complete(true, {});
-                                     return;
-                                 }
-                                 account->clearTokens(true);
-                                 complete(false, error);
-                             });
-                         else
-                             complete(false, error);
-                         return;
-                     }
-                     onMain([account, tokens, complete]() mutable {
-                         {
-                             std::lock_guard lock(account->m_mutex);
-                             if (tokens.refreshToken.isEmpty())
-                                 tokens.refreshToken = account->m_tokens.refreshToken;
-                             tokens.userName = account->m_tokens.userName;
-                             tokens.email = account->m_tokens.email;
-                             tokens.userID = account->m_tokens.userID;
-                         }
-                         account->setTokens(tokens, true);
-                         complete(true, {});
-                     });
-                 });
+    tokenRequest(
+        {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+         {QStringLiteral("refresh_token"), refreshToken},
+         {QStringLiteral("client_id"), client ? client->clientID : QString()}},
+        [weak, refused = refreshToken](bool ok, Tokens tokens, const Platform::Error& error) {
+            const auto account = weak.lock();
+            if (!account)
+                return;
+            const auto complete = [account](bool done, const Platform::Error& failure) {
+                std::vector<Completion> waiters;
+                {
+                    std::lock_guard lock(account->m_mutex);
+                    waiters.swap(account->m_refreshWaiters);
+                    account->m_refreshing = false;
+                }
+                for (const Completion& waiter : waiters)
+                    Platform::DispatchQueue::global()->async(
+                        [waiter, done, failure] { waiter(done, failure); });
+            };
+            if (!ok) {
+                Platform::log("The sign-in was not renewed: %@", error.description());
+                // A refused refresh token is gone for good; a network failure is not.
+                if (error.domain == QLatin1String(KRVNetwork::kHTTPErrorDomain) &&
+                    (error.code == 400 || error.code == 401))
+                    onMain([account, complete, error, refused] {
+                        // The other program may have signed in since these tokens were
+                        // read: its sign-in in the keyring is kept and used, not wiped.
+                        bool runOnly = false;
+                        {
+                            std::lock_guard lock(account->m_mutex);
+                            runOnly = account->m_runOnly;
+                        }
+                        const Tokens stored = runOnly ? Tokens() : account->storedTokens();
+                        if (!stored.accessToken.isEmpty() && stored.refreshToken != refused) {
+                            account->setTokens(stored, false);
+                            complete(true, {});
+                            return;
+                        }
+                        account->clearTokens(true);
+                        complete(false, error);
+                    });
+                else
+                    complete(false, error);
+                return;
+            }
+            onMain([account, tokens, complete]() mutable {
+                {
+                    std::lock_guard lock(account->m_mutex);
+                    if (tokens.refreshToken.isEmpty())
+                        tokens.refreshToken = account->m_tokens.refreshToken;
+                    tokens.userName = account->m_tokens.userName;
+                    tokens.email = account->m_tokens.email;
+                    tokens.userID = account->m_tokens.userID;
+                }
+                account->setTokens(tokens, true);
+                complete(true, {});
+            });
+        });
 }

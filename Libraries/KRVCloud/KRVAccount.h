@@ -26,9 +26,9 @@ public:
     enum Status { kStatusUnknown = 0, kStatusSignedOut = 1, kStatusSignedIn = 2 };
     static constexpr const char* kErrorDomain = "com.korvane.KRVAccount";
     enum ErrorCode : qint64 {
-        kNotConfigured = 1,    // no client id or endpoints
-        kUnknownState = 2,     // a redirect this account did not ask for
-        kBadTokenReply = 3,    // the token reply lacks its tokens
+        kNotConfigured = 1, // no client id or endpoints
+        kUnknownState = 2,  // a redirect this account did not ask for
+        kBadTokenReply = 3, // the token reply lacks its tokens
         kNotSignedIn = 4,
         kUntrustedAddress = 5, // credentials only over https (http on this machine)
     };
@@ -36,7 +36,8 @@ public:
     // account's configuration identifier): the other program reloads the account.
     static constexpr const char* kAccountDidChangeNotification = "com.korvane.KRVAccount.didChange";
 
-    static std::shared_ptr<KRVAccount> accountWithConfiguration(const std::shared_ptr<KRVEnvironment>& environment);
+    static std::shared_ptr<KRVAccount>
+    accountWithConfiguration(const std::shared_ptr<KRVEnvironment>& environment);
     ~KRVAccount() override;
 
     std::shared_ptr<KRVEnvironment> environment() const { return m_environment; }
@@ -59,7 +60,8 @@ public:
     // exchanges it, reads the profile, keeps the tokens. The completion runs on the global
     // queue.
     using Completion = std::function<void(bool ok, const Platform::Error& error)>;
-    void signInWithAuthorizationCode(const QString& code, const QString& state, Completion completion);
+    void signInWithAuthorizationCode(const QString& code, const QString& state,
+                                     Completion completion);
     // Forgets the tokens here and in the secret service.
     void signOut();
     // Reads the tokens from the secret service again (after the other program signed in or
@@ -67,7 +69,8 @@ public:
     void reloadFromKeychain();
 
     // Runs `block` with a current access token, or with an error when signed out.
-    void dispatchAuthenticatedBlock(std::function<void(const QString& accessToken, const Platform::Error&)> block);
+    void dispatchAuthenticatedBlock(
+        std::function<void(const QString& accessToken, const Platform::Error&)> block);
     // Trades the refresh token for new tokens; several callers share one exchange. A refused
     // refresh signs the account out, unless the keyring holds a newer sign-in (the other
     // program's), which is taken instead.
@@ -90,8 +93,9 @@ private:
     void reloadNow();
     Tokens storedTokens() const;
     void announce(int status, bool postDistributed);
-    void tokenRequest(const QList<QPair<QString, QString>>& form,
-                      std::function<void(bool ok, const Tokens& tokens, const Platform::Error&)> done);
+    void
+    tokenRequest(const QList<QPair<QString, QString>>& form,
+                 std::function<void(bool ok, const Tokens& tokens, const Platform::Error&)> done);
 
     std::shared_ptr<KRVEnvironment> m_environment;
     mutable std::mutex m_mutex;

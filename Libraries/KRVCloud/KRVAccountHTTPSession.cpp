@@ -30,8 +30,11 @@ struct KRVAccountHTTPSession::Call : KRVNetwork::Task {
         if (task)
             task->cancel();
         else
-            finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain), KRVNetwork::kCancelled,
-                                       QStringLiteral("The request was cancelled."), {}, {}});
+            finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                       KRVNetwork::kCancelled,
+                                       QStringLiteral("The request was cancelled."),
+                                       {},
+                                       {}});
     }
     void finish(const QJsonValue& json, const Platform::Error& error) {
         Completion handler;
@@ -53,12 +56,15 @@ struct KRVAccountHTTPSession::Call : KRVNetwork::Task {
     }
 };
 
-std::shared_ptr<KRVAccountHTTPSession> KRVAccountHTTPSession::sessionWithAccount(std::shared_ptr<KRVAccount> account,
-                                                                                 const QUrl& baseURL) {
-    return std::shared_ptr<KRVAccountHTTPSession>(new KRVAccountHTTPSession(std::move(account), baseURL));
+std::shared_ptr<KRVAccountHTTPSession>
+KRVAccountHTTPSession::sessionWithAccount(std::shared_ptr<KRVAccount> account,
+                                          const QUrl& baseURL) {
+    return std::shared_ptr<KRVAccountHTTPSession>(
+        new KRVAccountHTTPSession(std::move(account), baseURL));
 }
 
-KRVAccountHTTPSession::KRVAccountHTTPSession(std::shared_ptr<KRVAccount> account, const QUrl& baseURL)
+KRVAccountHTTPSession::KRVAccountHTTPSession(std::shared_ptr<KRVAccount> account,
+                                             const QUrl& baseURL)
     : m_account(std::move(account)), m_base(baseURL), m_queue(Platform::DispatchQueue::global()) {
     // The base is a folder: "…/api/v1" and "…/api/v1/" resolve alike.
     if (!m_base.path().endsWith(QLatin1Char('/')))
@@ -85,29 +91,35 @@ QUrl KRVAccountHTTPSession::resolve(const QString& path) const {
     return url;
 }
 
-std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::GET(const QString& path, const QVariantMap&,
-                                                             Completion completion) {
+std::shared_ptr<KRVNetwork::Task>
+KRVAccountHTTPSession::GET(const QString& path, const QVariantMap&, Completion completion) {
     return start("GET", path, {}, {}, {}, std::move(completion));
 }
 
-std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::POST(const QString& path, const QVariantMap& parameters,
+std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::POST(const QString& path,
+                                                              const QVariantMap& parameters,
                                                               Completion completion) {
-    return start("POST", path, QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact),
-                 {}, {}, std::move(completion));
+    return start(
+        "POST", path,
+        QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact), {},
+        {}, std::move(completion));
 }
 
-std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::DELETE(const QString& path, const QVariantMap&,
-                                                                Completion completion) {
+std::shared_ptr<KRVNetwork::Task>
+KRVAccountHTTPSession::DELETE(const QString& path, const QVariantMap&, Completion completion) {
     return start("DELETE", path, {}, {}, {}, std::move(completion));
 }
 
-std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::PUTFile(const QString& path, const QString& file,
-                                                                 Progress progress, Completion completion) {
+std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::PUTFile(const QString& path,
+                                                                 const QString& file,
+                                                                 Progress progress,
+                                                                 Completion completion) {
     return start("PUT", path, {}, file, std::move(progress), std::move(completion));
 }
 
-std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::start(QByteArray method, const QString& path,
-                                                               QByteArray body, QString file, Progress progress,
+std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::start(QByteArray method,
+                                                               const QString& path, QByteArray body,
+                                                               QString file, Progress progress,
                                                                Completion completion) {
     auto call = std::make_shared<Call>();
     call->method = std::move(method);
@@ -118,13 +130,20 @@ std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::start(QByteArray method
     call->completion = std::move(completion);
     call->queue = m_queue;
     if (call->url.isEmpty()) {
-        call->finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain), KRVNetwork::kBadURL,
-                                         QStringLiteral("The address leaves the service."), {}, {}});
+        call->finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                         KRVNetwork::kBadURL,
+                                         QStringLiteral("The address leaves the service."),
+                                         {},
+                                         {}});
         return call;
     }
     if (!KRVEnvironment::isTrustedURL(call->url)) {
-        call->finish({}, Platform::Error{QString::fromLatin1(KRVAccount::kErrorDomain), KRVAccount::kUntrustedAddress,
-                                         QStringLiteral("The service's address is not a secure one."), {}, {}});
+        call->finish({},
+                     Platform::Error{QString::fromLatin1(KRVAccount::kErrorDomain),
+                                     KRVAccount::kUntrustedAddress,
+                                     QStringLiteral("The service's address is not a secure one."),
+                                     {},
+                                     {}});
         return call;
     }
     perform(call, false);
@@ -143,11 +162,14 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
         request.url = call->url;
         request.headers = {{"Accept", "application/json"}};
         if (!token.isEmpty())
-            request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
+            request.headers.append(
+                qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
         if (call->file.isEmpty() && call->method == "POST")
-            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            request.headers.append(
+                qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         if (!call->file.isEmpty())
-            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+            request.headers.append(
+                qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
         request.body = call->body;
         request.uploadFile = call->file;
         std::lock_guard lock(call->mutex);
@@ -160,12 +182,13 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
             [self, call, renewed, token](const KRVNetwork::Reply& reply) {
                 // One renewal per request: a second 401 is the answer.
                 if (reply.status == 401 && !renewed && self->m_account) {
-                    self->m_account->refreshAccessToken(token, [self, call, reply](bool ok, const Platform::Error&) {
-                        if (ok)
-                            self->perform(call, true);
-                        else
-                            call->finish({}, reply.error);
-                    });
+                    self->m_account->refreshAccessToken(
+                        token, [self, call, reply](bool ok, const Platform::Error&) {
+                            if (ok)
+                                self->perform(call, true);
+                            else
+                                call->finish({}, reply.error);
+                        });
                     return;
                 }
                 call->finish(reply.json, reply.error);

@@ -24,18 +24,21 @@ public:
     using Completion = std::function<void(const QJsonValue& reply, const Platform::Error& error)>;
     using Progress = std::function<void(qint64 sent, qint64 total)>;
 
-    static std::shared_ptr<KRVAccountHTTPSession> sessionWithAccount(std::shared_ptr<KRVAccount> account,
-                                                                     const QUrl& baseURL);
+    static std::shared_ptr<KRVAccountHTTPSession>
+    sessionWithAccount(std::shared_ptr<KRVAccount> account, const QUrl& baseURL);
     // Where completions run; the global queue unless set.
     void setCompletionQueue(std::shared_ptr<Platform::DispatchQueue> queue);
 
     // GET and DELETE send no parameters; POST sends them as a JSON object.
-    std::shared_ptr<KRVNetwork::Task> GET(const QString& path, const QVariantMap& parameters, Completion completion);
-    std::shared_ptr<KRVNetwork::Task> POST(const QString& path, const QVariantMap& parameters, Completion completion);
-    std::shared_ptr<KRVNetwork::Task> DELETE(const QString& path, const QVariantMap& parameters, Completion completion);
+    std::shared_ptr<KRVNetwork::Task> GET(const QString& path, const QVariantMap& parameters,
+                                          Completion completion);
+    std::shared_ptr<KRVNetwork::Task> POST(const QString& path, const QVariantMap& parameters,
+                                           Completion completion);
+    std::shared_ptr<KRVNetwork::Task> DELETE(const QString& path, const QVariantMap& parameters,
+                                             Completion completion);
     // PUTs the file's bytes, read from disk as they go.
-    std::shared_ptr<KRVNetwork::Task> PUTFile(const QString& path, const QString& file, Progress progress,
-                                              Completion completion);
+    std::shared_ptr<KRVNetwork::Task> PUTFile(const QString& path, const QString& file,
+                                              Progress progress, Completion completion);
 
     // The address of `path` beneath the base; empty when it would leave it.
     QUrl resolve(const QString& path) const;

@@ -8,7 +8,9 @@
 #include <QMenu>
 
 namespace {
-QString translated(const char* text) { return QCoreApplication::translate("KRVAccountMenuController", text); }
+QString translated(const char* text) {
+    return QCoreApplication::translate("KRVAccountMenuController", text);
+}
 } // namespace
 
 std::shared_ptr<KRVAccountMenuController> KRVAccountMenuController::controllerWithAccount(
@@ -16,14 +18,15 @@ std::shared_ptr<KRVAccountMenuController> KRVAccountMenuController::controllerWi
     std::shared_ptr<KRVCloudProfileClient> profileClient) {
     if (!account)
         return nullptr;
-    return std::shared_ptr<KRVAccountMenuController>(
-        new KRVAccountMenuController(std::move(account), accessoryView, std::move(menuItems), std::move(profileClient)));
+    return std::shared_ptr<KRVAccountMenuController>(new KRVAccountMenuController(
+        std::move(account), accessoryView, std::move(menuItems), std::move(profileClient)));
 }
 
-KRVAccountMenuController::KRVAccountMenuController(std::shared_ptr<KRVAccount> account, QWidget* accessoryView,
-                                                   QList<QAction*> items,
-                                                   std::shared_ptr<KRVCloudProfileClient> profileClient)
-    : m_account(std::move(account)), m_accessory(accessoryView), m_profileClient(std::move(profileClient)) {
+KRVAccountMenuController::KRVAccountMenuController(
+    std::shared_ptr<KRVAccount> account, QWidget* accessoryView, QList<QAction*> items,
+    std::shared_ptr<KRVCloudProfileClient> profileClient)
+    : m_account(std::move(account)), m_accessory(accessoryView),
+      m_profileClient(std::move(profileClient)) {
     for (QAction* item : items)
         m_items.append(item);
     m_item = new QAction(this);
@@ -110,5 +113,6 @@ void KRVAccountMenuController::updateViews() {
         m_item->setMenu(static_cast<QMenu*>(nullptr));
         m_item->setText(translated("Sign In..."));
     }
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidUpdateViewsNotification), this);
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kDidUpdateViewsNotification), this);
 }

@@ -21,12 +21,14 @@ class QMenu;
 class KRVAccountMenuController : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kDidUpdateViewsNotification = "AccountMenuControllerDidUpdateViews";
+    static constexpr const char* kDidUpdateViewsNotification =
+        "AccountMenuControllerDidUpdateViews";
 
     // The items stay the caller's; the controller shows them in its submenu.
-    static std::shared_ptr<KRVAccountMenuController> controllerWithAccount(
-        std::shared_ptr<KRVAccount> account, QWidget* accessoryView, QList<QAction*> menuItems,
-        std::shared_ptr<KRVCloudProfileClient> profileClient);
+    static std::shared_ptr<KRVAccountMenuController>
+    controllerWithAccount(std::shared_ptr<KRVAccount> account, QWidget* accessoryView,
+                          QList<QAction*> menuItems,
+                          std::shared_ptr<KRVCloudProfileClient> profileClient);
     ~KRVAccountMenuController() override;
 
     // What "Sign In..." runs (the program's browser sign-in).
@@ -45,7 +47,8 @@ public:
     void accountShouldSignOut();
 
 private:
-    KRVAccountMenuController(std::shared_ptr<KRVAccount> account, QWidget* accessoryView, QList<QAction*> items,
+    KRVAccountMenuController(std::shared_ptr<KRVAccount> account, QWidget* accessoryView,
+                             QList<QAction*> items,
                              std::shared_ptr<KRVCloudProfileClient> profileClient);
     void updateViews();
     void refreshProfile();

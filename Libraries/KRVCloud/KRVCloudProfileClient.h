@@ -20,9 +20,11 @@ struct KRVProfile {
 // Reads the account's profile (GET of the profile endpoint: {"id", "name", "email"}).
 class KRVCloudProfileClient {
 public:
-    KRVCloudProfileClient(std::shared_ptr<KRVProfileEndpoint> endpoint, std::shared_ptr<KRVAccount> account);
+    KRVCloudProfileClient(std::shared_ptr<KRVProfileEndpoint> endpoint,
+                          std::shared_ptr<KRVAccount> account);
     // On the global queue; a value of the wrong type stays empty.
-    void fetchProfile(std::function<void(const KRVProfile& profile, const Platform::Error& error)> completion) const;
+    void fetchProfile(std::function<void(const KRVProfile& profile, const Platform::Error& error)>
+                          completion) const;
     const std::shared_ptr<KRVAccount>& account() const { return m_account; }
 
 private:

@@ -4,8 +4,11 @@
 
 #include <QHostAddress>
 
-std::shared_ptr<KRVRedirectConfiguration> KRVRedirectConfiguration::configurationWithProductIdentifier(
-    const QString& product, const QString& language, const QString& version, const QString& revision) {
+std::shared_ptr<KRVRedirectConfiguration>
+KRVRedirectConfiguration::configurationWithProductIdentifier(const QString& product,
+                                                             const QString& language,
+                                                             const QString& version,
+                                                             const QString& revision) {
     auto configuration = std::make_shared<KRVRedirectConfiguration>();
     configuration->productIdentifier = product;
     configuration->languageIdentifier = language;
@@ -14,9 +17,12 @@ std::shared_ptr<KRVRedirectConfiguration> KRVRedirectConfiguration::configuratio
     return configuration;
 }
 
-std::shared_ptr<KRVOAuth2ClientConfiguration> KRVOAuth2ClientConfiguration::configurationWithClientID(
-    const QString& clientID, const QString& redirectURI, const QString& keychainName,
-    const QString& serviceName, const QString& scope) {
+std::shared_ptr<KRVOAuth2ClientConfiguration>
+KRVOAuth2ClientConfiguration::configurationWithClientID(const QString& clientID,
+                                                        const QString& redirectURI,
+                                                        const QString& keychainName,
+                                                        const QString& serviceName,
+                                                        const QString& scope) {
     auto configuration = std::make_shared<KRVOAuth2ClientConfiguration>();
     configuration->clientID = clientID;
     configuration->redirectURI = redirectURI;
@@ -28,7 +34,8 @@ std::shared_ptr<KRVOAuth2ClientConfiguration> KRVOAuth2ClientConfiguration::conf
 
 namespace {
 
-std::shared_ptr<KRVEnvironment> makeFixed(const char* identifier, const KRVEnvironmentHosts::Hosts& hosts) {
+std::shared_ptr<KRVEnvironment> makeFixed(const char* identifier,
+                                          const KRVEnvironmentHosts::Hosts& hosts) {
     // A fixed environment is made by the same steps as a custom one.
     QVariantMap settings{{QStringLiteral("accountURL"), QString::fromLatin1(hosts.account)},
                          {QStringLiteral("storageURL"), QString::fromLatin1(hosts.storage)},
@@ -51,9 +58,11 @@ QUrl hostURL(const QVariantMap& settings, const char* key, Platform::Error* erro
                          (url.scheme() == QLatin1String("https") ||
                           (url.scheme() == QLatin1String("http") && isLoopback(url.host())));
     if (!allowed) {
-        Platform::fail(error, QStringLiteral("com.korvane.KRVCloud"), 1,
-                       QStringLiteral("The custom environment's %1 is no https address (http only on this machine).")
-                           .arg(QLatin1String(key)));
+        Platform::fail(
+            error, QStringLiteral("com.korvane.KRVCloud"), 1,
+            QStringLiteral(
+                "The custom environment's %1 is no https address (http only on this machine).")
+                .arg(QLatin1String(key)));
         return {};
     }
     return url;
@@ -73,22 +82,26 @@ QUrl beneath(const QUrl& base, const QString& path) {
 KRVEnvironment::KRVEnvironment(QString identifier) : m_identifier(std::move(identifier)) {}
 
 std::shared_ptr<KRVEnvironment> KRVEnvironment::liveEnvironment() {
-    static const auto environment = makeFixed(KRVEnvironmentLiveIdentifer, KRVEnvironmentHosts::kLive);
+    static const auto environment =
+        makeFixed(KRVEnvironmentLiveIdentifer, KRVEnvironmentHosts::kLive);
     return environment;
 }
 
 std::shared_ptr<KRVEnvironment> KRVEnvironment::stageEnvironment() {
-    static const auto environment = makeFixed(KRVEnvironmentStageIdentifer, KRVEnvironmentHosts::kStage);
+    static const auto environment =
+        makeFixed(KRVEnvironmentStageIdentifer, KRVEnvironmentHosts::kStage);
     return environment;
 }
 
 std::shared_ptr<KRVEnvironment> KRVEnvironment::devEnvironment() {
-    static const auto environment = makeFixed(KRVEnvironmentDevIdentifer, KRVEnvironmentHosts::kDev);
+    static const auto environment =
+        makeFixed(KRVEnvironmentDevIdentifer, KRVEnvironmentHosts::kDev);
     return environment;
 }
 
 std::shared_ptr<KRVEnvironment> KRVEnvironment::customEnvironment(const QVariantMap& settings,
-                                                                  Platform::Error* error, const QString& identifier) {
+                                                                  Platform::Error* error,
+                                                                  const QString& identifier) {
     const QUrl account = hostURL(settings, "accountURL", error);
     const QUrl storage = account.isEmpty() ? QUrl() : hostURL(settings, "storageURL", error);
     const QUrl library = storage.isEmpty() ? QUrl() : hostURL(settings, "libraryURL", error);
@@ -109,13 +122,14 @@ std::shared_ptr<KRVEnvironment> KRVEnvironment::customEnvironment(const QVariant
     auto environment = std::make_shared<KRVEnvironment>(
         identifier.isEmpty() ? QString::fromLatin1(KRVEnvironmentCustomIdentifer) : identifier);
     environment->m_customClientID = settings.value(QStringLiteral("clientID")).toString();
-    environment->registerHosts(account.toString(), storage.toString(), library.toString(), redirectHost,
-                               redirectScheme);
+    environment->registerHosts(account.toString(), storage.toString(), library.toString(),
+                               redirectHost, redirectScheme);
     return environment;
 }
 
-std::shared_ptr<KRVEnvironment> KRVEnvironment::environmentWithIdentifier(const QString& identifier,
-                                                                          const QVariantMap& customSettings) {
+std::shared_ptr<KRVEnvironment>
+KRVEnvironment::environmentWithIdentifier(const QString& identifier,
+                                          const QVariantMap& customSettings) {
     if (identifier == QLatin1String(KRVEnvironmentLiveIdentifer))
         return liveEnvironment();
     if (identifier == QLatin1String(KRVEnvironmentStageIdentifer))
@@ -127,8 +141,9 @@ std::shared_ptr<KRVEnvironment> KRVEnvironment::environmentWithIdentifier(const 
     return nullptr;
 }
 
-void KRVEnvironment::registerHosts(const QString& account, const QString& storage, const QString& library,
-                                   const QString& redirectHost, const QString& redirectScheme) {
+void KRVEnvironment::registerHosts(const QString& account, const QString& storage,
+                                   const QString& library, const QString& redirectHost,
+                                   const QString& redirectScheme) {
     auto oauth = std::make_shared<KRVOAuth2Endpoint>();
     oauth->authorizeURL = beneath(QUrl(account), QStringLiteral("/oauth2/authorize"));
     oauth->tokenURL = beneath(QUrl(account), QStringLiteral("/oauth2/token"));
@@ -147,7 +162,8 @@ void KRVEnvironment::registerHosts(const QString& account, const QString& storag
     registerConfiguration(redirect);
 }
 
-void KRVEnvironment::registerConfiguration(std::shared_ptr<KRVEnvironmentConfiguration> configuration) {
+void KRVEnvironment::registerConfiguration(
+    std::shared_ptr<KRVEnvironmentConfiguration> configuration) {
     if (!configuration)
         return;
     std::lock_guard lock(m_mutex);
@@ -159,7 +175,8 @@ bool KRVEnvironment::isConfigurationRegisteredForKey(const QString& key) const {
     return m_configurations.contains(key);
 }
 
-std::shared_ptr<KRVEnvironmentConfiguration> KRVEnvironment::configurationForKey(const QString& key) const {
+std::shared_ptr<KRVEnvironmentConfiguration>
+KRVEnvironment::configurationForKey(const QString& key) const {
     std::lock_guard lock(m_mutex);
     return m_configurations.value(key);
 }
@@ -179,19 +196,28 @@ void KRVEnvironment::mergeUnsetKeysFromEnvironment(const KRVEnvironment& other) 
 }
 
 template <typename T> static std::shared_ptr<T> typed(const KRVEnvironment& environment) {
-    return std::dynamic_pointer_cast<T>(environment.configurationForKey(QString::fromLatin1(T::kKey)));
+    return std::dynamic_pointer_cast<T>(
+        environment.configurationForKey(QString::fromLatin1(T::kKey)));
 }
 
-std::shared_ptr<KRVProfileEndpoint> KRVEnvironment::profileEndpoint() const { return typed<KRVProfileEndpoint>(*this); }
+std::shared_ptr<KRVProfileEndpoint> KRVEnvironment::profileEndpoint() const {
+    return typed<KRVProfileEndpoint>(*this);
+}
 std::shared_ptr<KRVRedirectConfiguration> KRVEnvironment::redirectConfiguration() const {
     return typed<KRVRedirectConfiguration>(*this);
 }
-std::shared_ptr<KRVOAuth2Endpoint> KRVEnvironment::oauth2Endpoint() const { return typed<KRVOAuth2Endpoint>(*this); }
+std::shared_ptr<KRVOAuth2Endpoint> KRVEnvironment::oauth2Endpoint() const {
+    return typed<KRVOAuth2Endpoint>(*this);
+}
 std::shared_ptr<KRVOAuth2ClientConfiguration> KRVEnvironment::oauth2ClientConfiguration() const {
     return typed<KRVOAuth2ClientConfiguration>(*this);
 }
-std::shared_ptr<KRVStorageEndpoint> KRVEnvironment::storageEndpoint() const { return typed<KRVStorageEndpoint>(*this); }
-std::shared_ptr<KRVRedirectHost> KRVEnvironment::redirectHost() const { return typed<KRVRedirectHost>(*this); }
+std::shared_ptr<KRVStorageEndpoint> KRVEnvironment::storageEndpoint() const {
+    return typed<KRVStorageEndpoint>(*this);
+}
+std::shared_ptr<KRVRedirectHost> KRVEnvironment::redirectHost() const {
+    return typed<KRVRedirectHost>(*this);
+}
 
 bool KRVEnvironment::isTrustedURL(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())

@@ -66,8 +66,9 @@ class KRVRedirectConfiguration : public KRVEnvironmentConfiguration {
 public:
     static constexpr const char* kKey = "KRVRedirectConfiguration";
     QString configurationKey() const override { return QString::fromLatin1(kKey); }
-    static std::shared_ptr<KRVRedirectConfiguration> configurationWithProductIdentifier(
-        const QString& product, const QString& language, const QString& version, const QString& revision);
+    static std::shared_ptr<KRVRedirectConfiguration>
+    configurationWithProductIdentifier(const QString& product, const QString& language,
+                                       const QString& version, const QString& revision);
     QString productIdentifier;
     QString languageIdentifier;
     QString version;
@@ -80,9 +81,10 @@ class KRVOAuth2ClientConfiguration : public KRVEnvironmentConfiguration {
 public:
     static constexpr const char* kKey = "KRVOAuth2ClientConfiguration";
     QString configurationKey() const override { return QString::fromLatin1(kKey); }
-    static std::shared_ptr<KRVOAuth2ClientConfiguration> configurationWithClientID(
-        const QString& clientID, const QString& redirectURI, const QString& keychainName,
-        const QString& serviceName, const QString& scope);
+    static std::shared_ptr<KRVOAuth2ClientConfiguration>
+    configurationWithClientID(const QString& clientID, const QString& redirectURI,
+                              const QString& keychainName, const QString& serviceName,
+                              const QString& scope);
     QString clientID;
     QString redirectURI;
     QString keychainName;
@@ -105,13 +107,15 @@ public:
                                                              Platform::Error* error = nullptr,
                                                              const QString& identifier = {});
     // The environment of an identifier; none for an unknown one.
-    static std::shared_ptr<KRVEnvironment> environmentWithIdentifier(const QString& identifier,
-                                                                     const QVariantMap& customSettings = {});
+    static std::shared_ptr<KRVEnvironment>
+    environmentWithIdentifier(const QString& identifier, const QVariantMap& customSettings = {});
 
     explicit KRVEnvironment(QString identifier);
 
     QString identifier() const { return m_identifier; }
-    bool isLiveEnvironment() const { return m_identifier == QLatin1String(KRVEnvironmentLiveIdentifer); }
+    bool isLiveEnvironment() const {
+        return m_identifier == QLatin1String(KRVEnvironmentLiveIdentifer);
+    }
     // The client id a custom environment names (else empty: the build's applies).
     QString customClientID() const { return m_customClientID; }
 

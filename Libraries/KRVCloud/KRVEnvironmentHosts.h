@@ -17,7 +17,8 @@ struct Hosts {
 inline constexpr Hosts kLive{"https://account.korvane.com", "https://storage.korvane.com",
                              "https://library.korvane.com", "www.korvane.com",
                              "https://assets.korvane.com"};
-inline constexpr Hosts kStage{"https://account.stage.korvane.com", "https://storage.stage.korvane.com",
+inline constexpr Hosts kStage{"https://account.stage.korvane.com",
+                              "https://storage.stage.korvane.com",
                               "https://library.stage.korvane.com", "www.stage.korvane.com",
                               "https://assets.stage.korvane.com"};
 inline constexpr Hosts kDev{"https://account.dev.korvane.com", "https://storage.dev.korvane.com",

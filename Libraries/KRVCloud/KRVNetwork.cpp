@@ -41,7 +41,8 @@ void endNetworkThread() {
     if (!g_thread)
         return;
     QMetaObject::invokeMethod(
-        g_thread->context, [thread = g_thread] { delete thread->context; }, Qt::BlockingQueuedConnection);
+        g_thread->context, [thread = g_thread] { delete thread->context; },
+        Qt::BlockingQueuedConnection);
     g_thread->thread.quit();
     g_thread->thread.wait();
     delete g_thread;
@@ -106,16 +107,20 @@ public:
 
     void start(QNetworkAccessManager* manager) {
         if (cancelled) {
-            finish(Reply{0, {}, {}, urlError(kCancelled, QStringLiteral("The request was cancelled."))});
+            finish(Reply{
+                0, {}, {}, urlError(kCancelled, QStringLiteral("The request was cancelled."))});
             return;
         }
         const QUrl& url = request.url;
-        if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-            finish(Reply{0, {}, {}, urlError(kBadURL, QStringLiteral("The address is no web address."))});
+        if (!url.isValid() ||
+            (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+            finish(Reply{
+                0, {}, {}, urlError(kBadURL, QStringLiteral("The address is no web address."))});
             return;
         }
         QNetworkRequest networkRequest(url);
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::ManualRedirectPolicy);
         const bool upload = !request.uploadFile.isEmpty();
         networkRequest.setTransferTimeout(int(upload ? g_uploadMs.load() : g_transferMs.load()));
         for (const auto& header : request.headers)
@@ -124,7 +129,11 @@ public:
             auto* file = new QFile(request.uploadFile);
             if (!file->open(QIODevice::ReadOnly)) {
                 delete file;
-                finish(Reply{0, {}, {}, urlError(kCannotOpenFile, QStringLiteral("The file to upload cannot be read."))});
+                finish(Reply{0,
+                             {},
+                             {},
+                             urlError(kCannotOpenFile,
+                                      QStringLiteral("The file to upload cannot be read."))});
                 return;
             }
             networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
@@ -169,7 +178,9 @@ public:
                     return;
                 }
                 if (self->progress)
-                    self->progress(self->downloaded, active->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+                    self->progress(
+                        self->downloaded,
+                        active->header(QNetworkRequest::ContentLengthHeader).toLongLong());
                 return;
             }
             self->body += active->readAll();
@@ -179,10 +190,11 @@ public:
             }
         });
         if (self->progress)
-            QObject::connect(active, &QNetworkReply::uploadProgress, active, [self](qint64 sent, qint64 total) {
-                if (self->progress)
-                    self->progress(sent, total);
-            });
+            QObject::connect(active, &QNetworkReply::uploadProgress, active,
+                             [self](qint64 sent, qint64 total) {
+                                 if (self->progress)
+                                     self->progress(sent, total);
+                             });
         QObject::connect(active, &QNetworkReply::finished, active, [self, active] {
             self->finished(active);
             active->deleteLater();
@@ -209,15 +221,19 @@ public:
         result.contentType = active->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QNetworkReply::NetworkError networkError = active->error();
         if (writeFailed) {
-            result.error = urlError(kCannotWriteFile, QStringLiteral("The downloaded file could not be written."));
+            result.error = urlError(kCannotWriteFile,
+                                    QStringLiteral("The downloaded file could not be written."));
         } else if (tooLarge) {
-            result.error = urlError(kDataLengthExceedsMaximum, QStringLiteral("The server's reply is too large."));
+            result.error = urlError(kDataLengthExceedsMaximum,
+                                    QStringLiteral("The server's reply is too large."));
         } else if (cancelled) {
             result.error = urlError(kCancelled, QStringLiteral("The request was cancelled."));
         } else if (result.status == 0 && networkError != QNetworkReply::NoError) {
             // An abort nobody asked for is the transfer time-out.
-            if (networkError == QNetworkReply::OperationCanceledError || networkError == QNetworkReply::TimeoutError)
-                result.error = urlError(kTimedOut, QStringLiteral("The server did not answer in time."));
+            if (networkError == QNetworkReply::OperationCanceledError ||
+                networkError == QNetworkReply::TimeoutError)
+                result.error =
+                    urlError(kTimedOut, QStringLiteral("The server did not answer in time."));
             else
                 result.error = urlError(kCannotConnect, active->errorString());
         } else if (result.status >= 300) {
@@ -226,7 +242,8 @@ public:
                 json = QJsonDocument::fromJson(body).object();
             result.error = httpError(result.status, json);
         } else if (result.status < 200) {
-            result.error = urlError(kBadServerResponse, QStringLiteral("The server's reply is no HTTP reply."));
+            result.error = urlError(kBadServerResponse,
+                                    QStringLiteral("The server's reply is no HTTP reply."));
         } else if (networkError != QNetworkReply::NoError) {
             // Cut off after the headers.
             result.error = urlError(kTimedOut, QStringLiteral("The server's reply broke off."));
@@ -234,14 +251,17 @@ public:
             // The file is on disk; there is no JSON to read.
         } else if (!body.isEmpty()) {
             if (!isJSONContentType(result.contentType)) {
-                result.error = urlError(kBadServerResponse, QStringLiteral("The server's reply is no JSON."));
+                result.error =
+                    urlError(kBadServerResponse, QStringLiteral("The server's reply is no JSON."));
             } else {
                 QJsonParseError parseError;
                 const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
                 if (parseError.error != QJsonParseError::NoError || document.isNull())
-                    result.error = urlError(kBadServerResponse, QStringLiteral("The server's reply is not readable."));
+                    result.error = urlError(kBadServerResponse,
+                                            QStringLiteral("The server's reply is not readable."));
                 else
-                    result.json = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+                    result.json = document.isObject() ? QJsonValue(document.object())
+                                                      : QJsonValue(document.array());
             }
         }
         body.clear();
@@ -265,12 +285,17 @@ std::shared_ptr<Task> send(Request request, Completion completion, UploadProgres
     task->completion = std::move(completion);
     task->progress = std::move(progress);
     NetworkThread& thread = networkThread();
-    QMetaObject::invokeMethod(thread.context, [task, manager = thread.manager] { task->start(manager); });
+    QMetaObject::invokeMethod(thread.context,
+                              [task, manager = thread.manager] { task->start(manager); });
     return task;
 }
 
-std::chrono::milliseconds transferTimeout() { return std::chrono::milliseconds(g_transferMs.load()); }
-std::chrono::milliseconds uploadTimeout() { return std::chrono::milliseconds(g_uploadMs.load()); }
+std::chrono::milliseconds transferTimeout() {
+    return std::chrono::milliseconds(g_transferMs.load());
+}
+std::chrono::milliseconds uploadTimeout() {
+    return std::chrono::milliseconds(g_uploadMs.load());
+}
 
 void setTimeouts(std::chrono::milliseconds transfer, std::chrono::milliseconds upload) {
     g_transferMs = transfer.count();

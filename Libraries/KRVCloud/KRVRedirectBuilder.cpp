@@ -14,19 +14,23 @@ std::mutex g_defaultMutex;
 std::shared_ptr<KRVRedirectConfiguration> g_default;
 
 void addItem(QUrlQuery& query, const char* name, const QString& value) {
-    query.addQueryItem(QString::fromLatin1(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    query.addQueryItem(QString::fromLatin1(name),
+                       QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
 } // namespace
 
-KRVRedirectBuilder::KRVRedirectBuilder(std::shared_ptr<KRVRedirectConfiguration> configuration, QString host,
-                                       QString scheme)
-    : m_configuration(std::move(configuration)), m_host(std::move(host)), m_scheme(std::move(scheme)) {}
+KRVRedirectBuilder::KRVRedirectBuilder(std::shared_ptr<KRVRedirectConfiguration> configuration,
+                                       QString host, QString scheme)
+    : m_configuration(std::move(configuration)), m_host(std::move(host)),
+      m_scheme(std::move(scheme)) {}
 
 KRVRedirectBuilder KRVRedirectBuilder::defaultBuilder() {
-    return KRVRedirectBuilder(defaultRedirectConfiguration(), QString::fromLatin1(KRVEnvironmentHosts::kLive.redirect));
+    return KRVRedirectBuilder(defaultRedirectConfiguration(),
+                              QString::fromLatin1(KRVEnvironmentHosts::kLive.redirect));
 }
 
-void KRVRedirectBuilder::setDefaultRedirectConfiguration(std::shared_ptr<KRVRedirectConfiguration> configuration) {
+void KRVRedirectBuilder::setDefaultRedirectConfiguration(
+    std::shared_ptr<KRVRedirectConfiguration> configuration) {
     std::lock_guard lock(g_defaultMutex);
     g_default = std::move(configuration);
 }
@@ -55,15 +59,16 @@ QString KRVRedirectBuilder::redirectStringWithTarget(const QString& target) cons
     return redirectURLWithTarget(target).toString(QUrl::FullyEncoded);
 }
 
-KRVAuthenticatedRedirectBuilder::KRVAuthenticatedRedirectBuilder(KRVRedirectBuilder builder,
-                                                                 std::shared_ptr<KRVAccount> account,
-                                                                 QUrl signinTokenURL)
-    : m_builder(std::move(builder)), m_account(std::move(account)), m_signinTokenURL(std::move(signinTokenURL)) {}
+KRVAuthenticatedRedirectBuilder::KRVAuthenticatedRedirectBuilder(
+    KRVRedirectBuilder builder, std::shared_ptr<KRVAccount> account, QUrl signinTokenURL)
+    : m_builder(std::move(builder)), m_account(std::move(account)),
+      m_signinTokenURL(std::move(signinTokenURL)) {}
 
 void KRVAuthenticatedRedirectBuilder::fetchAuthenitcatedRedirectWithTarget(
     const QString& target, std::function<void(const QUrl&, const Platform::Error&)> block) const {
     const QUrl plain = m_builder.redirectURLWithTarget(target);
-    if (!m_account || m_account->status() != KRVAccount::kStatusSignedIn || m_signinTokenURL.isEmpty()) {
+    if (!m_account || m_account->status() != KRVAccount::kStatusSignedIn ||
+        m_signinTokenURL.isEmpty()) {
         Platform::DispatchQueue::global()->async([block, plain] { block(plain, {}); });
         return;
     }
@@ -71,19 +76,24 @@ void KRVAuthenticatedRedirectBuilder::fetchAuthenitcatedRedirectWithTarget(
     const QString leaf = base.fileName();
     base.setPath(base.path().left(base.path().size() - leaf.size()));
     auto session = KRVAccountHTTPSession::sessionWithAccount(m_account, base);
-    session->POST(leaf, {{QStringLiteral("target"), target}}, [block, plain](const QJsonValue& reply, const Platform::Error& error) {
-        const QString token = reply.toObject().value(QStringLiteral("token")).toString();
-        if (!error.isNull() || token.isEmpty()) {
-            block({}, error.isNull() ? Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
-                                                       KRVNetwork::kBadServerResponse,
-                                                       QStringLiteral("The server gave no sign-in token."), {}, {}}
-                                     : error);
-            return;
-        }
-        QUrl url = plain;
-        QUrlQuery query(url);
-        addItem(query, "signin_token", token);
-        url.setQuery(query);
-        block(url, {});
-    });
+    session->POST(
+        leaf, {{QStringLiteral("target"), target}},
+        [block, plain](const QJsonValue& reply, const Platform::Error& error) {
+            const QString token = reply.toObject().value(QStringLiteral("token")).toString();
+            if (!error.isNull() || token.isEmpty()) {
+                block({}, error.isNull()
+                              ? Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                                KRVNetwork::kBadServerResponse,
+                                                QStringLiteral("The server gave no sign-in token."),
+                                                {},
+                                                {}}
+                              : error);
+                return;
+            }
+            QUrl url = plain;
+            QUrlQuery query(url);
+            addItem(query, "signin_token", token);
+            url.setQuery(query);
+            block(url, {});
+        });
 }

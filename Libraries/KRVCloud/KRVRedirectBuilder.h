@@ -19,7 +19,8 @@ public:
 
     // The builder with the default configuration on the live redirect host.
     static KRVRedirectBuilder defaultBuilder();
-    static void setDefaultRedirectConfiguration(std::shared_ptr<KRVRedirectConfiguration> configuration);
+    static void
+    setDefaultRedirectConfiguration(std::shared_ptr<KRVRedirectConfiguration> configuration);
     static std::shared_ptr<KRVRedirectConfiguration> defaultRedirectConfiguration();
 
     QUrl redirectURLWithTarget(const QString& target) const;
@@ -39,8 +40,9 @@ public:
     KRVAuthenticatedRedirectBuilder(KRVRedirectBuilder builder, std::shared_ptr<KRVAccount> account,
                                     QUrl signinTokenURL);
     // The block runs on the global queue with the link or an error; signed out, the plain link.
-    void fetchAuthenitcatedRedirectWithTarget(const QString& target,
-                                              std::function<void(const QUrl& url, const Platform::Error& error)> block) const;
+    void fetchAuthenitcatedRedirectWithTarget(
+        const QString& target,
+        std::function<void(const QUrl& url, const Platform::Error& error)> block) const;
 
 private:
     KRVRedirectBuilder m_builder;

@@ -36,7 +36,8 @@ void KRVStorageUpload::setCompletionHandler(Completion completion) {
     const Platform::Error error = m_error;
     lock.unlock();
     if (completion)
-        Platform::DispatchQueue::global()->async([completion, id, error] { completion(id, error); });
+        Platform::DispatchQueue::global()->async(
+            [completion, id, error] { completion(id, error); });
 }
 
 void KRVStorageUpload::cancel() {
@@ -64,10 +65,12 @@ void KRVStorageUpload::finish(const QString& remoteFileID, const Platform::Error
     if (error.isNull())
         m_progress->setCompletedUnitCount(m_progress->totalUnitCount());
     if (completion)
-        Platform::DispatchQueue::global()->async([completion, remoteFileID, error] { completion(remoteFileID, error); });
+        Platform::DispatchQueue::global()->async(
+            [completion, remoteFileID, error] { completion(remoteFileID, error); });
 }
 
-std::shared_ptr<KRVStorage> KRVStorage::storageForAccount(const std::shared_ptr<KRVAccount>& account, bool) {
+std::shared_ptr<KRVStorage>
+KRVStorage::storageForAccount(const std::shared_ptr<KRVAccount>& account, bool) {
     static std::mutex mutex;
     static QHash<QString, std::weak_ptr<KRVStorage>> storages;
     if (!account)
@@ -84,10 +87,12 @@ std::shared_ptr<KRVStorage> KRVStorage::storageForAccount(const std::shared_ptr<
 
 KRVStorage::KRVStorage(std::shared_ptr<KRVAccount> account) : m_account(std::move(account)) {
     const auto endpoint = m_account->environment()->storageEndpoint();
-    m_session = KRVAccountHTTPSession::sessionWithAccount(m_account, endpoint ? endpoint->filesURL : QUrl());
+    m_session = KRVAccountHTTPSession::sessionWithAccount(m_account,
+                                                          endpoint ? endpoint->filesURL : QUrl());
 }
 
-std::shared_ptr<KRVStorageUpload> KRVStorage::uploadFromFile(const QString& file, const QString& remoteFilename,
+std::shared_ptr<KRVStorageUpload> KRVStorage::uploadFromFile(const QString& file,
+                                                             const QString& remoteFilename,
                                                              const QString&, bool) {
     std::shared_ptr<KRVStorageUpload> upload(new KRVStorageUpload(file, remoteFilename));
     {
@@ -97,8 +102,11 @@ std::shared_ptr<KRVStorageUpload> KRVStorage::uploadFromFile(const QString& file
     // The remote name is one path segment, whatever it holds.
     const QString name = QFileInfo(remoteFilename).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        upload->finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain), KRVNetwork::kBadURL,
-                                           QStringLiteral("The file name cannot be stored."), {}, {}});
+        upload->finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                           KRVNetwork::kBadURL,
+                                           QStringLiteral("The file name cannot be stored."),
+                                           {},
+                                           {}});
         return upload;
     }
     const std::weak_ptr<KRVStorageUpload> weak = upload;
@@ -106,7 +114,8 @@ std::shared_ptr<KRVStorageUpload> KRVStorage::uploadFromFile(const QString& file
         QString::fromLatin1(QUrl::toPercentEncoding(name)), file,
         [weak](qint64 sent, qint64) {
             if (const auto running = weak.lock())
-                running->m_progress->setCompletedUnitCount(std::min(sent, running->m_progress->totalUnitCount() - 1));
+                running->m_progress->setCompletedUnitCount(
+                    std::min(sent, running->m_progress->totalUnitCount() - 1));
         },
         [weak](const QJsonValue& reply, const Platform::Error& error) {
             const auto running = weak.lock();
@@ -114,9 +123,13 @@ std::shared_ptr<KRVStorageUpload> KRVStorage::uploadFromFile(const QString& file
                 return;
             const QString id = reply.toObject().value(QStringLiteral("id")).toString();
             if (error.isNull() && id.isEmpty())
-                running->finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
-                                                    KRVNetwork::kBadServerResponse,
-                                                    QStringLiteral("The storage did not name the uploaded file."), {}, {}});
+                running->finish(
+                    {},
+                    Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                    KRVNetwork::kBadServerResponse,
+                                    QStringLiteral("The storage did not name the uploaded file."),
+                                    {},
+                                    {}});
             else
                 running->finish(id, error);
         });

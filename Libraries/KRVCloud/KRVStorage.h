@@ -22,7 +22,8 @@ class Task;
 // failed with `error`, or cancelled.
 class KRVStorageUpload {
 public:
-    using Completion = std::function<void(const QString& remoteFileID, const Platform::Error& error)>;
+    using Completion =
+        std::function<void(const QString& remoteFileID, const Platform::Error& error)>;
 
     const std::shared_ptr<Platform::Progress>& progress() const { return m_progress; }
     QString remoteFileID() const;
@@ -57,7 +58,8 @@ public:
     static std::shared_ptr<KRVStorage> storageForAccount(const std::shared_ptr<KRVAccount>& account,
                                                          bool allowCellularAccess = false);
 
-    std::shared_ptr<KRVStorageUpload> uploadFromFile(const QString& file, const QString& remoteFilename,
+    std::shared_ptr<KRVStorageUpload> uploadFromFile(const QString& file,
+                                                     const QString& remoteFilename,
                                                      const QString& sharedStorageID = {},
                                                      bool applyVideoPostProcessing = false);
     QList<std::shared_ptr<KRVStorageUpload>> tasks() const;

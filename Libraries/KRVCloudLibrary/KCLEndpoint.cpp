@@ -2,7 +2,8 @@
 
 std::shared_ptr<KCLEndpoint> KCLEndpoint::endpointWithHost(const QString& host) {
     auto endpoint = std::make_shared<KCLEndpoint>();
-    QUrl root = host.contains(QLatin1String("://")) ? QUrl(host) : QUrl(QStringLiteral("https://") + host);
+    QUrl root =
+        host.contains(QLatin1String("://")) ? QUrl(host) : QUrl(QStringLiteral("https://") + host);
     root.setPath({});
     root.setQuery(QString());
     root.setFragment(QString());
@@ -26,7 +27,15 @@ QUrl withPath(QUrl url, const QString& path) {
 }
 } // namespace
 
-QUrl KCLEndpoint::baseURL() const { return withPath(m_root, QString::fromLatin1(__v1Path)); }
-QUrl KCLEndpoint::capturesURL() const { return withPath(m_root, QString::fromLatin1(__v1Path) + QStringLiteral("/captures")); }
-QUrl KCLEndpoint::addDestinationURL() const { return withPath(m_root, QString::fromLatin1(__addDestinationPath)); }
-QUrl KCLEndpoint::showDestinationPath() const { return withPath(m_root, QString::fromLatin1(__showDestinationPath)); }
+QUrl KCLEndpoint::baseURL() const {
+    return withPath(m_root, QString::fromLatin1(__v1Path));
+}
+QUrl KCLEndpoint::capturesURL() const {
+    return withPath(m_root, QString::fromLatin1(__v1Path) + QStringLiteral("/captures"));
+}
+QUrl KCLEndpoint::addDestinationURL() const {
+    return withPath(m_root, QString::fromLatin1(__addDestinationPath));
+}
+QUrl KCLEndpoint::showDestinationPath() const {
+    return withPath(m_root, QString::fromLatin1(__showDestinationPath));
+}

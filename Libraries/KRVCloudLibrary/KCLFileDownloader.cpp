@@ -14,18 +14,22 @@
 namespace {
 
 Platform::Error generalError(qint64 code, const QString& message) {
-    return Platform::Error{QString::fromLatin1(Platform::kGeneralErrorDomain), code, message, {}, {}};
+    return Platform::Error{
+        QString::fromLatin1(Platform::kGeneralErrorDomain), code, message, {}, {}};
 }
 
 } // namespace
 
-std::shared_ptr<KCLFileDownloader> KCLFileDownloader::make(std::shared_ptr<KCLCore> core, const KCLPublish& publish,
-                                                           const KCLDestination& destination, FreeSpace freeSpace) {
+std::shared_ptr<KCLFileDownloader> KCLFileDownloader::make(std::shared_ptr<KCLCore> core,
+                                                           const KCLPublish& publish,
+                                                           const KCLDestination& destination,
+                                                           FreeSpace freeSpace) {
     std::shared_ptr<KCLFileDownloader> downloader(new KCLFileDownloader);
     downloader->m_core = std::move(core);
     downloader->m_publish = publish;
     downloader->m_destination = destination;
-    downloader->m_freeSpace = freeSpace ? std::move(freeSpace) : [](const QString& path) -> std::optional<qint64> {
+    downloader->m_freeSpace =
+        freeSpace ? std::move(freeSpace) : [](const QString& path) -> std::optional<qint64> {
         const QStorageInfo volume(path);
         if (!volume.isValid())
             return std::nullopt;
@@ -46,7 +50,8 @@ std::shared_ptr<KCLFileDownloader> KCLFileDownloader::make(std::shared_ptr<KCLCo
         if (task)
             task->cancel();
         self->m_progress->setCompletedUnitCount(0);
-        Platform::DispatchQueue::main()->async([self] { self->finish({}, KCLUserCancelledError()); });
+        Platform::DispatchQueue::main()->async(
+            [self] { self->finish({}, KCLUserCancelledError()); });
     });
     return downloader;
 }
@@ -66,7 +71,8 @@ void KCLFileDownloader::downloadToLocalFolder(const QString& folder, Completion 
     const std::weak_ptr<KCLFileDownloader> weak = weak_from_this();
     m_core->detailedFileInfoForPublishID(
         m_publish.publishID, m_destination.destinationID,
-        [weak, folder](const std::optional<KCLDetailedFileInfo>& info, const Platform::Error& error) {
+        [weak, folder](const std::optional<KCLDetailedFileInfo>& info,
+                       const Platform::Error& error) {
             Platform::DispatchQueue::main()->async([weak, folder, info, error] {
                 const auto self = weak.lock();
                 if (!self)
@@ -88,19 +94,28 @@ void KCLFileDownloader::downloadToLocalFolder(const QString& folder, Completion 
 void KCLFileDownloader::start(const KCLDetailedFileInfo& info, const QString& folder) {
     const qint64 size = info.fileSizeInBytes.value_or(0);
     if (!hasEnoughDiskSpace(size, folder)) {
-        finish({}, generalError(640, QStringLiteral("There is not enough room on the disk for the file.")));
+        finish({}, generalError(
+                       640, QStringLiteral("There is not enough room on the disk for the file.")));
         return;
     }
     // The server names the file: its last component only, and never a name that means a folder.
     const QString name = QFileInfo(info.filename).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || info.filename.endsWith(QLatin1Char('/'))) {
-        finish({}, Platform::Error{QString::fromLatin1(kKCLErrorDomain), 3,
-                                   QStringLiteral("The library's file name cannot be used."), {}, {}});
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        info.filename.endsWith(QLatin1Char('/'))) {
+        finish({}, Platform::Error{QString::fromLatin1(kKCLErrorDomain),
+                                   3,
+                                   QStringLiteral("The library's file name cannot be used."),
+                                   {},
+                                   {}});
         return;
     }
-    if (!info.url.isValid() || (info.url.scheme() != QLatin1String("https") && info.url.scheme() != QLatin1String("http"))) {
-        finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain), KRVNetwork::kBadURL,
-                                   QStringLiteral("The library gave no address for the file."), {}, {}});
+    if (!info.url.isValid() || (info.url.scheme() != QLatin1String("https") &&
+                                info.url.scheme() != QLatin1String("http"))) {
+        finish({}, Platform::Error{QString::fromLatin1(KRVNetwork::kURLErrorDomain),
+                                   KRVNetwork::kBadURL,
+                                   QStringLiteral("The library gave no address for the file."),
+                                   {},
+                                   {}});
         return;
     }
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
@@ -136,14 +151,22 @@ void KCLFileDownloader::start(const KCLDetailedFileInfo& info, const QString& fo
                 }
                 // Replace only a regular file of that name, never what a link points at.
                 const QFileInfo existing(target);
-                if ((existing.exists() || existing.isSymLink()) && (existing.isSymLink() || !existing.isFile())) {
+                if ((existing.exists() || existing.isSymLink()) &&
+                    (existing.isSymLink() || !existing.isFile())) {
                     QFile::remove(temporaryPath);
-                    self->finish({}, generalError(516, QStringLiteral("Something that is not a file has the download's name.")));
+                    self->finish(
+                        {}, generalError(
+                                516, QStringLiteral(
+                                         "Something that is not a file has the download's name.")));
                     return;
                 }
-                if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(target).constData()) != 0) {
+                if (std::rename(QFile::encodeName(temporaryPath).constData(),
+                                QFile::encodeName(target).constData()) != 0) {
                     QFile::remove(temporaryPath);
-                    self->finish({}, generalError(512, QStringLiteral("The downloaded file could not be put in place.")));
+                    self->finish(
+                        {},
+                        generalError(
+                            512, QStringLiteral("The downloaded file could not be put in place.")));
                     return;
                 }
                 self->m_progress->setCompletedUnitCount(self->m_progress->totalUnitCount());

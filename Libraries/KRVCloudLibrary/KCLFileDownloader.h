@@ -27,8 +27,10 @@ public:
     using FreeSpace = std::function<std::optional<qint64>(const QString& path)>;
     static constexpr qint64 kReservedBytes = 5'120'000;
 
-    static std::shared_ptr<KCLFileDownloader> make(std::shared_ptr<KCLCore> core, const KCLPublish& publish,
-                                                   const KCLDestination& destination, FreeSpace freeSpace = {});
+    static std::shared_ptr<KCLFileDownloader> make(std::shared_ptr<KCLCore> core,
+                                                   const KCLPublish& publish,
+                                                   const KCLDestination& destination,
+                                                   FreeSpace freeSpace = {});
 
     // The completion runs once, on the main thread.
     void downloadToLocalFolder(const QString& folder, Completion completion);

@@ -34,7 +34,8 @@ KCLDestination KCLDestination::fromJSON(const QJsonObject& object) {
         destination.validActions = actions.toArray().toVariantList();
     if (const QJsonValue options = object.value(QLatin1String("Options")); options.isObject())
         destination.options = options.toObject().toVariantMap();
-    if (const QJsonValue attributes = object.value(QLatin1String("Attributes")); attributes.isObject())
+    if (const QJsonValue attributes = object.value(QLatin1String("Attributes"));
+        attributes.isObject())
         destination.attributes = attributes.toObject().toVariantMap();
     return destination;
 }
@@ -65,7 +66,8 @@ KCLJobStatus KCLJobStatus::fromJSON(const QJsonObject& object) {
     KCLJobStatus status;
     if (const QJsonValue state = object.value(QLatin1String("JobStatus")); state.isString())
         status.jobStatus = stateForText(state.toString());
-    if (const QJsonValue percent = object.value(QLatin1String("PercentComplete")); percent.isDouble())
+    if (const QJsonValue percent = object.value(QLatin1String("PercentComplete"));
+        percent.isDouble())
         status.percentComplete = percent.toDouble();
     readString(object, "PublishId", status.publishID);
     readString(object, "DestinationId", status.destinationID);

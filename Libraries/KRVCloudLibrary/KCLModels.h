@@ -14,15 +14,15 @@
 // leaves the property unset.
 
 struct KCLDestination {
-    QString destinationID;          // "DestinationId"
-    QString destinationType;        // "DestinationType"
-    QString name;                   // "Name"
-    QString destinationDescription; // "Description"
-    QString accountName;            // "AccountName"
-    QUrl logoURL;                   // "Logo"
-    QUrl bannerLogoURL;             // "BannerLogo"
-    QVariantList validActions;      // "ValidActions"
-    QVariantMap options;            // "Options"
+    QString destinationID;                 // "DestinationId"
+    QString destinationType;               // "DestinationType"
+    QString name;                          // "Name"
+    QString destinationDescription;        // "Description"
+    QString accountName;                   // "AccountName"
+    QUrl logoURL;                          // "Logo"
+    QUrl bannerLogoURL;                    // "BannerLogo"
+    QVariantList validActions;             // "ValidActions"
+    QVariantMap options;                   // "Options"
     std::optional<QVariantMap> attributes; // "Attributes"
 
     static KCLDestination fromJSON(const QJsonObject& object);
@@ -68,14 +68,14 @@ struct KCLPublish {
 };
 
 struct KCLDetailedFileInfo {
-    QString publishID;      // "PublishId"
-    QUrl url;               // "Url"
-    QString authStandard;   // "AuthStandard"; "auth_header": credentials go into Authorization
-    QString credentials;    // "Credentials"
-    QUrl thumbnailURL;      // "ThumbnailUrl"
-    QUrl shareURL;          // "ShareUrl"
-    QString title;          // "Title"
-    QString filename;       // "FileName"
+    QString publishID;          // "PublishId"
+    QUrl url;                   // "Url"
+    QString authStandard;       // "AuthStandard"; "auth_header": credentials go into Authorization
+    QString credentials;        // "Credentials"
+    QUrl thumbnailURL;          // "ThumbnailUrl"
+    QUrl shareURL;              // "ShareUrl"
+    QString title;              // "Title"
+    QString filename;           // "FileName"
     QDateTime lastModifiedDate; // "UtcTimeLastModified", "MM/dd/yyyy hh:mm:ss AP" in UTC
     std::optional<qint64> fileSizeInBytes; // "FileSizeInBytes"
 

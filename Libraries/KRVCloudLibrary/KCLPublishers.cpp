@@ -3,8 +3,8 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -18,16 +18,18 @@ Platform::Error libraryError(qint64 code, const QString& message) {
 } // namespace
 
 Platform::Error KCLUserCancelledError() {
-    return Platform::Error{QString::fromLatin1(Platform::kGeneralErrorDomain), 3072, QStringLiteral("The share was cancelled."),
-                           {}, {}};
+    return Platform::Error{QString::fromLatin1(Platform::kGeneralErrorDomain),
+                           3072,
+                           QStringLiteral("The share was cancelled."),
+                           {},
+                           {}};
 }
 
 // MARK: destination publisher
 
-std::shared_ptr<KCLDestinationPublisher> KCLDestinationPublisher::make(const QString& folderID,
-                                                                       const KCLDestination& destination,
-                                                                       std::shared_ptr<KCLCore> core,
-                                                                       Platform::Clock& clock) {
+std::shared_ptr<KCLDestinationPublisher>
+KCLDestinationPublisher::make(const QString& folderID, const KCLDestination& destination,
+                              std::shared_ptr<KCLCore> core, Platform::Clock& clock) {
     std::shared_ptr<KCLDestinationPublisher> publisher(new KCLDestinationPublisher);
     publisher->m_clock = &clock;
     publisher->m_folderID = folderID;
@@ -38,7 +40,9 @@ std::shared_ptr<KCLDestinationPublisher> KCLDestinationPublisher::make(const QSt
 
 KCLDestinationPublisher::~KCLDestinationPublisher() = default;
 
-void KCLDestinationPublisher::setPollingLimit(std::chrono::milliseconds limit) { g_pollingLimitMs = limit.count(); }
+void KCLDestinationPublisher::setPollingLimit(std::chrono::milliseconds limit) {
+    g_pollingLimitMs = limit.count();
+}
 
 QString KCLDestinationPublisher::publishID() const {
     std::lock_guard lock(m_mutex);
@@ -60,29 +64,31 @@ void KCLDestinationPublisher::publishStorageID(const QString& storageID, Complet
         m_cancelled = false;
     }
     const std::weak_ptr<KCLDestinationPublisher> weak = weak_from_this();
-    m_core->publishStorageID(storageID, m_destination.destinationID, m_folderID,
-                             [weak](const std::optional<KCLJob>& job, const Platform::Error& error) {
-                                 const auto self = weak.lock();
-                                 if (!self)
-                                     return;
-                                 if (!error.isNull()) {
-                                     Platform::log("KCLFileUploader publish error: %@", error.description());
-                                     self->finish(error);
-                                     return;
-                                 }
-                                 if (!job) {
-                                     self->finish(libraryError(1, QStringLiteral("The cloud library started no publish.")));
-                                     return;
-                                 }
-                                 Platform::DispatchQueue::main()->async([self, job = *job] {
-                                     {
-                                         std::lock_guard lock(self->m_mutex);
-                                         if (self->m_cancelled)
-                                             return;
-                                     }
-                                     self->startPolling(job);
-                                 });
-                             });
+    m_core->publishStorageID(
+        storageID, m_destination.destinationID, m_folderID,
+        [weak](const std::optional<KCLJob>& job, const Platform::Error& error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (!error.isNull()) {
+                Platform::log("KCLFileUploader publish error: %@", error.description());
+                self->finish(error);
+                return;
+            }
+            if (!job) {
+                self->finish(
+                    libraryError(1, QStringLiteral("The cloud library started no publish.")));
+                return;
+            }
+            Platform::DispatchQueue::main()->async([self, job = *job] {
+                {
+                    std::lock_guard lock(self->m_mutex);
+                    if (self->m_cancelled)
+                        return;
+                }
+                self->startPolling(job);
+            });
+        });
 }
 
 void KCLDestinationPublisher::startPolling(const KCLJob& job) {
@@ -91,7 +97,8 @@ void KCLDestinationPublisher::startPolling(const KCLJob& job) {
     m_pollingSince = m_clock->monotonicNow();
     // While it polls, the timer holds the publisher.
     m_selfWhilePolling = shared_from_this();
-    m_timer = m_clock->schedule(kPollingInterval, [this] { tick(); }, true);
+    m_timer = m_clock->schedule(
+        kPollingInterval, [this] { tick(); }, true);
 }
 
 void KCLDestinationPublisher::stopPolling() {
@@ -106,7 +113,8 @@ void KCLDestinationPublisher::stopPolling() {
 void KCLDestinationPublisher::tick() {
     if ((m_clock->monotonicNow() - m_pollingSince).count() > g_pollingLimitMs.load()) {
         stopPolling();
-        finish(libraryError(2, QStringLiteral("The cloud library did not finish the publish in time.")));
+        finish(libraryError(
+            2, QStringLiteral("The cloud library did not finish the publish in time.")));
         return;
     }
     // One status request at a time: a slow reply is waited for, not piled on.
@@ -114,7 +122,8 @@ void KCLDestinationPublisher::tick() {
         return;
     m_inFlight = true;
     const std::weak_ptr<KCLDestinationPublisher> weak = weak_from_this();
-    m_core->jobStatusForJobID(m_job.jobID, [weak](const std::optional<KCLJobStatus>& status, const Platform::Error& error) {
+    m_core->jobStatusForJobID(m_job.jobID, [weak](const std::optional<KCLJobStatus>& status,
+                                                  const Platform::Error& error) {
         Platform::DispatchQueue::main()->async([weak, status, error] {
             if (const auto self = weak.lock()) {
                 self->m_inFlight = false;
@@ -124,7 +133,8 @@ void KCLDestinationPublisher::tick() {
     });
 }
 
-void KCLDestinationPublisher::handleStatus(const std::optional<KCLJobStatus>& status, const Platform::Error& error) {
+void KCLDestinationPublisher::handleStatus(const std::optional<KCLJobStatus>& status,
+                                           const Platform::Error& error) {
     {
         std::lock_guard lock(m_mutex);
         if (m_cancelled || !m_completion)
@@ -181,7 +191,8 @@ void KCLDestinationPublisher::cancel() {
         self->stopPolling();
         self->finish(KCLUserCancelledError());
     };
-    if (QThread* main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    if (QThread* main =
+            QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
         main == QThread::currentThread())
         finishCancelled();
     else
@@ -191,10 +202,12 @@ void KCLDestinationPublisher::cancel() {
 // MARK: capture publisher
 
 std::shared_ptr<KCLCapturePublisher> KCLCapturePublisher::make(std::shared_ptr<KRVAccount> account,
-                                                               const KCLEndpoint& endpoint, const QString& hintTopic,
+                                                               const KCLEndpoint& endpoint,
+                                                               const QString& hintTopic,
                                                                const QString& hintInfo) {
     std::shared_ptr<KCLCapturePublisher> publisher(new KCLCapturePublisher);
-    publisher->m_session = KRVAccountHTTPSession::sessionWithAccount(std::move(account), endpoint.capturesURL());
+    publisher->m_session =
+        KRVAccountHTTPSession::sessionWithAccount(std::move(account), endpoint.capturesURL());
     publisher->m_hintTopic = hintTopic;
     publisher->m_hintInfo = hintInfo;
     return publisher;
@@ -210,19 +223,20 @@ void KCLCapturePublisher::publishStorageID(const QString& storageID, Completion 
                                                      {QStringLiteral("HintTopic"), m_hintTopic},
                                                      {QStringLiteral("Hint"), m_hintInfo}}}}};
     const std::weak_ptr<KCLCapturePublisher> weak = weak_from_this();
-    m_session->POST(QStringLiteral("me/publishes"), body, [weak](const QJsonValue&, const Platform::Error& error) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        Completion done;
-        {
-            std::lock_guard lock(self->m_mutex);
-            done = std::move(self->m_completion);
-            self->m_completion = nullptr;
-        }
-        if (done)
-            done(*self, error);
-    });
+    m_session->POST(QStringLiteral("me/publishes"), body,
+                    [weak](const QJsonValue&, const Platform::Error& error) {
+                        const auto self = weak.lock();
+                        if (!self)
+                            return;
+                        Completion done;
+                        {
+                            std::lock_guard lock(self->m_mutex);
+                            done = std::move(self->m_completion);
+                            self->m_completion = nullptr;
+                        }
+                        if (done)
+                            done(*self, error);
+                    });
 }
 
 void KCLCapturePublisher::cancel() {
@@ -238,7 +252,8 @@ void KCLCapturePublisher::cancel() {
 
 // MARK: file uploader
 
-std::shared_ptr<KCLFileUploader> KCLFileUploader::make(std::shared_ptr<KRVStorage> storage, const QString& localFile) {
+std::shared_ptr<KCLFileUploader> KCLFileUploader::make(std::shared_ptr<KRVStorage> storage,
+                                                       const QString& localFile) {
     std::shared_ptr<KCLFileUploader> uploader(new KCLFileUploader);
     uploader->m_storage = std::move(storage);
     uploader->m_localFile = localFile;
@@ -256,7 +271,8 @@ std::shared_ptr<Platform::Progress> KCLFileUploader::publishProgress() const {
     return m_publisher ? m_publisher->publishProgress() : nullptr;
 }
 
-void KCLFileUploader::uploadToRemoteFileName(const QString& remoteName, std::shared_ptr<KCLCloudPublisher> publisher,
+void KCLFileUploader::uploadToRemoteFileName(const QString& remoteName,
+                                             std::shared_ptr<KCLCloudPublisher> publisher,
                                              UploadCompletion uploadCompletion,
                                              KCLCloudPublisher::Completion publishCompletion) {
     const auto upload = m_storage->uploadFromFile(m_localFile, remoteName);
@@ -311,19 +327,20 @@ void KCLFileUploader::uploadDidComplete(const QString& remoteFileID, const Platf
     if (!publisher)
         return;
     const std::weak_ptr<KCLFileUploader> weak = weak_from_this();
-    publisher->publishStorageID(remoteFileID, [weak](KCLCloudPublisher& done, const Platform::Error& failure) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        KCLCloudPublisher::Completion handler;
-        {
-            std::lock_guard lock(self->m_mutex);
-            handler = std::move(self->m_publishCompletion);
-            self->m_publishCompletion = nullptr;
-        }
-        if (handler)
-            handler(done, failure);
-    });
+    publisher->publishStorageID(remoteFileID,
+                                [weak](KCLCloudPublisher& done, const Platform::Error& failure) {
+                                    const auto self = weak.lock();
+                                    if (!self)
+                                        return;
+                                    KCLCloudPublisher::Completion handler;
+                                    {
+                                        std::lock_guard lock(self->m_mutex);
+                                        handler = std::move(self->m_publishCompletion);
+                                        self->m_publishCompletion = nullptr;
+                                    }
+                                    if (handler)
+                                        handler(done, failure);
+                                });
 }
 
 void KCLFileUploader::cancelUpload() {

@@ -21,7 +21,8 @@ Platform::Error KCLUserCancelledError();
 class KCLCloudPublisher {
 public:
     virtual ~KCLCloudPublisher() = default;
-    using Completion = std::function<void(KCLCloudPublisher& publisher, const Platform::Error& error)>;
+    using Completion =
+        std::function<void(KCLCloudPublisher& publisher, const Platform::Error& error)>;
     // The completion runs at most once per publish.
     virtual void publishStorageID(const QString& storageID, Completion completion) = 0;
     virtual void cancel() = 0;
@@ -32,11 +33,12 @@ public:
 // Publishes to a destination (and folder) and follows the service's job: its status every
 // 0.25 s of `clock` on the main thread, one request in flight at a time, for at most ten
 // minutes (`setPollingLimit`).
-class KCLDestinationPublisher : public KCLCloudPublisher, public std::enable_shared_from_this<KCLDestinationPublisher> {
+class KCLDestinationPublisher : public KCLCloudPublisher,
+                                public std::enable_shared_from_this<KCLDestinationPublisher> {
 public:
-    static std::shared_ptr<KCLDestinationPublisher> make(const QString& folderID, const KCLDestination& destination,
-                                                         std::shared_ptr<KCLCore> core,
-                                                         Platform::Clock& clock = Platform::Clock::system());
+    static std::shared_ptr<KCLDestinationPublisher>
+    make(const QString& folderID, const KCLDestination& destination, std::shared_ptr<KCLCore> core,
+         Platform::Clock& clock = Platform::Clock::system());
     ~KCLDestinationPublisher() override;
 
     void publishStorageID(const QString& storageID, Completion completion) override;
@@ -73,10 +75,13 @@ private:
 };
 
 // Publishes to the user's own captures with a hint, in one request.
-class KCLCapturePublisher : public KCLCloudPublisher, public std::enable_shared_from_this<KCLCapturePublisher> {
+class KCLCapturePublisher : public KCLCloudPublisher,
+                            public std::enable_shared_from_this<KCLCapturePublisher> {
 public:
-    static std::shared_ptr<KCLCapturePublisher> make(std::shared_ptr<KRVAccount> account, const KCLEndpoint& endpoint,
-                                                     const QString& hintTopic, const QString& hintInfo);
+    static std::shared_ptr<KCLCapturePublisher> make(std::shared_ptr<KRVAccount> account,
+                                                     const KCLEndpoint& endpoint,
+                                                     const QString& hintTopic,
+                                                     const QString& hintInfo);
     void publishStorageID(const QString& storageID, Completion completion) override;
     void cancel() override;
     QString publishID() const override { return {}; }
@@ -95,11 +100,15 @@ private:
 // once; a failed upload reaches both with its error.
 class KCLFileUploader : public std::enable_shared_from_this<KCLFileUploader> {
 public:
-    using UploadCompletion = std::function<void(const QString& remoteFileID, const Platform::Error& error)>;
-    static std::shared_ptr<KCLFileUploader> make(std::shared_ptr<KRVStorage> storage, const QString& localFile);
+    using UploadCompletion =
+        std::function<void(const QString& remoteFileID, const Platform::Error& error)>;
+    static std::shared_ptr<KCLFileUploader> make(std::shared_ptr<KRVStorage> storage,
+                                                 const QString& localFile);
 
-    void uploadToRemoteFileName(const QString& remoteName, std::shared_ptr<KCLCloudPublisher> publisher,
-                                UploadCompletion uploadCompletion, KCLCloudPublisher::Completion publishCompletion);
+    void uploadToRemoteFileName(const QString& remoteName,
+                                std::shared_ptr<KCLCloudPublisher> publisher,
+                                UploadCompletion uploadCompletion,
+                                KCLCloudPublisher::Completion publishCompletion);
     void cancelUpload();
     static void clearPendingUploadsForStorage(KRVStorage& storage);
 

@@ -23,14 +23,16 @@ KRVCloudServices::KRVCloudServices(std::shared_ptr<KRVEnvironment> environment)
     if (redirect && host) {
         m_redirectBuilder.emplace(redirect, host->host, host->scheme);
         const auto oauth = m_environment->oauth2Endpoint();
-        m_authenticatedRedirectBuilder.emplace(*m_redirectBuilder, m_account, oauth ? oauth->signinTokenURL : QUrl());
+        m_authenticatedRedirectBuilder.emplace(*m_redirectBuilder, m_account,
+                                               oauth ? oauth->signinTokenURL : QUrl());
     }
     // One storage per account configuration, shared while any cloud holds it.
     if (m_environment->storageEndpoint())
         m_storage = KRVStorage::storageForAccount(m_account);
     if (!m_environment->cloudLibraryURL().isEmpty() ||
         m_environment->isConfigurationRegisteredForKey(QString::fromLatin1(KCLEndpoint::kKey)))
-        m_core = std::make_shared<KCLCore>(KCLEndpoint::endpointForEnvironment(*m_environment), m_account);
+        m_core = std::make_shared<KCLCore>(KCLEndpoint::endpointForEnvironment(*m_environment),
+                                           m_account);
 }
 
 void KRVCloudServices::configureWithEnvironment(std::shared_ptr<KRVEnvironment> environment,
@@ -54,8 +56,8 @@ void KRVCloudServices::setActiveCloud(std::shared_ptr<KRVCloudServices> cloud) {
         userInfo.insert(QString::fromLatin1(KRVCloudNewCloudKey), QVariant::fromValue(cloud));
     if (previous)
         userInfo.insert(QString::fromLatin1(KRVCloudOldCloudKey), QVariant::fromValue(previous));
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(KRVCloudDidChangeNotification), nullptr,
-                                                       userInfo);
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(KRVCloudDidChangeNotification), nullptr, userInfo);
 }
 
 std::shared_ptr<KRVCloudServices> KRVCloudServices::activeCloud() {
@@ -93,11 +95,12 @@ QUrl KRVCloudServices::assetStoreURL() {
     return QUrl(QString::fromLatin1(KRVEnvironmentHosts::kLive.assets));
 }
 
-std::shared_ptr<KRVAccountMenuController> KRVCloudServices::accountMenuControllerWithMenuItems(QList<QAction*> items,
-                                                                                               QWidget* accessoryView) {
+std::shared_ptr<KRVAccountMenuController>
+KRVCloudServices::accountMenuControllerWithMenuItems(QList<QAction*> items,
+                                                     QWidget* accessoryView) {
     const auto cloud = activeCloud();
     if (!cloud || !cloud->account())
         return nullptr;
-    return KRVAccountMenuController::controllerWithAccount(cloud->account(), accessoryView, std::move(items),
-                                                          cloud->profileClient());
+    return KRVAccountMenuController::controllerWithAccount(
+        cloud->account(), accessoryView, std::move(items), cloud->profileClient());
 }

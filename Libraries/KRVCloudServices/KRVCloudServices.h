@@ -52,8 +52,8 @@ public:
     // The asset store of the active environment (https, host only).
     static QUrl assetStoreURL();
     // The account menu of the active account with the caller's items.
-    static std::shared_ptr<KRVAccountMenuController> accountMenuControllerWithMenuItems(QList<QAction*> items,
-                                                                                        QWidget* accessoryView);
+    static std::shared_ptr<KRVAccountMenuController>
+    accountMenuControllerWithMenuItems(QList<QAction*> items, QWidget* accessoryView);
 
 private:
     std::shared_ptr<KRVEnvironment> m_environment;

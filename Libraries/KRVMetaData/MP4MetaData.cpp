@@ -87,7 +87,8 @@ private:
 class BlockOutputBuffer : public std::streambuf {
 public:
     static constexpr std::size_t kBlockSize = 1 << 20;
-    explicit BlockOutputBuffer(std::ostream& target) : m_target(target), m_block(new char[kBlockSize]) {
+    explicit BlockOutputBuffer(std::ostream& target)
+        : m_target(target), m_block(new char[kBlockSize]) {
         setp(m_block.get(), m_block.get() + kBlockSize);
     }
 
@@ -141,7 +142,9 @@ std::string openFailure(const std::string& path) {
     return "Couldn't open output file for appending meta data: " + path;
 }
 
-std::string writeFailure(const std::string& path) { return "Couldn't write meta data to file: " + path; }
+std::string writeFailure(const std::string& path) {
+    return "Couldn't write meta data to file: " + path;
+}
 
 } // namespace
 
@@ -150,7 +153,8 @@ std::uint64_t MP4MetaData::completeStreamLength(std::istream& in) {
     const std::uint64_t n = ParserUtil::calcFileSize(in);
     in.clear();
     MetaDataHeader header;
-    if (n == UINT64_MAX || n < MetaDataHeader::kSize || !in.seekg(0) || !readMetaDataHeader(in, &header))
+    if (n == UINT64_MAX || n < MetaDataHeader::kSize || !in.seekg(0) ||
+        !readMetaDataHeader(in, &header))
         return 0;
     if (n == MetaDataHeader::kSize)
         return n;
@@ -231,7 +235,8 @@ Status MP4MetaData::appendMetaData(const std::string& path, const MetaDataMap& s
     return Status::success();
 }
 
-Status MP4MetaData::appendMetaDataFiles(const std::string& path, const std::vector<std::string>& files) {
+Status MP4MetaData::appendMetaDataFiles(const std::string& path,
+                                        const std::vector<std::string>& files) {
     const AppendGuard guard(path);
     OutputFile out(path);
     if (!out.isOpen()) {

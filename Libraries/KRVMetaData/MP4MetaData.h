@@ -27,7 +27,8 @@ public:
     // The same from bare stream files, in list order. A file that cannot be opened is left
     // out with a line on standard output and makes the answer a failure; the others are
     // appended.
-    static Status appendMetaDataFiles(const std::string& path, const std::vector<std::string>& files);
+    static Status appendMetaDataFiles(const std::string& path,
+                                      const std::vector<std::string>& files);
 
     // Writes the whole metadata atom of `streams` to `out` (for appending to a file held
     // elsewhere). Throws std::runtime_error("Got an entry size of 0") before writing anything

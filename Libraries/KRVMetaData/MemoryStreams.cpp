@@ -19,7 +19,8 @@ MemoryInputBuffer::pos_type MemoryInputBuffer::seekoff(off_type offset, std::ios
     return seekpos(pos_type(base + offset), which);
 }
 
-MemoryInputBuffer::pos_type MemoryInputBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+MemoryInputBuffer::pos_type MemoryInputBuffer::seekpos(pos_type position,
+                                                       std::ios_base::openmode which) {
     const off_type at = off_type(position);
     // Nothing lies past the end of bytes in memory: such a seek fails.
     if (!(which & std::ios_base::in) || at < 0 || at > egptr() - eback())
@@ -45,7 +46,8 @@ std::streamsize StringOutputBuffer::xsputn(const char* data, std::streamsize cou
     return count;
 }
 
-StringOutputBuffer::pos_type StringOutputBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+StringOutputBuffer::pos_type StringOutputBuffer::seekoff(off_type offset,
+                                                         std::ios_base::seekdir dir,
                                                          std::ios_base::openmode which) {
     // Only the position is asked for (tellp); the buffer never moves back.
     if (offset == 0 && dir != std::ios_base::beg && (which & std::ios_base::out))

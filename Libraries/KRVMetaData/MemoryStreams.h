@@ -15,14 +15,17 @@ public:
     explicit MemoryInputBuffer(std::string_view bytes);
 
 protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
     std::streamsize showmanyc() override;
 };
 
 class MemoryInputStream : public std::istream {
 public:
-    explicit MemoryInputStream(std::string_view bytes) : std::istream(nullptr), m_buffer(bytes) { rdbuf(&m_buffer); }
+    explicit MemoryInputStream(std::string_view bytes) : std::istream(nullptr), m_buffer(bytes) {
+        rdbuf(&m_buffer);
+    }
 
 private:
     MemoryInputBuffer m_buffer;
@@ -36,7 +39,8 @@ public:
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* data, std::streamsize count) override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
 
 private:
     std::string& m_target;
@@ -44,7 +48,9 @@ private:
 
 class StringOutputStream : public std::ostream {
 public:
-    explicit StringOutputStream(std::string& target) : std::ostream(nullptr), m_buffer(target) { rdbuf(&m_buffer); }
+    explicit StringOutputStream(std::string& target) : std::ostream(nullptr), m_buffer(target) {
+        rdbuf(&m_buffer);
+    }
 
 private:
     StringOutputBuffer m_buffer;

@@ -77,15 +77,16 @@ private:
     void cutOne(double start, double length) {
         const double end = start + length;
         const auto byTime = [](const Entry& entry, double time) { return entry.time < time; };
-        const std::size_t inside = std::lower_bound(m_entries.begin(), m_entries.end(), start, byTime) -
-                                   m_entries.begin();
+        const std::size_t inside =
+            std::lower_bound(m_entries.begin(), m_entries.end(), start, byTime) - m_entries.begin();
         const std::size_t behind =
-            std::lower_bound(m_entries.begin() + inside, m_entries.end(), end, byTime) - m_entries.begin();
+            std::lower_bound(m_entries.begin() + inside, m_entries.end(), end, byTime) -
+            m_entries.begin();
         std::size_t write = inside;
         // The entries inside the cut become one at its start carrying the last value, unless an
         // entry from behind the cut lands exactly there and takes its place.
-        const bool collapse = behind > inside &&
-                              !(behind < m_entries.size() && m_entries[behind].time - length == start);
+        const bool collapse = behind > inside && !(behind < m_entries.size() &&
+                                                   m_entries[behind].time - length == start);
         if (collapse) {
             if (write != behind - 1)
                 m_entries[write] = std::move(m_entries[behind - 1]);
@@ -120,7 +121,9 @@ std::unique_ptr<DecodedStream> decode(const uuid& id, const std::string& bytes) 
 
 } // namespace
 
-void MetaDataEditor::applyCut(const Cut& cut) { applyCuts({cut}); }
+void MetaDataEditor::applyCut(const Cut& cut) {
+    applyCuts({cut});
+}
 
 void MetaDataEditor::applyCuts(const std::vector<Cut>& cuts) {
     for (const Cut& cut : cuts)

@@ -13,7 +13,9 @@ namespace KRVMetaData {
 
 namespace {
 
-[[noreturn]] void invalidEntry() { throw std::runtime_error(kInvalidEntryMessage); }
+[[noreturn]] void invalidEntry() {
+    throw std::runtime_error(kInvalidEntryMessage);
+}
 
 // Takes bytes of one entry from the input, never more than the stream has left.
 class EntrySource {
@@ -48,7 +50,9 @@ private:
     std::uint64_t m_taken = 0;
 };
 
-void putReal(std::ostream& out, double value) { writeLittleEndian(out, doubleBits(value)); }
+void putReal(std::ostream& out, double value) {
+    writeLittleEndian(out, doubleBits(value));
+}
 void putInt32(std::ostream& out, std::int32_t value) {
     writeLittleEndian(out, static_cast<std::uint32_t>(value));
 }
@@ -113,52 +117,63 @@ void writeMetaDataHeader(std::ostream& out, const MetaDataHeader& header) {
 }
 
 // Fixed types: the whole entry must fit, so a value is never delivered half read.
-#define KRVMETADATA_FIXED_CODEC(T, SIZE, READ, WRITE)                                               \
-    template <> std::uint32_t metaDataFixedEntrySize<T>() { return SIZE; }                           \
-    template <> std::uint64_t metaDataEncodedSize<T>(const T&) { return SIZE; }                      \
-    template <>                                                                                      \
-    std::uint64_t metaDataReadBounded<T>(std::istream& in, double* time, T* value,                  \
-                                         std::uint64_t available) {                                  \
-        EntrySource source(in, available);                                                           \
-        source.need(SIZE);                                                                           \
-        *time = source.real();                                                                       \
-        READ;                                                                                        \
-        return source.taken();                                                                       \
-    }                                                                                                \
-    template <> void metaDataWrite<T>(double time, const T& value, std::ostream* out) {             \
-        putReal(*out, time);                                                                         \
-        WRITE;                                                                                       \
+#define KRVMETADATA_FIXED_CODEC(T, SIZE, READ, WRITE)                                              \
+    template <> std::uint32_t metaDataFixedEntrySize<T>() {                                        \
+        return SIZE;                                                                               \
+    }                                                                                              \
+    template <> std::uint64_t metaDataEncodedSize<T>(const T&) {                                   \
+        return SIZE;                                                                               \
+    }                                                                                              \
+    template <>                                                                                    \
+    std::uint64_t metaDataReadBounded<T>(std::istream & in, double* time, T* value,                \
+                                         std::uint64_t available) {                                \
+        EntrySource source(in, available);                                                         \
+        source.need(SIZE);                                                                         \
+        *time = source.real();                                                                     \
+        READ;                                                                                      \
+        return source.taken();                                                                     \
+    }                                                                                              \
+    template <> void metaDataWrite<T>(double time, const T& value, std::ostream* out) {            \
+        putReal(*out, time);                                                                       \
+        WRITE;                                                                                     \
     }
 
 KRVMETADATA_FIXED_CODEC(std::uint32_t, 12, *value = source.little<std::uint32_t>(),
                         writeLittleEndian(*out, value))
-KRVMETADATA_FIXED_CODEC(std::int64_t, 16, *value = static_cast<std::int64_t>(source.little<std::uint64_t>()),
+KRVMETADATA_FIXED_CODEC(std::int64_t, 16,
+                        *value = static_cast<std::int64_t>(source.little<std::uint64_t>()),
                         writeLittleEndian(*out, static_cast<std::uint64_t>(value)))
 KRVMETADATA_FIXED_CODEC(double, 16, *value = source.real(), putReal(*out, value))
 KRVMETADATA_FIXED_CODEC(Point, 16, (value->x = source.int32(), value->y = source.int32()),
                         (putInt32(*out, value.x), putInt32(*out, value.y)))
 KRVMETADATA_FIXED_CODEC(KeyStroke, 16,
-                        (value->a = source.little<std::uint32_t>(), value->b = source.little<std::uint32_t>()),
+                        (value->a = source.little<std::uint32_t>(),
+                         value->b = source.little<std::uint32_t>()),
                         (writeLittleEndian(*out, value.a), writeLittleEndian(*out, value.b)))
 KRVMETADATA_FIXED_CODEC(Rect, 24,
-                        (value->a = source.int32(), value->b = source.int32(), value->c = source.int32(),
-                         value->d = source.int32()),
+                        (value->a = source.int32(), value->b = source.int32(),
+                         value->c = source.int32(), value->d = source.int32()),
                         (putInt32(*out, value.a), putInt32(*out, value.b), putInt32(*out, value.c),
                          putInt32(*out, value.d)))
-KRVMETADATA_FIXED_CODEC(Quad, 72,
-                        for (DoublePoint& corner : value->points) {
-                            corner.x = source.real();
-                            corner.y = source.real();
-                        },
-                        for (const DoublePoint& corner : value.points) {
-                            putReal(*out, corner.x);
-                            putReal(*out, corner.y);
-                        })
+KRVMETADATA_FIXED_CODEC(
+    Quad, 72,
+    for (DoublePoint& corner
+         : value->points) {
+        corner.x = source.real();
+        corner.y = source.real();
+    },
+    for (const DoublePoint& corner
+         : value.points) {
+        putReal(*out, corner.x);
+        putReal(*out, corner.y);
+    })
 
 #undef KRVMETADATA_FIXED_CODEC
 
 // string: size (bytes + 8), time, bytes.
-template <> std::uint32_t metaDataFixedEntrySize<std::string>() { return 0; }
+template <> std::uint32_t metaDataFixedEntrySize<std::string>() {
+    return 0;
+}
 template <> std::uint64_t metaDataEncodedSize<std::string>(const std::string& value) {
     return 12 + value.size();
 }
@@ -169,13 +184,16 @@ std::uint64_t metaDataReadBounded<std::string>(std::istream& in, double* time, s
     readStringItem(source, time, value);
     return source.taken();
 }
-template <> void metaDataWrite<std::string>(double time, const std::string& value, std::ostream* out) {
+template <>
+void metaDataWrite<std::string>(double time, const std::string& value, std::ostream* out) {
     writeStringItem(*out, time, value);
 }
 
 // list of strings: size (4 + the items), count, then every item as a string entry carrying
 // the entry's time. The count and every item must fit in the declared size.
-template <> std::uint32_t metaDataFixedEntrySize<StringList>() { return 0; }
+template <> std::uint32_t metaDataFixedEntrySize<StringList>() {
+    return 0;
+}
 template <> std::uint64_t metaDataEncodedSize<StringList>(const StringList& value) {
     std::uint64_t size = 8;
     for (const std::string& item : value)
@@ -207,7 +225,8 @@ std::uint64_t metaDataReadBounded<StringList>(std::istream& in, double* time, St
     *value = std::move(items);
     return 4 + source.taken();
 }
-template <> void metaDataWrite<StringList>(double time, const StringList& value, std::ostream* out) {
+template <>
+void metaDataWrite<StringList>(double time, const StringList& value, std::ostream* out) {
     writeLittleEndian(*out, static_cast<std::uint32_t>(metaDataEncodedSize(value) - 4));
     writeLittleEndian(*out, static_cast<std::uint32_t>(value.size()));
     for (const std::string& item : value)
@@ -216,7 +235,9 @@ template <> void metaDataWrite<StringList>(double time, const StringList& value,
 
 // CursorImage: size (dataSize + 20), time, id, dataSize, then with a data block valueA,
 // valueB and the image bytes. A stored dataSize of 1 to 8 holds no block and reads as 0.
-template <> std::uint32_t metaDataFixedEntrySize<CursorImage>() { return 0; }
+template <> std::uint32_t metaDataFixedEntrySize<CursorImage>() {
+    return 0;
+}
 template <> std::uint64_t metaDataEncodedSize<CursorImage>(const CursorImage& value) {
     return 24 + (value.dataSize > 8 ? value.dataSize : 0);
 }
@@ -246,7 +267,8 @@ std::uint64_t metaDataReadBounded<CursorImage>(std::istream& in, double* time, C
     *value = CursorImage(id, dataSize, valueA, valueB, buffer.release());
     return source.taken();
 }
-template <> void metaDataWrite<CursorImage>(double time, const CursorImage& value, std::ostream* out) {
+template <>
+void metaDataWrite<CursorImage>(double time, const CursorImage& value, std::ostream* out) {
     const std::uint32_t dataSize = value.dataSize > 8 ? value.dataSize : 0;
     writeLittleEndian(*out, static_cast<std::uint32_t>(dataSize + 20));
     putReal(*out, time);
@@ -264,9 +286,9 @@ template <> void metaDataWrite<CursorImage>(double time, const CursorImage& valu
     }
 }
 
-#define KRVMETADATA_UNBOUNDED_READ(T)                                                               \
-    template <> void metaDataRead<T>(std::istream& in, double* time, T* value) {                    \
-        metaDataReadBounded<T>(in, time, value, availableToEnd(in));                                 \
+#define KRVMETADATA_UNBOUNDED_READ(T)                                                              \
+    template <> void metaDataRead<T>(std::istream & in, double* time, T* value) {                  \
+        metaDataReadBounded<T>(in, time, value, availableToEnd(in));                               \
     }
 KRVMETADATA_UNBOUNDED_READ(std::uint32_t)
 KRVMETADATA_UNBOUNDED_READ(std::int64_t)

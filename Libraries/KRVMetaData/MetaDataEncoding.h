@@ -37,7 +37,8 @@ template <typename T> std::uint32_t metaDataFixedEntrySize();
 // that does not fit throws std::runtime_error(kInvalidEntryMessage) before anything is
 // allocated for it or delivered; returns the bytes taken.
 template <typename T>
-std::uint64_t metaDataReadBounded(std::istream& in, double* time, T* value, std::uint64_t available);
+std::uint64_t metaDataReadBounded(std::istream& in, double* time, T* value,
+                                  std::uint64_t available);
 
 // The same, bounded by the end of the input.
 template <typename T> void metaDataRead(std::istream& in, double* time, T* value);
@@ -48,11 +49,11 @@ template <typename T> void metaDataWrite(double time, const T& value, std::ostre
 // The bytes metaDataWrite writes for this entry.
 template <typename T> std::uint64_t metaDataEncodedSize(const T& value);
 
-#define KRVMETADATA_DECLARE_CODEC(T)                                                                \
-    template <> std::uint32_t metaDataFixedEntrySize<T>();                                          \
-    template <> std::uint64_t metaDataReadBounded<T>(std::istream&, double*, T*, std::uint64_t);    \
-    template <> void metaDataRead<T>(std::istream&, double*, T*);                                   \
-    template <> void metaDataWrite<T>(double, const T&, std::ostream*);                             \
+#define KRVMETADATA_DECLARE_CODEC(T)                                                               \
+    template <> std::uint32_t metaDataFixedEntrySize<T>();                                         \
+    template <> std::uint64_t metaDataReadBounded<T>(std::istream&, double*, T*, std::uint64_t);   \
+    template <> void metaDataRead<T>(std::istream&, double*, T*);                                  \
+    template <> void metaDataWrite<T>(double, const T&, std::ostream*);                            \
     template <> std::uint64_t metaDataEncodedSize<T>(const T&);
 
 KRVMETADATA_DECLARE_CODEC(std::uint32_t)
@@ -70,19 +71,28 @@ KRVMETADATA_DECLARE_CODEC(CursorImage)
 
 // Calls `f` with a default value of the type that `kind` names (for code that picks the type
 // by the identifier table).
-template <typename F>
-decltype(auto) withValueType(ValueKind kind, F&& f) {
+template <typename F> decltype(auto) withValueType(ValueKind kind, F&& f) {
     switch (kind) {
-    case ValueKind::UInt32: return f(std::uint32_t{});
-    case ValueKind::Int64: return f(std::int64_t{});
-    case ValueKind::Double: return f(double{});
-    case ValueKind::Point: return f(Point{});
-    case ValueKind::KeyStroke: return f(KeyStroke{});
-    case ValueKind::Rect: return f(Rect{});
-    case ValueKind::Quad: return f(Quad{});
-    case ValueKind::String: return f(std::string{});
-    case ValueKind::StringList: return f(StringList{});
-    case ValueKind::CursorImage: break;
+    case ValueKind::UInt32:
+        return f(std::uint32_t{});
+    case ValueKind::Int64:
+        return f(std::int64_t{});
+    case ValueKind::Double:
+        return f(double{});
+    case ValueKind::Point:
+        return f(Point{});
+    case ValueKind::KeyStroke:
+        return f(KeyStroke{});
+    case ValueKind::Rect:
+        return f(Rect{});
+    case ValueKind::Quad:
+        return f(Quad{});
+    case ValueKind::String:
+        return f(std::string{});
+    case ValueKind::StringList:
+        return f(StringList{});
+    case ValueKind::CursorImage:
+        break;
     }
     return f(CursorImage{});
 }

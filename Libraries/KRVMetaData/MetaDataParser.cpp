@@ -15,8 +15,9 @@ using ParserUtil::fourCC;
 
 std::uint64_t positionOf(std::istream& stream) {
     const std::istream::pos_type at = stream.tellg();
-    return at == std::istream::pos_type(-1) ? UINT64_MAX
-                                            : static_cast<std::uint64_t>(static_cast<std::streamoff>(at));
+    return at == std::istream::pos_type(-1)
+               ? UINT64_MAX
+               : static_cast<std::uint64_t>(static_cast<std::streamoff>(at));
 }
 
 bool seekTo(std::istream& stream, std::uint64_t position) {
@@ -33,7 +34,8 @@ std::uint64_t forwardEnd(std::uint64_t start, std::uint64_t size) {
 
 class MetaDataFileParser final : public MetaDataParser {
 public:
-    explicit MetaDataFileParser(const std::string& path) : m_path(path), m_type(streamTypeForPath(path)) {
+    explicit MetaDataFileParser(const std::string& path)
+        : m_path(path), m_type(streamTypeForPath(path)) {
         CrossPlatformUtil::fileOpen(m_file, path, std::ios::in | std::ios::binary);
     }
     ~MetaDataFileParser() override {
@@ -119,10 +121,17 @@ void MetaDataParser::cacheFileStreamInfo() {
     if (!stream || length == UINT64_MAX || !seekTo(stream, 0))
         return;
     switch (getStreamType()) {
-    case Raw: scanRaw(stream, length); break;
-    case Atoms: scanAtoms(stream, length); break;
-    case Riff: scanRiff(stream, length); break;
-    case None: break;
+    case Raw:
+        scanRaw(stream, length);
+        break;
+    case Atoms:
+        scanAtoms(stream, length);
+        break;
+    case Riff:
+        scanRiff(stream, length);
+        break;
+    case None:
+        break;
     }
     stream.clear();
 }
@@ -161,7 +170,8 @@ void MetaDataParser::scanAtoms(std::istream& stream, std::uint64_t length) {
                 std::uint64_t childSize = 0;
                 std::uint32_t childType = 0;
                 std::uint32_t childHeader = 0;
-                if (!ParserUtil::readAtomSizeAndType(stream, walkEnd, &childSize, &childType, &childHeader))
+                if (!ParserUtil::readAtomSizeAndType(stream, walkEnd, &childSize, &childType,
+                                                     &childHeader))
                     break;
                 const std::uint64_t childEnd = forwardEnd(c, childSize);
                 if (childEnd == 0 || childSize < childHeader) {
@@ -173,7 +183,8 @@ void MetaDataParser::scanAtoms(std::istream& stream, std::uint64_t length) {
                     const std::uint64_t q = positionOf(stream);
                     if (childSize < childHeader + MetaDataHeader::kSize) {
                         std::cerr << "Found a DATA atom too small for a meta data stream\n";
-                    } else if (!ParserUtil::enoughBytesLeft(stream, length, MetaDataHeader::kSize) ||
+                    } else if (!ParserUtil::enoughBytesLeft(stream, length,
+                                                            MetaDataHeader::kSize) ||
                                !readMetaDataHeader(stream, &header)) {
                         break;
                     } else {
@@ -219,7 +230,8 @@ void MetaDataParser::scanRiff(std::istream& stream, std::uint64_t length) {
                     MetaDataHeader header;
                     if (childSize < MetaDataHeader::kSize) {
                         std::cerr << "Found a DATA chunk too small for a meta data stream\n";
-                    } else if (!ParserUtil::enoughBytesLeft(stream, length, MetaDataHeader::kSize) ||
+                    } else if (!ParserUtil::enoughBytesLeft(stream, length,
+                                                            MetaDataHeader::kSize) ||
                                !readMetaDataHeader(stream, &header)) {
                         break;
                     } else {

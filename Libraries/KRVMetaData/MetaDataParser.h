@@ -51,8 +51,7 @@ public:
     // Parses one cached stream into `observer`; nothing when it is not cached. The reader's
     // "invalid meta data entry" passes to the caller. Returns whether the stream was cached and
     // had a header this library reads.
-    template <typename T>
-    bool loadDataType(const uuid& id, DataStreamObserver<T>* observer) {
+    template <typename T> bool loadDataType(const uuid& id, DataStreamObserver<T>* observer) {
         const auto found = m_cache.find(id);
         if (found == m_cache.end())
             return false;

@@ -10,16 +10,14 @@
 namespace KRVMetaData {
 
 // Receives one stream's entries, one call per entry in stored order; false ends the parse.
-template <typename T>
-class DataStreamObserver {
+template <typename T> class DataStreamObserver {
 public:
     virtual ~DataStreamObserver() = default;
     virtual bool dataRead(double time, const T& value) = 0;
 };
 
 // Turns one stream into calls on an observer.
-template <typename T>
-class MetaDataReader {
+template <typename T> class MetaDataReader {
 public:
     // Reads the stream whose header lies at `offset` of `stream` and which is `size` bytes
     // long. Entries are bounded by the end of the stream and of the input: one that does not
@@ -40,7 +38,8 @@ public:
         MetaDataHeader header;
         const bool complete = readMetaDataHeader(stream, &header);
         if (currentVersionForUUID(header.id) != header.version) {
-            std::cout << "MetaDataReader<T>::parseFile - Version is larger than what we can handle\n";
+            std::cout
+                << "MetaDataReader<T>::parseFile - Version is larger than what we can handle\n";
             return false;
         }
         if (!complete)

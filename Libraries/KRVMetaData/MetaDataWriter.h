@@ -9,8 +9,7 @@
 namespace KRVMetaData {
 
 // Writes one stream: its header once, then one entry per write in ascending time.
-template <typename T>
-class MetaDataWriter {
+template <typename T> class MetaDataWriter {
 public:
     MetaDataWriter() = default;
     MetaDataWriter(const MetaDataWriter&) = delete;
@@ -47,8 +46,7 @@ protected:
 };
 
 // A writer into a stream the caller owns and keeps alive while the writer is used.
-template <typename T>
-class MetaDataStreamWriter : public MetaDataWriter<T> {
+template <typename T> class MetaDataStreamWriter : public MetaDataWriter<T> {
 public:
     explicit MetaDataStreamWriter(std::ostream& out) : m_out(out) {}
     std::ostream& getStream() override { return m_out; }

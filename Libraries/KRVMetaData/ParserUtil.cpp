@@ -25,7 +25,8 @@ bool readAtomSizeAndType(std::istream& stream, std::uint64_t length, std::uint64
                          std::uint32_t* type, std::uint32_t* headerSize) {
     if (!enoughBytesLeft(stream, length, 8))
         return false;
-    const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(stream.tellg()));
+    const std::uint64_t start =
+        static_cast<std::uint64_t>(static_cast<std::streamoff>(stream.tellg()));
     const std::uint32_t small = readSwappedInt<std::uint32_t>(stream);
     *type = readSwappedInt<std::uint32_t>(stream);
     if (!stream)

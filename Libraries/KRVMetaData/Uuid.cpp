@@ -9,7 +9,7 @@ namespace {
 constexpr uuid tableId(std::uint8_t byte2, std::uint8_t byte3) {
     uuid id;
     id.bytes = {0x2b, 0x7b, byte2, byte3, 0x7a, 0x1f, 0x11, 0xe2,
-                0x83, 0xd0, 0x00, 0x17, 0xf2, 0x00, 0xbe, 0x7f};
+                0x83, 0xd0, 0x00,  0x17,  0xf2, 0x00, 0xbe, 0x7f};
     return id;
 }
 
@@ -92,7 +92,9 @@ const KnownStream* findKnownStream(const uuid& id) {
     return nullptr;
 }
 
-uuid recordingScaleUUID() { return tableId(0x6a, 0xfb); }
+uuid recordingScaleUUID() {
+    return tableId(0x6a, 0xfb);
+}
 
 std::int32_t currentVersionForUUID(const uuid& id) {
     if (findKnownStream(id))

@@ -25,12 +25,23 @@ std::ostream& operator<<(std::ostream& out, const uuid& id);
 std::istream& operator>>(std::istream& in, uuid& id);
 
 // The value type a stream of the identifier table carries.
-enum class ValueKind { UInt32, Int64, Double, Point, KeyStroke, Rect, Quad, String, StringList, CursorImage };
+enum class ValueKind {
+    UInt32,
+    Int64,
+    Double,
+    Point,
+    KeyStroke,
+    Rect,
+    Quad,
+    String,
+    StringList,
+    CursorImage
+};
 
 struct KnownStream {
     uuid id;
-    ValueKind kind;       // as the recorder writes and readers read it
-    ValueKind cutAs;      // as the cutter decodes it: the recording scale travels as int64
+    ValueKind kind;  // as the recorder writes and readers read it
+    ValueKind cutAs; // as the cutter decodes it: the recording scale travels as int64
     std::uint32_t fixedEntrySize;
 };
 

@@ -59,7 +59,9 @@ CursorImage& CursorImage::operator=(CursorImage&& other) noexcept {
     return *this;
 }
 
-CursorImage::~CursorImage() { freeImageData(true); }
+CursorImage::~CursorImage() {
+    freeImageData(true);
+}
 
 void CursorImage::freeImageData(bool release) {
     if (release)

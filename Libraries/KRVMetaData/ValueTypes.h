@@ -24,7 +24,9 @@ struct DoublePoint {
     double y = 0;
     DoublePoint() = default;
     DoublePoint(double px, double py) : x(px), y(py) {}
-    friend bool operator==(const DoublePoint& a, const DoublePoint& b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator==(const DoublePoint& a, const DoublePoint& b) {
+        return a.x == b.x && a.y == b.y;
+    }
     friend bool operator!=(const DoublePoint& a, const DoublePoint& b) { return !(a == b); }
 };
 
@@ -32,7 +34,8 @@ struct DoublePoint {
 struct Rect {
     std::int32_t a = 0, b = 0, c = 0, d = 0;
     Rect() = default;
-    Rect(std::int32_t pa, std::int32_t pb, std::int32_t pc, std::int32_t pd) : a(pa), b(pb), c(pc), d(pd) {}
+    Rect(std::int32_t pa, std::int32_t pb, std::int32_t pc, std::int32_t pd)
+        : a(pa), b(pb), c(pc), d(pd) {}
     friend bool operator==(const Rect& l, const Rect& r) {
         return l.a == r.a && l.b == r.b && l.c == r.c && l.d == r.d;
     }
@@ -52,7 +55,9 @@ struct KeyStroke {
     std::uint32_t b = 0;
     KeyStroke() = default;
     KeyStroke(std::uint32_t pa, std::uint32_t pb) : a(pa), b(pb) {}
-    friend bool operator==(const KeyStroke& l, const KeyStroke& r) { return l.a == r.a && l.b == r.b; }
+    friend bool operator==(const KeyStroke& l, const KeyStroke& r) {
+        return l.a == r.a && l.b == r.b;
+    }
     friend bool operator!=(const KeyStroke& l, const KeyStroke& r) { return !(l == r); }
 };
 

@@ -10,8 +10,7 @@ using KRVMetaData::Status;
 
 namespace {
 
-template <typename F>
-Status guarded(F&& work) {
+template <typename F> Status guarded(F&& work) {
     try {
         return work();
     } catch (const std::bad_alloc&) {

@@ -75,9 +75,11 @@ bool AccessibilityQueries::isWindowElement(const Element& element) const {
     switch (roleForElement(element)) {
     case Role::Frame:
     case Role::Window:
-    case Role::Dialog: return true;
+    case Role::Dialog:
+        return true;
     case Role::Unknown:
-    case Role::Application: return false;
+    case Role::Application:
+        return false;
     default:
         // Qt names a plain top-level widget a filler; what hangs off the program is a window.
         return roleForElement(m_service.parent(element)) == Role::Application;
@@ -115,9 +117,10 @@ std::vector<Element> AccessibilityQueries::scrollBarsOf(const Element& area) con
             continue;
         // Only a container of nothing but scroll bars counts, not any panel holding one.
         const std::vector<Element> inside = m_service.children(child);
-        const bool onlyBars = !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
-            return m_service.role(e) == Role::ScrollBar;
-        });
+        const bool onlyBars =
+            !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
+                return m_service.role(e) == Role::ScrollBar;
+            });
         if (onlyBars)
             bars.insert(bars.end(), inside.begin(), inside.end());
     }
@@ -160,8 +163,8 @@ bool AccessibilityQueries::isElementScrollArea(const Element& element) const {
     return false;
 }
 
-Element AccessibilityQueries::selfOrAncestorWhere(const Element& element,
-                                        const std::function<bool(const Element&)>& matches) const {
+Element AccessibilityQueries::selfOrAncestorWhere(
+    const Element& element, const std::function<bool(const Element&)>& matches) const {
     Element current = element;
     for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
         if (matches(current))
@@ -175,7 +178,8 @@ Element AccessibilityQueries::selfOrAncestorWhere(const Element& element,
 }
 
 Element AccessibilityQueries::copyScrollAreaParentInWindow(const Element& element) const {
-    return selfOrAncestorWhere(element, [this](const Element& e) { return isElementScrollArea(e); });
+    return selfOrAncestorWhere(element,
+                               [this](const Element& e) { return isElementScrollArea(e); });
 }
 
 Element AccessibilityQueries::copyHighestScrollAreaForScrollArea(const Element& element) const {
@@ -203,7 +207,8 @@ Element AccessibilityQueries::getChildNamed(Role role, const Element& parent) co
     return {};
 }
 
-Element AccessibilityQueries::childForElement(const Element& element, Role role, const QString& titleContains) const {
+Element AccessibilityQueries::childForElement(const Element& element, Role role,
+                                              const QString& titleContains) const {
     if (!element || titleContains.isEmpty())
         return {};
     for (const Element& child : m_service.children(element))
@@ -222,7 +227,8 @@ Element AccessibilityQueries::copyScrollbarOfArea(const Element& area, bool want
     return {};
 }
 
-Element AccessibilityQueries::copyScrollbarOfWordArea(const Element& area, bool wantsVertical) const {
+Element AccessibilityQueries::copyScrollbarOfWordArea(const Element& area,
+                                                      bool wantsVertical) const {
     const Element parent = area ? m_service.parent(area) : Element{};
     return parent ? copyScrollbarOfArea(parent, wantsVertical) : Element{};
 }
@@ -241,9 +247,10 @@ QRectF AccessibilityQueries::viewportOfScrollArea(const Element& area) const {
         if (role == Role::ScrollBar)
             continue;
         const std::vector<Element> inside = m_service.children(child);
-        const bool onlyBars = !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
-            return m_service.role(e) == Role::ScrollBar;
-        });
+        const bool onlyBars =
+            !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
+                return m_service.role(e) == Role::ScrollBar;
+            });
         const QRectF rect = rectOfElement(child, false).intersected(rectOfElement(area, false));
         if (!onlyBars && !rect.isEmpty())
             return rect;
@@ -260,7 +267,8 @@ QRectF AccessibilityQueries::cropScrollbarsFromRect(const QRectF& rect, const El
     return result;
 }
 
-QRectF AccessibilityQueries::cropHeadersAndFootersFromRect(const QRectF& rect, const Element& area) const {
+QRectF AccessibilityQueries::cropHeadersAndFootersFromRect(const QRectF& rect,
+                                                           const Element& area) const {
     QRectF r = rect;
     // The contents' column header, then a ruler of the area.
     Element contents;
@@ -290,21 +298,28 @@ QRectF AccessibilityQueries::cropHeadersAndFootersFromRect(const QRectF& rect, c
     return r;
 }
 
-AccessibilityQueries::Element AccessibilityQueries::scrollButtonNamed(const QString& name, const Element& scrollBar) const {
+AccessibilityQueries::Element
+AccessibilityQueries::scrollButtonNamed(const QString& name, const Element& scrollBar) const {
     if (!scrollBar)
         return {};
     for (const Element& child : m_service.children(scrollBar))
-        if (m_service.role(child) == Platform::Accessibility::Role::PushButton && m_service.name(child) == name)
+        if (m_service.role(child) == Platform::Accessibility::Role::PushButton &&
+            m_service.name(child) == name)
             return child;
     return {};
 }
 
-AccessibilityQueries::Element AccessibilityQueries::incrementPageButtonForScrollbar(const Element& scrollBar) const {
-    return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Page down") : QStringLiteral("Page right"), scrollBar);
+AccessibilityQueries::Element
+AccessibilityQueries::incrementPageButtonForScrollbar(const Element& scrollBar) const {
+    return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Page down")
+                                                   : QStringLiteral("Page right"),
+                             scrollBar);
 }
 
-AccessibilityQueries::Element AccessibilityQueries::scrollDecrementButtonForScrollbar(const Element& scrollBar) const {
-    return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Line up") : QStringLiteral("Line left"), scrollBar);
+AccessibilityQueries::Element
+AccessibilityQueries::scrollDecrementButtonForScrollbar(const Element& scrollBar) const {
+    return scrollButtonNamed(
+        isVertical(scrollBar) ? QStringLiteral("Line up") : QStringLiteral("Line left"), scrollBar);
 }
 
 namespace {
@@ -330,7 +345,9 @@ quint32 windowOfProcess(Platform::Display::WindowServer& server, qint64 pid, con
 
 } // namespace
 
-qint32 AccessibilityQueries::activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const {
+qint32
+AccessibilityQueries::activateApplicationForElement(const Element& element,
+                                                    Platform::Display::WindowServer* server) const {
     if (!element || !server)
         return -1;
     const qint64 pid = m_service.processId(element);
@@ -343,7 +360,8 @@ qint32 AccessibilityQueries::activateApplicationForElement(const Element& elemen
     return server->activate(id) ? 0 : -1;
 }
 
-bool AccessibilityQueries::raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const {
+bool AccessibilityQueries::raiseWindowForElement(const Element& element,
+                                                 Platform::Display::WindowServer* server) const {
     return activateApplicationForElement(element, server) == 0;
 }
 
@@ -351,7 +369,8 @@ QString AccessibilityQueries::applicationNameForElement(const Element& element) 
     return element ? m_service.applicationName(element) : QString();
 }
 
-bool AccessibilityQueries::isSpecialCaseApp(const QString& applicationName, const Element& element) const {
+bool AccessibilityQueries::isSpecialCaseApp(const QString& applicationName,
+                                            const Element& element) const {
     if (!sameName(applicationName, "Safari"))
         return false;
     Element bar = copyScrollbarOfArea(element, false);
@@ -380,8 +399,8 @@ SpecialCaseApp AccessibilityQueries::specialCaseForElement(const Element& elemen
     return SpecialCaseApp::None;
 }
 
-Element AccessibilityQueries::getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window, const Element& hover,
-                                                               const Cancelled& cancelled) const {
+Element AccessibilityQueries::getCurrentScrollableUIElementForWindowInfo(
+    const WindowInfo* window, const Element& hover, const Cancelled& cancelled) const {
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
     if (!hover)
         return {};
@@ -395,10 +414,14 @@ Element AccessibilityQueries::getCurrentScrollableUIElementForWindowInfo(const W
         if (isCancelled())
             return {};
         switch (code) {
-        case SpecialCaseApp::Xcode: return scrollAreaForXcodeWithElement(hover);
-        case SpecialCaseApp::Word: return scrollAreaForWordWithElement(hover);
-        case SpecialCaseApp::Excel: return scrollAreaForExcelWithElement(hover);
-        default: return {};
+        case SpecialCaseApp::Xcode:
+            return scrollAreaForXcodeWithElement(hover);
+        case SpecialCaseApp::Word:
+            return scrollAreaForWordWithElement(hover);
+        case SpecialCaseApp::Excel:
+            return scrollAreaForExcelWithElement(hover);
+        default:
+            return {};
         }
     }
     if (code == SpecialCaseApp::Mail && !isCancelled()) {
@@ -416,8 +439,9 @@ Element AccessibilityQueries::scrollAreaForMailWithElement(const Element& candid
 }
 
 Element AccessibilityQueries::scrollAreaForExcelWithElement(const Element& element) const {
-    return selfOrAncestorWhere(element,
-                               [this](const Element& e) { return titleForElement(e) == QLatin1String("Content Area"); });
+    return selfOrAncestorWhere(element, [this](const Element& e) {
+        return titleForElement(e) == QLatin1String("Content Area");
+    });
 }
 
 Element AccessibilityQueries::scrollAreaForWordWithElement(const Element& element) const {
@@ -449,18 +473,26 @@ Element AccessibilityQueries::scrollAreaForXcodeWithElement(const Element& eleme
 
 // ---- scroll directions ---------------------------------------------------------------------
 
-qint32 ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax, const Element& area) {
+qint32 ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                                   const Element& area) {
     switch (ax.specialCaseForElement(area)) {
-    case SpecialCaseApp::Excel: return 3;
-    case SpecialCaseApp::Word: return possibleWordSpecialCaseDirectionOfScrollArea(ax, area);
+    case SpecialCaseApp::Excel:
+        return 3;
+    case SpecialCaseApp::Word:
+        return possibleWordSpecialCaseDirectionOfScrollArea(ax, area);
     case SpecialCaseApp::SafariNoScrollBarInfo:
-        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::DocumentWeb);
-    case SpecialCaseApp::Chrome: return 4;
+        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area,
+                                                                              Role::DocumentWeb);
+    case SpecialCaseApp::Chrome:
+        return 4;
     case SpecialCaseApp::ITunes:
-        if (qint32 direction = possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::Tree))
+        if (qint32 direction = possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(
+                ax, area, Role::Tree))
             return direction;
-        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::DocumentWeb);
-    default: return possibleNoSpecialCaseScrollDirectionOfScrollArea(ax, area);
+        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area,
+                                                                              Role::DocumentWeb);
+    default:
+        return possibleNoSpecialCaseScrollDirectionOfScrollArea(ax, area);
     }
 }
 
@@ -472,16 +504,17 @@ qint32 directionOf(bool vertical, bool horizontal) {
 
 } // namespace
 
-qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
-                                                                                const Element& area) {
+qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(
+    const AccessibilityQueries& ax, const Element& area) {
     const Element vertical = ax.copyScrollbarOfArea(area, true);
     const Element horizontal = ax.copyScrollbarOfArea(area, false);
     return directionOf(vertical && ax.canScrollForScrollBarElement(vertical),
                        horizontal && ax.canScrollForScrollBarElement(horizontal));
 }
 
-qint32 ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
-                                                                            const Element& area) {
+qint32
+ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                                     const Element& area) {
     const Element vertical = ax.copyScrollbarOfWordArea(area, true);
     const Element horizontal = ax.copyScrollbarOfWordArea(area, false);
     return directionOf(vertical && ax.canScrollForScrollBarElement(vertical),
@@ -497,5 +530,6 @@ qint32 ScrollDirectionHelpers::possibleScrollDirectionSpecialCaseNoScrollbarInfo
     const QSizeF childSize = ax.sizeOfElement(child);
     if (areaSize.width() >= childSize.width() && areaSize.height() >= childSize.height())
         return 0;
-    return directionOf(!ax.copyScrollbarOfArea(area, true).isNull(), !ax.copyScrollbarOfArea(area, false).isNull());
+    return directionOf(!ax.copyScrollbarOfArea(area, true).isNull(),
+                       !ax.copyScrollbarOfArea(area, false).isNull());
 }

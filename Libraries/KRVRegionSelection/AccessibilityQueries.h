@@ -38,7 +38,8 @@ public:
     using Element = Platform::Accessibility::Element;
     using Cancelled = std::function<bool()>;
 
-    explicit AccessibilityQueries(Platform::Accessibility::AccessibilityService& service) : m_service(service) {}
+    explicit AccessibilityQueries(Platform::Accessibility::AccessibilityService& service)
+        : m_service(service) {}
 
     Platform::Accessibility::AccessibilityService& service() const { return m_service; }
 
@@ -78,8 +79,10 @@ public:
     // To the front through the window manager: the program's X window that shows the
     // element's window (same process, the window's extents, else the one it overlaps most).
     // 0 when asked, -1 when no window of the program is found.
-    qint32 activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const;
-    bool raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const;
+    qint32 activateApplicationForElement(const Element& element,
+                                         Platform::Display::WindowServer* server) const;
+    bool raiseWindowForElement(const Element& element,
+                               Platform::Display::WindowServer* server) const;
 
     // Crops, in accessibility coordinates.
     // What the area shows of its contents: its child beside the bars (the viewport), else the
@@ -96,7 +99,8 @@ public:
     // The scroll area to capture for the element under the pointer in window `window`; null
     // when there is none, the window is a menu (without a lookup) or `cancelled` answers
     // true at one of its checks.
-    Element getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window, const Element& hover,
+    Element getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window,
+                                                       const Element& hover,
                                                        const Cancelled& cancelled = {}) const;
     Element scrollAreaForMailWithElement(const Element& candidate) const;
     Element scrollAreaForExcelWithElement(const Element& element) const;
@@ -106,7 +110,8 @@ public:
 private:
     // The element itself or the nearest of its ancestors that `matches`; none beyond the
     // depth a tree may reasonably have, or where a parent loops back.
-    Element selfOrAncestorWhere(const Element& element, const std::function<bool(const Element&)>& matches) const;
+    Element selfOrAncestorWhere(const Element& element,
+                                const std::function<bool(const Element&)>& matches) const;
     std::vector<Element> scrollBarsOf(const Element& area) const;
     bool isVertical(const Element& scrollBar) const;
 
@@ -117,11 +122,15 @@ private:
 // 4 only the combined capture.
 class ScrollDirectionHelpers {
 public:
-    static qint32 possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax, const AccessibilityQueries::Element& area);
-    static qint32 possibleNoSpecialCaseScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
-                                                                   const AccessibilityQueries::Element& area);
-    static qint32 possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
-                                                               const AccessibilityQueries::Element& area);
+    static qint32 possibleScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                      const AccessibilityQueries::Element& area);
+    static qint32
+    possibleNoSpecialCaseScrollDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                     const AccessibilityQueries::Element& area);
+    static qint32
+    possibleWordSpecialCaseDirectionOfScrollArea(const AccessibilityQueries& ax,
+                                                 const AccessibilityQueries::Element& area);
     static qint32 possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(
-        const AccessibilityQueries& ax, const AccessibilityQueries::Element& area, Platform::Accessibility::Role childRole);
+        const AccessibilityQueries& ax, const AccessibilityQueries::Element& area,
+        Platform::Accessibility::Role childRole);
 };

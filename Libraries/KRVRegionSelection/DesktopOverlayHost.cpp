@@ -4,11 +4,11 @@
 
 #include "Platform/Desktop/Screens.h"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QBackingStore>
 #include <QPointer>
 #include <QTimer>
 
@@ -42,7 +42,9 @@ void populateInTheBackground(const uchar* bits, std::size_t bytes) {
         return;
     // A range gone meanwhile only makes the call fail; older kernels lack the advice and the
     // first frame pays as before.
-    std::thread([begin, end] { madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); }).detach();
+    std::thread([begin, end] {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }).detach();
 }
 
 OverlayWidget* takePrepared(const QRect& geometry) {
@@ -58,7 +60,8 @@ OverlayWidget* takePrepared(const QRect& geometry) {
 
 class WidgetOverlayWindow : public OverlayWindow {
 public:
-    WidgetOverlayWindow(OverlayWidget* widget, const QRectF& frame) : m_widget(widget), m_frame(frame) {}
+    WidgetOverlayWindow(OverlayWidget* widget, const QRectF& frame)
+        : m_widget(widget), m_frame(frame) {}
     ~WidgetOverlayWindow() override { close(); }
     QRectF frame() const override { return m_frame; }
     void makeKeyAndOrderFront() override {
@@ -100,10 +103,12 @@ private:
 
 DesktopOverlayHost::DesktopOverlayHost(std::chrono::milliseconds watchdog) : m_watchdog(watchdog) {}
 
-DesktopOverlayHost::~DesktopOverlayHost() { releaseInput(); }
+DesktopOverlayHost::~DesktopOverlayHost() {
+    releaseInput();
+}
 
-std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, OverlayView* view,
-                                                                OverlayEventSink* sink) {
+std::unique_ptr<OverlayWindow>
+DesktopOverlayHost::createWindow(const QRectF& frame, OverlayView* view, OverlayEventSink* sink) {
     OverlayWidget* widget = takePrepared(Platform::Screens::toQt(frame).toRect());
     if (widget)
         widget->adopt(this, view, sink);
@@ -145,9 +150,13 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
     });
 }
 
-void DesktopOverlayHost::dropPreparedWindows() { dropPrepared(); }
+void DesktopOverlayHost::dropPreparedWindows() {
+    dropPrepared();
+}
 
-QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
+QPointF DesktopOverlayHost::pointerLocation() const {
+    return Platform::Screens::fromQt(QPointF(QCursor::pos()));
+}
 
 void DesktopOverlayHost::warpPointer(const QPointF& location) {
     QCursor::setPos(Platform::Screens::toQt(location).toPoint());
@@ -156,8 +165,10 @@ void DesktopOverlayHost::warpPointer(const QPointF& location) {
 bool DesktopOverlayHost::grabInput(OverlayWindow* window, Platform::Error* error) {
     auto* overlay = static_cast<WidgetOverlayWindow*>(window);
     if (!overlay || !overlay->widget())
-        return Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1, QStringLiteral("No overlay window to grab for."));
-    m_grab = Platform::Display::InputGrab::acquire(quint32(overlay->widget()->winId()), error, m_watchdog);
+        return Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1,
+                              QStringLiteral("No overlay window to grab for."));
+    m_grab = Platform::Display::InputGrab::acquire(quint32(overlay->widget()->winId()), error,
+                                                   m_watchdog);
     if (!m_grab)
         return false;
     // Keys then reach the overlay even though no window manager gives it focus.
@@ -178,11 +189,21 @@ void DesktopOverlayHost::inputHeartbeat() {
 
 void DesktopOverlayHost::setPointerShape(PointerShape shape) {
     switch (shape) {
-    case PointerShape::Arrow: m_cursor = Qt::ArrowCursor; break;
-    case PointerShape::PointingHand: m_cursor = Qt::PointingHandCursor; break;
-    case PointerShape::OpenHand: m_cursor = Qt::OpenHandCursor; break;
-    case PointerShape::ClosedHand: m_cursor = Qt::ClosedHandCursor; break;
-    case PointerShape::Hidden: m_cursor = Qt::BlankCursor; break;
+    case PointerShape::Arrow:
+        m_cursor = Qt::ArrowCursor;
+        break;
+    case PointerShape::PointingHand:
+        m_cursor = Qt::PointingHandCursor;
+        break;
+    case PointerShape::OpenHand:
+        m_cursor = Qt::OpenHandCursor;
+        break;
+    case PointerShape::ClosedHand:
+        m_cursor = Qt::ClosedHandCursor;
+        break;
+    case PointerShape::Hidden:
+        m_cursor = Qt::BlankCursor;
+        break;
     }
     for (QWidget* widget : m_widgets)
         widget->setCursor(m_cursor);
@@ -203,10 +224,9 @@ OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, Over
 }
 
 OverlayWidget::OverlayWidget(const QRectF& frame)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      m_host(nullptr),
-      m_view(nullptr),
-      m_sink(nullptr) {
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_host(nullptr), m_view(nullptr), m_sink(nullptr) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);

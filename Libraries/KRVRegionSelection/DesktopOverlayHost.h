@@ -11,7 +11,8 @@
 // (the frozen screen needs no compositor), and the grab of keyboard and pointer.
 class DesktopOverlayHost : public OverlayHost {
 public:
-    explicit DesktopOverlayHost(std::chrono::milliseconds watchdog = Platform::Display::InputGrab::kDefaultWatchdog);
+    explicit DesktopOverlayHost(
+        std::chrono::milliseconds watchdog = Platform::Display::InputGrab::kDefaultWatchdog);
     ~DesktopOverlayHost() override;
 
     std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view,
@@ -45,7 +46,8 @@ private:
 
 class OverlayWidget : public QWidget {
 public:
-    OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view, OverlayEventSink* sink);
+    OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view,
+                  OverlayEventSink* sink);
     // A prepared window that shows nothing until it is given its host and view.
     explicit OverlayWidget(const QRectF& frame);
     ~OverlayWidget() override;

@@ -18,7 +18,8 @@ QString Layer::plainText() const {
 }
 
 void FixedSizeLayer::setFrame(const QRectF& requested) {
-    if (fixedSize.isEmpty() || (requested.width() <= fixedSize.width() && requested.height() <= fixedSize.height()))
+    if (fixedSize.isEmpty() ||
+        (requested.width() <= fixedSize.width() && requested.height() <= fixedSize.height()))
         frame = requested;
     else
         frame = QRectF(requested.topLeft(), fixedSize);
@@ -32,10 +33,13 @@ Layer* Layer::addSublayer(std::unique_ptr<Layer> layer) {
 }
 
 void Layer::removeSublayer(Layer* layer) {
-    std::erase_if(m_sublayers, [layer](const std::unique_ptr<Layer>& l) { return l.get() == layer; });
+    std::erase_if(m_sublayers,
+                  [layer](const std::unique_ptr<Layer>& l) { return l.get() == layer; });
 }
 
-void Layer::removeAllSublayers() { m_sublayers.clear(); }
+void Layer::removeAllSublayers() {
+    m_sublayers.clear();
+}
 
 Layer* Layer::find(const QString& layerName) {
     if (name == layerName)
@@ -75,7 +79,8 @@ void Layer::paintTree(QPainter& painter) const {
     order.reserve(m_sublayers.size());
     for (const auto& sub : m_sublayers)
         order.push_back(sub.get());
-    std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->z < b->z; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Layer* a, const Layer* b) { return a->z < b->z; });
     for (const Layer* sub : order)
         sub->paintTree(painter);
     painter.restore();
@@ -88,7 +93,8 @@ void Layer::paintSelf(QPainter& painter) const {
     if (!contents.isNull() && !bounds.isEmpty()) {
         const qreal w = contents.width(), h = contents.height();
         // contentsRect is y up from the image's bottom; the image's rows run y down.
-        const QRectF source(contentsRect.x() * w, (1 - contentsRect.y() - contentsRect.height()) * h,
+        const QRectF source(contentsRect.x() * w,
+                            (1 - contentsRect.y() - contentsRect.height()) * h,
                             contentsRect.width() * w, contentsRect.height() * h);
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothContents);
@@ -151,8 +157,9 @@ struct LayerAnimator::Animation {
 LayerAnimator::LayerAnimator(Platform::Clock& clock) : m_clock(clock) {}
 LayerAnimator::~LayerAnimator() = default;
 
-void LayerAnimator::animate(const QString& key, qreal from, qreal to, std::chrono::milliseconds duration,
-                            std::function<void(qreal)> setter, bool repeats, std::function<void()> onChange) {
+void LayerAnimator::animate(const QString& key, qreal from, qreal to,
+                            std::chrono::milliseconds duration, std::function<void(qreal)> setter,
+                            bool repeats, std::function<void()> onChange) {
     stop(key);
     auto a = std::make_shared<Animation>();
     a->key = key;
@@ -166,7 +173,8 @@ void LayerAnimator::animate(const QString& key, qreal from, qreal to, std::chron
     a->setter(from);
     m_animations.push_back(std::move(a));
     if (!m_timer.isActive())
-        m_timer = m_clock.schedule(std::chrono::milliseconds(16), [this] { tick(); }, true);
+        m_timer = m_clock.schedule(
+            std::chrono::milliseconds(16), [this] { tick(); }, true);
 }
 
 void LayerAnimator::stop(const QString& key) {
@@ -181,7 +189,8 @@ void LayerAnimator::stopAll() {
 }
 
 bool LayerAnimator::isRunning(const QString& key) const {
-    return std::any_of(m_animations.begin(), m_animations.end(), [&](const auto& a) { return a->key == key; });
+    return std::any_of(m_animations.begin(), m_animations.end(),
+                       [&](const auto& a) { return a->key == key; });
 }
 
 void LayerAnimator::tick() {

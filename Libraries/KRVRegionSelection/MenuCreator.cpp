@@ -12,7 +12,8 @@ QList<Platform::ScreenInfo> screensOf(const MenuCreator::Sources& sources) {
 }
 
 // The screen wholly holding a y-up rectangle, for its pixel scale; none when it crosses an edge.
-const Platform::ScreenInfo* screenContainingRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens) {
+const Platform::ScreenInfo* screenContainingRect(const QRectF& rect,
+                                                 const QList<Platform::ScreenInfo>& screens) {
     for (const Platform::ScreenInfo& screen : screens)
         if (screen.frame.contains(rect))
             return &screen;
@@ -28,13 +29,11 @@ QRectF toPixels(const QRectF& topLeft, const Platform::ScreenInfo* screen) {
 
 } // namespace
 
-Menu::Menu(const QImage& image, const QRectF& frame, const QImage& sourceImage, const QRectF& sourceFrame,
-           WindowInfoRef windowInfo, const QList<Platform::ScreenInfo>& screens)
-    : m_windowInfo(std::move(windowInfo)),
-      m_frame(frame),
-      m_sourceFrame(sourceFrame),
-      m_imageWithShadow(image),
-      m_sourceImageWithShadow(sourceImage) {
+Menu::Menu(const QImage& image, const QRectF& frame, const QImage& sourceImage,
+           const QRectF& sourceFrame, WindowInfoRef windowInfo,
+           const QList<Platform::ScreenInfo>& screens)
+    : m_windowInfo(std::move(windowInfo)), m_frame(frame), m_sourceFrame(sourceFrame),
+      m_imageWithShadow(image), m_sourceImageWithShadow(sourceImage) {
     const Platform::ScreenInfo* screen = screenContainingRect(frame, screens);
     const QRectF menuPixels = toPixels(RectHelpers::flippedRect(frame, screens), screen);
     if (!image.isNull()) {
@@ -56,13 +55,15 @@ Menu::Menu(const QImage& image, const QRectF& frame, const QImage& sourceImage, 
 
 QList<MenuRef> MenuCreator::getAllVisibleSystemMenus(const Sources& sources) {
     Platform::Error error;
-    const QList<WindowInfoRef> infos = WindowLevelHelpers::windowInfos(sources.windowServer, &error);
+    const QList<WindowInfoRef> infos =
+        WindowLevelHelpers::windowInfos(sources.windowServer, &error);
     if (!error.isNull())
         Platform::log(QStringLiteral("Menus: no window list: %@"), error.description());
     return menusFromWindowInfos(infos, sources);
 }
 
-QList<MenuRef> MenuCreator::menusFromWindowInfos(const QList<WindowInfoRef>& infos, const Sources& sources) {
+QList<MenuRef> MenuCreator::menusFromWindowInfos(const QList<WindowInfoRef>& infos,
+                                                 const Sources& sources) {
     const QList<Platform::ScreenInfo> screens = screensOf(sources);
     QList<WindowInfoRef> menus;
     for (auto it = infos.crbegin(); it != infos.crend(); ++it)
@@ -97,28 +98,32 @@ QList<MenuRef> MenuCreator::menusFromWindowInfos(const QList<WindowInfoRef>& inf
     return out;
 }
 
-QImage MenuCreator::createMenuSourceImageAndRectForWindowInfo(const WindowInfo& menu, QRectF* outRect,
+QImage MenuCreator::createMenuSourceImageAndRectForWindowInfo(const WindowInfo& menu,
+                                                              QRectF* outRect,
                                                               const Sources& sources) {
     if (!sources.accessibility || !sources.accessibility->isAvailable())
         return {};
     const QList<Platform::ScreenInfo> screens = screensOf(sources);
     const QRectF bounds = RectHelpers::flippedRect(menu.frame(), screens);
-    const Platform::Accessibility::Element opener = copyMenuSourceWithPid(*sources.accessibility, menu.ownerPID(), bounds);
+    const Platform::Accessibility::Element opener =
+        copyMenuSourceWithPid(*sources.accessibility, menu.ownerPID(), bounds);
     if (!opener)
         return {};
     const QRectF rect(sources.accessibility->extents(opener));
     if (rect.isEmpty())
         return {};
     const QRectF yUp = RectHelpers::flippedRect(rect, screens);
-    const QImage picture = sources.screenPicture ? sources.screenPicture(yUp)
-                                                 : StaticScreenCapture::createScreenBitmapRepWithRect(yUp);
+    const QImage picture = sources.screenPicture
+                               ? sources.screenPicture(yUp)
+                               : StaticScreenCapture::createScreenBitmapRepWithRect(yUp);
     if (outRect)
         *outRect = rect;
     return picture;
 }
 
-Platform::Accessibility::Element MenuCreator::copyMenuSourceWithPid(Platform::Accessibility::AccessibilityService& service,
-                                                                    qint64 pid, const QRectF& rootMenuBounds) {
+Platform::Accessibility::Element
+MenuCreator::copyMenuSourceWithPid(Platform::Accessibility::AccessibilityService& service,
+                                   qint64 pid, const QRectF& rootMenuBounds) {
     using Platform::Accessibility::Role;
     const QPoint corner = rootMenuBounds.topLeft().toPoint();
     for (const QPoint offset : {QPoint(2, 2), QPoint(2, -3)}) {
@@ -126,7 +131,8 @@ Platform::Accessibility::Element MenuCreator::copyMenuSourceWithPid(Platform::Ac
         for (int step = 0; element && step <= kOpenerParentSteps; ++step) {
             const Role role = service.role(element);
             const Platform::Accessibility::Element parent = service.parent(element);
-            if (role == Role::PushButton || role == Role::ToggleButton || (parent && service.role(parent) == Role::MenuBar))
+            if (role == Role::PushButton || role == Role::ToggleButton ||
+                (parent && service.role(parent) == Role::MenuBar))
                 return element;
             element = parent;
         }

@@ -18,8 +18,9 @@
 class Menu {
 public:
     // `frame` and `sourceFrame` are y-up global points; `screens` convert them to pixels.
-    Menu(const QImage& image, const QRectF& frame, const QImage& sourceImage, const QRectF& sourceFrame,
-         WindowInfoRef windowInfo, const QList<Platform::ScreenInfo>& screens = Platform::Screens::all());
+    Menu(const QImage& image, const QRectF& frame, const QImage& sourceImage,
+         const QRectF& sourceFrame, WindowInfoRef windowInfo,
+         const QList<Platform::ScreenInfo>& screens = Platform::Screens::all());
 
     const WindowInfoRef& windowInfo() const { return m_windowInfo; }
     QRectF frame() const { return m_frame; }
@@ -48,9 +49,10 @@ using MenuRef = std::shared_ptr<Menu>;
 class MenuCreator {
 public:
     struct Sources {
-        Platform::Display::WindowServer* windowServer = nullptr;       // the process's when null
-        Platform::Accessibility::AccessibilityService* accessibility = nullptr; // no openers when null
-        QList<Platform::ScreenInfo> screens;                           // the desktop's when empty
+        Platform::Display::WindowServer* windowServer = nullptr; // the process's when null
+        Platform::Accessibility::AccessibilityService* accessibility =
+            nullptr;                         // no openers when null
+        QList<Platform::ScreenInfo> screens; // the desktop's when empty
         // The screen's picture of a y-up rectangle; a fresh grab when null.
         std::function<QImage(const QRectF&)> screenPicture;
         // Leaves the calling program's own menus out.
@@ -60,7 +62,8 @@ public:
     static QList<MenuRef> getAllVisibleSystemMenus(const Sources& sources);
     // `infos` front-most first; the menus come back-most first, so a submenu follows the
     // menu it came from. Only the first menu whose opener is found is the root.
-    static QList<MenuRef> menusFromWindowInfos(const QList<WindowInfoRef>& infos, const Sources& sources);
+    static QList<MenuRef> menusFromWindowInfos(const QList<WindowInfoRef>& infos,
+                                               const Sources& sources);
     // The opener's picture, with its rectangle in top-left global points; null when none.
     static QImage createMenuSourceImageAndRectForWindowInfo(const WindowInfo& menu, QRectF* outRect,
                                                             const Sources& sources);
@@ -68,7 +71,8 @@ public:
     // global points): the element just inside the corner, or just above it where toolkits
     // answer with the window below, walked up at most four parents to a menu-bar item (an
     // element whose parent is a menu bar) or a push or toggle button.
-    static Platform::Accessibility::Element copyMenuSourceWithPid(Platform::Accessibility::AccessibilityService& service,
-                                                                  qint64 pid, const QRectF& rootMenuBounds);
+    static Platform::Accessibility::Element
+    copyMenuSourceWithPid(Platform::Accessibility::AccessibilityService& service, qint64 pid,
+                          const QRectF& rootMenuBounds);
     static constexpr int kOpenerParentSteps = 4;
 };

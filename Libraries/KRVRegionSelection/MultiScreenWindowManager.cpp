@@ -24,18 +24,21 @@ void CursorHider::unhide(OverlayHost& host) {
     g_pointerHidden = false;
 }
 
-bool CursorHider::isHidden() { return g_pointerHidden; }
+bool CursorHider::isHidden() {
+    return g_pointerHidden;
+}
 
-MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment,
+MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options,
+                                                   const Environment& environment,
                                                    const ViewFactory& viewFactory)
     : m_clock(environment.clock ? *environment.clock : Platform::Clock::system()),
-      m_host(*environment.host),
-      m_accessibility(environment.accessibility),
+      m_host(*environment.host), m_accessibility(environment.accessibility),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
       m_screens(environment.screens) {
     if (m_screens.isEmpty() && environment.useSystemScreens)
         m_screens = Platform::Screens::all();
-    const QVariant mode = Platform::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("DisplayDebugMode"));
+    const QVariant mode = Platform::UserDefaults::standardUserDefaults().objectForKey(
+        QStringLiteral("DisplayDebugMode"));
     bool ok = false;
     const int value = mode.toInt(&ok);
     if (mode.isValid() && ok)
@@ -43,7 +46,9 @@ MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, co
     findWindows(viewFactory);
 }
 
-MultiScreenWindowManager::~MultiScreenWindowManager() { tearDown(); }
+MultiScreenWindowManager::~MultiScreenWindowManager() {
+    tearDown();
+}
 
 void MultiScreenWindowManager::findWindows(const ViewFactory& viewFactory) {
     QList<QRectF> frames;
@@ -113,10 +118,13 @@ void MultiScreenWindowManager::setWindowsIgnoresMouseEvents(bool ignores) {
 void MultiScreenWindowManager::startPollingMouseLocation() {
     stopPollingMouseLocation();
     pollMouse();
-    m_pollTimer = m_clock.schedule(kPollInterval, [this] { pollMouse(); }, true);
+    m_pollTimer = m_clock.schedule(
+        kPollInterval, [this] { pollMouse(); }, true);
 }
 
-void MultiScreenWindowManager::stopPollingMouseLocation() { m_pollTimer.cancel(); }
+void MultiScreenWindowManager::stopPollingMouseLocation() {
+    m_pollTimer.cancel();
+}
 
 void MultiScreenWindowManager::pollMouse() {
     guarded([this] {

@@ -73,9 +73,9 @@ public:
 class MultiScreenWindowManager : public OverlayEventSink {
 public:
     struct Environment {
-        Platform::Clock* clock = nullptr;          // Clock::system() when null
-        OverlayHost* host = nullptr;               // required
-        QList<Platform::ScreenInfo> screens;       // Screens::all() when empty and useSystemScreens
+        Platform::Clock* clock = nullptr;    // Clock::system() when null
+        OverlayHost* host = nullptr;         // required
+        QList<Platform::ScreenInfo> screens; // Screens::all() when empty and useSystemScreens
         bool useSystemScreens = true;
         // Other programs' trees, for scrolling areas under the pointer; none finds none.
         Platform::Accessibility::AccessibilityService* accessibility = nullptr;

@@ -30,7 +30,8 @@ QPointF RectHelpers::flippedPoint(const QPointF& point, const ScreenList& screen
     return Platform::Screens::flip(point, truncatedFirstHeight(screens));
 }
 
-QList<QRectF> RectHelpers::rectsCorrectedForView(const QList<QRectF>& rects, const QPointF& windowOrigin) {
+QList<QRectF> RectHelpers::rectsCorrectedForView(const QList<QRectF>& rects,
+                                                 const QPointF& windowOrigin) {
     QList<QRectF> moved;
     for (const QRectF& rect : rects)
         moved << rect.translated(-windowOrigin);
@@ -49,7 +50,8 @@ qreal RectHelpers::distanceBetweenPt(const QPointF& p, const QPointF& q) {
     return std::hypot(q.x() - p.x(), q.y() - p.y());
 }
 
-QRectF RectHelpers::createUnalteredRectWithAnchorPt(const QPointF& a, const QPointF& p, bool videoMode) {
+QRectF RectHelpers::createUnalteredRectWithAnchorPt(const QPointF& a, const QPointF& p,
+                                                    bool videoMode) {
     qreal x = std::min(a.x(), p.x());
     qreal w = std::abs(p.x() - a.x());
     qreal y = std::min(a.y(), p.y());
@@ -70,11 +72,13 @@ QRectF RectHelpers::createUnalteredRectWithAnchorPt(const QPointF& a, const QPoi
 
 QRectF RectHelpers::createRectWithAnchorPt(const QPointF& a, const QPointF& p, bool videoMode,
                                            const ScreenList& screens) {
-    return ScreenLookup::rectPinnedToInitialScreen(createUnalteredRectWithAnchorPt(a, p, videoMode), a, screens);
+    return ScreenLookup::rectPinnedToInitialScreen(createUnalteredRectWithAnchorPt(a, p, videoMode),
+                                                   a, screens);
 }
 
-QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const QPointF& m, bool maintainHeight,
-                                              bool maintainWidth, int dragDirection, bool videoMode,
+QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const QPointF& m,
+                                              bool maintainHeight, bool maintainWidth,
+                                              int dragDirection, bool videoMode,
                                               const ScreenList& screens) {
     qreal dx = m.x() - a.x();
     qreal dy = m.y() - a.y();
@@ -91,13 +95,16 @@ QRectF RectHelpers::createRectWithAspectRatio(qreal r, const QPointF& a, const Q
         dx = sx * std::abs(dy) * r;
     QRectF f;
     if (dragDirection == 1 || dragDirection == 7)
-        f = ScreenLookup::rectThatFitsScreenForHorizontalSide(S, a, QPointF(a.x() + dx / 2, a.y() + dy), r);
+        f = ScreenLookup::rectThatFitsScreenForHorizontalSide(
+            S, a, QPointF(a.x() + dx / 2, a.y() + dy), r);
     else if (dragDirection == 3 || dragDirection == 5)
-        f = ScreenLookup::rectThatFitsScreenForVerticalSide(S, a, QPointF(a.x() + dx, a.y() + dy / 2), r);
+        f = ScreenLookup::rectThatFitsScreenForVerticalSide(S, a,
+                                                            QPointF(a.x() + dx, a.y() + dy / 2), r);
     else
         f = ScreenLookup::rectThatFitsScreen(S, a, QPointF(a.x() + dx, a.y() + dy), r);
     const QPointF origin(f.x(), f.y());
-    return createRectWithAnchorPt(origin, origin + QPointF(f.width(), f.height()), videoMode, screens);
+    return createRectWithAnchorPt(origin, origin + QPointF(f.width(), f.height()), videoMode,
+                                  screens);
 }
 
 QRectF RectHelpers::selectionRectWithNewSize(const QSizeF& size, const QPointF& d, const QPointF& u,
@@ -109,10 +116,18 @@ QRectF RectHelpers::selectionRectWithNewSize(const QSizeF& size, const QPointF& 
         quadrant = 8; // a single click: grow up and to the right, not towards the origin
     QPointF p;
     switch (quadrant) {
-    case 0: p = QPointF(d.x() - W, d.y() - H); break;
-    case 2: p = QPointF(d.x() + W, d.y() - H); break;
-    case 6: p = QPointF(d.x() - W, d.y() + H); break;
-    default: p = QPointF(d.x() + W, d.y() + H); break;
+    case 0:
+        p = QPointF(d.x() - W, d.y() - H);
+        break;
+    case 2:
+        p = QPointF(d.x() + W, d.y() - H);
+        break;
+    case 6:
+        p = QPointF(d.x() - W, d.y() + H);
+        break;
+    default:
+        p = QPointF(d.x() + W, d.y() + H);
+        break;
     }
     QRectF r = createUnalteredRectWithAnchorPt(d, p, videoMode);
     if (ScreenLookup::screenContainingRect(r, false, screens))
@@ -162,14 +177,14 @@ QRectF RectHelpers::constrainOffsetRect(const QRectF& rect, const QList<QRectF>&
     return rect;
 }
 
-bool RectHelpers::canVerticallyFitBelowSelection(const QRectF& c, const QSizeF& hud, const QSizeF& offset,
-                                                 const ScreenList& screens) {
+bool RectHelpers::canVerticallyFitBelowSelection(const QRectF& c, const QSizeF& hud,
+                                                 const QSizeF& offset, const ScreenList& screens) {
     const QRectF S = holdingFrame(c, screens);
     return c.y() - S.y() >= hud.height() + offset.height();
 }
 
-bool RectHelpers::canVerticallFitAboveSelection(const QRectF& c, const QSizeF& hud, const QSizeF& offset,
-                                                const ScreenList& screens) {
+bool RectHelpers::canVerticallFitAboveSelection(const QRectF& c, const QSizeF& hud,
+                                                const QSizeF& offset, const ScreenList& screens) {
     const QRectF S = holdingFrame(c, screens);
     return (S.y() + S.height()) - (c.y() + c.height()) >= hud.height() + offset.height();
 }
@@ -180,8 +195,8 @@ bool RectHelpers::canVerticallyFitLeftEdge(const QRectF& c, const QSizeF& hud, c
     return c.x() - S.x() >= hud.width() + offset.width();
 }
 
-bool RectHelpers::canVerticallyFitRightEdge(const QRectF& c, const QSizeF& hud, const QSizeF& offset,
-                                            const ScreenList& screens) {
+bool RectHelpers::canVerticallyFitRightEdge(const QRectF& c, const QSizeF& hud,
+                                            const QSizeF& offset, const ScreenList& screens) {
     const QRectF S = holdingFrame(c, screens);
     return (S.x() + S.width()) - (c.x() + c.width()) >= hud.width() + offset.width();
 }
@@ -195,17 +210,20 @@ QRectF RectHelpers::forceRect(const QRectF& r, const QRectF& S) {
     return moved;
 }
 
-QRectF RectHelpers::generateHUDRectAroundCaptureRect(const QRectF& c, const QSizeF& hud, const QSizeF& offset,
+QRectF RectHelpers::generateHUDRectAroundCaptureRect(const QRectF& c, const QSizeF& hud,
+                                                     const QSizeF& offset,
                                                      const ScreenList& screens) {
     const qreal w = hud.width();
     const qreal h = hud.height();
     constexpr qreal kGap = 20;
     if (const auto screen = ScreenLookup::screenContainingRect(c, false, screens)) {
         if (canVerticallyFitBelowSelection(c, hud, offset, screens))
-            return forceRect(QRectF(c.x() + c.width() / 2 - w / 2, c.y() - h - kGap, w, h), screen->frame);
-        if (canVerticallFitAboveSelection(c, hud, offset, screens))
-            return forceRect(QRectF(c.x() + c.width() - c.width() / 2 - w / 2, c.y() + c.height() + kGap, w, h),
+            return forceRect(QRectF(c.x() + c.width() / 2 - w / 2, c.y() - h - kGap, w, h),
                              screen->frame);
+        if (canVerticallFitAboveSelection(c, hud, offset, screens))
+            return forceRect(
+                QRectF(c.x() + c.width() - c.width() / 2 - w / 2, c.y() + c.height() + kGap, w, h),
+                screen->frame);
         if (canVerticallyFitRightEdge(c, hud, offset, screens))
             return QRectF(c.x() + c.width(), c.y(), w, h);
         if (canVerticallyFitLeftEdge(c, hud, offset, screens))
@@ -227,9 +245,15 @@ int ControlPointHelpers::aspectQuadrantForAnchorPt(const QPointF& a, const QPoin
 }
 
 namespace {
-bool isHorizontalEdge(int i) { return i == 1 || i == 7; }
-bool isVerticalEdge(int i) { return i == 3 || i == 5; }
-float single(qreal v) { return static_cast<float>(v); }
+bool isHorizontalEdge(int i) {
+    return i == 1 || i == 7;
+}
+bool isVerticalEdge(int i) {
+    return i == 3 || i == 5;
+}
+float single(qreal v) {
+    return static_cast<float>(v);
+}
 } // namespace
 
 QPointF ControlPointHelpers::controlPointForRect(const QRectF& r, const QPointF& a, int i) {
@@ -243,7 +267,8 @@ QPointF ControlPointHelpers::controlPointForRect(const QRectF& r, const QPointF&
     return QPointF(a.x() == maxX ? x : maxX, a.y() == maxY ? y : maxY);
 }
 
-QPointF ControlPointHelpers::controlPointForAnchorPt(const QPointF& a, const QPointF& m, const QSizeF& size, int i) {
+QPointF ControlPointHelpers::controlPointForAnchorPt(const QPointF& a, const QPointF& m,
+                                                     const QSizeF& size, int i) {
     const bool left = single(m.x() - a.x()) < 0;
     const bool below = single(m.y() - a.y()) < 0;
     const qreal w = size.width(), h = size.height();
@@ -262,15 +287,21 @@ QPointF ControlPointHelpers::cornerPointForControlPoint(const QPointF& c, const 
     return c;
 }
 
-QRectF ControlPointHelpers::calculateAspectGridForSelectionRect(const QRectF& r, const QSizeF& size, int q) {
+QRectF ControlPointHelpers::calculateAspectGridForSelectionRect(const QRectF& r, const QSizeF& size,
+                                                                int q) {
     const qreal w = size.width(), h = size.height();
     const qreal maxX = r.x() + r.width(), maxY = r.y() + r.height();
     switch (q) {
-    case 0: return QRectF(maxX - w, maxY - h, w, h);
-    case 2: return QRectF(r.x(), maxY - h, w, h);
-    case 6: return QRectF(maxX - w, r.y(), w, h);
-    case 8: return QRectF(r.x(), r.y(), w, h);
-    default: return QRectF(0, 0, w, h);
+    case 0:
+        return QRectF(maxX - w, maxY - h, w, h);
+    case 2:
+        return QRectF(r.x(), maxY - h, w, h);
+    case 6:
+        return QRectF(maxX - w, r.y(), w, h);
+    case 8:
+        return QRectF(r.x(), r.y(), w, h);
+    default:
+        return QRectF(0, 0, w, h);
     }
 }
 
@@ -285,7 +316,8 @@ bool ControlPointHelpers::shouldUnsnapFromControlPoint(const QPointF& c, const Q
     return distance >= 20;
 }
 
-int ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(const QPointF& p, const QPointF& a, int i) {
+int ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(const QPointF& p,
+                                                                   const QPointF& a, int i) {
     if (isHorizontalEdge(i))
         return p.y() - a.y() > 0 ? 7 : 1;
     if (isVerticalEdge(i))

@@ -1,7 +1,7 @@
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
 
-#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Accessibility/AccessibilityProbe.h"
 #include "Platform/Core/Log.h"
@@ -19,7 +19,9 @@ const QString kShowHelp = QStringLiteral("shouldShowHelp");
 const QString kShowVideoHelp = QStringLiteral("shouldShowVideoHelp");
 const QString kShowSizeGuide = QStringLiteral("shouldShowSizeGuide");
 
-Platform::UserDefaults& defaults() { return Platform::UserDefaults::standardUserDefaults(); }
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
 
 QRectF integral(const QRectF& r) {
     const qreal x0 = std::floor(r.left()), y0 = std::floor(r.top());
@@ -35,7 +37,8 @@ bool isNullRect(const QRectF& r) {
 
 // ---- completion strategies ----------------------------------------------------------------
 
-void SelectionCompletionStrategy::scrollingAreaSelected(qint32 windowID, const AccessibilityElementRef& area,
+void SelectionCompletionStrategy::scrollingAreaSelected(qint32 windowID,
+                                                        const AccessibilityElementRef& area,
                                                         qint32 direction) {
     m_selector->endSelectingAndExit();
     m_delegate->selectScrollingWindowId(windowID, area, direction);
@@ -68,7 +71,9 @@ void MultiRegionCompletionStrategy::screenSelected(quint64 index) {
         m_selector->addSelectionRect(screens.at(int(index)).frame);
 }
 
-void MultiRegionCompletionStrategy::regionSelectedWithRect(const QRectF& rect) { m_selector->addSelectionRect(rect); }
+void MultiRegionCompletionStrategy::regionSelectedWithRect(const QRectF& rect) {
+    m_selector->addSelectionRect(rect);
+}
 
 void MultiRegionCompletionStrategy::windowSelected(const WindowInfoRef& window) {
     m_selector->addSelectionRect(window->frame());
@@ -94,15 +99,19 @@ QRectF MultiRegionCompletionStrategy::unionRects(const QList<QRectF>& rects) {
 // ---- the selector -------------------------------------------------------------------------
 
 void RegionSelector::registerDefaults() {
-    defaults().registerDefaults({{kShowMagnifier, true}, {kShowHelp, true}, {kShowVideoHelp, true}, {kShowSizeGuide, true}});
+    defaults().registerDefaults({{kShowMagnifier, true},
+                                 {kShowHelp, true},
+                                 {kShowVideoHelp, true},
+                                 {kShowSizeGuide, true}});
 }
 
-std::unique_ptr<RegionSelector> RegionSelector::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
-                                                       const QList<WindowInfoRef>& windowInfos,
-                                                       CaptureOptionsRef options, const Environment& environment,
-                                                       Platform::Error* error) {
+std::unique_ptr<RegionSelector>
+RegionSelector::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+                       const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+                       const Environment& environment, Platform::Error* error) {
     if (windowInfos.isEmpty())
-        Platform::log(QStringLiteral("Must have an array of window rects. Need to call captureWindowRects method"));
+        Platform::log(QStringLiteral(
+            "Must have an array of window rects. Need to call captureWindowRects method"));
     if (!parent || screenImages.isEmpty() || windowInfos.isEmpty() || !environment.host) {
         Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1,
                        QStringLiteral("No selector without screen images and a window list."));
@@ -116,10 +125,8 @@ std::unique_ptr<RegionSelector> RegionSelector::create(SelectionProtocol* parent
 RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& images,
                                const QList<WindowInfoRef>& infos, CaptureOptionsRef options,
                                const Environment& environment)
-    : MultiScreenWindowManager(std::move(options), environment),
-      m_parent(parent),
-      m_screenImages(images),
-      m_windowInfos(infos) {
+    : MultiScreenWindowManager(std::move(options), environment), m_parent(parent),
+      m_screenImages(images), m_windowInfos(infos) {
     m_doPostStep = m_options->doPostSelection;
     m_snapDimensions = VideoHelpers::dimensionsPresets();
     m_strategy = std::make_unique<SingleRegionSelectionCompletion>(this, m_parent);
@@ -254,8 +261,8 @@ void RegionSelector::polledMouseLocationChangedWithPoint(const QPointF& p) {
         }
         if (!m_mouseDown && m_options->shouldCaptureSurroundingMenus && w && w->isMenu()) {
             m_currentMenuInfo = w;
-            m_menuExpandTimer =
-                m_clock.schedule(kMenuExpandDelay, [this] { guarded([this] { expandSelectionForMenus(); }); });
+            m_menuExpandTimer = m_clock.schedule(
+                kMenuExpandDelay, [this] { guarded([this] { expandSelectionForMenus(); }); });
         }
     } else if (findMouseCursorRectTargetWithPt(p) == -1) {
         m_host.setPointerShape(PointerShape::Arrow);
@@ -289,7 +296,8 @@ void RegionSelector::fadeAccessoriesCheck() {
 WindowInfoRef RegionSelector::getWindowInfoForPoint(const QPointF& p) const {
     for (const WindowInfoRef& info : m_windowInfos) {
         const QRectF frame = info->frame();
-        if (!(p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() && p.y() < frame.bottom()))
+        if (!(p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() &&
+              p.y() < frame.bottom()))
             continue;
         if (info->isDesktop())
             return info;
@@ -337,17 +345,20 @@ bool RegionSelector::checkForNextAvailableElement(const QPointF& p) {
     const AccessibilityQueries ax = *m_ax;
     const QPointF point = RectHelpers::flippedPoint(p, m_screens);
     const qint64 pid = w->ownerPID();
-    const auto outcome = m_probe->run([ax, w, point, pid, found](const std::function<bool()>& cancelled) {
-        const Platform::Accessibility::Element hover = ax.copyElementAtPoint(point, pid);
-        if (!hover || cancelled())
-            return Platform::Accessibility::Element{};
-        Platform::Accessibility::Element area = ax.getCurrentScrollableUIElementForWindowInfo(w.get(), hover, cancelled);
-        if (!area || cancelled())
-            return Platform::Accessibility::Element{};
-        found->direction = ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, area);
-        found->rect = ax.rectOfElement(area, false);
-        return area;
-    });
+    const auto outcome =
+        m_probe->run([ax, w, point, pid, found](const std::function<bool()>& cancelled) {
+            const Platform::Accessibility::Element hover = ax.copyElementAtPoint(point, pid);
+            if (!hover || cancelled())
+                return Platform::Accessibility::Element{};
+            Platform::Accessibility::Element area =
+                ax.getCurrentScrollableUIElementForWindowInfo(w.get(), hover, cancelled);
+            if (!area || cancelled())
+                return Platform::Accessibility::Element{};
+            found->direction =
+                ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, area);
+            found->rect = ax.rectOfElement(area, false);
+            return area;
+        });
     if (!outcome.finished) {
         Platform::log(QStringLiteral("RegionSelector: abandoned the scroll-area probe after %1 ms")
                           .arg(qint64(outcome.waited.count())));
@@ -355,20 +366,21 @@ bool RegionSelector::checkForNextAvailableElement(const QPointF& p) {
     }
     if (!outcome.element || found->rect.isEmpty())
         return false;
-    updateWithScrollingElement(outcome.element, found->direction, RectHelpers::flippedRect(found->rect, m_screens));
+    updateWithScrollingElement(outcome.element, found->direction,
+                               RectHelpers::flippedRect(found->rect, m_screens));
     return true;
 }
 
-void RegionSelector::updateWithScrollingElement(const Platform::Accessibility::Element& element, qint32 direction,
-                                                const QRectF& rect) {
+void RegionSelector::updateWithScrollingElement(const Platform::Accessibility::Element& element,
+                                                qint32 direction, const QRectF& rect) {
     if (m_currentUIElement && m_currentUIElement->element() == element) {
         m_currentSelectionRect = m_currentScrollAreaRect;
         return;
     }
     m_currentUIElement = std::make_shared<AccessibilityElement>(element);
     m_possibleScrollDirection = direction;
-    m_currentScrollAreaRect =
-        trimRectToCurrentWindow(rect).intersected(ScreenLookup::screenRectForPoint(currentMouseLocation(), m_screens));
+    m_currentScrollAreaRect = trimRectToCurrentWindow(rect).intersected(
+        ScreenLookup::screenRectForPoint(currentMouseLocation(), m_screens));
     m_currentSelectionRect = m_currentScrollAreaRect;
 }
 
@@ -404,9 +416,10 @@ void RegionSelector::expandSelectionForMenus() {
     m_currentSelectionRect = bounds;
     for (size_t i = 0; i < m_views.size(); ++i) {
         const QPointF origin = m_viewFrames.at(int(i)).topLeft();
-        m_views[i]->setSelectionRect(bounds.translated(-origin), !m_mouseDown, m_possibleScrollDirection,
-                                     RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
-                                     m_aspectMode == 1);
+        m_views[i]->setSelectionRect(
+            bounds.translated(-origin), !m_mouseDown, m_possibleScrollDirection,
+            RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
+            m_aspectMode == 1);
     }
 }
 
@@ -435,7 +448,8 @@ void RegionSelector::updateSelectionRect() {
     const bool showMagnifier = defaults().boolForKey(kShowMagnifier);
     if (m_mouseDownCursorRectIndex == -1) {
         const QRectF& R = m_currentSelectionRect;
-        const bool inside = m.x() >= R.left() && m.x() <= R.right() && m.y() >= R.top() && m.y() <= R.bottom();
+        const bool inside =
+            m.x() >= R.left() && m.x() <= R.right() && m.y() >= R.top() && m.y() <= R.bottom();
         if (!inside && R.size() == S.size())
             return;
         m_currentSelectionRect = createRectAndAccountForAspectRatio(m_mouseDownLocation, m, -1);
@@ -465,7 +479,8 @@ void RegionSelector::updateSelectionRect() {
             for (auto& view : m_views)
                 view->setModifiedVertCrosshairShowing(true);
         }
-        m_currentSelectionRect = createRectAndAccountForAspectRatio(m_anchorResize, point, m_mouseDownCursorRectIndex);
+        m_currentSelectionRect =
+            createRectAndAccountForAspectRatio(m_anchorResize, point, m_mouseDownCursorRectIndex);
     }
 }
 
@@ -475,20 +490,22 @@ bool RegionSelector::shouldLockAspectRatio() const {
     return m_lockAspectRatio != m_shiftDown; // Shift inverts the lock
 }
 
-QRectF RegionSelector::createRectAndAccountForAspectRatio(const QPointF& anchor, const QPointF& mouse, qint32 index) {
+QRectF RegionSelector::createRectAndAccountForAspectRatio(const QPointF& anchor,
+                                                          const QPointF& mouse, qint32 index) {
     if (!shouldLockAspectRatio())
         return RectHelpers::createRectWithAnchorPt(anchor, mouse, m_options->videoMode, m_screens);
     const bool maintainHeight = index == 3 || index == 5;
     const bool maintainWidth = index == 1 || index == 7;
-    return RectHelpers::createRectWithAspectRatio(m_aspectRatio > 0 ? m_aspectRatio : 1, anchor, mouse,
-                                                  maintainHeight, maintainWidth, index, m_options->videoMode,
-                                                  m_screens);
+    return RectHelpers::createRectWithAspectRatio(m_aspectRatio > 0 ? m_aspectRatio : 1, anchor,
+                                                  mouse, maintainHeight, maintainWidth, index,
+                                                  m_options->videoMode, m_screens);
 }
 
 QRectF RegionSelector::offsetRectStayInView(const QRectF& rect, qreal dx, qreal dy) const {
     const QRectF moved = rect.translated(dx, dy);
     if (ScreenLookup::selectionSpansDisplays(moved, m_screens))
-        return ScreenLookup::rectPinnedToInitialScreenKeepsBounds(moved, m_currentScreenLocation, m_screens);
+        return ScreenLookup::rectPinnedToInitialScreenKeepsBounds(moved, m_currentScreenLocation,
+                                                                  m_screens);
     return RectHelpers::constrainOffsetRect(moved, overlayFrames());
 }
 
@@ -532,12 +549,13 @@ void RegionSelector::setViewSelectionRects() {
             updateAspectGridsWithView(i, m_mouseDownCursorRectIndex != -1))
             continue; // the guide placed the rectangle itself
         const QPointF origin = m_viewFrames.at(int(i)).topLeft();
-        m_views[i]->setSelectionRect(m_currentSelectionRect.translated(-origin), !m_mouseDown,
-                                     m_possibleScrollDirection,
-                                     RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
-                                     m_aspectMode == 1);
+        m_views[i]->setSelectionRect(
+            m_currentSelectionRect.translated(-origin), !m_mouseDown, m_possibleScrollDirection,
+            RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
+            m_aspectMode == 1);
     }
-    if (m_options->doPostSelection && !m_windowSelectionMode && !m_mouseDown && m_options->postController) {
+    if (m_options->doPostSelection && !m_windowSelectionMode && !m_mouseDown &&
+        m_options->postController) {
         positionPostController();
         showPostController();
     }
@@ -547,7 +565,9 @@ void RegionSelector::setViewCursorLocations() {
     bool hide = false;
     for (size_t i = 0; i < m_views.size(); ++i) {
         m_views[i]->setCurrentScreenLocation(m_currentScreenLocation);
-        hide = m_views[i]->setCursorLocation(m_currentScreenLocation - m_viewFrames.at(int(i)).topLeft()) || hide;
+        hide = m_views[i]->setCursorLocation(m_currentScreenLocation -
+                                             m_viewFrames.at(int(i)).topLeft()) ||
+               hide;
     }
     if (m_options->videoMode)
         hide = false;
@@ -589,7 +609,8 @@ void RegionSelector::mouseDown(const SelectorEvent& event) {
         return;
     // A press arrives before the next poll: take its place as the pointer's.
     if (event.location != m_currentScreenLocation)
-        polledMouseLocationChangedWithPoint(QPointF(std::trunc(event.location.x()), std::trunc(event.location.y())));
+        polledMouseLocationChangedWithPoint(
+            QPointF(std::trunc(event.location.x()), std::trunc(event.location.y())));
     beginRegionSelection(event);
 }
 
@@ -597,8 +618,8 @@ void RegionSelector::mouseDragged(const SelectorEvent& event) {
     if (m_ended || !m_mouseDown)
         return;
     const QPointF p(std::trunc(event.location.x()), std::trunc(event.location.y()));
-    if (m_windowSelectionMode &&
-        (std::abs(p.x() - m_mouseDownLocation.x()) > 2 || std::abs(p.y() - m_mouseDownLocation.y()) > 2)) {
+    if (m_windowSelectionMode && (std::abs(p.x() - m_mouseDownLocation.x()) > 2 ||
+                                  std::abs(p.y() - m_mouseDownLocation.y()) > 2)) {
         m_windowSelectionMode = false;
         m_host.setPointerShape(PointerShape::ClosedHand);
         // Drawing starts with this event, not with the next poll.
@@ -619,7 +640,8 @@ void RegionSelector::endRegionSelection(const SelectorEvent& event) {
     m_mouseUpLocation = m_currentScreenLocation;
     for (auto& view : m_views)
         view->mouseUp();
-    if (m_options->allowMultipleSelections && event.has(SelectorEvent::Command) && !m_doMultipleSelection)
+    if (m_options->allowMultipleSelections && event.has(SelectorEvent::Command) &&
+        !m_doMultipleSelection)
         enterMultiRegionSelection();
     if (m_windows.empty() || !m_windows.back()->isVisible())
         return;
@@ -637,7 +659,8 @@ void RegionSelector::mouseUp(const SelectorEvent& event) {
     // The release's own position counts: the last poll may be up to 50 ms old.
     const QPointF p(std::trunc(event.location.x()), std::trunc(event.location.y()));
     if (p != m_currentScreenLocation) {
-        if (std::abs(p.x() - m_mouseDownLocation.x()) > 2 || std::abs(p.y() - m_mouseDownLocation.y()) > 2)
+        if (std::abs(p.x() - m_mouseDownLocation.x()) > 2 ||
+            std::abs(p.y() - m_mouseDownLocation.y()) > 2)
             m_windowSelectionMode = false;
         m_ptCurrentMouseLocation = p;
         polledMouseLocationChangedWithPoint(p);
@@ -710,8 +733,9 @@ void RegionSelector::endSelecting() {
         if (m_host.holdsInput())
             m_host.releaseInput();
         const bool keepPostController = m_showPostController;
-        m_endTimer = m_clock.schedule(std::chrono::milliseconds(1),
-                                      [this, keepPostController] { closeOverlayNow(keepPostController); });
+        m_endTimer = m_clock.schedule(std::chrono::milliseconds(1), [this, keepPostController] {
+            closeOverlayNow(keepPostController);
+        });
     }
     CursorHider::unhide(m_host);
 }
@@ -753,7 +777,8 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
             m_windowSelectionMode = false;
             beginRegionSelection(event);
             hidePostController();
-            polledMouseLocationChangedWithPoint(QPointF(std::trunc(event.location.x()), std::trunc(event.location.y())));
+            polledMouseLocationChangedWithPoint(
+                QPointF(std::trunc(event.location.x()), std::trunc(event.location.y())));
         } else {
             endRegionSelection(event);
         }
@@ -766,10 +791,12 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
     if (m_options->postController && m_options->postController->isVisible())
         return;
     const QString c = event.charactersIgnoringModifiers.toLower();
-    const bool scrollKeysAllowed = !m_doMultipleSelection; // a scroll capture would drop the regions taken
+    const bool scrollKeysAllowed =
+        !m_doMultipleSelection; // a scroll capture would drop the regions taken
     if (c == QLatin1String("h")) {
         if (m_options->helpWindowController) {
-            const QString key = (m_options->videoMode || m_options->panoramicMode) ? kShowVideoHelp : kShowHelp;
+            const QString key =
+                (m_options->videoMode || m_options->panoramicMode) ? kShowVideoHelp : kShowHelp;
             defaults().setBool(!defaults().boolForKey(key), key);
             showHelp();
         }
@@ -778,10 +805,12 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
     } else if (c == QLatin1String("g")) {
         toggleAspectGrids();
     } else if (c == QLatin1String("r")) {
-        if (scrollKeysAllowed && m_currentUIElement && (m_possibleScrollDirection == 2 || m_possibleScrollDirection == 3))
+        if (scrollKeysAllowed && m_currentUIElement &&
+            (m_possibleScrollDirection == 2 || m_possibleScrollDirection == 3))
             scrollHorizontal();
     } else if (c == QLatin1String("d")) {
-        if (scrollKeysAllowed && m_currentUIElement && (m_possibleScrollDirection == 1 || m_possibleScrollDirection == 3))
+        if (scrollKeysAllowed && m_currentUIElement &&
+            (m_possibleScrollDirection == 1 || m_possibleScrollDirection == 3))
             scrollVertical();
         else if (scrollKeysAllowed && !m_currentUIElement)
             scrollWindowUnderPointer();
@@ -802,7 +831,8 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
 void RegionSelector::flagsChanged(const SelectorEvent& event) {
     if (m_ended)
         return;
-    if (event.keyCode == SelectorEvent::kLeftCommandKeyCode || event.keyCode == SelectorEvent::kRightCommandKeyCode) {
+    if (event.keyCode == SelectorEvent::kLeftCommandKeyCode ||
+        event.keyCode == SelectorEvent::kRightCommandKeyCode) {
         if (!m_options->allowMultipleSelections)
             return;
         if (event.has(SelectorEvent::Command))
@@ -833,11 +863,20 @@ bool RegionSelector::handleArrowKeys(const SelectorEvent& event) {
         return false;
     qreal dx = 0, dy = 0; // y down, as the pointer moves on the desktop
     switch (event.charactersIgnoringModifiers.at(0).unicode()) {
-    case SelectorEvent::kUpArrow: dy = -step; break;
-    case SelectorEvent::kDownArrow: dy = step; break;
-    case SelectorEvent::kLeftArrow: dx = -step; break;
-    case SelectorEvent::kRightArrow: dx = step; break;
-    default: return false;
+    case SelectorEvent::kUpArrow:
+        dy = -step;
+        break;
+    case SelectorEvent::kDownArrow:
+        dy = step;
+        break;
+    case SelectorEvent::kLeftArrow:
+        dx = -step;
+        break;
+    case SelectorEvent::kRightArrow:
+        dx = step;
+        break;
+    default:
+        return false;
     }
     const QPointF pointer = m_host.pointerLocation();
     m_host.warpPointer(QPointF(pointer.x() + dx, pointer.y() - dy));
@@ -866,13 +905,16 @@ void RegionSelector::scrollVertical() {
 void RegionSelector::scrollWindowUnderPointer() {
     // Wayland shows the X root only in part: no window there can be scrolled from here.
     if (!m_windowSelectionMode || m_doMultipleSelection ||
-        Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+        Platform::Display::DisplayServer::detect() ==
+            Platform::Display::DisplayServer::Kind::Wayland)
         return;
     const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
     if (!w || w->isDesktop() || w->isMenu() || w->frame().isEmpty())
         return;
     m_strategy->scrollingAreaSelected(
-        w->windowID(), std::make_shared<WindowScrollTarget>(w->windowID(), w->frame(), m_currentScreenLocation), 1);
+        w->windowID(),
+        std::make_shared<WindowScrollTarget>(w->windowID(), w->frame(), m_currentScreenLocation),
+        1);
 }
 
 void RegionSelector::scrollHorizontal() {
@@ -914,7 +956,8 @@ void RegionSelector::showFullScreenSelector() {
 
 void RegionSelector::showHelp() {
     std::lock_guard lock(m_options->lock);
-    const QString key = (m_options->videoMode || m_options->panoramicMode) ? kShowVideoHelp : kShowHelp;
+    const QString key =
+        (m_options->videoMode || m_options->panoramicMode) ? kShowVideoHelp : kShowHelp;
     const bool show = defaults().boolForKey(key);
     for (auto& view : m_views)
         view->showRegionTipLayer(show);
@@ -931,7 +974,8 @@ void RegionSelector::resetHelpWindowWithSize(const QSizeF& size, bool animate) {
         return;
     const QSizeF first = m_screens.isEmpty() ? QSizeF() : m_screens.first().frame.size();
     const QPointF origin = m_helpIsBottomLeft ? QPointF(10, 10)
-                                              : QPointF(first.width() - size.width() - 10, first.height() - size.height() - 10);
+                                              : QPointF(first.width() - size.width() - 10,
+                                                        first.height() - size.height() - 10);
     help->setWindowFrame(QRectF(origin, size), animate);
 }
 
@@ -947,7 +991,9 @@ void RegionSelector::validateHelpPosition(const QPointF& p) {
     }
 }
 
-void RegionSelector::toggleMagnifier() { setMagnifierShow(!defaults().boolForKey(kShowMagnifier)); }
+void RegionSelector::toggleMagnifier() {
+    setMagnifierShow(!defaults().boolForKey(kShowMagnifier));
+}
 
 void RegionSelector::setMagnifierShow(bool show) {
     defaults().setBool(show, kShowMagnifier);
@@ -984,7 +1030,8 @@ void RegionSelector::positionPostController() {
     for (auto& view : m_views)
         view->showRegionTipLayer(false);
     const QRectF frame = RectHelpers::generateHUDRectAroundCaptureRect(
-        m_currentSelectionRect, post->windowFrame().size(), m_options->postControllerSizeOffset, m_screens);
+        m_currentSelectionRect, post->windowFrame().size(), m_options->postControllerSizeOffset,
+        m_screens);
     post->setWindowFrame(frame, true, true);
 }
 
@@ -1047,7 +1094,8 @@ void RegionSelector::select() {
     const QRectF S = ScreenLookup::screenRectForPoint(m_mouseUpLocation, m_screens);
     if (w && !w->isDesktop() && w->frame() == m_currentSelectionRect)
         m_strategy->windowSelected(w);
-    else if (S == m_currentSelectionRect && ScreenLookup::screenIDForPt(m_mouseUpLocation, m_screens))
+    else if (S == m_currentSelectionRect &&
+             ScreenLookup::screenIDForPt(m_mouseUpLocation, m_screens))
         m_strategy->screenSelected(*ScreenLookup::screenIDForPt(m_mouseUpLocation, m_screens));
     else
         m_strategy->regionSelectedWithRect(m_currentSelectionRect);
@@ -1105,7 +1153,8 @@ QSizeF RegionSelector::generateAspectModeGridForView(size_t v, const QPointF& a,
         const float rw = float(s.width() / P.width()), rh = float(s.height() / P.height());
         if (rw > 0.8f && rw < 1.2f && rh > 0.8f && rh < 1.2f) {
             const QSizeF inPoints = P / scale;
-            const QRectF G = ControlPointHelpers::calculateAspectGridForSelectionRect(m_currentSelectionRect, inPoints, q);
+            const QRectF G = ControlPointHelpers::calculateAspectGridForSelectionRect(
+                m_currentSelectionRect, inPoints, q);
             if (ScreenLookup::screensContainRect(G, m_screens)) {
                 m_views[v]->setSnapGrid(G.translated(-F.topLeft()), inPoints);
                 m_aspectMode = 1;
@@ -1116,7 +1165,8 @@ QSizeF RegionSelector::generateAspectModeGridForView(size_t v, const QPointF& a,
     return {};
 }
 
-QRectF RegionSelector::snapSelectionRectangle(const QPointF& a, const QPointF& k, const QSizeF& D, qint32 i) {
+QRectF RegionSelector::snapSelectionRectangle(const QPointF& a, const QPointF& k, const QSizeF& D,
+                                              qint32 i) {
     const QRectF R = m_currentSelectionRect;
     if (std::abs(float(R.width() - D.width())) > m_snapTolerance ||
         std::abs(float(R.height() - D.height())) > m_snapTolerance) {
@@ -1130,13 +1180,15 @@ QRectF RegionSelector::snapSelectionRectangle(const QPointF& a, const QPointF& k
 
 bool RegionSelector::handleCurrentlyUnsnappedGrid(size_t v, const QPointF& a, const QSizeF& D) {
     const qint32 i = m_mouseDownCursorRectIndex;
-    const QPointF c = ControlPointHelpers::controlPointForAnchorPt(a, m_currentScreenLocation, D, i);
+    const QPointF c =
+        ControlPointHelpers::controlPointForAnchorPt(a, m_currentScreenLocation, D, i);
     const QPointF k = ControlPointHelpers::cornerPointForControlPoint(c, a, i);
     m_currentSelectionRect = snapSelectionRectangle(a, k, D, i);
     const QRectF F = m_viewFrames.at(int(v));
     if (m_shouldSnap && F.contains(m_currentScreenLocation)) {
         if (!shouldLockAspectRatio())
-            m_views[v]->setCursorLocation(k - F.topLeft()); // the crosshair jumps to the snapped corner
+            m_views[v]->setCursorLocation(k -
+                                          F.topLeft()); // the crosshair jumps to the snapped corner
         m_views[v]->setSnapGridSnapped(true);
         m_snapTolerance = 20;
     } else {
@@ -1150,11 +1202,12 @@ bool RegionSelector::handleCurrentlySnappedGrid(size_t v, const QPointF& a, cons
     const qint32 i = m_mouseDownCursorRectIndex;
     const QPointF m = m_currentScreenLocation;
     const bool locked = shouldLockAspectRatio();
-    const QPointF c = ControlPointHelpers::controlPointForAnchorPt(a, m, m_views[v]->rawSnapGridRect().size(), i);
+    const QPointF c =
+        ControlPointHelpers::controlPointForAnchorPt(a, m, m_views[v]->rawSnapGridRect().size(), i);
     QPointF t = m;
     if (locked) {
-        const QRectF T = RectHelpers::createRectWithAspectRatio(m_aspectRatio, a, m, false, false, i,
-                                                                m_options->videoMode, m_screens);
+        const QRectF T = RectHelpers::createRectWithAspectRatio(m_aspectRatio, a, m, false, false,
+                                                                i, m_options->videoMode, m_screens);
         t = ControlPointHelpers::controlPointForRect(T, a, i);
     }
     if (ControlPointHelpers::shouldUnsnapFromControlPoint(c, t, i)) {
@@ -1199,7 +1252,8 @@ void RegionSelector::setPostController(SelectionPostController* controller) {
 
 QStringList RegionSelector::presetSizes() const {
     const auto screen = ScreenLookup::screenContainingPoint(m_mouseDownLocation, false, m_screens);
-    return VideoHelpers::dimensionsLabelsForScreenSize(screen ? screen->visibleFrame.size() : QSizeF(0, 0));
+    return VideoHelpers::dimensionsLabelsForScreenSize(screen ? screen->visibleFrame.size()
+                                                              : QSizeF(0, 0));
 }
 
 void RegionSelector::selectPresetSize(const QString& label) {
@@ -1207,6 +1261,6 @@ void RegionSelector::selectPresetSize(const QString& label) {
     const QList<QSizeF> sizes = VideoHelpers::dimensionsPresets();
     if (index < 0 || index >= sizes.size())
         return; // a label of no preset changes nothing
-    startModifyingRect(RectHelpers::selectionRectWithNewSize(sizes.at(index), m_mouseDownLocation, m_mouseUpLocation,
-                                                             m_options->videoMode, m_screens));
+    startModifyingRect(RectHelpers::selectionRectWithNewSize(
+        sizes.at(index), m_mouseDownLocation, m_mouseUpLocation, m_options->videoMode, m_screens));
 }

@@ -25,7 +25,8 @@ public:
         : m_selector(selector), m_delegate(delegate) {}
     virtual ~SelectionCompletionStrategy() = default;
     virtual void screenSelected(quint64 index) = 0;
-    virtual void scrollingAreaSelected(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
+    virtual void scrollingAreaSelected(qint32 windowID, const AccessibilityElementRef& area,
+                                       qint32 direction);
     virtual void regionSelectedWithRect(const QRectF& rect) = 0;
     virtual void menusSelectedWithPath(const QPainterPath& path);
     virtual void windowSelected(const WindowInfoRef& window) = 0;
@@ -58,14 +59,16 @@ public:
 
 // The interactive selection over the frozen screens: window detection, drawing, moving and
 // resizing with eight handles, keys, multi-region selection and the post-selection step.
-class RegionSelector : public MultiScreenWindowManager, public ScrollButtonHandlerProtocol, public PostSelectionDelegate {
+class RegionSelector : public MultiScreenWindowManager,
+                       public ScrollButtonHandlerProtocol,
+                       public PostSelectionDelegate {
 public:
     // None when the parent, the images or the window list is missing (an empty window list
     // is logged as the programming error it is).
-    static std::unique_ptr<RegionSelector> create(SelectionProtocol* parent, const QList<QImage>& screenImages,
-                                                  const QList<WindowInfoRef>& windowInfos,
-                                                  CaptureOptionsRef options, const Environment& environment,
-                                                  Platform::Error* error = nullptr);
+    static std::unique_ptr<RegionSelector>
+    create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+           const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+           const Environment& environment, Platform::Error* error = nullptr);
     ~RegionSelector() override;
 
     static void registerDefaults();
@@ -160,16 +163,29 @@ protected:
     void handleInternalFailure(const QString& what) override;
 
     // OverlayEventSink
-    void overlayMouseDown(const SelectorEvent& e) override { guarded([&] { mouseDown(e); }); }
-    void overlayMouseDragged(const SelectorEvent& e) override { guarded([&] { mouseDragged(e); }); }
-    void overlayMouseUp(const SelectorEvent& e) override { guarded([&] { mouseUp(e); }); }
-    void overlayRightMouseUp(const SelectorEvent& e) override { guarded([&] { rightMouseUp(e); }); }
-    void overlayKeyDown(const SelectorEvent& e) override { guarded([&] { keyDown(e); }); }
-    void overlayFlagsChanged(const SelectorEvent& e) override { guarded([&] { flagsChanged(e); }); }
+    void overlayMouseDown(const SelectorEvent& e) override {
+        guarded([&] { mouseDown(e); });
+    }
+    void overlayMouseDragged(const SelectorEvent& e) override {
+        guarded([&] { mouseDragged(e); });
+    }
+    void overlayMouseUp(const SelectorEvent& e) override {
+        guarded([&] { mouseUp(e); });
+    }
+    void overlayRightMouseUp(const SelectorEvent& e) override {
+        guarded([&] { rightMouseUp(e); });
+    }
+    void overlayKeyDown(const SelectorEvent& e) override {
+        guarded([&] { keyDown(e); });
+    }
+    void overlayFlagsChanged(const SelectorEvent& e) override {
+        guarded([&] { flagsChanged(e); });
+    }
 
 private:
-    RegionSelector(SelectionProtocol* parent, const QList<QImage>& images, const QList<WindowInfoRef>& infos,
-                   CaptureOptionsRef options, const Environment& environment);
+    RegionSelector(SelectionProtocol* parent, const QList<QImage>& images,
+                   const QList<WindowInfoRef>& infos, CaptureOptionsRef options,
+                   const Environment& environment);
 
     bool openOverlay(Platform::Error* error);
     void beginRegionSelection(const SelectorEvent& event);
@@ -180,8 +196,8 @@ private:
     // movement in window-detection mode; the overlay waits for the answer at most 0.5 s.
     void updateRectsAndScrollingForPoint(const QPointF& p);
     bool checkForNextAvailableElement(const QPointF& p);
-    void updateWithScrollingElement(const Platform::Accessibility::Element& element, qint32 direction,
-                                    const QRectF& rect);
+    void updateWithScrollingElement(const Platform::Accessibility::Element& element,
+                                    qint32 direction, const QRectF& rect);
     QRectF trimRectToCurrentWindow(const QRectF& rect) const;
     void checkForSpecialCaseSelection();
 
@@ -191,7 +207,8 @@ public:
     AccessibilityElementRef currentUIElement() const { return m_currentUIElement; }
 
 private:
-    QRectF createRectAndAccountForAspectRatio(const QPointF& anchor, const QPointF& mouse, qint32 index);
+    QRectF createRectAndAccountForAspectRatio(const QPointF& anchor, const QPointF& mouse,
+                                              qint32 index);
     QRectF offsetRectStayInView(const QRectF& rect, qreal dx, qreal dy) const;
     qint32 findMouseCursorRectTargetWithPt(const QPointF& p);
     void setupAnchorPointFromCurserRectIndex(qint32 index);
@@ -213,7 +230,8 @@ private:
     QSizeF generateAspectModeGridForView(size_t view, const QPointF& anchor, const QPointF& mouse);
     bool handleCurrentlyUnsnappedGrid(size_t view, const QPointF& anchor, const QSizeF& size);
     bool handleCurrentlySnappedGrid(size_t view, const QPointF& anchor, const QSizeF& size);
-    QRectF snapSelectionRectangle(const QPointF& anchor, const QPointF& snapPoint, const QSizeF& size, qint32 index);
+    QRectF snapSelectionRectangle(const QPointF& anchor, const QPointF& snapPoint,
+                                  const QSizeF& size, qint32 index);
 
     SelectionProtocol* m_parent;
     QList<QImage> m_screenImages;

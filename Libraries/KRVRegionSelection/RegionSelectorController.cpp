@@ -11,12 +11,12 @@ namespace {
 const QString kTable = QStringLiteral("KRVRegionSelection");
 }
 
-RegionSelectorController::RegionSelectorController(SelectionStatusListenerProtocol* listener, CaptureOptionsRef options,
-                                                   MultiScreenWindowManager::Environment environment, Sources sources)
+RegionSelectorController::RegionSelectorController(
+    SelectionStatusListenerProtocol* listener, CaptureOptionsRef options,
+    MultiScreenWindowManager::Environment environment, Sources sources)
     : m_listener(listener),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
-      m_environment(std::move(environment)),
-      m_sources(std::move(sources)) {}
+      m_environment(std::move(environment)), m_sources(std::move(sources)) {}
 
 RegionSelectorController::~RegionSelectorController() = default;
 
@@ -26,20 +26,24 @@ Platform::Error RegionSelectorController::internalErrorForException(const QStrin
     error.domain = kTable;
     error.code = -1;
     error.message = Platform::tr(kTable, QStringLiteral("Internal error"));
-    error.recoverySuggestion =
-        Platform::tr(kTable, QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
+    error.recoverySuggestion = Platform::tr(
+        kTable,
+        QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
     error.userInfo.insert(QStringLiteral("Exception"), exception);
     return error;
 }
 
 void RegionSelectorController::captureScreenImages() {
     m_screenImages.clear();
-    m_screens = m_environment.screens.isEmpty() && m_environment.useSystemScreens ? Platform::Screens::all()
-                                                                                  : m_environment.screens;
-    m_screenImagesOpaque = m_sources.screenImage ? true : StaticScreenCapture::screenBitmapsAreOpaque();
+    m_screens = m_environment.screens.isEmpty() && m_environment.useSystemScreens
+                    ? Platform::Screens::all()
+                    : m_environment.screens;
+    m_screenImagesOpaque =
+        m_sources.screenImage ? true : StaticScreenCapture::screenBitmapsAreOpaque();
     for (const auto& screen : m_screens) {
-        const QImage image = m_sources.screenImage ? m_sources.screenImage(screen.frame)
-                                                   : StaticScreenCapture::createScreenBitmapRepWithRect(screen.frame);
+        const QImage image = m_sources.screenImage
+                                 ? m_sources.screenImage(screen.frame)
+                                 : StaticScreenCapture::createScreenBitmapRepWithRect(screen.frame);
         if (!image.isNull())
             m_screenImages << image;
         if (m_sources.screenImage && !m_sources.screenImagesAreOpaque && image.hasAlphaChannel())
@@ -106,8 +110,10 @@ bool RegionSelectorController::startPickingWindow() {
     }
     if (!server || !server->hasCoveredWindowImages()) {
         error.recoverySuggestion = Platform::tr(
-            kTable, QStringLiteral("The X server does not offer the Composite extension, which keeps the pictures of "
-                                   "covered windows. Start it with Composite to pick windows."));
+            kTable,
+            QStringLiteral(
+                "The X server does not offer the Composite extension, which keeps the pictures of "
+                "covered windows. Start it with Composite to pick windows."));
         return openFailed(error);
     }
     WindowLevelHelpers::fillInImageForWindowInfos(m_windowInfos, server);
@@ -116,14 +122,17 @@ bool RegionSelectorController::startPickingWindow() {
     for (const WindowInfoRef& info : m_windowInfos) {
         if (info->imageUnavailable()) {
             ++unavailable;
-            Platform::log(QStringLiteral("Window %d has no picture; the picker leaves it out"), info->windowID());
+            Platform::log(QStringLiteral("Window %d has no picture; the picker leaves it out"),
+                          info->windowID());
             continue;
         }
         shown << info;
     }
     if (unavailable > 0 && shown.isEmpty()) {
         error.recoverySuggestion =
-            Platform::tr(kTable, QStringLiteral("None of the %1 windows on the screen gave its picture.")).arg(unavailable);
+            Platform::tr(kTable,
+                         QStringLiteral("None of the %1 windows on the screen gave its picture."))
+                .arg(unavailable);
         return openFailed(error);
     }
     m_windowInfos = shown;
@@ -135,7 +144,8 @@ bool RegionSelectorController::startPickingWindow() {
     environment.screens = m_screens;
     environment.useSystemScreens = false;
     Platform::Error openError;
-    m_windowPicker = WindowPicker::create(this, m_screenImages, m_windowInfos, m_options, environment, &openError);
+    m_windowPicker = WindowPicker::create(this, m_screenImages, m_windowInfos, m_options,
+                                          environment, &openError);
     if (!m_windowPicker)
         return openFailed(openError);
     m_currentSelectionMode = 2;
@@ -158,7 +168,8 @@ bool RegionSelectorController::prepRegion() {
     environment.screens = m_screens;
     environment.useSystemScreens = false;
     Platform::Error error;
-    m_selector = RegionSelector::create(this, m_screenImages, m_windowInfos, m_options, environment, &error);
+    m_selector =
+        RegionSelector::create(this, m_screenImages, m_windowInfos, m_options, environment, &error);
     if (!m_selector)
         return openFailed(error);
     m_currentSelectionMode = 1;
@@ -247,7 +258,9 @@ void RegionSelectorController::selectionFailedWithException(const QString& what)
     }
 }
 
-void RegionSelectorController::selectorFailed(const QString& what) { selectionFailedWithException(what); }
+void RegionSelectorController::selectorFailed(const QString& what) {
+    selectionFailedWithException(what);
+}
 
 void RegionSelectorController::selectionCancelled() {
     forward([&] { m_listener->selectionCancelled(); });
@@ -280,7 +293,8 @@ void RegionSelectorController::showAccessibilityPrompt() {
     forward([&] { m_listener->showAccessibilityPrompt(); });
 }
 
-void RegionSelectorController::selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+void RegionSelectorController::selectScrollingWindowId(qint32 windowID,
+                                                       const AccessibilityElementRef& area,
                                                        qint32 direction) {
     forward([&] { m_listener->selectScrollingWindowId(windowID, area, direction); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Platform/Display/WindowServer.h"
 
 #include <functional>
@@ -24,7 +24,8 @@ public:
     using Sources = SelectionSources;
 
     RegionSelectorController(SelectionStatusListenerProtocol* listener, CaptureOptionsRef options,
-                             MultiScreenWindowManager::Environment environment, Sources sources = {});
+                             MultiScreenWindowManager::Environment environment,
+                             Sources sources = {});
     ~RegionSelectorController() override;
 
     static Platform::Error internalErrorForException(const QString& exception);
@@ -69,7 +70,8 @@ public:
     void selectScreen(quint64 index) override;
     void selectRect(const QRectF& rect) override;
     void showAccessibilityPrompt() override;
-    void selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) override;
+    void selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+                                 qint32 direction) override;
     bool selectMenus() override;
     bool selectRects(const QList<QRectF>& rects) override;
     void selectorFailed(const QString& what) override;

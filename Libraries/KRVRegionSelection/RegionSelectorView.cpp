@@ -35,7 +35,8 @@ QColor withAlpha(QColor c, qreal alpha) {
 
 } // namespace
 
-RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock)
+RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef options,
+                                       Platform::Clock& clock)
     : m_options(std::move(options)), m_clock(clock), m_animator(clock) {
     m_root.frame = QRectF(QPointF(0, 0), frame.size());
     m_lineWidth = m_options->selectionLineWidth;
@@ -104,13 +105,15 @@ RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef op
     m_magnifierLabel->font.setPixelSize(11);
 
     m_regionTip = m_crosshair->add(QStringLiteral("region-tip"));
-    m_regionTip->text = Platform::tr(kTable, QStringLiteral("Click, hold, and drag to select region"));
+    m_regionTip->text =
+        Platform::tr(kTable, QStringLiteral("Click, hold, and drag to select region"));
     m_regionTip->font.setPixelSize(13);
     m_regionTip->backgroundColor = withAlpha(Qt::black, 0.75);
     {
         QFontMetricsF metrics(m_regionTip->font);
-        m_regionTip->frame = QRectF(0, 0, std::trunc(metrics.horizontalAdvance(m_regionTip->text) + 20),
-                                    std::trunc(metrics.height() + 20));
+        m_regionTip->frame =
+            QRectF(0, 0, std::trunc(metrics.horizontalAdvance(m_regionTip->text) + 20),
+                   std::trunc(metrics.height() + 20));
     }
 
     m_aspect = m_root.add(QStringLiteral("aspect-guide"));
@@ -131,12 +134,14 @@ RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef op
         m_fullScreenButton = m_root.add(QStringLiteral("fullscreen-button"));
         m_fullScreenButton->z = 3;
         m_fullScreenButton->hidden = true;
-        m_fullScreenButton->backgroundColor = withAlpha(QColor(30, 30, 30), 0.85); // stands in for the pill artwork
+        m_fullScreenButton->backgroundColor =
+            withAlpha(QColor(30, 30, 30), 0.85); // stands in for the pill artwork
         m_fullScreenButton->textColor = Qt::white;
         m_fullScreenButton->font.setPixelSize(16);
     }
     if (m_options->showScrollButtons) {
-        const char* tips[3] = {"Capture Vertical Scrolling Area", "Capture Horizontal Scrolling Area",
+        const char* tips[3] = {"Capture Vertical Scrolling Area",
+                               "Capture Horizontal Scrolling Area",
                                "Capture Entire Scrolling Area"};
         for (int i = 0; i < 3; ++i) {
             Layer* tip = m_root.add(QStringLiteral("scroll-tip-%1").arg(i));
@@ -146,7 +151,8 @@ RegionSelectorView::RegionSelectorView(const QRectF& frame, CaptureOptionsRef op
             tip->z = 3;
             tip->hidden = true;
             QFontMetricsF metrics(tip->font);
-            tip->frame = QRectF(0, 0, std::trunc(metrics.horizontalAdvance(tip->text) + 20), std::trunc(metrics.height() + 20));
+            tip->frame = QRectF(0, 0, std::trunc(metrics.horizontalAdvance(tip->text) + 20),
+                                std::trunc(metrics.height() + 20));
             m_scrollTips[size_t(i)] = tip;
         }
     }
@@ -160,7 +166,7 @@ RegionSelectorView::~RegionSelectorView() {
 }
 
 void RegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qreal opacity,
-                                          std::vector<std::pair<const Layer*, Painted>>& out) const {
+                                        std::vector<std::pair<const Layer*, Painted>>& out) const {
     // What a layer looks like depends on its ancestors' opacity too: a fading magnifier
     // repaints its content and label although they themselves did not change.
     opacity = layer->hidden ? 0 : opacity * layer->opacity;
@@ -171,7 +177,8 @@ void RegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qrea
         if (visible) {
             const QRectF box(QPointF(0, 0), layer->frame.size());
             QVector<QRectF> own;
-            if (!layer->contents.isNull() || !layer->plainText().isEmpty() || layer->backgroundColor.alpha() > 0)
+            if (!layer->contents.isNull() || !layer->plainText().isEmpty() ||
+                layer->backgroundColor.alpha() > 0)
                 own << box;
             if (!layer->path.isEmpty()) {
                 const qreal grow = layer->lineWidth + 1;
@@ -185,7 +192,9 @@ void RegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qrea
                         const QPainterPath::Element e = layer->path.elementAt(i);
                         const QPointF point(e.x, e.y);
                         if (e.type == QPainterPath::LineToElement)
-                            own << QRectF(last, point).normalized().adjusted(-grow, -grow, grow, grow);
+                            own << QRectF(last, point)
+                                       .normalized()
+                                       .adjusted(-grow, -grow, grow, grow);
                         else if (e.type != QPainterPath::MoveToElement) {
                             own = {layer->path.boundingRect().adjusted(-grow, -grow, grow, grow)};
                             break;
@@ -237,7 +246,8 @@ void RegionSelectorView::diffAndReport() {
         m_everythingDirty = false;
     } else {
         // Layers are compared by identity: a removed or added one repaints where it was or is.
-        auto find = [](const std::vector<std::pair<const Layer*, Painted>>& list, const Layer* layer) -> const Painted* {
+        auto find = [](const std::vector<std::pair<const Layer*, Painted>>& list,
+                       const Layer* layer) -> const Painted* {
             for (const auto& entry : list)
                 if (entry.first == layer)
                     return &entry.second;
@@ -301,10 +311,11 @@ void greyDarkenedRow(const quint32* in, quint32* out, int width) {
         const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), low);
         const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), low);
         const __m128i b = _mm_and_si128(p, low);
-        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(r, red), _mm_slli_epi32(g, 4)),
-                                          _mm_mullo_epi16(b, blue));
+        const __m128i sum = _mm_add_epi32(
+            _mm_add_epi32(_mm_mullo_epi16(r, red), _mm_slli_epi32(g, 4)), _mm_mullo_epi16(b, blue));
         const __m128i l = _mm_srli_epi32(sum, 6);
-        const __m128i grey = _mm_or_si128(_mm_or_si128(l, _mm_slli_epi32(l, 8)), _mm_or_si128(_mm_slli_epi32(l, 16), opaque));
+        const __m128i grey = _mm_or_si128(_mm_or_si128(l, _mm_slli_epi32(l, 8)),
+                                          _mm_or_si128(_mm_slli_epi32(l, 16), opaque));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), grey);
     }
 #endif
@@ -392,11 +403,12 @@ void RegionSelectorView::setCursor(const QImage& cursor, const QPointF& location
 }
 
 void RegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
-                                            const QList<QRectF>& occlusionRects, bool aspectMode) {
+                                          const QList<QRectF>& occlusionRects, bool aspectMode) {
     Q_UNUSED(animate);
     // The same rectangle with a new scroll direction or new windows in front of it still
     // changes what the buttons offer.
-    if (rect == m_rectSelection && scrollDirection == m_scrollDirection && occlusionRects == m_occlusionRects)
+    if (rect == m_rectSelection && scrollDirection == m_scrollDirection &&
+        occlusionRects == m_occlusionRects)
         return;
     m_scrollDirection = scrollDirection;
     m_occlusionRects = occlusionRects;
@@ -409,8 +421,9 @@ void RegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint
     const QRectF sized = m_options->showDimensionsInPoints
                              ? rect
                              : QRectF(rect.topLeft() * m_scale, rect.size() * m_scale);
-    m_magnifierLabel->text = Platform::format(Platform::tr(kTable, QStringLiteral("%d x %d")),
-                                              int(std::trunc(sized.width())), int(std::trunc(sized.height())));
+    m_magnifierLabel->text =
+        Platform::format(Platform::tr(kTable, QStringLiteral("%d x %d")),
+                         int(std::trunc(sized.width())), int(std::trunc(sized.height())));
     m_aspect->frame = m_aspectSnapGrid;
     if (m_isMouseDown) {
         if (aspectMode && m_shouldShowSnapGrid)
@@ -418,9 +431,12 @@ void RegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint
         else
             clearViewsSnapGrid();
     }
-    const qreal iw = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
-    const qreal ih = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
-    m_selection->contentsRect = QRectF(rect.x() / iw, rect.y() / ih, rect.width() / iw, rect.height() / ih);
+    const qreal iw =
+        m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
+    const qreal ih =
+        m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
+    m_selection->contentsRect =
+        QRectF(rect.x() / iw, rect.y() / ih, rect.width() / iw, rect.height() / ih);
     m_selection->frame = rect;
     placeReadyPanel();
     const qreal lw = m_lineWidth;
@@ -428,8 +444,9 @@ void RegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint
     m_marching->path = rectPath(QRectF(lw / 2, lw / 2, rect.width() + lw, rect.height() + lw));
     m_marching->hidden = rect.isEmpty();
     if (!m_animator.isRunning(QStringLiteral("marchingAnts")) && !rect.isEmpty())
-        m_animator.animate(QStringLiteral("marchingAnts"), 0, 15, std::chrono::milliseconds(750),
-                           [this](qreal phase) { m_marching->dashPhase = phase; }, true, [this] { changed(); });
+        m_animator.animate(
+            QStringLiteral("marchingAnts"), 0, 15, std::chrono::milliseconds(750),
+            [this](qreal phase) { m_marching->dashPhase = phase; }, true, [this] { changed(); });
     if (m_options->showScrollButtons) {
         hideScrollingButtons();
         if (!m_isMouseDown)
@@ -454,7 +471,8 @@ void RegionSelectorView::addSelectionLayerForRect(const QRectF& viewRect) {
     if (!m_screenImage.isNull()) {
         const qreal W = m_screenImage.width() / m_scale, H = m_screenImage.height() / m_scale;
         region->contents = m_screenImage;
-        region->contentsRect = QRectF(viewRect.x() / W, viewRect.y() / H, viewRect.width() / W, viewRect.height() / H);
+        region->contentsRect =
+            QRectF(viewRect.x() / W, viewRect.y() / H, viewRect.width() / W, viewRect.height() / H);
     }
     Layer* border = region->add(QStringLiteral("finished-region-border"));
     border->frame = QRectF(QPointF(0, 0), viewRect.size());
@@ -481,7 +499,8 @@ bool RegionSelectorView::setCursorLocation(const QPointF& point) {
     m_verticalLine->path.moveTo(p.x() + 0.5, 0);
     m_verticalLine->path.lineTo(p.x() + 0.5, m_root.frame.height());
     const qreal W = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
-    const qreal H = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
+    const qreal H =
+        m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
     m_magnifierContent->contentsRect = QRectF((p.x() - 10) / W, (p.y() - 10) / H, 20 / W, 20 / H);
     placeAccessories();
     const bool overButton = setUpButtonTooltips(p);
@@ -491,7 +510,8 @@ bool RegionSelectorView::setCursorLocation(const QPointF& point) {
 
 void RegionSelectorView::placeAccessories() {
     const qreal x = m_cursorLocation.x(), y = m_cursorLocation.y();
-    const bool onThisScreen = x >= 0 && x < m_root.frame.width() && y >= 0 && y <= m_root.frame.height();
+    const bool onThisScreen =
+        x >= 0 && x < m_root.frame.width() && y >= 0 && y <= m_root.frame.height();
     const bool tipShown = m_tipWanted && onThisScreen;
     m_regionTip->hidden = !tipShown;
     m_magnifier->hidden = !(m_magnifierWanted && onThisScreen);
@@ -617,8 +637,10 @@ void RegionSelectorView::customResetCursorRects() {
         return;
     }
     const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
-    const qreal xs[4] = {std::trunc(x - 6), std::trunc(x + 6), std::trunc(x + w - 4), std::trunc(x + w + 8)};
-    const qreal ys[4] = {std::trunc(y - 8), std::trunc(y + 4), std::trunc(y + h - 6), std::trunc(y + h + 6)};
+    const qreal xs[4] = {std::trunc(x - 6), std::trunc(x + 6), std::trunc(x + w - 4),
+                         std::trunc(x + w + 8)};
+    const qreal ys[4] = {std::trunc(y - 8), std::trunc(y + 4), std::trunc(y + h - 6),
+                         std::trunc(y + h + 6)};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             m_rectCursor[row * 3 + column] =
@@ -628,8 +650,8 @@ void RegionSelectorView::customResetCursorRects() {
 qint32 RegionSelectorView::cursorRectIndexAtPt(const QPointF& p) const {
     for (int i = 0; i < 9; ++i) {
         const QRectF& z = m_rectCursor[i];
-        if (z.width() > 0 && z.height() > 0 && p.x() >= z.left() && p.x() < z.right() && p.y() >= z.top() &&
-            p.y() < z.bottom())
+        if (z.width() > 0 && z.height() > 0 && p.x() >= z.left() && p.x() < z.right() &&
+            p.y() >= z.top() && p.y() < z.bottom())
             return i;
     }
     return -1;
@@ -641,11 +663,14 @@ void RegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimension
     m_aspectSnapGrid = rect.adjusted(-bw, -bw, bw, bw);
     QSizeF size = m_options->showDimensionsInPoints ? dimension : dimension * m_scale;
     m_aspect->path = rectPath(QRectF(bw / 2, bw / 2, rect.width() + bw, rect.height() + bw));
-    m_aspectLabel->text = VideoHelpers::dimensionLabelForSize(QSizeF(std::trunc(size.width()), std::trunc(size.height())));
+    m_aspectLabel->text = VideoHelpers::dimensionLabelForSize(
+        QSizeF(std::trunc(size.width()), std::trunc(size.height())));
     QFontMetricsF metrics(m_aspectLabel->font);
-    const QSizeF label(std::trunc(metrics.horizontalAdvance(m_aspectLabel->text) + 15), std::trunc(metrics.height() + 10));
+    const QSizeF label(std::trunc(metrics.horizontalAdvance(m_aspectLabel->text) + 15),
+                       std::trunc(metrics.height() + 10));
     // Bottom right, 10 points inside.
-    m_aspectLabel->frame = QRectF(m_aspectSnapGrid.width() - 10 - label.width(), 10, label.width(), label.height());
+    m_aspectLabel->frame =
+        QRectF(m_aspectSnapGrid.width() - 10 - label.width(), 10, label.width(), label.height());
     m_aspectLabel->opacity = m_snapGridSnapped ? 1.0 : 0.5;
     changed();
 }
@@ -699,27 +724,33 @@ void RegionSelectorView::buildReadyPanel() {
     m_readyTitle->font.setPixelSize(30);
     m_readyTitle->textColor = kWhite;
     const qreal titleHeight = 40;
-    m_readyTitle->frame = m_options->showAudioStatus
-                              ? QRectF(0, 1.5 * midY + 15 - titleHeight, kReadyPanelWidth, titleHeight)
-                              : QRectF(0, midY - titleHeight / 2, kReadyPanelWidth, titleHeight);
+    m_readyTitle->frame =
+        m_options->showAudioStatus
+            ? QRectF(0, 1.5 * midY + 15 - titleHeight, kReadyPanelWidth, titleHeight)
+            : QRectF(0, midY - titleHeight / 2, kReadyPanelWidth, titleHeight);
     if (m_options->showAudioStatus) {
         m_micLine = addLine(m_readyPanel, QStringLiteral("ready-microphone"), midY);
         m_systemLine = addLine(m_readyPanel, QStringLiteral("ready-system-audio"), midY + 30);
         updateMicLine();
         updateSystemAudioLine();
         auto& center = Platform::NotificationCenter::defaultCenter();
-        m_observers.push_back(center.addObserver(QStringLiteral("audioMuteStatusChanged"), nullptr,
-                                                 [this](const Platform::Notification& n) {
-                                                     m_options->muted = n.userInfo.value(QStringLiteral("audioMuteStatusChangedValue")).toBool();
-                                                     updateMicLine();
-                                                 }));
-        m_observers.push_back(center.addObserver(QStringLiteral("systemAudioStatusChanged"), nullptr,
-                                                 [this](const Platform::Notification& n) {
-                                                     m_options->systemAudioEnabled = n.userInfo.value(QStringLiteral("systemAudioStatusChangedValue")).toBool();
-                                                     updateSystemAudioLine();
-                                                 }));
-        m_observers.push_back(center.addObserver(QStringLiteral("VistrelAudioIDChanged"), nullptr,
-                                                 [this](const Platform::Notification&) { updateMicLine(); }));
+        m_observers.push_back(center.addObserver(
+            QStringLiteral("audioMuteStatusChanged"), nullptr,
+            [this](const Platform::Notification& n) {
+                m_options->muted =
+                    n.userInfo.value(QStringLiteral("audioMuteStatusChangedValue")).toBool();
+                updateMicLine();
+            }));
+        m_observers.push_back(center.addObserver(
+            QStringLiteral("systemAudioStatusChanged"), nullptr,
+            [this](const Platform::Notification& n) {
+                m_options->systemAudioEnabled =
+                    n.userInfo.value(QStringLiteral("systemAudioStatusChangedValue")).toBool();
+                updateSystemAudioLine();
+            }));
+        m_observers.push_back(
+            center.addObserver(QStringLiteral("VistrelAudioIDChanged"), nullptr,
+                               [this](const Platform::Notification&) { updateMicLine(); }));
     }
     m_hotkeyLine = addLine(m_readyPanel, QStringLiteral("ready-hotkey"), midY - 70);
     m_hotkeyLine->runs = {{Platform::tr(kTable, QStringLiteral("Press ")), kWhite},
@@ -733,7 +764,8 @@ void RegionSelectorView::updateMicLine() {
     const QString name = m_options->audioName.trimmed();
     const bool off = m_options->muted || name.isEmpty();
     m_micLine->runs = {{Platform::tr(kTable, QStringLiteral("Microphone: ")), kWhite},
-                       {off ? Platform::tr(kTable, QStringLiteral("Off")) : name, m_options->muted ? kRed : kLightBlue}};
+                       {off ? Platform::tr(kTable, QStringLiteral("Off")) : name,
+                        m_options->muted ? kRed : kLightBlue}};
     changed();
 }
 
@@ -755,8 +787,9 @@ void RegionSelectorView::placeReadyPanel() {
     if (!m_readyPanel)
         return;
     const QSizeF parent = m_selection->frame.size();
-    m_readyPanel->setFrame(QRectF((parent.width() - kReadyPanelWidth) / 2, (parent.height() - kReadyPanelHeight) / 2,
-                                  kReadyPanelWidth, kReadyPanelHeight));
+    m_readyPanel->setFrame(QRectF((parent.width() - kReadyPanelWidth) / 2,
+                                  (parent.height() - kReadyPanelHeight) / 2, kReadyPanelWidth,
+                                  kReadyPanelHeight));
     showReadyLayer(m_readyWanted);
 }
 
@@ -765,8 +798,9 @@ void RegionSelectorView::showReadyLayer(bool show) {
     if (!m_readyPanel)
         return;
     const QSizeF selection = m_selection->frame.size();
-    m_readyPanel->hidden = !(show && m_options->videoMode && selection.width() >= m_readyPanel->frame.width() &&
-                             selection.height() >= m_readyPanel->frame.height());
+    m_readyPanel->hidden =
+        !(show && m_options->videoMode && selection.width() >= m_readyPanel->frame.width() &&
+          selection.height() >= m_readyPanel->frame.height());
     changed();
 }
 
@@ -778,7 +812,8 @@ qreal RegionSelectorView::indentedTitleWidth(const QString& title, qreal scale) 
     return std::trunc(QFontMetricsF(font).horizontalAdvance(title) + 2 * 20 * scale);
 }
 
-bool RegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions) {
+bool RegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button,
+                                                     const QList<QRectF>& occlusions) {
     const qreal area = button.width() * button.height();
     if (area <= 0)
         return false;
@@ -790,7 +825,8 @@ bool RegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, const
     return false;
 }
 
-void RegionSelectorView::handleShowingScrollingButtons(qint32 direction, const QRectF& r, const QList<QRectF>& occlusions) {
+void RegionSelectorView::handleShowingScrollingButtons(qint32 direction, const QRectF& r,
+                                                       const QList<QRectF>& occlusions) {
     for (Layer*& button : m_scrollButtons) {
         if (button) {
             m_animator.stop(QStringLiteral("bounce-") + button->name);
@@ -801,11 +837,15 @@ void RegionSelectorView::handleShowingScrollingButtons(qint32 direction, const Q
     const qreal s = std::min({1.0, r.width() / 200, r.height() / 200});
     const qreal m = 20 * s, iw = kScrollArrowSize * s, ih = kScrollArrowSize * s;
     const QRectF frames[3] = {
-        QRectF(std::floor(r.x() + (r.width() - iw) / 2), std::floor(r.y()), std::floor(iw), std::floor(ih + m)),
-        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y() + (r.height() - ih) / 2), std::floor(iw + m), std::floor(ih)),
-        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y()), std::floor(iw + m), std::floor(ih + m)),
+        QRectF(std::floor(r.x() + (r.width() - iw) / 2), std::floor(r.y()), std::floor(iw),
+               std::floor(ih + m)),
+        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y() + (r.height() - ih) / 2),
+               std::floor(iw + m), std::floor(ih)),
+        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y()), std::floor(iw + m),
+               std::floor(ih + m)),
     };
-    const bool wanted[3] = {direction == 1 || direction == 3, direction == 2 || direction == 3, direction == 3 || direction == 4};
+    const bool wanted[3] = {direction == 1 || direction == 3, direction == 2 || direction == 3,
+                            direction == 3 || direction == 4};
     for (int i = 0; i < 3; ++i) {
         Layer* button = m_root.add(QStringLiteral("scroll-button-%1").arg(i));
         button->z = 3;
@@ -813,7 +853,8 @@ void RegionSelectorView::handleShowingScrollingButtons(qint32 direction, const Q
         button->hidden = !wanted[i] || shouldOccludeButtonWithRect(frames[i], occlusions);
         Layer* arrow = button->add(QStringLiteral("scroll-arrow"));
         arrow->frame = QRectF(0, 0, iw, ih);
-        arrow->backgroundColor = withAlpha(QColor(40, 40, 40), 0.85); // stands in for the arrow artwork
+        arrow->backgroundColor =
+            withAlpha(QColor(40, 40, 40), 0.85); // stands in for the arrow artwork
         m_scrollButtons[size_t(i)] = button;
         beginBounce(i);
     }
@@ -823,18 +864,20 @@ void RegionSelectorView::beginBounce(int i) {
     Layer* button = m_scrollButtons[size_t(i)];
     Layer* arrow = button->sublayers().front().get();
     const QPointF rest = arrow->frame.topLeft();
-    const QPointF far(button->frame.width() - arrow->frame.width(), button->frame.height() - arrow->frame.height());
+    const QPointF far(button->frame.width() - arrow->frame.width(),
+                      button->frame.height() - arrow->frame.height());
     if (button->hidden) {
         arrow->frame.moveTopLeft(far);
         return;
     }
     // One leg every half second: out to the far end and back.
-    m_animator.animate(QStringLiteral("bounce-") + button->name, 0, 1, std::chrono::milliseconds(1000),
-                       [arrow, rest, far](qreal t) {
-                           const qreal leg = t < 0.5 ? t * 2 : 2 - t * 2;
-                           arrow->frame.moveTopLeft(rest + (far - rest) * leg);
-                       },
-                       true, [this] { changed(); });
+    m_animator.animate(
+        QStringLiteral("bounce-") + button->name, 0, 1, std::chrono::milliseconds(1000),
+        [arrow, rest, far](qreal t) {
+            const qreal leg = t < 0.5 ? t * 2 : 2 - t * 2;
+            arrow->frame.moveTopLeft(rest + (far - rest) * leg);
+        },
+        true, [this] { changed(); });
 }
 
 void RegionSelectorView::stopAnimations() {
@@ -867,9 +910,11 @@ void RegionSelectorView::showAndPlaceFullScreenButton() {
     if (!m_fullScreenButton)
         return;
     m_fullScreenButton->text = Platform::tr(kTable, QStringLiteral("Fullscreen"));
-    const qreal width = indentedTitleWidth(m_fullScreenButton->text, 1) + 24; // the arrow image is 24 wide
+    const qreal width =
+        indentedTitleWidth(m_fullScreenButton->text, 1) + 24; // the arrow image is 24 wide
     const qreal height = 41;
-    m_fullScreenButton->frame = QRectF(std::trunc((m_root.frame.width() - width) / 2), m_root.frame.height() - 70, width, height);
+    m_fullScreenButton->frame = QRectF(std::trunc((m_root.frame.width() - width) / 2),
+                                       m_root.frame.height() - 70, width, height);
     m_fullScreenButton->hidden = false;
     changed();
 }
@@ -881,17 +926,21 @@ bool RegionSelectorView::setUpButtonTooltips(const QPointF& p) {
             continue;
         Layer* tip = m_scrollTips[size_t(i)];
         if (tip) {
-            const QRectF content(button->frame.x() + button->sublayers().front()->frame.x(), button->frame.y(),
-                                 button->sublayers().front()->frame.width(), button->sublayers().front()->frame.height());
-            const qreal centreY = content.bottom() + tip->frame.height() / 2; // half its height above the arrow
-            const qreal x = i == 0 ? content.center().x() - tip->frame.width() / 2 : content.right() - tip->frame.width();
+            const QRectF content(button->frame.x() + button->sublayers().front()->frame.x(),
+                                 button->frame.y(), button->sublayers().front()->frame.width(),
+                                 button->sublayers().front()->frame.height());
+            const qreal centreY =
+                content.bottom() + tip->frame.height() / 2; // half its height above the arrow
+            const qreal x = i == 0 ? content.center().x() - tip->frame.width() / 2
+                                   : content.right() - tip->frame.width();
             tip->frame.moveTopLeft(QPointF(x, centreY - tip->frame.height() / 2));
             tip->hidden = false;
         }
         stopAnimations();
         return true;
     }
-    if (m_fullScreenButton && !m_fullScreenButton->hidden && m_fullScreenButton->frame.contains(p)) {
+    if (m_fullScreenButton && !m_fullScreenButton->hidden &&
+        m_fullScreenButton->frame.contains(p)) {
         if (m_delegate)
             m_delegate->showFullScreenSelector();
         return true;
@@ -914,7 +963,8 @@ bool RegionSelectorView::pressButtonAtPoint(const QPointF& p) {
             return true;
         }
     }
-    if (m_fullScreenButton && !m_fullScreenButton->hidden && m_fullScreenButton->frame.contains(p)) {
+    if (m_fullScreenButton && !m_fullScreenButton->hidden &&
+        m_fullScreenButton->frame.contains(p)) {
         m_delegate->fullScreen();
         return true;
     }

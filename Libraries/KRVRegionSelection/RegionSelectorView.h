@@ -54,7 +54,9 @@ public:
     // Called after every change with the part of the view to repaint, in the window's y-down
     // pixels: the old and the new place of every layer that changed, so a pointer move
     // repaints two thin crosshair strips and the magnifier, not the whole screen.
-    void setChangeHandler(std::function<void(const QRegion&)> handler) override { m_changed = std::move(handler); }
+    void setChangeHandler(std::function<void(const QRegion&)> handler) override {
+        m_changed = std::move(handler);
+    }
 
     void setFullScreenImage(const QImage& image, qreal scale = 1);
     void setCursor(const QImage& cursor, const QPointF& location);
@@ -136,14 +138,14 @@ public:
 private:
     void placeAccessories();
     void buildReadyPanel();
-    void handleShowingScrollingButtons(qint32 direction, const QRectF& rect, const QList<QRectF>& occlusions);
+    void handleShowingScrollingButtons(qint32 direction, const QRectF& rect,
+                                       const QList<QRectF>& occlusions);
     bool setUpButtonTooltips(const QPointF& p);
     void beginBounce(int i);
     void placeReadyPanel();
     void updateMicLine();
     void updateSystemAudioLine();
     void changed();
-
 
     CaptureOptionsRef m_options;
     Platform::Clock& m_clock;
@@ -160,7 +162,8 @@ private:
     };
     void diffAndReport();
     Platform::Timer m_diffTimer;
-    void collectPainted(const Layer* layer, QPointF origin, qreal opacity, std::vector<std::pair<const Layer*, Painted>>& out) const;
+    void collectPainted(const Layer* layer, QPointF origin, qreal opacity,
+                        std::vector<std::pair<const Layer*, Painted>>& out) const;
     std::vector<std::pair<const Layer*, Painted>> m_painted;
     bool m_everythingDirty = true;
     Layer m_root{QStringLiteral("view")};

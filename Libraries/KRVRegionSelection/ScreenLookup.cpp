@@ -28,8 +28,8 @@ QRectF frameOf(const ScreenLookup::Screen& screen, bool visible) {
 } // namespace
 
 std::optional<ScreenLookup::Screen> ScreenLookup::screenContainingPoint(const QPointF& point,
-                                                                            bool usingVisibleFrame,
-                                                                            const ScreenList& screens) {
+                                                                        bool usingVisibleFrame,
+                                                                        const ScreenList& screens) {
     for (const Screen& screen : screens)
         if (holdsHalfOpen(frameOf(screen, usingVisibleFrame).adjusted(-0.5, -0.5, 0.5, 0.5), point))
             return screen;
@@ -37,11 +37,12 @@ std::optional<ScreenLookup::Screen> ScreenLookup::screenContainingPoint(const QP
 }
 
 std::optional<ScreenLookup::Screen> ScreenLookup::screenForPoint(const QPointF& point,
-                                                                     const ScreenList& screens) {
+                                                                 const ScreenList& screens) {
     return ScreenAdditions::screenForPoint(point, screens);
 }
 
-std::optional<quint64> ScreenLookup::screenIDForPt(const QPointF& point, const ScreenList& screens) {
+std::optional<quint64> ScreenLookup::screenIDForPt(const QPointF& point,
+                                                   const ScreenList& screens) {
     for (qsizetype i = 0; i < screens.size(); ++i)
         if (holdsHalfOpen(screens[i].frame.adjusted(0, 0, 0, 1), point))
             return quint64(i);
@@ -56,13 +57,14 @@ QRectF ScreenLookup::screenRectForPoint(const QPointF& point, const ScreenList& 
 }
 
 std::optional<ScreenLookup::Screen> ScreenLookup::screenContainingRect(const QRectF& rect,
-                                                                           bool usingVisibleFrame,
-                                                                           const ScreenList& screens) {
+                                                                       bool usingVisibleFrame,
+                                                                       const ScreenList& screens) {
     return ScreenAdditions::screenContainingRect(rect, usingVisibleFrame, screens);
 }
 
-ScreenLookup::ScreenList ScreenLookup::screensIntersectingRect(const QRectF& rect, bool usingVisibleFrame,
-                                                                   const ScreenList& screens) {
+ScreenLookup::ScreenList ScreenLookup::screensIntersectingRect(const QRectF& rect,
+                                                               bool usingVisibleFrame,
+                                                               const ScreenList& screens) {
     ScreenList list;
     for (const Screen& screen : screens)
         if (overlapsWithArea(frameOf(screen, usingVisibleFrame), rect))
@@ -77,8 +79,8 @@ bool ScreenLookup::screensContainRect(const QRectF& rect, const ScreenList& scre
     return false;
 }
 
-std::optional<ScreenLookup::Screen> ScreenLookup::screenNotContainingRect(const QRectF& rect,
-                                                                              const ScreenList& screens) {
+std::optional<ScreenLookup::Screen>
+ScreenLookup::screenNotContainingRect(const QRectF& rect, const ScreenList& screens) {
     for (qsizetype i = screens.size(); i-- > 0;)
         if (!screenContainsRect(screens[i], rect))
             return screens[i];
@@ -103,7 +105,7 @@ QRectF ScreenLookup::convertRectToBacking(const Screen& screen, const QRectF& re
 }
 
 QRectF ScreenLookup::rectPinnedToInitialScreen(const QRectF& rect, const QPointF& anchor,
-                                                 const ScreenList& screens) {
+                                               const ScreenList& screens) {
     for (const Screen& screen : screens) {
         if (!holdsClosed(screen.frame, anchor))
             continue;
@@ -115,21 +117,22 @@ QRectF ScreenLookup::rectPinnedToInitialScreen(const QRectF& rect, const QPointF
 }
 
 QRectF ScreenLookup::rectPinnedToInitialScreenKeepsBounds(const QRectF& rect, const QPointF& p,
-                                                            const ScreenList& screens) {
+                                                          const ScreenList& screens) {
     for (const Screen& screen : screens) {
         if (!holdsHalfOpen(screen.frame, p))
             continue;
         const QRectF i = rect.intersected(screen.frame);
         const QRectF candidate(i.x(), i.y(), rect.width(), rect.height());
         if (selectionSpansDisplays(candidate, screens))
-            return QRectF(rect.x() - (rect.width() - i.width()), rect.y() - (rect.height() - i.height()),
-                          rect.width(), rect.height());
+            return QRectF(rect.x() - (rect.width() - i.width()),
+                          rect.y() - (rect.height() - i.height()), rect.width(), rect.height());
         return candidate;
     }
     return rect;
 }
 
-QRectF ScreenLookup::rectThatFitsScreen(const QRectF& S, const QPointF& a, const QPointF& d, qreal k) {
+QRectF ScreenLookup::rectThatFitsScreen(const QRectF& S, const QPointF& a, const QPointF& d,
+                                        qreal k) {
     const QRectF grown = S.adjusted(-1, -1, 1, 1);
     QPointF o;
     QPointF q;
@@ -159,44 +162,70 @@ QRectF ScreenLookup::rectThatFitsScreen(const QRectF& S, const QPointF& a, const
     const qreal downW = down * k;
     if (w >= 0 && h >= 0) {
         if (upW >= right) {
-            if (w > right) { w = right; h = right / k; }
-        } else if (h > up) { h = up; w = upW; }
+            if (w > right) {
+                w = right;
+                h = right / k;
+            }
+        } else if (h > up) {
+            h = up;
+            w = upW;
+        }
     } else if (w >= 0 && h < 0) {
         if (-downW >= right) {
-            if (w > right) { w = right; h = -right / k; }
-        } else if (h < down) { h = down; w = -downW; }
+            if (w > right) {
+                w = right;
+                h = -right / k;
+            }
+        } else if (h < down) {
+            h = down;
+            w = -downW;
+        }
     } else if (w < 0 && h >= 0) {
         if (left >= -upW) {
-            if (w < left) { w = left; h = -left / k; }
-        } else if (h > up) { h = up; w = -upW; }
+            if (w < left) {
+                w = left;
+                h = -left / k;
+            }
+        } else if (h > up) {
+            h = up;
+            w = -upW;
+        }
     } else {
         if (left >= downW) {
-            if (w < left) { w = left; h = left / k; }
-        } else if (h < down) { h = down; w = downW; }
+            if (w < left) {
+                w = left;
+                h = left / k;
+            }
+        } else if (h < down) {
+            h = down;
+            w = downW;
+        }
     }
     return QRectF(o.x(), o.y(), w, h);
 }
 
-QRectF ScreenLookup::rectThatFitsScreenForHorizontalSide(const QRectF& S, const QPointF& a, const QPointF& c,
-                                                           qreal k) {
+QRectF ScreenLookup::rectThatFitsScreenForHorizontalSide(const QRectF& S, const QPointF& a,
+                                                         const QPointF& c, qreal k) {
     const qreal D = 2 * std::abs(a.x() - c.x());
     const qreal rightX = c.x() > a.x() ? c.x() : c.x() + D;
     const qreal leftX = c.x() > a.x() ? c.x() - D : c.x();
     const QRectF r1 = rectThatFitsScreen(S, a, QPointF(rightX, c.y()), k / 2);
     const QRectF r2 = rectThatFitsScreen(S, a, QPointF(leftX, c.y()), k / 2);
     if (std::abs(r2.width()) > std::abs(r1.width()))
-        return QRectF(r1.x() + std::abs(r1.width()), r1.y(), -2 * std::abs(r1.width()), r1.height());
+        return QRectF(r1.x() + std::abs(r1.width()), r1.y(), -2 * std::abs(r1.width()),
+                      r1.height());
     return QRectF(r2.x() - std::abs(r2.width()), r2.y(), 2 * std::abs(r2.width()), r2.height());
 }
 
-QRectF ScreenLookup::rectThatFitsScreenForVerticalSide(const QRectF& S, const QPointF& a, const QPointF& c,
-                                                         qreal k) {
+QRectF ScreenLookup::rectThatFitsScreenForVerticalSide(const QRectF& S, const QPointF& a,
+                                                       const QPointF& c, qreal k) {
     const qreal D = 2 * std::abs(a.y() - c.y());
     const qreal upperY = c.y() > a.y() ? c.y() : c.y() + D;
     const qreal lowerY = c.y() > a.y() ? c.y() - D : c.y();
     const QRectF r1 = rectThatFitsScreen(S, a, QPointF(c.x(), upperY), 2 * k);
     const QRectF r2 = rectThatFitsScreen(S, a, QPointF(c.x(), lowerY), 2 * k);
     if (std::abs(r2.height()) > std::abs(r1.height()))
-        return QRectF(r1.x(), r1.y() + std::abs(r1.height()), r1.width(), -2 * std::abs(r1.height()));
+        return QRectF(r1.x(), r1.y() + std::abs(r1.height()), r1.width(),
+                      -2 * std::abs(r1.height()));
     return QRectF(r2.x(), r2.y() - std::abs(r2.height()), r2.width(), 2 * std::abs(r2.height()));
 }

@@ -17,7 +17,8 @@ class WindowInfo;
 class AccessibilityElement {
 public:
     AccessibilityElement() = default;
-    explicit AccessibilityElement(Platform::Accessibility::Element element) : m_element(std::move(element)) {}
+    explicit AccessibilityElement(Platform::Accessibility::Element element)
+        : m_element(std::move(element)) {}
     virtual ~AccessibilityElement() = default;
     const Platform::Accessibility::Element& element() const { return m_element; }
 
@@ -53,7 +54,8 @@ public:
     virtual void selectScreen(quint64 index) = 0;
     virtual void selectRect(const QRectF& rect) = 0;
     virtual void showAccessibilityPrompt() = 0;
-    virtual void selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) = 0;
+    virtual void selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+                                         qint32 direction) = 0;
     virtual bool selectMenus() { return false; }
     virtual bool selectRects(const QList<QRectF>&) { return false; }
     // A failure inside the selector itself: the selector has already closed.
@@ -71,7 +73,9 @@ public:
     virtual bool selectWindowId(qint32) { return false; }
     virtual bool selectScreen(quint64) { return false; }
     virtual bool showAccessibilityPrompt() { return false; }
-    virtual bool selectScrollingWindowId(qint32, const AccessibilityElementRef&, qint32) { return false; }
+    virtual bool selectScrollingWindowId(qint32, const AccessibilityElementRef&, qint32) {
+        return false;
+    }
     virtual bool selectMenus(const QList<MenuRef>&) { return false; }
     virtual bool selectRects(const QList<QRectF>&) { return false; }
 };

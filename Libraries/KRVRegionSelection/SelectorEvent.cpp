@@ -60,17 +60,44 @@ SelectorEvent SelectorEvent::fromQtKey(const QKeyEvent& event, const QPointF& lo
         e.modifierFlags |= NumericPad;
     };
     switch (event.key()) {
-    case Qt::Key_Escape: e.keyCode = KeyCodes::kESCKeyCode; break;
-    case Qt::Key_Return: e.keyCode = KeyCodes::kEnterKeyCode; break;
-    case Qt::Key_Enter: e.keyCode = KeyCodes::kReturnKeyCode; break;
-    case Qt::Key_Space: e.keyCode = KeyCodes::kSpaceKeyCode; e.characters = e.charactersIgnoringModifiers = QStringLiteral(" "); break;
-    case Qt::Key_Up: e.keyCode = KeyCodes::kUpArrowKeyCode; arrow(kUpArrow); break;
-    case Qt::Key_Down: e.keyCode = KeyCodes::kDownArrowKeyCode; arrow(kDownArrow); break;
-    case Qt::Key_Left: e.keyCode = KeyCodes::kLeftArrowKeyCode; arrow(kLeftArrow); break;
-    case Qt::Key_Right: e.keyCode = KeyCodes::kRightArrowKeyCode; arrow(kRightArrow); break;
-    case Qt::Key_Control: e.keyCode = event.nativeScanCode() == 105 ? kRightCommandKeyCode : kLeftCommandKeyCode; break;
-    case Qt::Key_Shift: e.keyCode = kShiftKeyCode; break;
-    case Qt::Key_Alt: e.keyCode = kOptionKeyCode; break;
+    case Qt::Key_Escape:
+        e.keyCode = KeyCodes::kESCKeyCode;
+        break;
+    case Qt::Key_Return:
+        e.keyCode = KeyCodes::kEnterKeyCode;
+        break;
+    case Qt::Key_Enter:
+        e.keyCode = KeyCodes::kReturnKeyCode;
+        break;
+    case Qt::Key_Space:
+        e.keyCode = KeyCodes::kSpaceKeyCode;
+        e.characters = e.charactersIgnoringModifiers = QStringLiteral(" ");
+        break;
+    case Qt::Key_Up:
+        e.keyCode = KeyCodes::kUpArrowKeyCode;
+        arrow(kUpArrow);
+        break;
+    case Qt::Key_Down:
+        e.keyCode = KeyCodes::kDownArrowKeyCode;
+        arrow(kDownArrow);
+        break;
+    case Qt::Key_Left:
+        e.keyCode = KeyCodes::kLeftArrowKeyCode;
+        arrow(kLeftArrow);
+        break;
+    case Qt::Key_Right:
+        e.keyCode = KeyCodes::kRightArrowKeyCode;
+        arrow(kRightArrow);
+        break;
+    case Qt::Key_Control:
+        e.keyCode = event.nativeScanCode() == 105 ? kRightCommandKeyCode : kLeftCommandKeyCode;
+        break;
+    case Qt::Key_Shift:
+        e.keyCode = kShiftKeyCode;
+        break;
+    case Qt::Key_Alt:
+        e.keyCode = kOptionKeyCode;
+        break;
     default:
         if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
             // With Ctrl held Qt gives control characters as text: the letter is the key's.

@@ -20,7 +20,6 @@ std::shared_ptr<WindowInfo> WindowInfo::copy() const {
     return other;
 }
 
-
 QRectF WindowInfo::frame() const {
     QMutexLocker lock(&m_mutex);
     return m_frame;
@@ -106,8 +105,8 @@ bool WindowInfo::isImageAllTransparent(const QImage& image) {
     if (!image.hasAlphaChannel())
         return false;
     // The pixels an 8 x 8 nearest-neighbour reduction would keep, read in place.
-    const bool direct = image.format() == QImage::Format_ARGB32_Premultiplied
-                        || image.format() == QImage::Format_ARGB32;
+    const bool direct = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                        image.format() == QImage::Format_ARGB32;
     for (int row = 0; row < 8; ++row) {
         const int y = int((row + 0.5) * image.height() / 8);
         for (int column = 0; column < 8; ++column) {
@@ -162,6 +161,7 @@ QString WindowInfo::appBuildNumber() const {
 }
 
 QString WindowInfo::description() const {
-    return Platform::format(QStringLiteral("\nWindow ID: %d\nWindow Level: %d\nWindow Name: %@\nApplication name: %@"),
-                            windowID(), windowLevel(), name(), appName());
+    return Platform::format(
+        QStringLiteral("\nWindow ID: %d\nWindow Level: %d\nWindow Name: %@\nApplication name: %@"),
+        windowID(), windowLevel(), name(), appName());
 }

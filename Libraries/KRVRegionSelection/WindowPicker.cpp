@@ -3,10 +3,10 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Core/Log.h"
 
-std::unique_ptr<WindowPicker> WindowPicker::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
-                                                       const QList<WindowInfoRef>& windowInfos,
-                                                       CaptureOptionsRef options, const Environment& environment,
-                                                       Platform::Error* error) {
+std::unique_ptr<WindowPicker>
+WindowPicker::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+                     const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+                     const Environment& environment, Platform::Error* error) {
     if (!parent || screenImages.isEmpty() || windowInfos.isEmpty() || !environment.host) {
         Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1,
                        QStringLiteral("No window picker without screen images and a window list."));
@@ -17,22 +17,23 @@ std::unique_ptr<WindowPicker> WindowPicker::create(SelectionProtocol* parent, co
 }
 
 WindowPicker::WindowPicker(SelectionProtocol* parent, const QList<QImage>& screenImages,
-                               const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
-                               const Environment& environment)
-    : MultiScreenWindowManager(std::move(options), environment,
-                               [clock = environment.clock, screens = environment.screens](const QRectF& frame) {
-                                   qreal scale = 1;
-                                   for (const auto& screen : screens)
-                                       if (screen.frame == frame)
-                                           scale = screen.backingScale;
-                                   return std::make_unique<WindowPickerView>(
-                                       frame, clock ? *clock : Platform::Clock::system(), scale);
-                               }),
-      m_parent(parent),
-      m_screenImagesArray(screenImages),
-      m_windowInfoArray(windowInfos) {}
+                           const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+                           const Environment& environment)
+    : MultiScreenWindowManager(
+          std::move(options), environment,
+          [clock = environment.clock, screens = environment.screens](const QRectF& frame) {
+              qreal scale = 1;
+              for (const auto& screen : screens)
+                  if (screen.frame == frame)
+                      scale = screen.backingScale;
+              return std::make_unique<WindowPickerView>(
+                  frame, clock ? *clock : Platform::Clock::system(), scale);
+          }),
+      m_parent(parent), m_screenImagesArray(screenImages), m_windowInfoArray(windowInfos) {}
 
-WindowPicker::~WindowPicker() { tearDown(); }
+WindowPicker::~WindowPicker() {
+    tearDown();
+}
 
 QList<WindowPickerView*> WindowPicker::pickerViews() const {
     QList<WindowPickerView*> views;
@@ -81,10 +82,12 @@ bool WindowPicker::startSelecting(Platform::Error* error) {
         // of other programs stay out of the log).
         const QList<QRectF> places = views.at(i)->calculateNewRects2();
         for (int k = 0; k < places.size(); ++k) {
-            const QRect at = RectHelpers::flippedRect(places.at(k).translated(m_viewFrames.at(i).topLeft()), m_screens)
+            const QRect at = RectHelpers::flippedRect(
+                                 places.at(k).translated(m_viewFrames.at(i).topLeft()), m_screens)
                                  .toAlignedRect();
             Platform::log(QStringLiteral("Window picker: thumbnail of window %d at %d,%d %dx%d"),
-                          views.at(i)->windowInfos().at(k)->windowID(), at.x(), at.y(), at.width(), at.height());
+                          views.at(i)->windowInfos().at(k)->windowID(), at.x(), at.y(), at.width(),
+                          at.height());
         }
     }
     CursorHider::unhide(m_host);
@@ -110,7 +113,8 @@ void WindowPicker::overlayMouseUp(const SelectorEvent& event) {
         m_currentScreenLocation = event.location;
         const QList<WindowPickerView*> views = pickerViews();
         for (int i = 0; i < views.size(); ++i) {
-            const qint64 id = views.at(i)->idOfWindowAtPoint(m_currentScreenLocation - m_viewFrames.at(i).topLeft());
+            const qint64 id = views.at(i)->idOfWindowAtPoint(m_currentScreenLocation -
+                                                             m_viewFrames.at(i).topLeft());
             if (id != -1)
                 m_windowIDToCapture = id;
         }
@@ -149,7 +153,8 @@ void WindowPicker::animationComplete() {
         Platform::log(QStringLiteral("Window picker: cancelled"));
         m_parent->selectionCancelled();
     } else {
-        Platform::log(QStringLiteral("Window picker: window %d chosen"), qint32(m_windowIDToCapture));
+        Platform::log(QStringLiteral("Window picker: window %d chosen"),
+                      qint32(m_windowIDToCapture));
         m_parent->selectWindowId(qint32(m_windowIDToCapture));
     }
 }

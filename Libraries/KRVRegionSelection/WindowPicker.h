@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 #include "Libraries/KRVRegionSelection/MultiScreenWindowManager.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "Libraries/KRVRegionSelection/WindowPickerView.h"
 
 // The window picker: every screen shows its windows as thumbnails spread apart over the
 // dimmed desktop; a click on one chooses that window, Escape, a right click or a click
@@ -11,10 +11,10 @@
 class WindowPicker : public MultiScreenWindowManager {
 public:
     // None when the parent, the screen images or the window list is missing.
-    static std::unique_ptr<WindowPicker> create(SelectionProtocol* parent, const QList<QImage>& screenImages,
-                                                  const QList<WindowInfoRef>& windowInfos,
-                                                  CaptureOptionsRef options, const Environment& environment,
-                                                  Platform::Error* error = nullptr);
+    static std::unique_ptr<WindowPicker>
+    create(SelectionProtocol* parent, const QList<QImage>& screenImages,
+           const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+           const Environment& environment, Platform::Error* error = nullptr);
     ~WindowPicker() override;
 
     // False with an error when the overlay cannot be shown or the input cannot be grabbed;
@@ -44,8 +44,9 @@ protected:
     void handleInternalFailure(const QString& what) override;
 
 private:
-    WindowPicker(SelectionProtocol* parent, const QList<QImage>& screenImages, const QList<WindowInfoRef>& windowInfos,
-                   CaptureOptionsRef options, const Environment& environment);
+    WindowPicker(SelectionProtocol* parent, const QList<QImage>& screenImages,
+                 const QList<WindowInfoRef>& windowInfos, CaptureOptionsRef options,
+                 const Environment& environment);
     void giveWindowInfosToViews();
     void setViewCursorLocations();
 

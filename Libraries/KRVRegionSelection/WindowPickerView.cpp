@@ -47,7 +47,8 @@ void explodeBoxesSingleStep(QList<QRectF>& boxes, float normalizer) {
             if (i == j || !overlaps(boxes.at(i), boxes.at(j)))
                 continue;
             const float angle = angleBetweenBox(boxes.at(i), boxes.at(j));
-            const float magnitude = float(boxes.at(j).width() * boxes.at(j).height()) / normalizer * 10.0f;
+            const float magnitude =
+                float(boxes.at(j).width() * boxes.at(j).height()) / normalizer * 10.0f;
             dx += magnitude * std::cos(angle);
             dy += magnitude * std::sin(angle);
         }
@@ -68,7 +69,9 @@ WindowPickerView::WindowPickerView(const QRectF& frame, Platform::Clock& clock, 
     m_root.backgroundColor = Qt::black;
 }
 
-WindowPickerView::~WindowPickerView() { m_animator.stopAll(); }
+WindowPickerView::~WindowPickerView() {
+    m_animator.stopAll();
+}
 
 void WindowPickerView::changed() {
     if (m_changed)
@@ -100,7 +103,8 @@ Layer* WindowPickerView::getLayerAtPoint(const QPointF& p) const {
         // The name's bubble may reach beyond a small thumbnail.
         if (Layer* tint = layer->find(kTint))
             if (Layer* bubble = tint->find(kBubble))
-                if (bubble->frame.translated(layer->frame.topLeft() + tint->frame.topLeft()).contains(p))
+                if (bubble->frame.translated(layer->frame.topLeft() + tint->frame.topLeft())
+                        .contains(p))
                     return layer;
     }
     return nullptr;
@@ -188,7 +192,8 @@ bool WindowPickerView::anyBoxesOverlap(const QList<QRectF>& boxes) {
     return false;
 }
 
-QList<QRectF> WindowPickerView::spreadLayout(const QList<QRectF>& input, const QSizeF& viewSize, int* steps) {
+QList<QRectF> WindowPickerView::spreadLayout(const QList<QRectF>& input, const QSizeF& viewSize,
+                                             int* steps) {
     QList<QRectF> boxes = input;
     int taken = 0;
     if (!boxes.isEmpty()) {
@@ -204,9 +209,11 @@ QList<QRectF> WindowPickerView::spreadLayout(const QList<QRectF>& input, const Q
         if (bounds.height() > 0)
             scale = std::min(scale, viewSize.height() / bounds.height());
         for (QRectF& box : boxes)
-            box = QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
+            box =
+                QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
         const QRectF scaled = boundingBoxOfRects(boxes);
-        const QPointF offset(viewSize.width() / 2 - scaled.center().x(), viewSize.height() / 2 - scaled.center().y());
+        const QPointF offset(viewSize.width() / 2 - scaled.center().x(),
+                             viewSize.height() / 2 - scaled.center().y());
         for (QRectF& box : boxes)
             box.translate(offset);
     }
@@ -238,9 +245,10 @@ void WindowPickerView::moveLayersTo(const QList<QRectF>& targets) {
                     continue;
                 const QRectF& a = starts.at(i);
                 const QRectF& b = targets.at(i);
-                layers.at(i)->frame = QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t,
-                                             a.width() + (b.width() - a.width()) * t,
-                                             a.height() + (b.height() - a.height()) * t);
+                layers.at(i)->frame =
+                    QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t,
+                           a.width() + (b.width() - a.width()) * t,
+                           a.height() + (b.height() - a.height()) * t);
             }
         },
         false, [this] { changed(); });
@@ -312,5 +320,6 @@ void WindowPickerView::animateIn() {
 }
 
 bool WindowPickerView::isAnimating() const {
-    return m_animator.isRunning(kFadeOut) || m_animator.isRunning(kFadeIn) || m_animator.isRunning(kMove);
+    return m_animator.isRunning(kFadeOut) || m_animator.isRunning(kFadeIn) ||
+           m_animator.isRunning(kMove);
 }

@@ -32,7 +32,9 @@ public:
 
     // OverlayView
     Layer* rootLayer() override { return &m_root; }
-    void setChangeHandler(std::function<void(const QRegion&)> handler) override { m_changed = std::move(handler); }
+    void setChangeHandler(std::function<void(const QRegion&)> handler) override {
+        m_changed = std::move(handler);
+    }
 
     void setParentSelector(WindowPicker* selector) { m_parentSelector = selector; }
     void addWindowInfo(const WindowInfoRef& info);
@@ -41,7 +43,9 @@ public:
     Layer* layerForWindowId(qint32 windowID) const { return m_windowIDsToLayers.value(windowID); }
     Layer* desktopLayer() const { return m_desktopWindowInfo ? layerForWindowId(0) : nullptr; }
 
-    QRectF convertScreenRectToView(const QRectF& rect) const { return rect.translated(-m_frame.topLeft()); }
+    QRectF convertScreenRectToView(const QRectF& rect) const {
+        return rect.translated(-m_frame.topLeft());
+    }
 
     void setCursorLocation(const QPointF& viewPoint);
     Layer* getLayerAtPoint(const QPointF& viewPoint) const;
@@ -58,7 +62,8 @@ public:
 
     // The spread layout of boxes in global points, centred in a view of `viewSize`, in view
     // points, one per box in the same order. `steps` receives the explosion steps taken.
-    static QList<QRectF> spreadLayout(const QList<QRectF>& boxes, const QSizeF& viewSize, int* steps = nullptr);
+    static QList<QRectF> spreadLayout(const QList<QRectF>& boxes, const QSizeF& viewSize,
+                                      int* steps = nullptr);
     QList<QRectF> calculateNewRects2() const;
     static bool anyBoxesOverlap(const QList<QRectF>& boxes);
     static QRectF boundingBoxOfRects(const QList<QRectF>& boxes);

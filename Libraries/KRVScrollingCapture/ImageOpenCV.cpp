@@ -13,7 +13,8 @@ cv::Mat CVMat(const QImage& image) {
     const int height = image.height();
     cv::Mat frame(height, width, CV_8UC4);
     // RGB32 keeps 0xff in its fourth byte, so an opaque grab takes the same single pass.
-    if ((image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32) &&
+    if ((image.format() == QImage::Format_ARGB32_Premultiplied ||
+         image.format() == QImage::Format_RGB32) &&
         QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
         // In memory this is blue, green, red, alpha: one swizzle gives the engine's order.
         const cv::Mat source(height, width, CV_8UC4, const_cast<uchar*>(image.constBits()),
@@ -53,7 +54,8 @@ QImage imageWithCVMat(const cv::Mat& matrix) {
         format = QImage::Format_RGBA8888_Premultiplied;
     else
         return QImage();
-    const QImage view(matrix.data, matrix.cols, matrix.rows, static_cast<qsizetype>(matrix.step[0]), format);
+    const QImage view(matrix.data, matrix.cols, matrix.rows, static_cast<qsizetype>(matrix.step[0]),
+                      format);
     return view.copy();
 }
 

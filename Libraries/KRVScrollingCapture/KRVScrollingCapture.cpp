@@ -68,18 +68,19 @@ std::shared_ptr<KRVScrollingCapture> KRVScrollingCapture::create(FrameStore stor
     return make(std::nullopt, store);
 }
 
-std::shared_ptr<KRVScrollingCapture> KRVScrollingCapture::create(bool expectConsistentTranslations,
-                                                                 int threadCount, FrameStore store) {
+std::shared_ptr<KRVScrollingCapture>
+KRVScrollingCapture::create(bool expectConsistentTranslations, int threadCount, FrameStore store) {
     return make(std::make_pair(expectConsistentTranslations, threadCount), store);
 }
 
-std::shared_ptr<KRVScrollingCapture> KRVScrollingCapture::make(
-    std::optional<std::pair<bool, int>> settings, FrameStore store) {
+std::shared_ptr<KRVScrollingCapture>
+KRVScrollingCapture::make(std::optional<std::pair<bool, int>> settings, FrameStore store) {
     std::shared_ptr<KRVScrollingCapture> capture(new KRVScrollingCapture());
     std::shared_ptr<ScrollingCapture::IImageProvider> frames;
     if (store == FrameStore::Spill) {
         Platform::Error error;
-        capture->m_frameFolder = Platform::Paths::makeTemporaryDirectory(QStringLiteral("frames-"), &error);
+        capture->m_frameFolder =
+            Platform::Paths::makeTemporaryDirectory(QStringLiteral("frames-"), &error);
         if (capture->m_frameFolder.isEmpty())
             Platform::log(QStringLiteral("Scrolling capture: frames stay in memory, no folder for "
                                          "them: %@"),
@@ -92,7 +93,8 @@ std::shared_ptr<KRVScrollingCapture> KRVScrollingCapture::make(
         capture->m_stitcherAdapter = std::make_unique<StitcherAdapter>(
             ScrollingCapture::Both, settings->first, settings->second, frames);
     else if (frames)
-        capture->m_stitcherAdapter = std::make_unique<StitcherAdapter>(ScrollingCapture::Both, false, 1, frames);
+        capture->m_stitcherAdapter =
+            std::make_unique<StitcherAdapter>(ScrollingCapture::Both, false, 1, frames);
     capture->setupStitcher();
     return capture;
 }
@@ -111,7 +113,8 @@ std::shared_ptr<ScrollingProgressDelegate> KRVScrollingCapture::progressDelegate
     return m_progressDelegate.lock();
 }
 
-void KRVScrollingCapture::setProgressDelegate(const std::shared_ptr<ScrollingProgressDelegate>& delegate) {
+void KRVScrollingCapture::setProgressDelegate(
+    const std::shared_ptr<ScrollingProgressDelegate>& delegate) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_progressDelegate = delegate;
 }
@@ -154,8 +157,8 @@ void KRVScrollingCapture::addImageToAdapter(const Platform::Image& image) {
                 cv::Size(static_cast<int>(size.width()), static_cast<int>(size.height())), 1, 0);
         }
         if (m_stitcherAdapter->Count() != 0) {
-            const double similarity =
-                ScrollingCapture::Utilities::CalculateSimilarity(*m_stitcherAdapter->GetLastImage(), frame);
+            const double similarity = ScrollingCapture::Utilities::CalculateSimilarity(
+                *m_stitcherAdapter->GetLastImage(), frame);
             if (!(similarity < kSimilarityLimit))
                 return;
         }

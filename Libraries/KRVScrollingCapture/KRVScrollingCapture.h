@@ -82,8 +82,12 @@ public:
     // Changes only the size the preview is asked for once the first frame has made it.
     void setPreviewImageSize(const QSizeF& size);
     StitcherAdapter* stitcherAdapter() const { return m_stitcherAdapter.get(); }
-    ScrollingCapture::ProgressListener* progressListener() const { return m_progressListener.get(); }
-    ScrollingCapture::PreviewImage* previewImageCreator() const { return m_previewImageCreator.get(); }
+    ScrollingCapture::ProgressListener* progressListener() const {
+        return m_progressListener.get();
+    }
+    ScrollingCapture::PreviewImage* previewImageCreator() const {
+        return m_previewImageCreator.get();
+    }
     // The folder of the spill store's files; empty with the in-memory store.
     QString frameFolder() const { return m_frameFolder; }
 

@@ -28,10 +28,13 @@ struct KRVSharingUserInfo {
 class KRVSharingDestinationList {
 public:
     virtual ~KRVSharingDestinationList() = default;
-    virtual void requestOAuthInformation(const std::function<void(const std::optional<KRVSharingUserInfo>&)>& block) = 0;
+    virtual void requestOAuthInformation(
+        const std::function<void(const std::optional<KRVSharingUserInfo>&)>& block) = 0;
     virtual bool canRefreshList() = 0;
-    virtual void getDrovelDestinations(const std::function<void(const QVariantList& destinations)>& block) = 0;
-    virtual void forceRefreshDrovelDestinations(std::function<void(const QVariantList& destinations)> block) = 0;
+    virtual void
+    getDrovelDestinations(const std::function<void(const QVariantList& destinations)>& block) = 0;
+    virtual void
+    forceRefreshDrovelDestinations(std::function<void(const QVariantList& destinations)> block) = 0;
 };
 
 // One saved output's settings for its plug-in. Secrets are never among `settings`: the
@@ -72,7 +75,8 @@ public:
     virtual void shareCompletedSuccessfully(const KRVSharingProfileRef& profile,
                                             const KRVSharingCaptureInfoRef& captureInfo,
                                             const std::optional<QString>& message) = 0;
-    virtual void shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
+    virtual void shareFailed(const KRVSharingProfileRef& profile,
+                             const KRVSharingCaptureInfoRef& captureInfo,
                              const KRVSharingError& error) = 0;
     virtual void shareCancelled(const KRVSharingProfileRef& profile,
                                 const KRVSharingCaptureInfoRef& captureInfo) = 0;
@@ -90,7 +94,8 @@ public:
     virtual QString state() const { return {}; }
 };
 // How a sign-in ended, for the plug-in that asked: the account's data, or an error.
-using KRVSharingAuthCompletion = std::function<void(const QVariantMap& result, const std::optional<KRVSharingError>& error)>;
+using KRVSharingAuthCompletion =
+    std::function<void(const QVariantMap& result, const std::optional<KRVSharingError>& error)>;
 
 // The application's side of a sign-in a share needs. Plug-ins call it from any thread: it
 // asks the person (on the main thread) and starts the profile's flow with `callback`; the
@@ -101,7 +106,8 @@ public:
     virtual void authenticationRequiredForProfile(const KRVSharingProfileRef& profile,
                                                   KRVSharingAuthCompletion callback) = 0;
     virtual void authenticationSucceededForProfileDict(const QVariantMap& profileDict) = 0;
-    virtual void authenticationFailedForProfile(const KRVSharingProfileRef& profile, const KRVSharingError& error) = 0;
+    virtual void authenticationFailedForProfile(const KRVSharingProfileRef& profile,
+                                                const KRVSharingError& error) = 0;
 };
 
 // Runs one share of a plug-in. `shareCapture` may return at once and report later from a
@@ -109,12 +115,14 @@ public:
 class KRVSharingShareHandler {
 public:
     virtual ~KRVSharingShareHandler() = default;
-    virtual void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    virtual void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                              KRVSharingProgressDelegate* delegate,
                               const KRVSharingProfileRef& profile) = 0;
     // What the sharing manager calls; a handler whose shares may need a sign-in answers it
     // and asks `authDelegate` (none where the program has no sign-in).
     virtual void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo,
-                                              KRVSharingProgressDelegate* delegate, KRVSharingAuthDelegate* authDelegate,
+                                              KRVSharingProgressDelegate* delegate,
+                                              KRVSharingAuthDelegate* authDelegate,
                                               const KRVSharingProfileRef& profile) {
         (void)authDelegate;
         shareCapture(captureInfo, delegate, profile);
@@ -142,8 +150,9 @@ public:
     virtual bool wantsDestinationProvider() const { return false; }
     // The sign-in flow of a profile, started with the plug-in's completion; null when its
     // outputs need none.
-    virtual std::shared_ptr<KRVSharingAuthFlow> authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
-                                                                              KRVSharingAuthCompletion completion) {
+    virtual std::shared_ptr<KRVSharingAuthFlow>
+    authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
+                                  KRVSharingAuthCompletion completion) {
         (void)profile;
         (void)completion;
         return nullptr;

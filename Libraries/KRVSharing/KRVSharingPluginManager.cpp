@@ -47,24 +47,27 @@ void KRVSharingPluginManager::loadAllBundles() {
         Platform::log(QStringLiteral("No share plug-ins are loaded from %@: %@"), m_path, reason);
         return;
     }
-    const QFileInfoList files = QDir(m_path).entryInfoList({QStringLiteral("*.so")}, QDir::Files | QDir::System,
-                                                           QDir::Name);
+    const QFileInfoList files = QDir(m_path).entryInfoList({QStringLiteral("*.so")},
+                                                           QDir::Files | QDir::System, QDir::Name);
     for (const QFileInfo& file : files) {
         if (!isTrustedLocation(file.filePath(), &reason)) {
-            Platform::log(QStringLiteral("The share plug-in %@ is refused: %@"), file.filePath(), reason);
+            Platform::log(QStringLiteral("The share plug-in %@ is refused: %@"), file.filePath(),
+                          reason);
             continue;
         }
         auto* loader = new QPluginLoader(file.filePath());
         auto* plugin = qobject_cast<KRVSharingPlugin*>(loader->instance());
         if (!plugin) {
-            Platform::log(QStringLiteral("%@ is no share plug-in: %@"), file.filePath(), loader->errorString());
+            Platform::log(QStringLiteral("%@ is no share plug-in: %@"), file.filePath(),
+                          loader->errorString());
             delete loader;
             continue;
         }
         const QString identifier = plugin->identifier();
         if (identifier.isEmpty() || m_plugins.contains(identifier)) {
-            Platform::log(QStringLiteral("The share plug-in %@ is skipped: its identifier is empty or taken"),
-                          file.filePath());
+            Platform::log(
+                QStringLiteral("The share plug-in %@ is skipped: its identifier is empty or taken"),
+                file.filePath());
             continue;
         }
         m_loaders << loader;

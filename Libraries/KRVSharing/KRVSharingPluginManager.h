@@ -24,7 +24,8 @@ public:
     KRVSharingPlugin* pluginForIdentifier(const QString& identifier) const;
     QString pluginNameForIdentifier(const QString& identifier) const;
     QImage iconForBundleIdentifier(const QString& identifier) const;
-    std::shared_ptr<KRVSharingShareHandler> shareHandlerForIdentifier(const QString& identifier) const;
+    std::shared_ptr<KRVSharingShareHandler>
+    shareHandlerForIdentifier(const QString& identifier) const;
 
     // Whether code at `path` may be loaded; `reason` tells why not.
     static bool isTrustedLocation(const QString& path, QString* reason = nullptr);

@@ -54,11 +54,13 @@ bool KRVSharingProfileManager::loadProfiles() {
     m_order.clear();
     m_removed.clear();
     const QDir folder(m_folder);
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Time | QDir::Reversed)) {
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files,
+                                                      QDir::Time | QDir::Reversed)) {
         QFile in(file.filePath());
         QJsonParseError parse{};
-        const QJsonDocument json = in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll(), &parse)
-                                                                : QJsonDocument();
+        const QJsonDocument json = in.open(QIODevice::ReadOnly)
+                                       ? QJsonDocument::fromJson(in.readAll(), &parse)
+                                       : QJsonDocument();
         const QJsonObject object = json.object();
         KRVSharingProfile profile;
         profile.guid = object.value(kGuidKey).toString();
@@ -66,7 +68,8 @@ bool KRVSharingProfileManager::loadProfiles() {
         profile.settings = object.value(kSettingsKey).toObject().toVariantMap();
         if (!json.isObject() || !isPlainGuid(profile.guid) || profile.pluginIdentifier.isEmpty() ||
             file.completeBaseName() != profile.guid) {
-            Platform::log(QStringLiteral("The output profile %@ is damaged and set aside"), file.filePath());
+            Platform::log(QStringLiteral("The output profile %@ is damaged and set aside"),
+                          file.filePath());
             Platform::FileSystem::moveAsideDamaged(file.filePath());
             continue;
         }
@@ -86,7 +89,8 @@ QList<KRVSharingProfileRef> KRVSharingProfileManager::allProfiles() const {
     return profiles;
 }
 
-QList<KRVSharingProfileRef> KRVSharingProfileManager::profilesForIdentifier(const QString& pluginIdentifier) const {
+QList<KRVSharingProfileRef>
+KRVSharingProfileManager::profilesForIdentifier(const QString& pluginIdentifier) const {
     QList<KRVSharingProfileRef> profiles;
     for (const auto& profile : allProfiles())
         if (profile->pluginIdentifier == pluginIdentifier)
@@ -117,7 +121,8 @@ QString KRVSharingProfileManager::identifierForProfileGuid(const QString& guid) 
     return m_profiles.value(guid).pluginIdentifier;
 }
 
-void KRVSharingProfileManager::setProfile(const KRVSharingProfile& profile, const QString& pluginIdentifier,
+void KRVSharingProfileManager::setProfile(const KRVSharingProfile& profile,
+                                          const QString& pluginIdentifier,
                                           const QStringList& secretKeys) {
     if (!isPlainGuid(profile.guid))
         return;
@@ -174,17 +179,22 @@ bool KRVSharingProfileManager::saveProfiles() {
                 known = known || value.isValid();
             if (known) {
                 Platform::Error error;
-                const QByteArray secret = QJsonDocument(QJsonObject::fromVariantMap(profile.secrets)).toJson(QJsonDocument::Compact);
-                if (!Platform::SecretStore::store(secretName(guid), secret, secretName(guid), &error)) {
-                    Platform::log(QStringLiteral("The secrets of output %@ could not be kept: %@"), guid,
-                                  error.description());
+                const QByteArray secret =
+                    QJsonDocument(QJsonObject::fromVariantMap(profile.secrets))
+                        .toJson(QJsonDocument::Compact);
+                if (!Platform::SecretStore::store(secretName(guid), secret, secretName(guid),
+                                                  &error)) {
+                    Platform::log(QStringLiteral("The secrets of output %@ could not be kept: %@"),
+                                  guid, error.description());
                     ok = false;
                 }
             }
         }
         QSaveFile out(fileOf(m_folder, guid));
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(object).toJson()) < 0 || !out.commit()) {
-            Platform::log(QStringLiteral("The output profile %@ could not be written"), out.fileName());
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(object).toJson()) < 0 ||
+            !out.commit()) {
+            Platform::log(QStringLiteral("The output profile %@ could not be written"),
+                          out.fileName());
             ok = false;
         }
     }

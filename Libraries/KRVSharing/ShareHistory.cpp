@@ -49,12 +49,15 @@ ShareHistoryItemModel fromJson(const QJsonObject& object, const QString& folder)
     item.shareDestinationName = object.value(QStringLiteral("destination")).toString();
     item.fileURL = object.value(QStringLiteral("file")).toString();
     item.uploadURL = object.value(QStringLiteral("upload")).toString();
-    item.shareDate = QDateTime::fromString(object.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
+    item.shareDate =
+        QDateTime::fromString(object.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
     item.guid = object.value(QStringLiteral("guid")).toString();
-    item.profileIcon = QImage::fromData(QByteArray::fromBase64(object.value(QStringLiteral("icon")).toString().toLatin1()), "PNG");
+    item.profileIcon = QImage::fromData(
+        QByteArray::fromBase64(object.value(QStringLiteral("icon")).toString().toLatin1()), "PNG");
     // Only a plain name inside the thumbnails folder: a record never points elsewhere.
     const QString thumbnail = object.value(QStringLiteral("thumbnail")).toString();
-    if (!thumbnail.isEmpty() && QFileInfo(thumbnail).fileName() == thumbnail && !thumbnail.startsWith(QLatin1Char('.')))
+    if (!thumbnail.isEmpty() && QFileInfo(thumbnail).fileName() == thumbnail &&
+        !thumbnail.startsWith(QLatin1Char('.')))
         item.thumbnailPath = QDir(thumbnailsFolder(folder)).filePath(thumbnail);
     return item;
 }
@@ -64,7 +67,8 @@ QList<ShareHistoryItemModel> readItems(const QString& path, const QString& folde
     *damaged = false;
     if (!QFileInfo::exists(path))
         return {};
-    const std::optional<QByteArray> data = Platform::FileSystem::readRegularFile(path, kLargestHistory);
+    const std::optional<QByteArray> data =
+        Platform::FileSystem::readRegularFile(path, kLargestHistory);
     QJsonParseError parse{};
     const QJsonDocument document = data ? QJsonDocument::fromJson(*data, &parse) : QJsonDocument();
     if (!data || parse.error != QJsonParseError::NoError || !document.isArray()) {
@@ -73,19 +77,22 @@ QList<ShareHistoryItemModel> readItems(const QString& path, const QString& folde
     }
     QList<ShareHistoryItemModel> items;
     for (const QJsonValue& value : document.array())
-        if (value.isObject() && !value.toObject().value(QStringLiteral("guid")).toString().isEmpty())
+        if (value.isObject() &&
+            !value.toObject().value(QStringLiteral("guid")).toString().isEmpty())
             items << fromJson(value.toObject(), folder);
     return items;
 }
 
 // A read-modify-write of the history under its lock.
-bool change(const QString& folder, const QString& path, const std::function<void(QList<ShareHistoryItemModel>&)>& edit) {
+bool change(const QString& folder, const QString& path,
+            const std::function<void(QList<ShareHistoryItemModel>&)>& edit) {
     if (!QDir().mkpath(folder))
         return false;
     Platform::Error error;
     Platform::FileLock lock(path, &error);
     if (!lock.isLocked()) {
-        Platform::log(QStringLiteral("The share history could not be locked: %@"), error.description());
+        Platform::log(QStringLiteral("The share history could not be locked: %@"),
+                      error.description());
         return false;
     }
     bool damaged = false;
@@ -98,8 +105,10 @@ bool change(const QString& folder, const QString& path, const std::function<void
     QJsonArray array;
     for (const ShareHistoryItemModel& item : items)
         array.append(toJson(item));
-    if (!Platform::FileSystem::writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error, 0600)) {
-        Platform::log(QStringLiteral("The share history could not be written: %@"), error.description());
+    if (!Platform::FileSystem::writeFileAtomically(
+            path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error, 0600)) {
+        Platform::log(QStringLiteral("The share history could not be written: %@"),
+                      error.description());
         return false;
     }
     return true;
@@ -107,10 +116,9 @@ bool change(const QString& folder, const QString& path, const std::function<void
 
 } // namespace
 
-ShareHistoryItemModel ShareHistoryItemModel::itemWithShareDestinationName(const QString& name, const QString& fileURL,
-                                                                          const QString& uploadURL,
-                                                                          const QDateTime& shareDate, const QString& guid,
-                                                                          const QImage& profileIcon) {
+ShareHistoryItemModel ShareHistoryItemModel::itemWithShareDestinationName(
+    const QString& name, const QString& fileURL, const QString& uploadURL,
+    const QDateTime& shareDate, const QString& guid, const QImage& profileIcon) {
     ShareHistoryItemModel item;
     item.shareDestinationName = name;
     item.fileURL = fileURL;
@@ -135,12 +143,16 @@ QImage ShareHistoryItemModel::thumbnailImageWithSize(const QSize& size) const {
         return {};
     QImageReader reader(thumbnailPath, "png");
     const QImage thumbnail = reader.read();
-    return thumbnail.isNull() ? QImage() : thumbnail.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return thumbnail.isNull()
+               ? QImage()
+               : thumbnail.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-ShareHistoryThumbnailManager::ShareHistoryThumbnailManager(const QString& historyFolder) : m_folder(historyFolder) {}
+ShareHistoryThumbnailManager::ShareHistoryThumbnailManager(const QString& historyFolder)
+    : m_folder(historyFolder) {}
 
-bool ShareHistoryThumbnailManager::snapshotThumbnailForItemModel(ShareHistoryItemModel& item) const {
+bool ShareHistoryThumbnailManager::snapshotThumbnailForItemModel(
+    ShareHistoryItemModel& item) const {
     const QUrl url(item.fileURL);
     QImageReader reader(url.isLocalFile() ? url.toLocalFile() : item.fileURL);
     const QSize full = reader.size();
@@ -155,7 +167,8 @@ bool ShareHistoryThumbnailManager::snapshotThumbnailForItemModel(ShareHistoryIte
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!thumbnail.save(&buffer, "PNG") || !Platform::FileSystem::writeFileAtomically(path, png, nullptr, 0600))
+    if (!thumbnail.save(&buffer, "PNG") ||
+        !Platform::FileSystem::writeFileAtomically(path, png, nullptr, 0600))
         return false;
     item.thumbnailPath = path;
     return true;
@@ -172,13 +185,15 @@ QString ShareHistoryArchiver::historyFilePath() const {
 bool ShareHistoryArchiver::archiveShareHistoryItemModel(const ShareHistoryItemModel& item) {
     if (item.guid.isEmpty())
         return false;
-    const bool written = change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
-        items.removeIf([&](const ShareHistoryItemModel& kept) { return kept.guid == item.guid; });
-        items << item;
-    });
+    const bool written =
+        change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
+            items.removeIf(
+                [&](const ShareHistoryItemModel& kept) { return kept.guid == item.guid; });
+            items << item;
+        });
     if (written)
-        Platform::DistributedNotificationCenter::defaultCenter().post(QString::fromLatin1(kShareHistoryItemAdded),
-                                                                     {{QStringLiteral("guid"), item.guid}});
+        Platform::DistributedNotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kShareHistoryItemAdded), {{QStringLiteral("guid"), item.guid}});
     return written;
 }
 
@@ -199,19 +214,21 @@ QList<ShareHistoryItemModel> ShareHistoryArchiver::shareHistoryItems() const {
 
 bool ShareHistoryArchiver::deleteShareHistoryItem(const QString& guid) {
     QString thumbnail;
-    const bool written = change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
-        for (const ShareHistoryItemModel& item : items)
-            if (item.guid == guid)
-                thumbnail = item.thumbnailPath;
-        items.removeIf([&](const ShareHistoryItemModel& item) { return item.guid == guid; });
-    });
+    const bool written =
+        change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
+            for (const ShareHistoryItemModel& item : items)
+                if (item.guid == guid)
+                    thumbnail = item.thumbnailPath;
+            items.removeIf([&](const ShareHistoryItemModel& item) { return item.guid == guid; });
+        });
     if (written && !thumbnail.isEmpty())
         QFile::remove(thumbnail);
     return written;
 }
 
 bool ShareHistoryArchiver::deleteAllShareHistoryItems() {
-    const bool written = change(m_folder, historyFilePath(), [](QList<ShareHistoryItemModel>& items) { items.clear(); });
+    const bool written = change(m_folder, historyFilePath(),
+                                [](QList<ShareHistoryItemModel>& items) { items.clear(); });
     if (written)
         QDir(thumbnailsFolder(m_folder)).removeRecursively();
     return written;

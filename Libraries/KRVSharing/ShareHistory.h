@@ -8,7 +8,8 @@
 
 // The distributed notification posted after a record joins the history, so that the other
 // program hears the shares of this one; its user info holds the record's "guid".
-inline constexpr const char* kShareHistoryItemAdded = "com.korvane.KRVSharing.ShareHistoryItemAdded";
+inline constexpr const char* kShareHistoryItemAdded =
+    "com.korvane.KRVSharing.ShareHistoryItemAdded";
 
 // One successful share as the history keeps it.
 struct ShareHistoryItemModel {
@@ -21,9 +22,10 @@ struct ShareHistoryItemModel {
     // Where its thumbnail is kept, once snapshot; empty before.
     QString thumbnailPath;
 
-    static ShareHistoryItemModel itemWithShareDestinationName(const QString& name, const QString& fileURL,
-                                                              const QString& uploadURL, const QDateTime& shareDate,
-                                                              const QString& guid, const QImage& profileIcon);
+    static ShareHistoryItemModel
+    itemWithShareDestinationName(const QString& name, const QString& fileURL,
+                                 const QString& uploadURL, const QDateTime& shareDate,
+                                 const QString& guid, const QImage& profileIcon);
     QString filename() const;
     // The date as the user reads it, in their locale's short form.
     QString shareDateString() const;

@@ -14,7 +14,8 @@ AutoSizingTokenField::AutoSizingTokenField(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TagsTokenField"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("AutoSizingTokenField { border: 1px solid palette(mid); border-radius: 4px; background: palette(base); }"));
+    setStyleSheet(QStringLiteral("AutoSizingTokenField { border: 1px solid palette(mid); "
+                                 "border-radius: 4px; background: palette(base); }"));
     m_editor = new QLineEdit(this);
     m_editor->setObjectName(QStringLiteral("TokenFieldEditor"));
     m_editor->setFrame(false);
@@ -86,10 +87,12 @@ void AutoSizingTokenField::rebuildChips() {
         chip->setToolTip(tr("Remove"));
         chip->setAccessibleName(token);
         const bool squared = m_squared && m_squared(token);
-        chip->setStyleSheet(squared
-            ? QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 0px; padding: 1px 6px; }")
-            : QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 1px 8px; "
-                             "background: palette(highlight); color: palette(highlighted-text); }"));
+        chip->setStyleSheet(
+            squared ? QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: "
+                                     "0px; padding: 1px 6px; }")
+                    : QStringLiteral(
+                          "QToolButton { border: none; border-radius: 8px; padding: 1px 8px; "
+                          "background: palette(highlight); color: palette(highlighted-text); }"));
         chip->setProperty("squared", squared);
         connect(chip, &QToolButton::clicked, this, [this, token] { removeToken(token); });
         chip->show();
@@ -101,7 +104,8 @@ void AutoSizingTokenField::rebuildChips() {
 
 int AutoSizingTokenField::layoutFor(int width, bool place) const {
     const int available = std::max(width - 2 * kMargin, kEditorMinimumWidth);
-    const int rowHeight = std::max(m_editor->sizeHint().height(), m_chips.isEmpty() ? 0 : m_chips.first()->sizeHint().height());
+    const int rowHeight = std::max(m_editor->sizeHint().height(),
+                                   m_chips.isEmpty() ? 0 : m_chips.first()->sizeHint().height());
     int x = 0;
     int y = 0;
     for (QToolButton* chip : m_chips) {
@@ -111,7 +115,8 @@ int AutoSizingTokenField::layoutFor(int width, bool place) const {
             y += rowHeight + kSpacing;
         }
         if (place)
-            chip->setGeometry(kMargin + x, kMargin + y + (rowHeight - chip->sizeHint().height()) / 2, chipWidth,
+            chip->setGeometry(kMargin + x,
+                              kMargin + y + (rowHeight - chip->sizeHint().height()) / 2, chipWidth,
                               chip->sizeHint().height());
         x += chipWidth + kSpacing;
     }

@@ -9,9 +9,10 @@ class QLineEdit;
 class QToolButton;
 
 // A field of tokens (one chip per tag or search term) followed by the text being typed. A comma
-// or Return ends the typed token, since tags and terms are stored comma-separated; Backspace in an empty
-// text removes the last chip and a chip's button removes that chip. The field's height follows
-// its content: chips wrap onto further rows and the surrounding layout grows the field downward.
+// or Return ends the typed token, since tags and terms are stored comma-separated; Backspace in an
+// empty text removes the last chip and a chip's button removes that chip. The field's height
+// follows its content: chips wrap onto further rows and the surrounding layout grows the field
+// downward.
 class AutoSizingTokenField : public QWidget {
     Q_OBJECT
 public:

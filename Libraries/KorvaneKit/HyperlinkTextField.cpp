@@ -6,7 +6,8 @@
 
 namespace {
 bool isWebAddress(const QUrl& url) {
-    return url.isValid() && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
+    return url.isValid() &&
+           (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
 }
 } // namespace
 
@@ -24,11 +25,13 @@ HyperlinkTextField::HyperlinkTextField(QWidget* parent) : QLabel(parent) {
     });
 }
 
-QString HyperlinkTextField::createHyperlinkStringWithFirstString(const QString& first, const QString& linkString,
-                                                                 const QUrl& linkURL, const QString& last) {
+QString HyperlinkTextField::createHyperlinkStringWithFirstString(const QString& first,
+                                                                 const QString& linkString,
+                                                                 const QUrl& linkURL,
+                                                                 const QString& last) {
     return QStringLiteral("%1<a href=\"%2\">%3</a>%4")
-        .arg(first.toHtmlEscaped(), QString::fromUtf8(linkURL.toEncoded()).toHtmlEscaped(), linkString.toHtmlEscaped(),
-             last.toHtmlEscaped());
+        .arg(first.toHtmlEscaped(), QString::fromUtf8(linkURL.toEncoded()).toHtmlEscaped(),
+             linkString.toHtmlEscaped(), last.toHtmlEscaped());
 }
 
 void HyperlinkTextField::setHyperlinkString(const QString& richText) {

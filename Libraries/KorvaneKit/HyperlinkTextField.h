@@ -12,7 +12,8 @@ public:
 
     // The rich text of `first`, then `linkString` linking to `linkURL`, then `last`; every part
     // is escaped, so no part can add markup of its own.
-    static QString createHyperlinkStringWithFirstString(const QString& first, const QString& linkString,
+    static QString createHyperlinkStringWithFirstString(const QString& first,
+                                                        const QString& linkString,
                                                         const QUrl& linkURL, const QString& last);
     // Shows such a text (rich) or a plain one.
     void setHyperlinkString(const QString& richText);

@@ -113,9 +113,10 @@ QSize KRKButton::sizeHint() const {
     const QFontMetrics metrics(font());
     int width = 2 * m_margin;
     int height = metrics.height();
-    const QString longer = metrics.horizontalAdvance(m_alternateTitle) > metrics.horizontalAdvance(text())
-                               ? m_alternateTitle
-                               : text();
+    const QString longer =
+        metrics.horizontalAdvance(m_alternateTitle) > metrics.horizontalAdvance(text())
+            ? m_alternateTitle
+            : text();
     width += metrics.horizontalAdvance(longer);
     if (!m_image.isNull()) {
         width += m_image.width() + (longer.isEmpty() ? 0 : 4);
@@ -159,8 +160,10 @@ void KRKButton::paintEvent(QPaintEvent*) {
     // Cut short only when it does not fit: eliding to exactly its own advance already cuts a
     // title, which its size hint makes room for to the point.
     const int available = width() - m_margin - x;
-    const QString drawn = titleWidth <= available ? title : metrics.elidedText(title, Qt::ElideRight, available);
-    painter.drawText(QRect(x, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, drawn);
+    const QString drawn =
+        titleWidth <= available ? title : metrics.elidedText(title, Qt::ElideRight, available);
+    painter.drawText(QRect(x, 0, available, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, drawn);
     if (!isEnabled())
         painter.fillPath(outline, QColor(128, 128, 128, 90));
     if (hasFocus()) {

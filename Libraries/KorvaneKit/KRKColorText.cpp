@@ -16,7 +16,9 @@ int byteOf(double component) {
 
 QString argbHexString(const Platform::Color& color) {
     const QColor rgb = color.resolved().toQColor().toRgb();
-    const auto hex = [](int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')); };
+    const auto hex = [](int value) {
+        return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
+    };
     return (QStringLiteral("#") + hex(byteOf(rgb.alphaF())) + hex(byteOf(rgb.redF())) +
             hex(byteOf(rgb.greenF())) + hex(byteOf(rgb.blueF())))
         .toUpper();
@@ -30,7 +32,7 @@ std::optional<Platform::Color> colorFromARGBHexString(const QString& text) {
         return std::nullopt;
     quint32 value = 0;
     for (const QChar c : digits) {
-        const int d = c.isDigit() ? c.unicode() - '0'
+        const int d = c.isDigit()                                        ? c.unicode() - '0'
                       : (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ? c.unicode() - 'a' + 10
                       : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
                                                                          : -1;

@@ -4,14 +4,16 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QStandardPaths>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 
-KRKExtractPanel* KRKExtractPanel::krkExtractPanel(QWidget* parent) { return new KRKExtractPanel(parent); }
+KRKExtractPanel* KRKExtractPanel::krkExtractPanel(QWidget* parent) {
+    return new KRKExtractPanel(parent);
+}
 
 KRKExtractPanel::KRKExtractPanel(QWidget* parent) : QObject(parent) {
     m_dialog = new QFileDialog(parent);
@@ -53,11 +55,14 @@ KRKExtractPanel::KRKExtractPanel(QWidget* parent) : QObject(parent) {
 }
 
 void KRKExtractPanel::setPanelMessageForItemCount(int count) {
-    m_dialog->setWindowTitle(count == 1 ? tr("Extract Text from 1 Item for Translation")
-                                        : tr("Extract Text from %1 Items for Translation").arg(count));
+    m_dialog->setWindowTitle(count == 1
+                                 ? tr("Extract Text from 1 Item for Translation")
+                                 : tr("Extract Text from %1 Items for Translation").arg(count));
 }
 
-void KRKExtractPanel::setAccessoryMessage(const QString& message) { m_accessory->setText(message); }
+void KRKExtractPanel::setAccessoryMessage(const QString& message) {
+    m_accessory->setText(message);
+}
 
 void KRKExtractPanel::beginSheetModalForWindow(QWidget* window, Completion completion) {
     if (window && m_dialog->parentWidget() != window)

@@ -127,5 +127,6 @@ void KRKFontMenuController::familyChosen(int index) {
 void KRKFontMenuController::typefaceChosen(int index) {
     if (m_updating || !m_properties || !m_memberPopUp || !m_fontPopUp || index < 0)
         return;
-    m_properties->setFontName(fontNameFor(m_fontPopUp->currentText(), m_memberPopUp->itemText(index)));
+    m_properties->setFontName(
+        fontNameFor(m_fontPopUp->currentText(), m_memberPopUp->itemText(index)));
 }

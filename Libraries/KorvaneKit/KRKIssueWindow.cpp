@@ -22,7 +22,8 @@ KRKIssueWindow::KRKIssueWindow(QWidget* parent) : QDialog(parent) {
     m_header = new QWidget(this);
     m_header->setAutoFillBackground(true);
     QPalette headerPalette = m_header->palette();
-    headerPalette.setColor(QPalette::Window, KRKThemeManager::sharedInstance().vistrelBrightColor());
+    headerPalette.setColor(QPalette::Window,
+                           KRKThemeManager::sharedInstance().vistrelBrightColor());
     headerPalette.setColor(QPalette::WindowText, Qt::white);
     m_header->setPalette(headerPalette);
     auto* headerLayout = new QHBoxLayout(m_header);
@@ -48,7 +49,9 @@ KRKIssueWindow::KRKIssueWindow(QWidget* parent) : QDialog(parent) {
     });
 }
 
-void KRKIssueWindow::setHeaderText(const QString& text) { m_headerText->setText(text); }
+void KRKIssueWindow::setHeaderText(const QString& text) {
+    m_headerText->setText(text);
+}
 
 void KRKIssueWindow::setIssueList(std::shared_ptr<KRKIssueList> list) {
     m_list = std::move(list);
@@ -71,9 +74,10 @@ void KRKIssueWindow::reloadList() {
         for (const auto& detail : issue->details()) {
             auto* line = new QTreeWidgetItem(row, {detail.text});
             line->setData(0, kPathRole, detail.url.isEmpty() ? url : detail.url);
-            const auto icon = detail.kind == KRKIssue::Kind::Error     ? QStyle::SP_MessageBoxCritical
-                              : detail.kind == KRKIssue::Kind::Warning ? QStyle::SP_MessageBoxWarning
-                                                                       : QStyle::SP_MessageBoxInformation;
+            const auto icon = detail.kind == KRKIssue::Kind::Error ? QStyle::SP_MessageBoxCritical
+                              : detail.kind == KRKIssue::Kind::Warning
+                                  ? QStyle::SP_MessageBoxWarning
+                                  : QStyle::SP_MessageBoxInformation;
             line->setIcon(0, style->standardIcon(icon));
         }
     }

@@ -29,7 +29,9 @@ public:
     const std::shared_ptr<KRKIssueList>& issueList() const { return m_list; }
     void reloadList();
     // Asked before the window closes; without one it always may.
-    void setShouldClose(std::function<bool()> shouldClose) { m_shouldClose = std::move(shouldClose); }
+    void setShouldClose(std::function<bool()> shouldClose) {
+        m_shouldClose = std::move(shouldClose);
+    }
 
     QPushButton* helpButton() const { return m_help; }
     QWidget* header() const { return m_header; }

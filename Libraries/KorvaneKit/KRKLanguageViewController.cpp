@@ -22,7 +22,8 @@ QString KRKLanguageViewController::displayNameForCode(const QString& code) {
     const QByteArray user = QLocale().name().toLatin1();
     UChar buffer[256];
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getDisplayName(locale.constData(), user.constData(), buffer, 256, &status);
+    const int32_t length =
+        uloc_getDisplayName(locale.constData(), user.constData(), buffer, 256, &status);
     if (U_FAILURE(status) || length <= 0 || status == U_STRING_NOT_TERMINATED_WARNING)
         return {};
     const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
@@ -41,14 +42,16 @@ const QList<QPair<QString, QString>>& KRKLanguageViewController::availableLangua
     QList<QPair<QString, QString>> languages;
     const int32_t count = uloc_countAvailable();
     for (int32_t i = 0; i < count; ++i) {
-        const QString code = QString::fromLatin1(uloc_getAvailable(i)).replace(QLatin1Char('_'), QLatin1Char('-'));
+        const QString code =
+            QString::fromLatin1(uloc_getAvailable(i)).replace(QLatin1Char('_'), QLatin1Char('-'));
         const QString name = displayNameForCode(code);
         if (!name.isEmpty())
             languages.append({code, name});
     }
     QCollator collator{QLocale()};
-    std::stable_sort(languages.begin(), languages.end(),
-                     [&](const auto& a, const auto& b) { return collator.compare(a.second, b.second) < 0; });
+    std::stable_sort(languages.begin(), languages.end(), [&](const auto& a, const auto& b) {
+        return collator.compare(a.second, b.second) < 0;
+    });
     return *byLocale.insert(user, languages);
 }
 

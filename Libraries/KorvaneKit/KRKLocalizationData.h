@@ -9,9 +9,9 @@
 #include <optional>
 
 // A set of texts sent out for translation and read back under one project name (the name the
-// translator sees): the items in the order they were added, written as an XML property list (an array of dictionaries with the keys "fileURL",
-// "guid", "sourceText" and, when present, "destinationText", "sourceLanguage" and
-// "targetLanguage").
+// translator sees): the items in the order they were added, written as an XML property list (an
+// array of dictionaries with the keys "fileURL", "guid", "sourceText" and, when present,
+// "destinationText", "sourceLanguage" and "targetLanguage").
 class KRKLocalizationData {
 public:
     // The validating add: refuses an entry without a file, without an identifier, without

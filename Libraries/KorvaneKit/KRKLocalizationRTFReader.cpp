@@ -9,7 +9,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("KRKLocalizationRTFReader", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("KRKLocalizationRTFReader", text);
+}
 
 const char* kDomain = "KRKLocalizationRTFReaderErrorDomain";
 
@@ -78,7 +80,8 @@ std::optional<KRKLocalizationData> KRKLocalizationRTFReader::parse(const QByteAr
             const QString hidden = run.text.trimmed();
             if (!hidden.startsWith(marker))
                 continue;
-            const QStringList fields = hidden.mid(marker.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList fields =
+                hidden.mid(marker.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (unit) {
                 lines.append(shown);
                 shown.clear();

@@ -24,8 +24,8 @@ public:
     const std::optional<KRKLocalizationData>& localizationData() const { return m_data; }
     const Platform::Error& error() const { return m_error; }
 
-    static std::optional<KRKLocalizationData> parse(const QByteArray& rtf, const QString& projectName,
-                                                    Platform::Error* error = nullptr);
+    static std::optional<KRKLocalizationData>
+    parse(const QByteArray& rtf, const QString& projectName, Platform::Error* error = nullptr);
 
 private:
     std::optional<KRKLocalizationData> m_data;

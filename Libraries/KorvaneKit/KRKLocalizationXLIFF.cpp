@@ -76,7 +76,8 @@ QByteArray KRKLocalizationXLIFFWriter::xliff() const {
         xml.writeStartElement(kXLIFFNamespace, QStringLiteral("file"));
         xml.writeAttribute(QStringLiteral("original"), fileURLString(file));
         // The attribute is required; "x-unknown" is the standard's word for a language not known.
-        xml.writeAttribute(QStringLiteral("source-language"), source.value_or(QStringLiteral("x-unknown")));
+        xml.writeAttribute(QStringLiteral("source-language"),
+                           source.value_or(QStringLiteral("x-unknown")));
         if (target)
             xml.writeAttribute(QStringLiteral("target-language"), *target);
         xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
@@ -119,20 +120,19 @@ void KRKLocalizationXLIFFReader::readFileURL(const QString& path, Completion com
 void KRKLocalizationXLIFFReader::readFileURL(const QString& path,
                                              const std::optional<QString>& targetLanguage,
                                              Completion completion) {
-    QThreadPool::globalInstance()->start([path, targetLanguage, completion = std::move(completion)] {
-        Platform::Error error;
-        auto data = readFile(path, targetLanguage, &error);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [data = std::move(data), error, completion] { completion(data, error); },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [path, targetLanguage, completion = std::move(completion)] {
+            Platform::Error error;
+            auto data = readFile(path, targetLanguage, &error);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [data = std::move(data), error, completion] { completion(data, error); },
+                Qt::QueuedConnection);
+        });
 }
 
-std::optional<KRKLocalizationData>
-KRKLocalizationXLIFFReader::readFile(const QString& path,
-                                     const std::optional<QString>& targetLanguage,
-                                     Platform::Error* error) {
+std::optional<KRKLocalizationData> KRKLocalizationXLIFFReader::readFile(
+    const QString& path, const std::optional<QString>& targetLanguage, Platform::Error* error) {
     Platform::Error readError;
     const auto bytes = Platform::FileSystem::readRegularFile(path, kMaximumFileSize, &readError);
     if (!bytes) {
@@ -150,10 +150,8 @@ KRKLocalizationXLIFFReader::readFile(const QString& path,
     return parse(*bytes, targetLanguage, error);
 }
 
-std::optional<KRKLocalizationData>
-KRKLocalizationXLIFFReader::parse(const QByteArray& bytes,
-                                  const std::optional<QString>& targetLanguage,
-                                  Platform::Error* error) {
+std::optional<KRKLocalizationData> KRKLocalizationXLIFFReader::parse(
+    const QByteArray& bytes, const std::optional<QString>& targetLanguage, Platform::Error* error) {
     const auto tr = [](const char* text) {
         return QCoreApplication::translate("KRKLocalizationXLIFFReader", text);
     };
@@ -173,7 +171,8 @@ KRKLocalizationXLIFFReader::parse(const QByteArray& bytes,
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-            fail(error, NotXLIFF, tr("The translation file declares a document type, which is not allowed."));
+            fail(error, NotXLIFF,
+                 tr("The translation file declares a document type, which is not allowed."));
             return std::nullopt;
         }
         if (token == QXmlStreamReader::StartElement) {
@@ -188,11 +187,15 @@ KRKLocalizationXLIFFReader::parse(const QByteArray& bytes,
             }
             const auto attributes = xml.attributes();
             if (name == QLatin1String("file")) {
-                fileOriginal = pathFromOriginal(attributes.value(QLatin1String("original")).toString());
-                const QString source = attributes.value(QLatin1String("source-language")).toString();
-                const QString target = attributes.value(QLatin1String("target-language")).toString();
+                fileOriginal =
+                    pathFromOriginal(attributes.value(QLatin1String("original")).toString());
+                const QString source =
+                    attributes.value(QLatin1String("source-language")).toString();
+                const QString target =
+                    attributes.value(QLatin1String("target-language")).toString();
                 fileSource = source.isEmpty() || source == QLatin1String("x-unknown")
-                                 ? std::nullopt : std::optional<QString>(source);
+                                 ? std::nullopt
+                                 : std::optional<QString>(source);
                 fileTarget = target.isEmpty() ? std::nullopt : std::optional<QString>(target);
                 if (fileTarget)
                     anyTarget = true;
@@ -203,7 +206,8 @@ KRKLocalizationXLIFFReader::parse(const QByteArray& bytes,
                 unitSource.reset();
                 unitTarget.reset();
                 depthInUnit = 1;
-            } else if (depthInUnit > 0 && (name == QLatin1String("source") || name == QLatin1String("target"))) {
+            } else if (depthInUnit > 0 &&
+                       (name == QLatin1String("source") || name == QLatin1String("target"))) {
                 // Inline markup a translation tool may add keeps its text.
                 const bool isSource = name == QLatin1String("source");
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -245,14 +249,16 @@ KRKLocalizationXLIFFReader::parse(const QByteArray& bytes,
         return std::nullopt;
     }
     if (!targetLanguage && !anyTarget) {
-        fail(error, NoTargetLanguage, tr("The translation file does not name its target language."));
+        fail(error, NoTargetLanguage,
+             tr("The translation file does not name its target language."));
         return std::nullopt;
     }
     return data;
 }
 
 bool isXLIFFUTI(const QString& typeOrPath) {
-    if (typeOrPath == QLatin1String(krkFileTypeXLIFF) || typeOrPath == QLatin1String("application/xliff+xml"))
+    if (typeOrPath == QLatin1String(krkFileTypeXLIFF) ||
+        typeOrPath == QLatin1String("application/xliff+xml"))
         return true;
     const QString suffix = QFileInfo(typeOrPath).suffix().toLower();
     return suffix == QLatin1String("xliff") || suffix == QLatin1String("xlf");

@@ -45,8 +45,8 @@ public:
     // Larger files are refused before a byte is parsed.
     static constexpr qint64 kMaximumFileSize = 64LL * 1024 * 1024;
 
-    using Completion =
-        std::function<void(const std::optional<KRKLocalizationData>& data, const Platform::Error& error)>;
+    using Completion = std::function<void(const std::optional<KRKLocalizationData>& data,
+                                          const Platform::Error& error)>;
 
     // Reads on a worker thread and calls `completion` once, on the main thread. A given
     // target language stands for every unit, whatever the file says.

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-KRKMergePanel* KRKMergePanel::krkMergePanel(QWidget* parent) { return new KRKMergePanel(parent); }
+KRKMergePanel* KRKMergePanel::krkMergePanel(QWidget* parent) {
+    return new KRKMergePanel(parent);
+}
 
 KRKMergePanel::KRKMergePanel(QWidget* parent) : QObject(parent) {
     m_dialog = new QFileDialog(parent);
@@ -64,7 +66,8 @@ void KRKMergePanel::beginSheetModalForWindow(QWidget* window, Completion complet
             return;
         *answered = true;
         const QStringList files = m_dialog->selectedFiles();
-        const QString file = result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
+        const QString file =
+            result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
         const QString language = m_language->currentData().toString();
         m_dialog->deleteLater();
         deleteLater();

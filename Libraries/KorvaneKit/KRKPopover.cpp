@@ -4,10 +4,10 @@
 
 #include <QGuiApplication>
 
-#include <algorithm>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 KRKPopover* KRKPopover::popoverForViewController(QWidget* content, Behavior behavior) {
     return new KRKPopover(content, behavior);
@@ -58,18 +58,22 @@ void KRKPopover::showRelativeToRect(const QRect& rect, QWidget* ofView, Edge pre
     const int areaBottom = area.top() + area.height();
     QPoint at;
     if (preferredEdge == Edge::MaxX) {
-        const bool roomRight = !window || anchor.right() + 4 + width() <= area.left() + area.width();
-        at = QPoint(roomRight ? anchor.right() + 4 : anchor.left() - 4 - width(), anchor.center().y() - height() / 2);
+        const bool roomRight =
+            !window || anchor.right() + 4 + width() <= area.left() + area.width();
+        at = QPoint(roomRight ? anchor.right() + 4 : anchor.left() - 4 - width(),
+                    anchor.center().y() - height() / 2);
         if (window)
             at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), areaBottom - height())));
     } else {
         const bool roomBelow = anchor.bottom() + 4 + height() <= areaBottom;
         const bool below =
             preferredEdge == Edge::MinY ? roomBelow : anchor.top() - 4 - height() < area.top();
-        at = QPoint(anchor.center().x() - width() / 2, below ? anchor.bottom() + 4 : anchor.top() - 4 - height());
+        at = QPoint(anchor.center().x() - width() / 2,
+                    below ? anchor.bottom() + 4 : anchor.top() - 4 - height());
     }
     if (window)
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.left() + area.width() - width())));
+        at.setX(std::clamp(at.x(), area.left(),
+                           std::max(area.left(), area.left() + area.width() - width())));
     move(at);
     show();
     raise();

@@ -18,7 +18,8 @@ constexpr int kPadding = 10;
 // One button of the row; it draws itself in the control's colours.
 class KRKSegment : public QAbstractButton {
 public:
-    KRKSegment(KRKSegmentedControl* control, int index) : QAbstractButton(control), m_control(control), m_index(index) {
+    KRKSegment(KRKSegmentedControl* control, int index)
+        : QAbstractButton(control), m_control(control), m_index(index) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, control, [control, index] {
@@ -29,7 +30,8 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 2 * kPadding + (m_control->m_showsArrow ? kArrowWidth : 0),
+        return QSize(metrics.horizontalAdvance(text()) + 2 * kPadding +
+                         (m_control->m_showsArrow ? kArrowWidth : 0),
                      std::max(22, metrics.height() + 8));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,7 +42,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool chosen = m_control->m_selected == m_index;
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.fillRect(rect(), chosen ? m_control->m_selectedBackground : m_control->m_unselectedBackground);
+        painter.fillRect(rect(), chosen ? m_control->m_selectedBackground
+                                        : m_control->m_unselectedBackground);
         if (m_control->m_drawsBorder) {
             painter.setPen(m_control->m_border);
             painter.drawRect(box);
@@ -129,7 +132,8 @@ void KRKSegmentedControl::setAllButtonsOrdered(const QStringList& titles) {
     applyConfiguration();
 }
 
-void KRKSegmentedControl::setConfigurationMenuItems(const QList<std::pair<QString, QString>>& titlesToKeys) {
+void KRKSegmentedControl::setConfigurationMenuItems(
+    const QList<std::pair<QString, QString>>& titlesToKeys) {
     m_configuration = titlesToKeys;
     applyConfiguration();
 }

@@ -57,14 +57,16 @@ void KRVPopover::showRelativeToRect(const QRect& rect, QWidget* ofView, Edge pre
 
 QPoint KRVPopover::pointerTip() const {
     const int inset = int(m_cornerRadius) + kPointerHeight;
-    const int x = m_pointerX < 0 ? width() / 2 : std::clamp(m_pointerX, inset, std::max(inset, width() - inset));
+    const int x = m_pointerX < 0 ? width() / 2
+                                 : std::clamp(m_pointerX, inset, std::max(inset, width() - inset));
     return {x, m_pointerOnTop ? 0 : height() - 1};
 }
 
 QPainterPath KRVPopover::outline() const {
     QPainterPath path;
-    const QRectF body = m_pointerOnTop ? QRectF(0, kPointerHeight, width(), height() - kPointerHeight)
-                                       : QRectF(0, 0, width(), height() - kPointerHeight);
+    const QRectF body = m_pointerOnTop
+                            ? QRectF(0, kPointerHeight, width(), height() - kPointerHeight)
+                            : QRectF(0, 0, width(), height() - kPointerHeight);
     path.addRoundedRect(body, m_cornerRadius, m_cornerRadius);
     return path;
 }
@@ -72,7 +74,8 @@ QPainterPath KRVPopover::outline() const {
 void KRVPopover::updateShape() {
     const QPoint tip = pointerTip();
     const int base = m_pointerOnTop ? kPointerHeight + 1 : height() - kPointerHeight - 1;
-    QPolygon triangle({QPoint(tip.x() - kPointerHeight, base), tip, QPoint(tip.x() + kPointerHeight, base)});
+    QPolygon triangle(
+        {QPoint(tip.x() - kPointerHeight, base), tip, QPoint(tip.x() + kPointerHeight, base)});
     setMask(QRegion(outline().toFillPolygon().toPolygon()).united(QRegion(triangle)));
 }
 

@@ -12,7 +12,8 @@ class KRVPopover : public KRKPopover {
 public:
     static constexpr int kPointerHeight = 8;
 
-    static KRVPopover* popoverForViewController(QWidget* content, Behavior behavior = Behavior::Transient);
+    static KRVPopover* popoverForViewController(QWidget* content,
+                                                Behavior behavior = Behavior::Transient);
 
     QColor fillColor() const { return m_fill; }
     void setFillColor(const QColor& color);

@@ -1,8 +1,8 @@
 #include "Libraries/PNGFix/PNGChunk.h"
 
-#include "Platform/Core/Format.h"
 #include "Libraries/PNGFix/PNGCrc.h"
 #include "Libraries/PNGFix/PNGGammaChunk.h"
+#include "Platform/Core/Format.h"
 
 namespace {
 

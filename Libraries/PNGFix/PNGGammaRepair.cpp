@@ -1,7 +1,7 @@
 #include "Libraries/PNGFix/PNGGammaRepair.h"
 
-#include "Platform/Core/FileSystem.h"
 #include "Libraries/PNGFix/PNGChunk.h"
+#include "Platform/Core/FileSystem.h"
 
 #include <QFile>
 

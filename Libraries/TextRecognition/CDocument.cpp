@@ -97,8 +97,10 @@ std::unique_ptr<CDocument> CDocument::initWithImage(const QImage& image,
         return nullptr;
     std::unique_ptr<CDocument> document(new CDocument);
     try {
-        throwIfFailure(engine->LoadPredefinedProfile(WideString::wString(QStringLiteral("DocumentConversion_Accuracy")).c_str()),
-                       "Error in LoadPredefinedProfile()");
+        throwIfFailure(
+            engine->LoadPredefinedProfile(
+                WideString::wString(QStringLiteral("DocumentConversion_Accuracy")).c_str()),
+            "Error in LoadPredefinedProfile()");
         const HRESULT created = engine->CreateFRDocument(&document->frDocument);
         throwIfFailure(created, document->frDocument, "Error in CreateFRDocument()");
         if (listener || partial)
@@ -122,7 +124,8 @@ CDocument::~CDocument() {
         try {
             frDocument->Close();
         } catch (const std::exception&) {
-            Platform::log(QStringLiteral("Error in CDocument dealloc: %@"), CEngine::errorMessage());
+            Platform::log(QStringLiteral("Error in CDocument dealloc: %@"),
+                          CEngine::errorMessage());
         }
     }
     frDocument.release();
@@ -138,7 +141,8 @@ bool CDocument::processForTextRegions() {
         HRESULT result = engine->CreateDocumentProcessingParams(&params);
         throwIfFailure(result, params, "Error in engine->CreateDocumentProcessingParams()");
         if (!m_sideBySide)
-            throwIfFailure(params->put_ReadSideBySide(VARIANT_FALSE), "Error in params->put_ReadSideBySide()");
+            throwIfFailure(params->put_ReadSideBySide(VARIANT_FALSE),
+                           "Error in params->put_ReadSideBySide()");
         CSafePtr<ILanguageDatabase> languageDB;
         result = engine->CreateLanguageDatabase(&languageDB);
         throwIfFailure(result, languageDB, "Error in engine->CreateLanguageDatabase()");
@@ -254,7 +258,8 @@ Platform::Color colorFromInteger(int value) {
 
 } // namespace
 
-QVariantMap CPage::colorDictionaryWithinLeft(int left, int top, int right, int bottom, bool invert) {
+QVariantMap CPage::colorDictionaryWithinLeft(int left, int top, int right, int bottom,
+                                             bool invert) {
     if (left == 0 && top == 0 && right == 0 && bottom == 0) {
         const QVariant clear = QVariant::fromValue(Platform::Color::white(0.0, 0.0));
         return {{OCRAttributes::kForegroundColor, clear}, {OCRAttributes::kBackgroundColor, clear}};
@@ -264,7 +269,8 @@ QVariantMap CPage::colorDictionaryWithinLeft(int left, int top, int right, int b
         CSafePtr<IImageDocument> imageDocument;
         const HRESULT read = frPage->get_ImageDocument(&imageDocument);
         throwIfFailure(read, imageDocument, "frPage->get_ImageDocument()");
-        const VARIANT_BOOL inverted = invert && m_colorInversionAllowed ? VARIANT_TRUE : VARIANT_FALSE;
+        const VARIANT_BOOL inverted =
+            invert && m_colorInversionAllowed ? VARIANT_TRUE : VARIANT_FALSE;
         throwIfFailure(imageDocument->GetTextBackgroundColor(left, top, right, bottom, inverted,
                                                              &textColor, &backgroundColor),
                        "imageDocument->GetTextBackgroundColor()");
@@ -274,8 +280,9 @@ QVariantMap CPage::colorDictionaryWithinLeft(int left, int top, int right, int b
         textColor = 0;
         backgroundColor = 0;
     }
-    return {{OCRAttributes::kForegroundColor, QVariant::fromValue(colorFromInteger(textColor))},
-            {OCRAttributes::kBackgroundColor, QVariant::fromValue(colorFromInteger(backgroundColor))}};
+    return {
+        {OCRAttributes::kForegroundColor, QVariant::fromValue(colorFromInteger(textColor))},
+        {OCRAttributes::kBackgroundColor, QVariant::fromValue(colorFromInteger(backgroundColor))}};
 }
 
 // ---- CLayout

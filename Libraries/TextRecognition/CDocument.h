@@ -39,7 +39,8 @@ public:
                                OcrKit::VARIANT_BOOL* cancel) override;
     OcrKit::HRESULT OnWarning(OcrKit::IFRDocument* document, int index, const OcrKit::WChar* text,
                               OcrKit::VARIANT_BOOL* cancel) override;
-    OcrKit::HRESULT OnPageProcessed(OcrKit::IFRDocument* document, int pageIndex, int stage) override;
+    OcrKit::HRESULT OnPageProcessed(OcrKit::IFRDocument* document, int pageIndex,
+                                    int stage) override;
     OcrKit::HRESULT OnPagePart(OcrKit::IFRDocument* document, int pageIndex,
                                OcrKit::IFRPage* part) override;
 
@@ -60,9 +61,9 @@ private:
 class CDocument {
 public:
     // Null when the engine did not start or the image could not be added.
-    static std::unique_ptr<CDocument> initWithImage(const QImage& image,
-                                                    std::shared_ptr<OCRProgressProtocol> listener = {},
-                                                    ABBYYProgress::PartialText partial = {});
+    static std::unique_ptr<CDocument>
+    initWithImage(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener = {},
+                  ABBYYProgress::PartialText partial = {});
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
     ~CDocument();

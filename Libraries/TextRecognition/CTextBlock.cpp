@@ -64,7 +64,8 @@ QVector<std::shared_ptr<CParagraph>> CTextBlock::paragraphs() const {
         throwIfFailure(frParagraphs->get_Count(&count), "frParagraphs could not get count.");
         for (int index = 0; index < count; ++index) {
             CSafePtr<IParagraph> element;
-            throwIfFailure(frParagraphs->get_Element(index, &element), "frPages could not get paragraph");
+            throwIfFailure(frParagraphs->get_Element(index, &element),
+                           "frPages could not get paragraph");
             if (auto paragraph = CParagraph::initWithIParagraph(element, inverted == VARIANT_TRUE))
                 result.append(paragraph);
         }

@@ -28,7 +28,8 @@ private:
 
 class CTextBlock {
 public:
-    static std::shared_ptr<CTextBlock> initWithITextBlock(const CSafePtr<OcrKit::ITextBlock>& textBlock);
+    static std::shared_ptr<CTextBlock>
+    initWithITextBlock(const CSafePtr<OcrKit::ITextBlock>& textBlock);
 
     QVector<std::shared_ptr<CParagraph>> paragraphs() const;
     // Its paragraphs, then one more line break.
@@ -42,8 +43,8 @@ private:
 // One paragraph, read from the engine all at once.
 class CParagraph {
 public:
-    static std::shared_ptr<CParagraph> initWithIParagraph(const CSafePtr<OcrKit::IParagraph>& paragraph,
-                                                          bool invertedColor);
+    static std::shared_ptr<CParagraph>
+    initWithIParagraph(const CSafePtr<OcrKit::IParagraph>& paragraph, bool invertedColor);
 
     bool colorInverted() const { return m_colorInverted; }
     int top() const { return m_top; }

@@ -38,7 +38,8 @@ std::optional<Result> recognise(const QImage& image, std::shared_ptr<OCRProgress
     OCREngine::recognitionQueue()->sync([&] {
         if (!OCREngine::initializeSDK())
             return;
-        std::unique_ptr<CDocument> document = CDocument::initWithImage(image, listener, std::move(partial));
+        std::unique_ptr<CDocument> document =
+            CDocument::initWithImage(image, listener, std::move(partial));
         if (!document)
             return;
         document->setReadsSideBySide(sideBySide);
@@ -52,7 +53,9 @@ std::optional<Result> recognise(const QImage& image, std::shared_ptr<OCRProgress
     return result;
 }
 
-QImage bestImage(const Platform::Image& image) { return image.bestRepresentation().image(); }
+QImage bestImage(const Platform::Image& image) {
+    return image.bestRepresentation().image();
+}
 
 } // namespace
 
@@ -78,8 +81,8 @@ bool OCREngine::releaseSDK() {
 
 std::optional<Platform::AttributedString>
 OCREngine::processImage(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener) {
-    return recognise<Platform::AttributedString>(image, std::move(listener),
-                                                 [](CPage& page) { return page.attributedString(); });
+    return recognise<Platform::AttributedString>(
+        image, std::move(listener), [](CPage& page) { return page.attributedString(); });
 }
 
 std::optional<Platform::AttributedString> OCREngine::processImageProgressively(
@@ -96,7 +99,8 @@ std::optional<Platform::AttributedString> OCREngine::processImageOnOneEngine(con
 }
 
 std::optional<Platform::AttributedString>
-OCREngine::processImage(const Platform::Image& image, std::shared_ptr<OCRProgressProtocol> listener) {
+OCREngine::processImage(const Platform::Image& image,
+                        std::shared_ptr<OCRProgressProtocol> listener) {
     return processImage(bestImage(image), std::move(listener));
 }
 

@@ -39,9 +39,9 @@ public:
     // recognising threads, the text of each run of pieces read from the start of the page;
     // the answer is those texts joined. Cancelling through the listener stops the pieces
     // not started and the running ones.
-    static std::optional<Platform::AttributedString>
-    processImageProgressively(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener,
-                              std::function<void(const Platform::AttributedString& text)> onPartial);
+    static std::optional<Platform::AttributedString> processImageProgressively(
+        const QImage& image, std::shared_ptr<OCRProgressProtocol> listener,
+        std::function<void(const Platform::AttributedString& text)> onPartial);
     // The text on one engine, leaving the rest of the pool free (background work).
     static std::optional<Platform::AttributedString> processImageOnOneEngine(const QImage& image);
     // The first page's paragraphs, under the same conditions.

@@ -44,10 +44,10 @@ AttributedString markerWithString(const QString& string) {
     QString family = QStringLiteral("Helvetica");
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return AttributedString(string,
-                            {{OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(family, 12.0))},
-                             {OCRAttributes::kForegroundColor,
-                              QVariant::fromValue(Platform::Color::rgb(0.0, 0.0, 1.0))}});
+    return AttributedString(string, {{OCRAttributes::kFont,
+                                      QVariant::fromValue(Platform::FontDescriptor(family, 12.0))},
+                                     {OCRAttributes::kForegroundColor,
+                                      QVariant::fromValue(Platform::Color::rgb(0.0, 0.0, 1.0))}});
 }
 
 bool hasNonWhiteSpaceText(const AttributedString& text) {

@@ -24,7 +24,9 @@ std::shared_ptr<RecognitionBackend> g_backend;
 
 thread_local std::optional<QString> t_lastError;
 
-void setError(const QString& description) { t_lastError = description; }
+void setError(const QString& description) {
+    t_lastError = description;
+}
 
 // The backend's own words when it gave any, else `otherwise`.
 void setErrorOr(const QString& description, const QString& otherwise) {
@@ -78,6 +80,7 @@ public:
     T* get() const { return m_ptr; }
     T* operator->() const { return m_ptr; }
     explicit operator bool() const { return m_ptr != nullptr; }
+
 private:
     T* m_ptr = nullptr;
 };
@@ -127,16 +130,16 @@ CallEntry enter(const Context& context, const char* call) {
     return {true, S_OK, verdict.nullResult};
 }
 
-#define KIT_CALL(name)                                                                          \
-    const CallEntry entry_ = enter(m_context, name);                                           \
-    if (!entry_.proceed)                                                                       \
+#define KIT_CALL(name)                                                                             \
+    const CallEntry entry_ = enter(m_context, name);                                               \
+    if (!entry_.proceed)                                                                           \
         return entry_.result;
 
-#define KIT_OUT(pointer)                                                                        \
-    if (!(pointer))                                                                            \
-        return E_POINTER;                                                                      \
-    *(pointer) = nullptr;                                                                      \
-    if (entry_.nullResult)                                                                     \
+#define KIT_OUT(pointer)                                                                           \
+    if (!(pointer))                                                                                \
+        return E_POINTER;                                                                          \
+    *(pointer) = nullptr;                                                                          \
+    if (entry_.nullResult)                                                                         \
         return S_OK;
 
 template <typename I> class KitObject : public I {
@@ -506,7 +509,8 @@ private:
 
 class LayoutBlocks final : public KitObject<ILayoutBlocks> {
 public:
-    LayoutBlocks(Context context, Page page) : KitObject(std::move(context)), m_page(std::move(page)) {}
+    LayoutBlocks(Context context, Page page)
+        : KitObject(std::move(context)), m_page(std::move(page)) {}
     HRESULT get_Count(int* count) override {
         KIT_CALL("ILayoutBlocks::get_Count")
         return give(count, static_cast<int>(m_page->page.blocks.size()));
@@ -542,7 +546,8 @@ private:
 
 class ImageDocument final : public KitObject<IImageDocument> {
 public:
-    ImageDocument(Context context, Page page) : KitObject(std::move(context)), m_page(std::move(page)) {}
+    ImageDocument(Context context, Page page)
+        : KitObject(std::move(context)), m_page(std::move(page)) {}
     HRESULT GetTextBackgroundColor(int left, int top, int right, int bottom, VARIANT_BOOL inverted,
                                    int* textColor, int* backgroundColor) override {
         KIT_CALL("IImageDocument::GetTextBackgroundColor")
@@ -550,7 +555,10 @@ public:
             return E_POINTER;
         if (right <= left || bottom <= top) {
             setError(QStringLiteral("The rectangle (%1, %2, %3, %4) holds no pixels.")
-                         .arg(left).arg(top).arg(right).arg(bottom));
+                         .arg(left)
+                         .arg(top)
+                         .arg(right)
+                         .arg(bottom));
             return E_INVALIDARG;
         }
         const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
@@ -562,7 +570,9 @@ public:
     }
 
 private:
-    static int packed(QRgb color) { return qRed(color) | (qGreen(color) << 8) | (qBlue(color) << 16); }
+    static int packed(QRgb color) {
+        return qRed(color) | (qGreen(color) << 8) | (qBlue(color) << 16);
+    }
     Page m_page;
 };
 
@@ -650,7 +660,8 @@ public:
         }
         if (settings.languages.isEmpty()) {
             QString error;
-            const QString english = m_context->backend->languageCode(QStringLiteral("English"), &error);
+            const QString english =
+                m_context->backend->languageCode(QStringLiteral("English"), &error);
             if (english.isEmpty()) {
                 setError(error);
                 return E_INVALIDARG;
@@ -813,7 +824,8 @@ FRDocument* eventSource(IUnknown* object) {
 
 BackendFactory setBackendFactory(BackendFactory factory) {
     std::lock_guard lock(g_stateMutex);
-    BackendFactory previous = g_factoryInstalled ? g_factory : BackendFactory(&makeTesseractBackend);
+    BackendFactory previous =
+        g_factoryInstalled ? g_factory : BackendFactory(&makeTesseractBackend);
     g_factory = std::move(factory);
     g_factoryInstalled = static_cast<bool>(g_factory);
     return previous;
@@ -898,8 +910,12 @@ HRESULT UnadviseFREngineObject(IUnknown* object, DWORD cookie) {
     return document->unadvise(cookie);
 }
 
-void FREngineFreeString(BSTR string) { delete[] string; }
+void FREngineFreeString(BSTR string) {
+    delete[] string;
+}
 
-int liveObjectCount() { return g_liveObjects.load(); }
+int liveObjectCount() {
+    return g_liveObjects.load();
+}
 
 } // namespace OcrKit

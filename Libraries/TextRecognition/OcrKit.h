@@ -30,8 +30,12 @@ inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
-inline constexpr bool FAILED(HRESULT result) { return result < 0; }
-inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+inline constexpr bool FAILED(HRESULT result) {
+    return result < 0;
+}
+inline constexpr bool SUCCEEDED(HRESULT result) {
+    return result >= 0;
+}
 
 struct GUID {
     std::uint32_t data1;

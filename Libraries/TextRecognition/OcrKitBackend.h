@@ -51,9 +51,9 @@ using ProgressCallback = std::function<bool(int percentage, int stage)>;
 
 // What a backend says of one kit call before the kit does it.
 struct CallVerdict {
-    HRESULT result = S_OK;    // a failure here is the call's result
-    bool nullResult = false;  // the call succeeds but hands out no object
-    QString description;      // the error text recorded with a failure
+    HRESULT result = S_OK;   // a failure here is the call's result
+    bool nullResult = false; // the call succeeds but hands out no object
+    QString description;     // the error text recorded with a failure
 };
 
 class RecognitionBackend {

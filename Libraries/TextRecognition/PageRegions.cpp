@@ -34,7 +34,8 @@ Ink inkOf(const QImage& source) {
                  static_cast<size_t>(image.bytesPerLine()));
     cv::Mat grey, classes;
     cv::cvtColor(bgrx, grey, cv::COLOR_BGRA2GRAY);
-    const double threshold = cv::threshold(grey, classes, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const double threshold =
+        cv::threshold(grey, classes, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     const int lighter = cv::countNonZero(classes);
     const bool lightBackground = lighter * 2 >= grey.rows * grey.cols;
     cv::Mat backgroundClass = classes;
@@ -42,7 +43,8 @@ Ink inkOf(const QImage& source) {
         cv::bitwise_not(classes, backgroundClass);
     const cv::Scalar backgroundGrey = cv::mean(grey, backgroundClass);
     const cv::Scalar backgroundColour = cv::mean(bgrx, backgroundClass);
-    ink.background = qRgb(static_cast<int>(backgroundColour[2] + 0.5), static_cast<int>(backgroundColour[1] + 0.5),
+    ink.background = qRgb(static_cast<int>(backgroundColour[2] + 0.5),
+                          static_cast<int>(backgroundColour[1] + 0.5),
                           static_cast<int>(backgroundColour[0] + 0.5));
     const double reach = std::max(1.0, std::abs(threshold - backgroundGrey[0]) / 2.0);
     ink.mask.assign(static_cast<size_t>(ink.width) * ink.height, 0);
@@ -219,7 +221,8 @@ void split(const Ink& ink, const QRect& region, int minimumGutter, QVector<QRect
         return;
     Gutter gutter;
     if (gutterOf(ink, r, minimumGutter, &gutter)) {
-        split(ink, QRect(QPoint(r.left(), r.top()), QPoint(gutter.left - 1, r.bottom())), minimumGutter, leaves);
+        split(ink, QRect(QPoint(r.left(), r.top()), QPoint(gutter.left - 1, r.bottom())),
+              minimumGutter, leaves);
         split(ink, QRect(QPoint(gutter.right, r.top()), r.bottomRight()), minimumGutter, leaves);
         return;
     }

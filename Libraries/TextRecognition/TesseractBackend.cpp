@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,7 +47,8 @@ constexpr Language kLanguages[] = {
 
 QString dataFolder() {
     const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
-    return prefix.isEmpty() ? QString::fromLatin1(kDefaultDataFolder) : QString::fromLocal8Bit(prefix);
+    return prefix.isEmpty() ? QString::fromLatin1(kDefaultDataFolder)
+                            : QString::fromLocal8Bit(prefix);
 }
 
 struct PixDeleter {
@@ -176,9 +177,11 @@ public:
     QString languageCode(const QString& name, QString* error) override {
         for (const Language& language : kLanguages) {
             const QString code = QString::fromLatin1(language.code);
-            if (name.compare(QLatin1String(language.name), Qt::CaseInsensitive) != 0 && name != code)
+            if (name.compare(QLatin1String(language.name), Qt::CaseInsensitive) != 0 &&
+                name != code)
                 continue;
-            if (!QFileInfo::exists(QDir(m_folder).filePath(code + QStringLiteral(".traineddata")))) {
+            if (!QFileInfo::exists(
+                    QDir(m_folder).filePath(code + QStringLiteral(".traineddata")))) {
                 *error = QStringLiteral("Tesseract has no recognition data for %1: install the "
                                         "package tesseract-ocr-%2 (%3 has no %2.traineddata).")
                              .arg(QLatin1String(language.name), code, m_folder);
@@ -193,7 +196,8 @@ public:
     ~TesseractBackend() override { stopReaper(); }
 
     HRESULT recognise(const QImage& source, const RecognitionSettings& settings,
-                      const ProgressCallback& progress, RecognisedPage* page, QString* error) override {
+                      const ProgressCallback& progress, RecognisedPage* page,
+                      QString* error) override {
         const QImage image = source.format() == QImage::Format_RGB32
                                  ? source
                                  : source.convertToFormat(QImage::Format_RGB32);
@@ -230,10 +234,12 @@ public:
                 settings.onLeadingPieces(run);
         };
         const auto work = [&](tesseract::TessBaseAPI* api) {
-            for (int piece = nextPiece++; piece < count && !pageProgress.cancelled; piece = nextPiece++) {
+            for (int piece = nextPiece++; piece < count && !pageProgress.cancelled;
+                 piece = nextPiece++) {
                 const auto at = static_cast<size_t>(piece);
-                results[at] = recognisePiece(*api, image, pieces[piece], layout.background, settings,
-                                             pageProgress, piece, &piecePages[at], &errors[at]);
+                results[at] =
+                    recognisePiece(*api, image, pieces[piece], layout.background, settings,
+                                   pageProgress, piece, &piecePages[at], &errors[at]);
                 if (FAILED(results[at]))
                     break;
                 deliver(piece);
@@ -267,7 +273,8 @@ public:
     // How many engines read side by side: one core stays for the rest of the program, and
     // past six the engines' memory (about 90 MB each) outweighs what they gain.
     static int poolSize() {
-        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMaxEngines);
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1,
+                          kMaxEngines);
     }
 
 private:
@@ -293,10 +300,10 @@ private:
         TesseractBackend& backend;
     };
 
-    static HRESULT recognisePiece(tesseract::TessBaseAPI& api, const QImage& image, const QRect& region,
-                                  QRgb background, const RecognitionSettings& settings,
-                                  PageProgress& pageProgress, int piece, RecognisedPage* page,
-                                  QString* error) {
+    static HRESULT recognisePiece(tesseract::TessBaseAPI& api, const QImage& image,
+                                  const QRect& region, QRgb background,
+                                  const RecognitionSettings& settings, PageProgress& pageProgress,
+                                  int piece, RecognisedPage* page, QString* error) {
         // Each piece in its own image: read as a rectangle of the whole page, the line
         // nearest the rectangle's edge was lost.
         PixPtr pix = pixFromRows(PageRegions::clip(image, region, background), 0,
@@ -308,7 +315,8 @@ private:
         api.SetPageSegMode(tesseract::PSM_AUTO);
         api.SetVariable("textord_tabfind_find_tables", settings.detectTables ? "1" : "0");
         api.SetImage(pix.get());
-        api.SetSourceResolution(settings.overwriteResolution ? kScreenResolution : kUnknownResolution);
+        api.SetSourceResolution(settings.overwriteResolution ? kScreenResolution
+                                                             : kUnknownResolution);
         Monitor monitor;
         monitor.page = &pageProgress;
         monitor.band = piece;
@@ -323,7 +331,8 @@ private:
             *error = QStringLiteral("Tesseract could not recognise the image.");
             result = E_FAIL;
         } else {
-            collect(api, region.left() - PageRegions::kBorder, region.top() - PageRegions::kBorder, page);
+            collect(api, region.left() - PageRegions::kBorder, region.top() - PageRegions::kBorder,
+                    page);
             // Tesseract's own figures stop short of the end of a piece.
             pageProgress.report(piece, 100, PPS_Recognition);
         }
@@ -461,7 +470,8 @@ private:
                 // holds a point in a pixel.
                 float rowHeight = 0, descenders = 0, ascenders = 0;
                 it->RowAttributes(&rowHeight, &descenders, &ascenders);
-                paragraph.fontTwips = static_cast<int>(std::lround((rowHeight - descenders) * 20.0));
+                paragraph.fontTwips =
+                    static_cast<int>(std::lround((rowHeight - descenders) * 20.0));
             }
             page->blocks.last().paragraphs.append(paragraph);
         } while (it->Next(tesseract::RIL_PARA));

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool hasFontSupport() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+bool hasFontSupport() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
 
 // The widest line of the text in the font, in points: measured on a 72-dpi device, where a
 // point is a pixel as in the recognised image.
@@ -51,7 +53,9 @@ QVariantMap TextRegion::attributes() const {
     return attributes;
 }
 
-Platform::AttributedString TextRegion::attributedString() { return attributedStringWithScale(1.0); }
+Platform::AttributedString TextRegion::attributedString() {
+    return attributedStringWithScale(1.0);
+}
 
 Platform::AttributedString TextRegion::attributedStringWithScale(double scale) {
     const double regionWidth = m_pixelBounds.width();
@@ -71,8 +75,8 @@ Platform::AttributedString TextRegion::attributedStringWithScale(double scale) {
 }
 
 QString TextRegion::description() const {
-    const QString base = QStringLiteral("<TextRegion: 0x%1>")
-                             .arg(reinterpret_cast<quintptr>(this), 0, 16);
+    const QString base =
+        QStringLiteral("<TextRegion: 0x%1>").arg(reinterpret_cast<quintptr>(this), 0, 16);
     const QString rect = QStringLiteral("{{%1, %2}, {%3, %4}}")
                              .arg(m_pixelBounds.x())
                              .arg(m_pixelBounds.y())

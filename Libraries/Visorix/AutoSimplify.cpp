@@ -8,7 +8,9 @@
 #include <exception>
 
 namespace {
-QString Number(double value) { return QString::number(value, 'g', 17); }
+QString Number(double value) {
+    return QString::number(value, 'g', 17);
+}
 } // namespace
 
 QString KRVVSimplification::description() const {
@@ -26,8 +28,7 @@ AutoSimplifyImplementation::AutoSimplifyImplementation(const Platform::Image& im
     : m_progress(std::make_shared<KRVVBlockProgress>(std::move(onStart), std::move(onProgress),
                                                      std::move(onFinish))),
       m_detector(std::make_shared<KRVV::Recognition::SuiMorphologyBasedTextBlockDetector>()),
-      m_image(image), m_scale(scale),
-      m_detail(quint64(calculateReversedDetail(double(detail)))) {}
+      m_image(image), m_scale(scale), m_detail(quint64(calculateReversedDetail(double(detail)))) {}
 
 void AutoSimplifyImplementation::process() {
     std::lock_guard lock(m_mutex);
@@ -61,16 +62,16 @@ QList<KRVVSimplification> AutoSimplifyImplementation::simplifications() const {
     return results;
 }
 
-std::shared_ptr<KRVVSimplificationProvider> KRVVision::simplificationProviderForImage(
-    const Platform::Image& image, double scale, quint64 detail, StartCallback onStart,
-    ProgressCallback onProgress, FinishCallback onFinish) {
+std::shared_ptr<KRVVSimplificationProvider>
+KRVVision::simplificationProviderForImage(const Platform::Image& image, double scale,
+                                          quint64 detail, StartCallback onStart,
+                                          ProgressCallback onProgress, FinishCallback onFinish) {
     if (image.representations().isEmpty())
         return nullptr;
     std::shared_ptr<AutoSimplifyImplementation> job;
     try {
-        job = std::make_shared<AutoSimplifyImplementation>(image, scale, detail, std::move(onStart),
-                                                           std::move(onProgress),
-                                                           std::move(onFinish));
+        job = std::make_shared<AutoSimplifyImplementation>(
+            image, scale, detail, std::move(onStart), std::move(onProgress), std::move(onFinish));
     } catch (const std::exception& error) {
         qWarning("Exception in KRVV::simplificationProviderForImage:...: %s", error.what());
         return nullptr;

@@ -20,12 +20,14 @@ void KRVVBlockProgress::OnStart() {
 
 void KRVVBlockProgress::OnProgress(unsigned step, unsigned steps, float percent) {
     if (_blocks->progressBlock)
-        Platform::DispatchQueue::main()->async(
-            [blocks = _blocks, step, steps, percent] { blocks->progressBlock(step, steps, percent); });
+        Platform::DispatchQueue::main()->async([blocks = _blocks, step, steps, percent] {
+            blocks->progressBlock(step, steps, percent);
+        });
 }
 
 void KRVVBlockProgress::OnFinish(KRVV::Common::FinishState state) {
     _finished = true;
     if (_blocks->finishBlock)
-        Platform::DispatchQueue::main()->async([blocks = _blocks, state] { blocks->finishBlock(state); });
+        Platform::DispatchQueue::main()->async(
+            [blocks = _blocks, state] { blocks->finishBlock(state); });
 }

@@ -55,7 +55,9 @@ cv::Mat cvMat8UC4WithScale(const Platform::Image& image, double scale) {
     return matrix;
 }
 
-cv::Mat cvMat8UC4(const Platform::Image& image) { return cvMat8UC4WithScale(image, 1.0); }
+cv::Mat cvMat8UC4(const Platform::Image& image) {
+    return cvMat8UC4WithScale(image, 1.0);
+}
 
 QImage newImageFromCVMat(const cv::Mat& matrix) {
     if (matrix.empty() || matrix.depth() != CV_8U)
@@ -154,7 +156,8 @@ cv::Mat KRVVision::labPicture(const Platform::Image& image, double scale) {
             (source.cacheKey() == kept.cacheKey() ||
              (source.size() == kept.size() && source.format() == kept.format() &&
               source.bytesPerLine() == kept.bytesPerLine() &&
-              std::memcmp(source.constBits(), kept.constBits(), size_t(source.sizeInBytes())) == 0)))
+              std::memcmp(source.constBits(), kept.constBits(), size_t(source.sizeInBytes())) ==
+                  0)))
             return m_labPicture.lab;
     }
     const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
@@ -198,7 +201,8 @@ QImage KRVVision::selectionMaskForLocalColorAroundLassoSelectionMask(
     StartCallback onStart, ProgressCallback onProgress, FinishCallback onFinish) {
     const CancellationToken token = freshToken();
     auto finished = std::make_shared<bool>(false);
-    const auto progress = progressFor(std::move(onStart), std::move(onProgress), onFinish, finished);
+    const auto progress =
+        progressFor(std::move(onStart), std::move(onProgress), onFinish, finished);
     try {
         const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4(image));
         cv::Mat mask = VisionImageBridge::cvMat8UC4(lassoMask);
@@ -222,12 +226,12 @@ cv::Mat KRVVision::grayScaleInMask(const Platform::Image& mask, double scale) {
 
 cv::Mat KRVVision::inPaintWithMat(const cv::Mat& image, const cv::Mat& mask) {
     KRVV::Inpainting::Lingo6Inpainter inpainter;
-    return inpainter.Inpaint(image, mask, std::make_shared<NoProgress>(), CancellationToken::None());
+    return inpainter.Inpaint(image, mask, std::make_shared<NoProgress>(),
+                             CancellationToken::None());
 }
 
 Platform::Image KRVVision::filledImageWithExpandedLingo(const Platform::Image& image,
-                                                        const Platform::Image& mask,
-                                                        double scale) {
+                                                        const Platform::Image& mask, double scale) {
     try {
         const cv::Mat colour = VisionImageBridge::cvMat8UC4WithScale(image, scale);
         cv::Mat gray = grayScaleInMask(mask, scale);
@@ -247,7 +251,8 @@ Platform::Image KRVVision::filledImageWithLingo(const Platform::Image& image,
                                                 const Platform::Image& mask, double scale) {
     try {
         const cv::Mat colour = VisionImageBridge::cvMat8UC4WithScale(image, scale);
-        return VisionImageBridge::imageWithCVMat(inPaintWithMat(colour, grayScaleInMask(mask, scale)));
+        return VisionImageBridge::imageWithCVMat(
+            inPaintWithMat(colour, grayScaleInMask(mask, scale)));
     } catch (const std::exception& error) {
         ReportFailure("Content-aware fill", error, {}, true);
         return Platform::Image();
@@ -259,19 +264,22 @@ Platform::Image KRVVision::exemplarFill(const Platform::Image& image, const Plat
                                         ProgressCallback onProgress, FinishCallback onFinish) {
     const CancellationToken token = freshToken();
     auto finished = std::make_shared<bool>(false);
-    const auto progress = progressFor(std::move(onStart), std::move(onProgress), onFinish, finished);
+    const auto progress =
+        progressFor(std::move(onStart), std::move(onProgress), onFinish, finished);
     try {
         KRVV::Inpainting::ExemplarInpainter inpainter(parameters());
         const cv::Mat rgba = VisionImageBridge::cvMat8UC4(image);
         std::vector<cv::Mat> channels;
         if (!rgba.empty())
             cv::split(rgba, channels);
-        const cv::Mat lab = ImageUtilities::ChangeColorSpace(rgba, ColorSpace::RGBA, ColorSpace::Lab);
+        const cv::Mat lab =
+            ImageUtilities::ChangeColorSpace(rgba, ColorSpace::RGBA, ColorSpace::Lab);
         const cv::Mat result = inpainter.Inpaint(lab, grayScaleInMask(mask, 1.0), progress, token);
         if (result.empty())
             return Platform::Image();
         std::vector<cv::Mat> filled;
-        cv::split(ImageUtilities::ChangeColorSpace(result, ColorSpace::Lab, ColorSpace::RGBA), filled);
+        cv::split(ImageUtilities::ChangeColorSpace(result, ColorSpace::Lab, ColorSpace::RGBA),
+                  filled);
         // The picture's own alpha, also inside the hole.
         filled[3] = channels[3];
         cv::Mat merged;
@@ -283,12 +291,11 @@ Platform::Image KRVVision::exemplarFill(const Platform::Image& image, const Plat
     }
 }
 
-Platform::Image KRVVision::inFilledImageWithComplexForImage(const Platform::Image& image,
-                                                            const Platform::Image& mask,
-                                                            double detailAmount, double qualityAmount,
-                                                            StartCallback onStart,
-                                                            ProgressCallback onProgress,
-                                                            FinishCallback onFinish) {
+Platform::Image
+KRVVision::inFilledImageWithComplexForImage(const Platform::Image& image,
+                                            const Platform::Image& mask, double detailAmount,
+                                            double qualityAmount, StartCallback onStart,
+                                            ProgressCallback onProgress, FinishCallback onFinish) {
     return exemplarFill(
         image, mask,
         [&] {
@@ -321,8 +328,8 @@ Platform::Image KRVVision::inFilledImageWithComplexForImage(
                 return int(value);
             };
             const int patch = size(patchSize, "'patchSize' must be an odd number 3 or greater.");
-            const int maxWindow =
-                size(maxWindowSize, "'maxWindowSize' must be an odd number greater than 'patchSize'.");
+            const int maxWindow = size(
+                maxWindowSize, "'maxWindowSize' must be an odd number greater than 'patchSize'.");
             const int minWindow =
                 size(minWindowSize, "'minWindowSize' must be an odd number 1 or greater.");
             if (!(numNeighbors >= 1.0))
@@ -354,14 +361,14 @@ EUIObjectRef KRVVision::objectForComponent(const ImageComponent<uchar>& componen
     const double rows = component.SourceImageSize().height;
     auto object = std::make_shared<EUIObject>(
         quint64(component.Id()),
-        QRectF(box.x / scale, rows / scale - box.y / scale - box.height / scale,
-               box.width / scale, box.height / scale));
+        QRectF(box.x / scale, rows / scale - box.y / scale - box.height / scale, box.width / scale,
+               box.height / scale));
     return object;
 }
 
-SmartMove::SmartMoveParams KRVVision::setUpSmartMoveParameters(
-    const QList<EUIObjectRef>& textRegions, StartCallback onStart, ProgressCallback onProgress,
-    FinishCallback onFinish) {
+SmartMove::SmartMoveParams
+KRVVision::setUpSmartMoveParameters(const QList<EUIObjectRef>& textRegions, StartCallback onStart,
+                                    ProgressCallback onProgress, FinishCallback onFinish) {
     const CancellationToken token = freshToken();
     SmartMove::SmartMoveParams params;
     params.progress = progressFor(std::move(onStart), std::move(onProgress), std::move(onFinish),
@@ -420,10 +427,11 @@ QList<EUIObjectRef> KRVVision::generateEUIObjectsFromImage(
         m_ocrEUIObjects.append(region);
         objects.append(region);
     }
-    std::stable_sort(objects.begin(), objects.end(), [](const EUIObjectRef& l, const EUIObjectRef& r) {
-        const QRectF a = l->rect(), b = r->rect();
-        return a.width() * a.height() < b.width() * b.height();
-    });
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const EUIObjectRef& l, const EUIObjectRef& r) {
+                         const QRectF a = l->rect(), b = r->rect();
+                         return a.width() * a.height() < b.width() * b.height();
+                     });
     return objects;
 }
 
@@ -464,7 +472,8 @@ double KRVVision::smartMoveAutoToleranceForImage(const Platform::Image& image, d
     }
 }
 
-QList<QColor> KRVVision::internalFindDominantColorsOfImage(int count, const Platform::Image& image) {
+QList<QColor> KRVVision::internalFindDominantColorsOfImage(int count,
+                                                           const Platform::Image& image) {
     QList<QColor> colours;
     const QSizeF points = image.size();
     if (image.bestRepresentation().isNull() || !(points.width() > 0) || !(points.height() > 0))
@@ -486,12 +495,12 @@ QList<QColor> KRVVision::internalFindDominantColorsOfImage(int count, const Plat
 
 void KRVVision::findDominantColorsOfImage(int count, const Platform::Image& image,
                                           std::function<void(QList<QColor>)> onCompletion) {
-    Platform::DispatchQueue::global()->async([count, image, onCompletion = std::move(onCompletion)] {
-        QList<QColor> colours = internalFindDominantColorsOfImage(count, image);
-        Platform::DispatchQueue::main()->async(
-            [onCompletion, colours = std::move(colours)] {
+    Platform::DispatchQueue::global()->async(
+        [count, image, onCompletion = std::move(onCompletion)] {
+            QList<QColor> colours = internalFindDominantColorsOfImage(count, image);
+            Platform::DispatchQueue::main()->async([onCompletion, colours = std::move(colours)] {
                 if (onCompletion)
                     onCompletion(colours);
             });
-    });
+        });
 }

@@ -70,8 +70,8 @@ public:
     // The fill of the mask grown by 2 pixels; the grown mask becomes expandedFillImageRef.
     Platform::Image filledImageWithExpandedLingo(const Platform::Image& image,
                                                  const Platform::Image& mask, double scale);
-    Platform::Image filledImageWithLingo(const Platform::Image& image,
-                                         const Platform::Image& mask, double scale);
+    Platform::Image filledImageWithLingo(const Platform::Image& image, const Platform::Image& mask,
+                                         double scale);
     QImage expandedFillImageRef() const;
     // The hole filled patch by patch from the rest of the picture, its alpha kept; null on
     // failure or cancellation (cancelKRVVOperation). Detail and quality are percentages
@@ -102,9 +102,9 @@ public:
                                                     double tolerance, StartCallback onStart = {},
                                                     ProgressCallback onProgress = {},
                                                     FinishCallback onFinish = {});
-    KRVV::Common::SmartMove::SmartMoveParams setUpSmartMoveParameters(
-        const QList<EUIObjectRef>& textRegions, StartCallback onStart,
-        ProgressCallback onProgress, FinishCallback onFinish);
+    KRVV::Common::SmartMove::SmartMoveParams
+    setUpSmartMoveParameters(const QList<EUIObjectRef>& textRegions, StartCallback onStart,
+                             ProgressCallback onProgress, FinishCallback onFinish);
     // The stored text region with that identifier, else a new object holding the filled mask
     // of the stored component with it, else none.
     virtual EUIObjectRef imageRefObjectAtID(quint64 identifier) const;
@@ -120,9 +120,10 @@ public:
     static QList<QColor> internalFindDominantColorsOfImage(int count, const Platform::Image& image);
     // Starts Auto-Simplify on the global queue and returns the running job; none without an
     // image. The detail (0 to 10) is reversed into the detector's level.
-    static std::shared_ptr<KRVVSimplificationProvider> simplificationProviderForImage(
-        const Platform::Image& image, double scale, quint64 detail, StartCallback onStart,
-        ProgressCallback onProgress, FinishCallback onFinish);
+    static std::shared_ptr<KRVVSimplificationProvider>
+    simplificationProviderForImage(const Platform::Image& image, double scale, quint64 detail,
+                                   StartCallback onStart, ProgressCallback onProgress,
+                                   FinishCallback onFinish);
 
     static QRectF scaleRect(const QRectF& rect, double scale, double height);
     static cv::Rect qtRectToCVRect(const QRectF& rect);
@@ -131,7 +132,8 @@ public:
                                            double scale);
 
 private:
-    using ParametersMaker = std::function<std::shared_ptr<KRVV::Inpainting::ExemplarInpainterParameters>()>;
+    using ParametersMaker =
+        std::function<std::shared_ptr<KRVV::Inpainting::ExemplarInpainterParameters>()>;
     Platform::Image exemplarFill(const Platform::Image& image, const Platform::Image& mask,
                                  const ParametersMaker& parameters, StartCallback onStart,
                                  ProgressCallback onProgress, FinishCallback onFinish);

@@ -47,9 +47,8 @@ AccessibilityProbe::Outcome AccessibilityProbe::run(Search search,
     Outcome outcome;
     outcome.generation = generation;
     std::unique_lock lock(state->mutex);
-    outcome.finished = state->answered.wait_until(lock, start + maxWait, [&] {
-        return state->answeredGeneration == generation;
-    });
+    outcome.finished = state->answered.wait_until(
+        lock, start + maxWait, [&] { return state->answeredGeneration == generation; });
     if (outcome.finished)
         outcome.element = std::exchange(state->answer, Element{});
     else

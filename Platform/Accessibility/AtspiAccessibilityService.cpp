@@ -47,33 +47,56 @@ bool accessibilityBusRuns() {
 
 Role roleFrom(AtspiRole role) {
     switch (role) {
-    case ATSPI_ROLE_APPLICATION: return Role::Application;
-    case ATSPI_ROLE_FRAME: return Role::Frame;
-    case ATSPI_ROLE_WINDOW: return Role::Window;
-    case ATSPI_ROLE_DIALOG: return Role::Dialog;
-    case ATSPI_ROLE_SCROLL_PANE: return Role::ScrollPane;
-    case ATSPI_ROLE_VIEWPORT: return Role::Viewport;
-    case ATSPI_ROLE_SCROLL_BAR: return Role::ScrollBar;
-    case ATSPI_ROLE_DOCUMENT_WEB: return Role::DocumentWeb;
-    case ATSPI_ROLE_RULER: return Role::Ruler;
+    case ATSPI_ROLE_APPLICATION:
+        return Role::Application;
+    case ATSPI_ROLE_FRAME:
+        return Role::Frame;
+    case ATSPI_ROLE_WINDOW:
+        return Role::Window;
+    case ATSPI_ROLE_DIALOG:
+        return Role::Dialog;
+    case ATSPI_ROLE_SCROLL_PANE:
+        return Role::ScrollPane;
+    case ATSPI_ROLE_VIEWPORT:
+        return Role::Viewport;
+    case ATSPI_ROLE_SCROLL_BAR:
+        return Role::ScrollBar;
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        return Role::DocumentWeb;
+    case ATSPI_ROLE_RULER:
+        return Role::Ruler;
     case ATSPI_ROLE_COLUMN_HEADER:
-    case ATSPI_ROLE_TABLE_COLUMN_HEADER: return Role::ColumnHeader;
-    case ATSPI_ROLE_TABLE: return Role::Table;
+    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+        return Role::ColumnHeader;
+    case ATSPI_ROLE_TABLE:
+        return Role::Table;
     case ATSPI_ROLE_TREE:
-    case ATSPI_ROLE_TREE_TABLE: return Role::Tree;
-    case ATSPI_ROLE_MENU: return Role::Menu;
-    case ATSPI_ROLE_MENU_BAR: return Role::MenuBar;
+    case ATSPI_ROLE_TREE_TABLE:
+        return Role::Tree;
+    case ATSPI_ROLE_MENU:
+        return Role::Menu;
+    case ATSPI_ROLE_MENU_BAR:
+        return Role::MenuBar;
     case ATSPI_ROLE_MENU_ITEM:
     case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM: return Role::MenuItem;
-    case ATSPI_ROLE_POPUP_MENU: return Role::PopupMenu;
-    case ATSPI_ROLE_PUSH_BUTTON: return Role::PushButton;
-    case ATSPI_ROLE_TOGGLE_BUTTON: return Role::ToggleButton;
-    case ATSPI_ROLE_LABEL: return Role::Label;
-    case ATSPI_ROLE_FILLER: return Role::Filler;
-    case ATSPI_ROLE_PANEL: return Role::Panel;
-    case ATSPI_ROLE_INVALID: return Role::Unknown;
-    default: return Role::Other;
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        return Role::MenuItem;
+    case ATSPI_ROLE_POPUP_MENU:
+        return Role::PopupMenu;
+    case ATSPI_ROLE_PUSH_BUTTON:
+        return Role::PushButton;
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+        return Role::ToggleButton;
+    case ATSPI_ROLE_LABEL:
+        return Role::Label;
+    case ATSPI_ROLE_FILLER:
+        return Role::Filler;
+    case ATSPI_ROLE_PANEL:
+        return Role::Panel;
+    case ATSPI_ROLE_INVALID:
+        return Role::Unknown;
+    default:
+        return Role::Other;
     }
 }
 
@@ -163,8 +186,7 @@ struct AtspiAccessibilityService::Worker {
         wake.notify_one();
     }
 
-    template <typename Result, typename Call>
-    Result run(Call&& call, Result fallback = Result{}) {
+    template <typename Result, typename Call> Result run(Call&& call, Result fallback = Result{}) {
         if (!available)
             return fallback;
         if (onWorker())
@@ -255,7 +277,7 @@ struct AtspiAccessibilityService::Worker {
             return false;
         GError* error = nullptr;
         const gboolean inside = atspi_component_contains(component, point.x(), point.y(),
-                                                          ATSPI_COORD_TYPE_SCREEN, &error);
+                                                         ATSPI_COORD_TYPE_SCREEN, &error);
         clear(error);
         g_object_unref(component);
         return inside;
@@ -340,7 +362,8 @@ bool AtspiAccessibilityService::isAvailable() const {
 }
 
 Element AtspiAccessibilityService::elementAtPoint(qint64 pid, QPoint point) {
-    return m_worker->run<Element>([this, pid, point] { return m_worker->elementAtPoint(pid, point); });
+    return m_worker->run<Element>(
+        [this, pid, point] { return m_worker->elementAtPoint(pid, point); });
 }
 
 Element AtspiAccessibilityService::parent(const Element& element) {
@@ -411,9 +434,9 @@ std::uint32_t AtspiAccessibilityService::states(const Element& element) {
             return 0;
         std::uint32_t result = 0;
         const std::pair<AtspiStateType, State> table[] = {
-            {ATSPI_STATE_VERTICAL, Vertical},   {ATSPI_STATE_HORIZONTAL, Horizontal},
-            {ATSPI_STATE_ENABLED, Enabled},     {ATSPI_STATE_SENSITIVE, Sensitive},
-            {ATSPI_STATE_SHOWING, Showing},     {ATSPI_STATE_VISIBLE, Visible},
+            {ATSPI_STATE_VERTICAL, Vertical}, {ATSPI_STATE_HORIZONTAL, Horizontal},
+            {ATSPI_STATE_ENABLED, Enabled},   {ATSPI_STATE_SENSITIVE, Sensitive},
+            {ATSPI_STATE_SHOWING, Showing},   {ATSPI_STATE_VISIBLE, Visible},
         };
         for (const auto& [atspi, state] : table)
             if (atspi_state_set_contains(set, atspi))
@@ -442,28 +465,27 @@ QRect AtspiAccessibilityService::extents(const Element& element) {
 }
 
 std::optional<ValueRange> AtspiAccessibilityService::value(const Element& element) {
-    return m_worker->run<std::optional<ValueRange>>(
-        [this, element]() -> std::optional<ValueRange> {
-            AtspiAccessible* object = m_worker->find(element);
-            AtspiValue* value = object ? atspi_accessible_get_value_iface(object) : nullptr;
-            if (!value)
-                return std::nullopt;
-            GError* error = nullptr;
-            ValueRange range;
-            range.minimum = atspi_value_get_minimum_value(value, &error);
-            bool ok = !error;
-            clear(error);
-            range.maximum = atspi_value_get_maximum_value(value, &error);
-            ok = ok && !error;
-            clear(error);
-            range.current = atspi_value_get_current_value(value, &error);
-            ok = ok && !error;
-            clear(error);
-            g_object_unref(value);
-            if (!ok)
-                return std::nullopt;
-            return range;
-        });
+    return m_worker->run<std::optional<ValueRange>>([this, element]() -> std::optional<ValueRange> {
+        AtspiAccessible* object = m_worker->find(element);
+        AtspiValue* value = object ? atspi_accessible_get_value_iface(object) : nullptr;
+        if (!value)
+            return std::nullopt;
+        GError* error = nullptr;
+        ValueRange range;
+        range.minimum = atspi_value_get_minimum_value(value, &error);
+        bool ok = !error;
+        clear(error);
+        range.maximum = atspi_value_get_maximum_value(value, &error);
+        ok = ok && !error;
+        clear(error);
+        range.current = atspi_value_get_current_value(value, &error);
+        ok = ok && !error;
+        clear(error);
+        g_object_unref(value);
+        if (!ok)
+            return std::nullopt;
+        return range;
+    });
 }
 
 bool AtspiAccessibilityService::setCurrentValue(const Element& element, double wanted) {
@@ -489,7 +511,8 @@ QString AtspiAccessibilityService::documentUrl(const Element& element) {
             return QString();
         GError* error = nullptr;
         gchar key[] = "DocURL";
-        QString result = takeString(atspi_document_get_document_attribute_value(document, key, &error));
+        QString result =
+            takeString(atspi_document_get_document_attribute_value(document, key, &error));
         clear(error);
         g_object_unref(document);
         return result;
@@ -520,18 +543,20 @@ QString AtspiAccessibilityService::applicationName(const Element& element) {
 }
 
 qint64 AtspiAccessibilityService::processId(const Element& element) {
-    return m_worker->run<qint64>([this, element]() -> qint64 {
-        AtspiAccessible* object = m_worker->find(element);
-        if (!object)
-            return -1;
-        GError* error = nullptr;
-        const guint pid = atspi_accessible_get_process_id(object, &error);
-        if (error) {
-            clear(error);
-            return -1;
-        }
-        return static_cast<qint64>(pid);
-    }, qint64(-1));
+    return m_worker->run<qint64>(
+        [this, element]() -> qint64 {
+            AtspiAccessible* object = m_worker->find(element);
+            if (!object)
+                return -1;
+            GError* error = nullptr;
+            const guint pid = atspi_accessible_get_process_id(object, &error);
+            if (error) {
+                clear(error);
+                return -1;
+            }
+            return static_cast<qint64>(pid);
+        },
+        qint64(-1));
 }
 
 void AtspiAccessibilityService::post(std::function<void()> task) {
@@ -550,30 +575,32 @@ void AtspiAccessibilityService::post(std::function<void()> task) {
 }
 
 std::chrono::microseconds AtspiAccessibilityService::ping(const Element& element) {
-    return m_worker->run<std::chrono::microseconds>([element]() {
-        const std::chrono::microseconds failed{-1};
-        DBusConnection* bus = atspi_get_a11y_bus();
-        if (!bus || element.isNull())
-            return failed;
-        const QByteArray destination = element.busName.toUtf8();
-        DBusMessage* call = dbus_message_new_method_call(destination.constData(), "/",
-                                                         "org.freedesktop.DBus.Peer", "Ping");
-        if (!call)
-            return failed;
-        const auto start = std::chrono::steady_clock::now();
-        DBusError error;
-        dbus_error_init(&error);
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(
-            bus, call, static_cast<int>(kCallTimeout.count()), &error);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - start);
-        dbus_message_unref(call);
-        const bool answered = reply != nullptr;
-        if (reply)
-            dbus_message_unref(reply);
-        dbus_error_free(&error);
-        return answered ? elapsed : failed;
-    }, std::chrono::microseconds(-1));
+    return m_worker->run<std::chrono::microseconds>(
+        [element]() {
+            const std::chrono::microseconds failed{-1};
+            DBusConnection* bus = atspi_get_a11y_bus();
+            if (!bus || element.isNull())
+                return failed;
+            const QByteArray destination = element.busName.toUtf8();
+            DBusMessage* call = dbus_message_new_method_call(destination.constData(), "/",
+                                                             "org.freedesktop.DBus.Peer", "Ping");
+            if (!call)
+                return failed;
+            const auto start = std::chrono::steady_clock::now();
+            DBusError error;
+            dbus_error_init(&error);
+            DBusMessage* reply = dbus_connection_send_with_reply_and_block(
+                bus, call, static_cast<int>(kCallTimeout.count()), &error);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+            dbus_message_unref(call);
+            const bool answered = reply != nullptr;
+            if (reply)
+                dbus_message_unref(reply);
+            dbus_error_free(&error);
+            return answered ? elapsed : failed;
+        },
+        std::chrono::microseconds(-1));
 }
 
 } // namespace Platform::Accessibility

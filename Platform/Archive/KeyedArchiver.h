@@ -43,7 +43,8 @@ public:
 
     // The whole archive of `root` under the key "root".
     static QByteArray archivedData(const QVariant& root, Error* error = nullptr);
-    static QByteArray archivedData(const QVariant& root, BitmapEncoding bitmaps, Error* error = nullptr);
+    static QByteArray archivedData(const QVariant& root, BitmapEncoding bitmaps,
+                                   Error* error = nullptr);
     // The same archive written into `device` as it is made: bytes a coder streams (a
     // bitmap's uncompressed rows) go from their picture to the device without a copy in
     // memory. False with `error` set on failure; what was written by then stays in `device`.
@@ -61,10 +62,9 @@ public:
     void encodeDouble(double value, const QString& key);
     void encodeData(const QByteArray& value, const QString& key); // inline bytes
     // Inline bytes written by `write` (exactly `size` of them) only when the archive is.
-    void encodeStreamedData(qint64 size, std::function<bool(QIODevice&)> write,
-                            const QString& key);
-    void encodeString(const QString& value, const QString& key);  // a string object
-    void encodePoint(const QPointF& value, const QString& key);   // brace strings
+    void encodeStreamedData(qint64 size, std::function<bool(QIODevice&)> write, const QString& key);
+    void encodeString(const QString& value, const QString& key); // a string object
+    void encodePoint(const QPointF& value, const QString& key);  // brace strings
     void encodeSize(const QSizeF& value, const QString& key);
     void encodeRect(const QRectF& value, const QString& key);
     // A property-list array of references, as the collection classes keep their members.

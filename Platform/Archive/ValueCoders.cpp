@@ -509,9 +509,10 @@ void encodeBitmap(const Bitmap& bitmap, KeyedArchiver& coder) {
     // is: a screen-sized capture then never holds its encoded copy as well.
     if (tiff && UncompressedTiff::handles(bitmap.image())) {
         const QImage image = bitmap.image();
-        coder.encodeStreamedData(UncompressedTiff::encodedSize(image),
-                                 [image](QIODevice& out) { return UncompressedTiff::write(image, out); },
-                                 QStringLiteral("NSTIFFRepresentation"));
+        coder.encodeStreamedData(
+            UncompressedTiff::encodedSize(image),
+            [image](QIODevice& out) { return UncompressedTiff::write(image, out); },
+            QStringLiteral("NSTIFFRepresentation"));
         coder.encodeSize(bitmap.size(), QStringLiteral("NSSize"));
         return;
     }

@@ -51,9 +51,7 @@ public:
     QByteArray& bytes() { return m_bytes; }
     quint64 position() const { return static_cast<quint64>(m_flushed + m_bytes.size()); }
 
-    bool settle() {
-        return !m_device || m_bytes.size() < kFlushBytes || flush();
-    }
+    bool settle() { return !m_device || m_bytes.size() < kFlushBytes || flush(); }
 
     bool streamed(const PropertyListStreamedData& data) {
         if (!data.write)
@@ -355,7 +353,8 @@ private:
         }
         case QMetaType::QString: {
             const QString& s = *static_cast<const QString*>(v.constData());
-            const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            const bool ascii =
+                std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
             marker(out, ascii ? 0x5 : 0x6, static_cast<quint64>(s.size()));
             if (ascii) {
                 // Narrowed straight into the output, without a Latin-1 copy of its own.

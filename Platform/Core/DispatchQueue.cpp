@@ -119,7 +119,9 @@ public:
     }
     bool isCurrent() const override { return t_currentQueue == this; }
     QString label() const override { return m_label; }
-    bool waitForDone(std::chrono::milliseconds limit) { return m_pool.waitForDone(int(limit.count())); }
+    bool waitForDone(std::chrono::milliseconds limit) {
+        return m_pool.waitForDone(int(limit.count()));
+    }
 
 private:
     QString m_label;

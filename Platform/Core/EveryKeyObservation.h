@@ -10,6 +10,7 @@ namespace Platform {
 // ignored). The object hears of no key's observation beginning, so objects that pass on the
 // changes of others report only to observers of their keys. Delivered as observe() delivers;
 // dropping the token ends it.
-ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options, KeyValueObserver handler);
+ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options,
+                              KeyValueObserver handler);
 
 } // namespace Platform

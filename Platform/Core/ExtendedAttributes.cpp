@@ -371,7 +371,8 @@ QMap<QString, QByteArray> ExtendedAttributes::values(const QString& path) {
         for (const QByteArray& entry : list.split('\0')) {
             if (!entry.startsWith("user.") || entry.size() <= 5)
                 continue;
-            const ssize_t length = ::getxattr(native.constData(), entry.constData(), buffer.data(), size_t(buffer.size()));
+            const ssize_t length = ::getxattr(native.constData(), entry.constData(), buffer.data(),
+                                              size_t(buffer.size()));
             if (length >= 0) {
                 result.insert(QString::fromUtf8(entry.mid(5)), buffer.left(length));
                 continue;
@@ -395,7 +396,8 @@ QMap<QString, QByteArray> ExtendedAttributes::values(const QString& path) {
     if (storeHasEntries) {
         const QString identity = fileIdentity(path);
         if (!identity.isEmpty()) {
-            const QVariantMap attributes = fallback().entryFor(identity, path).value(kAttributesKey).toMap();
+            const QVariantMap attributes =
+                fallback().entryFor(identity, path).value(kAttributesKey).toMap();
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
                 if (!result.contains(it.key()))
                     result.insert(it.key(), it->toByteArray());

@@ -4,8 +4,8 @@
 #include "Platform/Core/FileSystem.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QUuid>
@@ -40,7 +40,8 @@ std::optional<Parts> parse(const QByteArray& reference) {
 }
 
 std::optional<QByteArray> uuidOf(const QString& path) {
-    const auto value = ExtendedAttributes::value(path, QString::fromLatin1(FileReference::kAttributeName));
+    const auto value =
+        ExtendedAttributes::value(path, QString::fromLatin1(FileReference::kAttributeName));
     if (!value || value->size() != 16)
         return std::nullopt;
     return value;
@@ -97,8 +98,8 @@ QString FileReference::lastPath(const QByteArray& reference) {
     return parts ? parts->path : QString();
 }
 
-std::optional<QString> FileReference::resolve(const QByteArray& reference, const QStringList& searchFolders,
-                                              Error* error) {
+std::optional<QString> FileReference::resolve(const QByteArray& reference,
+                                              const QStringList& searchFolders, Error* error) {
     const auto parts = parse(reference);
     if (!parts) {
         fail(error, QStringLiteral("Platform.FileReference"), 1,
@@ -121,7 +122,8 @@ std::optional<QString> FileReference::resolve(const QByteArray& reference, const
     for (const QString& candidate : std::as_const(candidates)) {
         quint64 device = 0;
         quint64 inode = 0;
-        if (identityOf(candidate, &device, &inode) && device == parts->device && inode == parts->inode)
+        if (identityOf(candidate, &device, &inode) && device == parts->device &&
+            inode == parts->inode)
             return QFileInfo(candidate).absoluteFilePath();
     }
     fail(error, posixError(ENOENT, parts->path));

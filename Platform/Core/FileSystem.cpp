@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -159,12 +159,11 @@ private:
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
                                      int mode) {
     return writeFileAtomically(
-        path, [&](QIODevice& out, Error*) { return out.write(data) == data.size(); }, error,
-        mode);
+        path, [&](QIODevice& out, Error*) { return out.write(data) == data.size(); }, error, mode);
 }
 
-bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& write,
-                                     Error* error, int mode) {
+bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& write, Error* error,
+                                     int mode) {
     const QString target = writeTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -342,8 +341,8 @@ namespace {
 
 // False with errno set; never replaces what `target` names.
 bool renameWithoutReplacing(const QByteArray& source, const QByteArray& target) {
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
@@ -367,8 +366,8 @@ bool renameWithoutReplacing(const QByteArray& source, const QByteArray& target) 
 bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    const int err = attempt(FileOperation::Rename, to,
-                            [&] { return renameWithoutReplacing(source, target); });
+    const int err =
+        attempt(FileOperation::Rename, to, [&] { return renameWithoutReplacing(source, target); });
     if (err)
         return fail(error,
                     posixError(err, QStringLiteral("Could not move %1 to %2").arg(from, to)));
@@ -421,11 +420,11 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
     }
     const QFileInfo targetInfo(to);
     static std::atomic<unsigned> copies{0};
-    const QByteArray partial = QFile::encodeName(
-        targetInfo.dir().filePath(QStringLiteral(".%1.copying-%2-%3")
-                                      .arg(targetInfo.fileName())
-                                      .arg(::getpid())
-                                      .arg(copies.fetch_add(1))));
+    const QByteArray partial =
+        QFile::encodeName(targetInfo.dir().filePath(QStringLiteral(".%1.copying-%2-%3")
+                                                        .arg(targetInfo.fileName())
+                                                        .arg(::getpid())
+                                                        .arg(copies.fetch_add(1))));
     int out = -1;
     int err = attempt(FileOperation::Create, to, [&] {
         out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,

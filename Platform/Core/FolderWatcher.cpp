@@ -1,6 +1,5 @@
 #include "Platform/Core/FolderWatcher.h"
 
-
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -119,8 +118,10 @@ QList<FolderChangeReader::Item> FolderChangeReader::read(const char* bytes, qsiz
         if (offset > length)
             break;
         // The name is padded with NULs to the event's length.
-        const QString name = event.len ? QFile::decodeName(QByteArray(namePart, qsizetype(qstrnlen(namePart, event.len))))
-                                       : QString();
+        const QString name =
+            event.len
+                ? QFile::decodeName(QByteArray(namePart, qsizetype(qstrnlen(namePart, event.len))))
+                : QString();
         const QString path = name.isEmpty() ? m_folder : m_folder + QLatin1Char('/') + name;
         endsWithMovedFrom.reset();
         if (event.mask & IN_Q_OVERFLOW) {

@@ -12,7 +12,7 @@ namespace Platform {
 // watching a large batch of objects cost more than making them. The object hears of each
 // key's observation beginning and ending as with observers of single keys. Dropping the
 // token ends it.
-ObserverToken observeKeys(Object& object, const QSet<QString>& keys, KeyValueObservingOptions options,
-                          KeyValueObserver handler);
+ObserverToken observeKeys(Object& object, const QSet<QString>& keys,
+                          KeyValueObservingOptions options, KeyValueObserver handler);
 
 } // namespace Platform

@@ -175,7 +175,8 @@ struct KeyValueAccess {
         observation(owner);
         auto r = std::make_shared<Registration>();
         r->keySet = true;
-        r->options = options & (KeyValueObservingNew | KeyValueObservingOld | KeyValueObservingPrior);
+        r->options =
+            options & (KeyValueObservingNew | KeyValueObservingOld | KeyValueObservingPrior);
         r->handler = std::move(handler);
         r->self = r;
         r->keys = keys;
@@ -185,13 +186,16 @@ struct KeyValueAccess {
         for (const QString& key : keys)
             if (registrations.size() == 1 ||
                 std::none_of(registrations.begin(), registrations.end() - 1,
-                             [&](const RegistrationRef& other) { return registrationObserves(*other, key); }))
+                             [&](const RegistrationRef& other) {
+                                 return registrationObserves(*other, key);
+                             }))
                 owner.observationOfKeyBegan(key);
         return r;
     }
 
     // A token that removes the registration, harmless once either side is gone.
-    static ObserverToken token(const std::shared_ptr<Object::Observation>& owner, const RegistrationRef& r) {
+    static ObserverToken token(const std::shared_ptr<Object::Observation>& owner,
+                               const RegistrationRef& r) {
         std::weak_ptr<Object::Observation> observation = owner;
         std::weak_ptr<Registration> weak = r;
         return ObserverToken([observation, weak] {
@@ -229,7 +233,8 @@ struct KeyValueAccess {
         // the pointer.
         for (const auto& r : o.registrations)
             if (r->everyKey || (r->keySet && r->keys.contains(key)) ||
-                (r->key.size() == key.size() && (r->key.constData() == key.constData() || r->key == key)))
+                (r->key.size() == key.size() &&
+                 (r->key.constData() == key.constData() || r->key == key)))
                 regs->append(r.get());
         return !regs->isEmpty();
     }
@@ -544,21 +549,22 @@ void Object::didChangeValueForKey(const QString& key) {
     KeyValueAccess::didChange(*this, key, propertyTable().keysAffectedBy(key));
 }
 
-ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options, KeyValueObserver handler) {
+ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options,
+                              KeyValueObserver handler) {
     RegistrationRef r = KeyValueAccess::addEveryKey(object, options, std::move(handler));
     return KeyValueAccess::token(KeyValueAccess::observationRef(object), r);
 }
 
-ObserverToken observeKeys(Object& object, const QSet<QString>& keys, KeyValueObservingOptions options,
-                          KeyValueObserver handler) {
+ObserverToken observeKeys(Object& object, const QSet<QString>& keys,
+                          KeyValueObservingOptions options, KeyValueObserver handler) {
     RegistrationRef r = KeyValueAccess::addKeys(object, keys, options, std::move(handler));
     return KeyValueAccess::token(KeyValueAccess::observationRef(object), r);
 }
 
 ObserverToken Object::observe(const QString& keyPath, KeyValueObservingOptions options,
                               KeyValueObserver handler) {
-    return KeyValueAccess::token(m_observation,
-                                 KeyValueAccess::add(*this, nullptr, keyPath, options, std::move(handler)));
+    return KeyValueAccess::token(
+        m_observation, KeyValueAccess::add(*this, nullptr, keyPath, options, std::move(handler)));
 }
 
 void Object::addObserver(const void* observer, const QString& keyPath,

@@ -25,7 +25,7 @@ inline constexpr int kWebFetchTimeoutMs = 10000;                               /
 inline constexpr int kMaxWebPageSide = 16384;                         // pixels, either side
 inline constexpr std::int64_t kMaxWebPagePixels = 64LL * 1024 * 1024; // 64 Mpx
 // The property-list arguments of one call or notification between processes, together.
-inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 16 MiB
+inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024; // 16 MiB
 // A capture archive the editor reads from the pending-captures folder; larger ones are refused
 // unread.
 inline constexpr std::int64_t kMaxCaptureArchiveBytes = 1LL * 1024 * 1024 * 1024; // 1 GiB
@@ -44,7 +44,7 @@ inline constexpr std::int64_t kMaxEdgeSegments = 1LL << 20;
 // A theme or style file, read whole before it is parsed, and the entries of its lists.
 inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
 inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
-inline constexpr int kMaxThemeJsonNesting = 16;  // a theme file is three levels deep
+inline constexpr int kMaxThemeJsonNesting = 16; // a theme file is three levels deep
 
 // A file a paired phone sends: larger announced bodies are refused before a byte is read, and
 // so is one that would leave less than the spare room free on the receiving volume.

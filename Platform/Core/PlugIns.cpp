@@ -18,11 +18,13 @@ QFunctionPointer resolve(const QString& fileName, const char* symbol) {
     std::lock_guard lock(mutex);
     std::shared_ptr<QLibrary>& plugIn = loaded[fileName];
     if (!plugIn) {
-        plugIn = std::make_shared<QLibrary>(Bundle::main().pluginsPath() + QLatin1Char('/') + fileName);
+        plugIn =
+            std::make_shared<QLibrary>(Bundle::main().pluginsPath() + QLatin1Char('/') + fileName);
         plugIn->setLoadHints(QLibrary::PreventUnloadHint);
     }
     if (!plugIn->isLoaded() && !plugIn->load()) {
-        log(QStringLiteral("The plug-in %@ could not be loaded: %@"), fileName, plugIn->errorString());
+        log(QStringLiteral("The plug-in %@ could not be loaded: %@"), fileName,
+            plugIn->errorString());
         return nullptr;
     }
     const QFunctionPointer function = plugIn->resolve(symbol);

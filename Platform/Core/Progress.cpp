@@ -41,7 +41,8 @@ double Progress::fractionLocked() const {
         return 0.0;
     double done = double(m_completed);
     for (const Child& child : m_children)
-        done += double(child.pendingUnits) * (child.progress->isFinished() ? 1.0 : child.progress->fractionCompleted());
+        done += double(child.pendingUnits) *
+                (child.progress->isFinished() ? 1.0 : child.progress->fractionCompleted());
     return std::clamp(done / double(m_total), 0.0, 1.0);
 }
 

@@ -168,14 +168,15 @@ QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat for
                             : XmlPropertyListWriter::write(value, Limits::kMaxPropertyListBytes,
                                                            &problem, &tooLarge);
     if (result.isEmpty())
-        fail(error, plistError(tooLarge ? TooLarge : InvalidValue,
-                               problem.isEmpty() ? QStringLiteral("Could not write the property list")
-                                                 : problem));
+        fail(error,
+             plistError(tooLarge ? TooLarge : InvalidValue,
+                        problem.isEmpty() ? QStringLiteral("Could not write the property list")
+                                          : problem));
     return result;
 }
 
 std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error,
-                                             PropertyListFormat* format, QStringList* dropped) {
+                                            PropertyListFormat* format, QStringList* dropped) {
     if (data.size() > Limits::kMaxPropertyListBytes) {
         fail(error, plistError(TooLarge, QStringLiteral("The property list is too large")));
         return std::nullopt;
@@ -190,11 +191,11 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
     // Both readers are our own: libplist recurses once per nesting level and overflows the
     // stack on hostile input, and neither of its parsers takes a bound on values.
     QString problem;
-    auto value = binary ? BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
-                                                         Limits::kMaxPropertyListValues, &problem)
-                        : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
-                                                      Limits::kMaxPropertyListValues, &problem,
-                                                      dropped);
+    auto value =
+        binary ? BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                                Limits::kMaxPropertyListValues, &problem)
+               : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                             Limits::kMaxPropertyListValues, &problem, dropped);
     if (!value)
         fail(error,
              plistError(problem == QStringLiteral("the property list holds more than %1 values")

@@ -40,8 +40,8 @@ void TerminationSignal::install(std::function<void()> handler) {
         return;
     }
     g_handler = new std::function<void()>(std::move(handler));
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buffer[64];
         while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {

@@ -60,7 +60,8 @@ const std::vector<TypeDeclaration>& builtInTypes() {
         declare("com.apple.m4v-video", {"public.mpeg-4"}, {"m4v"}, {"video/x-m4v"}, "MPEG-4 video"),
         // What the desktop's screencast tools write.
         declare("org.webmproject.webm", {"public.movie"}, {"webm"}, {"video/webm"}, "WebM movie"),
-        declare("org.matroska.mkv", {"public.movie"}, {"mkv"}, {"video/x-matroska"}, "Matroska movie"),
+        declare("org.matroska.mkv", {"public.movie"}, {"mkv"}, {"video/x-matroska"},
+                "Matroska movie"),
         // Documents and text.
         declare("com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"},
                 {"application/pdf"}, "PDF document"),

@@ -101,7 +101,8 @@ ReadResult readStore(const QString& path) {
     if (!parsed)
         return damaged(error.message);
     for (const QString& entry : std::as_const(dropped))
-        log(QStringLiteral("The preferences %@ hold an unreadable value, left out: %@"), path, entry);
+        log(QStringLiteral("The preferences %@ hold an unreadable value, left out: %@"), path,
+            entry);
     if (parsed->metaType().id() != QMetaType::QVariantMap)
         return damaged(QStringLiteral("no dictionary at its root"));
     const QVariantMap map = parsed->toMap();
@@ -588,11 +589,13 @@ void UserDefaults::setArgumentDomain(const QVariantMap& values) {
     m_state->arguments = values;
 }
 
-std::optional<QVariantMap> UserDefaults::parseArguments(const QStringList& arguments, Error* error) {
+std::optional<QVariantMap> UserDefaults::parseArguments(const QStringList& arguments,
+                                                        Error* error) {
     QVariantMap values;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument.startsWith(QStringLiteral("--")))
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) ||
+            argument.startsWith(QStringLiteral("--")))
             continue;
         if (i + 1 >= arguments.size()) {
             fail(error, QStringLiteral("Platform.UserDefaults"), 1,

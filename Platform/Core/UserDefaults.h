@@ -84,7 +84,8 @@ public:
     void setArgumentDomain(const QVariantMap& values);
     // The "-key value" pairs of a command line, as texts ("--" options are not keys); a key
     // without its value is an error.
-    static std::optional<QVariantMap> parseArguments(const QStringList& arguments, Error* error = nullptr);
+    static std::optional<QVariantMap> parseArguments(const QStringList& arguments,
+                                                     Error* error = nullptr);
 
     // The value, or an invalid QVariant when the key has none in any layer.
     QVariant objectForKey(const QString& key) const;

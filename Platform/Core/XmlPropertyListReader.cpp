@@ -231,7 +231,8 @@ private:
             auto decoded =
                 QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                return damagedLeaf(QStringLiteral("a data value of the property list is not base64"));
+                return damagedLeaf(
+                    QStringLiteral("a data value of the property list is not base64"));
             return QVariant(*decoded);
         }
         if (name == QLatin1String("date")) {

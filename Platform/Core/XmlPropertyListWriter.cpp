@@ -89,8 +89,8 @@ QByteArray isoDate(const QDateTime& date) {
     const QDate day = utc.date();
     const QTime time = utc.time();
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(),
-                  time.hour(), time.minute(), time.second());
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(),
+                  day.day(), time.hour(), time.minute(), time.second());
     return QByteArray(text);
 }
 
@@ -153,8 +153,9 @@ private:
         }
     }
 
-    template <typename Sink> void leaf(Sink& sink, int depth, QByteArrayView open, QByteArrayView body,
-                                       QByteArrayView close) {
+    template <typename Sink>
+    void leaf(Sink& sink, int depth, QByteArrayView open, QByteArrayView body,
+              QByteArrayView close) {
         sink.indent(depth);
         sink.put(open);
         sink.put(body);
@@ -162,7 +163,8 @@ private:
         sink.put("\n");
     }
 
-    template <typename Sink> void string(Sink& sink, const QString& s, int depth, bool key = false) {
+    template <typename Sink>
+    void string(Sink& sink, const QString& s, int depth, bool key = false) {
         sink.indent(depth);
         sink.put(key ? "<key>" : "<string>");
         text(sink, s);
@@ -210,7 +212,8 @@ private:
         });
     }
 
-    template <typename Sink, typename Map> void map(Sink& sink, const Map& items, int depth, bool sort) {
+    template <typename Sink, typename Map>
+    void map(Sink& sink, const Map& items, int depth, bool sort) {
         if (items.isEmpty()) {
             leaf(sink, depth, "<dict/>", {}, {});
             return;
@@ -274,7 +277,8 @@ private:
         case QMetaType::ULongLong:
         case QMetaType::UShort:
         case QMetaType::UChar:
-            return leaf(sink, depth, "<integer>", QByteArray::number(v.toULongLong()), "</integer>");
+            return leaf(sink, depth, "<integer>", QByteArray::number(v.toULongLong()),
+                        "</integer>");
         case QMetaType::QDateTime:
             return leaf(sink, depth, "<date>", isoDate(v.toDateTime()), "</date>");
         default:

@@ -114,8 +114,8 @@ protected:
         if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
             return false;
         const auto* activated = static_cast<QWidget*>(watched);
-        if (!activated->isWindow() || !m_sheet->isVisible() || QApplication::activeModalWidget() != m_sheet ||
-            !sheetBlocks(m_sheet, activated))
+        if (!activated->isWindow() || !m_sheet->isVisible() ||
+            QApplication::activeModalWidget() != m_sheet || !sheetBlocks(m_sheet, activated))
             return false;
         // After Qt has finished this activation; the window manager answers with the sheet's.
         QTimer::singleShot(0, m_sheet, [sheet = m_sheet] {

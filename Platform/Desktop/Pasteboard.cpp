@@ -64,8 +64,8 @@ bool Pasteboard::writeImage(const QImage& image) {
 }
 
 QStringList Pasteboard::imageTypes() {
-    return {QLatin1String(kTiff), QLatin1String(kPng), QStringLiteral("image/jpeg"), QStringLiteral("image/bmp"),
-            QStringLiteral("image/gif")};
+    return {QLatin1String(kTiff), QLatin1String(kPng), QStringLiteral("image/jpeg"),
+            QStringLiteral("image/bmp"), QStringLiteral("image/gif")};
 }
 
 QImage Pasteboard::image() {

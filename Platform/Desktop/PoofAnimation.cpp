@@ -21,7 +21,8 @@ QPainterPath cloudAt(double t) {
     const double radius = std::max(1.0, 9 * (1 - t) + 2);
     for (int i = 0; i < 5; ++i) {
         const double angle = (i * 72.0 - 90.0) * M_PI / 180.0;
-        cloud.addEllipse(QPointF(half + spread * std::cos(angle), half + spread * std::sin(angle)), radius, radius);
+        cloud.addEllipse(QPointF(half + spread * std::cos(angle), half + spread * std::sin(angle)),
+                         radius, radius);
     }
     cloud.addEllipse(QPointF(half, half), radius * 0.8, radius * 0.8);
     return cloud.simplified();

@@ -43,8 +43,8 @@ ScreenAdditions::screenForDisplayID(quint32 id, const QList<Platform::ScreenInfo
     return std::nullopt;
 }
 
-std::optional<Platform::ScreenInfo> ScreenAdditions::screenWithMostOf(const QRectF& rect,
-                                                                      const QList<Platform::ScreenInfo>& screens) {
+std::optional<Platform::ScreenInfo>
+ScreenAdditions::screenWithMostOf(const QRectF& rect, const QList<Platform::ScreenInfo>& screens) {
     std::optional<Platform::ScreenInfo> best;
     double bestArea = 0;
     for (const Platform::ScreenInfo& screen : screens) {

@@ -30,8 +30,8 @@ public:
     screenForDisplayID(quint32 id, const QList<Platform::ScreenInfo>& screens);
     // The screen whose frame covers the most of the rectangle (the last of equals); none
     // when no screen covers any of it.
-    static std::optional<Platform::ScreenInfo> screenWithMostOf(const QRectF& rect,
-                                                                const QList<Platform::ScreenInfo>& screens);
+    static std::optional<Platform::ScreenInfo>
+    screenWithMostOf(const QRectF& rect, const QList<Platform::ScreenInfo>& screens);
     // The first screen whose frame (or visible frame) wholly holds the rectangle; a
     // rectangle without area is held by none.
     static std::optional<Platform::ScreenInfo> screenContainingRect(const QRectF& rect,

@@ -51,7 +51,8 @@ void watchScreens() {
         forgetLayout();
     });
     QObject::connect(app, &QGuiApplication::screenRemoved, app, [](QScreen*) { forgetLayout(); });
-    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [](QScreen*) { forgetLayout(); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app,
+                     [](QScreen*) { forgetLayout(); });
 }
 
 // The monitors of the X server, or none when this process does not run on X11.
@@ -110,7 +111,8 @@ const QScreen* qtScreenAt(const QPointF& point, bool inPoints) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {
         const QRectF r = inPoints ? pointRectOfQtScreen(screen) : QRectF(screen->geometry());
-        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom())
+        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() &&
+            point.y() < r.bottom())
             return screen;
     }
     return QGuiApplication::primaryScreen();
@@ -217,15 +219,16 @@ Display::MonitorLayout currentLayout() {
     const qreal scale = Screens::uniformScale();
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
         const QRect g = primary->geometry();
-        layout.monitors << Display::Monitor{primary->name(),
-                                            QRect(g.topLeft(), (QSizeF(g.size()) * scale).toSize()), true};
+        layout.monitors << Display::Monitor{
+            primary->name(), QRect(g.topLeft(), (QSizeF(g.size()) * scale).toSize()), true};
     }
     return layout;
 }
 
 } // namespace
 
-QRectF Screens::fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout, qreal scale) {
+QRectF Screens::fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout,
+                                 qreal scale) {
     if (layout.monitors.isEmpty() || scale <= 0)
         return QRectF(pixels);
     const QRect& first = layout.monitors.constFirst().pixels;
@@ -234,7 +237,8 @@ QRectF Screens::fromNativePixels(const QRect& pixels, const Display::MonitorLayo
     return flip(points, first.height() / scale);
 }
 
-QRect Screens::toNativePixels(const QRectF& points, const Display::MonitorLayout& layout, qreal scale) {
+QRect Screens::toNativePixels(const QRectF& points, const Display::MonitorLayout& layout,
+                              qreal scale) {
     if (layout.monitors.isEmpty() || scale <= 0)
         return points.toAlignedRect();
     const QRect& first = layout.monitors.constFirst().pixels;

@@ -53,8 +53,10 @@ public:
     // tests and frozen layouts.
     static QRectF fromNativePixels(const QRect& pixels);
     static QRect toNativePixels(const QRectF& points);
-    static QRectF fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout, qreal scale);
-    static QRect toNativePixels(const QRectF& points, const Display::MonitorLayout& layout, qreal scale);
+    static QRectF fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout,
+                                   qreal scale);
+    static QRect toNativePixels(const QRectF& points, const Display::MonitorLayout& layout,
+                                qreal scale);
     // The one scale: the first screen's device pixel ratio (1 without screens).
     static qreal uniformScale();
 };

@@ -25,14 +25,15 @@ class LogindSleepWakeSource : public QObject, public SleepWakeSource {
 public:
     LogindSleepWakeSource(QString who, QString why) : m_who(std::move(who)), m_why(std::move(why)) {
         QDBusConnection bus = QDBusConnection::systemBus();
-        if (!bus.isConnected() || !bus.interface()
-            || !bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) {
-            log(QStringLiteral("No logind on the system bus: sleep goes unnoticed (%@: %@)"), m_who, m_why);
+        if (!bus.isConnected() || !bus.interface() ||
+            !bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) {
+            log(QStringLiteral("No logind on the system bus: sleep goes unnoticed (%@: %@)"), m_who,
+                m_why);
             return;
         }
         m_available = bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                  QString::fromLatin1(kManager), QStringLiteral("PrepareForSleep"), this,
-                                  SLOT(prepareForSleep(bool)));
+                                  QString::fromLatin1(kManager), QStringLiteral("PrepareForSleep"),
+                                  this, SLOT(prepareForSleep(bool)));
         if (m_available)
             takeInhibitor();
     }
@@ -62,8 +63,9 @@ public slots:
 
 private:
     void takeInhibitor() {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                           QString::fromLatin1(kManager), QStringLiteral("Inhibit"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kService), QString::fromLatin1(kPath),
+            QString::fromLatin1(kManager), QStringLiteral("Inhibit"));
         call << QStringLiteral("sleep") << m_who << m_why << QStringLiteral("delay");
         QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call);
         if (reply.isValid())

@@ -126,7 +126,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
-    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item) {}
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
+        : QDBusAbstractAdaptor(item), m_item(item) {}
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return m_item->id(); }
@@ -142,7 +143,9 @@ public:
     QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
 
 public slots:
-    void Activate(int x, int y) { emit m_item->activated(StatusNotifierItem::qtPointForHostPoint(x, y)); }
+    void Activate(int x, int y) {
+        emit m_item->activated(StatusNotifierItem::qtPointForHostPoint(x, y));
+    }
     void ContextMenu(int x, int y) {
         emit m_item->contextMenuRequested(StatusNotifierItem::qtPointForHostPoint(x, y));
     }
@@ -164,11 +167,12 @@ private:
 
 bool StatusNotifierItem::hostAvailable() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcherService))
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kWatcherService))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -176,7 +180,8 @@ bool StatusNotifierItem::hostAvailable() {
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
-StatusNotifierItem::StatusNotifierItem(const QString& id, QObject* parent) : QObject(parent), m_id(id) {
+StatusNotifierItem::StatusNotifierItem(const QString& id, QObject* parent)
+    : QObject(parent), m_id(id) {
     registerTypes();
     static int instances = 0;
     m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
@@ -200,13 +205,16 @@ bool StatusNotifierItem::show() {
     }
     if (!bus.registerService(m_serviceName)) {
         bus.unregisterObject(kItemPath);
-        Platform::log(QStringLiteral("The tray item's bus name was refused: %@"), bus.lastError().message());
+        Platform::log(QStringLiteral("The tray item's bus name was refused: %@"),
+                      bus.lastError().message());
         return false;
     }
     m_shown = true;
     // A panel that starts (or restarts) later gets the item too.
-    auto* watch = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watch, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
+    auto* watch = new QDBusServiceWatcher(kWatcherService, bus,
+                                          QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watch, &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { registerWithWatcher(); });
     m_watcherWatch = watch;
     registerWithWatcher();
     return true;
@@ -225,18 +233,22 @@ void StatusNotifierItem::hide() {
 }
 
 void StatusNotifierItem::registerWithWatcher() {
-    QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
-                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
+                                       QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
-    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-        if (done->isError())
-            Platform::log(QStringLiteral("The tray item was not registered with the panel: %@"),
-                          done->error().message());
-        else
-            Platform::log(QStringLiteral("The tray item is registered with the panel as %@"), m_serviceName);
-        done->deleteLater();
-    });
+    auto* pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+            if (done->isError())
+                Platform::log(QStringLiteral("The tray item was not registered with the panel: %@"),
+                              done->error().message());
+            else
+                Platform::log(QStringLiteral("The tray item is registered with the panel as %@"),
+                              m_serviceName);
+            done->deleteLater();
+        });
 }
 
 void StatusNotifierItem::setIcon(const QImage& image) {

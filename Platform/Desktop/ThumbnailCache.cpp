@@ -23,7 +23,8 @@ QString uriOf(const QString& file) {
 }
 
 QString nameFor(const QString& file) {
-    return QString::fromLatin1(QCryptographicHash::hash(uriOf(file).toUtf8(), QCryptographicHash::Md5).toHex()) +
+    return QString::fromLatin1(
+               QCryptographicHash::hash(uriOf(file).toUtf8(), QCryptographicHash::Md5).toHex()) +
            QStringLiteral(".png");
 }
 
@@ -40,7 +41,8 @@ bool ensureFolder(const QString& folder) {
     if (!QDir().mkpath(folder))
         return false;
     // The thumbnails of private files must stay private.
-    for (QString each = folder; each.startsWith(root()) && each.size() >= root().size(); each = QFileInfo(each).path()) {
+    for (QString each = folder; each.startsWith(root()) && each.size() >= root().size();
+         each = QFileInfo(each).path()) {
         ::chmod(QFile::encodeName(each).constData(), 0700);
         if (each == root())
             break;
@@ -80,9 +82,12 @@ ThumbnailCache::Size ThumbnailCache::sizeForSide(int side) {
 
 QString ThumbnailCache::folderFor(Size size) {
     switch (size) {
-    case Size::Large: return QDir(root()).filePath(QStringLiteral("large"));
-    case Size::XLarge: return QDir(root()).filePath(QStringLiteral("x-large"));
-    case Size::XXLarge: break;
+    case Size::Large:
+        return QDir(root()).filePath(QStringLiteral("large"));
+    case Size::XLarge:
+        return QDir(root()).filePath(QStringLiteral("x-large"));
+    case Size::XXLarge:
+        break;
     }
     return QDir(root()).filePath(QStringLiteral("xx-large"));
 }
@@ -108,7 +113,8 @@ bool ThumbnailCache::hasFailed(const QString& file, const QString& program) {
     return !marker.isNull() && matches(marker, file);
 }
 
-std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size size, const QString& program) {
+std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size size,
+                                                    const QString& program) {
     if (QFileInfo(file).absoluteFilePath().startsWith(root() + QLatin1Char('/')))
         return std::nullopt;
     QImageReader reader(file);
@@ -130,7 +136,8 @@ std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size si
     return image;
 }
 
-std::optional<QImage> ThumbnailCache::thumbnail(const QString& file, Size size, const QString& program) {
+std::optional<QImage> ThumbnailCache::thumbnail(const QString& file, Size size,
+                                                const QString& program) {
     if (auto cached = cachedThumbnail(file, size))
         return cached;
     if (hasFailed(file, program))

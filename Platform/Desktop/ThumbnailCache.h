@@ -28,7 +28,8 @@ public:
 
     // The file's picture fitted into the size (never enlarged), stored; none when it cannot be
     // decoded (a failure entry is stored then). Files inside the cache are never thumbnailed.
-    static std::optional<QImage> makeThumbnail(const QString& file, Size size, const QString& program);
+    static std::optional<QImage> makeThumbnail(const QString& file, Size size,
+                                               const QString& program);
     // The cached picture, or one made now.
     static std::optional<QImage> thumbnail(const QString& file, Size size, const QString& program);
 };

@@ -8,17 +8,18 @@
 
 namespace Platform {
 
-UserNotifications::UserNotifications(const QString& applicationName) : m_applicationName(applicationName) {
+UserNotifications::UserNotifications(const QString& applicationName)
+    : m_applicationName(applicationName) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     // Only the notification server's signals: the sender is checked by the bus's match rule.
-    m_connected =
-        bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                    QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(quint32, QString))) &&
-        bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                    QStringLiteral("NotificationClosed"), this,
-                    SLOT(onNotificationClosed(quint32, quint32)));
+    m_connected = bus.connect(QLatin1String(kService), QLatin1String(kPath),
+                              QLatin1String(kInterface), QStringLiteral("ActionInvoked"), this,
+                              SLOT(onActionInvoked(quint32, QString))) &&
+                  bus.connect(QLatin1String(kService), QLatin1String(kPath),
+                              QLatin1String(kInterface), QStringLiteral("NotificationClosed"), this,
+                              SLOT(onNotificationClosed(quint32, quint32)));
 }
 
 UserNotifications::~UserNotifications() = default;
@@ -33,12 +34,11 @@ quint32 UserNotifications::deliver(const Notification& notification,
     QStringList actions;
     for (const auto& action : notification.actions)
         actions << action.first << action.second;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-        QStringLiteral("Notify"));
-    call << m_applicationName << quint32(0) << notification.iconName
-         << notification.title << notification.body << actions << QVariantMap()
-         << qint32(notification.timeout);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                       QLatin1String(kInterface), QStringLiteral("Notify"));
+    call << m_applicationName << quint32(0) << notification.iconName << notification.title
+         << notification.body << actions << QVariantMap() << qint32(notification.timeout);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         Platform::log(QStringLiteral("No notification shown: %@"), reply.errorMessage());

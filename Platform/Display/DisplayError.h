@@ -10,14 +10,14 @@ enum DisplayErrorCode : qint64 {
     kNoDisplay = 1,        // DISPLAY unset, or the server refused or could not be reached
     kMissingExtension = 2, // the server lacks an extension the operation needs
     kUnsupportedVisual = 3,
-    kNoImage = 4,          // the server gave no pixels (a window that went away, a failed grab)
+    kNoImage = 4, // the server gave no pixels (a window that went away, a failed grab)
     kPortalFailed = 5,
     kPortalCancelled = 6,
     kNotX11 = 7,
-    kGrabRefused = 8,      // another client holds the keyboard, the pointer or a key combination
-    kInvalidHotKey = 9,    // no key or no modifier
-    kUnknownKeyCode = 10,  // a key code missing from the key table
-    kWrongThread = 11,     // a call that belongs on the main thread
+    kGrabRefused = 8,     // another client holds the keyboard, the pointer or a key combination
+    kInvalidHotKey = 9,   // no key or no modifier
+    kUnknownKeyCode = 10, // a key code missing from the key table
+    kWrongThread = 11,    // a call that belongs on the main thread
 };
 
 // Error::userInfo key: the X protocol error code behind a failure, when there was one.

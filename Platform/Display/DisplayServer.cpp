@@ -3,9 +3,9 @@
 namespace Platform::Display {
 
 DisplayServer::Kind DisplayServer::detect(const QProcessEnvironment& environment) {
-    if (environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"),
-                                                                       Qt::CaseInsensitive) == 0
-        || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+    if (environment.value(QStringLiteral("XDG_SESSION_TYPE"))
+                .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
+        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
         return Kind::Wayland;
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return Kind::X11;
@@ -14,9 +14,12 @@ DisplayServer::Kind DisplayServer::detect(const QProcessEnvironment& environment
 
 QString DisplayServer::kindName(Kind kind) {
     switch (kind) {
-    case Kind::X11: return QStringLiteral("X11");
-    case Kind::Wayland: return QStringLiteral("Wayland");
-    case Kind::None: return QStringLiteral("none");
+    case Kind::X11:
+        return QStringLiteral("X11");
+    case Kind::Wayland:
+        return QStringLiteral("Wayland");
+    case Kind::None:
+        return QStringLiteral("none");
     }
     return {};
 }

@@ -12,7 +12,8 @@ class DisplayServer {
 public:
     enum class Kind { X11, Wayland, None };
 
-    static Kind detect(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    static Kind
+    detect(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     static QString kindName(Kind kind);
 
     // What the capture helper tells the user once under Wayland.

@@ -72,7 +72,8 @@ bool HotKeyCenter::connect(Error* error) {
             log(QStringLiteral("No X server: global hot keys are off"));
         }
         if (error && error->code == 0)
-            fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("No X server for global hot keys."));
+            fail(error, kDisplayErrorDomain, kNoDisplay,
+                 QStringLiteral("No X server for global hot keys."));
         return false;
     }
     m_keyboard = XKeyboard::forProcess();
@@ -110,7 +111,8 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& comb
                     QStringLiteral("Hot keys are registered on the main thread only."));
     }
     unregisterHotKey(identifier);
-    if (alone ? combo.keyCode < 0 : (!combo.isValidHotKey() || !(combo.flags & StoredModifier::kAll))) {
+    if (alone ? combo.keyCode < 0
+              : (!combo.isValidHotKey() || !(combo.flags & StoredModifier::kAll))) {
         return fail(error, kDisplayErrorDomain, kInvalidHotKey,
                     QStringLiteral("The key combination (%1, %2) has no key or no modifier.")
                         .arg(combo.keyCode)
@@ -128,11 +130,13 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& comb
     const Grab wanted{*keycode, xModifiersFromStored(combo.flags, m_keyboard->masks())};
     if (!grabHeldByOthers(wanted, identifier)) {
         if (const int xError = grab(wanted)) {
-            log(QStringLiteral("The hot key %@ (%@) is held by another program (X error %d)"), identifier,
-                comboText(combo), xError);
-            Error refusal{kDisplayErrorDomain, kGrabRefused,
+            log(QStringLiteral("The hot key %@ (%@) is held by another program (X error %d)"),
+                identifier, comboText(combo), xError);
+            Error refusal{kDisplayErrorDomain,
+                          kGrabRefused,
                           QStringLiteral("%1 is in use by another program.").arg(comboText(combo)),
-                          {}, {{QString::fromLatin1(kXErrorCodeKey), xError}}};
+                          {},
+                          {{QString::fromLatin1(kXErrorCodeKey), xError}}};
             return fail(error, refusal);
         }
     }
@@ -175,12 +179,13 @@ bool HotKeyCenter::grabHeldByOthers(const Grab& grab, const QString& except) con
 int HotKeyCenter::grab(const Grab& wanted) {
     xcb_connection_t* c = m_connection->connection();
     const quint16 numLock = m_keyboard->masks().numLock;
-    const quint16 variants[4] = {0, kXLockMask, numLock, static_cast<quint16>(kXLockMask | numLock)};
+    const quint16 variants[4] = {0, kXLockMask, numLock,
+                                 static_cast<quint16>(kXLockMask | numLock)};
     xcb_void_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_grab_key_checked(c, 0, m_connection->root(), wanted.modifiers | variants[i],
-                                          static_cast<xcb_keycode_t>(wanted.keycode), XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC);
+        cookies[i] = xcb_grab_key_checked(
+            c, 0, m_connection->root(), wanted.modifiers | variants[i],
+            static_cast<xcb_keycode_t>(wanted.keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     int xError = 0;
     for (auto& cookie : cookies) {
         if (xcb_generic_error_t* e = xcb_request_check(c, cookie)) {
@@ -200,11 +205,12 @@ void HotKeyCenter::ungrab(const Grab& grab) {
     if (!c)
         return;
     const quint16 numLock = m_keyboard->masks().numLock;
-    const quint16 variants[4] = {0, kXLockMask, numLock, static_cast<quint16>(kXLockMask | numLock)};
+    const quint16 variants[4] = {0, kXLockMask, numLock,
+                                 static_cast<quint16>(kXLockMask | numLock)};
     xcb_void_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_ungrab_key_checked(c, static_cast<xcb_keycode_t>(grab.keycode), m_connection->root(),
-                                            grab.modifiers | variants[i]);
+        cookies[i] = xcb_ungrab_key_checked(c, static_cast<xcb_keycode_t>(grab.keycode),
+                                            m_connection->root(), grab.modifiers | variants[i]);
     for (auto& cookie : cookies)
         std::free(xcb_request_check(c, cookie));
     drainOwnConnection();
@@ -221,7 +227,8 @@ void HotKeyCenter::reloadMapping() {
         Error error;
         const Entry& entry = entries[identifier];
         if (!registerHotKey(identifier, entry.combo, entry.handler, &error))
-            log(QStringLiteral("The hot key %@ was lost with the keyboard mapping: %@"), identifier, error.message);
+            log(QStringLiteral("The hot key %@ was lost with the keyboard mapping: %@"), identifier,
+                error.message);
     }
 }
 

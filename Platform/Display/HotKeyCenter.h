@@ -81,8 +81,8 @@ private:
     friend class EventFilter;
 
     bool connect(Error* error);
-    bool registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler, bool alone,
-                       Error* error);
+    bool registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler,
+                       bool alone, Error* error);
     // X's error code, 0 when all four variants were grabbed.
     int grab(const Grab& grab);
     void ungrab(const Grab& grab);

@@ -13,28 +13,36 @@ namespace Platform::Display {
 namespace {
 
 qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 QString statusText(uint8_t status) {
     switch (status) {
-    case XCB_GRAB_STATUS_ALREADY_GRABBED: return QStringLiteral("already grabbed by another client");
-    case XCB_GRAB_STATUS_INVALID_TIME: return QStringLiteral("invalid time");
-    case XCB_GRAB_STATUS_NOT_VIEWABLE: return QStringLiteral("window not viewable");
-    case XCB_GRAB_STATUS_FROZEN: return QStringLiteral("frozen by another grab");
-    default: return QStringLiteral("status %1").arg(status);
+    case XCB_GRAB_STATUS_ALREADY_GRABBED:
+        return QStringLiteral("already grabbed by another client");
+    case XCB_GRAB_STATUS_INVALID_TIME:
+        return QStringLiteral("invalid time");
+    case XCB_GRAB_STATUS_NOT_VIEWABLE:
+        return QStringLiteral("window not viewable");
+    case XCB_GRAB_STATUS_FROZEN:
+        return QStringLiteral("frozen by another grab");
+    default:
+        return QStringLiteral("status %1").arg(status);
     }
 }
 
 } // namespace
 
-std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error, std::chrono::milliseconds watchdog,
+std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error,
+                                              std::chrono::milliseconds watchdog,
                                               std::chrono::milliseconds patience) {
     return acquireDevices(window, true, error, watchdog, patience);
 }
 
-std::unique_ptr<InputGrab> InputGrab::acquireKeyboard(quint32 window, Error* error, std::chrono::milliseconds watchdog,
+std::unique_ptr<InputGrab> InputGrab::acquireKeyboard(quint32 window, Error* error,
+                                                      std::chrono::milliseconds watchdog,
                                                       std::chrono::milliseconds patience) {
     return acquireDevices(window, false, error, watchdog, patience);
 }
@@ -47,7 +55,8 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
         return nullptr;
     xcb_connection_t* c = connection->connection();
     if (!c || window == 0) {
-        fail(error, kDisplayErrorDomain, kGrabRefused, QStringLiteral("No window to grab the input for."));
+        fail(error, kDisplayErrorDomain, kGrabRefused,
+             QStringLiteral("No window to grab the input for."));
         return nullptr;
     }
     const qint64 deadline = nowMs() + patience.count();
@@ -58,8 +67,9 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
             const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                   XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                                   XCB_EVENT_MASK_LEAVE_WINDOW;
-            auto cookie = xcb_grab_pointer(c, 1, window, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                           XCB_NONE, XCB_CURRENT_TIME);
+            auto cookie =
+                xcb_grab_pointer(c, 1, window, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                 XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
             xcb_generic_error_t* e = nullptr;
             if (auto* reply = xcb_grab_pointer_reply(c, cookie, &e)) {
                 pointerStatus = reply->status;
@@ -80,7 +90,8 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
             }
         }
         if (keyboardStatus != XCB_GRAB_STATUS_SUCCESS) {
-            auto cookie = xcb_grab_keyboard(c, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            auto cookie = xcb_grab_keyboard(c, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC);
             xcb_generic_error_t* e = nullptr;
             if (auto* reply = xcb_grab_keyboard_reply(c, cookie, &e)) {
                 keyboardStatus = reply->status;
@@ -88,7 +99,8 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
             }
             std::free(e);
         }
-        if ((pointerStatus == XCB_GRAB_STATUS_SUCCESS && keyboardStatus == XCB_GRAB_STATUS_SUCCESS) ||
+        if ((pointerStatus == XCB_GRAB_STATUS_SUCCESS &&
+             keyboardStatus == XCB_GRAB_STATUS_SUCCESS) ||
             nowMs() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -123,7 +135,9 @@ InputGrab::~InputGrab() {
     release();
 }
 
-void InputGrab::heartbeat() { m_lastBeat = nowMs(); }
+void InputGrab::heartbeat() {
+    m_lastBeat = nowMs();
+}
 
 void InputGrab::ungrab() {
     if (!m_held.exchange(false))
@@ -150,7 +164,8 @@ void InputGrab::release() {
 }
 
 void InputGrab::watch() {
-    const auto step = std::max(std::chrono::milliseconds(10), std::min(std::chrono::milliseconds(250), m_watchdog / 4));
+    const auto step = std::max(std::chrono::milliseconds(10),
+                               std::min(std::chrono::milliseconds(250), m_watchdog / 4));
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         m_wake.wait_for(lock, step);
@@ -159,8 +174,10 @@ void InputGrab::watch() {
         if (nowMs() - m_lastBeat.load() > m_watchdog.count()) {
             m_byWatchdog = true;
             ungrab();
-            Platform::log(QStringLiteral("The selection stopped answering for %d ms; its input grab was released"),
-                          int(m_watchdog.count()));
+            Platform::log(
+                QStringLiteral(
+                    "The selection stopped answering for %d ms; its input grab was released"),
+                int(m_watchdog.count()));
             break;
         }
     }

@@ -25,14 +25,16 @@ public:
 
     // The server may refuse while another client holds a grab (an open menu): it is asked
     // again for up to `patience` before the refusal is reported.
-    static std::unique_ptr<InputGrab> acquire(quint32 window, Error* error = nullptr,
-                                              std::chrono::milliseconds watchdog = kDefaultWatchdog,
-                                              std::chrono::milliseconds patience = std::chrono::milliseconds(500));
+    static std::unique_ptr<InputGrab>
+    acquire(quint32 window, Error* error = nullptr,
+            std::chrono::milliseconds watchdog = kDefaultWatchdog,
+            std::chrono::milliseconds patience = std::chrono::milliseconds(500));
     // The keyboard alone: clicks, and wheel events made for another window, go where the
     // pointer is.
-    static std::unique_ptr<InputGrab> acquireKeyboard(quint32 window, Error* error = nullptr,
-                                                      std::chrono::milliseconds watchdog = kDefaultWatchdog,
-                                                      std::chrono::milliseconds patience = std::chrono::milliseconds(500));
+    static std::unique_ptr<InputGrab>
+    acquireKeyboard(quint32 window, Error* error = nullptr,
+                    std::chrono::milliseconds watchdog = kDefaultWatchdog,
+                    std::chrono::milliseconds patience = std::chrono::milliseconds(500));
     ~InputGrab();
     InputGrab(const InputGrab&) = delete;
     InputGrab& operator=(const InputGrab&) = delete;

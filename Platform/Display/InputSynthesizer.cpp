@@ -38,10 +38,14 @@ bool requestFailed(Error* error, xcb_generic_error_t* problem, const QString& wh
 
 quint8 buttonFor(InputSynthesizer::Wheel direction) {
     switch (direction) {
-    case InputSynthesizer::Wheel::Up: return 4;
-    case InputSynthesizer::Wheel::Down: return 5;
-    case InputSynthesizer::Wheel::Left: return 6;
-    case InputSynthesizer::Wheel::Right: return 7;
+    case InputSynthesizer::Wheel::Up:
+        return 4;
+    case InputSynthesizer::Wheel::Down:
+        return 5;
+    case InputSynthesizer::Wheel::Left:
+        return 6;
+    case InputSynthesizer::Wheel::Right:
+        return 7;
     }
     return 5;
 }
@@ -69,15 +73,16 @@ void InputSynthesizer::install(std::shared_ptr<InputSynthesizer> synthesizer) {
     currentSynthesizer() = std::move(synthesizer);
 }
 
-XInputSynthesizer::XInputSynthesizer(std::shared_ptr<XConnection> connection) : m_connection(std::move(connection)) {}
+XInputSynthesizer::XInputSynthesizer(std::shared_ptr<XConnection> connection)
+    : m_connection(std::move(connection)) {}
 
 bool XInputSynthesizer::warpPointer(const QPoint& rootPixels, Error* error) {
     xcb_connection_t* c = m_connection->connection();
     if (!c)
         return noConnection(error);
-    const xcb_void_cookie_t cookie = xcb_test_fake_input_checked(
-        c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_connection->root(), qint16(rootPixels.x()),
-        qint16(rootPixels.y()), 0);
+    const xcb_void_cookie_t cookie =
+        xcb_test_fake_input_checked(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_connection->root(),
+                                    qint16(rootPixels.x()), qint16(rootPixels.y()), 0);
     if (xcb_generic_error_t* problem = xcb_request_check(c, cookie))
         return requestFailed(error, problem, QStringLiteral("The pointer could not be moved."));
     return true;
@@ -91,11 +96,13 @@ bool XInputSynthesizer::wheel(Wheel direction, int clicks, Error* error) {
     xcb_void_cookie_t last{};
     for (int i = 0; i < clicks; ++i) {
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        last = xcb_test_fake_input_checked(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        last = xcb_test_fake_input_checked(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME,
+                                           XCB_NONE, 0, 0, 0);
     }
     if (clicks > 0)
         if (xcb_generic_error_t* problem = xcb_request_check(c, last))
-            return requestFailed(error, problem, QStringLiteral("The wheel clicks could not be made."));
+            return requestFailed(error, problem,
+                                 QStringLiteral("The wheel clicks could not be made."));
     return true;
 }
 

@@ -17,24 +17,31 @@ struct KeyRow {
 
 // Every key a global combination may use. Modifier keys and the Fn key are not in it.
 constexpr KeyRow kKeys[] = {
-    {0, 30, "A"},   {1, 31, "S"},   {2, 32, "D"},   {3, 33, "F"},   {4, 35, "H"},   {5, 34, "G"},
-    {6, 44, "Z"},   {7, 45, "X"},   {8, 46, "C"},   {9, 47, "V"},   {10, 86, "<"},  {11, 48, "B"},
-    {12, 16, "Q"},  {13, 17, "W"},  {14, 18, "E"},  {15, 19, "R"},  {16, 21, "Y"},  {17, 20, "T"},
-    {18, 2, "1"},   {19, 3, "2"},   {20, 4, "3"},   {21, 5, "4"},   {22, 7, "6"},   {23, 6, "5"},
-    {24, 13, "="},  {25, 10, "9"},  {26, 8, "7"},   {27, 12, "-"},  {28, 9, "8"},   {29, 11, "0"},
-    {30, 27, "]"},  {31, 24, "O"},  {32, 22, "U"},  {33, 26, "["},  {34, 23, "I"},  {35, 25, "P"},
-    {36, 28, "Return"}, {37, 38, "L"}, {38, 36, "J"}, {39, 40, "'"}, {40, 37, "K"}, {41, 39, ";"},
-    {42, 43, "\\"}, {43, 51, ","},  {44, 53, "/"},  {45, 49, "N"},  {46, 50, "M"},  {47, 52, "."},
-    {48, 15, "Tab"}, {49, 57, "Space"}, {50, 41, "`"}, {51, 14, "Backspace"}, {53, 1, "Esc"},
-    {65, 83, "."},  {67, 55, "*"},  {69, 78, "+"},  {71, 69, "NumLock"}, {75, 98, "/"},
-    {76, 96, "Enter"}, {78, 74, "-"}, {81, 117, "="}, {82, 82, "0"}, {83, 79, "1"}, {84, 80, "2"},
-    {85, 81, "3"},  {86, 75, "4"},  {87, 76, "5"},  {88, 77, "6"},  {89, 71, "7"},  {91, 72, "8"},
-    {92, 73, "9"},  {96, 63, "F5"}, {97, 64, "F6"}, {98, 65, "F7"}, {99, 61, "F3"}, {100, 66, "F8"},
-    {101, 67, "F9"}, {103, 87, "F11"}, {105, 183, "F13"}, {106, 186, "F16"}, {107, 184, "F14"},
-    {109, 68, "F10"}, {111, 88, "F12"}, {113, 185, "F15"}, {114, 110, "Ins"}, {115, 102, "Home"},
-    {116, 104, "PgUp"}, {117, 111, "Del"}, {118, 62, "F4"}, {119, 107, "End"}, {120, 60, "F2"},
-    {121, 109, "PgDown"}, {122, 59, "F1"}, {123, 105, "Left"}, {124, 106, "Right"},
-    {125, 108, "Down"}, {126, 103, "Up"},
+    {0, 30, "A"},        {1, 31, "S"},       {2, 32, "D"},        {3, 33, "F"},
+    {4, 35, "H"},        {5, 34, "G"},       {6, 44, "Z"},        {7, 45, "X"},
+    {8, 46, "C"},        {9, 47, "V"},       {10, 86, "<"},       {11, 48, "B"},
+    {12, 16, "Q"},       {13, 17, "W"},      {14, 18, "E"},       {15, 19, "R"},
+    {16, 21, "Y"},       {17, 20, "T"},      {18, 2, "1"},        {19, 3, "2"},
+    {20, 4, "3"},        {21, 5, "4"},       {22, 7, "6"},        {23, 6, "5"},
+    {24, 13, "="},       {25, 10, "9"},      {26, 8, "7"},        {27, 12, "-"},
+    {28, 9, "8"},        {29, 11, "0"},      {30, 27, "]"},       {31, 24, "O"},
+    {32, 22, "U"},       {33, 26, "["},      {34, 23, "I"},       {35, 25, "P"},
+    {36, 28, "Return"},  {37, 38, "L"},      {38, 36, "J"},       {39, 40, "'"},
+    {40, 37, "K"},       {41, 39, ";"},      {42, 43, "\\"},      {43, 51, ","},
+    {44, 53, "/"},       {45, 49, "N"},      {46, 50, "M"},       {47, 52, "."},
+    {48, 15, "Tab"},     {49, 57, "Space"},  {50, 41, "`"},       {51, 14, "Backspace"},
+    {53, 1, "Esc"},      {65, 83, "."},      {67, 55, "*"},       {69, 78, "+"},
+    {71, 69, "NumLock"}, {75, 98, "/"},      {76, 96, "Enter"},   {78, 74, "-"},
+    {81, 117, "="},      {82, 82, "0"},      {83, 79, "1"},       {84, 80, "2"},
+    {85, 81, "3"},       {86, 75, "4"},      {87, 76, "5"},       {88, 77, "6"},
+    {89, 71, "7"},       {91, 72, "8"},      {92, 73, "9"},       {96, 63, "F5"},
+    {97, 64, "F6"},      {98, 65, "F7"},     {99, 61, "F3"},      {100, 66, "F8"},
+    {101, 67, "F9"},     {103, 87, "F11"},   {105, 183, "F13"},   {106, 186, "F16"},
+    {107, 184, "F14"},   {109, 68, "F10"},   {111, 88, "F12"},    {113, 185, "F15"},
+    {114, 110, "Ins"},   {115, 102, "Home"}, {116, 104, "PgUp"},  {117, 111, "Del"},
+    {118, 62, "F4"},     {119, 107, "End"},  {120, 60, "F2"},     {121, 109, "PgDown"},
+    {122, 59, "F1"},     {123, 105, "Left"}, {124, 106, "Right"}, {125, 108, "Down"},
+    {126, 103, "Up"},
 };
 
 // The numeric pad's keys lie between these codes, and no other key does.
@@ -54,15 +61,15 @@ struct NamedKeySym {
 };
 
 constexpr NamedKeySym kNamedKeySyms[] = {
-    {0x0020, "Space"},     {0xff08, "Backspace"}, {0xff09, "Tab"},    {0xff0d, "Return"},
-    {0xff1b, "Esc"},       {0xffff, "Del"},       {0xff50, "Home"},   {0xff51, "Left"},
-    {0xff52, "Up"},        {0xff53, "Right"},     {0xff54, "Down"},   {0xff55, "PgUp"},
-    {0xff56, "PgDown"},    {0xff57, "End"},       {0xff63, "Ins"},    {0xff7f, "NumLock"},
-    {0xff8d, "Enter"},     {0xffaa, "*"},         {0xffab, "+"},      {0xffad, "-"},
-    {0xffae, "."},         {0xffaf, "/"},         {0xffbd, "="},      {0xff9f, "."},
-    {0xff9e, "0"},         {0xff9c, "1"},         {0xff99, "2"},      {0xff9b, "3"},
-    {0xff96, "4"},         {0xff9d, "5"},         {0xff98, "6"},      {0xff95, "7"},
-    {0xff97, "8"},         {0xff9a, "9"},
+    {0x0020, "Space"},  {0xff08, "Backspace"}, {0xff09, "Tab"},  {0xff0d, "Return"},
+    {0xff1b, "Esc"},    {0xffff, "Del"},       {0xff50, "Home"}, {0xff51, "Left"},
+    {0xff52, "Up"},     {0xff53, "Right"},     {0xff54, "Down"}, {0xff55, "PgUp"},
+    {0xff56, "PgDown"}, {0xff57, "End"},       {0xff63, "Ins"},  {0xff7f, "NumLock"},
+    {0xff8d, "Enter"},  {0xffaa, "*"},         {0xffab, "+"},    {0xffad, "-"},
+    {0xffae, "."},      {0xffaf, "/"},         {0xffbd, "="},    {0xff9f, "."},
+    {0xff9e, "0"},      {0xff9c, "1"},         {0xff99, "2"},    {0xff9b, "3"},
+    {0xff96, "4"},      {0xff9d, "5"},         {0xff98, "6"},    {0xff95, "7"},
+    {0xff97, "8"},      {0xff9a, "9"},
 };
 
 QString modifierText(quint64 storedFlags, bool words) {
@@ -193,12 +200,12 @@ std::optional<qint64> KeyTable::keyCodeForQtKey(int qtKey, bool keypad) {
         const char* text;
     };
     static constexpr NamedQtKey kNamed[] = {
-        {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"},   {Qt::Key_Space, "Space"},
-        {Qt::Key_Tab, "Tab"},       {Qt::Key_Backtab, "Tab"},   {Qt::Key_Backspace, "Backspace"},
-        {Qt::Key_Escape, "Esc"},    {Qt::Key_Delete, "Del"},    {Qt::Key_Insert, "Ins"},
-        {Qt::Key_Home, "Home"},     {Qt::Key_End, "End"},       {Qt::Key_PageUp, "PgUp"},
+        {Qt::Key_Return, "Return"},   {Qt::Key_Enter, "Enter"}, {Qt::Key_Space, "Space"},
+        {Qt::Key_Tab, "Tab"},         {Qt::Key_Backtab, "Tab"}, {Qt::Key_Backspace, "Backspace"},
+        {Qt::Key_Escape, "Esc"},      {Qt::Key_Delete, "Del"},  {Qt::Key_Insert, "Ins"},
+        {Qt::Key_Home, "Home"},       {Qt::Key_End, "End"},     {Qt::Key_PageUp, "PgUp"},
         {Qt::Key_PageDown, "PgDown"}, {Qt::Key_Left, "Left"},   {Qt::Key_Right, "Right"},
-        {Qt::Key_Up, "Up"},         {Qt::Key_Down, "Down"},     {Qt::Key_NumLock, "NumLock"},
+        {Qt::Key_Up, "Up"},           {Qt::Key_Down, "Down"},   {Qt::Key_NumLock, "NumLock"},
     };
     // What Shift makes of the keys of the US layout.
     static constexpr const char kShifted[] = "!1@2#3$4%5^6&7*8(9)0_-+={[}]|\\:;\"'<,>.?/~`";
@@ -222,7 +229,8 @@ std::optional<qint64> KeyTable::keyCodeForQtKey(int qtKey, bool keypad) {
     for (const KeyRow& row : kKeys) {
         if (wanted != QLatin1String(row.usText))
             continue;
-        const bool onKeypad = row.keyCode >= kFirstKeypadKeyCode && row.keyCode <= kLastKeypadKeyCode;
+        const bool onKeypad =
+            row.keyCode >= kFirstKeypadKeyCode && row.keyCode <= kLastKeypadKeyCode;
         if (onKeypad == keypad) {
             found = &row;
             break;

@@ -21,8 +21,10 @@ MonitorLayout readMonitorLayout(XConnection& x) {
     xcb_randr_get_monitors_cookie_t monitors{};
     if (x.hasExtension(Extension::RandR))
         monitors = xcb_randr_get_monitors(c, x.root(), 1);
-    const auto workArea = xcb_get_property(c, 0, x.root(), workAreaAtom, XCB_ATOM_CARDINAL, 0, 4096);
-    const auto desktop = xcb_get_property(c, 0, x.root(), currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1);
+    const auto workArea =
+        xcb_get_property(c, 0, x.root(), workAreaAtom, XCB_ATOM_CARDINAL, 0, 4096);
+    const auto desktop =
+        xcb_get_property(c, 0, x.root(), currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1);
 
     QList<Monitor> others;
     if (x.hasExtension(Extension::RandR)) {

@@ -33,9 +33,9 @@ PortalScreenshot::~PortalScreenshot() {
 void PortalScreenshot::unsubscribe() {
     if (m_requestPath.isEmpty())
         return;
-    QDBusConnection::sessionBus().disconnect(QString::fromLatin1(kService), m_requestPath,
-                                             QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
-                                             this, SLOT(onResponse(uint, QVariantMap)));
+    QDBusConnection::sessionBus().disconnect(
+        QString::fromLatin1(kService), m_requestPath, QString::fromLatin1(kRequestInterface),
+        QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
     m_requestPath.clear();
 }
 
@@ -48,15 +48,19 @@ void PortalScreenshot::finish(const QImage& image, const Error& error) {
         completion(image, error);
 }
 
-void PortalScreenshot::capture(bool interactive, Completion completion, std::chrono::milliseconds timeout) {
+void PortalScreenshot::capture(bool interactive, Completion completion,
+                               std::chrono::milliseconds timeout) {
     if (m_completion) {
-        completion({}, portalError(kPortalFailed, QStringLiteral("A portal screenshot is already in progress.")));
+        completion({}, portalError(kPortalFailed,
+                                   QStringLiteral("A portal screenshot is already in progress.")));
         return;
     }
     m_completion = std::move(completion);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        Error error = portalError(kPortalFailed, QStringLiteral("No session bus is available for the desktop's screenshot service."));
+        Error error = portalError(
+            kPortalFailed,
+            QStringLiteral("No session bus is available for the desktop's screenshot service."));
         error.recoverySuggestion = DisplayServer::waylandLimitationText();
         finish({}, error);
         return;
@@ -65,12 +69,15 @@ void PortalScreenshot::capture(bool interactive, Completion completion, std::chr
     const QString token = QStringLiteral("vistrel%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus.connect(QString::fromLatin1(kService), m_requestPath, QString::fromLatin1(kRequestInterface),
-                QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+    m_requestPath =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    bus.connect(QString::fromLatin1(kService), m_requestPath,
+                QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
+                SLOT(onResponse(uint, QVariantMap)));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                       QString::fromLatin1(kInterface), QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+        QStringLiteral("Screenshot"));
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("interactive"), interactive);
@@ -84,9 +91,10 @@ void PortalScreenshot::capture(bool interactive, Completion completion, std::chr
             return;
         QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) {
-            Error error = portalError(kPortalFailed,
-                                      format(QStringLiteral("The desktop's screenshot service is not available (%@)."),
-                                             reply.error().name()));
+            Error error = portalError(
+                kPortalFailed,
+                format(QStringLiteral("The desktop's screenshot service is not available (%@)."),
+                       reply.error().name()));
             error.recoverySuggestion = DisplayServer::waylandLimitationText();
             finish({}, error);
             return;
@@ -97,13 +105,16 @@ void PortalScreenshot::capture(bool interactive, Completion completion, std::chr
             unsubscribe();
             m_requestPath = path;
             QDBusConnection::sessionBus().connect(QString::fromLatin1(kService), m_requestPath,
-                                                  QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
-                                                  this, SLOT(onResponse(uint, QVariantMap)));
+                                                  QString::fromLatin1(kRequestInterface),
+                                                  QStringLiteral("Response"), this,
+                                                  SLOT(onResponse(uint, QVariantMap)));
         }
     });
     QTimer::singleShot(timeout, this, [this, generation] {
         if (generation == m_generation && m_completion)
-            finish({}, portalError(kPortalFailed, QStringLiteral("The desktop's screenshot service did not answer.")));
+            finish({},
+                   portalError(kPortalFailed,
+                               QStringLiteral("The desktop's screenshot service did not answer.")));
     });
 }
 
@@ -115,25 +126,30 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
         return;
     }
     if (response != 0) {
-        finish({}, portalError(kPortalFailed, QStringLiteral("The desktop's screenshot service refused the capture.")));
+        finish({}, portalError(
+                       kPortalFailed,
+                       QStringLiteral("The desktop's screenshot service refused the capture.")));
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile()) {
-        finish({}, portalError(kPortalFailed, QStringLiteral("The screenshot service gave no local file.")));
+        finish({}, portalError(kPortalFailed,
+                               QStringLiteral("The screenshot service gave no local file.")));
         return;
     }
     Error error;
     const auto decoded = ImageCodecs::readFile(uri.toLocalFile(), &error);
     if (!decoded) {
-        finish({}, portalError(kPortalFailed, format(QStringLiteral("The screenshot file cannot be read: %@"),
-                                                     error.message)));
+        finish({}, portalError(kPortalFailed,
+                               format(QStringLiteral("The screenshot file cannot be read: %@"),
+                                      error.message)));
         return;
     }
     finish(decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied), Error{});
 }
 
-QImage PortalScreenshot::captureAndWait(bool interactive, Error* error, std::chrono::milliseconds timeout) {
+QImage PortalScreenshot::captureAndWait(bool interactive, Error* error,
+                                        std::chrono::milliseconds timeout) {
     QEventLoop loop;
     QImage result;
     bool done = false;

@@ -42,8 +42,9 @@ void makeOpaque(uchar* bits, qsizetype pixelCount) {
             pixels[i] |= 0xff000000u;
     };
     constexpr qsizetype kPixelsPerBand = qsizetype(1) << 20;
-    const int bands = int(std::clamp<qsizetype>(pixelCount / kPixelsPerBand, 1,
-                                                std::clamp(qsizetype(std::thread::hardware_concurrency()), qsizetype(1), qsizetype(4))));
+    const int bands = int(std::clamp<qsizetype>(
+        pixelCount / kPixelsPerBand, 1,
+        std::clamp(qsizetype(std::thread::hardware_concurrency()), qsizetype(1), qsizetype(4))));
     std::vector<std::thread> workers;
     for (int i = 1; i < bands; ++i)
         workers.emplace_back(band, pixelCount * i / bands, pixelCount * (i + 1) / bands);
@@ -133,15 +134,18 @@ struct XScreenGrabber::Pool {
         }
         xcb_connection_t* c = connection->connection();
         segment.xSegment = xcb_generate_id(c);
-        xcb_generic_error_t* problem =
-            xcb_request_check(c, xcb_shm_attach_checked(c, segment.xSegment, quint32(segment.id), 0));
+        xcb_generic_error_t* problem = xcb_request_check(
+            c, xcb_shm_attach_checked(c, segment.xSegment, quint32(segment.id), 0));
         // Marked for removal once both sides are attached, so the segment cannot outlive us.
         shmctl(segment.id, IPC_RMID, nullptr);
         if (problem) {
-            *error = Error{kDisplayErrorDomain, kNoImage,
-                           format(QStringLiteral("The X server cannot attach shared memory (error %d)."),
-                                  int(problem->error_code)),
-                           {}, {}};
+            *error =
+                Error{kDisplayErrorDomain,
+                      kNoImage,
+                      format(QStringLiteral("The X server cannot attach shared memory (error %d)."),
+                             int(problem->error_code)),
+                      {},
+                      {}};
             std::free(problem);
             shmdt(segment.address);
             return std::nullopt;
@@ -196,7 +200,8 @@ void XScreenGrabber::setSharedMemoryAllowed(bool allowed) {
 }
 
 bool XScreenGrabber::usesSharedMemory() const {
-    return m_sharedMemoryAllowed && !m_sharedMemoryFailed && m_connection->hasExtension(Extension::Shm);
+    return m_sharedMemoryAllowed && !m_sharedMemoryFailed &&
+           m_connection->hasExtension(Extension::Shm);
 }
 
 bool XScreenGrabber::checkFormat(XConnection& x, quint8 depth, Error* error) {
@@ -223,8 +228,8 @@ bool XScreenGrabber::checkFormat(XConnection& x, quint8 depth, Error* error) {
                 const xcb_visualtype_t* v = visuals.data;
                 if (depth == 24 && v->visual_id != x.rootVisual() && x.rootDepth() == 24)
                     continue;
-                if (v->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v->red_mask == 0xff0000
-                    && v->green_mask == 0xff00 && v->blue_mask == 0xff)
+                if (v->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v->red_mask == 0xff0000 &&
+                    v->green_mask == 0xff00 && v->blue_mask == 0xff)
                     visualOk = true;
             }
         }
@@ -293,7 +298,9 @@ QImage XScreenGrabber::grabDrawable(quint32 drawable, const QRect& pixels, quint
                 m_pool->give(*segment);
                 const int code = problem ? problem->error_code : 0;
                 std::free(problem);
-                return noImage(error, format(QStringLiteral("The X server gave no image (error %d)."), code), code);
+                return noImage(
+                    error, format(QStringLiteral("The X server gave no image (error %d)."), code),
+                    code);
             }
             auto* bits = static_cast<uchar*>(segment->address);
             const bool padded = depth == 24 && !m_opaqueAlpha;
@@ -317,22 +324,24 @@ QImage XScreenGrabber::grabDrawable(quint32 drawable, const QRect& pixels, quint
     xcb_generic_error_t* problem = nullptr;
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, qint16(pixels.x()), qint16(pixels.y()),
-                      quint16(pixels.width()), quint16(pixels.height()), ~0u),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, qint16(pixels.x()),
+                      qint16(pixels.y()), quint16(pixels.width()), quint16(pixels.height()), ~0u),
         &problem);
     if (!reply || reply->depth != depth || size_t(xcb_get_image_data_length(reply)) < size) {
         std::free(reply);
         const int code = problem ? problem->error_code : 0;
         std::free(problem);
-        return noImage(error, format(QStringLiteral("The X server gave no image (error %d)."), code), code);
+        return noImage(
+            error, format(QStringLiteral("The X server gave no image (error %d)."), code), code);
     }
     // The reply's pixels follow its 32-byte header, aligned for 32-bit rows: the image takes
     // the reply over instead of copying it.
     uchar* bits = xcb_get_image_data(reply);
     if (depth == 24)
         makeOpaque(bits, pixelCount);
-    return QImage(bits, pixels.width(), pixels.height(), pixels.width() * 4,
-                  QImage::Format_ARGB32_Premultiplied, [](void* info) { std::free(info); }, reply);
+    return QImage(
+        bits, pixels.width(), pixels.height(), pixels.width() * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* info) { std::free(info); }, reply);
 }
 
 } // namespace Platform::Display

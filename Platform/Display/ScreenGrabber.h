@@ -42,7 +42,8 @@ public:
     bool grabsAreOpaque() const override;
     // The pixels of any drawable (a window, with its own depth and visual) in its own
     // coordinates; the image of a depth-32 drawable keeps its alpha.
-    QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth, Error* error = nullptr);
+    QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth,
+                        Error* error = nullptr);
 
     // Makes and keeps a shared segment for grabs of up to `pixels`, with its pages already
     // written once by the server, so the first real grab is as fast as later ones.

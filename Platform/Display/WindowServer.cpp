@@ -101,7 +101,8 @@ void WindowServer::install(std::shared_ptr<WindowServer> server) {
 }
 
 XWindowServer::XWindowServer(std::shared_ptr<XConnection> connection)
-    : m_connection(std::move(connection)), m_grabber(std::make_unique<XScreenGrabber>(m_connection)) {
+    : m_connection(std::move(connection)),
+      m_grabber(std::make_unique<XScreenGrabber>(m_connection)) {
     // Window images are many and mostly small: plain GetImage, no segment held per window.
     m_grabber->setSharedMemoryAllowed(false);
 }
@@ -117,10 +118,11 @@ bool XWindowServer::startRedirection(Error* error) {
                                    "windows are not available."));
     xcb_connection_t* c = m_connection->connection();
     if (!c)
-        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
-    xcb_generic_error_t* problem = xcb_request_check(
-        c, xcb_composite_redirect_subwindows_checked(c, m_connection->root(),
-                                                     XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        return fail(error, kDisplayErrorDomain, kNoDisplay,
+                    QStringLiteral("The X display has closed."));
+    xcb_generic_error_t* problem =
+        xcb_request_check(c, xcb_composite_redirect_subwindows_checked(
+                                 c, m_connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     if (problem) {
         const int code = problem->error_code;
         std::free(problem);
@@ -144,7 +146,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
     }
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
     if (!tree) {
-        fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X server gave no window tree."));
+        fail(error, kDisplayErrorDomain, kNoDisplay,
+             QStringLiteral("The X server gave no window tree."));
         return {};
     }
     const xcb_window_t* children = xcb_query_tree_children(tree);
@@ -164,12 +167,14 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
         for (int i = 0; i < count; ++i)
             cookies.push_back(xcb_get_window_attributes(c, children[i]));
         for (int i = 0; i < count; ++i) {
-            xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, cookies[i], nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, cookies[i], nullptr);
             if (!a) {
                 logVanished(children[i]);
                 continue;
             }
-            if (a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            if (a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
                 entries.push_back({children[i], 0, bool(a->override_redirect)});
             std::free(a);
         }
@@ -193,7 +198,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
     for (int depth = 0; depth < kMaxFrameDepth && !probes.empty(); ++depth) {
         std::vector<xcb_get_property_cookie_t> states;
         for (const Probe& probe : probes)
-            states.push_back(xcb_get_property(c, 0, probe.window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            states.push_back(
+                xcb_get_property(c, 0, probe.window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
         std::vector<Probe> unresolved;
         for (size_t i = 0; i < probes.size(); ++i) {
             Slot& slot = entries[probes[i].slot];
@@ -244,7 +250,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
             xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
             xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
             xcb_get_property(c, 0, w, netNameAtom, utf8Atom, 0, kMaxPropertyLongs),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxPropertyLongs),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                             kMaxPropertyLongs),
             xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kMaxPropertyLongs),
         });
     }
@@ -306,9 +313,9 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
         if (!netName.isEmpty())
             record.name = QString::fromUtf8(netName);
         else if (!name.isEmpty())
-            record.name = nameType == utf8Atom ? QString::fromUtf8(name)
+            record.name = nameType == utf8Atom          ? QString::fromUtf8(name)
                           : nameType == XCB_ATOM_STRING ? QString::fromLatin1(name)
-                                                       : QString::fromLocal8Bit(name);
+                                                        : QString::fromLocal8Bit(name);
         const QList<QByteArray> classParts = windowClass.split('\0');
         if (classParts.size() >= 2 && !classParts[1].isEmpty())
             record.ownerName = QString::fromLatin1(classParts[1]);
@@ -321,17 +328,19 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
     if (!withoutPid.empty() && x.hasExtension(Extension::Res)) {
         std::vector<xcb_res_query_client_ids_cookie_t> ids;
         for (const size_t index : withoutPid) {
-            xcb_res_client_id_spec_t spec{records[qsizetype(index)].id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            xcb_res_client_id_spec_t spec{records[qsizetype(index)].id,
+                                          XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
             ids.push_back(xcb_res_query_client_ids(c, 1, &spec));
         }
         for (size_t n = 0; n < withoutPid.size(); ++n) {
-            xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(c, ids[n], nullptr);
+            xcb_res_query_client_ids_reply_t* reply =
+                xcb_res_query_client_ids_reply(c, ids[n], nullptr);
             if (!reply)
                 continue;
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
                  xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                    && xcb_res_client_id_value_value_length(it.data) >= 1)
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1)
                     records[qsizetype(withoutPid[n])].pid = *xcb_res_client_id_value_value(it.data);
             }
             std::free(reply);
@@ -368,8 +377,9 @@ WindowImage XWindowServer::windowImagePart(const WindowRecord& window, const QRe
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window.id), &problem);
     if (!geometry) {
         const int code = problem ? problem->error_code : 0;
-        result.status = code == kBadWindow || code == kBadDrawable ? WindowImage::Status::Vanished
-                                                                   : WindowImage::Status::Unavailable;
+        result.status = code == kBadWindow || code == kBadDrawable
+                            ? WindowImage::Status::Vanished
+                            : WindowImage::Status::Unavailable;
         std::free(problem);
         return result;
     }
@@ -397,7 +407,8 @@ WindowImage XWindowServer::windowImagePart(const WindowRecord& window, const QRe
 std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
     if (!m_connection->hasExtension(Extension::XFixes)) {
         fail(error, kDisplayErrorDomain, kMissingExtension,
-             QStringLiteral("The X server lacks the XFIXES extension: the pointer's image is not available."));
+             QStringLiteral(
+                 "The X server lacks the XFIXES extension: the pointer's image is not available."));
         return std::nullopt;
     }
     xcb_connection_t* c = m_connection->connection();
@@ -407,10 +418,12 @@ std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
     }
     xcb_xfixes_get_cursor_image_reply_t* reply =
         xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
-    if (!reply || reply->width == 0 || reply->height == 0
-        || xcb_xfixes_get_cursor_image_cursor_image_length(reply) < int(reply->width) * reply->height) {
+    if (!reply || reply->width == 0 || reply->height == 0 ||
+        xcb_xfixes_get_cursor_image_cursor_image_length(reply) <
+            int(reply->width) * reply->height) {
         std::free(reply);
-        fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("The X server gave no pointer image."));
+        fail(error, kDisplayErrorDomain, kNoImage,
+             QStringLiteral("The X server gave no pointer image."));
         return std::nullopt;
     }
     CursorImage cursor;
@@ -434,23 +447,27 @@ quint32 XWindowServer::activeWindow() {
         c, xcb_get_property(c, 0, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1));
     if (!active.isEmpty())
         return active.first();
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     const quint32 window = focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : 0;
     std::free(focus);
     return window;
 }
 
 bool WindowServer::keepOnAllDesktops(quint32, Error* error) {
-    return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("No window manager to ask."));
+    return fail(error, kDisplayErrorDomain, kNoDisplay,
+                QStringLiteral("No window manager to ask."));
 }
 
 bool XWindowServer::keepOnAllDesktops(quint32 window, Error* error) {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();
     if (!c)
-        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
+        return fail(error, kDisplayErrorDomain, kNoDisplay,
+                    QStringLiteral("The X display has closed."));
     if (!window)
-        return fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("No window to keep on every desktop."));
+        return fail(error, kDisplayErrorDomain, kNoImage,
+                    QStringLiteral("No window to keep on every desktop."));
     const auto send = [&](quint32 type, quint32 a, quint32 b, quint32 d) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -461,11 +478,13 @@ bool XWindowServer::keepOnAllDesktops(quint32 window, Error* error) {
         event.data.data32[1] = b;
         event.data.data32[2] = d;
         event.data.data32[3] = 1; // from an application
-        xcb_send_event(c, 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, x.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     };
     constexpr quint32 kAdd = 1;
-    send(x.atom("_NET_WM_STATE"), kAdd, x.atom("_NET_WM_STATE_STICKY"), x.atom("_NET_WM_STATE_ABOVE"));
+    send(x.atom("_NET_WM_STATE"), kAdd, x.atom("_NET_WM_STATE_STICKY"),
+         x.atom("_NET_WM_STATE_ABOVE"));
     send(x.atom("_NET_WM_DESKTOP"), 0xFFFFFFFFu, 1, 0);
     xcb_flush(c);
     return true;
@@ -475,20 +494,24 @@ bool XWindowServer::activate(quint32 window, Error* error) {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();
     if (!c)
-        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
+        return fail(error, kDisplayErrorDomain, kNoDisplay,
+                    QStringLiteral("The X display has closed."));
     if (!window)
         return fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("No window to activate."));
-    const QList<quint32> manager = cardinals(
-        c, xcb_get_property(c, 0, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1));
+    const QList<quint32> manager =
+        cardinals(c, xcb_get_property(c, 0, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"),
+                                      XCB_ATOM_WINDOW, 0, 1));
     if (manager.isEmpty()) {
         // Nobody manages focus: raise and focus the window ourselves.
         const quint32 above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_generic_error_t* problem = xcb_request_check(
-            c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME));
+        xcb_generic_error_t* problem =
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                                             window, XCB_CURRENT_TIME));
         if (problem) {
             std::free(problem);
-            return fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("The window cannot be activated."));
+            return fail(error, kDisplayErrorDomain, kNoImage,
+                        QStringLiteral("The window cannot be activated."));
         }
         return true;
     }

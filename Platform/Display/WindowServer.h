@@ -24,17 +24,17 @@ class XScreenGrabber;
 // classifies windows rests on this table.
 namespace WindowLevels {
 inline constexpr qint32 kNormal = 0;
-inline constexpr qint32 kAbove = 3;      // _NET_WM_STATE_ABOVE
-inline constexpr qint32 kDock = 20;      // _NET_WM_WINDOW_TYPE_DOCK (a system level)
-inline constexpr qint32 kStatus = 25;    // NOTIFICATION and TOOLTIP (a system level)
+inline constexpr qint32 kAbove = 3;   // _NET_WM_STATE_ABOVE
+inline constexpr qint32 kDock = 20;   // _NET_WM_WINDOW_TYPE_DOCK (a system level)
+inline constexpr qint32 kStatus = 25; // NOTIFICATION and TOOLTIP (a system level)
 inline constexpr qint32 kPopUpMenu = 101;
 inline constexpr qint32 kDesktop = -2147483623; // DESKTOP windows and the desktop entries
 } // namespace WindowLevels
 
 // What the level is made from.
 struct WindowTraits {
-    QStringList types;     // _NET_WM_WINDOW_TYPE atom names, most preferred first
-    bool above = false;    // _NET_WM_STATE holds _NET_WM_STATE_ABOVE
+    QStringList types;  // _NET_WM_WINDOW_TYPE atom names, most preferred first
+    bool above = false; // _NET_WM_STATE holds _NET_WM_STATE_ABOVE
     bool overrideRedirect = false;
     bool transient = false; // WM_TRANSIENT_FOR is set
 };
@@ -46,9 +46,9 @@ struct WindowRecord {
     quint32 frameId = 0; // the root's child that holds it (the window manager's frame)
     QRect frame;         // the client's area, without decoration
     qint32 level = WindowLevels::kNormal;
-    qint64 pid = 0;      // 0 when unknown
-    QString name;        // the title; empty when it has none
-    QString ownerName;   // WM_CLASS's class, else the process's name; empty when unknown
+    qint64 pid = 0;    // 0 when unknown
+    QString name;      // the title; empty when it has none
+    QString ownerName; // WM_CLASS's class, else the process's name; empty when unknown
     quint8 depth = 24;
     bool overrideRedirect = false;
 };

@@ -22,28 +22,40 @@ namespace {
 
 QString connectionProblem(int code) {
     switch (code) {
-    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return QStringLiteral("an extension is not supported");
-    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return QStringLiteral("out of memory");
-    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return QStringLiteral("request too long");
-    case XCB_CONN_CLOSED_PARSE_ERR: return QStringLiteral("the display name cannot be read");
-    case XCB_CONN_CLOSED_INVALID_SCREEN: return QStringLiteral("the server has no such screen");
-    default: return QStringLiteral("the server cannot be reached or refused the connection");
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+        return QStringLiteral("an extension is not supported");
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return QStringLiteral("out of memory");
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+        return QStringLiteral("request too long");
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return QStringLiteral("the display name cannot be read");
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return QStringLiteral("the server has no such screen");
+    default:
+        return QStringLiteral("the server cannot be reached or refused the connection");
     }
 }
 
 const xcb_extension_t* extensionId(Extension extension) {
     switch (extension) {
-    case Extension::RandR: return &xcb_randr_id;
-    case Extension::Shm: return &xcb_shm_id;
-    case Extension::Composite: return &xcb_composite_id;
-    case Extension::XFixes: return &xcb_xfixes_id;
-    case Extension::Res: return &xcb_res_id;
-    case Extension::XTest: return &xcb_test_id;
+    case Extension::RandR:
+        return &xcb_randr_id;
+    case Extension::Shm:
+        return &xcb_shm_id;
+    case Extension::Composite:
+        return &xcb_composite_id;
+    case Extension::XFixes:
+        return &xcb_xfixes_id;
+    case Extension::Res:
+        return &xcb_res_id;
+    case Extension::XTest:
+        return &xcb_test_id;
     }
     return nullptr;
 }
 
-constexpr Extension kAllExtensions[] = {Extension::RandR, Extension::Shm, Extension::Composite,
+constexpr Extension kAllExtensions[] = {Extension::RandR,  Extension::Shm, Extension::Composite,
                                         Extension::XFixes, Extension::Res, Extension::XTest};
 
 } // namespace
@@ -55,12 +67,18 @@ XConnection::~XConnection() {
 
 QString XConnection::extensionName(Extension extension) {
     switch (extension) {
-    case Extension::RandR: return QStringLiteral("RANDR");
-    case Extension::Shm: return QStringLiteral("MIT-SHM");
-    case Extension::Composite: return QStringLiteral("Composite");
-    case Extension::XFixes: return QStringLiteral("XFIXES");
-    case Extension::Res: return QStringLiteral("X-Resource");
-    case Extension::XTest: return QStringLiteral("XTEST");
+    case Extension::RandR:
+        return QStringLiteral("RANDR");
+    case Extension::Shm:
+        return QStringLiteral("MIT-SHM");
+    case Extension::Composite:
+        return QStringLiteral("Composite");
+    case Extension::XFixes:
+        return QStringLiteral("XFIXES");
+    case Extension::Res:
+        return QStringLiteral("X-Resource");
+    case Extension::XTest:
+        return QStringLiteral("XTEST");
     }
     return {};
 }
@@ -123,17 +141,19 @@ std::shared_ptr<XConnection> XConnection::forProcess(Error* error) {
 
 std::shared_ptr<XConnection> XConnection::forDesktop(Error* error) {
     if (DisplayServer::detect() == DisplayServer::Kind::Wayland) {
-        Error refusal{kDisplayErrorDomain, kNotX11,
-                      QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
-                      DisplayServer::waylandLimitationText(), {}};
+        Error refusal{
+            kDisplayErrorDomain,
+            kNotX11,
+            QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
+            DisplayServer::waylandLimitationText(),
+            {}};
         fail(error, refusal);
         return nullptr;
     }
     return forProcess(error);
 }
 
-bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool owned,
-                        Error* error) {
+bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool owned, Error* error) {
     m_connection = connection;
     m_owned = owned;
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -150,10 +170,11 @@ bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool own
     m_height = it.data->height_in_pixels;
 
     for (const Extension extension : kAllExtensions)
-        xcb_prefetch_extension_data(connection, const_cast<xcb_extension_t*>(extensionId(extension)));
+        xcb_prefetch_extension_data(connection,
+                                    const_cast<xcb_extension_t*>(extensionId(extension)));
     for (const Extension extension : kAllExtensions) {
-        const xcb_query_extension_reply_t* data =
-            xcb_get_extension_data(connection, const_cast<xcb_extension_t*>(extensionId(extension)));
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(
+            connection, const_cast<xcb_extension_t*>(extensionId(extension)));
         if (data && data->present)
             m_extensions |= 1u << static_cast<int>(extension);
     }
@@ -169,7 +190,8 @@ bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool own
     if (hasExtension(Extension::RandR)) {
         auto* reply = xcb_randr_query_version_reply(
             connection, xcb_randr_query_version(connection, 1, 5), nullptr);
-        if (!reply || reply->major_version < 1 || (reply->major_version == 1 && reply->minor_version < 5))
+        if (!reply || reply->major_version < 1 ||
+            (reply->major_version == 1 && reply->minor_version < 5))
             m_extensions &= ~(1u << static_cast<int>(Extension::RandR));
         std::free(reply);
     }
@@ -181,8 +203,8 @@ bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool own
         std::free(reply);
     }
     if (hasExtension(Extension::Res)) {
-        auto* reply = xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2),
-                                                  nullptr);
+        auto* reply = xcb_res_query_version_reply(connection,
+                                                  xcb_res_query_version(connection, 1, 2), nullptr);
         if (!reply || (reply->server_major == 1 && reply->server_minor < 2))
             m_extensions &= ~(1u << static_cast<int>(Extension::Res));
         std::free(reply);
@@ -205,7 +227,8 @@ quint32 XConnection::atom(const char* name) {
     xcb_connection_t* c = connection();
     if (!c)
         return 0;
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(key.size()), key.constData()), nullptr);
+    auto* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, quint16(key.size()), key.constData()), nullptr);
     const quint32 value = reply ? reply->atom : 0;
     std::free(reply);
     if (value)

@@ -10,7 +10,8 @@ namespace Platform::Display {
 
 namespace {
 
-constexpr quint32 kSuperL = 0xffeb, kSuperR = 0xffec, kAltL = 0xffe9, kAltR = 0xffea, kNumLock = 0xff7f;
+constexpr quint32 kSuperL = 0xffeb, kSuperR = 0xffec, kAltL = 0xffe9, kAltR = 0xffea,
+                  kNumLock = 0xff7f;
 
 } // namespace
 
@@ -29,7 +30,8 @@ std::shared_ptr<XKeyboard> XKeyboard::forProcess() {
     return shared;
 }
 
-XKeyboard::XKeyboard(std::shared_ptr<XConnection> connection) : m_connection(std::move(connection)) {
+XKeyboard::XKeyboard(std::shared_ptr<XConnection> connection)
+    : m_connection(std::move(connection)) {
     reload();
 }
 
@@ -40,7 +42,8 @@ void XKeyboard::reload() {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int minKeycode = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto mappingCookie = xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count));
+    auto mappingCookie =
+        xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count));
     auto modifierCookie = xcb_get_modifier_mapping(c);
     QVector<quint32> keySyms;
     int perKeycode = 0;

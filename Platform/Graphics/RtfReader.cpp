@@ -8,18 +8,45 @@ namespace Platform::RtfReader {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("RtfReader", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("RtfReader", text);
+}
 
 const char* kDomain = "RtfReaderErrorDomain";
 
 // Destinations whose text is not part of the document's text.
 bool isSkippedDestination(const QByteArray& word) {
-    static const QList<QByteArray> skipped = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "footer",
-        "headerl", "headerr", "headerf", "footerl", "footerr", "footerf", "footnote",
-        "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "themedata",
-        "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "fldinst", "nonshppict",
-        "filetbl", "expandedcolortbl", "mmathPr", "pgdsctbl"};
+    static const QList<QByteArray> skipped = {"fonttbl",
+                                              "colortbl",
+                                              "stylesheet",
+                                              "info",
+                                              "pict",
+                                              "object",
+                                              "header",
+                                              "footer",
+                                              "headerl",
+                                              "headerr",
+                                              "headerf",
+                                              "footerl",
+                                              "footerr",
+                                              "footerf",
+                                              "footnote",
+                                              "listtable",
+                                              "listoverridetable",
+                                              "revtbl",
+                                              "rsidtbl",
+                                              "generator",
+                                              "themedata",
+                                              "colorschememapping",
+                                              "latentstyles",
+                                              "datastore",
+                                              "xmlnstbl",
+                                              "fldinst",
+                                              "nonshppict",
+                                              "filetbl",
+                                              "expandedcolortbl",
+                                              "mmathPr",
+                                              "pgdsctbl"};
     return skipped.contains(word);
 }
 
@@ -40,15 +67,17 @@ public:
         if (m_converter)
             ucnv_close(m_converter);
         m_converter = nullptr;
-        const QByteArray name = codePage == 10000 ? QByteArray("macintosh")
-                                                  : QByteArray("windows-") + QByteArray::number(codePage);
+        const QByteArray name = codePage == 10000
+                                    ? QByteArray("macintosh")
+                                    : QByteArray("windows-") + QByteArray::number(codePage);
         UErrorCode status = U_ZERO_ERROR;
         m_converter = ucnv_open(name.constData(), &status);
         if (U_FAILURE(status) && codePage != 1252) {
             if (m_converter)
                 ucnv_close(m_converter);
             status = U_ZERO_ERROR;
-            m_converter = ucnv_open((QByteArray("ibm-") + QByteArray::number(codePage)).constData(), &status);
+            m_converter =
+                ucnv_open((QByteArray("ibm-") + QByteArray::number(codePage)).constData(), &status);
         }
         if (U_FAILURE(status)) {
             if (m_converter)
@@ -110,7 +139,8 @@ public:
             } else if (c == '}') {
                 flushBytes(state);
                 if (stack.isEmpty()) {
-                    fail(error, kDomain, 2, tr("The RTF document closes more groups than it opens."));
+                    fail(error, kDomain, 2,
+                         tr("The RTF document closes more groups than it opens."));
                     return std::nullopt;
                 }
                 state = stack.takeLast();
@@ -156,7 +186,8 @@ private:
         if (state.skip || text.isEmpty())
             return;
         // Hidden text of separate groups stays apart: each group is one hidden note.
-        if (!m_current.isEmpty() && m_current.last().hidden == state.hidden && !(state.hidden && m_groupBoundary))
+        if (!m_current.isEmpty() && m_current.last().hidden == state.hidden &&
+            !(state.hidden && m_groupBoundary))
             m_current.last().text += text;
         else
             m_current.append({text, state.hidden});
@@ -185,7 +216,8 @@ private:
             return controlSymbol(state, c, error);
         }
         const qsizetype start = m_at;
-        while (m_at < m_rtf.size() && isalpha(static_cast<unsigned char>(m_rtf[m_at])) && m_at - start < 32)
+        while (m_at < m_rtf.size() && isalpha(static_cast<unsigned char>(m_rtf[m_at])) &&
+               m_at - start < 32)
             ++m_at;
         const QByteArray word = m_rtf.mid(start, m_at - start);
         bool hasParameter = false;

@@ -41,7 +41,9 @@ void appendEscaped(QByteArray& out, const QString& text) {
     }
 }
 
-QString familyOf(const FontDescriptor& font) { return font.toQFont().family(); }
+QString familyOf(const FontDescriptor& font) {
+    return font.toQFont().family();
+}
 
 } // namespace
 
@@ -71,8 +73,9 @@ QByteArray rtf(const AttributedString& text) {
     }
     out += "}\n{\\colortbl;";
     for (const QColor& color : colors)
-        out += "\\red" + QByteArray::number(color.red()) + "\\green" + QByteArray::number(color.green()) +
-               "\\blue" + QByteArray::number(color.blue()) + ';';
+        out += "\\red" + QByteArray::number(color.red()) + "\\green" +
+               QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
+               ';';
     out += "}\n";
 
     qsizetype start = 0;
@@ -87,7 +90,9 @@ QByteArray rtf(const AttributedString& text) {
         }
         int colorIndex = 0; // the table's first, empty entry: the reader's own colour
         if (run.attributes.contains(kColorKey))
-            colorIndex = static_cast<int>(colors.indexOf(run.attributes.value(kColorKey).value<Color>().toQColor())) + 1;
+            colorIndex = static_cast<int>(colors.indexOf(
+                             run.attributes.value(kColorKey).value<Color>().toQColor())) +
+                         1;
         out += "{\\f" + QByteArray::number(fontIndex) + "\\fs" +
                QByteArray::number(static_cast<int>(std::lround(size * 2))) + "\\cf" +
                QByteArray::number(colorIndex) + ' ';

@@ -26,7 +26,8 @@ int readFromMemory(GifFileType* gif, GifByteType* buffer, int length) {
     auto* source = static_cast<Source*>(gif->UserData);
     int done = 0;
     if (source->prefix && source->prefixPosition < source->prefix->size()) {
-        const qint64 count = std::min<qint64>(length, source->prefix->size() - source->prefixPosition);
+        const qint64 count =
+            std::min<qint64>(length, source->prefix->size() - source->prefixPosition);
         std::memcpy(buffer, source->prefix->constData() + source->prefixPosition, size_t(count));
         source->prefixPosition += count;
         done = int(count);
@@ -65,8 +66,9 @@ GifAnimation::~GifAnimation() = default;
 std::unique_ptr<GifAnimation> GifAnimation::open(const QString& path, Error* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The GIF file could not be read: %1").arg(file.errorString()));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The GIF file could not be read: %1").arg(file.errorString()));
         return nullptr;
     }
     return fromData(file.readAll(), error);
@@ -147,7 +149,8 @@ std::unique_ptr<GifAnimation> GifAnimation::fromData(QByteArray data, Error* err
                     pending.storedDelay = control.DelayTime / 100.0;
                 }
                 if (first && code == APPLICATION_EXT_FUNC_CODE && length == 11 &&
-                    (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0))
+                    (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
+                     std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0))
                     netscape = true;
                 else if (!first && netscape && length >= 3 && block[1] == 1) {
                     animation->loopCount_ = block[2] | block[3] << 8;
@@ -175,7 +178,9 @@ std::unique_ptr<GifAnimation> GifAnimation::fromData(QByteArray data, Error* err
     return animation;
 }
 
-int GifAnimation::cachedFrameCount() const { return int(bases_.size() + recent_.size()); }
+int GifAnimation::cachedFrameCount() const {
+    return int(bases_.size() + recent_.size());
+}
 
 // Draws frame `index` over `canvas` (which holds the screen before it).
 bool GifAnimation::drawFrame(int index, QImage& canvas, Error* error) {
@@ -184,8 +189,8 @@ bool GifAnimation::drawFrame(int index, QImage& canvas, Error* error) {
     int status = 0;
     GifHandle gif = openSource(source, &status);
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (!gif || DGifGetRecordType(gif.get(), &record) == GIF_ERROR || record != IMAGE_DESC_RECORD_TYPE ||
-        DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    if (!gif || DGifGetRecordType(gif.get(), &record) == GIF_ERROR ||
+        record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR)
         return damaged(error, QStringLiteral("Frame %1 of the GIF file is damaged").arg(index));
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -264,7 +269,8 @@ QImage GifAnimation::frame(int index, Error* error) {
         if (info.disposal == DISPOSE_BACKGROUND) {
             const QRect clear = info.rect.intersected(QRect(QPoint(0, 0), size_));
             for (int y = clear.top(); y <= clear.bottom(); ++y)
-                std::fill_n(reinterpret_cast<QRgb*>(canvas.scanLine(y)) + clear.left(), clear.width(), 0u);
+                std::fill_n(reinterpret_cast<QRgb*>(canvas.scanLine(y)) + clear.left(),
+                            clear.width(), 0u);
         } else if (info.disposal == DISPOSE_PREVIOUS) {
             canvas = before;
         }

@@ -23,12 +23,12 @@ public:
     static constexpr int kCachedFrames = 32;
 
     struct FrameInfo {
-        QRect rect;                       // where the frame's own pixels go on the screen
-        int disposal = 0;                 // 0–3 as stored
+        QRect rect;       // where the frame's own pixels go on the screen
+        int disposal = 0; // 0–3 as stored
         int transparentIndex = -1;
         // The delay in seconds as stored, none without a graphic control block.
         std::optional<double> storedDelay;
-        qint64 offset = 0;                // of its image record in the file
+        qint64 offset = 0; // of its image record in the file
     };
 
     // Reads the file's structure; no frame is decoded. Errors: unreadable file, damaged or

@@ -324,12 +324,11 @@ VISTREL_ROW_LOOP void tintRow(const std::uint32_t* __restrict sums, QRgb* __rest
 // Runs `rows(top, bottom)` over rows [0, count) of `width` pixels: in bands on OpenCV's
 // threads for a picture-sized image, on the calling thread for a small one, whose hand-off
 // would cost more than the work.
-template <typename Rows>
-void inBands(int count, int width, const Rows& rows) {
+template <typename Rows> void inBands(int count, int width, const Rows& rows) {
     constexpr qint64 kBandPixels = qint64(1) << 18;
-    const int bands = int(std::clamp<qint64>(
-        std::min<qint64>(qint64(width) * count / kBandPixels, count / 16), 1,
-        4 * cv::getNumThreads()));
+    const int bands =
+        int(std::clamp<qint64>(std::min<qint64>(qint64(width) * count / kBandPixels, count / 16), 1,
+                               4 * cv::getNumThreads()));
     if (bands <= 1) {
         rows(0, count);
         return;
@@ -461,8 +460,8 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
     constexpr qint64 kBandPixels = qint64(1) << 18;
     const int minBand = std::max(64, 8 * margin);
     const qint64 pixels = qint64(result.width()) * rows;
-    const int bands = int(std::clamp<qint64>(
-        std::min<qint64>(pixels / kBandPixels, rows / minBand), 1, 4 * cv::getNumThreads()));
+    const int bands = int(std::clamp<qint64>(std::min<qint64>(pixels / kBandPixels, rows / minBand),
+                                             1, 4 * cv::getNumThreads()));
     if (bands <= 1) {
         castNarrowShadowRows(source, sigma, margin, tint, out, outStride, 0, rows);
         return;
@@ -774,9 +773,9 @@ QImage transparentImage(const QSize& size) {
     const qsizetype stride = image.bytesPerLine();
     const int rows = size.height();
     constexpr qint64 kBandPixels = qint64(1) << 18;
-    const int bands = int(std::clamp<qint64>(
-        std::min<qint64>(qint64(size.width()) * rows / kBandPixels, rows / 16), 1,
-        4 * cv::getNumThreads()));
+    const int bands = int(
+        std::clamp<qint64>(std::min<qint64>(qint64(size.width()) * rows / kBandPixels, rows / 16),
+                           1, 4 * cv::getNumThreads()));
     auto clear = [&](int top, int bottom) {
         std::memset(bits + top * stride, 0, size_t(bottom - top) * size_t(stride));
     };
@@ -798,13 +797,11 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
     const QRect bounds = destination.rect();
     // Both pieces in destination pixels, cut to the destination; `from` is where each part
     // starts in its own image.
-    const QRect shadowArea =
-        shadow.isNull() || shadow.format() != kFormat
-            ? QRect()
-            : QRect(shadowOrigin, shadow.size()) & bounds;
-    const QRect layerSource = layer.isNull() || layer.format() != kFormat
-                                  ? QRect()
-                                  : source & layer.rect();
+    const QRect shadowArea = shadow.isNull() || shadow.format() != kFormat
+                                 ? QRect()
+                                 : QRect(shadowOrigin, shadow.size()) & bounds;
+    const QRect layerSource =
+        layer.isNull() || layer.format() != kFormat ? QRect() : source & layer.rect();
     const QRect layerArea =
         QRect(layerOrigin + (layerSource.topLeft() - source.topLeft()), layerSource.size()) &
         bounds;
@@ -820,14 +817,15 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
             const bool inShadow = y >= shadowArea.top() && y <= shadowArea.bottom();
             const bool inLayer = y >= layerArea.top() && y <= layerArea.bottom();
             // Destination column x reads shadow column x + sx and layer column x + lx.
-            const QRgb* s = inShadow ? reinterpret_cast<const QRgb*>(
-                                           shadow.constScanLine(y - shadowOrigin.y())) -
-                                           shadowOrigin.x()
-                                     : nullptr;
-            const QRgb* l = inLayer ? reinterpret_cast<const QRgb*>(
-                                          layer.constScanLine(y + layerShift.y())) +
-                                          layerShift.x()
-                                    : nullptr;
+            const QRgb* s =
+                inShadow
+                    ? reinterpret_cast<const QRgb*>(shadow.constScanLine(y - shadowOrigin.y())) -
+                          shadowOrigin.x()
+                    : nullptr;
+            const QRgb* l =
+                inLayer ? reinterpret_cast<const QRgb*>(layer.constScanLine(y + layerShift.y())) +
+                              layerShift.x()
+                        : nullptr;
             if (!inLayer) {
                 if (inShadow)
                     overRow(s + shadowArea.left(), line + shadowArea.left(), shadowArea.width());
@@ -849,8 +847,7 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
                 overRow(s + shadowArea.left(), line + shadowArea.left(),
                         bothLeft - shadowArea.left());
             if (layerArea.left() < bothLeft)
-                overRow(l + layerArea.left(), line + layerArea.left(),
-                        bothLeft - layerArea.left());
+                overRow(l + layerArea.left(), line + layerArea.left(), bothLeft - layerArea.left());
             overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, bothRight - bothLeft + 1);
             if (shadowArea.right() > bothRight)
                 overRow(s + bothRight + 1, line + bothRight + 1, shadowArea.right() - bothRight);
@@ -860,8 +857,8 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
     };
     constexpr qint64 kBandPixels = qint64(1) << 18;
     const int bands = int(std::clamp<qint64>(
-        std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels, area.height() / 16),
-        1, 4 * cv::getNumThreads()));
+        std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels, area.height() / 16), 1,
+        4 * cv::getNumThreads()));
     if (bands <= 1) {
         rowsOf(area.top(), area.bottom() + 1);
         return;

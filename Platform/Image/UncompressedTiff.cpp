@@ -75,8 +75,8 @@ struct Layout {
     quint32 rowsPerStrip = 0;
     qint64 dataBytes = 0;
     quint32 directoryOffset = 0;
-    std::vector<Entry> entries;                   // in tag order, as the directory lists them
-    std::vector<const Entry*> outOfLine;          // in the order libtiff writes their values
+    std::vector<Entry> entries;          // in tag order, as the directory lists them
+    std::vector<const Entry*> outOfLine; // in the order libtiff writes their values
     std::vector<quint32> outOfLineOffsets;
     qint64 size = 0;
 };
@@ -108,16 +108,16 @@ Layout layoutFor(const QImage& image) {
     l.entries.push_back(shortOrLong(256, width));
     l.entries.push_back(shortOrLong(257, height));
     l.entries.push_back(l.samples == 3 ? shorts(258, {8, 8, 8}) : shorts(258, {8, 8, 8, 8}));
-    l.entries.push_back(shorts(259, {1}));             // no compression
-    l.entries.push_back(shorts(262, {2}));             // RGB
+    l.entries.push_back(shorts(259, {1})); // no compression
+    l.entries.push_back(shorts(262, {2})); // RGB
     l.entries.push_back(longs(273, stripOffsets));
-    l.entries.push_back(shorts(274, {1}));             // top left
+    l.entries.push_back(shorts(274, {1})); // top left
     l.entries.push_back(shorts(277, {quint16(l.samples)}));
     l.entries.push_back(shortOrLong(278, l.rowsPerStrip));
     l.entries.push_back(longs(279, stripCounts));
     l.entries.push_back(rational(282, resX));
     l.entries.push_back(rational(283, resY));
-    l.entries.push_back(shorts(284, {1}));             // contiguous samples
+    l.entries.push_back(shorts(284, {1})); // contiguous samples
     l.entries.push_back(shorts(296, {quint16(centimetres ? 3 : 2)}));
     if (l.samples == 4) // associated (premultiplied) or straight alpha
         l.entries.push_back(
@@ -305,11 +305,21 @@ std::optional<Values> valuesOf(const Bytes& bytes, qint64 entry) {
     v.count = bytes.u32(entry + 4);
     qint64 unit = 0;
     switch (v.type) {
-    case 1: case 7: unit = 1; break;
-    case Short: unit = 2; break;
-    case Long: unit = 4; break;
-    case Rational: unit = 8; break;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+        unit = 1;
+        break;
+    case Short:
+        unit = 2;
+        break;
+    case Long:
+        unit = 4;
+        break;
+    case Rational:
+        unit = 8;
+        break;
+    default:
+        return std::nullopt;
     }
     const qint64 length = unit * qint64(v.count);
     v.at = length <= 4 ? entry + 8 : qint64(bytes.u32(entry + 8));
@@ -364,21 +374,71 @@ std::optional<Directory> directoryOf(const QByteArray& data) {
             return std::nullopt;
         const std::optional<quint32> one = single(*values);
         switch (tag) {
-        case 256: if (!one) return std::nullopt; d.width = *one; break;
-        case 257: if (!one) return std::nullopt; d.height = *one; break;
-        case 258: bitsPerSample = values->numbers; break;
-        case 259: if (one != 1u) return std::nullopt; break;           // no compression
-        case 262: if (one != 2u) return std::nullopt; break;           // RGB
-        case 273: d.stripOffsets = values->numbers; break;
-        case 274: if (one != 1u) return std::nullopt; break;           // top left
-        case 277: if (!one) return std::nullopt; d.samples = int(*one); break;
-        case 278: if (!one) return std::nullopt; d.rowsPerStrip = *one; break;
-        case 279: d.stripCounts = values->numbers; break;
-        case 282: d.resolutionX = ratio(bytes, *values); if (!d.resolutionX) return std::nullopt; break;
-        case 283: d.resolutionY = ratio(bytes, *values); if (!d.resolutionY) return std::nullopt; break;
-        case 284: if (one != 1u) return std::nullopt; break;           // contiguous samples
-        case 296: if (!one || *one < 1 || *one > 3) return std::nullopt; d.resolutionUnit = quint16(*one); break;
-        case 338: if (one != 1u && one != 2u) return std::nullopt; d.extraSample = quint16(*one); break;
+        case 256:
+            if (!one)
+                return std::nullopt;
+            d.width = *one;
+            break;
+        case 257:
+            if (!one)
+                return std::nullopt;
+            d.height = *one;
+            break;
+        case 258:
+            bitsPerSample = values->numbers;
+            break;
+        case 259:
+            if (one != 1u)
+                return std::nullopt;
+            break; // no compression
+        case 262:
+            if (one != 2u)
+                return std::nullopt;
+            break; // RGB
+        case 273:
+            d.stripOffsets = values->numbers;
+            break;
+        case 274:
+            if (one != 1u)
+                return std::nullopt;
+            break; // top left
+        case 277:
+            if (!one)
+                return std::nullopt;
+            d.samples = int(*one);
+            break;
+        case 278:
+            if (!one)
+                return std::nullopt;
+            d.rowsPerStrip = *one;
+            break;
+        case 279:
+            d.stripCounts = values->numbers;
+            break;
+        case 282:
+            d.resolutionX = ratio(bytes, *values);
+            if (!d.resolutionX)
+                return std::nullopt;
+            break;
+        case 283:
+            d.resolutionY = ratio(bytes, *values);
+            if (!d.resolutionY)
+                return std::nullopt;
+            break;
+        case 284:
+            if (one != 1u)
+                return std::nullopt;
+            break; // contiguous samples
+        case 296:
+            if (!one || *one < 1 || *one > 3)
+                return std::nullopt;
+            d.resolutionUnit = quint16(*one);
+            break;
+        case 338:
+            if (one != 1u && one != 2u)
+                return std::nullopt;
+            d.extraSample = quint16(*one);
+            break;
         case 34675:
             if (values->type != Undefined && values->type != 1)
                 return std::nullopt;
@@ -389,7 +449,8 @@ std::optional<Directory> directoryOf(const QByteArray& data) {
         }
     }
     if (d.width == 0 || d.height == 0 || (d.samples != 3 && d.samples != 4) ||
-        (d.samples == 4) != (d.extraSample != 0) || bitsPerSample.size() != std::size_t(d.samples) ||
+        (d.samples == 4) != (d.extraSample != 0) ||
+        bitsPerSample.size() != std::size_t(d.samples) ||
         std::any_of(bitsPerSample.begin(), bitsPerSample.end(), [](quint32 b) { return b != 8; }))
         return std::nullopt;
     const qint64 rowBytes = qint64(d.width) * d.samples;
@@ -422,7 +483,7 @@ QImage read(const QByteArray& data) {
     if (!d || d->width > quint32(std::numeric_limits<int>::max()) ||
         d->height > quint32(std::numeric_limits<int>::max()))
         return {};
-    const QImage::Format format = d->samples == 3 ? QImage::Format_RGB32
+    const QImage::Format format = d->samples == 3       ? QImage::Format_RGB32
                                   : d->extraSample == 1 ? QImage::Format_ARGB32_Premultiplied
                                                         : QImage::Format_ARGB32;
     QImage image(int(d->width), int(d->height), format);
@@ -433,8 +494,8 @@ QImage read(const QByteArray& data) {
     const auto* file = reinterpret_cast<const uchar*>(data.constData());
     for (int y = 0; y < image.height(); ++y) {
         const qint64 strip = y / d->rowsPerStrip;
-        const uchar* from = file + d->stripOffsets[std::size_t(strip)] +
-                            (y - strip * d->rowsPerStrip) * rowBytes;
+        const uchar* from =
+            file + d->stripOffsets[std::size_t(strip)] + (y - strip * d->rowsPerStrip) * rowBytes;
         auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
         if (d->samples == 3) {
             for (int x = 0; x < width; ++x, from += 3)
@@ -449,7 +510,8 @@ QImage read(const QByteArray& data) {
             }
         } else {
             for (int x = 0; x < width; ++x, from += 4)
-                to[x] = quint32(from[3]) << 24 | quint32(from[0]) << 16 | quint32(from[1]) << 8 | from[2];
+                to[x] = quint32(from[3]) << 24 | quint32(from[0]) << 16 | quint32(from[1]) << 8 |
+                        from[2];
         }
     }
     // As the general decoder sets them: the resolution in its unit, the profile as it stands.

@@ -5,12 +5,12 @@
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/WireFormat.h"
 
-#include <algorithm>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 
 #include <atomic>
 
@@ -155,9 +155,9 @@ private:
             only != m_operationExecutables.cend() &&
             !std::any_of(only->cbegin(), only->cend(), [&](const QString& allowed) {
                 const QString caller = m_callers.value(message.service()).executable;
-                return !caller.isEmpty() && (allowed.endsWith(QLatin1Char('/'))
-                                                 ? caller.startsWith(allowed)
-                                                 : caller == allowed);
+                return !caller.isEmpty() &&
+                       (allowed.endsWith(QLatin1Char('/')) ? caller.startsWith(allowed)
+                                                           : caller == allowed);
             })) {
             log(QStringLiteral("Refused %@ from %@: not the expected program"), message.member(),
                 message.service());

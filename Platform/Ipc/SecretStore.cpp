@@ -19,17 +19,26 @@ constexpr const char* kServiceName = "org.freedesktop.secrets";
 constexpr const char* kNameAttribute = "name";
 
 const SecretSchema* schema() {
-    static const SecretSchema kSchema = {"org.vistrel.Secret",
-                                         SECRET_SCHEMA_NONE,
-                                         {{kNameAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema kSchema = {
+        "org.vistrel.Secret",
+        SECRET_SCHEMA_NONE,
+        {{kNameAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &kSchema;
 }
 
 bool unavailable(Error* error) {
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kUnavailable,
-                QCoreApplication::translate("SecretStore", "No keyring is running, so the sign-in is kept only "
-                                                           "until Vistrel quits."));
+                QCoreApplication::translate("SecretStore",
+                                            "No keyring is running, so the sign-in is kept only "
+                                            "until Vistrel quits."));
 }
 
 // The service's own words; they never hold the secret.
@@ -38,7 +47,8 @@ bool failed(Error* error, GError* cause) {
     if (cause)
         g_error_free(cause);
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kFailed,
-                QCoreApplication::translate("SecretStore", "The keyring could not be used."), detail);
+                QCoreApplication::translate("SecretStore", "The keyring could not be used."),
+                detail);
 }
 
 // libsecret keeps one connection to the service for the process; after the keyring daemon
@@ -56,8 +66,7 @@ bool spokeToAServiceThatWentAway(const GError* cause) {
            g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
-template <typename Call>
-auto onLiveService(Call call, GError** cause) {
+template <typename Call> auto onLiveService(Call call, GError** cause) {
     auto result = call(cause);
     if (*cause && spokeToAServiceThatWentAway(*cause)) {
         g_clear_error(cause);
@@ -85,17 +94,20 @@ bool SecretStore::isRunning() {
     return bus && bus->isServiceRegistered(QString::fromLatin1(kServiceName));
 }
 
-bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label, Error* error) {
+bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label,
+                        Error* error) {
     if (!isAvailable())
         return unavailable(error);
-    SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+    SecretValue* value =
+        secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     const QByteArray shown = (label.isEmpty() ? name : label).toUtf8();
     const gboolean stored = onLiveService(
         [&](GError** failure) {
-            return secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.constData(), value,
-                                                     nullptr, failure, kNameAttribute, key.constData(), nullptr);
+            return secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                     shown.constData(), value, nullptr, failure,
+                                                     kNameAttribute, key.constData(), nullptr);
         },
         &cause);
     secret_value_unref(value);
@@ -111,7 +123,8 @@ std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
     const QByteArray key = name.toUtf8();
     SecretValue* value = onLiveService(
         [&](GError** failure) {
-            return secret_password_lookup_binary_sync(schema(), nullptr, failure, kNameAttribute, key.constData(), nullptr);
+            return secret_password_lookup_binary_sync(schema(), nullptr, failure, kNameAttribute,
+                                                      key.constData(), nullptr);
         },
         &cause);
     if (cause) {
@@ -134,7 +147,8 @@ bool SecretStore::remove(const QString& name, Error* error) {
     const QByteArray key = name.toUtf8();
     onLiveService(
         [&](GError** failure) {
-            return secret_password_clear_sync(schema(), nullptr, failure, kNameAttribute, key.constData(), nullptr);
+            return secret_password_clear_sync(schema(), nullptr, failure, kNameAttribute,
+                                              key.constData(), nullptr);
         },
         &cause);
     return cause ? failed(error, cause) : true;

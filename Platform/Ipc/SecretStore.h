@@ -26,7 +26,8 @@ public:
     static bool isRunning();
     // Keeps `secret` under `name`, replacing what was there; `label` is what a keyring
     // manager shows for it.
-    static bool store(const QString& name, const QByteArray& secret, const QString& label, Error* error = nullptr);
+    static bool store(const QString& name, const QByteArray& secret, const QString& label,
+                      Error* error = nullptr);
     // The secret under `name`; none when there is none (with no error) or on failure.
     static std::optional<QByteArray> load(const QString& name, Error* error = nullptr);
     // Removes the secret under `name`; removing one that is not there succeeds.

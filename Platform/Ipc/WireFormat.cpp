@@ -106,7 +106,8 @@ QDBusConnection WireFormat::sessionBus() {
 }
 
 QDBusConnection WireFormat::openSessionConnection(const QString& connectionName) {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
     if (bus.isConnected()) {
         if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
             dbus_connection_set_max_received_size(connection, kReceiveBudgetBytes);

@@ -37,7 +37,8 @@ Input openLocalInput(const QString& path, std::int64_t maxBytes, Error* error) {
         return nullptr;
     }
     if (status.st_size > maxBytes) {
-        fail(error, Asset::kErrorDomain, 2, QStringLiteral("\"%1\" is too large to read").arg(path));
+        fail(error, Asset::kErrorDomain, 2,
+             QStringLiteral("\"%1\" is too large to read").arg(path));
         return nullptr;
     }
     AVDictionary* options = nullptr;
@@ -114,7 +115,8 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
             track.mediaType = MediaType::Audio;
         else
             continue;
-        if (!avcodec_find_decoder(codec->codec_id) || stream->time_base.num <= 0 || stream->time_base.den <= 0)
+        if (!avcodec_find_decoder(codec->codec_id) || stream->time_base.num <= 0 ||
+            stream->time_base.den <= 0)
             continue;
         track.trackID = int(i) + 1;
         track.streamIndex = int(i);
@@ -123,22 +125,27 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
             if (!Limits::imageSizeAllowed(codec->width, codec->height))
                 continue;
             track.naturalSize = QSize(codec->width, codec->height);
-            const AVRational aspect = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
-                                                                           : codec->sample_aspect_ratio;
+            const AVRational aspect = stream->sample_aspect_ratio.num > 0
+                                          ? stream->sample_aspect_ratio
+                                          : codec->sample_aspect_ratio;
             if (aspect.num > 0 && aspect.den > 0) {
                 track.sampleAspectNumerator = aspect.num;
                 track.sampleAspectDenominator = aspect.den;
             }
-            track.presentationSize = QSize(
-                int(std::lround(double(codec->width) * track.sampleAspectNumerator / track.sampleAspectDenominator)),
-                codec->height);
-            const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+            track.presentationSize =
+                QSize(int(std::lround(double(codec->width) * track.sampleAspectNumerator /
+                                      track.sampleAspectDenominator)),
+                      codec->height);
+            const AVRational rate =
+                stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
             if (rate.num > 0 && rate.den > 0)
                 track.nominalFrameRate = av_q2d(rate);
             size_t sideSize = 0;
-            const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
+            const uint8_t* matrix =
+                av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
             if (matrix && sideSize >= 9 * sizeof(int32_t)) {
-                const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                const double angle =
+                    av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
                 if (!std::isnan(angle))
                     track.preferredTransform = transformForRotation(angle, track.naturalSize);
             }
@@ -149,14 +156,16 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
                 continue;
         }
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            ends[i] = std::max<std::int64_t>(0, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
+            ends[i] = std::max<std::int64_t>(
+                          0, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
                       stream->duration;
         else
             needsScan = true;
         asset->m_tracks.push_back(track);
     }
     if (asset->m_tracks.empty()) {
-        fail(error, kErrorDomain, 4, QStringLiteral("\"%1\" has no video or audio to read").arg(path));
+        fail(error, kErrorDomain, 4,
+             QStringLiteral("\"%1\" has no video or audio to read").arg(path));
         return nullptr;
     }
     if (needsScan) {
@@ -174,7 +183,8 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
     MediaTime longest = MediaTime::zero();
     for (AssetTrack& track : asset->m_tracks) {
         AVStream* stream = context->streams[track.streamIndex];
-        const std::int64_t end = ends[size_t(track.streamIndex)] == AV_NOPTS_VALUE ? 0 : ends[size_t(track.streamIndex)];
+        const std::int64_t end =
+            ends[size_t(track.streamIndex)] == AV_NOPTS_VALUE ? 0 : ends[size_t(track.streamIndex)];
         MediaTime length = streamTime(end, stream->time_base);
         if (!length.isNumeric())
             length = MediaTime::make(0, track.timescale);

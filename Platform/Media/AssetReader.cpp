@@ -42,7 +42,8 @@ public:
         if (!m_input)
             return false;
         if (streamIndex < 0 || unsigned(streamIndex) >= m_input->nb_streams)
-            return fail(error, Asset::kErrorDomain, 5, QStringLiteral("The movie has no such track"));
+            return fail(error, Asset::kErrorDomain, 5,
+                        QStringLiteral("The movie has no such track"));
         m_streamIndex = streamIndex;
         AVStream* stream = m_input->streams[streamIndex];
         for (unsigned i = 0; i < m_input->nb_streams; ++i)
@@ -50,17 +51,20 @@ public:
                 m_input->streams[i]->discard = AVDISCARD_ALL;
         const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!decoder)
-            return fail(error, Asset::kErrorDomain, 6, QStringLiteral("The movie's track has no decoder"));
+            return fail(error, Asset::kErrorDomain, 6,
+                        QStringLiteral("The movie's track has no decoder"));
         m_codec = avcodec_alloc_context3(decoder);
         if (!m_codec || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
-            return fail(error, Asset::kErrorDomain, 6, QStringLiteral("The movie's track has no decoder"));
+            return fail(error, Asset::kErrorDomain, 6,
+                        QStringLiteral("The movie's track has no decoder"));
         m_codec->pkt_timebase = stream->time_base;
         // A few threads: FFmpeg's own choice (one per core) keeps frames in flight per thread,
         // which costs hundreds of megabytes at 1080p for little speed beside the encoder.
         m_codec->thread_count = kDecoderThreads;
         if (const int result = avcodec_open2(m_codec, decoder, nullptr); result < 0)
             return fail(error, Asset::kErrorDomain, 6,
-                        QStringLiteral("The movie's decoder did not open: %1").arg(Internal::ffmpegText(result)));
+                        QStringLiteral("The movie's decoder did not open: %1")
+                            .arg(Internal::ffmpegText(result)));
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
         return m_frame && m_packet;
@@ -73,7 +77,8 @@ public:
     void seek(const MediaTime& time) {
         const AVRational base = timeBase();
         const std::int64_t target =
-            time.convertScale(base.den, MediaTime::Rounding::RoundTowardZero).value / std::max(1, base.num);
+            time.convertScale(base.den, MediaTime::Rounding::RoundTowardZero).value /
+            std::max(1, base.num);
         av_seek_frame(m_input.get(), m_streamIndex, target, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(m_codec);
         m_draining = false;
@@ -93,7 +98,8 @@ public:
             }
             if (received != AVERROR(EAGAIN)) {
                 fail(error, Asset::kErrorDomain, 7,
-                     QStringLiteral("The movie could not be decoded: %1").arg(Internal::ffmpegText(received)));
+                     QStringLiteral("The movie could not be decoded: %1")
+                         .arg(Internal::ffmpegText(received)));
                 m_ended = true;
                 return nullptr;
             }
@@ -121,7 +127,8 @@ public:
     }
 
     static std::int64_t frameTime(const AVFrame* frame) {
-        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                              : frame->pts;
     }
 
 private:
@@ -157,10 +164,12 @@ struct VideoTrackReader::State {
     ~State() { sws_freeContext(scaler); }
 
     SourceDecoder* decoderFor(const CompositionSegment& segment) {
-        const AssetTrack* track = segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
+        const AssetTrack* track =
+            segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
         if (!track)
             return nullptr;
-        if (!decoder || decoderPath != segment.asset->path() || decoderStream != track->streamIndex) {
+        if (!decoder || decoderPath != segment.asset->path() ||
+            decoderStream != track->streamIndex) {
             decoder = std::make_unique<SourceDecoder>();
             if (!decoder->open(segment.asset->path(), track->streamIndex, &error)) {
                 decoder.reset();
@@ -201,9 +210,9 @@ struct VideoTrackReader::State {
         // Pictures are only ever made smaller, where averaging the area each pixel covers is
         // both the sharpest and, measured, the cheapest of the filters; at their own size only
         // the colours are converted, whatever the filter.
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                      outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr,
-                                      nullptr, nullptr);
+        scaler = sws_getCachedContext(
+            scaler, frame->width, frame->height, AVPixelFormat(frame->format), outputSize.width(),
+            outputSize.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
         if (!scaler)
             return {};
         uint8_t* planes[] = {image.bits()};
@@ -251,7 +260,8 @@ struct VideoTrackReader::State {
 
     // The frame as a picture of the output size (or as its planes where allowed).
     std::optional<VideoSample> sampleOf(const AVFrame* frame, const MediaTime& at) {
-        if (planarAllowed && (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) &&
+        if (planarAllowed &&
+            (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) &&
             QSize(frame->width, frame->height) == outputSize) {
             VideoSample sample;
             sample.time = at;
@@ -262,7 +272,8 @@ struct VideoTrackReader::State {
                 sample.planes[plane].resize(size_t(width) * rows);
                 for (int row = 0; row < rows; ++row)
                     std::memcpy(sample.planes[plane].data() + size_t(row) * width,
-                                frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane], size_t(width));
+                                frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane],
+                                size_t(width));
             }
             return sample;
         }
@@ -290,9 +301,12 @@ VideoTrackReader::VideoTrackReader(const CompositionTrack& track, QSize outputSi
     : m_state(std::make_unique<State>()) {
     m_state->segments = track.segments;
     const AssetTrack* source = track.sourceTrack();
-    m_state->outputSize = !outputSize.isEmpty() ? outputSize : source ? source->naturalSize : QSize();
+    m_state->outputSize = !outputSize.isEmpty() ? outputSize
+                          : source              ? source->naturalSize
+                                                : QSize();
     if (!Limits::imageSizeAllowed(m_state->outputSize.width(), m_state->outputSize.height()))
-        m_state->error = {Asset::kErrorDomain, 9, QStringLiteral("The movie's pictures have no size"), {}, {}};
+        m_state->error = {
+            Asset::kErrorDomain, 9, QStringLiteral("The movie's pictures have no size"), {}, {}};
 }
 
 VideoTrackReader::~VideoTrackReader() = default;
@@ -326,8 +340,10 @@ bool VideoTrackReader::seek(const MediaTime& time) {
     // the frames passed over on the way are only decoded (a reference held to the last one).
     s.segment = index;
     s.segmentStarted = false;
-    s.seekTarget = target.sourceRange.start + MediaTime::maximum(MediaTime::zero(), time - target.start);
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> showing(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+    s.seekTarget =
+        target.sourceRange.start + MediaTime::maximum(MediaTime::zero(), time - target.start);
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> showing(
+        av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (!showing) {
         s.error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
         return false;
@@ -354,7 +370,8 @@ bool VideoTrackReader::seek(const MediaTime& time) {
         }
         av_frame_unref(showing.get());
         if (av_frame_ref(showing.get(), frame) < 0) {
-            s.error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
+            s.error = {
+                Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
             return false;
         }
         hasShowing = true;
@@ -365,10 +382,15 @@ bool VideoTrackReader::seek(const MediaTime& time) {
     return queue(showing.get(), showingAt);
 }
 
-const Error& VideoTrackReader::error() const { return m_state->error; }
-void VideoTrackReader::setPlanarOutputAllowed(bool allowed) { m_state->planarAllowed = allowed; }
-QSize VideoTrackReader::outputSize() const { return m_state->outputSize; }
-
+const Error& VideoTrackReader::error() const {
+    return m_state->error;
+}
+void VideoTrackReader::setPlanarOutputAllowed(bool allowed) {
+    m_state->planarAllowed = allowed;
+}
+QSize VideoTrackReader::outputSize() const {
+    return m_state->outputSize;
+}
 
 // Sound.
 
@@ -417,9 +439,10 @@ public:
             }
             if (!m_placed) {
                 const std::int64_t pts = SourceDecoder::frameTime(frame);
-                const MediaTime offset = pts == AV_NOPTS_VALUE
-                                             ? MediaTime::zero()
-                                             : streamTime(pts, m_decoder->timeBase()) - current.sourceRange.start;
+                const MediaTime offset =
+                    pts == AV_NOPTS_VALUE
+                        ? MediaTime::zero()
+                        : streamTime(pts, m_decoder->timeBase()) - current.sourceRange.start;
                 m_cursor = framesAt(current.start + offset);
                 m_placed = true;
             }
@@ -430,8 +453,9 @@ public:
                 continue;
             std::vector<float> converted(size_t(room) * AudioMixReader::kChannels);
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(converted.data())};
-            const int made = swr_convert(m_resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                         frame->nb_samples);
+            const int made =
+                swr_convert(m_resampler, out, room,
+                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             if (made <= 0)
                 continue;
             // Only the frames inside the segment's range.
@@ -454,7 +478,8 @@ public:
 
 private:
     bool startSegment(const CompositionSegment& segment, Error& error) {
-        const AssetTrack* track = segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
+        const AssetTrack* track =
+            segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
         if (!track) {
             error = {Asset::kErrorDomain, 5, QStringLiteral("The movie has no such track"), {}, {}};
             return false;
@@ -483,16 +508,22 @@ private:
         if (frame->ch_layout.nb_channels > 0)
             av_channel_layout_copy(&input, &frame->ch_layout);
         else
-            av_channel_layout_default(&input, std::max(1, m_decoder->codec()->ch_layout.nb_channels));
+            av_channel_layout_default(&input,
+                                      std::max(1, m_decoder->codec()->ch_layout.nb_channels));
         if (input.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&input, input.nb_channels);
-        const int result = swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_FLT, AudioMixReader::kSampleRate,
-                                               &input, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        const int result = swr_alloc_set_opts2(
+            &m_resampler, &stereo, AV_SAMPLE_FMT_FLT, AudioMixReader::kSampleRate, &input,
+            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&input);
         av_channel_layout_uninit(&stereo);
         if (result < 0 || !m_resampler || swr_init(m_resampler) < 0 || frame->sample_rate <= 0) {
             swr_free(&m_resampler);
-            error = {Asset::kErrorDomain, 10, QStringLiteral("The movie's sound cannot be converted"), {}, {}};
+            error = {Asset::kErrorDomain,
+                     10,
+                     QStringLiteral("The movie's sound cannot be converted"),
+                     {},
+                     {}};
             return false;
         }
         return true;
@@ -559,7 +590,8 @@ std::vector<float> AudioMixReader::next(int maxFrames) {
                         track.samples[size_t((frame - track.position) * kChannels + channel)];
             if (track.position + have > to) { // keep the rest for the next read
                 const std::int64_t used = std::max<std::int64_t>(0, to - track.position);
-                track.samples.erase(track.samples.begin(), track.samples.begin() + used * kChannels);
+                track.samples.erase(track.samples.begin(),
+                                    track.samples.begin() + used * kChannels);
                 track.position += used;
                 break;
             }
@@ -583,7 +615,8 @@ std::vector<float> AudioMixReader::next(int maxFrames) {
 
 void AudioMixReader::seek(const MediaTime& time) {
     State& s = *m_state;
-    const MediaTime target = time.isNumeric() && time > MediaTime::zero() ? time : MediaTime::zero();
+    const MediaTime target =
+        time.isNumeric() && time > MediaTime::zero() ? time : MediaTime::zero();
     s.position = std::min(s.total, framesAt(target));
     for (PumpState& track : s.tracks) {
         track.samples.clear();
@@ -593,8 +626,14 @@ void AudioMixReader::seek(const MediaTime& time) {
     }
 }
 
-std::int64_t AudioMixReader::totalFrames() const { return m_state->total; }
-std::int64_t AudioMixReader::position() const { return m_state->position; }
-const Error& AudioMixReader::error() const { return m_state->error; }
+std::int64_t AudioMixReader::totalFrames() const {
+    return m_state->total;
+}
+std::int64_t AudioMixReader::position() const {
+    return m_state->position;
+}
+const Error& AudioMixReader::error() const {
+    return m_state->error;
+}
 
 } // namespace Platform::Media

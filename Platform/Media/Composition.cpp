@@ -19,8 +19,8 @@ Composition Composition::fromAsset(const std::shared_ptr<const Asset>& asset) {
     for (const AssetTrack& track : asset->tracks()) {
         CompositionTrack added{track.trackID, track.mediaType, {}};
         if (!track.timeRange.isEmpty())
-            added.segments.push_back({asset, track.trackID, track.timeRange,
-                                      MediaTime::make(0, track.timescale)});
+            added.segments.push_back(
+                {asset, track.trackID, track.timeRange, MediaTime::make(0, track.timescale)});
         composition.m_tracks.push_back(std::move(added));
     }
     return composition;
@@ -85,8 +85,8 @@ bool Composition::removeTimeRange(const MediaTimeRange& range) {
             if (end > cutEnd) { // the part after it, moved to where the cut began
                 CompositionSegment after = segment;
                 const MediaTime skipped = cutEnd - start;
-                after.sourceRange = MediaTimeRange::fromStartEnd(segment.sourceRange.start + skipped,
-                                                                 segment.sourceRange.end());
+                after.sourceRange = MediaTimeRange::fromStartEnd(
+                    segment.sourceRange.start + skipped, segment.sourceRange.end());
                 after.start = cutStart;
                 kept.push_back(after);
             }
@@ -127,8 +127,8 @@ bool Composition::insertTimeRange(const MediaTimeRange& sourceRange,
             before.sourceRange.duration = at - segment.start;
             result.push_back(before);
             CompositionSegment after = segment;
-            after.sourceRange = MediaTimeRange::fromStartEnd(segment.sourceRange.start + (at - segment.start),
-                                                             segment.sourceRange.end());
+            after.sourceRange = MediaTimeRange::fromStartEnd(
+                segment.sourceRange.start + (at - segment.start), segment.sourceRange.end());
             after.start = at + sourceRange.duration;
             result.push_back(inserted);
             placed = true;

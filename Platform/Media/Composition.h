@@ -54,8 +54,9 @@ public:
     bool removeTimeRange(const MediaTimeRange& range);
     // Inserts the source track's range at `at` on the composition track with the given
     // identifier (made when there is none), moving what follows later.
-    bool insertTimeRange(const MediaTimeRange& sourceRange, const std::shared_ptr<const Asset>& asset,
-                         int sourceTrackID, const MediaTime& at, int compositionTrackID);
+    bool insertTimeRange(const MediaTimeRange& sourceRange,
+                         const std::shared_ptr<const Asset>& asset, int sourceTrackID,
+                         const MediaTime& at, int compositionTrackID);
 
 private:
     std::vector<CompositionTrack> m_tracks;

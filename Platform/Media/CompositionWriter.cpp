@@ -27,7 +27,8 @@ bool writeFail(Error* error, qint64 code, const QString& reason) {
 // as the movie shows it, with the progress of the interleaving.
 class EncoderVideoInput : public SampleBufferWriterInput {
 public:
-    EncoderVideoInput(MovieEncoder& encoder, int frameRate, QTransform turn, SampleBufferInterleaving& interleaving)
+    EncoderVideoInput(MovieEncoder& encoder, int frameRate, QTransform turn,
+                      SampleBufferInterleaving& interleaving)
         : m_encoder(encoder), m_frameRate(frameRate), m_turn(turn), m_interleaving(interleaving),
           m_slot(interleaving.addTrack()) {}
     bool isReadyForMoreMediaData() const override { return m_interleaving.isReady(m_slot); }
@@ -43,14 +44,17 @@ public:
         const VideoSample& picture = sample.picture;
         bool written = false;
         if (picture.isPlanar()) {
-            const uint8_t* const planes[3] = {picture.planes[0].data(), picture.planes[1].data(), picture.planes[2].data()};
+            const uint8_t* const planes[3] = {picture.planes[0].data(), picture.planes[1].data(),
+                                              picture.planes[2].data()};
             written = m_encoder.writeVideoPlanes(planes, picture.strides, index, &m_error);
         } else if (!m_turn.isIdentity()) {
             // Quarter turns are exact pixel moves: QImage takes its rotation path for them.
             const QImage upright = picture.image.transformed(m_turn);
-            written = m_encoder.writeVideoFrame(upright.constBits(), upright.bytesPerLine(), index, &m_error);
+            written = m_encoder.writeVideoFrame(upright.constBits(), upright.bytesPerLine(), index,
+                                                &m_error);
         } else {
-            written = m_encoder.writeVideoFrame(picture.image.constBits(), picture.image.bytesPerLine(), index, &m_error);
+            written = m_encoder.writeVideoFrame(picture.image.constBits(),
+                                                picture.image.bytesPerLine(), index, &m_error);
         }
         m_interleaving.advance(m_slot, double(index + 1) / m_frameRate);
         return written;
@@ -74,14 +78,16 @@ private:
 class EncoderAudioInput : public SampleBufferWriterInput {
 public:
     EncoderAudioInput(MovieEncoder& encoder, int track, SampleBufferInterleaving& interleaving)
-        : m_encoder(encoder), m_track(track), m_interleaving(interleaving), m_slot(interleaving.addTrack()) {}
+        : m_encoder(encoder), m_track(track), m_interleaving(interleaving),
+          m_slot(interleaving.addTrack()) {}
     bool isReadyForMoreMediaData() const override { return m_interleaving.isReady(m_slot); }
     bool waitUntilReadyForMoreMediaData(std::chrono::milliseconds timeout) override {
         return m_interleaving.waitUntilReady(m_slot, timeout);
     }
     bool appendSampleBuffer(const SampleBuffer& sample) override {
-        const bool written = m_encoder.writeAudioToTrack(m_track, sample.sound.data(),
-                                                         int(sample.sound.size() / AudioMixReader::kChannels), &m_error);
+        const bool written = m_encoder.writeAudioToTrack(
+            m_track, sample.sound.data(), int(sample.sound.size() / AudioMixReader::kChannels),
+            &m_error);
         m_interleaving.advance(m_slot, (sample.presentationTime + sample.duration).seconds());
         return written;
     }
@@ -101,10 +107,11 @@ private:
 // failed (its track would be missing: the others need not run on).
 class WriteProgress : public RWSampleBufferChannelDelegate {
 public:
-    WriteProgress(double totalSeconds, const std::function<void(double)>& progress, const std::atomic<bool>& cancelled,
-                  const std::atomic<bool>& failed)
+    WriteProgress(double totalSeconds, const std::function<void(double)>& progress,
+                  const std::atomic<bool>& cancelled, const std::atomic<bool>& failed)
         : m_total(totalSeconds), m_progress(progress), m_cancelled(cancelled), m_failed(failed) {}
-    void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel&, const SampleBuffer& sample) override {
+    void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel&,
+                                                const SampleBuffer& sample) override {
         if (!m_progress || !m_reports)
             return;
         double end = sample.presentationTime.seconds();
@@ -131,8 +138,10 @@ QSize fittedVideoSize(QSize shown, QSize maximumSize) {
         // A picture taller than wide is fitted into the box stood on end.
         const QSize box = shown.height() > shown.width() ? maximumSize.transposed() : maximumSize;
         if (shown.width() > box.width() || shown.height() > box.height()) {
-            const double scale = std::min(double(box.width()) / shown.width(), double(box.height()) / shown.height());
-            size = QSize(int(std::lround(shown.width() * scale)), int(std::lround(shown.height() * scale)));
+            const double scale = std::min(double(box.width()) / shown.width(),
+                                          double(box.height()) / shown.height());
+            size = QSize(int(std::lround(shown.width() * scale)),
+                         int(std::lround(shown.height() * scale)));
         }
     }
     // H.264 in 4:2:0 needs even sides: an odd one loses its last line.
@@ -151,7 +160,8 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     // A composition without a picture is written as a movie of its sound alone.
     if (video || audioTracks.empty())
         if (!source || dimensions.width() <= 0 || dimensions.height() <= 0)
-            return writeFail(error, kWriteNoPositiveDimensions, QStringLiteral("The video has no picture of positive size"));
+            return writeFail(error, kWriteNoPositiveDimensions,
+                             QStringLiteral("The video has no picture of positive size"));
 
     MovieSettings settings;
     settings.fragmented = false;
@@ -163,9 +173,11 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
         const bool turned = !turn.isIdentity();
         const QSize shown = turned ? turn.mapRect(QRect(QPoint(), dimensions)).size() : dimensions;
         settings.videoSize = fittedVideoSize(shown, options.maximumSize);
-        settings.sourceSize = turned ? turn.mapRect(QRect(QPoint(), source->naturalSize)).size() : source->naturalSize;
-        settings.frameRate =
-            source->nominalFrameRate > 0 ? std::clamp(int(std::lround(source->nominalFrameRate)), 1, 240) : 30;
+        settings.sourceSize = turned ? turn.mapRect(QRect(QPoint(), source->naturalSize)).size()
+                                     : source->naturalSize;
+        settings.frameRate = source->nominalFrameRate > 0
+                                 ? std::clamp(int(std::lround(source->nominalFrameRate)), 1, 240)
+                                 : 30;
         settings.crf = options.crf;
         settings.encoderThreads = options.encoderThreads;
     } else {
@@ -198,11 +210,15 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     std::vector<std::shared_ptr<EncoderAudioInput>> sounds;
     std::vector<std::unique_ptr<RWSampleBufferChannel>> channels;
     if (video) {
-        auto output = std::make_unique<AssetReaderTrackOutput>(*video, source->naturalSize, settings.frameRate);
+        auto output = std::make_unique<AssetReaderTrackOutput>(*video, source->naturalSize,
+                                                               settings.frameRate);
         // A picture of the movie's own size and format goes to the encoder as it was decoded.
-        output->reader().setPlanarOutputAllowed(turn.isIdentity() && settings.videoSize == source->naturalSize);
-        pictures = std::make_shared<EncoderVideoInput>(encoder, settings.frameRate, turn, interleaving);
-        channels.push_back(std::make_unique<RWSampleBufferChannel>(std::move(output), pictures, QStringLiteral("video channel")));
+        output->reader().setPlanarOutputAllowed(turn.isIdentity() &&
+                                                settings.videoSize == source->naturalSize);
+        pictures =
+            std::make_shared<EncoderVideoInput>(encoder, settings.frameRate, turn, interleaving);
+        channels.push_back(std::make_unique<RWSampleBufferChannel>(
+            std::move(output), pictures, QStringLiteral("video channel")));
     }
     for (size_t track = 0; track < soundTracks.size(); ++track) {
         sounds.push_back(std::make_shared<EncoderAudioInput>(encoder, int(track), interleaving));
@@ -226,7 +242,8 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
         if (!channels[i]->hasFailed())
             continue;
         const Error read = channels[i]->readerOutput().error();
-        const Error written = pictures && i == 0 ? pictures->error() : sounds[i - (pictures ? 1 : 0)]->error();
+        const Error written =
+            pictures && i == 0 ? pictures->error() : sounds[i - (pictures ? 1 : 0)]->error();
         return writeFail(error, kWriteFailed, !read.isNull() ? read.message : written.message);
     }
     if (pictures) {
@@ -237,10 +254,11 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
         const double pictureEnd = double(pictures->lastIndex() + 1) / settings.frameRate;
         const double trackEnd = video->end().seconds();
         if (pictureEnd + std::max(2.0 / settings.frameRate, 0.1) < trackEnd)
-            return writeFail(error, kWriteFailed,
-                             QStringLiteral("The movie is damaged: its pictures end at %1 s of %2 s")
-                                 .arg(pictureEnd, 0, 'f', 2)
-                                 .arg(trackEnd, 0, 'f', 2));
+            return writeFail(
+                error, kWriteFailed,
+                QStringLiteral("The movie is damaged: its pictures end at %1 s of %2 s")
+                    .arg(pictureEnd, 0, 'f', 2)
+                    .arg(trackEnd, 0, 'f', 2));
     } else if (total <= 0) {
         return writeFail(error, kWriteNoFrames, QStringLiteral("The movie has no sound."));
     }
@@ -249,18 +267,19 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     return true;
 }
 
-bool writeMovieFileInPlace(const QString& path, const MovieFileWrite& write, const std::function<bool()>& beforeRename,
-                           Error* error) {
+bool writeMovieFileInPlace(const QString& path, const MovieFileWrite& write,
+                           const std::function<bool()>& beforeRename, Error* error) {
     const QFileInfo destination(path);
     // Written beside the destination, so the rename at the end is one step on one volume.
-    QTemporaryFile temporary(destination.absolutePath() + QStringLiteral("/.") + destination.completeBaseName() +
-                             QStringLiteral(".XXXXXX.mp4"));
+    QTemporaryFile temporary(destination.absolutePath() + QStringLiteral("/.") +
+                             destination.completeBaseName() + QStringLiteral(".XXXXXX.mp4"));
     temporary.setAutoRemove(true);
     if (!temporary.open())
         return writeFail(error, kWriteCannotCreate, temporary.errorString());
     temporary.close();
     if (!write(temporary.fileName(), error)) {
-        QFile::remove(temporary.fileName() + QStringLiteral(".writing")); // what an encoder left unfinished
+        QFile::remove(temporary.fileName() +
+                      QStringLiteral(".writing")); // what an encoder left unfinished
         return false;
     }
     if (beforeRename && !beforeRename())
@@ -269,8 +288,10 @@ bool writeMovieFileInPlace(const QString& path, const MovieFileWrite& write, con
     if (QFileInfo::exists(path))
         QFile::setPermissions(temporary.fileName(), QFile::permissions(path));
     else
-        QFile::setPermissions(temporary.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::setPermissions(temporary.fileName(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ReadGroup | QFile::ReadOther);
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
         return fail(error, posixError(errno, path));
     temporary.setAutoRemove(false);
     return true;

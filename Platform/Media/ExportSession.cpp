@@ -27,22 +27,28 @@ bool isWholeSourceTrack(const CompositionTrack& track, const Asset* asset) {
     if (track.segments.size() != 1)
         return false;
     const CompositionSegment& segment = track.segments.front();
-    const AssetTrack* source = segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
+    const AssetTrack* source =
+        segment.asset ? segment.asset->trackWithID(segment.sourceTrackID) : nullptr;
     return source && segment.asset.get() == asset && segment.sourceRange == source->timeRange &&
            segment.start == segment.sourceRange.start;
 }
 
 } // namespace
 
-std::shared_ptr<ExportSession> ExportSession::exportSessionWithComposition(std::shared_ptr<const Composition> composition,
-                                                                           const QString& preset, Error* error) {
-    if (preset != QLatin1String(kPreset1920x1080) && preset != QLatin1String(kPresetHighestQuality) &&
+std::shared_ptr<ExportSession>
+ExportSession::exportSessionWithComposition(std::shared_ptr<const Composition> composition,
+                                            const QString& preset, Error* error) {
+    if (preset != QLatin1String(kPreset1920x1080) &&
+        preset != QLatin1String(kPresetHighestQuality) &&
         preset != QLatin1String(kPresetPassthrough)) {
-        exportFail(error, kWriteCannotCreate, QStringLiteral("There is no export preset \"%1\"").arg(preset));
+        exportFail(error, kWriteCannotCreate,
+                   QStringLiteral("There is no export preset \"%1\"").arg(preset));
         return nullptr;
     }
-    const bool hasSegments = composition && std::any_of(composition->tracks().begin(), composition->tracks().end(),
-                                                        [](const CompositionTrack& track) { return !track.segments.empty(); });
+    const bool hasSegments =
+        composition &&
+        std::any_of(composition->tracks().begin(), composition->tracks().end(),
+                    [](const CompositionTrack& track) { return !track.segments.empty(); });
     if (!hasSegments) {
         exportFail(error, kWriteCannotCreate, QStringLiteral("The movie has no tracks to export"));
         return nullptr;
@@ -55,8 +61,10 @@ std::shared_ptr<ExportSession> ExportSession::exportSessionWithComposition(std::
             if (!asset)
                 asset = track.segments.front().asset.get();
             if (!isWholeSourceTrack(track, asset)) {
-                exportFail(error, kWriteCannotCreate,
-                           QStringLiteral("Only whole tracks of one movie can be exported without re-encoding"));
+                exportFail(
+                    error, kWriteCannotCreate,
+                    QStringLiteral(
+                        "Only whole tracks of one movie can be exported without re-encoding"));
                 return nullptr;
             }
         }
@@ -90,8 +98,11 @@ void ExportSession::exportAsynchronously(std::function<void()> completion) {
     if (m_outputPath.isEmpty() || !m_status.compare_exchange_strong(waiting, Status::Exporting)) {
         if (m_status == Status::Waiting) {
             std::lock_guard lock(m_mutex);
-            m_error = {QString::fromLatin1(Asset::kErrorDomain), kWriteCannotCreate,
-                       QStringLiteral("The export has no output file"), {}, {}};
+            m_error = {QString::fromLatin1(Asset::kErrorDomain),
+                       kWriteCannotCreate,
+                       QStringLiteral("The export has no output file"),
+                       {},
+                       {}};
             m_status = Status::Failed;
         }
         if (completion)
@@ -123,11 +134,12 @@ bool ExportSession::run(Error* error) {
             settings.maximumSize = QSize(1920, 1080);
         else
             settings.crf = kHighestQualityCRF;
-        return writeCompositionAsMPEG4(*m_composition, temporary, settings,
-                                       [this](double fraction) { m_progress = float(fraction); }, m_cancelled,
-                                       writeError);
+        return writeCompositionAsMPEG4(
+            *m_composition, temporary, settings,
+            [this](double fraction) { m_progress = float(fraction); }, m_cancelled, writeError);
     };
-    return writeMovieFileInPlace(m_outputPath, write, [this] { return !m_cancelled; }, error);
+    return writeMovieFileInPlace(
+        m_outputPath, write, [this] { return !m_cancelled; }, error);
 }
 
 bool ExportSession::copyTracks(const QString& path, Error* error) {
@@ -142,7 +154,8 @@ bool ExportSession::copyTracks(const QString& path, Error* error) {
     return copyTracksOnce(path, false, nullptr, error);
 }
 
-bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, bool* indexDidNotFit, Error* error) {
+bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
+                                   bool* indexDidNotFit, Error* error) {
     const Asset* asset = nullptr;
     std::map<int, int> streams; // source stream index → output stream index
     for (const CompositionTrack& track : m_composition->tracks())
@@ -151,7 +164,8 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
             if (const AssetTrack* source = asset->trackWithID(track.segments.front().sourceTrackID))
                 streams.emplace(source->streamIndex, 0);
         }
-    Internal::Input input = Internal::openLocalInput(asset->path(), Asset::kMaxMovieFileBytes, error);
+    Internal::Input input =
+        Internal::openLocalInput(asset->path(), Asset::kMaxMovieFileBytes, error);
     if (!input)
         return false;
     struct OutputCloser {
@@ -167,17 +181,20 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
         return exportFail(error, kWriteCannotCreate, QStringLiteral("No MPEG-4 writer"));
     for (auto& [from, to] : streams) {
         if (from < 0 || unsigned(from) >= input->nb_streams)
-            return exportFail(error, kWriteFailed, QStringLiteral("The movie changed since it was read"));
+            return exportFail(error, kWriteFailed,
+                              QStringLiteral("The movie changed since it was read"));
         const AVStream* source = input->streams[from];
         AVStream* stream = avformat_new_stream(output.context, nullptr);
         if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
-            return exportFail(error, kWriteCannotCreate, QStringLiteral("No memory for the movie's tracks"));
+            return exportFail(error, kWriteCannotCreate,
+                              QStringLiteral("No memory for the movie's tracks"));
         stream->codecpar->codec_tag = 0;
         stream->time_base = source->time_base;
         stream->avg_frame_rate = source->avg_frame_rate;
         // The picture's turn travels with it.
         size_t size = 0;
-        if (const uint8_t* matrix = av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size))
+        if (const uint8_t* matrix =
+                av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size))
             if (uint8_t* copy = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size))
                 std::copy(matrix, matrix + size, copy);
         to = stream->index;
@@ -186,25 +203,30 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
         if (!streams.count(int(i)))
             input->streams[i]->discard = AVDISCARD_ALL;
     // Straight to the file, not through avio's 32 KiB buffer: the samples are copied once.
-    int result = avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT);
+    int result =
+        avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate, Internal::ffmpegText(result));
     // About the index's size: at most a few entries of a few bytes per sample, the tracks'
     // headers, and some room to spare (what is left over stays as a "free" box).
     std::int64_t samples = 0;
     for (const auto& [from, to] : streams)
-        samples = input->streams[from]->nb_frames > 0 && samples >= 0 ? samples + input->streams[from]->nb_frames : -1;
+        samples = input->streams[from]->nb_frames > 0 && samples >= 0
+                      ? samples + input->streams[from]->nb_frames
+                      : -1;
     reserveIndexSpace = reserveIndexSpace && samples >= 0;
     AVDictionary* options = nullptr;
     if (reserveIndexSpace)
-        av_dict_set_int(&options, "moov_size", std::min<std::int64_t>(8192 + 48 * samples, INT_MAX), 0);
+        av_dict_set_int(&options, "moov_size", std::min<std::int64_t>(8192 + 48 * samples, INT_MAX),
+                        0);
     else
         av_dict_set(&options, "movflags", "+faststart", 0);
     result = avformat_write_header(output.context, &options);
     av_dict_free(&options);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate,
-                          QStringLiteral("The tracks cannot be copied into an MPEG-4 file: %1").arg(Internal::ffmpegText(result)));
+                          QStringLiteral("The tracks cannot be copied into an MPEG-4 file: %1")
+                              .arg(Internal::ffmpegText(result)));
     const double total = std::max(asset->duration().seconds(), 1e-9);
     std::map<int, std::int64_t> copied; // packets per source stream
     AVPacket* packet = av_packet_alloc();
@@ -217,9 +239,10 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
         const AVStream* from = input->streams[packet->stream_index];
         AVStream* to = output.context->streams[found->second];
         if (packet->pts != AV_NOPTS_VALUE)
-            m_progress = float(std::clamp(double(packet->pts - std::max<std::int64_t>(from->start_time, 0)) *
-                                              av_q2d(from->time_base) / total,
-                                          0.0, 1.0));
+            m_progress =
+                float(std::clamp(double(packet->pts - std::max<std::int64_t>(from->start_time, 0)) *
+                                     av_q2d(from->time_base) / total,
+                                 0.0, 1.0));
         ++copied[packet->stream_index];
         packet->stream_index = found->second;
         av_packet_rescale_ts(packet, from->time_base, to->time_base);
@@ -232,16 +255,19 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
     if (m_cancelled)
         return exportFail(error, kWriteCancelled, QStringLiteral("The export was cancelled"));
     if (result < 0 && result != AVERROR_EOF)
-        return exportFail(error, kWriteFailed, QStringLiteral("The movie could not be copied: %1").arg(Internal::ffmpegText(result)));
+        return exportFail(
+            error, kWriteFailed,
+            QStringLiteral("The movie could not be copied: %1").arg(Internal::ffmpegText(result)));
     // A file cut short ends early without a read error: its index knows how many samples
     // each track has, and a short copy must not pass for the whole movie.
     for (const auto& [from, to] : streams) {
         const std::int64_t expected = input->streams[from]->nb_frames;
         if (expected > 0 && copied[from] < expected)
-            return exportFail(error, kWriteFailed,
-                              QStringLiteral("The movie is damaged: %1 of %2 samples of a track could be read")
-                                  .arg(copied[from])
-                                  .arg(expected));
+            return exportFail(
+                error, kWriteFailed,
+                QStringLiteral("The movie is damaged: %1 of %2 samples of a track could be read")
+                    .arg(copied[from])
+                    .arg(expected));
     }
     if ((result = av_write_trailer(output.context)) < 0 && reserveIndexSpace) {
         if (indexDidNotFit)
@@ -250,7 +276,9 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
         return false;
     }
     if (result < 0 || (result = avio_closep(&output.context->pb)) < 0)
-        return exportFail(error, kWriteFailed, QStringLiteral("The movie could not be finished: %1").arg(Internal::ffmpegText(result)));
+        return exportFail(error, kWriteFailed,
+                          QStringLiteral("The movie could not be finished: %1")
+                              .arg(Internal::ffmpegText(result)));
     return true;
 }
 

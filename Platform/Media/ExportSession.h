@@ -33,8 +33,9 @@ public:
 
     // None, with the reason, for an unknown preset, a composition without tracks, or one the
     // preset cannot write.
-    static std::shared_ptr<ExportSession> exportSessionWithComposition(std::shared_ptr<const Composition> composition,
-                                                                       const QString& preset, Error* error = nullptr);
+    static std::shared_ptr<ExportSession>
+    exportSessionWithComposition(std::shared_ptr<const Composition> composition,
+                                 const QString& preset, Error* error = nullptr);
     ~ExportSession(); // cancels a running export and waits for it
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
@@ -60,7 +61,8 @@ private:
     ExportSession(std::shared_ptr<const Composition> composition, QString preset);
     bool run(Error* error);
     bool copyTracks(const QString& path, Error* error);
-    bool copyTracksOnce(const QString& path, bool reserveIndexSpace, bool* indexDidNotFit, Error* error);
+    bool copyTracksOnce(const QString& path, bool reserveIndexSpace, bool* indexDidNotFit,
+                        Error* error);
 
     std::shared_ptr<const Composition> m_composition;
     QString m_preset;

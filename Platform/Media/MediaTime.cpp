@@ -97,10 +97,13 @@ MediaTime MediaTime::convertScale(std::int32_t newTimescale, Rounding rounding) 
     if (newTimescale == timescale)
         return *this;
     if (rounding == Rounding::QuickTime)
-        rounding = newTimescale < timescale ? Rounding::RoundTowardZero : Rounding::RoundAwayFromZero;
+        rounding =
+            newTimescale < timescale ? Rounding::RoundTowardZero : Rounding::RoundAwayFromZero;
     bool rounded = false;
     const Wide scaled = divideRounded(Wide(value) * newTimescale, timescale, rounding, &rounded);
-    return fromWide(scaled, newTimescale, quint32(Valid) | (rounded || (flags & HasBeenRounded) ? quint32(HasBeenRounded) : 0u));
+    return fromWide(scaled, newTimescale,
+                    quint32(Valid) |
+                        (rounded || (flags & HasBeenRounded) ? quint32(HasBeenRounded) : 0u));
 }
 
 MediaTime MediaTime::operator+(const MediaTime& other) const {
@@ -121,8 +124,7 @@ MediaTime MediaTime::operator+(const MediaTime& other) const {
     const MediaTime b = other.convertScale(scale);
     if (!a.isNumeric() || !b.isNumeric())
         return a + b; // an overflow became an infinity
-    return fromWide(Wide(a.value) + b.value, scale,
-                    Valid | ((a.flags | b.flags) & HasBeenRounded));
+    return fromWide(Wide(a.value) + b.value, scale, Valid | ((a.flags | b.flags) & HasBeenRounded));
 }
 
 MediaTime MediaTime::operator-() const {
@@ -135,7 +137,9 @@ MediaTime MediaTime::operator-() const {
     return fromWide(-Wide(value), timescale, flags);
 }
 
-MediaTime MediaTime::operator-(const MediaTime& other) const { return *this + (-other); }
+MediaTime MediaTime::operator-(const MediaTime& other) const {
+    return *this + (-other);
+}
 
 int MediaTime::compare(const MediaTime& a, const MediaTime& b) {
     auto rank = [](const MediaTime& t) {

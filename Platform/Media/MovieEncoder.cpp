@@ -58,7 +58,7 @@ struct MovieEncoder::State {
     AudioTrackState audioTracks[2];
     int audioTrackCount = 0;
     std::int64_t framesWritten = 0;
-    std::mutex muxing; // packets of both encoders meet in the muxer
+    std::mutex muxing;               // packets of both encoders meet in the muxer
     std::atomic<bool> failed{false}; // set by either kind's thread
     bool headerWritten = false;
 
@@ -107,7 +107,8 @@ struct MovieEncoder::State {
             // behind the picture (a source that hands over long blocks), and waiting to
             // interleave would hold the picture's fragments back by as much. The rewrite at
             // the end interleaves them.
-            result = settings.fragmented ? av_write_frame(format, packet) : av_interleaved_write_frame(format, packet);
+            result = settings.fragmented ? av_write_frame(format, packet)
+                                         : av_interleaved_write_frame(format, packet);
             if (result < 0) {
                 failed = true;
                 return ffFail(error, result, QStringLiteral("The movie could not be written"));
@@ -116,8 +117,12 @@ struct MovieEncoder::State {
     }
 };
 
-MoviePicture::~MoviePicture() { av_frame_free(&m_frame); }
-MoviePicture::MoviePicture(MoviePicture&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
+MoviePicture::~MoviePicture() {
+    av_frame_free(&m_frame);
+}
+MoviePicture::MoviePicture(MoviePicture&& other) noexcept : m_frame(other.m_frame) {
+    other.m_frame = nullptr;
+}
 MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
     if (this != &other) {
         av_frame_free(&m_frame);
@@ -155,7 +160,8 @@ bool MovieEncoder::State::openVideo(Error* error) {
     if (state.settings.encoderThreads > 0)
         state.video->thread_count = state.settings.encoderThreads;
     if (state.settings.lookaheadFrames >= 0) {
-        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(state.settings.lookaheadFrames);
+        const QByteArray parameters =
+            "rc-lookahead=" + QByteArray::number(state.settings.lookaheadFrames);
         av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
     }
     result = avcodec_open2(state.video, h264, &videoOptions);
@@ -227,8 +233,8 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     const QSize size = settings.videoSize;
     if (!settings.video && !settings.audio)
         return fail(error, kDomain, 2, QStringLiteral("A movie needs a picture or sound"));
-    if (settings.video && (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
-        || size.width() > 16384 || size.height() > 16384))
+    if (settings.video && (size.width() < 2 || size.height() < 2 || size.width() % 2 ||
+                           size.height() % 2 || size.width() > 16384 || size.height() > 16384))
         return fail(error, kDomain, 2,
                     QStringLiteral("The video size %1 x %2 is not an even size a movie can have")
                         .arg(size.width())
@@ -255,8 +261,9 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
             return false;
 
     if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
-        return ffFail(error, result,
-                      QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
+        return ffFail(
+            error, result,
+            QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
     AVDictionary* muxOptions = nullptr;
     if (settings.fragmented) {
         // Each fragment goes to the file as it is cut, not when the write buffer fills.
@@ -278,8 +285,8 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     return true;
 }
 
-bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
-                                   Error* error) {
+bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                   std::int64_t frameIndex, Error* error) {
     if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
@@ -297,15 +304,15 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
     return true;
 }
 
-bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
-                                    Error* error) {
+bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3],
+                                    std::int64_t frameIndex, Error* error) {
     if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
         return ffFail(error, result, QStringLiteral("No frame to write into"));
-    av_image_copy(s.videoFrame->data, s.videoFrame->linesize, const_cast<const uint8_t**>(planes), strides,
-                  AV_PIX_FMT_YUV420P, s.videoFrame->width, s.videoFrame->height);
+    av_image_copy(s.videoFrame->data, s.videoFrame->linesize, const_cast<const uint8_t**>(planes),
+                  strides, AV_PIX_FMT_YUV420P, s.videoFrame->width, s.videoFrame->height);
     s.videoFrame->pts = frameIndex;
     if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
         return false;
@@ -313,8 +320,8 @@ bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int st
     return true;
 }
 
-bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
-                                     Error* error) {
+bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                     MoviePicture& picture, Error* error) {
     if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
@@ -355,7 +362,8 @@ bool MovieEncoder::writeAudio(const float* samples, int frames, Error* error) {
     return writeAudioToTrack(0, samples, frames, error);
 }
 
-bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int frames, Error* error) {
+bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int frames,
+                                     Error* error) {
     if (!m_state || m_state->failed || trackIndex < 0 || trackIndex >= m_state->audioTrackCount)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for audio"));
     State& s = *m_state;
@@ -404,7 +412,8 @@ bool MovieEncoder::finish(Error* error) {
     if (ok && s.video)
         ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
     for (int index = 0; ok && index < s.audioTrackCount; ++index)
-        ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream, s.audioTracks[index].packet, nullptr, error);
+        ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream,
+                      s.audioTracks[index].packet, nullptr, error);
     int result = 0;
     if (ok && (result = av_write_trailer(s.format)) < 0)
         ok = ffFail(error, result, QStringLiteral("The movie could not be finished"));
@@ -422,7 +431,8 @@ bool MovieEncoder::finish(Error* error) {
     }
     if (!fragmented) {
         // The whole movie, index first, is in place only once it is complete.
-        if (::rename(QFile::encodeName(writingPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (::rename(QFile::encodeName(writingPath).constData(),
+                     QFile::encodeName(path).constData()) != 0) {
             const int code = errno;
             QFile::remove(writingPath);
             return fail(error, posixError(code, QStringLiteral("rename ") + writingPath));
@@ -435,7 +445,8 @@ bool MovieEncoder::finish(Error* error) {
         QFile::remove(rewritten);
         return false;
     }
-    if (::rename(QFile::encodeName(rewritten).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(QFile::encodeName(rewritten).constData(), QFile::encodeName(path).constData()) !=
+        0) {
         const int code = errno;
         QFile::remove(rewritten);
         return fail(error, posixError(code, QStringLiteral("rename ") + rewritten));
@@ -443,8 +454,12 @@ bool MovieEncoder::finish(Error* error) {
     return true;
 }
 
-bool MovieEncoder::isOpen() const { return bool(m_state); }
-QString MovieEncoder::path() const { return m_state ? m_state->path : QString(); }
+bool MovieEncoder::isOpen() const {
+    return bool(m_state);
+}
+QString MovieEncoder::path() const {
+    return m_state ? m_state->path : QString();
+}
 std::int64_t MovieEncoder::videoFramesWritten() const {
     return m_state ? m_state->framesWritten : 0;
 }
@@ -456,7 +471,8 @@ bool remuxWithIndexFirst(const QString& source, const QString& destination, Erro
     const AVInputFormat* mp4 = av_find_input_format("mp4");
     int result = avformat_open_input(&input, in.constData(), mp4, nullptr);
     if (result < 0)
-        return ffFail(error, result, QStringLiteral("The movie \"%1\" could not be read").arg(source));
+        return ffFail(error, result,
+                      QStringLiteral("The movie \"%1\" could not be read").arg(source));
     struct Closer {
         AVFormatContext*& in;
         AVFormatContext* out = nullptr;
@@ -479,7 +495,8 @@ bool remuxWithIndexFirst(const QString& source, const QString& destination, Erro
         stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
     }
     if ((result = avio_open(&closer.out->pb, out.constData(), AVIO_FLAG_WRITE)) < 0)
-        return ffFail(error, result, QStringLiteral("The movie \"%1\" could not be created").arg(destination));
+        return ffFail(error, result,
+                      QStringLiteral("The movie \"%1\" could not be created").arg(destination));
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     result = avformat_write_header(closer.out, &options);

@@ -32,9 +32,9 @@ private:
 // What a movie holds: H.264 video ("avc1", yuv420p) at one frame rate and, when asked, one
 // AAC track (128 kbit/s, 44.1 kHz, stereo), in an MPEG-4 file.
 struct MovieSettings {
-    QSize videoSize;      // even width and height
-    QSize sourceSize;     // the frames handed in, scaled to videoSize; videoSize when empty
-    int frameRate = 30;   // the video's time base is 1 / frameRate
+    QSize videoSize;    // even width and height
+    QSize sourceSize;   // the frames handed in, scaled to videoSize; videoSize when empty
+    int frameRate = 30; // the video's time base is 1 / frameRate
     bool audio = false;
     // False: a movie of sound alone (audio must be true; the video fields are not used).
     bool video = true;
@@ -80,8 +80,8 @@ public:
     bool writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error = nullptr);
     // A frame already in the movie's own picture format (the three planes of yuv420p of the
     // video size), as a decoder gives it: no colour conversion.
-    bool writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
-                          Error* error = nullptr);
+    bool writeVideoPlanes(const uint8_t* const planes[3], const int strides[3],
+                          std::int64_t frameIndex, Error* error = nullptr);
     // Interleaved float stereo at 44.1 kHz, following the samples written before.
     bool writeAudio(const float* samples, int frames, Error* error = nullptr);
     // The same into the first (0) or second (1) audio track.

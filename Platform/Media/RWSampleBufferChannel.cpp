@@ -13,7 +13,8 @@ constexpr std::chrono::milliseconds kCancelPoll{50};
 
 } // namespace
 
-AssetReaderTrackOutput::AssetReaderTrackOutput(const CompositionTrack& track, QSize outputSize, int frameRate)
+AssetReaderTrackOutput::AssetReaderTrackOutput(const CompositionTrack& track, QSize outputSize,
+                                               int frameRate)
     : m_reader(track, outputSize), m_frameRate(std::max(1, frameRate)) {}
 
 std::optional<SampleBuffer> AssetReaderTrackOutput::copyNextSampleBuffer() {
@@ -28,7 +29,8 @@ std::optional<SampleBuffer> AssetReaderTrackOutput::copyNextSampleBuffer() {
     return sample;
 }
 
-AssetReaderAudioMixOutput::AssetReaderAudioMixOutput(const std::vector<const CompositionTrack*>& tracks)
+AssetReaderAudioMixOutput::AssetReaderAudioMixOutput(
+    const std::vector<const CompositionTrack*>& tracks)
     : m_mix(tracks) {}
 
 std::optional<SampleBuffer> AssetReaderAudioMixOutput::copyNextSampleBuffer() {
@@ -39,23 +41,31 @@ std::optional<SampleBuffer> AssetReaderAudioMixOutput::copyNextSampleBuffer() {
     SampleBuffer sample;
     sample.mediaType = MediaType::Audio;
     sample.presentationTime = MediaTime::make(start, AudioMixReader::kSampleRate);
-    sample.duration = MediaTime::make(std::int64_t(block.size() / AudioMixReader::kChannels), AudioMixReader::kSampleRate);
+    sample.duration = MediaTime::make(std::int64_t(block.size() / AudioMixReader::kChannels),
+                                      AudioMixReader::kSampleRate);
     sample.sound = std::move(block);
     return sample;
 }
 
 RWSampleBufferChannel::RWSampleBufferChannel(std::unique_ptr<SampleBufferReaderOutput> readerOutput,
-                                             std::shared_ptr<SampleBufferWriterInput> writerInput, QString description)
+                                             std::shared_ptr<SampleBufferWriterInput> writerInput,
+                                             QString description)
     : m_readerOutput(std::move(readerOutput)), m_writerInput(std::move(writerInput)),
-      m_description(description.isEmpty() ? (m_readerOutput->mediaType() == MediaType::Video ? QStringLiteral("video channel")
-                                                                                             : QStringLiteral("audio channel"))
-                                           : std::move(description)) {}
+      m_description(description.isEmpty() ? (m_readerOutput->mediaType() == MediaType::Video
+                                                 ? QStringLiteral("video channel")
+                                                 : QStringLiteral("audio channel"))
+                                          : std::move(description)) {}
 
-RWSampleBufferChannel::~RWSampleBufferChannel() { waitUntilStopped(); }
+RWSampleBufferChannel::~RWSampleBufferChannel() {
+    waitUntilStopped();
+}
 
-QString RWSampleBufferChannel::queueLabel() const { return m_description + QStringLiteral(" serialization queue"); }
+QString RWSampleBufferChannel::queueLabel() const {
+    return m_description + QStringLiteral(" serialization queue");
+}
 
-void RWSampleBufferChannel::startWithDelegate(RWSampleBufferChannelDelegate* delegate, std::function<void()> completion) {
+void RWSampleBufferChannel::startWithDelegate(RWSampleBufferChannelDelegate* delegate,
+                                              std::function<void()> completion) {
     if (m_queue.joinable() || m_finished)
         return;
     m_delegate = delegate;
@@ -86,7 +96,9 @@ void RWSampleBufferChannel::waitUntilStopped() {
 }
 
 void RWSampleBufferChannel::pump() {
-    const auto cancelled = [this] { return m_delegate && m_delegate->sampleBufferChannelCancelled(); };
+    const auto cancelled = [this] {
+        return m_delegate && m_delegate->sampleBufferChannelCancelled();
+    };
     for (;;) {
         if (m_finished)
             return;

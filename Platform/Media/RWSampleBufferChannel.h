@@ -86,7 +86,8 @@ class RWSampleBufferChannelDelegate {
 public:
     virtual ~RWSampleBufferChannelDelegate() = default;
     // Every sample read, before it is appended.
-    virtual void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel& channel, const SampleBuffer& sample) {
+    virtual void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel& channel,
+                                                        const SampleBuffer& sample) {
         (void)channel;
         (void)sample;
     }
@@ -102,7 +103,8 @@ public:
 class RWSampleBufferChannel {
 public:
     RWSampleBufferChannel(std::unique_ptr<SampleBufferReaderOutput> readerOutput,
-                          std::shared_ptr<SampleBufferWriterInput> writerInput, QString description = {});
+                          std::shared_ptr<SampleBufferWriterInput> writerInput,
+                          QString description = {});
     ~RWSampleBufferChannel(); // waits until the pump has stopped
     RWSampleBufferChannel(const RWSampleBufferChannel&) = delete;
     RWSampleBufferChannel& operator=(const RWSampleBufferChannel&) = delete;
@@ -114,7 +116,8 @@ public:
 
     // Starts the pump (once; a second start does nothing). The delegate may be null and must
     // outlive the pump.
-    void startWithDelegate(RWSampleBufferChannelDelegate* delegate, std::function<void()> completion);
+    void startWithDelegate(RWSampleBufferChannelDelegate* delegate,
+                           std::function<void()> completion);
     // The first call marks the channel and its writer input finished and runs the completion,
     // which is then dropped; later calls do nothing.
     void callCompletionHandlerIfNecessary();

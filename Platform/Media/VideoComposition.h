@@ -30,7 +30,8 @@ public:
     virtual ~VideoComposition() = default;
     virtual QSizeF renderSize() const = 0;
     virtual MediaTime frameDuration() const = 0;
-    virtual std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions() const = 0;
+    virtual std::vector<std::shared_ptr<const VideoCompositionInstruction>>
+    instructions() const = 0;
 
     using RenderDone = std::function<void(const QImage& frame, const Error& error)>;
     // Queues the request; `done` runs on the composition's queue.

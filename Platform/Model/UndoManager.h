@@ -33,9 +33,9 @@ inline constexpr const char* kUndoManagerDidRedoChangeNotification =
 
 // Undo and redo stacks of groups of steps. Steps (UndoStep, or a closure for a one-off) are
 // registered with a target (an identity that removeAllActionsWithTarget matches). An undo
-// runs the steps of the top group in reverse order; what they register meanwhile becomes the redo group, and what a
-// redo registers becomes the undo group again. A registration outside undo and redo clears
-// the redo stack.
+// runs the steps of the top group in reverse order; what they register meanwhile becomes the redo
+// group, and what a redo registers becomes the undo group again. A registration outside undo and
+// redo clears the redo stack.
 //
 // With groupsByEvent (the default) a registration or beginUndoGrouping with no group open,
 // during an input event, first opens the event's own group, which is closed after the event

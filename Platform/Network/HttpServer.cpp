@@ -147,7 +147,8 @@ struct HttpServer::Impl {
         return queued;
     }
 
-    static MHD_Result collectHeader(void* context, MHD_ValueKind, const char* key, const char* value) {
+    static MHD_Result collectHeader(void* context, MHD_ValueKind, const char* key,
+                                    const char* value) {
         auto* headers = static_cast<QList<QPair<QByteArray, QByteArray>>*>(context);
         headers->append({QByteArray(key ? key : ""), QByteArray(value ? value : "")});
         return MHD_YES;
@@ -169,16 +170,20 @@ struct HttpServer::Impl {
             request.method = QByteArray(method ? method : "");
             request.target = state->rawTarget;
             request.version = QByteArray(version ? version : "");
-            MHD_get_connection_values(connection, MHD_HEADER_KIND, &Impl::collectHeader, &request.headers);
-            if (auto* address = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            MHD_get_connection_values(connection, MHD_HEADER_KIND, &Impl::collectHeader,
+                                      &request.headers);
+            if (auto* address =
+                    MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
                 request.peer = addressOf(address->client_addr);
             if (connectionState)
                 request.indexOnConnection = connectionState->requests++;
             const bool lastOnConnection =
                 request.indexOnConnection + 1 >= self->options.maxRequestsPerConnection;
             state->closeAfter = lastOnConnection;
-            auto* headerSize = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-            if (headerSize && headerSize->header_size > static_cast<size_t>(self->options.maxHeaderBytes)) {
+            auto* headerSize =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+            if (headerSize &&
+                headerSize->header_size > static_cast<size_t>(self->options.maxHeaderBytes)) {
                 state->finished = true;
                 return queue(connection, {431, {}, {}, true}, true);
             }
@@ -208,7 +213,8 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(Options options, ExchangeFactory factory) : m_impl(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Options options, ExchangeFactory factory)
+    : m_impl(std::make_unique<Impl>()) {
     m_impl->options = std::move(options);
     m_impl->factory = std::move(factory);
 }
@@ -233,10 +239,15 @@ bool HttpServer::start(Error* error) {
     ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_storage storage;
     const socklen_t length = toSocketAddress(options.address, options.port, storage);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(listener, 32) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+        ::listen(listener, 32) != 0) {
         const int code = errno;
         ::close(listener);
-        return fail(error, posixError(code, QStringLiteral("bind %1:%2").arg(options.address.toString()).arg(options.port)));
+        return fail(
+            error,
+            posixError(
+                code,
+                QStringLiteral("bind %1:%2").arg(options.address.toString()).arg(options.port)));
     }
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
@@ -252,17 +263,14 @@ bool HttpServer::start(Error* error) {
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
             MHD_USE_ITC | MHD_USE_ERROR_LOG,
         0, &Impl::acceptPolicy, m_impl.get(), &Impl::access, m_impl.get(),
-        MHD_OPTION_EXTERNAL_LOGGER, &Impl::logMessage, nullptr,
-        MHD_OPTION_LISTEN_SOCKET, listener,
+        MHD_OPTION_EXTERNAL_LOGGER, &Impl::logMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, listener,
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idleTimeoutSeconds),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory,
-        MHD_OPTION_CONNECTION_MEMORY_INCREMENT, static_cast<size_t>(64 * 1024),
-        MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, nullptr,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_MEMORY_INCREMENT,
+        static_cast<size_t>(64 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestCompleted, m_impl.get(),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionNotice, nullptr,
-        MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionNotice, nullptr, MHD_OPTION_END);
     if (!m_impl->daemon) {
         ::close(listener);
         return fail(error, QString::fromLatin1(kPOSIXErrorDomain), EIO,
@@ -294,7 +302,8 @@ bool HttpServer::addConnection(int socket, const QHostAddress& peer) {
         return false;
     sockaddr_storage storage;
     const socklen_t length = toSocketAddress(peer, 0, storage);
-    return MHD_add_connection(m_impl->daemon, socket, reinterpret_cast<sockaddr*>(&storage), length) == MHD_YES;
+    return MHD_add_connection(m_impl->daemon, socket, reinterpret_cast<sockaddr*>(&storage),
+                              length) == MHD_YES;
 }
 
 } // namespace Platform

@@ -19,7 +19,8 @@ const std::optional<QStringList>& reachableHosts() {
         if (!qEnvironmentVariableIsSet("VISTREL_REACHABLE_HOSTS"))
             return std::nullopt;
         QStringList list;
-        for (const QString& host : qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(',')))
+        for (const QString& host :
+             qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(',')))
             if (!host.trimmed().isEmpty())
                 list << host.trimmed().toLower();
         return list;

@@ -123,7 +123,8 @@ AboutBoxController::AboutBoxController() : QWidget(nullptr, Qt::Dialog) {
     layout->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
-    const auto addButton = [&](const char* title, const char* objectName, void (AboutBoxController::*slot)()) {
+    const auto addButton = [&](const char* title, const char* objectName,
+                               void (AboutBoxController::*slot)()) {
         auto* button = new QPushButton(text(title), m_backgroundView);
         button->setObjectName(QString::fromLatin1(objectName));
         button->setAutoDefault(false);

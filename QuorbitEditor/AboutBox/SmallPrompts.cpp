@@ -66,8 +66,8 @@ void UsageDataPromptController::promptWithCompletionHandler(const Completion& co
 }
 
 void UsageDataPromptController::setOpener(Opener opener) {
-    usageOpener() = opener ? std::move(opener)
-                           : Opener(&VistrelKRVRedirecter::openWithDefaultHandler);
+    usageOpener() =
+        opener ? std::move(opener) : Opener(&VistrelKRVRedirecter::openWithDefaultHandler);
 }
 
 UsageDataPromptController::UsageDataPromptController() {

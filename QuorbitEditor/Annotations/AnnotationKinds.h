@@ -30,9 +30,9 @@
 #include <string_view>
 
 inline constexpr std::array<AnnotationKindRecord, kAnnotationKindCount> kAnnotationKinds = {
-    kImageKind,     kStampImageKind, kLineKind,  kCalloutKind, kRegularPolygonKind, kFilterKind,
-    kSelectionKind, kHighlightKind,  kFillKind,  kBrushKind,   kEraserKind,         kCropKind,
-    kShapeKind,     kStepKind,       kTextKind,  kMagnifyKind, kSmartMoveKind,      kSimplifyKind,
+    kImageKind,     kStampImageKind, kLineKind, kCalloutKind, kRegularPolygonKind, kFilterKind,
+    kSelectionKind, kHighlightKind,  kFillKind, kBrushKind,   kEraserKind,         kCropKind,
+    kShapeKind,     kStepKind,       kTextKind, kMagnifyKind, kSmartMoveKind,      kSimplifyKind,
 };
 
 namespace AnnotationKinds {
@@ -73,14 +73,17 @@ constexpr bool builtWhereTheRecordSays() {
         for (const auto& made : r.makers)
             if ((made.toolType == kNoToolType) != (made.make == nullptr))
                 return false;
-        if (!r.archivedClassName || !*r.archivedClassName || !r.drawerClassName || !*r.drawerClassName)
+        if (!r.archivedClassName || !*r.archivedClassName || !r.drawerClassName ||
+            !*r.drawerClassName)
             return false;
     }
     return true;
 }
 
-static_assert(eachRecordAtItsKind(), "kAnnotationKinds lists each kind once, in AnnotationKind order");
-static_assert(namesAndToolsAreUnique(), "two annotation kinds share an archived class name or a tool");
+static_assert(eachRecordAtItsKind(),
+              "kAnnotationKinds lists each kind once, in AnnotationKind order");
+static_assert(namesAndToolsAreUnique(),
+              "two annotation kinds share an archived class name or a tool");
 static_assert(builtWhereTheRecordSays(), "an annotation kind's record is incomplete");
 
 constexpr const AnnotationKindRecord& record(AnnotationKind kind) {

@@ -844,10 +844,10 @@ void CalloutGraphic::setupUndoableKnobs(const QVariantMap& knobs,
                                         const ChangeKeyPath& changeKeyPath) {
     const auto self = std::static_pointer_cast<ShapeGraphic>(weak_from_this().lock());
     if (self) {
-        undoManager.registerStep(target, knobStep(self, kTailPoints, knobs.value(kTailPointsKey),
-                                                  changeKeyPath));
-        undoManager.registerStep(target, knobStep(self, kControlPoints,
-                                                  knobs.value(kControlPointsKey), changeKeyPath));
+        undoManager.registerStep(
+            target, knobStep(self, kTailPoints, knobs.value(kTailPointsKey), changeKeyPath));
+        undoManager.registerStep(
+            target, knobStep(self, kControlPoints, knobs.value(kControlPointsKey), changeKeyPath));
     }
     TextGraphicBase::setupUndoableKnobs(knobs, undoManager, target, changeKeyPath);
 }

@@ -20,11 +20,13 @@ void CropGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
     context->setCompositeOperation(DrawingContext::CompositeOperation::Clear);
     // The bounds are the context's pixels; in the drawing's own units they lie wherever the
     // context's transform puts them (the canvas view draws a frame whose corner is not 0,0).
-    const QRectF inPixels = DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
+    const QRectF inPixels =
+        DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
     bool invertible = false;
     const QTransform toUnits = context->worldTransform().inverted(&invertible);
     const double scale = DrawingContext::scaleFactorFromContextInfo(contextInfo);
-    const QRectF bounds = invertible ? toUnits.mapRect(inPixels) : VistrelHelpers::scaleRect(inPixels, 1.0 / scale);
+    const QRectF bounds =
+        invertible ? toUnits.mapRect(inPixels) : VistrelHelpers::scaleRect(inPixels, 1.0 / scale);
     Platform::BezierPath path = Platform::BezierPath::withRect(bounds);
     path.appendPath(*crop->cropPath());
     path.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);

@@ -321,7 +321,8 @@ void DrawingContext::drawText(const QString& text, const QFont& font, const QPoi
     if (state().shadow.has_value() || m_layers.size() > 1) {
         const QRectF box = QFontMetricsF(font).boundingRect(text);
         // The box is y-down from the baseline; the model is y-up.
-        bounds = QRectF(point.x() + box.left(), point.y() - box.bottom(), box.width(), box.height());
+        bounds =
+            QRectF(point.x() + box.left(), point.y() - box.bottom(), box.width(), box.height());
     }
     paint(bounds, [&](QPainter& p) {
         p.translate(point);
@@ -611,8 +612,7 @@ void DrawingContext::recordPiece(const QImage& image, const QRect& source, const
     // Only the painted pixels are kept where the others would change nothing: a blend over
     // empty pixels is time spent for nothing on every frame. A stroke's rows are mostly
     // clear even within its bounds, so each row's painted stretch is kept too.
-    if (zeroSourceKeepsDestination(mode) &&
-        image.format() == QImage::Format_ARGB32_Premultiplied) {
+    if (zeroSourceKeepsDestination(mode) && image.format() == QImage::Format_ARGB32_Premultiplied) {
         std::vector<std::pair<int, int>> spans;
         kept = paintedBounds(*from, part, spans);
         if (kept.isEmpty())
@@ -752,12 +752,13 @@ QImage DrawingContext::readBackInnermost(const QRect& deviceRect) const {
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect source = deviceRect.intersected(layer.deviceRect);
-    p.drawImage(source.topLeft() - deviceRect.topLeft(), layer.image, source.translated(-layer.deviceRect.topLeft()));
+    p.drawImage(source.topLeft() - deviceRect.topLeft(), layer.image,
+                source.translated(-layer.deviceRect.topLeft()));
     return out;
 }
 
-void DrawingContext::reworkInnermost(const QRect& deviceRect,
-                                     const std::function<void(QImage& pixels, const QRect& area)>& work) {
+void DrawingContext::reworkInnermost(
+    const QRect& deviceRect, const std::function<void(QImage& pixels, const QRect& area)>& work) {
     // Changed pixels straight on the image cannot be kept as a picture.
     if (m_recording && m_layers.size() == 1)
         m_recordingIncomplete = true;

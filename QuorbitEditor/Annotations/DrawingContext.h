@@ -155,7 +155,8 @@ public:
     // Reworks the innermost layer's pixels of `deviceRect` in place: `work` gets the layer's
     // image and where `deviceRect` lies in it (within the image). For whole-picture passes
     // that would otherwise read a picture-sized copy back and draw it down again.
-    void reworkInnermost(const QRect& deviceRect, const std::function<void(QImage& pixels, const QRect& area)>& work);
+    void reworkInnermost(const QRect& deviceRect,
+                         const std::function<void(QImage& pixels, const QRect& area)>& work);
     // Device pixels (y-down) of a model rectangle under the current transform.
     QRectF deviceRectForRect(const QRectF& rect) const;
 

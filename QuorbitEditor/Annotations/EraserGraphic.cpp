@@ -29,8 +29,7 @@ bool EraserGraphic::isKindOfClass(const QString& name) const {
 }
 
 QString EraserGraphic::tooltipForObject() const {
-    return Platform::format(QStringLiteral("%@"),
-                            ToolTipHelper::stringForSize(strokeWidth()));
+    return Platform::format(QStringLiteral("%@"), ToolTipHelper::stringForSize(strokeWidth()));
 }
 
 Platform::BezierPath EraserGraphic::bezierPath() const {

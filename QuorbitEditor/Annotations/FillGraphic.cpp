@@ -6,9 +6,9 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
-#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/Masks/SelectionBuilder.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <cmath>
 #include <mutex>

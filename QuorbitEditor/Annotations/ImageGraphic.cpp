@@ -265,9 +265,10 @@ void ImageGraphic::clearEUIObjects() {
 }
 
 // The step holds the object weakly: a removed image leaves nothing to restore.
-std::unique_ptr<Platform::UndoStep> ImageGraphic::smartMoveObjectsStep(
-    Platform::UndoManager& undoManager, const QList<EUIObjectRef>& current,
-    const QList<EUIObjectRef>& back) {
+std::unique_ptr<Platform::UndoStep>
+ImageGraphic::smartMoveObjectsStep(Platform::UndoManager& undoManager,
+                                   const QList<EUIObjectRef>& current,
+                                   const QList<EUIObjectRef>& back) {
     Platform::UndoManager* undo = &undoManager;
     return std::make_unique<Platform::ChangeValueStep>(
         weak_from_this().lock(), QStringLiteral("smartMoveObjects"), QVariant::fromValue(back),

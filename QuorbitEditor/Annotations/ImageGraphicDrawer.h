@@ -18,8 +18,7 @@ public:
     // inside the box. The caller saves and restores the state around it.
     static void internalDrawImage(const ImageGraphic& graphic, bool maintainShape);
     // The same mirrored by `factors` (each 1 or -1) in place of drawingScale's.
-    static void internalDrawImage(const ImageGraphic& graphic, bool maintainShape,
-                                  QPointF factors);
+    static void internalDrawImage(const ImageGraphic& graphic, bool maintainShape, QPointF factors);
     // (-1 when the first point's x is greater than the last's, else 1; -1 when the first
     // point's y is less than the last's, else 1).
     static QPointF drawingScale(const ImageGraphic& graphic);

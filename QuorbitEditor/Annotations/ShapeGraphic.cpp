@@ -15,9 +15,9 @@
 #include "QuorbitEditor/Annotations/AnnotationTheme.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
-#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 #include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <QHash>
 #include <QUuid>
@@ -473,7 +473,8 @@ bool ShapeGraphic::isEqualTo(const ShapeGraphic& other) const {
     thread_local QHash<std::type_index, QList<QString>> comparedKeys;
     auto found = comparedKeys.find(std::type_index(typeid(*this)));
     if (found == comparedKeys.end()) {
-        QList<QString> keys = (setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys()).values();
+        QList<QString> keys =
+            (setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys()).values();
         // The colours and the width first: styles of a gallery differ in them most often, so
         // a style compared with many others leaves most comparisons at the first key.
         const auto rank = [](const QString& key) {
@@ -485,7 +486,8 @@ bool ShapeGraphic::isEqualTo(const ShapeGraphic& other) const {
     }
     // The colours straight from the members: boxing two colours in variants for each of a
     // gallery's styles cost more than comparing them. No kind loosens their comparison.
-    const auto sameColor = [](const std::optional<Platform::Color>& a, const std::optional<Platform::Color>& b) {
+    const auto sameColor = [](const std::optional<Platform::Color>& a,
+                              const std::optional<Platform::Color>& b) {
         return a && b ? isEqualToColor(*a, *b) : !a && !b;
     };
     for (const QString& key : std::as_const(*found)) {
@@ -710,13 +712,14 @@ void ShapeGraphic::setupUndoableKnobs(const QVariantMap& knobs, Platform::UndoMa
     if (storedRotation != rotation())
         undoManager.registerStep(target, knobStep(self, QStringLiteral("rotation"),
                                                   QVariant(storedRotation), changeKeyPath));
-    undoManager.registerStep(target, knobStep(self, QStringLiteral("points"),
-                                              knobs.value(QStringLiteral("_points")), changeKeyPath));
+    undoManager.registerStep(target,
+                             knobStep(self, QStringLiteral("points"),
+                                      knobs.value(QStringLiteral("_points")), changeKeyPath));
 }
 
-std::unique_ptr<Platform::UndoStep> ShapeGraphic::knobStep(const std::shared_ptr<ShapeGraphic>& self,
-                                                           const QString& keyPath, const QVariant& value,
-                                                           const ChangeKeyPath& changeKeyPath) {
+std::unique_ptr<Platform::UndoStep>
+ShapeGraphic::knobStep(const std::shared_ptr<ShapeGraphic>& self, const QString& keyPath,
+                       const QVariant& value, const ChangeKeyPath& changeKeyPath) {
     return std::make_unique<Platform::ChangeValueStep>(
         self, keyPath, value,
         [changeKeyPath](const Platform::ObjectRef& object, const QString& key, const QVariant& to) {

@@ -20,7 +20,7 @@ class GraphicDrawerBase;
 namespace Platform {
 class UndoManager;
 class UndoStep;
-}
+} // namespace Platform
 
 // The base of every annotation object: its style, its tool type, its identity, how it is
 // archived, copied and compared, and the geometry and yes-or-no behaviour queries the canvas
@@ -233,7 +233,8 @@ public:
                                     const void* target, const ChangeKeyPath& changeKeyPath);
     // The step that sets one knob key path back through changeKeyPath.
     static std::unique_ptr<Platform::UndoStep> knobStep(const std::shared_ptr<ShapeGraphic>& self,
-                                                        const QString& keyPath, const QVariant& value,
+                                                        const QString& keyPath,
+                                                        const QVariant& value,
                                                         const ChangeKeyPath& changeKeyPath);
 
     // Hit testing and children.

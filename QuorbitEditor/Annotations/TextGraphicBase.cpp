@@ -14,8 +14,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/ParagraphStyle.h"
-#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -425,15 +425,15 @@ QVariantMap attributesOfFragment(const QTextCharFormat& format, const QTextBlock
     const QFont font = format.font();
     const auto carried =
         optionalValue<FontDescriptor>(attributes.value(TextGraphicBase::kFontAttribute));
-    const double size = font.pointSizeF() > 0 ? font.pointSizeF()
-                                              : (carried ? carried->pointSize() : 12.0);
+    const double size =
+        font.pointSizeF() > 0 ? font.pointSizeF() : (carried ? carried->pointSize() : 12.0);
     if (!carried || carried->toQFont().family() != font.family() || carried->pointSize() != size)
         attributes.insert(TextGraphicBase::kFontAttribute,
-                          QVariant::fromValue(FontDescriptor(
-                              carried && carried->toQFont().family() == font.family()
-                                  ? carried->name()
-                                  : font.family(),
-                              size)));
+                          QVariant::fromValue(
+                              FontDescriptor(carried && carried->toQFont().family() == font.family()
+                                                 ? carried->name()
+                                                 : font.family(),
+                                             size)));
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {
         const QColor shown = format.foreground().color();
         const auto color =
@@ -464,7 +464,8 @@ QVariantMap attributesOfFragment(const QTextCharFormat& format, const QTextBlock
           alignment == Platform::ParagraphStyle::Left) ||
         !attributes.contains(TextGraphicBase::kParagraphStyleAttribute)) {
         paragraph.alignment = alignment;
-        attributes.insert(TextGraphicBase::kParagraphStyleAttribute, QVariant::fromValue(paragraph));
+        attributes.insert(TextGraphicBase::kParagraphStyleAttribute,
+                          QVariant::fromValue(paragraph));
     }
     return attributes;
 }

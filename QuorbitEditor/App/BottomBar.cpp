@@ -2,27 +2,27 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
-#include "QuorbitEditor/Controls/HelpButton.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "QuorbitEditor/Controls/HelpButton.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
-#include "QuorbitEditor/Tray/TrayButtonBarView.h"
-#include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Library/TagViewController.h"
-#include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Tray/TrayButtonBarView.h"
 #include "QuorbitEditor/Video/VideoController.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/VideoEditorViewController.h"
@@ -87,7 +87,8 @@ void applyThemeColours(QWidget* widget) {
 BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BottomBarView"));
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) {
             applyThemeColours(this);
             update();
         });
@@ -109,7 +110,8 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     m_recentButton = barButton(m_view, "RecentButton", localized(QStringLiteral("Recent")), true);
     m_tagButton = barButton(m_view, "TagButton", localized(QStringLiteral("Tags")), false);
     m_zoomButton = barButton(m_view, "ZoomButton", QStringLiteral("100%"), true);
-    m_zoomButton->setToolTip(localized(QStringLiteral("View Zoom options\n(Hold Option while scrolling to zoom in our out)")));
+    m_zoomButton->setToolTip(localized(
+        QStringLiteral("View Zoom options\n(Hold Option while scrolling to zoom in our out)")));
     m_scaleButton = barButton(m_view, "ScaleButton", QString(), true);
     m_scaleButton->setToolTip(localized(QStringLiteral("Resize image")));
     for (QToolButton* button : {m_zoomButton, m_scaleButton}) {
@@ -120,10 +122,13 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
         [this](const Platform::Notification&) { updateUI(); });
-    m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
-    m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
+    m_propertiesButton =
+        barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
+    m_effectsButton =
+        barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
     m_exportButton = barButton(m_view, "ExportButton", localized(QStringLiteral("Export")), false);
-    m_translateButton = barButton(m_view, "TranslateButton", localized(QStringLiteral("Translate")), false);
+    m_translateButton =
+        barButton(m_view, "TranslateButton", localized(QStringLiteral("Translate")), false);
     m_libraryZoomSlider = new QSlider(Qt::Horizontal, m_view);
     m_libraryZoomSlider->setObjectName(QStringLiteral("LibraryZoomSlider"));
     m_libraryZoomSlider->setRange(0, kLibraryZoomMaximum);
@@ -171,10 +176,13 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     layout->addWidget(m_rightGroup);
 
     QObject::connect(m_zoomButton, &QToolButton::clicked, m_view, [this] { zoomButtonPressed(); });
-    QObject::connect(m_scaleButton, &QToolButton::clicked, m_view, [this] { scaleButtonPressed(); });
-    QObject::connect(m_recentButton, &QToolButton::clicked, m_view, [this] { recentTrayPressed(); });
+    QObject::connect(m_scaleButton, &QToolButton::clicked, m_view,
+                     [this] { scaleButtonPressed(); });
+    QObject::connect(m_recentButton, &QToolButton::clicked, m_view,
+                     [this] { recentTrayPressed(); });
     QObject::connect(m_effectsButton, &QToolButton::clicked, m_view, [this] { toggleEffects(); });
-    QObject::connect(m_propertiesButton, &QToolButton::clicked, m_view, [this] { toggleProperties(); });
+    QObject::connect(m_propertiesButton, &QToolButton::clicked, m_view,
+                     [this] { toggleProperties(); });
     QObject::connect(m_tagButton, &QToolButton::clicked, m_view, [this] { manageTags(); });
     QObject::connect(m_exportButton, &QToolButton::clicked, m_view, [this] {
         if (LibraryViewController* library = m_window.editorViewController().library();
@@ -186,7 +194,8 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
             library && m_window.editorViewController().isLibraryVisible())
             library->translateSelectedURLs(m_translateButton);
     });
-    QObject::connect(m_libraryZoomSlider, &QSlider::valueChanged, m_view, [this] { zoomSliderChanged(); });
+    QObject::connect(m_libraryZoomSlider, &QSlider::valueChanged, m_view,
+                     [this] { zoomSliderChanged(); });
     setSidebarButtonStates();
     configureBaseUILibraryVisible(false);
 }
@@ -219,14 +228,17 @@ void BottomBarViewController::setSidebarButtonStates() {
     const qint64 state = ImageEditorViewController::currentSidebarState();
     m_propertiesButton->setChecked(state == 0);
     m_effectsButton->setChecked(state == 1);
-    m_propertiesButton->setToolTip(state == 0 ? QString() : localized(QStringLiteral("Show Properties panel")));
-    m_effectsButton->setToolTip(state == 1 ? QString() : localized(QStringLiteral("Show Effects panel")));
+    m_propertiesButton->setToolTip(state == 0 ? QString()
+                                              : localized(QStringLiteral("Show Properties panel")));
+    m_effectsButton->setToolTip(state == 1 ? QString()
+                                           : localized(QStringLiteral("Show Effects panel")));
 }
 
 void BottomBarViewController::setRecentButtonState(bool visible) {
     m_recentButton->setChecked(visible);
-    m_recentButton->setToolTip(visible ? localized(QStringLiteral("Hide the recent captures tray"))
-                                       : localized(QStringLiteral("Show the recent captures tray")));
+    m_recentButton->setToolTip(visible
+                                   ? localized(QStringLiteral("Hide the recent captures tray"))
+                                   : localized(QStringLiteral("Show the recent captures tray")));
 }
 
 void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
@@ -257,7 +269,8 @@ void BottomBarViewController::updateTitles() {
     const EditorWindowViewController* editor = m_window.editorViewControllerIfAny();
     if (!editor)
         return;
-    if (VideoEditorViewController* video = editor->videoEditor(); video && editor->subViewController() == video) {
+    if (VideoEditorViewController* video = editor->videoEditor();
+        video && editor->subViewController() == video) {
         m_zoomButton->setText(video->controller().zoomValueAsString());
         if (const auto document = video->controller().document())
             m_scaleButton->setText(document->canvasSizeAsString());
@@ -288,10 +301,11 @@ void BottomBarViewController::bindTitles(const std::shared_ptr<MediaDocument>& d
     if (const auto& controller = m_window.imageController())
         if (auto* view = dynamic_cast<EditorImageView*>(controller->editorImageView());
             view && !view->findChild<RepaintWatcher*>(QString(), Qt::FindDirectChildrenOnly))
-            view->installEventFilter(new RepaintWatcher(view, [this, guard = QPointer<QWidget>(m_view)] {
-                if (guard)
-                    updateTitles();
-            }));
+            view->installEventFilter(
+                new RepaintWatcher(view, [this, guard = QPointer<QWidget>(m_view)] {
+                    if (guard)
+                        updateTitles();
+                }));
     updateTitles();
 }
 
@@ -306,7 +320,8 @@ void BottomBarViewController::zoomButtonPressed() {
     m_zoomVC = ZoomViewController::zoomViewControllerForImageController(controller);
     m_zoomButton->setChecked(true);
     m_zoomVC->showFromButton(m_zoomButton);
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Zoom Used"), QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Zoom Used"),
+                                                      QStringLiteral("Editor"));
 }
 
 void BottomBarViewController::scaleButtonPressed() {
@@ -343,14 +358,16 @@ void BottomBarViewController::willSwitchToEditorForDocument(const std::shared_pt
         m_zoomVC->closePopover();
 }
 
-void BottomBarViewController::didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) {
+void BottomBarViewController::didSwitchToEditorForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
     configureBaseUILibraryVisible(false);
     const bool image = std::dynamic_pointer_cast<ImageDocument>(document) != nullptr;
     m_zoomButton->setVisible(image);
     m_effectsButton->setVisible(image);
     m_propertiesButton->setVisible(image);
     m_scaleButton->setEnabled(image);
-    m_scaleButton->setToolTip(localized(image ? QStringLiteral("Resize image") : QStringLiteral("Video Dimensions")));
+    m_scaleButton->setToolTip(
+        localized(image ? QStringLiteral("Resize image") : QStringLiteral("Video Dimensions")));
     if (image)
         setSidebarButtonStates();
     else if (const auto video = std::dynamic_pointer_cast<VideoDocument>(document))
@@ -360,32 +377,36 @@ void BottomBarViewController::didSwitchToEditorForDocument(const std::shared_ptr
     bindTitles(document);
 }
 
-void BottomBarViewController::willSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>&) {
+void BottomBarViewController::willSwitchToLibraryFromDocument(
+    const std::shared_ptr<MediaDocument>&) {
     bindTitles(nullptr);
 }
 
-void BottomBarViewController::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>&) {
+void BottomBarViewController::didSwitchToLibraryFromDocument(
+    const std::shared_ptr<MediaDocument>&) {
     configureBaseUILibraryVisible(true);
     m_effectsButton->setVisible(false);
     m_propertiesButton->setVisible(false);
-    const QVariant stored =
-        Platform::UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
+    const QVariant stored = Platform::UserDefaults::standardUserDefaults().objectForKey(
+        QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
     const QSignalBlocker quiet(m_libraryZoomSlider);
     // Without a stored value: the middle, or a quarter for the list behind the library switch.
     const bool list = VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
         QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey));
     m_libraryZoomSlider->setValue(stored.isValid() ? int(stored.toDouble()) : (list ? 25 : 50));
     if (LibraryViewController* library = m_window.editorViewController().library())
-        library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) / m_libraryZoomSlider->maximum());
+        library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) /
+                                              m_libraryZoomSlider->maximum());
 }
 
 void BottomBarViewController::zoomSliderChanged() {
     LibraryViewController* library = m_window.editorViewController().library();
     if (!library || !m_window.editorViewController().isLibraryVisible())
         return;
-    library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) / m_libraryZoomSlider->maximum());
-    Platform::UserDefaults::standardUserDefaults().setObject(double(m_libraryZoomSlider->value()),
-                                                             QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
+    library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) /
+                                          m_libraryZoomSlider->maximum());
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        double(m_libraryZoomSlider->value()), QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
 }
 
 void BottomBarViewController::librarySelectionStateDidChangeWithCount(qsizetype count) {
@@ -409,8 +430,9 @@ void BottomBarViewController::manageTags() {
     m_urlsToTag = m_window.selectedURLs();
     if (m_urlsToTag.isEmpty())
         return;
-    m_tagViewController = new TagViewController(
-        m_urlsToTag, {QObject::tr(CaptureBrowserItem::kFavoritesTag), CaptureBrowserController::noTagsTag()});
+    m_tagViewController =
+        new TagViewController(m_urlsToTag, {QObject::tr(CaptureBrowserItem::kFavoritesTag),
+                                            CaptureBrowserController::noTagsTag()});
     m_tagPopover = KRKPopover::popoverForViewController(m_tagViewController);
     m_tagPopover->setDidClose([this] {
         if (m_tagViewController && !m_urlsToTag.isEmpty()) {

@@ -10,9 +10,9 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
 
@@ -39,19 +39,20 @@ CaptureHelperLauncher::CaptureHelperLauncher(CaptureUIController& link,
     // A helper that has come up ends the wait for it: when it vanishes again, the next event
     // starts another at once. One that was on its way out as this editor started is followed
     // by this editor's own as soon as it has gone, with no event needed.
-    QObject::connect(m_helper.get(), &PeerWatch::runningChanged, m_helper.get(), [this](bool running) {
-        if (running) {
-            m_launchPendingUntil = {};
-            return;
-        }
-        if (!m_launchWhenGone)
-            return;
-        m_launchWhenGone = false;
-        QTimer::singleShot(0, m_helper.get(), [this] {
-            if (!m_helper->isRunning() && !m_stopped)
-                launchVistrelCaptureHelper();
-        });
-    });
+    QObject::connect(m_helper.get(), &PeerWatch::runningChanged, m_helper.get(),
+                     [this](bool running) {
+                         if (running) {
+                             m_launchPendingUntil = {};
+                             return;
+                         }
+                         if (!m_launchWhenGone)
+                             return;
+                         m_launchWhenGone = false;
+                         QTimer::singleShot(0, m_helper.get(), [this] {
+                             if (!m_helper->isRunning() && !m_stopped)
+                                 launchVistrelCaptureHelper();
+                         });
+                     });
 }
 
 CaptureHelperLauncher::~CaptureHelperLauncher() {
@@ -68,15 +69,17 @@ void CaptureHelperLauncher::setVistrelCapHelperTask(std::shared_ptr<QProcess> ta
     }
     if (task) {
         const QProcess* watched = task.get();
-        m_taskConnections.append(QObject::connect(
-            task.get(), &QProcess::finished, task.get(), [this, watched] { vistrelCapHelperQuit(watched); }));
+        m_taskConnections.append(
+            QObject::connect(task.get(), &QProcess::finished, task.get(),
+                             [this, watched] { vistrelCapHelperQuit(watched); }));
     }
     m_helperTask = std::move(task);
 }
 
 void CaptureHelperLauncher::vistrelCapHelperQuit(const QProcess* ended) {
     if (ended && ended == m_helperTask.get()) {
-        Platform::log(QStringLiteral("The capture helper the editor holds has ended; its link is dropped"));
+        Platform::log(
+            QStringLiteral("The capture helper the editor holds has ended; its link is dropped"));
         m_link.killCaptureHelperConnection();
     }
     for (qsizetype i = 0; i < m_endingTasks.size(); ++i) {
@@ -118,18 +121,20 @@ void CaptureHelperLauncher::showUnableToLaunch() {
 bool CaptureHelperLauncher::isCorrectVersionOfCaptureHelperRunning() const {
     if (!m_helper->isRunning())
         return true;
-    const QString version =
-        ProcessPresence::versionOf(QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier));
+    const QString version = ProcessPresence::versionOf(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier));
     return version == QLatin1String(VistrelProcesses::kVersion);
 }
 
 CaptureHelperLauncher::Outcome CaptureHelperLauncher::launchVistrelCaptureHelper() {
     const QString identifier = QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier);
-    const QString version = m_helper->isRunning() ? ProcessPresence::versionOf(identifier) : QString();
+    const QString version =
+        m_helper->isRunning() ? ProcessPresence::versionOf(identifier) : QString();
     if (m_helper->isRunning() && version.isEmpty()) {
         // No answer is no version: a helper on its way out (the last editor's, quitting as
         // this one starts) gives up its presence before its name.
-        Platform::log(QStringLiteral("The capture helper that runs does not answer; a new one starts once it has gone"));
+        Platform::log(QStringLiteral(
+            "The capture helper that runs does not answer; a new one starts once it has gone"));
         m_launchWhenGone = true;
         return Outcome::Failed;
     }

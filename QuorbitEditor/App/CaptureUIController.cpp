@@ -9,7 +9,6 @@
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/WebCapture/WebPageCapturer.h"
-#include "QuorbitEditor/App/WebPageCapturerPlugIn.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -17,6 +16,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "QuorbitEditor/App/SideBySideCheck.h"
+#include "QuorbitEditor/App/WebPageCapturerPlugIn.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 
 #include <QApplication>
@@ -105,15 +105,17 @@ void PreferencesWindowRequests::showCaptureOptions() {
     if (EditorPreferences* preferences = EditorPreferences::shared())
         preferences->showCaptureOptions();
     else
-        Platform::log(QStringLiteral("showCaptureOptions: the editor has no preferences window yet"));
+        Platform::log(
+            QStringLiteral("showCaptureOptions: the editor has no preferences window yet"));
 }
 
 void PreferencesWindowRequests::showSharingOptions(const QString& profile) {
     if (EditorPreferences* preferences = EditorPreferences::shared())
         preferences->showSharingOptions(profile);
     else
-        Platform::log(QStringLiteral("showSharingOptions: %@: the editor has no preferences window yet"),
-                      profile.isEmpty() ? QStringLiteral("(no profile)") : profile);
+        Platform::log(
+            QStringLiteral("showSharingOptions: %@: the editor has no preferences window yet"),
+            profile.isEmpty() ? QStringLiteral("(no profile)") : profile);
 }
 
 void PreferencesWindowRequests::checkForUpdates() {
@@ -173,8 +175,7 @@ bool CaptureUIController::setupAndEstablishConnections() {
     addOperations();
     Platform::Error error;
     if (!m_server->registerName(QString::fromLatin1(VistrelProcesses::kResponseServer), &error)) {
-        Platform::log(QStringLiteral("The response server could not register: %@"),
-                      error.message);
+        Platform::log(QStringLiteral("The response server could not register: %@"), error.message);
         m_server.reset();
         return false;
     }
@@ -190,29 +191,24 @@ void CaptureUIController::addOperations() {
         };
     };
     auto& server = *m_server;
-    server.addOperation(Ops::captureFinishedShouldEdit,
-                        run([this](const QVariantList& a) {
+    server.addOperation(Ops::captureFinishedShouldEdit, run([this](const QVariantList& a) {
                             captureFinishedShouldEdit(a.value(0).toBool());
                         }));
     server.addOperation(Ops::captureCanceled,
                         run([this](const QVariantList&) { captureCanceled(); }));
-    server.addOperation(Ops::hasModalDialogs,
-                        [this](const QVariantList&, Platform::Error*) {
-                            return std::optional<QVariant>(hasModalDialogs());
-                        });
-    server.addOperation(Ops::willStartCaptureForType,
-                        run([this](const QVariantList& a) {
+    server.addOperation(Ops::hasModalDialogs, [this](const QVariantList&, Platform::Error*) {
+        return std::optional<QVariant>(hasModalDialogs());
+    });
+    server.addOperation(Ops::willStartCaptureForType, run([this](const QVariantList& a) {
                             willStartCaptureForType(a.value(0).toInt());
                         }));
-    server.addOperation(Ops::didStartCaptureForType,
-                        run([this](const QVariantList& a) {
+    server.addOperation(Ops::didStartCaptureForType, run([this](const QVariantList& a) {
                             didStartCaptureForType(a.value(0).toInt());
                         }));
     server.addOperation(Ops::showCapturePreferences, run([](const QVariantList&) {
                             PreferencesWindowRequests::showCaptureOptions();
                         }));
-    server.addOperation(Ops::showSharingPreferences,
-                        run([](const QVariantList& a) {
+    server.addOperation(Ops::showSharingPreferences, run([](const QVariantList& a) {
                             PreferencesWindowRequests::showSharingOptions(a.value(0).toString());
                         }));
     server.addOperation(Ops::checkForUpdates, run([this](const QVariantList&) {
@@ -221,20 +217,17 @@ void CaptureUIController::addOperations() {
                             else
                                 PreferencesWindowRequests::checkForUpdates();
                         }));
-    server.addOperation(Ops::completeDropboxAuthWithURL,
-                        run([this](const QVariantList& a) {
+    server.addOperation(Ops::completeDropboxAuthWithURL, run([this](const QVariantList& a) {
                             // Redeemed only when the editor started that sign-in itself.
                             if (m_delegate.completeDropboxAuth)
                                 m_delegate.completeDropboxAuth(a.value(0).toString());
                         }));
     server.addOperation(Ops::helperWillQuit,
                         run([this](const QVariantList&) { helperWillQuit(); }));
-    server.addOperation(Ops::quitVistrel,
-                        run([this](const QVariantList&) { quitVistrel(); }));
-    server.addOperation(Ops::connectToCaptureHelper,
-                        [this](const QVariantList&, Platform::Error*) {
-                            return std::optional<QVariant>(connectToCaptureHelper());
-                        });
+    server.addOperation(Ops::quitVistrel, run([this](const QVariantList&) { quitVistrel(); }));
+    server.addOperation(Ops::connectToCaptureHelper, [this](const QVariantList&, Platform::Error*) {
+        return std::optional<QVariant>(connectToCaptureHelper());
+    });
 }
 
 // --- the client link ----------------------------------------------------------------------------
@@ -269,7 +262,8 @@ void CaptureUIController::whenHelperConnected(std::function<void()> request) {
     if (m_delegate.launchCaptureHelper)
         m_delegate.launchCaptureHelper();
     m_onboardingPollStart = m_clock->monotonicNow();
-    m_onboardingPoll = m_clock->schedule(std::chrono::milliseconds(100), [this] { pollHelperConnected(); }, true);
+    m_onboardingPoll = m_clock->schedule(
+        std::chrono::milliseconds(100), [this] { pollHelperConnected(); }, true);
 }
 
 void CaptureUIController::pollHelperConnected() {
@@ -511,7 +505,8 @@ void CaptureUIController::startWebPageCapture(const QVariantMap& userInfo) {
     QWidget* parent = m_delegate.editorWindow ? m_delegate.editorWindow() : nullptr;
     const WebPageCapturerPlugIn* plugIn = WebPageCapturerPlugIn::load();
     if (!plugIn) {
-        Platform::log(QStringLiteral("No web page capture without its plug-in; %@ is ignored"), url.toString());
+        Platform::log(QStringLiteral("No web page capture without its plug-in; %@ is ignored"),
+                      url.toString());
         return;
     }
     m_webPageCapturer.reset(plugIn->make(url, parent));

@@ -31,13 +31,14 @@ struct PreferencesWindowRequests {
 class CaptureUIController {
 public:
     struct Delegate {
-        std::function<void()> terminateEditor;          // an ordinary quit of the editor
-        std::function<void()> stopCheckingForHelper;    // the helper announced its quit
+        std::function<void()> terminateEditor;       // an ordinary quit of the editor
+        std::function<void()> stopCheckingForHelper; // the helper announced its quit
         std::function<void()> launchCaptureHelper;
         std::function<bool()> isEditorWindowVisible;
-        std::function<void()> processPendingCaptures;           // a capture not to be edited
-        std::function<void()> openPendingCaptures;              // a capture to be edited, as opening its file does
-        std::function<void()> checkForUpdates;                     // the helper's menu item
+        std::function<void()> processPendingCaptures; // a capture not to be edited
+        std::function<void()>
+            openPendingCaptures;               // a capture to be edited, as opening its file does
+        std::function<void()> checkForUpdates; // the helper's menu item
         std::function<void(const QString& url)> completeDropboxAuth; // a redirect it received
         std::function<QWidget*()> editorWindow; // the parent of a web-page capture's sheet
         // A finished web-page capture: opened as a document, shown, the editor in front.
@@ -45,7 +46,8 @@ public:
     };
 
     // Its polls (the onboarding request's) run on `clock`.
-    explicit CaptureUIController(Delegate delegate, Platform::Clock& clock = Platform::Clock::system());
+    explicit CaptureUIController(Delegate delegate,
+                                 Platform::Clock& clock = Platform::Clock::system());
     ~CaptureUIController();
 
     static CaptureUIController* sharedController();
@@ -104,7 +106,8 @@ public:
 
 private:
     void addOperations();
-    std::optional<QVariant> callHelper(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
+    std::optional<QVariant> callHelper(const Platform::RemoteOperation& operation,
+                                       const QVariantList& arguments = {});
     void showHiddenWindows();
     static void keepPlaceWhileHidden(QWidget* window);
     void observeWebPageCaptures();

@@ -1,32 +1,34 @@
-#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
-#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
-#include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
-#include "Libraries/TextRecognition/OCREngine.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
-#include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
+#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
-#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
 
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/OutputManager.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
-#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/TerminationSignal.h"
@@ -38,35 +40,34 @@
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorCloudAccount.h"
-#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
-#include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
-#include "QuorbitEditor/Onboarding/OnboardingTasks.h"
-#include "Platform/Core/Clock.h"
-#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
-#include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
-#include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/FlatPictureForFills.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
+#include "QuorbitEditor/Onboarding/OnboardingTasks.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
-#include "QuorbitEditor/Tray/TrayManager.h"
-#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
-#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Shell/GroupContainersUpgrader.h"
 #include "QuorbitEditor/Shell/LaunchServicesHelper.h"
@@ -74,12 +75,11 @@
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
+#include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeExporter.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
-#include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
+#include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
@@ -122,7 +122,8 @@ const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPrev
 
 } // namespace
 
-EditorAppDelegate::LaunchRequest EditorAppDelegate::parseLaunchWindow(const QStringList& arguments) {
+EditorAppDelegate::LaunchRequest
+EditorAppDelegate::parseLaunchWindow(const QStringList& arguments) {
     LaunchRequest request;
     for (const QString& argument : arguments) {
         const QStringList parts = argument.split(QLatin1Char(' '));
@@ -196,8 +197,10 @@ void setUpToolThemes() {
     ToolThemeManager& themes = ToolThemeManager::shared();
     ToolThemeHookup::install();
     themes.setAnnouncer([](const QString& message) {
-        static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
-        notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
+        static Platform::UserNotifications notifications(
+            QLatin1String(Constants::VistrelBundleName));
+        notifications.deliver(
+            Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
     });
     ThemeImportWindowController::install();
     // A theme save handed to the writer is on disk before the editor ends.
@@ -238,7 +241,8 @@ EditorAppDelegate::~EditorAppDelegate() {
     }
     // The title bar asks the account, which goes before the window.
     if (m_window)
-        if (TitleBarAccessoryViewController* titleBar = m_window->editorViewController().toolbarManager().titleBarController())
+        if (TitleBarAccessoryViewController* titleBar =
+                m_window->editorViewController().toolbarManager().titleBarController())
             titleBar->uninstallTitlebarAccessoryViewController();
 }
 
@@ -327,21 +331,23 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         alert.runModal();
         return false;
     }
-    const QString caches =
-        Platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("vistrelCachesFolder"));
+    const QString caches = Platform::UserDefaults::standardUserDefaults().stringForKey(
+        QStringLiteral("vistrelCachesFolder"));
     if (!caches.isEmpty())
         Platform::Paths::ensureDirectory(caches);
     LaunchServicesHelper::registerAll();
     m_helperLauncher =
         std::make_shared<CaptureHelperLauncher>(*m_captureUI, &EditorAppDelegate::requestTerminate);
-    if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
+    if (m_helperLauncher->launchVistrelCaptureHelper() ==
+        CaptureHelperLauncher::Outcome::Incompatible)
         return false;
     VistrelThemeManager::applyCurrentTheme();
     // Before the theme manager starts: a first run after an old version migrates what is left.
     GalleryStyleManager::upgradeStyles();
     setUpToolThemes();
     Onboarding::setIfUserIsNewOrExisting(Platform::UserDefaults::standardUserDefaults(),
-                                         VistrelSharedUserDefaults::standardUserDefaults(), Platform::Clock::system());
+                                         VistrelSharedUserDefaults::standardUserDefaults(),
+                                         Platform::Clock::system());
     FirstUseTutorials::install(QString::fromLatin1(ToolController::kToolTypeChangedNotification));
 
     m_documents = std::make_unique<EditorDocumentController>();
@@ -373,12 +379,13 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());
     // A preset's effects reach a new capture's document before its window shows it.
-    m_documents->services().setAppliedEffects = [this](const std::shared_ptr<ImageDocument>& document,
-                                                       const QVariantList& effects,
-                                                       const std::shared_ptr<CaptureMetadata>& metadata) {
-        if (m_window && document)
-            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects, metadata);
-    };
+    m_documents->services().setAppliedEffects =
+        [this](const std::shared_ptr<ImageDocument>& document, const QVariantList& effects,
+               const std::shared_ptr<CaptureMetadata>& metadata) {
+            if (m_window && document)
+                m_window->editorViewController().imageEditor().applyEffectsToNewDocument(
+                    document, effects, metadata);
+        };
     // Grab Text and Edit Text of every canvas act in this window.
     ImageControllerOCR::install(
         {[window = m_window.get()](const Platform::Alert& alert, std::function<void(int)> done) {
@@ -407,7 +414,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             m_documents->services().triggerInAppMessage(trigger);
     });
     // A preset's Grab Text: once the new document's canvas shows.
-    m_documents->services().grabText = [this](const std::shared_ptr<ImageDocument>& document, bool copy) {
+    m_documents->services().grabText = [this](const std::shared_ptr<ImageDocument>& document,
+                                              bool copy) {
         const std::weak_ptr<ImageDocument> weak = document;
         Platform::DispatchQueue::main()->async([this, weak, copy] {
             const auto shown = weak.lock();
@@ -431,7 +439,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
     setUpShellPolicies();
     m_preferences = std::make_unique<EditorPreferences>(EditorPreferences::Services{
-        m_updater.get(), [this](const QString& folder) { m_documents->moveAutosavedDocsTo(folder); },
+        m_updater.get(),
+        [this](const QString& folder) { m_documents->moveAutosavedDocsTo(folder); },
         m_window.get()});
     EditorPreferences::install(m_preferences.get());
     m_window->router().addHandler(m_preferences->commands(*m_window));
@@ -445,8 +454,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         if (s_terminationDecided || applicationShouldTerminate()) {
             s_terminationDecided = true;
             QCoreApplication::quit();
-        }
-        else if (!m_window->isVisible())
+        } else if (!m_window->isVisible())
             m_window->displayEditorDuringLaunch();
     });
 
@@ -495,8 +503,8 @@ bool EditorAppDelegate::applicationShouldTerminate() {
     if (SharingManagerEditor::sharedMangerEditor().isSharing()) {
         Platform::Alert alert;
         alert.messageText = QCoreApplication::translate("EditorAppDelegate", "Sharing in Progress");
-        alert.informativeText =
-            QCoreApplication::translate("EditorAppDelegate", "Some of your captures are still in the process of being shared.");
+        alert.informativeText = QCoreApplication::translate(
+            "EditorAppDelegate", "Some of your captures are still in the process of being shared.");
         alert.buttons = QStringList{QCoreApplication::translate("EditorAppDelegate", "Quit Anyway"),
                                     QCoreApplication::translate("EditorAppDelegate", "Cancel")};
         if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
@@ -527,70 +535,83 @@ bool EditorAppDelegate::handleReopen() {
 Platform::CommandRouter::Handler
 EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void()> showEditor) {
     using State = Platform::CommandRouter::State;
-    static const QStringList actions = {
-        "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
-        "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed",
-        "showVistrelConnectWindow:", "quickStartVideosPressed:", "whatsNew:"};
+    static const QStringList actions = {"showVistrelAboutBox:",
+                                        "hide:",
+                                        "showEditor:",
+                                        "enterFullScreen:",
+                                        "showHelp:",
+                                        "showHelpForKeyboardShortcuts:",
+                                        "openFeedbackURL:",
+                                        "openProductSupportURL:",
+                                        "openLearningCenterURL:",
+                                        "exportTheme:",
+                                        "openShareHistoryWindow:",
+                                        "openCaptureUIToolbarItemPressed",
+                                        "showVistrelConnectWindow:",
+                                        "quickStartVideosPressed:",
+                                        "whatsNew:"};
     EditorWindow* editor = &window;
-    return {QStringLiteral("application"),
-            [](const QString& action) { return actions.contains(action); },
-            [editor, showEditor](const QString& action) {
-                if (action == QLatin1String("showVistrelAboutBox:"))
-                    AboutBoxController::showAboutBox();
-                else if (action == QLatin1String("hide:"))
-                    // Linux has no hidden applications: the editor's window goes to the taskbar.
-                    editor->showMinimized();
-                else if (action == QLatin1String("showEditor:")) {
-                    if (showEditor)
-                        showEditor();
-                } else if (action == QLatin1String("enterFullScreen:"))
-                    editor->isFullScreen() ? editor->showNormal() : editor->showFullScreen();
-                else if (action == QLatin1String("showHelp:"))
-                    HelpLauncher::shared().launchHelpWithRedirect(
-                        QString::fromLatin1(kHelpRedirect_Help_Main));
-                else if (action == QLatin1String("showHelpForKeyboardShortcuts:"))
-                    HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("Keyboard_Shortcuts"));
-                else if (action == QLatin1String("openFeedbackURL:"))
-                    VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("vistrelmacfeedback"));
-                else if (action == QLatin1String("openProductSupportURL:"))
-                    VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("prodsupport"));
-                else if (action == QLatin1String("quickStartVideosPressed:"))
-                    editor->showOnboardingPopoverForSegment(0);
-                else if (action == QLatin1String("whatsNew:"))
-                    editor->showOnboardingPopoverForSegment(1);
-                else if (action == QLatin1String("openLearningCenterURL:"))
-                    VistrelKRVRedirecter::launchKRVURLRedirectTag(
-                        QStringLiteral("vistrelmaclearningcenter"));
-                else if (action == QLatin1String("openCaptureUIToolbarItemPressed")) {
-                    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("UsedEditorCaptureToolbarButton"),
-                                                                      QStringLiteral("Editor"));
-                    if (CaptureUIController* link = CaptureUIController::sharedController())
-                        link->showHowToCaptureOnboarding();
-                } else if (action == QLatin1String("showVistrelConnectWindow:")) {
-                    if (CaptureUIController* link = CaptureUIController::sharedController())
-                        link->showVistrelConnectWindow();
-                } else if (action == QLatin1String("openShareHistoryWindow:"))
-                    SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
-                else if (action == QLatin1String("exportTheme:")) {
-                    if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())
-                        ToolThemeExporter::exportTheme(*themes->currentTheme());
-                }
-            },
-            [editor](const QString& action) {
-                if (action == QLatin1String("showEditor:"))
-                    return State{!editor->isEditorWindowFrontMost() || editor->isMinimized(), false, {}};
-                if (action == QLatin1String("enterFullScreen:"))
-                    return State{editor->isVisible(), false,
-                                 editor->isFullScreen()
-                                     ? QCoreApplication::translate("EditorMenus", "Exit Full Screen")
-                                     : QCoreApplication::translate("EditorMenus", "Enter Full Screen")};
-                if (action == QLatin1String("exportTheme:")) {
-                    const auto* themes = ToolThemeManager::current();
-                    return State{themes && themes->currentTheme(), false, {}};
-                }
-                return State{true, false, {}};
-            }};
+    return {
+        QStringLiteral("application"),
+        [](const QString& action) { return actions.contains(action); },
+        [editor, showEditor](const QString& action) {
+            if (action == QLatin1String("showVistrelAboutBox:"))
+                AboutBoxController::showAboutBox();
+            else if (action == QLatin1String("hide:"))
+                // Linux has no hidden applications: the editor's window goes to the taskbar.
+                editor->showMinimized();
+            else if (action == QLatin1String("showEditor:")) {
+                if (showEditor)
+                    showEditor();
+            } else if (action == QLatin1String("enterFullScreen:"))
+                editor->isFullScreen() ? editor->showNormal() : editor->showFullScreen();
+            else if (action == QLatin1String("showHelp:"))
+                HelpLauncher::shared().launchHelpWithRedirect(
+                    QString::fromLatin1(kHelpRedirect_Help_Main));
+            else if (action == QLatin1String("showHelpForKeyboardShortcuts:"))
+                HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("Keyboard_Shortcuts"));
+            else if (action == QLatin1String("openFeedbackURL:"))
+                VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("vistrelmacfeedback"));
+            else if (action == QLatin1String("openProductSupportURL:"))
+                VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("prodsupport"));
+            else if (action == QLatin1String("quickStartVideosPressed:"))
+                editor->showOnboardingPopoverForSegment(0);
+            else if (action == QLatin1String("whatsNew:"))
+                editor->showOnboardingPopoverForSegment(1);
+            else if (action == QLatin1String("openLearningCenterURL:"))
+                VistrelKRVRedirecter::launchKRVURLRedirectTag(
+                    QStringLiteral("vistrelmaclearningcenter"));
+            else if (action == QLatin1String("openCaptureUIToolbarItemPressed")) {
+                DataCollector::sharedDataCollector().incrementKey(
+                    QStringLiteral("UsedEditorCaptureToolbarButton"), QStringLiteral("Editor"));
+                if (CaptureUIController* link = CaptureUIController::sharedController())
+                    link->showHowToCaptureOnboarding();
+            } else if (action == QLatin1String("showVistrelConnectWindow:")) {
+                if (CaptureUIController* link = CaptureUIController::sharedController())
+                    link->showVistrelConnectWindow();
+            } else if (action == QLatin1String("openShareHistoryWindow:"))
+                SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
+            else if (action == QLatin1String("exportTheme:")) {
+                if (const auto* themes = ToolThemeManager::current();
+                    themes && themes->currentTheme())
+                    ToolThemeExporter::exportTheme(*themes->currentTheme());
+            }
+        },
+        [editor](const QString& action) {
+            if (action == QLatin1String("showEditor:"))
+                return State{
+                    !editor->isEditorWindowFrontMost() || editor->isMinimized(), false, {}};
+            if (action == QLatin1String("enterFullScreen:"))
+                return State{editor->isVisible(), false,
+                             editor->isFullScreen()
+                                 ? QCoreApplication::translate("EditorMenus", "Exit Full Screen")
+                                 : QCoreApplication::translate("EditorMenus", "Enter Full Screen")};
+            if (action == QLatin1String("exportTheme:")) {
+                const auto* themes = ToolThemeManager::current();
+                return State{themes && themes->currentTheme(), false, {}};
+            }
+            return State{true, false, {}};
+        }};
 }
 
 void EditorAppDelegate::openPendingCaptures() {
@@ -662,7 +683,8 @@ void EditorAppDelegate::setUpLibraryServices() {
                      });
     // Captures that arrived before the editor ran.
     QMetaObject::invokeMethod(
-        m_window.get(), [] { PendingCapturesConverter::processAnyPendingCaptures(); }, Qt::QueuedConnection);
+        m_window.get(), [] { PendingCapturesConverter::processAnyPendingCaptures(); },
+        Qt::QueuedConnection);
 }
 
 void EditorAppDelegate::addDebugActions() {
@@ -686,19 +708,18 @@ void EditorAppDelegate::addDebugActions() {
         std::fputs("\nLog of responder chain {\n", stdout);
         for (QObject* responder = QApplication::focusWidget(); responder;
              responder = responder->parent())
-            Platform::log("responder = %@", QString::fromLatin1(responder->metaObject()->className()) +
-                                                QLatin1Char(' ') + responder->objectName());
+            Platform::log("responder = %@",
+                          QString::fromLatin1(responder->metaObject()->className()) +
+                              QLatin1Char(' ') + responder->objectName());
         std::fputs("} end responder chain.\n", stdout);
         std::fflush(stdout);
     });
     debug.addTestAction(
-        QStringLiteral("Export Image Doc as PNG"),
-        [this] { exportImageDocAsPNG(*m_documents); },
+        QStringLiteral("Export Image Doc as PNG"), [this] { exportImageDocAsPNG(*m_documents); },
         [this] { return canExportImageDocAsPNG(*m_documents); });
     // A crash on purpose, for trying the crash reports.
-    debug.addTestAction(QStringLiteral("Log Tray Items"), [this] {
-        Platform::log("TrayItems = %@", m_tray->logDescription());
-    });
+    debug.addTestAction(QStringLiteral("Log Tray Items"),
+                        [this] { Platform::log("TrayItems = %@", m_tray->logDescription()); });
     debug.addTestAction(QStringLiteral("Log Simplify Tool"), [] {
         const SimplifyTool* tool = SimplifyTool::instance();
         Platform::log("siplifyTool = %@", tool ? tool->description() : QStringLiteral("(null)"));
@@ -734,19 +755,29 @@ void EditorAppDelegate::setUpShellPolicies() {
     services.resumeShareSignIn = [](const QUrl& url) {
         return AuthenticationFlow::shared().resumeAuthorizationFlowWithURL(url);
     };
-    services.dismissWaitingForAuthWindow = [] { AuthenticationFlow::shared().dismissWaitingForAuthWindow(); };
+    services.dismissWaitingForAuthWindow = [] {
+        AuthenticationFlow::shared().dismissWaitingForAuthWindow();
+    };
     // The maker's account redeems its sign-ins here; no Dropbox client is part of this
     // system, so Dropbox redirects only reach the helper.
-    services.activeAccountStatus = [this] { return m_cloudAccount ? m_cloudAccount->activeAccountStatus() : 0; };
-    services.signInWithAuthorizationCode = [this](const QString& code, const QString& state,
-                                                  std::function<void(bool, const Platform::Error&)> done) {
-        if (!m_cloudAccount)
-            return;
-        m_cloudAccount->signInWithAuthorizationCode(code, state, [done](bool ok, const QString& message) {
-            if (done)
-                done(ok, ok ? Platform::Error() : Platform::Error{QStringLiteral("com.korvane.KRVAccount"), 1, message, {}, {}});
-        });
+    services.activeAccountStatus = [this] {
+        return m_cloudAccount ? m_cloudAccount->activeAccountStatus() : 0;
     };
+    services.signInWithAuthorizationCode =
+        [this](const QString& code, const QString& state,
+               std::function<void(bool, const Platform::Error&)> done) {
+            if (!m_cloudAccount)
+                return;
+            m_cloudAccount->signInWithAuthorizationCode(
+                code, state, [done](bool ok, const QString& message) {
+                    if (done)
+                        done(
+                            ok,
+                            ok ? Platform::Error()
+                               : Platform::Error{
+                                     QStringLiteral("com.korvane.KRVAccount"), 1, message, {}, {}});
+                });
+        };
     services.showAlert = [](const QString& title, const QString& text) {
         Platform::Alert alert;
         alert.messageText = title;
@@ -762,19 +793,22 @@ void EditorAppDelegate::setUpShellPolicies() {
         std::move(services),
         EditorURLRouter::Configuration{defaults.stringForKey(kGoogleRedirectSchemeKey),
                                        defaults.stringForKey(kDropboxAppKeyKey)});
-    m_cloudAccount = std::make_unique<EditorCloudAccount>(*m_urlRouter, m_window.get(),
-                                                          &VistrelKRVRedirecter::openWithDefaultHandler);
+    m_cloudAccount = std::make_unique<EditorCloudAccount>(
+        *m_urlRouter, m_window.get(), &VistrelKRVRedirecter::openWithDefaultHandler);
     m_cloudAccount->configureKRVCloud();
     m_cloudAccount->setupIdentityMenu(*m_window->menuBar());
     m_window->editorViewController().toolbarManager().installTitleBarAccessory(
         [account = m_cloudAccount.get()] { return account->menuForIdentity(); },
-        [account = m_cloudAccount.get()](const QString& target) { account->redirectWithTarget(target); });
+        [account = m_cloudAccount.get()](const QString& target) {
+            account->redirectWithTarget(target);
+        });
 
     m_updater = std::make_unique<FeedUpdateClient>(
         Platform::UserDefaults::standardUserDefaults(),
         QString::fromLatin1(VersionCalculator::kApplicationVersion), kLiveUpdateFeedURL);
     FeedUpdateClient::install(m_updater.get());
-    m_debugController = std::make_unique<VistrelDebugController>(m_updater.get(), kLiveUpdateFeedURL);
+    m_debugController =
+        std::make_unique<VistrelDebugController>(m_updater.get(), kLiveUpdateFeedURL);
     addDebugActions();
     m_debugController->setupDebugMenu(*m_window->menuBar());
 

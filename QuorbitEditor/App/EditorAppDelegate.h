@@ -29,7 +29,13 @@ class TrayManager;
 class EditorAppDelegate {
 public:
     // What a `-launchWindow` argument asks for.
-    enum class LaunchWindow { None, Editor, CapturePreferences, SharingPreferences, CheckForUpdates };
+    enum class LaunchWindow {
+        None,
+        Editor,
+        CapturePreferences,
+        SharingPreferences,
+        CheckForUpdates
+    };
     struct LaunchRequest {
         LaunchWindow window = LaunchWindow::None;
         QString profile; // SharingPreferences: the output profile, empty when absent

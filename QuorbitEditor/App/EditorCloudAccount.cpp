@@ -6,10 +6,10 @@
 #include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Libraries/KRVCloud/KRVRedirectBuilder.h"
 #include "Libraries/KRVCloudServices/KRVCloudServices.h"
-#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderInstaller.h"
@@ -24,7 +24,9 @@
 
 namespace {
 
-QString text(const char* source) { return QCoreApplication::translate("EditorCloudAccount", source); }
+QString text(const char* source) {
+    return QCoreApplication::translate("EditorCloudAccount", source);
+}
 
 void alert(const QString& title, const QString& message) {
     Platform::Alert shown;
@@ -35,7 +37,8 @@ void alert(const QString& title, const QString& message) {
 
 QMenu* editMenu(QMenuBar& bar) {
     for (QAction* action : bar.actions())
-        if (QMenu* menu = action->menu<QMenu*>(); menu && menu->objectName() == QLatin1String("Edit"))
+        if (QMenu* menu = action->menu<QMenu*>();
+            menu && menu->objectName() == QLatin1String("Edit"))
             return menu;
     return nullptr;
 }
@@ -53,22 +56,25 @@ void EditorCloudAccount::configureKRVCloud() {
     auto& own = Platform::UserDefaults::standardUserDefaults();
     const QString earlier = own.stringForKey(QStringLiteral("KRVCloudLastUsedEnvironment"));
     if (!earlier.isEmpty()) {
-        const QString carried = earlier == QLatin1String("KRVEnvironmentDev")     ? QStringLiteral("dev")
-                                : earlier == QLatin1String("KRVEnvironmentStage") ? QStringLiteral("stage")
-                                                                                  : QStringLiteral("live");
-        VistrelSharedUserDefaults::standardUserDefaults().setObject(carried,
-                                                                    QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+        const QString carried =
+            earlier == QLatin1String("KRVEnvironmentDev")     ? QStringLiteral("dev")
+            : earlier == QLatin1String("KRVEnvironmentStage") ? QStringLiteral("stage")
+                                                              : QStringLiteral("live");
+        VistrelSharedUserDefaults::standardUserDefaults().setObject(
+            carried, QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
         own.removeObjectForKey(QStringLiteral("KRVCloudLastUsedEnvironment"));
     }
     // Another environment (the debug menu): the account item is made again in place.
     m_cloudChanged = Platform::NotificationCenter::defaultCenter().addObserverOnMainQueue(
-        QString::fromLatin1(KRVCloudDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+        QString::fromLatin1(KRVCloudDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) {
             if (m_bar)
                 setupIdentityMenu(*m_bar);
             observeAccountStatus();
         });
-    VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(),
-                                 {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
+    VistrelCloud::configureCloud(
+        VistrelSharedUserDefaults::standardUserDefaults(),
+        {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     // The capture helper signed in or out: read the keyring again.
     m_otherProgram = VistrelCloud::followOtherProgramsSignIns();
     observeAccountStatus();
@@ -82,13 +88,15 @@ void EditorCloudAccount::observeAccountStatus() {
     if (!account)
         return;
     // The outputs that publish to the account's destinations read them from here.
-    m_statusObservation = QObject::connect(account.get(), &KRVAccount::statusChanged, account.get(),
-                                           [](int) { UserDestinations::sharedDestinations().loadDestinations(); });
+    m_statusObservation =
+        QObject::connect(account.get(), &KRVAccount::statusChanged, account.get(),
+                         [](int) { UserDestinations::sharedDestinations().loadDestinations(); });
     UserDestinations::sharedDestinations().loadDestinations();
 }
 
 void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
-    if (Platform::UserDefaults::standardUserDefaults().boolForKey(QLatin1String(Constants::disableProductLogin)))
+    if (Platform::UserDefaults::standardUserDefaults().boolForKey(
+            QLatin1String(Constants::disableProductLogin)))
         return;
     m_bar = &bar;
     const auto account = VistrelCloud::activeAccount();
@@ -97,11 +105,14 @@ void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
         return;
     if (!m_myAccount) {
         m_myAccount = new QAction(text("My Account"), &bar);
-        QObject::connect(m_myAccount, &QAction::triggered, [this] { redirectWithTarget(QStringLiteral("krvidmyaccount")); });
+        QObject::connect(m_myAccount, &QAction::triggered,
+                         [this] { redirectWithTarget(QStringLiteral("krvidmyaccount")); });
         m_feedback = new QAction(text("Feedback"), &bar);
-        QObject::connect(m_feedback, &QAction::triggered, [this] { redirectWithTarget(QStringLiteral("vistrelmacfeedback")); });
+        QObject::connect(m_feedback, &QAction::triggered,
+                         [this] { redirectWithTarget(QStringLiteral("vistrelmacfeedback")); });
     }
-    auto controller = KRVCloudServices::accountMenuControllerWithMenuItems({m_myAccount.data(), m_feedback.data()}, nullptr);
+    auto controller = KRVCloudServices::accountMenuControllerWithMenuItems(
+        {m_myAccount.data(), m_feedback.data()}, nullptr);
     if (!controller)
         return;
     controller->setSignInHandler([this] { signIn(); });
@@ -115,7 +126,8 @@ void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
     }
     if (!before)
         for (QAction* item : items)
-            if (item->property("vistrelAction").toString() == QLatin1String("showPreferencesDialog:"))
+            if (item->property("vistrelAction").toString() ==
+                QLatin1String("showPreferencesDialog:"))
                 before = item;
     menu->insertAction(before, controller->profileMenuItem());
     m_menuController = std::move(controller);
@@ -140,21 +152,24 @@ int EditorCloudAccount::activeAccountStatus() const {
     return account ? account->status() : KRVAccount::kStatusUnknown;
 }
 
-void EditorCloudAccount::signInWithAuthorizationCode(const QString& code, const QString& state,
-                                                     std::function<void(bool, const QString&)> completion) {
+void EditorCloudAccount::signInWithAuthorizationCode(
+    const QString& code, const QString& state,
+    std::function<void(bool, const QString&)> completion) {
     const auto account = VistrelCloud::activeAccount();
     if (!account)
         return;
-    account->signInWithAuthorizationCode(code, state, [account, completion](bool ok, const Platform::Error& error) {
-        Platform::DispatchQueue::main()->async([account, completion, ok, error] {
-            if (!ok)
-                alert(text("Sign In"), text("Signing in failed: %1").arg(error.message));
-            else if (account->isKeptForThisRunOnly())
-                alert(text("Sign In"), text("No keyring is running, so you stay signed in only until Vistrel quits."));
-            if (completion)
-                completion(ok, error.message);
+    account->signInWithAuthorizationCode(
+        code, state, [account, completion](bool ok, const Platform::Error& error) {
+            Platform::DispatchQueue::main()->async([account, completion, ok, error] {
+                if (!ok)
+                    alert(text("Sign In"), text("Signing in failed: %1").arg(error.message));
+                else if (account->isKeptForThisRunOnly())
+                    alert(text("Sign In"), text("No keyring is running, so you stay signed in only "
+                                                "until Vistrel quits."));
+                if (completion)
+                    completion(ok, error.message);
+            });
         });
-    });
 }
 
 void EditorCloudAccount::redirectWithTarget(const QString& target) {
@@ -162,14 +177,15 @@ void EditorCloudAccount::redirectWithTarget(const QString& target) {
     if (!cloud || !cloud->authenticatedRedirectBuilder())
         return;
     const Opener opener = m_opener;
-    cloud->authenticatedRedirectBuilder()->fetchAuthenitcatedRedirectWithTarget(target, [opener](const QUrl& url, const Platform::Error& error) {
-        if (!error.isNull())
-            Platform::log("Authenitected redirect fetch error - %@", error.description());
-        if (url.isEmpty())
-            return;
-        Platform::DispatchQueue::main()->async([opener, url] {
-            if (opener)
-                opener(url);
+    cloud->authenticatedRedirectBuilder()->fetchAuthenitcatedRedirectWithTarget(
+        target, [opener](const QUrl& url, const Platform::Error& error) {
+            if (!error.isNull())
+                Platform::log("Authenitected redirect fetch error - %@", error.description());
+            if (url.isEmpty())
+                return;
+            Platform::DispatchQueue::main()->async([opener, url] {
+                if (opener)
+                    opener(url);
+            });
         });
-    });
 }

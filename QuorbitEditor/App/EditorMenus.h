@@ -14,9 +14,9 @@ class CommandRouter;
 // and never a bare letter, which types into a selected text. README lists them as the key
 // reference.
 struct EditorMenuItem {
-    const char* menu;   // the menu the item is in: "File", "Edit", "View", "Tools", "Image", "Video",
-                        // "Arrange", "Format", "Window", "Help"; "Arrange>Align" is a submenu
-                        // of "Arrange"
+    const char* menu; // the menu the item is in: "File", "Edit", "View", "Tools", "Image", "Video",
+                      // "Arrange", "Format", "Window", "Help"; "Arrange>Align" is a submenu
+                      // of "Arrange"
     const char* action; // the command router's action; none for a separator
     const char* title;
     // Portable key texts ("Ctrl+Shift+Z"), alternatives separated by "; "; empty for none.

@@ -19,8 +19,8 @@
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
-#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
 #include <QApplication>
@@ -116,12 +116,14 @@ void EditorPreferences::createPreferencesController() {
     advanced.own = &own;
     advanced.moveAutosavedDocsTo = m_services.moveAutosavedDocsTo;
 
-    m_outputs = std::make_shared<OutputsPrefsController>(OutputManager::sharedOutputManager(), &own);
+    m_outputs =
+        std::make_shared<OutputsPrefsController>(OutputManager::sharedOutputManager(), &own);
     // A share chosen while an output is being edited uses what the pane shows.
-    SharingManagerEditor::sharedMangerEditor().setSaveCurrentSharingProfile([outputs = std::weak_ptr(m_outputs)] {
-        if (const auto pane = outputs.lock())
-            pane->saveCurrentProfile();
-    });
+    SharingManagerEditor::sharedMangerEditor().setSaveCurrentSharingProfile(
+        [outputs = std::weak_ptr(m_outputs)] {
+            if (const auto pane = outputs.lock())
+                pane->saveCurrentProfile();
+        });
     const QList<PreferencesWindowController::Pane> panes = {
         std::make_shared<GeneralPrefController>(std::move(general)),
         std::make_shared<CapturePrefController>(std::move(capture)),
@@ -142,7 +144,8 @@ void EditorPreferences::createPreferencesController() {
 }
 
 void EditorPreferences::registerOutputHotkeys() {
-    OutputHotkeyManager::shared().setEnvironment(std::make_shared<EditorOutputHotkeyEnvironment>(m_services.window));
+    OutputHotkeyManager::shared().setEnvironment(
+        std::make_shared<EditorOutputHotkeyEnvironment>(m_services.window));
     OutputHotkeyManager::shared().registerAllHotkeys();
 }
 
@@ -165,7 +168,8 @@ void EditorPreferences::showSharingOptions(const QString& profileGuid) {
 }
 
 void EditorPreferences::saveCurrentSharingProfile() {
-    if (m_controller && m_controller->preferencesWindow() && m_controller->preferencesWindow()->isVisible())
+    if (m_controller && m_controller->preferencesWindow() &&
+        m_controller->preferencesWindow()->isVisible())
         m_outputs->saveCurrentProfile();
 }
 
@@ -189,10 +193,11 @@ void EditorPreferences::preferencesBeingClosed() {
 
 Platform::CommandRouter::Handler EditorPreferences::commands(EditorWindow& window) {
     using State = Platform::CommandRouter::State;
-    static const QStringList actions = {"showPreferencesDialog:", "showCaptureOptions:", "export:",
-                                        "checkForUpdates:"};
+    static const QStringList actions = {
+        "showPreferencesDialog:", "showCaptureOptions:", "export:", "checkForUpdates:"};
     EditorWindow* editor = &window;
-    return {QStringLiteral("preferences"), [](const QString& action) { return actions.contains(action); },
+    return {QStringLiteral("preferences"),
+            [](const QString& action) { return actions.contains(action); },
             [this, editor](const QString& action) {
                 if (action == QLatin1String("showPreferencesDialog:"))
                     showPreferencesDialog();
@@ -210,7 +215,8 @@ Platform::CommandRouter::Handler EditorPreferences::commands(EditorWindow& windo
                 if (action == QLatin1String("showCaptureOptions:"))
                     return State{canEnableShowCaptureOptions(), false, {}};
                 if (action == QLatin1String("export:"))
-                    return State{editor->isEditorWindowFrontMost() && !editor->currentDocumentIsVideo() &&
+                    return State{editor->isEditorWindowFrontMost() &&
+                                     !editor->currentDocumentIsVideo() &&
                                      editor->currentDocument() != nullptr,
                                  false,
                                  {}};

@@ -1,8 +1,12 @@
 #include "QuorbitEditor/App/EditorToolbar.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -10,31 +14,27 @@
 #include "QuorbitEditor/App/BottomBar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/MenuManager.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
-#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageActionHandler.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageViewController.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
-#include "QuorbitEditor/Utilities/FileDataHelper.h"
-#include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/CaptureInfo/CaptureTasks.h"
-#include "Platform/Archive/ArchivedCollections.h"
-#include "QuorbitEditor/App/MenuManager.h"
-#include "Common/Sharing/OutputManager.h"
-#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Sharing/ShareButtonForProgress.h"
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
+#include "QuorbitEditor/Utilities/FileDataHelper.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -92,8 +92,9 @@ QIcon toggleIcon(const QString& image, bool intoToolbar) {
     if (off.isNull())
         return icon;
     icon.addPixmap(QPixmap::fromImage(off), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(off, theme().vistrelBlueColor())),
-                   QIcon::Normal, QIcon::On);
+    icon.addPixmap(
+        QPixmap::fromImage(KRKImage::imageTintedWithColor(off, theme().vistrelBlueColor())),
+        QIcon::Normal, QIcon::On);
     return icon;
 }
 
@@ -108,7 +109,8 @@ QWidget* spaceView(bool flexible) {
 
 // The video editor's documents are of their own class (none is built yet).
 bool isVideoDocument(const std::shared_ptr<MediaDocument>& document) {
-    return document && document->isKindOfClass(QStringLiteral("VideoDocument")); // animated GIFs too
+    return document &&
+           document->isKindOfClass(QStringLiteral("VideoDocument")); // animated GIFs too
 }
 
 } // namespace
@@ -159,7 +161,8 @@ void EditorToolbar::fitItemsToWidth() {
     const auto qtOverflows = [this] {
         layout()->invalidate();
         layout()->activate();
-        const auto* own = findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"), Qt::FindDirectChildrenOnly);
+        const auto* own =
+            findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"), Qt::FindDirectChildrenOnly);
         if (own && !own->isHidden())
             return true;
         // Items the layout had no room for are hidden by it while their actions stay visible.
@@ -226,8 +229,8 @@ void EditorToolbar::fillOverflowMenu() {
 
 void EditorToolbar::validateVisibleItems() {
     static const QStringList validated = {
-        QStringLiteral("flattenAll:"), QStringLiteral("saveDocument:"), QStringLiteral("delete:"),
-        QStringLiteral("moveToTrash:"), QStringLiteral("duplicate:"), QStringLiteral("undo:"),
+        QStringLiteral("flattenAll:"),  QStringLiteral("saveDocument:"), QStringLiteral("delete:"),
+        QStringLiteral("moveToTrash:"), QStringLiteral("duplicate:"),    QStringLiteral("undo:"),
         QStringLiteral("redo:")};
     Platform::CommandRouter& router = m_manager.window().router();
     for (const auto& item : m_items) {
@@ -247,10 +250,12 @@ void EditorToolbar::validateVisibleItems() {
         const bool answered = !router.target(spec->action).isEmpty();
         if (answered)
             enabled = router.validate(spec->action).enabled;
-        else if (spec->action != QLatin1String("moveToTrash:") && spec->action != QLatin1String("duplicate:"))
+        else if (spec->action != QLatin1String("moveToTrash:") &&
+                 spec->action != QLatin1String("duplicate:"))
             // Without a canvas or a history nothing can be deleted, flattened, saved or undone.
-            enabled = spec->action == QLatin1String("saveDocument:") || spec->action == QLatin1String("flattenAll:") ||
-                      spec->action == QLatin1String("delete:")
+            enabled = spec->action == QLatin1String("saveDocument:") ||
+                              spec->action == QLatin1String("flattenAll:") ||
+                              spec->action == QLatin1String("delete:")
                           ? !m_manager.window().imageController()
                           : false;
         item.view->setEnabled(enabled);
@@ -339,8 +344,10 @@ void EditorToolbar::loadConfiguration() {
         if (const auto kept = TF::sanitizedConfiguration(m_identifier, list))
             identifiers = *kept;
         else
-            Platform::log(QStringLiteral("The stored configuration of %@ is unreadable; the default set is used"),
-                          m_identifier);
+            Platform::log(
+                QStringLiteral(
+                    "The stored configuration of %@ is unreadable; the default set is used"),
+                m_identifier);
     }
     setItemIdentifiers(identifiers);
 }
@@ -370,7 +377,8 @@ void EditorToolbar::saveConfiguration() const {
 void EditorToolbar::setDisplayMode(int mode) {
     if (mode != kDisplayModeIconAndLabel && mode != kDisplayModeIconOnly)
         mode = kDisplayModeIconAndLabel;
-    // The dark theme's forced icons-only mode is never stored: the choice returns with the light one.
+    // The dark theme's forced icons-only mode is never stored: the choice returns with the light
+    // one.
     if (!darkTheme())
         defaults().setInteger(mode, QString::fromLatin1(kDisplayModeKey));
     m_displayMode = mode;
@@ -379,8 +387,9 @@ void EditorToolbar::setDisplayMode(int mode) {
 }
 
 void EditorToolbar::applyDisplayMode() {
-    const Qt::ToolButtonStyle style =
-        m_displayMode == kDisplayModeIconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon;
+    const Qt::ToolButtonStyle style = m_displayMode == kDisplayModeIconOnly
+                                          ? Qt::ToolButtonIconOnly
+                                          : Qt::ToolButtonTextUnderIcon;
     setToolButtonStyle(style);
     for (const auto& item : m_items) {
         // An output's button shows its picture alone, whatever the mode.
@@ -392,7 +401,8 @@ void EditorToolbar::applyDisplayMode() {
         } else if (item.view) {
             // The more-tools item's label comes and goes as the buttons' labels do.
             if (auto* label = item.view->findChild<QLabel*>(QStringLiteral("MoreLabel")))
-                label->setVisible(m_displayMode != kDisplayModeIconOnly && !label->text().isEmpty());
+                label->setVisible(m_displayMode != kDisplayModeIconOnly &&
+                                  !label->text().isEmpty());
         }
     }
     fitItemsToWidth();
@@ -404,7 +414,8 @@ void EditorToolbar::runCustomizationPalette() {
 
 // ImageEditorToolbarButton.
 
-ImageEditorToolbarButton::ImageEditorToolbarButton(qint64 toolType, bool intoToolbar, QWidget* parent)
+ImageEditorToolbarButton::ImageEditorToolbarButton(qint64 toolType, bool intoToolbar,
+                                                   QWidget* parent)
     : QToolButton(parent), m_toolType(toolType) {
     setCheckable(true);
     setAutoRaise(true);
@@ -415,7 +426,8 @@ ImageEditorToolbarButton::ImageEditorToolbarButton(qint64 toolType, bool intoToo
     const auto update = [this](const Platform::Notification&) { updateState(); };
     m_toolTypeObservation = center().addObserver(
         QString::fromLatin1(ToolController::kToolTypeChangedNotification), nullptr, update);
-    m_documentObservation = center().addObserver(EditorWindow::kDocumentChangedNotification, nullptr, update);
+    m_documentObservation =
+        center().addObserver(EditorWindow::kDocumentChangedNotification, nullptr, update);
 }
 
 void ImageEditorToolbarButton::toolSelected() {
@@ -439,8 +451,9 @@ ImageEffectToolbarButton::ImageEffectToolbarButton(const QString& effectClass, E
     setAutoRaise(true);
     setMinimumSize(kButtonSize, kButtonSize);
     QObject::connect(this, &QToolButton::clicked, this, [this] { effectSelected(); });
-    m_stateObservation = center().addObserver(QString::fromLatin1(kEffectStateChangeNotification), nullptr,
-                                              [this](const Platform::Notification&) { effectStateChanged(); });
+    m_stateObservation =
+        center().addObserver(QString::fromLatin1(kEffectStateChangeNotification), nullptr,
+                             [this](const Platform::Notification&) { effectStateChanged(); });
     effectStateChanged();
 }
 
@@ -449,7 +462,9 @@ void ImageEffectToolbarButton::effectSelected() {
 }
 
 void ImageEffectToolbarButton::effectStateChanged() {
-    setChecked(m_window.editorViewController().imageEditor().effectsController().effectOfClassSelected(m_effectClass));
+    setChecked(
+        m_window.editorViewController().imageEditor().effectsController().effectOfClassSelected(
+            m_effectClass));
 }
 
 // MoreToolsViewController.
@@ -482,7 +497,8 @@ MoreToolsViewController::MoreToolsViewController(ToolbarManager& manager, bool i
     m_moreButton->setObjectName(QStringLiteral("MoreButton"));
     m_moreButton->setAutoRaise(true);
     m_moreButton->setArrowType(Qt::DownArrow);
-    m_moreButton->setToolTip(localized(QStringLiteral("View additional tools and toolbar customization options.")));
+    m_moreButton->setToolTip(
+        localized(QStringLiteral("View additional tools and toolbar customization options.")));
     row->addWidget(m_toolButton);
     row->addWidget(m_moreButton);
     layout->addLayout(row);
@@ -496,14 +512,15 @@ MoreToolsViewController::MoreToolsViewController(ToolbarManager& manager, bool i
     QObject::connect(m_toolButton, &QToolButton::clicked, view, [this] { toolButtonClicked(); });
     QObject::connect(m_moreButton, &QToolButton::clicked, view, [this] { moreButtonClicked(); });
 
-    m_moreToolObservation = center().addObserver(
-        QString::fromLatin1(kMoreToolDidChangeNotification), nullptr,
-        [this](const Platform::Notification& note) {
-            updateMoreLabelForToolType(note.userInfo.value(QStringLiteral("toolType")).toLongLong());
-        });
-    m_toolTypeObservation = center().addObserver(
-        QString::fromLatin1(ToolController::kToolTypeChangedNotification), nullptr,
-        [this](const Platform::Notification&) { rebuildMenu(); });
+    m_moreToolObservation =
+        center().addObserver(QString::fromLatin1(kMoreToolDidChangeNotification), nullptr,
+                             [this](const Platform::Notification& note) {
+                                 updateMoreLabelForToolType(
+                                     note.userInfo.value(QStringLiteral("toolType")).toLongLong());
+                             });
+    m_toolTypeObservation =
+        center().addObserver(QString::fromLatin1(ToolController::kToolTypeChangedNotification),
+                             nullptr, [this](const Platform::Notification&) { rebuildMenu(); });
     const qint64 stored = defaults().integerForKey(QString::fromLatin1(kCurrentToolKey));
     if (stored != -1)
         setCurrentTool(stored);
@@ -553,11 +570,12 @@ void MoreToolsViewController::rebuildMenu() {
         const qint64 type = *TF::toolTypeOfIdentifier(identifier);
         const auto& table = ToolController::listOfTools();
         const auto tool = table.value(type);
-        const QString title = tool ? tool->shortName() : localized(ToolbarArtwork::toolShortName(type));
-        QAction* entry = m_menu->addAction(
-            QIcon(QPixmap::fromImage(ToolbarArtwork::imageNamed(ToolbarArtwork::toolImageName(type), kImageSize,
-                                                                ToolbarArtwork::lightThemeTextColor()))),
-            title);
+        const QString title =
+            tool ? tool->shortName() : localized(ToolbarArtwork::toolShortName(type));
+        QAction* entry = m_menu->addAction(QIcon(QPixmap::fromImage(ToolbarArtwork::imageNamed(
+                                               ToolbarArtwork::toolImageName(type), kImageSize,
+                                               ToolbarArtwork::lightThemeTextColor()))),
+                                           title);
         entry->setData(type);
         entry->setCheckable(true);
         entry->setChecked(tools && tools->toolType() == type);
@@ -574,7 +592,8 @@ void MoreToolsViewController::rebuildMenu() {
     QObject::connect(customize, &QAction::triggered, m_menu, [this] {
         // After the menu has closed: the dialog is modal.
         ToolbarManager* manager = &m_manager;
-        QTimer::singleShot(0, &m_manager.window(), [manager] { manager->openToolbarCustomizePalette(); });
+        QTimer::singleShot(0, &m_manager.window(),
+                           [manager] { manager->openToolbarCustomizePalette(); });
     });
     showOverflowItem();
 }
@@ -658,7 +677,8 @@ void ActionsViewState::updateStateWithURL(const QString& path) {
         // Read with the capture classes: without them no stored task decodes and the bar
         // never offers Finish.
         const auto tasks = FileDataHelper::getFileDataForFileURL(
-            path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey), CaptureArchive::allowedClasses());
+            path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey),
+            CaptureArchive::allowedClasses());
         if (tasks && !tasks->toList().isEmpty())
             state = 1;
     }
@@ -675,11 +695,13 @@ namespace {
 void styleButton(QPushButton& button, const QColor& background, const QColor& text) {
     button.setFlat(true);
     button.setAutoFillBackground(false);
-    button.setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 2px;"
-                                        " padding: 3px 10px; } QPushButton:disabled { color: %3; }")
-                             .arg(background.alpha() == 0 ? QStringLiteral("transparent") : background.name(QColor::HexArgb),
-                                  text.name(QColor::HexArgb),
-                                  QColor(text.red(), text.green(), text.blue(), 128).name(QColor::HexArgb)));
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 2px;"
+                       " padding: 3px 10px; } QPushButton:disabled { color: %3; }")
+            .arg(background.alpha() == 0 ? QStringLiteral("transparent")
+                                         : background.name(QColor::HexArgb),
+                 text.name(QColor::HexArgb),
+                 QColor(text.red(), text.green(), text.blue(), 128).name(QColor::HexArgb)));
 }
 
 } // namespace
@@ -726,8 +748,9 @@ ActionsViewController::ActionsViewController(EditorWindow& window) : m_window(wi
     m_stateObservation = center().addObserver(
         QString::fromLatin1(ActionsViewState::kActionStateChangedNotification), nullptr,
         [this](const Platform::Notification&) { updateCurrentState(); });
-    m_themeObservation = center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-                                              [this](const Platform::Notification&) { setupUI(); });
+    m_themeObservation =
+        center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                             [this](const Platform::Notification&) { setupUI(); });
     setupUI();
     setFixedWidth(sizeHint().width());
 }
@@ -782,11 +805,13 @@ void ActionsViewController::sharePressed() {
     menus->shareMenu()->popup(m_share->mapToGlobal(QPoint(0, m_share->height())));
 }
 
-void ActionsViewController::finishLocalCaptureTasksForDocument(const QString& path, const TaskRunner& runner) {
+void ActionsViewController::finishLocalCaptureTasksForDocument(const QString& path,
+                                                               const TaskRunner& runner) {
     if (path.isEmpty())
         return;
     const QString key = QString::fromLatin1(FileDataHelper::kCaptureTasksKey);
-    const auto stored = FileDataHelper::getFileDataForFileURL(path, key, CaptureArchive::allowedClasses());
+    const auto stored =
+        FileDataHelper::getFileDataForFileURL(path, key, CaptureArchive::allowedClasses());
     // Forgotten before anything runs: a second Finish finds nothing left to do.
     FileDataHelper::removeFileDataForFileURL(path, key);
     if (stored) {
@@ -811,7 +836,8 @@ void ActionsViewController::finishLocalCaptureTasksForDocument(const QString& pa
 void ActionsViewController::cancelLocalCaptureTasksForDocument(const QString& path) {
     if (path.isEmpty())
         return;
-    FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+    FileDataHelper::removeFileDataForFileURL(path,
+                                             QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
     ActionsViewState::currentState().updateStateWithURL(path);
 }
 
@@ -878,11 +904,15 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(EditorToolbar& toolbar, ToolbarMa
     bottom->addWidget(new QLabel(localized(QStringLiteral("Show")), this));
     m_displayMode = new QComboBox(this);
     m_displayMode->setObjectName(QStringLiteral("DisplayMode"));
-    m_displayMode->addItem(localized(QStringLiteral("Icon and Text")), EditorToolbar::kDisplayModeIconAndLabel);
-    m_displayMode->addItem(localized(QStringLiteral("Icon Only")), EditorToolbar::kDisplayModeIconOnly);
-    m_displayMode->setCurrentIndex(toolbar.displayMode() == EditorToolbar::kDisplayModeIconOnly ? 1 : 0);
-    connect(m_displayMode, &QComboBox::activated, this,
-            [this](int index) { m_toolbar.setDisplayMode(m_displayMode->itemData(index).toInt()); });
+    m_displayMode->addItem(localized(QStringLiteral("Icon and Text")),
+                           EditorToolbar::kDisplayModeIconAndLabel);
+    m_displayMode->addItem(localized(QStringLiteral("Icon Only")),
+                           EditorToolbar::kDisplayModeIconOnly);
+    m_displayMode->setCurrentIndex(
+        toolbar.displayMode() == EditorToolbar::kDisplayModeIconOnly ? 1 : 0);
+    connect(m_displayMode, &QComboBox::activated, this, [this](int index) {
+        m_toolbar.setDisplayMode(m_displayMode->itemData(index).toInt());
+    });
     bottom->addWidget(m_displayMode);
     bottom->addStretch();
     auto* done = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -956,7 +986,8 @@ void ToolbarCustomizeDialog::useDefaultSet() {
 
 void ToolbarManager::registerDefaults() {
     static const bool registered = [] {
-        defaults().registerDefaults({{QString::fromLatin1(EditorToolbar::kDisplayModeKey), qint64(1)}});
+        defaults().registerDefaults(
+            {{QString::fromLatin1(EditorToolbar::kDisplayModeKey), qint64(1)}});
         return true;
     }();
     (void)registered;
@@ -965,17 +996,21 @@ void ToolbarManager::registerDefaults() {
 ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
     registerDefaults();
     MoreToolsViewController::registerDefaults();
-    m_themeObservation = center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-                                              [this](const Platform::Notification&) { themeDidChange(); });
-    m_removedObservation = center().addObserver(
-        QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr, [this](const Platform::Notification& note) {
-            updateToolbarForRemovedProfileGuid(note.userInfo.value(QStringLiteral("profileGuid")).toString());
-        });
+    m_themeObservation =
+        center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                             [this](const Platform::Notification&) { themeDidChange(); });
+    m_removedObservation =
+        center().addObserver(QString::fromLatin1(OutputManager::kProfileRemovedNotification),
+                             nullptr, [this](const Platform::Notification& note) {
+                                 updateToolbarForRemovedProfileGuid(
+                                     note.userInfo.value(QStringLiteral("profileGuid")).toString());
+                             });
     m_renamedObservation = center().addObserver(
         QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification), nullptr,
         [this](const Platform::Notification& note) {
-            updateToolbarForRenamedProfileGuid(note.userInfo.value(QStringLiteral("profileGuid")).toString(),
-                                               note.userInfo.value(QStringLiteral("profileName")).toString());
+            updateToolbarForRenamedProfileGuid(
+                note.userInfo.value(QStringLiteral("profileGuid")).toString(),
+                note.userInfo.value(QStringLiteral("profileName")).toString());
         });
     // A capture's share tasks are kept once its file is written, after the editor showed it.
     m_tasksObservation = center().addObserver(
@@ -990,18 +1025,22 @@ ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
     static bool offered = false;
     if (!offered) {
         offered = true;
-        PendingInAppMessages::sharedMessages().offerBundledMessages(PendingInAppMessages::bundledMessagesFolder());
+        PendingInAppMessages::sharedMessages().offerBundledMessages(
+            PendingInAppMessages::bundledMessagesFolder());
     }
     // The remote tips, when an address is set and a day has passed since the last read.
     RemoteMessageFeed::shared().loadRemoteMessages();
-    m_bannerObservation = center().addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
-                                               nullptr, [this](const Platform::Notification&) { refreshInAppMessage(); });
+    m_bannerObservation = center().addObserver(
+        QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged), nullptr,
+        [this](const Platform::Notification&) { refreshInAppMessage(); });
 }
 
-void ToolbarManager::installTitleBarAccessory(std::function<std::shared_ptr<KRVAccountMenuController>()> menuForIdentity,
-                                             std::function<void(const QString& target)> redirect) {
+void ToolbarManager::installTitleBarAccessory(
+    std::function<std::shared_ptr<KRVAccountMenuController>()> menuForIdentity,
+    std::function<void(const QString& target)> redirect) {
     if (!m_titleBar)
-        m_titleBar = new TitleBarAccessoryViewController({std::move(menuForIdentity), std::move(redirect)});
+        m_titleBar =
+            new TitleBarAccessoryViewController({std::move(menuForIdentity), std::move(redirect)});
     m_titleBar->installTitlebarAccessoryViewControllerIntoWindow(m_window);
 }
 
@@ -1046,10 +1085,12 @@ void ToolbarManager::refreshInAppMessage() {
     };
     services.grabText = [this] {
         // The shown document only, and only an image's canvas recognises text.
-        if (m_window.isLibraryShowing() || !std::dynamic_pointer_cast<ImageDocument>(m_window.currentDocument()))
+        if (m_window.isLibraryShowing() ||
+            !std::dynamic_pointer_cast<ImageDocument>(m_window.currentDocument()))
             return;
         if (const auto& canvas = m_window.imageController())
-            if (OCRCommandsProtocol* commands = canvas->ocrCommands(); commands && commands->canGrabText())
+            if (OCRCommandsProtocol* commands = canvas->ocrCommands();
+                commands && commands->canGrabText())
                 commands->grabText();
     };
     m_bannerActions = std::make_shared<InAppMessageActionHandler>(services);
@@ -1062,7 +1103,8 @@ void ToolbarManager::refreshInAppMessage() {
     m_bannerBar->setContentsMargins(0, 0, 0, 0);
     m_bannerBar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bannerBar->layout()->setSpacing(0);
-    m_bannerBar->setStyleSheet(QStringLiteral("QToolBar#inAppMessageBar { border: none; padding: 0px; spacing: 0px; }"));
+    m_bannerBar->setStyleSheet(
+        QStringLiteral("QToolBar#inAppMessageBar { border: none; padding: 0px; spacing: 0px; }"));
     m_banner = new InAppMessageViewController(m_bannerBar);
     m_banner->setActionDelegate(m_bannerActions);
     m_banner->setMessage(message);
@@ -1093,7 +1135,8 @@ void ToolbarManager::updateToolbarForRemovedProfileGuid(const QString& profileGu
     }
 }
 
-void ToolbarManager::updateToolbarForRenamedProfileGuid(const QString& profileGuid, const QString& profileName) {
+void ToolbarManager::updateToolbarForRenamedProfileGuid(const QString& profileGuid,
+                                                        const QString& profileName) {
     if (!m_installed || profileGuid.isEmpty())
         return;
     for (int i = 0; i < m_installed->count(); ++i) {
@@ -1123,10 +1166,10 @@ bool ToolbarManager::haveToolController() const {
 }
 
 EditorToolbar* ToolbarManager::newToolbarWithIdentifier(const QString& identifier) {
-    QPointer<EditorToolbar>* slot = identifier == TF::kImageEditorToolbar     ? &m_imageToolbar
-                                    : identifier == TF::kLibraryToolbar       ? &m_libraryToolbar
-                                    : identifier == TF::kVideoEditorToolbar   ? &m_videoToolbar
-                                                                              : nullptr;
+    QPointer<EditorToolbar>* slot = identifier == TF::kImageEditorToolbar   ? &m_imageToolbar
+                                    : identifier == TF::kLibraryToolbar     ? &m_libraryToolbar
+                                    : identifier == TF::kVideoEditorToolbar ? &m_videoToolbar
+                                                                            : nullptr;
     if (!slot)
         return nullptr;
     if (!*slot) {
@@ -1140,7 +1183,8 @@ void ToolbarManager::installToolbarWithIdentifier(const QString& identifier) {
     EditorToolbar* toolbar = newToolbarWithIdentifier(identifier);
     if (!toolbar)
         return;
-    const int stored = int(defaults().integerForKey(QString::fromLatin1(EditorToolbar::kDisplayModeKey)));
+    const int stored =
+        int(defaults().integerForKey(QString::fromLatin1(EditorToolbar::kDisplayModeKey)));
     if (m_installed && m_installed != toolbar) {
         m_window.removeToolBar(m_installed);
     }
@@ -1177,7 +1221,8 @@ void ToolbarManager::installFavoritesTool() {
 void ToolbarManager::rebuildMoreToolMenu() {
     if (!m_installed)
         return;
-    if (const EditorToolbarItem* more = m_installed->itemWithIdentifier(TF::kMoreItem); more && more->more)
+    if (const EditorToolbarItem* more = m_installed->itemWithIdentifier(TF::kMoreItem);
+        more && more->more)
         more->more->rebuildMenu();
 }
 
@@ -1201,7 +1246,8 @@ QToolButton* ToolbarManager::standardButton(const QString& image, const QString&
     button->setAutoRaise(true);
     button->setMinimumSize(kButtonSize, kButtonSize);
     button->setIconSize(QSize(kImageSize, kImageSize));
-    button->setIcon(QIcon(QPixmap::fromImage(ToolbarArtwork::imageNamed(image, kImageSize, iconColour(intoToolbar)))));
+    button->setIcon(QIcon(QPixmap::fromImage(
+        ToolbarArtwork::imageNamed(image, kImageSize, iconColour(intoToolbar)))));
     button->setText(title);
     button->setToolTip(tooltip);
     return button;
@@ -1216,10 +1262,12 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         return std::nullopt;
     if (const auto spec = TF::buttonItem(identifier)) {
         item.label = localized(spec->label);
-        QToolButton* button = standardButton(spec->image, item.label, localized(spec->tooltip), intoToolbar);
+        QToolButton* button =
+            standardButton(spec->image, item.label, localized(spec->tooltip), intoToolbar);
         button->setObjectName(identifier);
         const QString action = spec->action;
-        QObject::connect(button, &QToolButton::clicked, button, [this, action] { m_window.router().perform(action); });
+        QObject::connect(button, &QToolButton::clicked, button,
+                         [this, action] { m_window.router().perform(action); });
         item.view = button;
         return item;
     }
@@ -1267,7 +1315,8 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         };
         context.isMultiSelect = [this] { return m_window.isMultiSelect(); };
         ShareDestinationToolbarButton* button =
-            ShareDestinationToolbarItem::toolbarButtonForShareDestinationWithIdentifier(identifier, context);
+            ShareDestinationToolbarItem::toolbarButtonForShareDestinationWithIdentifier(identifier,
+                                                                                        context);
         if (!button)
             return std::nullopt;
         item.label = button->text();
@@ -1279,7 +1328,8 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         // The effect's own name, picture and description; a kind not built yet keeps its
         // class name and stays disabled.
         const EffectRef effect =
-            m_window.editorViewController().imageEditor().effectsController().panelEffectOfClass(effectClass);
+            m_window.editorViewController().imageEditor().effectsController().panelEffectOfClass(
+                effectClass);
         item.label = effect ? effect->humanReadableName() : localized(effectClass);
         auto* button = new ImageEffectToolbarButton(effectClass, m_window);
         button->setObjectName(identifier);
@@ -1287,8 +1337,9 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         button->setToolTip(effect ? effect->descriptionTooltip() : item.label);
         if (effect) {
             button->setIconSize(QSize(kImageSize, kImageSize));
-            button->setIcon(toggleIcon(intoToolbar ? effect->previewIconName() : effect->lightSheetIconName(),
-                                       intoToolbar));
+            button->setIcon(
+                toggleIcon(intoToolbar ? effect->previewIconName() : effect->lightSheetIconName(),
+                           intoToolbar));
         }
         button->setEnabled(effect != nullptr);
         item.view = button;
@@ -1315,7 +1366,8 @@ void ToolbarManager::toolbarWillAddItem(EditorToolbar& toolbar, const QString& i
 
 void ToolbarManager::removeSeparatorItem(EditorToolbar& toolbar, QWidget* itemView) {
     for (int i = 0; i < toolbar.count(); ++i)
-        if (toolbar.itemAt(i)->view == itemView && TF::isSeparatorIdentifier(toolbar.itemAt(i)->identifier)) {
+        if (toolbar.itemAt(i)->view == itemView &&
+            TF::isSeparatorIdentifier(toolbar.itemAt(i)->identifier)) {
             toolbar.removeItemAtIndex(i);
             return;
         }
@@ -1369,7 +1421,8 @@ void ToolbarManager::didSwitchToEditorForDocument(const std::shared_ptr<MediaDoc
     }
 }
 
-void ToolbarManager::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document) {
+void ToolbarManager::didSwitchToLibraryFromDocument(
+    const std::shared_ptr<MediaDocument>& document) {
     (void)document;
     ActionsViewState::currentState().updateStateWithURL(QString());
     installToolbarWithIdentifierIfNeeded(TF::kLibraryToolbar);

@@ -208,7 +208,8 @@ public:
     // Visibility priority: one above the user's, so the item is the last to overflow.
     static constexpr int kVisibilityPriority = 2001;
     // Runs one pending task on a file; the sharing manager's by default.
-    using TaskRunner = std::function<void(const std::shared_ptr<const ShareDestinationTask>& task, const QString& path)>;
+    using TaskRunner = std::function<void(const std::shared_ptr<const ShareDestinationTask>& task,
+                                          const QString& path)>;
 
     explicit ActionsViewController(EditorWindow& window);
     void setupUI();
@@ -220,7 +221,8 @@ public:
     void finishPressed();
     void cancelPressed();
     // Reads the file's pending tasks, forgets them, then runs them in order.
-    static void finishLocalCaptureTasksForDocument(const QString& path, const TaskRunner& runner = {});
+    static void finishLocalCaptureTasksForDocument(const QString& path,
+                                                   const TaskRunner& runner = {});
     static void cancelLocalCaptureTasksForDocument(const QString& path);
 
     QStackedWidget* tabView() const { return m_tabView; }
@@ -313,8 +315,9 @@ public:
 
     // The notifications and account buttons at the right end of the window's menu bar, made
     // and installed once the account is set up.
-    void installTitleBarAccessory(std::function<std::shared_ptr<class KRVAccountMenuController>()> menuForIdentity,
-                                  std::function<void(const QString& target)> redirect);
+    void installTitleBarAccessory(
+        std::function<std::shared_ptr<class KRVAccountMenuController>()> menuForIdentity,
+        std::function<void(const QString& target)> redirect);
     class TitleBarAccessoryViewController* titleBarController() const;
 
     // Watcher operations.

@@ -1,55 +1,55 @@
-#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 
 #include "QuorbitEditor/Library/LibraryViewController.h"
 
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/EditorMenus.h"
-#include "QuorbitEditor/App/MenuManager.h"
-#include "Platform/Core/Log.h"
-#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
-#include "QuorbitEditor/App/EditorToolbar.h"
-#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
-#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
-#include "QuorbitEditor/Import/PendingCapturesConverter.h"
-#include "Platform/Core/NotificationCenter.h"
-#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/App/MenuManager.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/VideoEditorViewController.h"
-#include "QuorbitEditor/Document/PasteboardManager.h"
-#include "Platform/Desktop/Pasteboard.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QNativeGestureEvent>
 
-#include <cmath>
 #include <QMenuBar>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
+#include <cmath>
 
 using Platform::CommandRouter;
 
@@ -74,7 +74,8 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     scrollView()->imageView()->setCommandRouter(&m_router);
     // What the clipboard holds decides Paste: a picture another program copies enables it
     // (and its key) at once, not at the next command.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_router.refresh(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { m_router.refresh(); });
     // The window manager's title bar shows the title; this field keeps it in the theme's
     // colour for whatever shows it, and is not shown a second time inside the window.
     m_titleView = new EditorTitleView(this);
@@ -92,7 +93,8 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
                  closeEditorDocument(document);
              }});
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
-    hooks.thumbnailRefreshed = [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
+    hooks.thumbnailRefreshed = [this,
+                                alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
         if (alive.expired())
             return;
         for (const auto& each : m_documents.documents())
@@ -102,25 +104,28 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
             }
     };
     // A save under another name retitles the window showing it.
-    hooks.updateEditorWindowTitle = [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
-        const auto current = m_current.lock();
-        if (alive.expired() || current.get() != &document || isLibraryShowing())
-            return;
-        setWindowFilePath(document.fileURL());
-        setWindowTitle(titleForDocument(&document));
-    };
+    hooks.updateEditorWindowTitle =
+        [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
+            const auto current = m_current.lock();
+            if (alive.expired() || current.get() != &document || isLibraryShowing())
+                return;
+            setWindowFilePath(document.fileURL());
+            setWindowTitle(titleForDocument(&document));
+        };
     ImageDocument::setEditorHooks(hooks);
-    VideoDocument::setTitleUpdater([this, alive = std::weak_ptr<bool>(m_alive)](MediaDocument& document) {
-        const auto current = m_current.lock();
-        if (alive.expired() || current.get() != &document || isLibraryShowing())
-            return;
-        setWindowFilePath(document.fileURL());
-        setWindowTitle(titleForDocument(&document));
-    });
+    VideoDocument::setTitleUpdater(
+        [this, alive = std::weak_ptr<bool>(m_alive)](MediaDocument& document) {
+            const auto current = m_current.lock();
+            if (alive.expired() || current.get() != &document || isLibraryShowing())
+                return;
+            setWindowFilePath(document.fileURL());
+            setWindowTitle(titleForDocument(&document));
+        });
 }
 
 void EditorWindow::showOnboardingPopoverForSegment(int segment) {
-    if (TitleBarAccessoryViewController* titleBar = m_editorViewController->toolbarManager().titleBarController())
+    if (TitleBarAccessoryViewController* titleBar =
+            m_editorViewController->toolbarManager().titleBarController())
         titleBar->displayPopoverForSegment(segment);
 }
 
@@ -315,7 +320,8 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
     m_router.refresh();
     if (m_menuManager) {
         if (document)
-            m_menuManager->configureForDocumentURL(document->fileURL(), false, document->sharingUTIType());
+            m_menuManager->configureForDocumentURL(document->fileURL(), false,
+                                                   document->sharingUTIType());
         else
             m_menuManager->configureForEmptySelection();
     }
@@ -404,14 +410,16 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && !m_afterNextPaint.empty() &&
         (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
         // Queued: the paint this event starts is done, and on the screen, before they run.
-        QMetaObject::invokeMethod(this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 
 bool EditorWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest && !m_afterNextPaint.empty()) {
         const bool handled = QMainWindow::event(event);
-        QMetaObject::invokeMethod(this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runAfterPaint(); }, Qt::QueuedConnection);
         return handled;
     }
     // Where the platform delivers swipes at all: the angle is 0 to the right, 180 to the left.
@@ -524,9 +532,8 @@ void EditorWindow::startListeningForDocumentChanges() {
 // Saving.
 
 void EditorWindow::fireUnsavedDocumentDataSave() {
-    m_autosaveTimer = m_clock.schedule(kUnsavedDocumentDataSaveDelay, [this] {
-        saveUnsavedDocumentDataThreaded(true);
-    });
+    m_autosaveTimer = m_clock.schedule(kUnsavedDocumentDataSaveDelay,
+                                       [this] { saveUnsavedDocumentDataThreaded(true); });
 }
 
 void EditorWindow::saveUnsavedDocumentDataThreaded(bool background) {
@@ -547,7 +554,8 @@ void EditorWindow::autoExpandTray() {
     if (defaults().boolForKey(expanded) || numberOfItemsShownInTray() < 2)
         return;
     m_editorViewController->showRecentTray(true);
-    defaults().setBool(true, QString::fromLatin1(EditorWindowViewController::kShouldShowRecentTrayKey));
+    defaults().setBool(true,
+                       QString::fromLatin1(EditorWindowViewController::kShouldShowRecentTrayKey));
     defaults().setBool(true, expanded);
 }
 
@@ -642,7 +650,8 @@ void EditorWindow::revealDocsInLibrary(const QStringList& paths, bool needsReloa
 
 // Alerts.
 
-bool EditorWindow::shouldContinueImageActionAlertWithInformativeText(const QString& informativeText) {
+bool EditorWindow::shouldContinueImageActionAlertWithInformativeText(
+    const QString& informativeText) {
     Platform::Alert alert;
     alert.messageText = tr("Your selection contains unsupported files");
     alert.informativeText = informativeText;
@@ -676,7 +685,8 @@ CommandRouter::State EditorWindow::validateUserInterfaceItem(const QString& acti
         return {main, false, library ? tr("Switch to Editor") : tr("Switch to Library")};
     if (action == QLatin1String("toggleEffects:")) {
         const bool hidden = !isEffectsViewVisible();
-        return {hidden && main && !library && !video, false, hidden ? tr("Show Effects") : QString()};
+        return {hidden && main && !library && !video, false,
+                hidden ? tr("Show Effects") : QString()};
     }
     if (action == QLatin1String("toggleProperties:")) {
         const bool hidden = !isPropertiesViewVisible();
@@ -684,7 +694,8 @@ CommandRouter::State EditorWindow::validateUserInterfaceItem(const QString& acti
                 hidden ? tr("Show Properties") : QString()};
     }
     if (action == QLatin1String("toggleSidebar:"))
-        return {main && !library && !video, isPropertiesViewVisible() || isEffectsViewVisible(), {}};
+        return {
+            main && !library && !video, isPropertiesViewVisible() || isEffectsViewVisible(), {}};
     if (action == QLatin1String("previousDocument:"))
         return {canSelectPreviousDocument(), false, {}};
     if (action == QLatin1String("nextDocument:"))
@@ -771,33 +782,54 @@ void EditorWindow::windowWillClose() {
 namespace {
 
 const QStringList kViewActions = {"zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:"};
-const QStringList kWindowActions = {"nextDocument:", "previousDocument:", "revertDocumentToSaved:",
-                                    "undo:", "redo:"};
+const QStringList kWindowActions = {
+    "nextDocument:", "previousDocument:", "revertDocumentToSaved:", "undo:", "redo:"};
 // The canvas controller's commands; their items come with the object commands.
-const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "moveGraphicDown:",
-                                    "moveGraphicToBottom:", "delete:",        "cut:",
-                                    "copy:",            "paste:",            "flattenAll:",
-                                    "clearSelection:",  "undoAll:",          "duplicate:",
-                                    "copyAll:",         "alignHorizontalLeft:", "alignHorizontalCenter:",
-                                    "alignHorizontalRight:", "alignHorizontalEvenly:", "alignVerticalTop:",
-                                    "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
-                                    "toggleCanvasSnapping:", "flatten:", "flipHorizontally:",
-                                    "flipVertically:", "destructiveCrop:", "trim:", "rotateImage:",
-                                    "changeBackgroundColor:", "selectAll:"};
+const QStringList kCanvasActions = {"moveGraphicUp:",
+                                    "moveGraphicToTop:",
+                                    "moveGraphicDown:",
+                                    "moveGraphicToBottom:",
+                                    "delete:",
+                                    "cut:",
+                                    "copy:",
+                                    "paste:",
+                                    "flattenAll:",
+                                    "clearSelection:",
+                                    "undoAll:",
+                                    "duplicate:",
+                                    "copyAll:",
+                                    "alignHorizontalLeft:",
+                                    "alignHorizontalCenter:",
+                                    "alignHorizontalRight:",
+                                    "alignHorizontalEvenly:",
+                                    "alignVerticalTop:",
+                                    "alignVerticalMiddle:",
+                                    "alignVerticalBottom:",
+                                    "alignVerticalEvenly:",
+                                    "toggleCanvasSnapping:",
+                                    "flatten:",
+                                    "flipHorizontally:",
+                                    "flipVertically:",
+                                    "destructiveCrop:",
+                                    "trim:",
+                                    "rotateImage:",
+                                    "changeBackgroundColor:",
+                                    "selectAll:"};
 // The cut-out items: "cutoutFromMenu:" and the style's place among the built-in styles.
 bool isCutoutAction(const QString& action) {
     return action.startsWith(QLatin1String("cutoutFromMenu:"));
 }
-const QStringList kVideoActions = {"playpause:", "nextFrame:", "prevFrame:", "jumpToBeginning:", "jumpToEnd:",
-                                   "cutSelection:", "cancelSelection:", "saveCurrentFrameAsImage:"};
-const QStringList kDocumentActions = {"openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
+const QStringList kVideoActions = {
+    "playpause:", "nextFrame:",    "prevFrame:",       "jumpToBeginning:",
+    "jumpToEnd:", "cutSelection:", "cancelSelection:", "saveCurrentFrameAsImage:"};
+const QStringList kDocumentActions = {
+    "openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
 // Save As and Print of the document shown.
 const QStringList kShownDocumentActions = {"saveDocumentAs:", "printDocument:"};
 const QStringList kWindowControllerActions = {
-    "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
-    "toggleProperties:",     "toggleSidebar:",         "performCloseDocument:",
-    "activateLibrarySearch:", "importTranslation:",    "combineImages:",
-    "showProperties:"};
+    "toggleTray:",    "toggleLibraryEditor:",  "toggleEffects:",         "toggleProperties:",
+    "toggleSidebar:", "performCloseDocument:", "activateLibrarySearch:", "importTranslation:",
+    "combineImages:", "showProperties:"};
 
 CommandRouter::State enabledIf(bool enabled) {
     return CommandRouter::State{enabled, false, {}};
@@ -814,41 +846,43 @@ bool EditorWindow::videoEditorShowing() const {
 void EditorWindow::buildRouter() {
     // A movie shown: Copy puts its file on the clipboard, Duplicate writes a copy beside it.
     // The video editor's commands while it shows a movie; Edit > Cut cuts the selected range.
-    m_router.addHandler({QStringLiteral("video editor"),
-                         [this](const QString& action) {
-                             return kVideoActions.contains(action) ||
-                                    (action == QLatin1String("cut:") && videoEditorShowing());
-                         },
-                         [this](const QString& action) {
-                             if (videoEditorShowing())
-                                 m_editorViewController->videoEditor()->performAction(
-                                     action == QLatin1String("cut:") ? QStringLiteral("cutSelection:") : action);
-                         },
-                         [this](const QString& action) {
-                             return enabledIf(videoEditorShowing() &&
-                                              m_editorViewController->videoEditor()->validateUserInterfaceItem(
-                                                  action == QLatin1String("cut:") ? QStringLiteral("cutSelection:")
-                                                                                  : action));
-                         }});
-    m_router.addHandler({QStringLiteral("video document"),
-                         [this](const QString& action) {
-                             return (action == QLatin1String("copy:") || action == QLatin1String("duplicate:")) &&
-                                    !isLibraryShowing() &&
-                                    std::dynamic_pointer_cast<VideoDocument>(m_current.lock()) != nullptr;
-                         },
-                         [this](const QString& action) {
-                             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
-                             if (!video)
-                                 return;
-                             if (action == QLatin1String("copy:"))
-                                 VideoDocument::copyToPasteboard(video, Platform::Pasteboard::general());
-                             else
-                                 video->duplicate();
-                         },
-                         [this](const QString&) {
-                             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
-                             return enabledIf(video && !video->isSavingMovie());
-                         }});
+    m_router.addHandler(
+        {QStringLiteral("video editor"),
+         [this](const QString& action) {
+             return kVideoActions.contains(action) ||
+                    (action == QLatin1String("cut:") && videoEditorShowing());
+         },
+         [this](const QString& action) {
+             if (videoEditorShowing())
+                 m_editorViewController->videoEditor()->performAction(
+                     action == QLatin1String("cut:") ? QStringLiteral("cutSelection:") : action);
+         },
+         [this](const QString& action) {
+             return enabledIf(
+                 videoEditorShowing() &&
+                 m_editorViewController->videoEditor()->validateUserInterfaceItem(
+                     action == QLatin1String("cut:") ? QStringLiteral("cutSelection:") : action));
+         }});
+    m_router.addHandler(
+        {QStringLiteral("video document"),
+         [this](const QString& action) {
+             return (action == QLatin1String("copy:") || action == QLatin1String("duplicate:")) &&
+                    !isLibraryShowing() &&
+                    std::dynamic_pointer_cast<VideoDocument>(m_current.lock()) != nullptr;
+         },
+         [this](const QString& action) {
+             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
+             if (!video)
+                 return;
+             if (action == QLatin1String("copy:"))
+                 VideoDocument::copyToPasteboard(video, Platform::Pasteboard::general());
+             else
+                 video->duplicate();
+         },
+         [this](const QString&) {
+             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
+             return enabledIf(video && !video->isSavingMovie());
+         }});
     m_router.addHandler({QStringLiteral("canvas view"),
                          [this](const QString& action) {
                              return imageController() && kViewActions.contains(action);
@@ -865,7 +899,8 @@ void EditorWindow::buildRouter() {
                                  view->zoomFitInWindow();
                          },
                          [this](const QString& action) {
-                             return enabledIf(scrollView()->imageView()->validateZoomAction(action));
+                             return enabledIf(
+                                 scrollView()->imageView()->validateZoomAction(action));
                          }});
     // The canvas area's own commands, while it fills the main area.
     m_router.addHandler(
@@ -875,7 +910,9 @@ void EditorWindow::buildRouter() {
                         &m_editorViewController->imageEditor() &&
                     !ImageEditorViewController::effectClassForAction(action).isEmpty();
          },
-         [this](const QString& action) { m_editorViewController->imageEditor().toggleEffect(action); },
+         [this](const QString& action) {
+             m_editorViewController->imageEditor().toggleEffect(action);
+         },
          [this](const QString& action) {
              const ImageEditorViewController& area = m_editorViewController->imageEditor();
              const auto& controller = area.imageController();
@@ -887,37 +924,36 @@ void EditorWindow::buildRouter() {
                  area.effectsController().effectOfClassSelected(effectClass),
                  {}};
          }});
-    m_router.addHandler(
-        {QStringLiteral("window"),
-         [](const QString& action) { return kWindowActions.contains(action); },
-         [this](const QString& action) {
-             const auto document = m_current.lock();
-             if (action == QLatin1String("nextDocument:"))
-                 nextDocument();
-             else if (action == QLatin1String("previousDocument:"))
-                 previousDocument();
-             else if (action == QLatin1String("revertDocumentToSaved:"))
-                 revertDocumentToSaved();
-             else if (action == QLatin1String("undo:") && document)
-                 document->undoManager()->undo();
-             else if (action == QLatin1String("redo:") && document)
-                 document->undoManager()->redo();
-         },
-         [this](const QString& action) {
-             const auto document = m_current.lock();
-             const auto* undo = document ? document->undoManager() : nullptr;
-             if (action == QLatin1String("nextDocument:") ||
-                 action == QLatin1String("previousDocument:"))
-                 return validateUserInterfaceItem(action);
-             if (action == QLatin1String("revertDocumentToSaved:"))
-                 return enabledIf(document && !document->fileURL().isEmpty() &&
-                                  document->isDocumentEdited());
-             if (action == QLatin1String("undo:"))
-                 return enabledIf(undo && undo->canUndo());
-             if (action == QLatin1String("redo:"))
-                 return enabledIf(undo && undo->canRedo());
-             return enabledIf(false);
-         }});
+    m_router.addHandler({QStringLiteral("window"),
+                         [](const QString& action) { return kWindowActions.contains(action); },
+                         [this](const QString& action) {
+                             const auto document = m_current.lock();
+                             if (action == QLatin1String("nextDocument:"))
+                                 nextDocument();
+                             else if (action == QLatin1String("previousDocument:"))
+                                 previousDocument();
+                             else if (action == QLatin1String("revertDocumentToSaved:"))
+                                 revertDocumentToSaved();
+                             else if (action == QLatin1String("undo:") && document)
+                                 document->undoManager()->undo();
+                             else if (action == QLatin1String("redo:") && document)
+                                 document->undoManager()->redo();
+                         },
+                         [this](const QString& action) {
+                             const auto document = m_current.lock();
+                             const auto* undo = document ? document->undoManager() : nullptr;
+                             if (action == QLatin1String("nextDocument:") ||
+                                 action == QLatin1String("previousDocument:"))
+                                 return validateUserInterfaceItem(action);
+                             if (action == QLatin1String("revertDocumentToSaved:"))
+                                 return enabledIf(document && !document->fileURL().isEmpty() &&
+                                                  document->isDocumentEdited());
+                             if (action == QLatin1String("undo:"))
+                                 return enabledIf(undo && undo->canUndo());
+                             if (action == QLatin1String("redo:"))
+                                 return enabledIf(undo && undo->canRedo());
+                             return enabledIf(false);
+                         }});
     m_router.addHandler(
         {QStringLiteral("window controller"),
          [](const QString& action) { return kWindowControllerActions.contains(action); },
@@ -960,7 +996,8 @@ void EditorWindow::buildRouter() {
                          [this](const QString& action) {
                              ImageController& canvas = *imageController();
                              if (isCutoutAction(action))
-                                 canvas.cutoutFromMenu(action.mid(action.indexOf(QLatin1Char(':')) + 1).toInt());
+                                 canvas.cutoutFromMenu(
+                                     action.mid(action.indexOf(QLatin1Char(':')) + 1).toInt());
                              else if (!canvas.performClipboardAction(action) &&
                                       !canvas.performReshapeCommand(action))
                                  canvas.performObjectCommand(action);
@@ -993,8 +1030,9 @@ void EditorWindow::buildRouter() {
          [this](const QString& action) {
              // A canvas without the commands (no recognition installed) keeps them disabled.
              const OCRCommandsProtocol* commands = imageController()->ocrCommands();
-             return enabledIf(commands && (action == QLatin1String("grabText:") ? commands->canGrabText()
-                                                                                 : commands->canEditText()));
+             return enabledIf(commands &&
+                              (action == QLatin1String("grabText:") ? commands->canGrabText()
+                                                                    : commands->canEditText()));
          }});
     m_router.addHandler(
         {QStringLiteral("tool controller"),
@@ -1011,21 +1049,23 @@ void EditorWindow::buildRouter() {
                                          imageController()->toolController().toolType() == type,
                                          {}};
          }});
-    m_router.addHandler(
-        {QStringLiteral("tool controller text commands"),
-         [this](const QString& action) { return imageController() && ToolController::isTextCommand(action); },
-         [this](const QString& action) {
-             // A toggle's sender state is its check mark as validation set it.
-             const bool checked = m_router.validate(action).checked;
-             if (ToolController* tools = textCommandTarget())
-                 tools->performTextCommand(action, checked);
-         },
-         [this](const QString& action) {
-             ToolController* tools = textCommandTarget();
-             const ToolController::ItemState state =
-                 tools ? tools->validateUserInterfaceItem(action) : ToolController::ItemState{false, false};
-             return CommandRouter::State{state.enabled, state.checked, {}};
-         }});
+    m_router.addHandler({QStringLiteral("tool controller text commands"),
+                         [this](const QString& action) {
+                             return imageController() && ToolController::isTextCommand(action);
+                         },
+                         [this](const QString& action) {
+                             // A toggle's sender state is its check mark as validation set it.
+                             const bool checked = m_router.validate(action).checked;
+                             if (ToolController* tools = textCommandTarget())
+                                 tools->performTextCommand(action, checked);
+                         },
+                         [this](const QString& action) {
+                             ToolController* tools = textCommandTarget();
+                             const ToolController::ItemState state =
+                                 tools ? tools->validateUserInterfaceItem(action)
+                                       : ToolController::ItemState{false, false};
+                             return CommandRouter::State{state.enabled, state.checked, {}};
+                         }});
     m_router.addHandler(
         {QStringLiteral("shown document"),
          [](const QString& action) { return kShownDocumentActions.contains(action); },
@@ -1047,7 +1087,8 @@ void EditorWindow::buildRouter() {
          [this](const QString& action) {
              if (isLibraryShowing() && action == QLatin1String("printDocument:")) {
                  const LibraryViewController* library = m_editorViewController->library();
-                 return enabledIf(library && isEditorWindowFrontMost() && library->canPrintDocument());
+                 return enabledIf(library && isEditorWindowFrontMost() &&
+                                  library->canPrintDocument());
              }
              const auto document = m_current.lock();
              if (!document || isLibraryShowing() || !isEditorWindowFrontMost())
@@ -1069,18 +1110,20 @@ void EditorWindow::buildRouter() {
                                  requestQuit();
                          },
                          {}});
-    m_router.addHandler({QStringLiteral("stamp import"),
-                         [](const QString& action) { return action == QLatin1String("importStampsAskUser:"); },
-                         [this](const QString&) { StampImporter::importStampsAskUser(this, stampImportEnding()); },
-                         {}});
+    m_router.addHandler(
+        {QStringLiteral("stamp import"),
+         [](const QString& action) { return action == QLatin1String("importStampsAskUser:"); },
+         [this](const QString&) { StampImporter::importStampsAskUser(this, stampImportEnding()); },
+         {}});
     // A new import for every use, kept until the next one.
-    m_router.addHandler({QStringLiteral("google drive import"),
-                         [](const QString& action) { return action == QLatin1String("importFromGoogleDrive:"); },
-                         [this](const QString&) {
-                             m_googleImport = std::make_unique<GoogleImportBrowserManager>();
-                             m_googleImport->runWindow(this);
-                         },
-                         {}});
+    m_router.addHandler(
+        {QStringLiteral("google drive import"),
+         [](const QString& action) { return action == QLatin1String("importFromGoogleDrive:"); },
+         [this](const QString&) {
+             m_googleImport = std::make_unique<GoogleImportBrowserManager>();
+             m_googleImport->runWindow(this);
+         },
+         {}});
 }
 
 StampImporter::Ending EditorWindow::stampImportEnding() {

@@ -29,7 +29,9 @@ class TrayManagerProtocol;
 // save of the unsaved documents and the tray 15 seconds after the last change, and the
 // window's commands. The document controller talks to it through EditorWindowProtocol;
 // alerts are window-modal dialogs on it (there are no sheets).
-class EditorWindow : public QMainWindow, public EditorWindowProtocol, public DocumentAddRemoveListener {
+class EditorWindow : public QMainWindow,
+                     public EditorWindowProtocol,
+                     public DocumentAddRemoveListener {
 public:
     // A stamp pack opened from outside (command line, file manager): into the custom stamps,
     // then the Stamp tool.
@@ -166,7 +168,9 @@ public:
 
     EditorWindowViewController& editorViewController() const { return *m_editorViewController; }
     // None while the window is taken apart (its views can still lay out and ask then).
-    EditorWindowViewController* editorViewControllerIfAny() const { return m_editorViewController.get(); }
+    EditorWindowViewController* editorViewControllerIfAny() const {
+        return m_editorViewController.get();
+    }
     EditorTitleView* titleView() const { return m_titleView; }
     // The title bar's onboarding pop-over on a page (0 Getting Started, 1 What's New).
     void showOnboardingPopoverForSegment(int segment);

@@ -11,7 +11,8 @@ std::shared_ptr<ImageController> EditorWindowContext::currentImageController() c
 
 std::shared_ptr<ToolController> EditorWindowContext::currentToolController() const {
     const std::shared_ptr<ImageController> canvas = currentImageController();
-    return canvas ? std::dynamic_pointer_cast<ToolController>(canvas->sharedToolController()) : nullptr;
+    return canvas ? std::dynamic_pointer_cast<ToolController>(canvas->sharedToolController())
+                  : nullptr;
 }
 
 std::shared_ptr<ImageDocument> EditorWindowContext::currentDocument() const {

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/BottomBar.h"
@@ -10,16 +11,15 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Library/LibraryViewController.h"
-#include "QuorbitEditor/Library/GetInfoViewController.h"
-#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
-#include "QuorbitEditor/Tray/TrayCollectionView.h"
-#include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
+#include "QuorbitEditor/Tray/TrayCollectionView.h"
+#include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/VideoEditorViewController.h"
 
@@ -251,8 +251,10 @@ void EditorWindowViewController::switchToLibrary() {
             if (TrayManagerProtocol* tray = m_window.trayManager())
                 tray->openFileURLsInTray(paths);
         });
-        m_library->setRewrittenHandler([this](const QStringList& paths) { showRewrittenDocuments(paths); });
-        m_library->setConfirmCombineUnsupported([this] { return m_window.shouldContinueCombineImageActionAlert(); });
+        m_library->setRewrittenHandler(
+            [this](const QStringList& paths) { showRewrittenDocuments(paths); });
+        m_library->setConfirmCombineUnsupported(
+            [this] { return m_window.shouldContinueCombineImageActionAlert(); });
         QObject::connect(m_library, &LibraryViewController::selectionCountChanged, m_library,
                          [this](qsizetype count) { librarySelectionChangedToCount(count); });
         m_libraryPage = std::make_unique<LibraryPage>(*m_library);

@@ -44,7 +44,8 @@ public:
 
     void tellWatchersWillSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document);
     void tellWatchersDidSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document);
-    void tellWatchersWillSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document);
+    void
+    tellWatchersWillSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document);
     void tellWatchersDidSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document);
     void tellWatchersLibrarySelectionStateDidChangeWithCount(qsizetype count);
     void tellWatchersTraySelectionStateDidChangeWithCount(qsizetype count);

@@ -1,22 +1,22 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 
 #include "Common/Effects/EffectKinds.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Effects/EffectsPanelView.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +25,8 @@
 namespace {
 
 const QString& sidebarKey() {
-    static const QString key = QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey);
+    static const QString key =
+        QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey);
     return key;
 }
 
@@ -45,7 +46,8 @@ const QList<std::pair<QString, QString>>& effectActions() {
     static const QList<std::pair<QString, QString>> actions = [] {
         QList<std::pair<QString, QString>> list;
         for (const EffectKindRecord& kind : kEffectKinds)
-            list.append({QString::fromLatin1(kind.toggleAction), QString::fromLatin1(kind.archivedClassName)});
+            list.append({QString::fromLatin1(kind.toggleAction),
+                         QString::fromLatin1(kind.archivedClassName)});
         return list;
     }();
     return actions;
@@ -64,8 +66,6 @@ const QStringList& ImageEditorViewController::effectClasses() {
     }();
     return classes;
 }
-
-
 
 // The canvas area.
 
@@ -153,7 +153,8 @@ void ImageEditorViewController::displayCurrentImageDocument() {
             if (tray->documentAt(i) != document)
                 continue;
             // Only a controller of this very document: never another document's canvas.
-            auto kept = std::dynamic_pointer_cast<ImageController>(tray->associatedImageController(i));
+            auto kept =
+                std::dynamic_pointer_cast<ImageController>(tray->associatedImageController(i));
             if (kept && kept->document() == document) {
                 controller = kept;
                 m_effectsController->setTarget(controller, controller->appliedEffects(), {});
@@ -161,7 +162,8 @@ void ImageEditorViewController::displayCurrentImageDocument() {
         }
     }
     if (!controller) {
-        controller = ImageController::create(m_scrollView->imageView(), m_effectsController, document);
+        controller =
+            ImageController::create(m_scrollView->imageView(), m_effectsController, document);
         // Kept on the selected item when that item is this document's.
         if (tray && tray->selectionCount() == 1 &&
             tray->documentAt(tray->selectionIndex()) == document)
@@ -340,9 +342,9 @@ void ImageEditorViewController::toggleEffectOfClass(const QString& effectClass) 
         m_window.showEffectsView();
 }
 
-void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
-                                                          const QVariantList& effects,
-                                                          const std::shared_ptr<CaptureMetadata>& metadata) {
+void ImageEditorViewController::applyEffectsToNewDocument(
+    const std::shared_ptr<ImageDocument>& document, const QVariantList& effects,
+    const std::shared_ptr<CaptureMetadata>& metadata) {
     QList<EffectRef> list;
     for (const QVariant& value : effects)
         if (const EffectRef effect = effectFromObject(Platform::objectFromVariant(value)))
@@ -361,7 +363,8 @@ void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<
     m_effectsController->setAppliedEffects(list, metadata);
     if (undo)
         undo->enableUndoRegistration();
-    m_effectsController->setTarget(shown, shown ? shown->appliedEffects() : QList<Platform::ObjectRef>(),
+    m_effectsController->setTarget(shown,
+                                   shown ? shown->appliedEffects() : QList<Platform::ObjectRef>(),
                                    canvas->appliedEffects());
     // The document differs from the file first written for it: written again at quit.
     document->updateChangeCount(Platform::Document::ChangeDone);

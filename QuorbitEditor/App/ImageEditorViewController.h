@@ -29,8 +29,12 @@ class ImageEditorViewController : public EditorSubViewController {
 public:
     // The stored sidebar state.
     static constexpr const char* kEditorSidebarStateKey = "kEditorSidebarStateKey";
-    enum SidebarState { PropertiesShown = 0, EffectsShown = 1, HiddenPropertiesNext = 2,
-                        HiddenEffectsNext = 3 };
+    enum SidebarState {
+        PropertiesShown = 0,
+        EffectsShown = 1,
+        HiddenPropertiesNext = 2,
+        HiddenEffectsNext = 3
+    };
     static constexpr int kSidebarWidth = 240;
 
     explicit ImageEditorViewController(EditorWindow& window);

@@ -24,9 +24,9 @@ public:
                                         const char* description);
 };
 
-#define VISTREL_ASSERT(condition, description)                                                  \
-    do {                                                                                         \
-        if (!(condition))                                                                        \
-            LoggingAssertionHandler::functionAssertionFailed(Q_FUNC_INFO, __FILE__, __LINE__,    \
-                                                             description);                       \
+#define VISTREL_ASSERT(condition, description)                                                     \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            LoggingAssertionHandler::functionAssertionFailed(Q_FUNC_INFO, __FILE__, __LINE__,      \
+                                                             description);                         \
     } while (false)

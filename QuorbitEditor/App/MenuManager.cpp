@@ -20,7 +20,8 @@ namespace {
 // What an installed item stands for: an output's guid.
 constexpr const char* kProfileGuidProperty = "profileGuid";
 
-QList<ShareMenuEntry> editorMenu(const std::optional<QString>& path, bool isMultiSelect, const QString& type) {
+QList<ShareMenuEntry> editorMenu(const std::optional<QString>& path, bool isMultiSelect,
+                                 const QString& type) {
     SharingManagerEditor& sharing = SharingManagerEditor::sharedMangerEditor();
     if (isMultiSelect)
         return sharing.shareMenuForMultiSelection();
@@ -32,11 +33,11 @@ QList<ShareMenuEntry> editorMenu(const std::optional<QString>& path, bool isMult
 } // namespace
 
 MenuManager::MenuManager(QMenuBar& bar, EditorWindowProtocol& window, MenuBuilder builder)
-    : m_window(window),
-      m_builder(builder ? std::move(builder) : MenuBuilder(editorMenu)),
+    : m_window(window), m_builder(builder ? std::move(builder) : MenuBuilder(editorMenu)),
       m_queue(Platform::DispatchQueue::makeSerial(QString::fromLatin1(kQueueLabel))),
       m_self(std::make_shared<MenuManager*>(this)) {
-    m_menu = new QMenu(QLatin1Char('&') + QCoreApplication::translate("EditorMenus", "Share"), &bar);
+    m_menu =
+        new QMenu(QLatin1Char('&') + QCoreApplication::translate("EditorMenus", "Share"), &bar);
     m_menu->setObjectName(QStringLiteral("Share"));
     const QList<QAction*> menus = bar.actions();
     bar.insertMenu(menus.size() > 1 ? menus.at(1) : nullptr, m_menu);
@@ -49,22 +50,28 @@ MenuManager::MenuManager(QMenuBar& bar, EditorWindowProtocol& window, MenuBuilde
     });
     // A share's failure is told on this window.
     OutputMessageManager::sharedOutputMessageManager().setAlertPresenter(
-        [this](const Platform::Alert& alert, std::function<void(int)> done) { m_window.showAlert(alert, std::move(done)); });
+        [this](const Platform::Alert& alert, std::function<void(int)> done) {
+            m_window.showAlert(alert, std::move(done));
+        });
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_removed = center.addObserverOnMainQueue(QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr,
-                                              [this](const Platform::Notification& note) {
-                                                  updateMenuForRemovedProfileGuid(note.userInfo);
-                                              });
-    m_renamed = center.addObserverOnMainQueue(QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification),
-                                              nullptr, [this](const Platform::Notification& note) {
-                                                  updateMenuForRenamedProfileGuid(note.userInfo);
-                                              });
-    m_added = center.addObserverOnMainQueue(QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr,
-                                            [this](const Platform::Notification&) { refreshShareList(); });
+    m_removed = center.addObserverOnMainQueue(
+        QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr,
+        [this](const Platform::Notification& note) {
+            updateMenuForRemovedProfileGuid(note.userInfo);
+        });
+    m_renamed = center.addObserverOnMainQueue(
+        QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification), nullptr,
+        [this](const Platform::Notification& note) {
+            updateMenuForRenamedProfileGuid(note.userInfo);
+        });
+    m_added = center.addObserverOnMainQueue(
+        QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr,
+        [this](const Platform::Notification&) { refreshShareList(); });
     configureForEmptySelection();
     // The library's context menu has the same entries for its one selected file.
     LibraryViewController::setShareMenuBuilder([](QMenu& menu, const QString& path) {
-        fillShareMenu(menu, SharingManagerEditor::sharedMangerEditor().shareMenuForItemWithFileURL(path));
+        fillShareMenu(menu,
+                      SharingManagerEditor::sharedMangerEditor().shareMenuForItemWithFileURL(path));
     });
 }
 
@@ -86,8 +93,10 @@ void MenuManager::configureForEmptySelection() {
     configureForDocumentURL(std::nullopt, false);
 }
 
-void MenuManager::configureForDocumentURL(const std::optional<QString>& path, bool isMultiSelect, const QString& type) {
-    const std::optional<QString> file = path && !path->isEmpty() && !isMultiSelect ? path : std::nullopt;
+void MenuManager::configureForDocumentURL(const std::optional<QString>& path, bool isMultiSelect,
+                                          const QString& type) {
+    const std::optional<QString> file =
+        path && !path->isEmpty() && !isMultiSelect ? path : std::nullopt;
     m_documentURL = file;
     m_documentType = type;
     const std::weak_ptr<MenuManager*> self = m_self;

@@ -30,8 +30,8 @@ class MenuManager : public ShareMenuProvider {
 public:
     static constexpr const char* kQueueLabel = "com.korvane.vistrel.menumanager";
     // Builds the menu of one file (none: an empty or multiple selection); any thread.
-    using MenuBuilder =
-        std::function<QList<ShareMenuEntry>(const std::optional<QString>& path, bool isMultiSelect, const QString& type)>;
+    using MenuBuilder = std::function<QList<ShareMenuEntry>(
+        const std::optional<QString>& path, bool isMultiSelect, const QString& type)>;
 
     // Adds the Share menu after File; menus come from the editor's sharing manager.
     MenuManager(QMenuBar& bar, EditorWindowProtocol& window, MenuBuilder builder = {});
@@ -40,7 +40,8 @@ public:
     void configureForDocumentURL(const QString& path) override;
     void configureForMultiSelection() override;
     void configureForEmptySelection() override;
-    void configureForDocumentURL(const std::optional<QString>& path, bool isMultiSelect, const QString& type = {});
+    void configureForDocumentURL(const std::optional<QString>& path, bool isMultiSelect,
+                                 const QString& type = {});
     // Builds the menu again for the file last configured; nothing after an empty or a
     // multiple selection.
     void refreshShareList();

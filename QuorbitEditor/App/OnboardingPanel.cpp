@@ -33,7 +33,9 @@ private:
 
 } // namespace
 
-void setOnboardingPanelFactory(OnboardingPanelFactory factory) { registeredFactory() = std::move(factory); }
+void setOnboardingPanelFactory(OnboardingPanelFactory factory) {
+    registeredFactory() = std::move(factory);
+}
 
 OnboardingPanel makeOnboardingPanel(std::function<void(const QColor&)> setPointerColor) {
     if (registeredFactory())
@@ -45,8 +47,7 @@ OnboardingPanel makeOnboardingPanel(std::function<void(const QColor&)> setPointe
     // once it exists.
     delegate->setPointerColor = setPointerColor;
     QMetaObject::invokeMethod(
-        panel,
-        [panel] { panel->updatePointerColor(panel->segmentedControl()->selectedSegment()); },
+        panel, [panel] { panel->updatePointerColor(panel->segmentedControl()->selectedSegment()); },
         Qt::QueuedConnection);
     return {panel, [view = QPointer<OnboardingViewController>(panel)](int page) {
                 if (!view || (page != 0 && page != 1))

@@ -15,7 +15,8 @@ struct OnboardingPanel {
     std::function<void(int page)> showPage;
 };
 
-using OnboardingPanelFactory = std::function<OnboardingPanel(std::function<void(const QColor&)> setPointerColor)>;
+using OnboardingPanelFactory =
+    std::function<OnboardingPanel(std::function<void(const QColor&)> setPointerColor)>;
 
 // `makeOnboardingPanel` makes the onboarding library's panel; a maker registered with
 // `setOnboardingPanelFactory` (the title bar's tests use one) is asked instead.

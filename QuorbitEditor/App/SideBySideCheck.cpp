@@ -57,7 +57,9 @@ bool SideBySideCheck::isOnlyNonEssentialsRunning(const QList<RunningApp>& apps) 
     const auto script = [](const RunningApp& a) {
         return isDifferentScriptExecutorRunning(a.identifier);
     };
-    const auto recorder = [](const RunningApp& a) { return isDifferentRecorderRunning(a.identifier); };
+    const auto recorder = [](const RunningApp& a) {
+        return isDifferentRecorderRunning(a.identifier);
+    };
     return (script(apps[0]) && recorder(apps[1])) || (recorder(apps[0]) && script(apps[1]));
 }
 
@@ -78,7 +80,8 @@ bool SideBySideCheck::isRecordingInProgress(const QList<RunningApp>& apps) {
 
 QString SideBySideCheck::versionForMajorVistrelsRunning(const QList<RunningApp>& apps) {
     for (const RunningApp& app : apps)
-        if (app.name == QLatin1String("Vistrel") || app.name.contains(QLatin1String("VistrelHelper")))
+        if (app.name == QLatin1String("Vistrel") ||
+            app.name.contains(QLatin1String("VistrelHelper")))
             return app.version;
     return {};
 }

@@ -17,8 +17,8 @@ Platform::RemoteOperation openFilesOperation() {
 
 bool SingleInstance::handOver(const QStringList& paths) {
     Platform::Error error;
-    const auto proxy = Platform::RemoteObjectProxy::connect(
-        QString::fromLatin1(kBusName), QString::fromLatin1(kProtocol), &error);
+    const auto proxy = Platform::RemoteObjectProxy::connect(QString::fromLatin1(kBusName),
+                                                            QString::fromLatin1(kProtocol), &error);
     if (!proxy)
         return false;
     // Whoever owns the name gets the paths: only an editor of this bundle and this user may.
@@ -39,17 +39,17 @@ bool SingleInstance::handOver(const QStringList& paths) {
 
 bool SingleInstance::serve(std::function<void(const QStringList& paths)> open) {
     m_server = std::make_unique<Platform::RemoteObjectServer>(QString::fromLatin1(kProtocol));
-    m_server->addOperation(openFilesOperation(),
-                           [open](const QVariantList& arguments,
-                                  Platform::Error*) -> std::optional<QVariant> {
-                               QStringList paths;
-                               for (const QVariant& value : arguments.value(0).toList())
-                                   if (value.typeId() == QMetaType::QString)
-                                       paths.append(value.toString());
-                               if (open)
-                                   open(paths);
-                               return QVariant();
-                           });
+    m_server->addOperation(
+        openFilesOperation(),
+        [open](const QVariantList& arguments, Platform::Error*) -> std::optional<QVariant> {
+            QStringList paths;
+            for (const QVariant& value : arguments.value(0).toList())
+                if (value.typeId() == QMetaType::QString)
+                    paths.append(value.toString());
+            if (open)
+                open(paths);
+            return QVariant();
+        });
     Platform::Error error;
     if (!m_server->registerName(QString::fromLatin1(kBusName), &error)) {
         Platform::log("The editor serves no hand-overs: %@", error.message);

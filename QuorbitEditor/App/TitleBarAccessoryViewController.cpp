@@ -3,13 +3,13 @@
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/KorvaneKit/KRVPopover.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -63,7 +63,9 @@ bool signedIn(const std::shared_ptr<KRVAccountMenuController>& menu) {
     return menu && menu->account() && menu->account()->status() == KRVAccount::kStatusSignedIn;
 }
 
-QString signInText() { return QCoreApplication::translate("TitleBarAccessoryViewController", "Sign in"); }
+QString signInText() {
+    return QCoreApplication::translate("TitleBarAccessoryViewController", "Sign in");
+}
 
 } // namespace
 
@@ -77,8 +79,10 @@ TitleBarAccessoryViewController::TitleBarAccessoryViewController(Services servic
     m_notifications->setObjectName(QStringLiteral("inProductNotificationButton"));
     m_notifications->setAutoRaise(true);
     m_notifications->setFixedSize(26, 22);
-    m_notifications->setToolTip(QCoreApplication::translate("TitleBarAccessoryViewController", "Notifications"));
-    connect(m_notifications, &QToolButton::clicked, this, [this] { showInProductNotifications(m_notifications); });
+    m_notifications->setToolTip(
+        QCoreApplication::translate("TitleBarAccessoryViewController", "Notifications"));
+    connect(m_notifications, &QToolButton::clicked, this,
+            [this] { showInProductNotifications(m_notifications); });
     layout->addWidget(m_notifications);
     m_identityButton = new QWidget(this);
     m_identityButton->setObjectName(QStringLiteral("identityButton"));
@@ -104,7 +108,8 @@ TitleBarAccessoryViewController::~TitleBarAccessoryViewController() {
         m_identityPopover->close();
 }
 
-void TitleBarAccessoryViewController::installTitlebarAccessoryViewControllerIntoWindow(QMainWindow& window) {
+void TitleBarAccessoryViewController::installTitlebarAccessoryViewControllerIntoWindow(
+    QMainWindow& window) {
     if (m_installed)
         return;
     window.menuBar()->setCornerWidget(this, Qt::TopRightCorner);
@@ -113,11 +118,12 @@ void TitleBarAccessoryViewController::installTitlebarAccessoryViewControllerInto
     m_installed = true;
     show();
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_themeObservation = center.addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-                                            [this](const Platform::Notification&) { updateUI(); });
-    m_accountObservation =
-        center.addObserver(QString::fromLatin1(KRVAccountMenuController::kDidUpdateViewsNotification), nullptr,
-                           [this](const Platform::Notification&) { updateIdentitySigninStatus(); });
+    m_themeObservation =
+        center.addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                           [this](const Platform::Notification&) { updateUI(); });
+    m_accountObservation = center.addObserver(
+        QString::fromLatin1(KRVAccountMenuController::kDidUpdateViewsNotification), nullptr,
+        [this](const Platform::Notification&) { updateIdentitySigninStatus(); });
     updateIdentitySigninStatus();
     updateUI();
 }
@@ -125,7 +131,8 @@ void TitleBarAccessoryViewController::installTitlebarAccessoryViewControllerInto
 void TitleBarAccessoryViewController::uninstallTitlebarAccessoryViewController() {
     if (!m_installed)
         return;
-    if (auto* bar = qobject_cast<QMenuBar*>(parentWidget()); bar && bar->cornerWidget(Qt::TopRightCorner) == this)
+    if (auto* bar = qobject_cast<QMenuBar*>(parentWidget());
+        bar && bar->cornerWidget(Qt::TopRightCorner) == this)
         bar->setCornerWidget(nullptr, Qt::TopRightCorner);
     hide();
     m_installed = false;
@@ -139,7 +146,8 @@ void TitleBarAccessoryViewController::uninstallTitlebarAccessoryViewController()
 void TitleBarAccessoryViewController::showEvent(QShowEvent* event) {
     // After the menu bar has laid its corner out, so the orb lands on the button.
     if (m_installed)
-        QMetaObject::invokeMethod(this, [this] { displayAttentionOrbIfNeeded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { displayAttentionOrbIfNeeded(); }, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }
 
@@ -149,7 +157,8 @@ void TitleBarAccessoryViewController::displayAttentionOrbIfNeeded() {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString versionKey = QString::fromLatin1(OnboardingConstants::lastViewedVersionPref);
     if (!(OnboardingConstants::currentVersion > defaults.floatForKey(versionKey)) ||
-        !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)))
+        !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+            QLatin1String(keySharedPref_AutoShowOnboarding)))
         return;
     m_animatedTutorialButton = std::make_unique<AnimatedTutorialLauncher>([this, versionKey] {
         displayPopover();
@@ -179,9 +188,10 @@ void TitleBarAccessoryViewController::updateUI() {
     QPalette palette = m_identityLabel->palette();
     palette.setColor(QPalette::WindowText, theme.textColor());
     m_identityLabel->setPalette(palette);
-    m_arrowImage->setPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(arrowImage(), theme.textColor())));
-    m_notifications->setIcon(
-        QIcon(QPixmap::fromImage(KRKImage::imageTintedWithColor(notificationsImage(), theme.textColor()))));
+    m_arrowImage->setPixmap(
+        QPixmap::fromImage(KRKImage::imageTintedWithColor(arrowImage(), theme.textColor())));
+    m_notifications->setIcon(QIcon(QPixmap::fromImage(
+        KRKImage::imageTintedWithColor(notificationsImage(), theme.textColor()))));
     m_notifications->setIconSize(QSize(18, 18));
 }
 
@@ -217,7 +227,8 @@ void TitleBarAccessoryViewController::identityPressed() {
         m_identityPopover->setDidClose([this] { popoverDidClose(); });
     }
     window()->activateWindow();
-    m_identityPopover->showRelativeToRect(m_identityButton->rect(), m_identityButton, KRKPopover::Edge::MinY);
+    m_identityPopover->showRelativeToRect(m_identityButton->rect(), m_identityButton,
+                                          KRKPopover::Edge::MinY);
 }
 
 void TitleBarAccessoryViewController::showInProductNotifications(QWidget* sender) {
@@ -225,7 +236,8 @@ void TitleBarAccessoryViewController::showInProductNotifications(QWidget* sender
         return;
     if (!m_messagingPopover) {
         if (!m_onboarding.view)
-            m_onboarding = makeOnboardingPanel([this](const QColor& color) { setPointerColorWithColor(color); });
+            m_onboarding = makeOnboardingPanel(
+                [this](const QColor& color) { setPointerColorWithColor(color); });
         m_messagingPopover = KRVPopover::popoverForViewController(m_onboarding.view);
         m_messagingPopover->setObjectName(QStringLiteral("inProductMessagingPopover"));
         m_messagingPopover->setCornerRadius(0);
@@ -234,7 +246,8 @@ void TitleBarAccessoryViewController::showInProductNotifications(QWidget* sender
     }
     window()->activateWindow();
     QWidget* anchor = sender ? sender : m_notifications;
-    m_messagingPopover->showRelativeToRect(sender ? sender->rect() : QRect(), anchor, KRKPopover::Edge::MinY);
+    m_messagingPopover->showRelativeToRect(sender ? sender->rect() : QRect(), anchor,
+                                           KRKPopover::Edge::MinY);
 }
 
 void TitleBarAccessoryViewController::displayPopoverForSegment(int page) {

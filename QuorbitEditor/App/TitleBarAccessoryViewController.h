@@ -21,7 +21,8 @@ class QToolButton;
 // notifications button, whose pop-over holds the onboarding panel, and the account button,
 // which reads "Sign in" and starts the sign-in, or reads the account's name and opens the
 // account pop-over.
-class TitleBarAccessoryViewController : public QWidget, public IdentityPopoverViewControllerDelegate {
+class TitleBarAccessoryViewController : public QWidget,
+                                        public IdentityPopoverViewControllerDelegate {
 public:
     struct Services {
         // The account's menu controller (none without an account, as with "DisableProductLogin").
@@ -62,7 +63,9 @@ public:
     void displayAttentionOrbIfNeeded();
     // The editor window closes: the orb goes (and comes again at the next showing).
     void windowIsClosing();
-    AnimatedTutorialLauncher* animatedTutorialButton() const { return m_animatedTutorialButton.get(); }
+    AnimatedTutorialLauncher* animatedTutorialButton() const {
+        return m_animatedTutorialButton.get();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

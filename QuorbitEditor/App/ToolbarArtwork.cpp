@@ -236,15 +236,15 @@ QImage imageNamed(const QString& name, int size, const QColor& colour) {
 
 QString toolImageName(qint64 toolType) {
     static const QHash<qint64, QString> names = {
-        {20, QStringLiteral("editor-favoritesTool")}, {2, QStringLiteral("editor-arrowTool")},
-        {16, QStringLiteral("editor-textTool")},      {1, QStringLiteral("editor-calloutTool")},
-        {9, QStringLiteral("editor-shapeTool")},      {10, QStringLiteral("editor-paintTool")},
-        {3, QStringLiteral("editor-stampTool")},      {0, QStringLiteral("editor-selectionTool")},
-        {7, QStringLiteral("editor-blurTool")},       {19, QStringLiteral("editor-simplifyTool")},
-        {18, QStringLiteral("editor-magicWandTool")}, {12, QStringLiteral("editor-cropTool")},
-        {15, QStringLiteral("editor-cutOutTool")},    {4, QStringLiteral("editor-freehandTool")},
+        {20, QStringLiteral("editor-favoritesTool")},  {2, QStringLiteral("editor-arrowTool")},
+        {16, QStringLiteral("editor-textTool")},       {1, QStringLiteral("editor-calloutTool")},
+        {9, QStringLiteral("editor-shapeTool")},       {10, QStringLiteral("editor-paintTool")},
+        {3, QStringLiteral("editor-stampTool")},       {0, QStringLiteral("editor-selectionTool")},
+        {7, QStringLiteral("editor-blurTool")},        {19, QStringLiteral("editor-simplifyTool")},
+        {18, QStringLiteral("editor-magicWandTool")},  {12, QStringLiteral("editor-cropTool")},
+        {15, QStringLiteral("editor-cutOutTool")},     {4, QStringLiteral("editor-freehandTool")},
         {5, QStringLiteral("editor-highlighterTool")}, {8, QStringLiteral("editor-stepTool")},
-        {11, QStringLiteral("editor-eraserTool")},    {6, QStringLiteral("editor-moveTool")},
+        {11, QStringLiteral("editor-eraserTool")},     {6, QStringLiteral("editor-moveTool")},
         {17, QStringLiteral("editor-magnifyTool")},
     };
     return names.value(toolType);
@@ -252,12 +252,15 @@ QString toolImageName(qint64 toolType) {
 
 QString toolShortName(qint64 toolType) {
     static const QHash<qint64, QString> names = {
-        {20, QStringLiteral("Favorites")}, {2, QStringLiteral("Arrow")},      {16, QStringLiteral("Text")},
-        {1, QStringLiteral("Callout")},    {9, QStringLiteral("Shape")},      {10, QStringLiteral("Fill")},
-        {3, QStringLiteral("Stamp")},      {0, QStringLiteral("Selection")},  {7, QStringLiteral("Blur")},
-        {19, QStringLiteral("Simplify")},  {18, QStringLiteral("Magic Wand")}, {12, QStringLiteral("Crop")},
-        {15, QStringLiteral("Cut Out")},   {4, QStringLiteral("Pen")},        {5, QStringLiteral("Highlighter")},
-        {8, QStringLiteral("Step")},       {11, QStringLiteral("Eraser")},    {6, QStringLiteral("Move")},
+        {20, QStringLiteral("Favorites")},  {2, QStringLiteral("Arrow")},
+        {16, QStringLiteral("Text")},       {1, QStringLiteral("Callout")},
+        {9, QStringLiteral("Shape")},       {10, QStringLiteral("Fill")},
+        {3, QStringLiteral("Stamp")},       {0, QStringLiteral("Selection")},
+        {7, QStringLiteral("Blur")},        {19, QStringLiteral("Simplify")},
+        {18, QStringLiteral("Magic Wand")}, {12, QStringLiteral("Crop")},
+        {15, QStringLiteral("Cut Out")},    {4, QStringLiteral("Pen")},
+        {5, QStringLiteral("Highlighter")}, {8, QStringLiteral("Step")},
+        {11, QStringLiteral("Eraser")},     {6, QStringLiteral("Move")},
         {17, QStringLiteral("Magnify")},
     };
     return names.value(toolType);

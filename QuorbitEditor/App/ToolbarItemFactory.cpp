@@ -20,15 +20,16 @@ const QList<ButtonItem>& buttonItems() {
         {kEditorItem, QStringLiteral("Editor"), QStringLiteral("Switch to Vistrel Editor"),
          QStringLiteral("editor-libraryBack"), true, QStringLiteral("toggleLibraryEditor:")},
         {kCaptureItem, QStringLiteral("Capture"), QStringLiteral("Start a new capture"),
-         QStringLiteral("editor-captureIcon"), true, QStringLiteral("openCaptureUIToolbarItemPressed")},
+         QStringLiteral("editor-captureIcon"), true,
+         QStringLiteral("openCaptureUIToolbarItemPressed")},
         {kLibraryItem, QStringLiteral("Library"), QStringLiteral("Switch to Library"),
          QStringLiteral("editor-libraryIcon"), false, QStringLiteral("toggleLibraryEditor:")},
         {QStringLiteral("ShareHistoryItemIdentifier"), QStringLiteral("Share History"),
          QStringLiteral("Open the list of captures shared to web-based destinations"),
          QStringLiteral("editor-shareHistory"), false, QStringLiteral("openShareHistoryWindow:")},
         {QStringLiteral("NewImageItemIdentifier"), QStringLiteral("New Image"),
-         QStringLiteral("Create a new image on the canvas."), QStringLiteral("editor-toolbarNewImage"),
-         false, QStringLiteral("newDocumentWithPrompt:")},
+         QStringLiteral("Create a new image on the canvas."),
+         QStringLiteral("editor-toolbarNewImage"), false, QStringLiteral("newDocumentWithPrompt:")},
         {QStringLiteral("DeleteItemIdentifier"), QStringLiteral("Delete"),
          QStringLiteral("Delete the selection on the canvas."),
          QStringLiteral("editor-toolbarDeleteObject"), false, QStringLiteral("delete:")},
@@ -51,8 +52,9 @@ const QList<ButtonItem>& buttonItems() {
          QStringLiteral("runPageLayout:")},
         {QStringLiteral("RotateItemIdentifier"), QStringLiteral("Rotate"), QStringLiteral("Rotate"),
          QStringLiteral("editor-toolbarRotateImage"), false, QStringLiteral("rotateImage:")},
-        {QStringLiteral("SaveCaptureItemIdentifier"), QStringLiteral("Save"), QStringLiteral("Save"),
-         QStringLiteral("editor-toolbarSave"), false, QStringLiteral("saveDocument:")},
+        {QStringLiteral("SaveCaptureItemIdentifier"), QStringLiteral("Save"),
+         QStringLiteral("Save"), QStringLiteral("editor-toolbarSave"), false,
+         QStringLiteral("saveDocument:")},
         {QStringLiteral("SaveAsCaptureItemIdentifier"), QStringLiteral("Save As"),
          QStringLiteral("Save As"), QStringLiteral("editor-toolbarSaveAs"), false,
          QStringLiteral("saveDocumentAs:")},
@@ -126,7 +128,8 @@ std::optional<qint64> toolTypeOfIdentifier(const QString& identifier) {
 }
 
 const QList<qint64>& imageEditorToolTypes() {
-    static const QList<qint64> types = {20, 2, 16, 1, 9, 10, 3, 0, 7, 19, 18, 12, 15, 4, 5, 8, 11, 6, 17};
+    static const QList<qint64> types = {20, 2,  16, 1, 9, 10, 3,  0, 7, 19,
+                                        18, 12, 15, 4, 5, 8,  11, 6, 17};
     return types;
 }
 
@@ -144,12 +147,13 @@ QStringList supportedSystemItemIdentifiers() {
 }
 
 QStringList libraryDefaultItemIdentifiers() {
-    return {kEditorItem, kCaptureItem, kFlexibleSpaceItem, QStringLiteral("ShareHistoryItemIdentifier"),
-            kActionsItem};
+    return {kEditorItem, kCaptureItem, kFlexibleSpaceItem,
+            QStringLiteral("ShareHistoryItemIdentifier"), kActionsItem};
 }
 
 QStringList imageEditorDefaultItemIdentifiers() {
-    QStringList list{kLibraryItem, kCaptureItem, kSpaceItem, kSpaceItem, kSpaceItem, kFlexibleSpaceItem};
+    QStringList list{kLibraryItem, kCaptureItem, kSpaceItem,
+                     kSpaceItem,   kSpaceItem,   kFlexibleSpaceItem};
     for (const qint64 type : {20, 2, 16, 1, 9, 3, 10, 6, 0})
         list << identifierForImageEditorToolWithToolType(type);
     list << kMoreItem << kFlexibleSpaceItem << kActionsItem;
@@ -177,25 +181,27 @@ QStringList imageEditorAllowedItemIdentifiers(const QStringList& shareIdentifier
     QStringList list{kLibraryItem, QStringLiteral("DrawingToolsSeparatorItemIdentifier")};
     list << imageEditorToolIdentifiers(true);
     list << kMoreItem << QStringLiteral("MenuItemsSeparatorItemIdentifier") << kCaptureItem;
-    for (const char* id : {"NewImageItemIdentifier", "NewClipboardItemIdentifier", "OpenFileItemIdentifier",
-                           "SaveCaptureItemIdentifier", "SaveAsCaptureItemIdentifier",
-                           "DuplicateItemIdentifier", "MoveToTrashItemIdentifier", "PageSetupItemIdentifier",
-                           "PrintCaptureItemIdentifier", "UndoItemIdentifier", "RedoItemIdentifier",
-                           "GrabTextItemIdentifier", "DeleteItemIdentifier", "FlattenAllItemIdentifier",
-                           "TrimItemIdentifier", "RotateItemIdentifier", "ShareHistoryItemIdentifier",
-                           "ShareDestinationsSeparatorItemIdentifier"})
+    for (const char* id :
+         {"NewImageItemIdentifier", "NewClipboardItemIdentifier", "OpenFileItemIdentifier",
+          "SaveCaptureItemIdentifier", "SaveAsCaptureItemIdentifier", "DuplicateItemIdentifier",
+          "MoveToTrashItemIdentifier", "PageSetupItemIdentifier", "PrintCaptureItemIdentifier",
+          "UndoItemIdentifier", "RedoItemIdentifier", "GrabTextItemIdentifier",
+          "DeleteItemIdentifier", "FlattenAllItemIdentifier", "TrimItemIdentifier",
+          "RotateItemIdentifier", "ShareHistoryItemIdentifier",
+          "ShareDestinationsSeparatorItemIdentifier"})
         list << QString::fromLatin1(id);
     list << shareIdentifiers << effectsPart() << supportedSystemItemIdentifiers();
     return list;
 }
 
 QStringList videoEditorAllowedItemIdentifiers(const QStringList& shareIdentifiers) {
-    QStringList list{kLibraryItem, QStringLiteral("MenuItemsSeparatorItemIdentifier"), kCaptureItem};
-    for (const char* id : {"NewImageItemIdentifier", "NewClipboardItemIdentifier", "OpenFileItemIdentifier",
-                           "SaveCaptureItemIdentifier", "SaveAsCaptureItemIdentifier",
-                           "DuplicateItemIdentifier", "MoveToTrashItemIdentifier",
-                           "ShareHistoryItemIdentifier", "UndoItemIdentifier", "RedoItemIdentifier",
-                           "ShareDestinationsSeparatorItemIdentifier"})
+    QStringList list{kLibraryItem, QStringLiteral("MenuItemsSeparatorItemIdentifier"),
+                     kCaptureItem};
+    for (const char* id :
+         {"NewImageItemIdentifier", "NewClipboardItemIdentifier", "OpenFileItemIdentifier",
+          "SaveCaptureItemIdentifier", "SaveAsCaptureItemIdentifier", "DuplicateItemIdentifier",
+          "MoveToTrashItemIdentifier", "ShareHistoryItemIdentifier", "UndoItemIdentifier",
+          "RedoItemIdentifier", "ShareDestinationsSeparatorItemIdentifier"})
         list << QString::fromLatin1(id);
     list << shareIdentifiers << supportedSystemItemIdentifiers();
     return list;
@@ -215,10 +221,12 @@ QStringList allowedItemIdentifiers(const QString& toolbar) {
     // The share destinations as the outputs stand now.
     if (toolbar == kImageEditorToolbar)
         return imageEditorAllowedItemIdentifiers(
-            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(QStringLiteral("public.png")));
+            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(
+                QStringLiteral("public.png")));
     if (toolbar == kVideoEditorToolbar)
         return videoEditorAllowedItemIdentifiers(
-            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(QStringLiteral("public.mpeg-4")));
+            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(
+                QStringLiteral("public.mpeg-4")));
     if (toolbar == kLibraryToolbar)
         return libraryAllowedItemIdentifiers();
     return {};

@@ -20,7 +20,9 @@ VistrelFontManager* VistrelFontManager::sharedFontManager() {
     return dynamic_cast<VistrelFontManager*>(FontManagerProtocol::shared());
 }
 
-void VistrelFontManager::install(VistrelFontManager* manager) { FontManagerProtocol::install(manager); }
+void VistrelFontManager::install(VistrelFontManager* manager) {
+    FontManagerProtocol::install(manager);
+}
 
 bool VistrelFontManager::validateUserInterfaceItem() const {
     return m_singleGraphicSelected && m_textModificationsAllowed && m_textModificationsAllowed();
@@ -36,7 +38,8 @@ QString VistrelFontManager::convertFont(const QString& fontName, bool bold, bool
     QString best;
     int bestDistance = 0;
     for (const QString& style : QFontDatabase::styles(family)) {
-        if (QFontDatabase::bold(family, style) != bold || QFontDatabase::italic(family, style) != italic)
+        if (QFontDatabase::bold(family, style) != bold ||
+            QFontDatabase::italic(family, style) != italic)
             continue;
         const int distance = std::abs(QFontDatabase::weight(family, style) - wanted);
         if (best.isEmpty() || distance < bestDistance) {
@@ -58,25 +61,26 @@ Platform::CommandRouter::Handler VistrelFontManager::commands(EditorWindow& wind
     const auto marked = [this](const QString& action) {
         return action == QLatin1String(kBoldAction) ? m_selectedFont.bold : m_selectedFont.italic;
     };
-    return {QStringLiteral("font manager"), isTrait,
-            [this, tools, marked](const QString& action) {
-                ToolController* controller = tools();
-                if (!controller || !validateUserInterfaceItem())
-                    return;
-                const QString name = controller->getFontName();
-                const QFont font = Platform::FontDescriptor(name, 12).toQFont();
-                bool bold = font.bold();
-                bool italic = font.italic();
-                (action == QLatin1String(kBoldAction) ? bold : italic) = !marked(action);
-                const QString converted = convertFont(name, bold, italic);
-                if (converted == name)
-                    return;
-                controller->changeFont(converted, controller->getFontSize());
-                if (const auto canvas = controller->imageController())
-                    ToolController::updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(
-                        canvas->selectedObjects());
-            },
-            [this, marked](const QString& action) {
-                return Platform::CommandRouter::State{validateUserInterfaceItem(), marked(action), {}};
-            }};
+    return {
+        QStringLiteral("font manager"), isTrait,
+        [this, tools, marked](const QString& action) {
+            ToolController* controller = tools();
+            if (!controller || !validateUserInterfaceItem())
+                return;
+            const QString name = controller->getFontName();
+            const QFont font = Platform::FontDescriptor(name, 12).toQFont();
+            bool bold = font.bold();
+            bool italic = font.italic();
+            (action == QLatin1String(kBoldAction) ? bold : italic) = !marked(action);
+            const QString converted = convertFont(name, bold, italic);
+            if (converted == name)
+                return;
+            controller->changeFont(converted, controller->getFontSize());
+            if (const auto canvas = controller->imageController())
+                ToolController::updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(
+                    canvas->selectedObjects());
+        },
+        [this, marked](const QString& action) {
+            return Platform::CommandRouter::State{validateUserInterfaceItem(), marked(action), {}};
+        }};
 }

@@ -4,8 +4,8 @@
 #include "Platform/Core/UserDefaults.h"
 
 void VistrelThemeManager::applyCurrentTheme() {
-    setThemeForIndex(
-        Platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("editorThemeMode402")));
+    setThemeForIndex(Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("editorThemeMode402")));
 }
 
 void VistrelThemeManager::setThemeForIndex(qint64 index) {

@@ -8,14 +8,21 @@
 
 namespace {
 
-WebPageCapturer* make(const QUrl& url, QWidget* parentWindow) { return new WebPageCapturer(url, parentWindow); }
-void start(WebPageCapturer* capturer) { capturer->startCapture(); }
-void stop(WebPageCapturer* capturer) { capturer->stopCapture(); }
+WebPageCapturer* make(const QUrl& url, QWidget* parentWindow) {
+    return new WebPageCapturer(url, parentWindow);
+}
+void start(WebPageCapturer* capturer) {
+    capturer->startCapture();
+}
+void stop(WebPageCapturer* capturer) {
+    capturer->stopCapture();
+}
 
 const WebPageCapturerPlugIn kEntryPoints{&make, &start, &stop};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const WebPageCapturerPlugIn* quorbitWebPageCapturerPlugIn() {
+extern "C" __attribute__((visibility("default"))) const WebPageCapturerPlugIn*
+quorbitWebPageCapturerPlugIn() {
     return &kEntryPoints;
 }

@@ -8,8 +8,8 @@ namespace {
 
 // `best(isX)` is the proxy's best snap on the axis.
 template <class BestSnap>
-DragSnapping::Outcome adjustDeltaWith(ResizableKnobControl& proxy, const QRectF& movedBounds, const QPointF& step,
-                                      bool shouldSnap, const BestSnap& best) {
+DragSnapping::Outcome adjustDeltaWith(ResizableKnobControl& proxy, const QRectF& movedBounds,
+                                      const QPointF& step, bool shouldSnap, const BestSnap& best) {
     constexpr double kReleaseStep = DragSnapping::kReleaseStep;
     DragSnapping::Outcome out;
     double sx = step.x(), sy = step.y();
@@ -49,15 +49,18 @@ DragSnapping::Outcome adjustDeltaWith(ResizableKnobControl& proxy, const QRectF&
 
 } // namespace
 
-DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
-                                                const QPointF& step, const Objects& targets, bool shouldSnap,
+DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy,
+                                                const QRectF& movedBounds, const QPointF& step,
+                                                const Objects& targets, bool shouldSnap,
                                                 const QSizeF& canvasSize) {
-    return adjustDeltaWith(proxy, movedBounds, step, shouldSnap,
-                           [&](bool isX) { return proxy.bestSnapWithObjects(targets, isX, canvasSize); });
+    return adjustDeltaWith(proxy, movedBounds, step, shouldSnap, [&](bool isX) {
+        return proxy.bestSnapWithObjects(targets, isX, canvasSize);
+    });
 }
 
-DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy, const QRectF& movedBounds,
-                                                const QPointF& step, const SnapTargets& targets, bool shouldSnap,
+DragSnapping::Outcome DragSnapping::adjustDelta(ResizableKnobControl& proxy,
+                                                const QRectF& movedBounds, const QPointF& step,
+                                                const SnapTargets& targets, bool shouldSnap,
                                                 const QSizeF& canvasSize) {
     return adjustDeltaWith(proxy, movedBounds, step, shouldSnap,
                            [&](bool isX) { return targets.bestSnap(proxy, isX, canvasSize); });

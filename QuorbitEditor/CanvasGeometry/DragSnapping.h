@@ -44,6 +44,5 @@ public:
                                const QSizeF& canvasSize);
     // A dragged point: `point` is the pointer, `lastPoint` the point's previous position.
     static Outcome adjustPoint(ResizableKnobControl& object, const QPointF& point,
-                               const QPointF& lastPoint, const Objects& targets,
-                               bool shouldSnap);
+                               const QPointF& lastPoint, const Objects& targets, bool shouldSnap);
 };

@@ -44,7 +44,7 @@ SnapIndicatorLine endBar(const QPointF& a, const QPointF& b) {
 } // namespace
 
 QList<SnapIndicatorLine> ObjectSnap::snapIndicatorPathInRect(const QRectF& r,
-                                                              double zoomLevel) const {
+                                                             double zoomLevel) const {
     const double low = m_isX ? r.x() : r.y();
     const double high = m_isX ? r.x() + r.width() : r.y() + r.height();
     const double w = (m_targetPoint == low || m_targetPoint == high) ? 2 : 1;

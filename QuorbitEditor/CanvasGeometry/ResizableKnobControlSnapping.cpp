@@ -267,11 +267,11 @@ std::optional<ObjectSnap> ResizableKnobControl::bestSnapWithObjects(const Contro
             previous->m_leadingObject = controlWithBoundingBox(QRectF(0, 0, 0, 0));
     }
     if (const auto next = m_trailingObject) {
-        next->m_trailingObject = nearestNeighbour(next.get(), next->rotatedBoundingBox(), objects,
-                                                  boxes, isX, false);
+        next->m_trailingObject =
+            nearestNeighbour(next.get(), next->rotatedBoundingBox(), objects, boxes, isX, false);
         if (!next->m_trailingObject)
-            next->m_trailingObject = controlWithBoundingBox(
-                QRectF(canvasSize.width(), canvasSize.height(), 0, 0));
+            next->m_trailingObject =
+                controlWithBoundingBox(QRectF(canvasSize.width(), canvasSize.height(), 0, 0));
     }
     const SnapPoints points = snapReferencePoints();
     std::optional<ObjectSnap> best;

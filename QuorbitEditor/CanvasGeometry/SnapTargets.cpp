@@ -44,23 +44,28 @@ SnapTargets::SnapTargets(Controls controls) : m_controls(std::move(controls)) {
             }
         std::sort(m_coordinates[axis].begin(), m_coordinates[axis].end(), ascending);
         std::sort(m_nearEdges[axis].begin(), m_nearEdges[axis].end(), ascending);
-        std::sort(m_farEdges[axis].begin(), m_farEdges[axis].end(), [](const Coordinate& a, const Coordinate& b) {
-            return a.value > b.value || (a.value == b.value && a.index < b.index);
-        });
+        std::sort(m_farEdges[axis].begin(), m_farEdges[axis].end(),
+                  [](const Coordinate& a, const Coordinate& b) {
+                      return a.value > b.value || (a.value == b.value && a.index < b.index);
+                  });
     }
 }
 
-qsizetype SnapTargets::nearest(const ResizableKnobControl* self, const QRectF& box, bool isX, bool leading) const {
+qsizetype SnapTargets::nearest(const ResizableKnobControl* self, const QRectF& box, bool isX,
+                               bool leading) const {
     // Before the box: the level control whose far edge is the largest not past the box's near
     // edge; after it, the one whose near edge is the smallest not before its far edge. Walked
     // from there, the first level one is the nearest; of equally near ones the first in the
     // list, which the order puts first.
-    const std::vector<Coordinate>& edges = leading ? m_farEdges[isX ? 0 : 1] : m_nearEdges[isX ? 0 : 1];
+    const std::vector<Coordinate>& edges =
+        leading ? m_farEdges[isX ? 0 : 1] : m_nearEdges[isX ? 0 : 1];
     const double from = leading ? low(box, isX) : high(box, isX);
-    auto it = leading ? std::lower_bound(edges.begin(), edges.end(), from,
-                                         [](const Coordinate& c, double value) { return c.value > value; })
-                      : std::lower_bound(edges.begin(), edges.end(), from,
-                                         [](const Coordinate& c, double value) { return c.value < value; });
+    auto it =
+        leading
+            ? std::lower_bound(edges.begin(), edges.end(), from,
+                               [](const Coordinate& c, double value) { return c.value > value; })
+            : std::lower_bound(edges.begin(), edges.end(), from,
+                               [](const Coordinate& c, double value) { return c.value < value; });
     for (; it != edges.end(); ++it) {
         const qsizetype i = it->index;
         if (m_controls[i].get() == self)
@@ -73,7 +78,8 @@ qsizetype SnapTargets::nearest(const ResizableKnobControl* self, const QRectF& b
     return -1;
 }
 
-std::optional<ObjectSnap> SnapTargets::bestSnap(ResizableKnobControl& moving, bool isX, const QSizeF& canvasSize) const {
+std::optional<ObjectSnap> SnapTargets::bestSnap(ResizableKnobControl& moving, bool isX,
+                                                const QSizeF& canvasSize) const {
     const qsizetype previous = nearest(&moving, moving.rotatedBoundingBox(), isX, true);
     const qsizetype next = nearest(&moving, moving.rotatedBoundingBox(), isX, false);
     moving.setLeadingObject(previous >= 0 ? m_controls[previous] : nullptr);
@@ -82,16 +88,18 @@ std::optional<ObjectSnap> SnapTargets::bestSnap(ResizableKnobControl& moving, bo
     if (previous >= 0) {
         const auto& control = m_controls[previous];
         const qsizetype before = nearest(control.get(), m_boxes[previous], isX, true);
-        control->setLeadingObject(before >= 0 ? m_controls[before]
-                                              : ResizableKnobControl::controlWithBoundingBox(QRectF(0, 0, 0, 0)));
+        control->setLeadingObject(
+            before >= 0 ? m_controls[before]
+                        : ResizableKnobControl::controlWithBoundingBox(QRectF(0, 0, 0, 0)));
         candidates.push_back(previous);
     }
     if (next >= 0) {
         const auto& control = m_controls[next];
         const qsizetype after = nearest(control.get(), m_boxes[next], isX, false);
-        control->setTrailingObject(after >= 0 ? m_controls[after]
-                                              : ResizableKnobControl::controlWithBoundingBox(
-                                                    QRectF(canvasSize.width(), canvasSize.height(), 0, 0)));
+        control->setTrailingObject(after >= 0
+                                       ? m_controls[after]
+                                       : ResizableKnobControl::controlWithBoundingBox(QRectF(
+                                             canvasSize.width(), canvasSize.height(), 0, 0)));
         candidates.push_back(next);
     }
     // Only a control with a coordinate this close to one of the moved object's can snap it
@@ -101,8 +109,9 @@ std::optional<ObjectSnap> SnapTargets::bestSnap(ResizableKnobControl& moving, bo
     const double reach = ObjectSnap::snappingTolerance() + kSlack;
     for (double mine : moving.snapReferencePoints().points(isX)) {
         const double from = mine + offset - reach, to = mine + offset + reach;
-        auto it = std::lower_bound(axis.begin(), axis.end(), from,
-                                   [](const Coordinate& c, double value) { return c.value < value; });
+        auto it =
+            std::lower_bound(axis.begin(), axis.end(), from,
+                             [](const Coordinate& c, double value) { return c.value < value; });
         for (; it != axis.end() && it->value <= to; ++it)
             candidates.push_back(it->index);
     }

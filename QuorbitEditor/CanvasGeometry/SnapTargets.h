@@ -31,12 +31,14 @@ public:
     // What `moving.bestSnapWithObjects(controls(), isX, canvasSize)` answers: the nearest
     // neighbours level with it and theirs (the canvas's edges standing in), then the closest
     // snap.
-    std::optional<ObjectSnap> bestSnap(ResizableKnobControl& moving, bool isX, const QSizeF& canvasSize) const;
+    std::optional<ObjectSnap> bestSnap(ResizableKnobControl& moving, bool isX,
+                                       const QSizeF& canvasSize) const;
 
 private:
     // The nearest control level with `box` on the axis before (after) it, -1 for none; on equal
     // distance the first.
-    qsizetype nearest(const ResizableKnobControl* self, const QRectF& box, bool isX, bool leading) const;
+    qsizetype nearest(const ResizableKnobControl* self, const QRectF& box, bool isX,
+                      bool leading) const;
 
     struct Coordinate {
         double value;

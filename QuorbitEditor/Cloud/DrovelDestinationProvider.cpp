@@ -18,7 +18,8 @@ std::optional<KRVSharingUserInfo> activeSignedInUser() {
 DrovelDestinationProvider::DrovelDestinationProvider()
     : DrovelDestinationProvider(UserDestinations::sharedDestinations(), &activeSignedInUser) {}
 
-DrovelDestinationProvider::DrovelDestinationProvider(UserDestinations& destinations, SignedInUser signedInUser)
+DrovelDestinationProvider::DrovelDestinationProvider(UserDestinations& destinations,
+                                                     SignedInUser signedInUser)
     : m_destinations(destinations), m_signedInUser(std::move(signedInUser)) {}
 
 void DrovelDestinationProvider::requestOAuthInformation(
@@ -31,20 +32,25 @@ bool DrovelDestinationProvider::canRefreshList() {
     return m_signedInUser && m_signedInUser().has_value();
 }
 
-void DrovelDestinationProvider::getDrovelDestinations(const std::function<void(const QVariantList&)>& block) {
+void DrovelDestinationProvider::getDrovelDestinations(
+    const std::function<void(const QVariantList&)>& block) {
     if (!block)
         return;
-    const UserDestinations::List list = m_destinations.destinationsWithAction(QStringLiteral("isDrovel"));
+    const UserDestinations::List list =
+        m_destinations.destinationsWithAction(QStringLiteral("isDrovel"));
     block(pluginSafeDestinations(list.value_or(QList<KCLDestination>())));
 }
 
-void DrovelDestinationProvider::forceRefreshDrovelDestinations(std::function<void(const QVariantList&)> block) {
-    m_destinations.loadDestinations([this, block = std::move(block)](const UserDestinations::List&, const Platform::Error&) {
-        getDrovelDestinations(block);
-    });
+void DrovelDestinationProvider::forceRefreshDrovelDestinations(
+    std::function<void(const QVariantList&)> block) {
+    m_destinations.loadDestinations(
+        [this, block = std::move(block)](const UserDestinations::List&, const Platform::Error&) {
+            getDrovelDestinations(block);
+        });
 }
 
-QVariantList DrovelDestinationProvider::pluginSafeDestinations(const QList<KCLDestination>& destinations) {
+QVariantList
+DrovelDestinationProvider::pluginSafeDestinations(const QList<KCLDestination>& destinations) {
     QVariantList safe;
     for (const KCLDestination& destination : destinations) {
         // A destination the service sent without attributes still shows, by its description.

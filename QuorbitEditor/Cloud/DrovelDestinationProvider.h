@@ -16,10 +16,13 @@ public:
     DrovelDestinationProvider();
     DrovelDestinationProvider(UserDestinations& destinations, SignedInUser signedInUser);
 
-    void requestOAuthInformation(const std::function<void(const std::optional<KRVSharingUserInfo>&)>& block) override;
+    void requestOAuthInformation(
+        const std::function<void(const std::optional<KRVSharingUserInfo>&)>& block) override;
     bool canRefreshList() override;
-    void getDrovelDestinations(const std::function<void(const QVariantList& destinations)>& block) override;
-    void forceRefreshDrovelDestinations(std::function<void(const QVariantList& destinations)> block) override;
+    void getDrovelDestinations(
+        const std::function<void(const QVariantList& destinations)>& block) override;
+    void forceRefreshDrovelDestinations(
+        std::function<void(const QVariantList& destinations)> block) override;
 
     // One dictionary per destination: its attributes and its "description".
     static QVariantList pluginSafeDestinations(const QList<KCLDestination>& destinations);

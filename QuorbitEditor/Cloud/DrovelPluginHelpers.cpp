@@ -38,7 +38,8 @@ void DrovelPluginHelpers::addDestinationProviderToProfile(const KRVSharingProfil
 bool DrovelPluginHelpers::configurePlugin() {
     const std::shared_ptr<UploaderConfiguring> configuring = UploaderConfiguring::shared();
     if (!configuring) {
-        Platform::log(QStringLiteral("The video platform's uploader cannot be configured in this build"));
+        Platform::log(
+            QStringLiteral("The video platform's uploader cannot be configured in this build"));
         return false;
     }
     return configuring->configureUploader();

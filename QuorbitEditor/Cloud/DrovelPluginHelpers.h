@@ -18,7 +18,8 @@ public:
 struct DrovelPluginHelpers {
     static bool isDrovelPlugin(const QString& pluginIdentifier);
     // Gives the profile a destination provider when its plug-in asks for one.
-    static void addDestinationProviderToProfile(const KRVSharingProfileRef& profile, const KRVSharingPlugin* plugin);
+    static void addDestinationProviderToProfile(const KRVSharingProfileRef& profile,
+                                                const KRVSharingPlugin* plugin);
     // Sets the uploader up; NO (logged) where nothing can.
     static bool configurePlugin();
 };

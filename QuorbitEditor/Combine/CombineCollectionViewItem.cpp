@@ -78,7 +78,9 @@ void CombineCollectionViewItem::setImageDocument(const std::shared_ptr<ImageDocu
     refresh();
 }
 
-void CombineCollectionViewItem::setPosition(int position) { m_counter->setText(QString::number(position)); }
+void CombineCollectionViewItem::setPosition(int position) {
+    m_counter->setText(QString::number(position));
+}
 
 void CombineCollectionViewItem::setCellSize(const QSize& size) {
     setFixedSize(size);
@@ -86,7 +88,9 @@ void CombineCollectionViewItem::setCellSize(const QSize& size) {
     refresh();
 }
 
-QString CombineCollectionViewItem::caption() const { return m_caption->text(); }
+QString CombineCollectionViewItem::caption() const {
+    return m_caption->text();
+}
 
 void CombineCollectionViewItem::setRemovable(bool removable) {
     m_removable = removable;
@@ -104,13 +108,15 @@ void CombineCollectionViewItem::refresh() {
         m_name->setText(QFileInfo(m_document->fileURL()).completeBaseName());
     QImage picture = m_document->thumbnail();
     if (picture.isNull() && m_document->docData()) {
-        if (const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(m_document->docData()))
+        if (const auto renderer =
+                ImageDocumentRenderer::pointsRenderForDocumentData(m_document->docData()))
             picture = renderer->renderWholeDocument().image();
     }
     const QSize room = m_image->size().isEmpty() ? QSize(100, 80) : m_image->size();
-    m_image->setPixmap(picture.isNull() ? QPixmap()
-                                        : QPixmap::fromImage(picture.scaled(room, Qt::KeepAspectRatio,
-                                                                            Qt::SmoothTransformation)));
+    m_image->setPixmap(picture.isNull()
+                           ? QPixmap()
+                           : QPixmap::fromImage(picture.scaled(room, Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation)));
     if (m_caption->text() != m_document->combineImagesCaption())
         m_caption->setText(m_document->combineImagesCaption());
     update();

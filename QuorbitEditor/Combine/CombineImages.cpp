@@ -30,7 +30,9 @@ QRectF canvasOf(const ImageDocument& document) {
     return document.docData() ? document.canvasRect() : QRectF();
 }
 
-bool isZeroRect(const QRectF& rect) { return rect == QRectF(); }
+bool isZeroRect(const QRectF& rect) {
+    return rect == QRectF();
+}
 
 // The object list as annotation objects; none when any entry is something else.
 std::optional<QList<std::shared_ptr<ShapeGraphic>>> shapesOf(const ImageDocument& document) {
@@ -74,7 +76,8 @@ QRectF unionOfAreas(const QRectF& a, const QRectF& b) {
 }
 
 QSizeF measure(const std::optional<Platform::AttributedString>& text, double width) {
-    return text ? TextSizeAdditions::calculateTextSizeWithAvailableWidth(*text, width) : QSizeF(0, 0);
+    return text ? TextSizeAdditions::calculateTextSizeWithAvailableWidth(*text, width)
+                : QSizeF(0, 0);
 }
 
 std::shared_ptr<TextGraphic> textObject(const QRectF& box, const Platform::AttributedString& text,
@@ -96,13 +99,16 @@ std::shared_ptr<TextGraphic> textObject(const QRectF& box, const Platform::Attri
 std::shared_ptr<ImageDocument> CombineImages::workingDocumentForFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path, file.errorString());
+        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path,
+                      file.errorString());
         return nullptr;
     }
     auto document = std::make_shared<ImageDocument>();
     Platform::Error error;
-    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path), file.readAll(), &error)) {
-        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path, error.description());
+    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path),
+                                        file.readAll(), &error)) {
+        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path,
+                      error.description());
         return nullptr;
     }
     return document;
@@ -203,8 +209,8 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
 
     const auto title = m_settings.attributedTitle();
     const QSizeF titleSize = measure(title, W - 20);
-    const QRectF titleRect((W - titleSize.width()) / 2, H - 20 - titleSize.height(), titleSize.width(),
-                           titleSize.height());
+    const QRectF titleRect((W - titleSize.width()) / 2, H - 20 - titleSize.height(),
+                           titleSize.width(), titleSize.height());
     const double th = titleSize.height();
     const double T = th != 0 ? th + 20 : 0;
 
@@ -219,7 +225,8 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
     for (const auto& document : m_documents) {
         if (!document->docData())
             continue;
-        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
+        const auto renderer =
+            ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
         const auto flat = renderer ? renderer->imageOfFlatDocument() : std::nullopt;
         const auto shapes = shapesOf(*document);
         if (!flat || !shapes)
@@ -245,7 +252,8 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
         }
 
         const auto picture = AnnotationImage::fromPlatformImage(*flat);
-        const auto image = picture ? GraphicFactory::imageGraphicForImage(*picture, centre) : nullptr;
+        const auto image =
+            picture ? GraphicFactory::imageGraphicForImage(*picture, centre) : nullptr;
         if (!image)
             continue;
         result->addIgnoredObject(image);
@@ -264,12 +272,16 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
         const double available = landscape ? fw : captionWidth;
         const QSizeF captionSize = measure(m_settings.attributedCaption(number), available);
         const double bw = std::max(available, captionSize.width());
-        captions.append({number, QRectF(centre.x() - bw / 2, objectOffset.y() - 10 - captionSize.height(),
-                                        bw, captionSize.height())});
-        steps.append({number, landscape ? QPointF(objectOffset.x() - (horizontalStepOffset - circleStepGraphicRadius),
-                                                  H - th - horizontalStepOffset)
-                                        : QPointF(horizontalStepOffset - circleStepGraphicRadius,
-                                                  objectOffset.y() + canvas.height() - circleStepGraphicRadius)});
+        captions.append(
+            {number, QRectF(centre.x() - bw / 2, objectOffset.y() - 10 - captionSize.height(), bw,
+                            captionSize.height())});
+        steps.append(
+            {number,
+             landscape
+                 ? QPointF(objectOffset.x() - (horizontalStepOffset - circleStepGraphicRadius),
+                           H - th - horizontalStepOffset)
+                 : QPointF(horizontalStepOffset - circleStepGraphicRadius,
+                           objectOffset.y() + canvas.height() - circleStepGraphicRadius)});
         ++number;
 
         if (landscape)
@@ -279,7 +291,8 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
     }
 
     if (title)
-        result->addIgnoredObject(textObject(titleRect, *title, CombineImagesSettings::titleFontSize, m_settings));
+        result->addIgnoredObject(
+            textObject(titleRect, *title, CombineImagesSettings::titleFontSize, m_settings));
 
     for (const auto& [step, position] : steps) {
         if (!m_settings.shouldNumberImages())
@@ -296,15 +309,18 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
 
     for (const auto& [imageNumber, rect] : captions) {
         if (const auto caption = m_settings.attributedCaption(imageNumber))
-            result->addIgnoredObject(textObject(rect, *caption, CombineImagesSettings::captionFontSize, m_settings));
+            result->addIgnoredObject(
+                textObject(rect, *caption, CombineImagesSettings::captionFontSize, m_settings));
     }
 
     // The project write encodes every picture, one after another; encoded here side by side
     // first, the write takes the encodings the pictures keep.
     std::vector<std::future<void>> encodings;
     for (const auto& object : result->objects())
-        if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object); image && image->image())
-            encodings.push_back(std::async(std::launch::async, [picture = *image->image()] { picture.archivedData(); }));
+        if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object);
+            image && image->image())
+            encodings.push_back(std::async(
+                std::launch::async, [picture = *image->image()] { picture.archivedData(); }));
     for (auto& encoding : encodings)
         encoding.wait();
     result->setupUnsavedDocument();

@@ -21,13 +21,16 @@ public:
     static constexpr double horizontalStepOffset = 62.0;
     static constexpr double circleStepGraphicRadius = 21.0;
 
-    static bool canCombineImagesForSelectionCount(quint64 count) { return count >= 2 && count <= 10; }
+    static bool canCombineImagesForSelectionCount(quint64 count) {
+        return count >= 2 && count <= 10;
+    }
 
     // A document of its own for a project or image file, for combining; none for a file that
     // cannot be read as one.
     static std::shared_ptr<ImageDocument> workingDocumentForFile(const QString& path);
 
-    CombineImages(QList<std::shared_ptr<ImageDocument>> imageDocuments, CombineImagesSettings& settings);
+    CombineImages(QList<std::shared_ptr<ImageDocument>> imageDocuments,
+                  CombineImagesSettings& settings);
     CombineImages() = delete;
 
     // The new document, set up as an unsaved document in the library folder.

@@ -11,7 +11,9 @@
 
 namespace {
 
-QString keyOf(const char* key) { return QString::fromLatin1(key); }
+QString keyOf(const char* key) {
+    return QString::fromLatin1(key);
+}
 
 QVariantMap fontAttributes(const Platform::FontDescriptor& font) {
     return {{QStringLiteral("NSFont"), QVariant::fromValue(font)}};
@@ -27,10 +29,10 @@ CombineImagesSettings::CombineImagesSettings(Platform::UserDefaults* defaults)
     if (ToolThemeManager* themes = ToolThemeManager::current(); themes && themes->currentTheme()) {
         const QList<Platform::Color>& colors = themes->currentTheme()->colors();
         if (colors.size() >= 2) {
-            registration.insert(keyOf(kFontColorKey),
-                                Platform::KeyedArchiver::archivedData(QVariant::fromValue(colors[0])));
-            registration.insert(keyOf(kNumberImagesColorKey),
-                                Platform::KeyedArchiver::archivedData(QVariant::fromValue(colors[1])));
+            registration.insert(keyOf(kFontColorKey), Platform::KeyedArchiver::archivedData(
+                                                          QVariant::fromValue(colors[0])));
+            registration.insert(keyOf(kNumberImagesColorKey), Platform::KeyedArchiver::archivedData(
+                                                                  QVariant::fromValue(colors[1])));
         }
     }
     registration.insert(keyOf(kNumberImagesKey), true);
@@ -74,19 +76,25 @@ std::optional<Platform::Color> CombineImagesSettings::colorForKey(const char* ke
     return color->value<Platform::Color>();
 }
 
-void CombineImagesSettings::setColorForKey(const std::optional<Platform::Color>& color, const char* key) {
+void CombineImagesSettings::setColorForKey(const std::optional<Platform::Color>& color,
+                                           const char* key) {
     if (!color) {
         m_defaults.removeObjectForKey(keyOf(key));
         return;
     }
-    m_defaults.setObject(Platform::KeyedArchiver::archivedData(QVariant::fromValue(*color)), keyOf(key));
+    m_defaults.setObject(Platform::KeyedArchiver::archivedData(QVariant::fromValue(*color)),
+                         keyOf(key));
 }
 
-std::optional<Platform::Color> CombineImagesSettings::fontColor() const { return colorForKey(kFontColorKey); }
+std::optional<Platform::Color> CombineImagesSettings::fontColor() const {
+    return colorForKey(kFontColorKey);
+}
 void CombineImagesSettings::setFontColor(const std::optional<Platform::Color>& color) {
     setColorForKey(color, kFontColorKey);
 }
-std::optional<Platform::Color> CombineImagesSettings::canvasColor() const { return colorForKey(kCanvasColorKey); }
+std::optional<Platform::Color> CombineImagesSettings::canvasColor() const {
+    return colorForKey(kCanvasColorKey);
+}
 void CombineImagesSettings::setCanvasColor(const std::optional<Platform::Color>& color) {
     setColorForKey(color, kCanvasColorKey);
 }
@@ -120,7 +128,8 @@ std::optional<Platform::AttributedString> CombineImagesSettings::attributedTitle
     return Platform::AttributedString(*title, fontAttributes(font()));
 }
 
-std::optional<Platform::AttributedString> CombineImagesSettings::attributedCaption(qsizetype imageNumber) const {
+std::optional<Platform::AttributedString>
+CombineImagesSettings::attributedCaption(qsizetype imageNumber) const {
     if (imageNumber < 1 || captions.size() < imageNumber)
         return std::nullopt;
     const Platform::FontDescriptor captionFont(font().name(), captionFontSize);
@@ -131,11 +140,14 @@ double CombineImagesSettings::calculateTitleSize(double canvasWidth) const {
     const auto text = attributedTitle();
     if (!text)
         return 0;
-    const double height = TextSizeAdditions::calculateTextSizeWithAvailableWidth(*text, canvasWidth - 20).height();
+    const double height =
+        TextSizeAdditions::calculateTextSizeWithAvailableWidth(*text, canvasWidth - 20).height();
     return height != 0 ? height + 20 : 0;
 }
 
-QString CombineImagesSettings::getFontName() const { return font().name(); }
+QString CombineImagesSettings::getFontName() const {
+    return font().name();
+}
 
 void CombineImagesSettings::setFontName(const QString& name) {
     if (name.isEmpty())
@@ -143,4 +155,6 @@ void CombineImagesSettings::setFontName(const QString& name) {
     setFont(Platform::FontDescriptor(name, getFontSize()));
 }
 
-double CombineImagesSettings::getFontSize() const { return font().pointSize(); }
+double CombineImagesSettings::getFontSize() const {
+    return font().pointSize();
+}

@@ -23,7 +23,8 @@ namespace {
 constexpr int kColorWellDrawingStyle = 6;
 }
 
-CombineImagesSettingsViewController::CombineImagesSettingsViewController(QWidget* parent) : QWidget(parent) {
+CombineImagesSettingsViewController::CombineImagesSettingsViewController(QWidget* parent)
+    : QWidget(parent) {
     const auto& theme = KRKThemeManager::sharedInstance();
     const QString text = QStringLiteral("color:%1;").arg(theme.textColor().name());
     auto* layout = new QFormLayout(this);
@@ -53,14 +54,16 @@ CombineImagesSettingsViewController::CombineImagesSettingsViewController(QWidget
 
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
-    separator->setStyleSheet(QStringLiteral("color:%1;background:%1;").arg(theme.controlColor().name()));
+    separator->setStyleSheet(
+        QStringLiteral("color:%1;background:%1;").arg(theme.controlColor().name()));
     layout->addRow(separator);
 
     m_themePicker = new StackablePopUpButton(this);
     m_themePicker->setObjectName(QStringLiteral("combineThemePicker"));
     if (ToolThemeManager* themes = ToolThemeManager::current()) {
-        m_themePicker->addItemsWithTitles(themes->allThemes(), this,
-                                          [this](StackablePopUpMenuItem* item) { themeSelected(item); });
+        m_themePicker->addItemsWithTitles(
+            themes->allThemes(), this,
+            [this](StackablePopUpMenuItem* item) { themeSelected(item); });
         m_themePicker->selectItemWithGuid(themes->currentThemeName());
     }
     layout->addRow(tr("Theme:"), m_themePicker);
@@ -68,7 +71,8 @@ CombineImagesSettingsViewController::CombineImagesSettingsViewController(QWidget
     m_fontFamily = new QComboBox(this);
     m_fontFamily->setObjectName(QStringLiteral("combineFontPopUp"));
     layout->addRow(tr("Font:"), m_fontFamily);
-    m_fontMenuController = std::make_unique<KRKFontMenuController>(m_fontFamily, nullptr, &m_settings);
+    m_fontMenuController =
+        std::make_unique<KRKFontMenuController>(m_fontFamily, nullptr, &m_settings);
 
     const auto makeWell = [this](const Platform::Color& color, bool transparent) {
         auto* well = new ThemedColorWell(this);
@@ -89,7 +93,8 @@ CombineImagesSettingsViewController::CombineImagesSettingsViewController(QWidget
     layout->addRow(m_numberImages);
     layout->addRow(tr("Number color:"), m_numberImagesColorWell);
 
-    (m_settings.orientation() == CombineOrientation::landscape ? m_landscape : m_portrait)->setChecked(true);
+    (m_settings.orientation() == CombineOrientation::landscape ? m_landscape : m_portrait)
+        ->setChecked(true);
 }
 
 CombineImagesSettingsViewController::~CombineImagesSettingsViewController() {
@@ -112,8 +117,8 @@ void CombineImagesSettingsViewController::themeSelected(StackablePopUpMenuItem* 
     if (!themes || !item)
         return;
     themes->switchToTheme(item->text());
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Switched between tool themes"),
-                                                      QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(
+        QStringLiteral("Switched between tool themes"), QStringLiteral("Editor"));
     const auto theme = themes->currentTheme();
     if (!theme)
         return;

@@ -13,9 +13,9 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -31,7 +31,8 @@ CombineCollectionView::CombineCollectionView(CombineViewController* controller, 
 
 bool CombineCollectionView::acceptsMove(const QDropEvent* event) const {
     // Only a cell of this grid moves; drops from elsewhere are refused.
-    return event->source() == this && event->mimeData()->hasFormat(QString::fromLatin1(kCellMimeType)) &&
+    return event->source() == this &&
+           event->mimeData()->hasFormat(QString::fromLatin1(kCellMimeType)) &&
            m_controller->draggingIndex() >= 0;
 }
 
@@ -54,7 +55,8 @@ void CombineCollectionView::dropEvent(QDropEvent* event) {
         return event->ignore();
     // A drop onto a cell goes before it; past the last cell, to the end.
     const QModelIndex target = indexAt(event->position().toPoint());
-    const int proposed = target.isValid() ? target.row() : int(m_controller->selectedDocuments().size());
+    const int proposed =
+        target.isValid() ? target.row() : int(m_controller->selectedDocuments().size());
     if (m_controller->moveItem(m_controller->draggingIndex(), proposed, 1)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -76,11 +78,13 @@ void CombineCollectionView::paintEvent(QPaintEvent* event) {
     painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
 }
 
-CombineViewController::GridMetrics CombineViewController::gridMetrics(double gridWidth, double zoom) {
+CombineViewController::GridMetrics CombineViewController::gridMetrics(double gridWidth,
+                                                                      double zoom) {
     GridMetrics metrics;
     metrics.itemSize = QSizeF(kDefaultItemSide * zoom, kDefaultItemSide * zoom);
     const double usable = gridWidth - kDefaultItemSpacing;
-    metrics.columns = std::max(0, int(std::floor(usable / (kDefaultItemSpacing + metrics.itemSize.width()))));
+    metrics.columns =
+        std::max(0, int(std::floor(usable / (kDefaultItemSpacing + metrics.itemSize.width()))));
     metrics.inset = (usable - metrics.itemSize.width() * metrics.columns) / (metrics.columns + 1);
     return metrics;
 }
@@ -102,7 +106,8 @@ CombineViewController::CombineViewController(QWidget* parent) : QWidget(parent) 
     m_grid->setUniformItemSizes(true);
     m_grid->setAcceptDrops(true);
     m_grid->setDragDelegate(this);
-    m_grid->setStyleSheet(QStringLiteral("QListView{background:%1;}").arg(theme.inputPrimaryColor().name()));
+    m_grid->setStyleSheet(
+        QStringLiteral("QListView{background:%1;}").arg(theme.inputPrimaryColor().name()));
 
     m_settings = new CombineImagesSettingsViewController(this);
 
@@ -130,12 +135,14 @@ CombineViewController::CombineViewController(QWidget* parent) : QWidget(parent) 
     m_combineButton->setObjectName(QStringLiteral("combineCombineButton"));
     m_combineButton->setBackgroundColor(theme.vistrelBlueColor());
     m_combineButton->setDefault(true);
-    m_combineButton->setMinimumWidth(m_combineButton->fontMetrics().horizontalAdvance(m_combineButton->text()) + 32);
+    m_combineButton->setMinimumWidth(
+        m_combineButton->fontMetrics().horizontalAdvance(m_combineButton->text()) + 32);
     connect(m_cancelButton, &QPushButton::clicked, this, &CombineViewController::cancelCombine);
     connect(m_combineButton, &QPushButton::clicked, this, &CombineViewController::combine);
     // Combine is the window's default button: Return in the title field presses it, Escape
     // cancels.
-    connect(m_settings->titleTextField(), &QLineEdit::returnPressed, this, &CombineViewController::combine);
+    connect(m_settings->titleTextField(), &QLineEdit::returnPressed, this,
+            &CombineViewController::combine);
     auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel, &QShortcut::activated, this, &CombineViewController::cancelCombine);
 
@@ -157,7 +164,8 @@ CombineViewController::CombineViewController(QWidget* parent) : QWidget(parent) 
 
 CombineViewController::~CombineViewController() = default;
 
-void CombineViewController::setSelectedDocuments(const QList<std::shared_ptr<ImageDocument>>& documents) {
+void CombineViewController::setSelectedDocuments(
+    const QList<std::shared_ptr<ImageDocument>>& documents) {
     m_documents = documents;
     if (!m_hasSorted) {
         m_hasSorted = true;
@@ -179,8 +187,8 @@ void CombineViewController::reloadData() {
         item->setPosition(int(i + 1));
         item->setImageDocument(m_documents[i]);
         item->setRemovable(removable);
-        connect(item, &CombineCollectionViewItem::closeItem, this, &CombineViewController::closeItem,
-                Qt::QueuedConnection);
+        connect(item, &CombineCollectionViewItem::closeItem, this,
+                &CombineViewController::closeItem, Qt::QueuedConnection);
         m_grid->setIndexWidget(m_model->index(int(i), 0), item);
     }
     updateCollectionViewLayout();
@@ -255,7 +263,8 @@ QMimeData* CombineViewController::collectionViewMimeDataForDrag(int index) {
         return nullptr;
     m_draggingIndex = index;
     auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(CombineCollectionView::kCellMimeType), QByteArray::number(index));
+    data->setData(QString::fromLatin1(CombineCollectionView::kCellMimeType),
+                  QByteArray::number(index));
     if (!m_documents[index]->fileURL().isEmpty())
         data->setUrls({QUrl::fromLocalFile(m_documents[index]->fileURL())});
     return data;
@@ -282,5 +291,6 @@ void CombineViewController::cancelCombine() {
 }
 
 void CombineViewController::helpClicked() {
-    HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelCombineImagesHelpRedirect));
+    HelpLauncher::shared().launchHelpWithRedirect(
+        QString::fromLatin1(kVistrelCombineImagesHelpRedirect));
 }

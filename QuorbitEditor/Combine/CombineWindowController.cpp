@@ -11,8 +11,12 @@ namespace {
 QPointer<CombineWindowController> s_showing;
 }
 
-bool CombineWindowController::isShowing() { return !s_showing.isNull(); }
-CombineWindowController* CombineWindowController::current() { return s_showing.data(); }
+bool CombineWindowController::isShowing() {
+    return !s_showing.isNull();
+}
+CombineWindowController* CombineWindowController::current() {
+    return s_showing.data();
+}
 
 CombineWindowController* CombineWindowController::createCombineWindowWithDocuments(
     const QList<std::shared_ptr<ImageDocument>>& documents, QWidget* parent) {

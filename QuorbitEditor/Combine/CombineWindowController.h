@@ -22,8 +22,9 @@ public:
     // None while a Combine Images window is showing, or for fewer than two or more than ten
     // documents; otherwise a window for them, not shown yet. The controller deletes itself
     // when its window closes.
-    static CombineWindowController* createCombineWindowWithDocuments(
-        const QList<std::shared_ptr<ImageDocument>>& documents, QWidget* parent = nullptr);
+    static CombineWindowController*
+    createCombineWindowWithDocuments(const QList<std::shared_ptr<ImageDocument>>& documents,
+                                     QWidget* parent = nullptr);
     static bool isShowing();
     // The window showing now, if any.
     static CombineWindowController* current();

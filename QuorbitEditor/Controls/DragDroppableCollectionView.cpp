@@ -18,7 +18,8 @@ DragDroppableCollectionView::DragDroppableCollectionView(QWidget* parent) : QLis
     setMouseTracking(true);
 }
 
-bool DragDroppableCollectionView::movedBeyondThreshold(const QPoint& from, const QPoint& to, int threshold) {
+bool DragDroppableCollectionView::movedBeyondThreshold(const QPoint& from, const QPoint& to,
+                                                       int threshold) {
     const QPoint delta = to - from;
     return std::hypot(double(delta.x()), double(delta.y())) >= double(threshold);
 }
@@ -37,7 +38,8 @@ void DragDroppableCollectionView::mouseMoveEvent(QMouseEvent* event) {
         QListView::mouseMoveEvent(event);
         return;
     }
-    if (!movedBeyondThreshold(m_pressPosition, event->position().toPoint(), m_delegate->dragThreshold()))
+    if (!movedBeyondThreshold(m_pressPosition, event->position().toPoint(),
+                              m_delegate->dragThreshold()))
         return;
     m_readyForDrag = false;
     QMimeData* data = m_delegate->collectionViewMimeDataForDrag(m_pressedIndex);

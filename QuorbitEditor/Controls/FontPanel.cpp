@@ -72,7 +72,8 @@ FontPanel::FontPanel() : QWidget(nullptr, Qt::Tool) {
     sizeRow->addStretch();
     m_underline = new QCheckBox(QCoreApplication::translate("FontPanel", "Underline"), this);
     m_underline->setObjectName(QStringLiteral("underline"));
-    m_strikethrough = new QCheckBox(QCoreApplication::translate("FontPanel", "Strikethrough"), this);
+    m_strikethrough =
+        new QCheckBox(QCoreApplication::translate("FontPanel", "Strikethrough"), this);
     m_strikethrough->setObjectName(QStringLiteral("strikethrough"));
     sizeRow->addWidget(m_underline);
     sizeRow->addWidget(m_strikethrough);
@@ -165,7 +166,8 @@ void FontPanel::setSelectedAttributes(const QVariantMap& attributes) {
     const bool wasShowing = m_showing;
     m_showing = true;
     m_underline->setChecked(attributes.value(QStringLiteral("NSUnderline")).toLongLong() != 0);
-    m_strikethrough->setChecked(attributes.value(QStringLiteral("NSStrikethrough")).toLongLong() != 0);
+    m_strikethrough->setChecked(attributes.value(QStringLiteral("NSStrikethrough")).toLongLong() !=
+                                0);
     m_showing = wasShowing;
 }
 

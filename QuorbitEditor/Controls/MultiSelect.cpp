@@ -47,7 +47,8 @@ void select(Platform::ArrayController& controller, const QSet<int>& indexes) {
 
 } // namespace
 
-void processShiftSelect(Platform::ArrayController& controller, int anchor, int lastShift, int selection) {
+void processShiftSelect(Platform::ArrayController& controller, int anchor, int lastShift,
+                        int selection) {
     const QList<int> current = controller.selectionIndexes();
     QSet<int> selected(current.begin(), current.end());
     if (anchor == kNoIndex)

@@ -28,7 +28,8 @@ Run extendRange(Run run, int selection, int lastShift, int anchor);
 
 // Applies a Shift-click on `selection` with `anchor` and the previous Shift-click
 // `lastShift` (kNoIndex when there was none since the last plain click).
-void processShiftSelect(Platform::ArrayController& controller, int anchor, int lastShift, int selection);
+void processShiftSelect(Platform::ArrayController& controller, int anchor, int lastShift,
+                        int selection);
 // Toggles the object at `index`; true when it joined the selection. The only selected
 // object of a controller that avoids an empty selection stays selected.
 bool processCommandSelect(Platform::ArrayController& controller, int index);

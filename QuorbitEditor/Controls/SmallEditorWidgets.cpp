@@ -259,7 +259,8 @@ void HoverMatrix::paintEvent(QPaintEvent*) {
     const QPainterPath path = newPathForRoundedRect(QRectF(0, 0, frame.width(), frame.height()), 5);
     // The rows' text is the theme's: in the dark theme the highlight is dark too.
     const bool dark = KRKThemeManager::sharedInstance().isDark();
-    painter.fillPath(path, dark ? QColor::fromRgbF(0.32, 0.32, 0.34) : QColor::fromRgbF(0.91, 0.91, 0.91));
+    painter.fillPath(path, dark ? QColor::fromRgbF(0.32, 0.32, 0.34)
+                                : QColor::fromRgbF(0.91, 0.91, 0.91));
     painter.setPen(dark ? QColor::fromRgbF(0.42, 0.42, 0.44) : QColor::fromRgbF(0.79, 0.79, 0.79));
     painter.drawPath(path);
 }

@@ -39,7 +39,8 @@ SpellChecker& SpellChecker::shared() {
     static SpellChecker* checker = [] {
         const QString base = dictionaryBase();
         if (base.isEmpty())
-            Platform::log(QStringLiteral("No spelling dictionary is installed; text is not checked"));
+            Platform::log(
+                QStringLiteral("No spelling dictionary is installed; text is not checked"));
         return new SpellChecker(base.isEmpty() ? QString() : base + QStringLiteral(".aff"),
                                 base.isEmpty() ? QString() : base + QStringLiteral(".dic"));
     }();
@@ -49,8 +50,9 @@ SpellChecker& SpellChecker::shared() {
 SpellChecker::SpellChecker(const QString& affixPath, const QString& dictionaryPath) {
     if (affixPath.isEmpty() || !QFileInfo::exists(affixPath) || !QFileInfo::exists(dictionaryPath))
         return;
-    m_hunspell = std::make_unique<Hunspell>(QFileInfo(affixPath).absoluteFilePath().toLocal8Bit().constData(),
-                                            QFileInfo(dictionaryPath).absoluteFilePath().toLocal8Bit().constData());
+    m_hunspell = std::make_unique<Hunspell>(
+        QFileInfo(affixPath).absoluteFilePath().toLocal8Bit().constData(),
+        QFileInfo(dictionaryPath).absoluteFilePath().toLocal8Bit().constData());
 }
 
 SpellChecker::~SpellChecker() = default;

@@ -3,8 +3,8 @@
 #include "Common/Cloud/VistrelCloud.h"
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Platform/Desktop/Alert.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -107,7 +107,8 @@ void VistrelDebugController::setupFeatureSwitches() {
             continue;
         QAction* item = m_featureSwitchMenu->addAction(it.key());
         item->setCheckable(true);
-        item->setChecked(type == QMetaType::Bool ? it.value().toBool() : it.value().toDouble() != 0.0);
+        item->setChecked(type == QMetaType::Bool ? it.value().toBool()
+                                                 : it.value().toDouble() != 0.0);
         connect(item, &QAction::triggered, this, [this, item] { featureSwitchSelected(item); });
     }
 }
@@ -156,9 +157,10 @@ void VistrelDebugController::updateCloudEnvironment(Environment environment, con
                                                     const QString& redirectBase) {
     // The cloud is configured again for the chosen environment, which is remembered for both
     // programs and the next start.
-    VistrelCloud::configureWithEnvironment(VistrelSharedUserDefaults::standardUserDefaults(),
-                                           environmentIdentifierFromEnum(environment),
-                                           {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
+    VistrelCloud::configureWithEnvironment(
+        VistrelSharedUserDefaults::standardUserDefaults(),
+        environmentIdentifierFromEnum(environment),
+        {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     if (m_updater)
         m_updater->setFeedURL(feedURL);
     VistrelKRVRedirecter::updateBase(redirectBase);

@@ -2,11 +2,11 @@
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
-#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/TypeIdentifiers.h"
@@ -406,7 +406,8 @@ QString EditorDocumentController::typeReadInBackground(const QString& path) {
         return {};
     const QString type = Platform::TypeIdentifiers::typeOfFile(path, nullptr);
     // GIFs may be animated, which another maker opens from the path; videos likewise.
-    if (DocumentFileTypes::isSupportedGIFUTType(type) || DocumentFileTypes::isSupportedVideoUTType(type))
+    if (DocumentFileTypes::isSupportedGIFUTType(type) ||
+        DocumentFileTypes::isSupportedVideoUTType(type))
         return {};
     if (!DocumentFileTypes::isSupportedImageUTType(type) &&
         type != QLatin1String(DocumentFileTypes::kProjectType))
@@ -454,8 +455,8 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
     };
     Platform::DispatchQueue::global()->async([path, done = std::move(done)]() mutable {
         Platform::Error error;
-        auto contents =
-            Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes, &error);
+        auto contents = Platform::FileSystem::readRegularFile(
+            path, Platform::Limits::kMaxPropertyListBytes, &error);
         Platform::DispatchQueue::main()->async(
             [done = std::move(done), contents = std::move(contents), error]() mutable {
                 done(std::move(contents), error);
@@ -783,18 +784,21 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
             else
                 write();
         };
-    document->setupUnsavedDocumentInBackground([alive, weak, metadata, shareTasks](bool) {
-        const auto written = weak.lock();
-        if (alive.expired() || !written || written->fileURL().isEmpty())
-            return;
-        if (metadata)
-            metadata->writeMetadataToURL(written->fileURL());
-        if (!shareTasks.isEmpty() &&
-            FileDataHelper::storeFileData(shareTasks, written->fileURL(), key(FileDataHelper::kCaptureTasksKey)))
-            Platform::NotificationCenter::defaultCenter().post(
-                QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
-                {{QStringLiteral("path"), written->fileURL()}});
-    }, afterPaint);
+    document->setupUnsavedDocumentInBackground(
+        [alive, weak, metadata, shareTasks](bool) {
+            const auto written = weak.lock();
+            if (alive.expired() || !written || written->fileURL().isEmpty())
+                return;
+            if (metadata)
+                metadata->writeMetadataToURL(written->fileURL());
+            if (!shareTasks.isEmpty() &&
+                FileDataHelper::storeFileData(shareTasks, written->fileURL(),
+                                              key(FileDataHelper::kCaptureTasksKey)))
+                Platform::NotificationCenter::defaultCenter().post(
+                    QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
+                    {{QStringLiteral("path"), written->fileURL()}});
+        },
+        afterPaint);
     addDocument(document);
     if (m_services.setAppliedEffects)
         m_services.setAppliedEffects(document, effects, metadata);

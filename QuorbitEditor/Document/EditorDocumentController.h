@@ -77,7 +77,8 @@ public:
         std::function<void(const QString& trigger)> triggerInAppMessage;
         // The applied effects of a document (the flatten warning suppressed first), with what is
         // known of the capture, which its file may not hold yet.
-        std::function<void(const std::shared_ptr<ImageDocument>& document, const QVariantList& effects,
+        std::function<void(const std::shared_ptr<ImageDocument>& document,
+                           const QVariantList& effects,
                            const std::shared_ptr<CaptureMetadata>& metadata)>
             setAppliedEffects;
         // Text grabbing on the document's canvas for the whole image.

@@ -44,7 +44,8 @@ EditorPrintView::Pagination EditorPrintView::paginate(const QSizeF& frame, const
     if (fitToPage) {
         result.pageCount = 1;
         result.pageHeightInCanvas = frame.height();
-        result.firstPlacement = QRectF(QPointF(left, (page.height() - placed.height()) / 2), placed);
+        result.firstPlacement =
+            QRectF(QPointF(left, (page.height() - placed.height()) / 2), placed);
         return result;
     }
     result.pageHeightInCanvas = page.height() / scale;

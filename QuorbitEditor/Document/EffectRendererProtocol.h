@@ -25,7 +25,9 @@ public:
     virtual QRectF perspectiveEffectedRect() const = 0;
     // What the proxy at the end of the flattened objects asks drawn at its place: the
     // reflection and the perspective.
-    virtual void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) { (void)contextInfo; }
+    virtual void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) {
+        (void)contextInfo;
+    }
     // An independent holder with the same effects, for a snapshot that a background writer
     // archives while the editor goes on changing the original.
     virtual Platform::ObjectRef copyRenderer() const = 0;

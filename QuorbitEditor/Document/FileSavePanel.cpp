@@ -35,7 +35,8 @@ FileSavePanel::FileSavePanel(QWidget* parent) : m_dialog(new QFileDialog(parent)
     m_dialog->setFileMode(QFileDialog::AnyFile);
     // An existing file is replaced only after the dialog's own question.
     m_dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    m_dialog->setWindowTitle(Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Save As")));
+    m_dialog->setWindowTitle(
+        Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Save As")));
     m_dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     m_message = new QLabel(m_dialog);
     m_message->setObjectName(QStringLiteral("savePanelMessage"));
@@ -43,11 +44,11 @@ FileSavePanel::FileSavePanel(QWidget* parent) : m_dialog(new QFileDialog(parent)
     m_message->hide();
     if (auto* grid = qobject_cast<QGridLayout*>(m_dialog->layout()))
         grid->addWidget(m_message, grid->rowCount(), 0, 1, grid->columnCount());
-    QObject::connect(m_dialog, &QFileDialog::directoryEntered, m_dialog,
-                     [this](const QString& folder) {
-                         if (auto document = std::dynamic_pointer_cast<MediaDocument>(delegate.lock()))
-                             document->panelDidChangeToDirectoryURL(*this, folder);
-                     });
+    QObject::connect(
+        m_dialog, &QFileDialog::directoryEntered, m_dialog, [this](const QString& folder) {
+            if (auto document = std::dynamic_pointer_cast<MediaDocument>(delegate.lock()))
+                document->panelDidChangeToDirectoryURL(*this, folder);
+        });
 }
 
 FileSavePanel::~FileSavePanel() {
@@ -55,7 +56,6 @@ FileSavePanel::~FileSavePanel() {
         accessoryController->savePanelClosed();
     delete m_dialog.data();
 }
-
 
 QLineEdit* FileSavePanel::nameField() const {
     return m_dialog ? m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;

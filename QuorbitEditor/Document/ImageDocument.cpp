@@ -26,8 +26,8 @@
 
 #include <QAction>
 #include <QFile>
-#include <QMenu>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStringList>
 
 #include <future>
@@ -529,8 +529,8 @@ std::optional<QByteArray> ImageDocument::previewDataForDocument(const QString& p
         Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes);
     if (!data)
         return std::nullopt;
-    const auto root = unarchive(*data, ImageDocumentData::projectFileClasses(), nullptr,
-                                ClassCheck::ObjectsRead);
+    const auto root =
+        unarchive(*data, ImageDocumentData::projectFileClasses(), nullptr, ClassCheck::ObjectsRead);
     if (!root || !isMap(*root))
         return std::nullopt;
     const QVariant preview = mapItems(*root).value(QStringLiteral("previewImageData"));

@@ -193,8 +193,12 @@ public:
     // Live objects that Smart Move may move: they support it and are not rotated.
     ObjectList objectsThatSupportSmartMove() const;
     // Smart Move computed its default tolerance for this document once (not saved).
-    bool previouslyCalculatedOptimalTolerance() const { return m_previouslyCalculatedOptimalTolerance; }
-    void setPreviouslyCalculatedOptimalTolerance(bool on) { m_previouslyCalculatedOptimalTolerance = on; }
+    bool previouslyCalculatedOptimalTolerance() const {
+        return m_previouslyCalculatedOptimalTolerance;
+    }
+    void setPreviouslyCalculatedOptimalTolerance(bool on) {
+        m_previouslyCalculatedOptimalTolerance = on;
+    }
 
     // The undo step objects register with the document as target, and the one the
     // document registers for an observed change.

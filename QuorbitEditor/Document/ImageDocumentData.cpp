@@ -3,14 +3,15 @@
 #include "Common/Effects/EffectKinds.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/PNGFix/PNGGammaRepair.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Archive/MutableDictionary.h"
-#include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/Format.h"
+#include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
@@ -24,7 +25,6 @@
 #include "QuorbitEditor/CanvasGeometry/SinglePrecision.h"
 #include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
-#include "Libraries/PNGFix/PNGGammaRepair.h"
 
 #include <QStringList>
 
@@ -338,11 +338,9 @@ QSet<QString> ImageDocumentData::projectFileClasses() {
         classes.insert(QString::fromLatin1(kind.archivedClassName));
     for (const EffectKindRecord& kind : kEffectKinds)
         classes.insert(QString::fromLatin1(kind.archivedClassName));
-    for (const char* name : {"ResizableKnobControl",
-                             "EffectRenderer",
+    for (const char* name : {"ResizableKnobControl", "EffectRenderer",
                              // what the capture information shows, archived with it
-                             "CaptureMetadata",
-                             "PerspectiveReflectionProxy"})
+                             "CaptureMetadata", "PerspectiveReflectionProxy"})
         classes.insert(QString::fromLatin1(name));
     // Older callouts archived their body and tail as style objects.
     for (const QString& name : CalloutGraphic::archiveClassNames())

@@ -247,10 +247,11 @@ void ImageDocument::observeValue(const Platform::KeyValueChange& change) {
         if (undoable && undoManager()) {
             // A null old value is already none.
             undoManager()->registerStep(
-                this, std::make_unique<Platform::ChangeValueStep>(
-                          object, change.keyPath, change.oldValue,
-                          [this](const Platform::ObjectRef& changed, const QString& keyPath,
-                                 const QVariant& value) { undoChangeKeyPath(keyPath, changed, value); }));
+                this,
+                std::make_unique<Platform::ChangeValueStep>(
+                    object, change.keyPath, change.oldValue,
+                    [this](const Platform::ObjectRef& changed, const QString& keyPath,
+                           const QVariant& value) { undoChangeKeyPath(keyPath, changed, value); }));
         }
     }
     if (const auto canvas = controller())

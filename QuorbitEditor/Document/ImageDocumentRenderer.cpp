@@ -48,9 +48,10 @@ void maskToPath(QImage& image, const QRectF& area, double scale, const Platform:
     painter.drawImage(0, 0, mask);
 }
 
-bool coversWholePixels(const Platform::BezierPath& clip, const QRectF& area, double scale, const QSize& pixels) {
-    return clip.path() == Platform::BezierPath::withRect(area).path() && area.width() * scale == pixels.width() &&
-           area.height() * scale == pixels.height();
+bool coversWholePixels(const Platform::BezierPath& clip, const QRectF& area, double scale,
+                       const QSize& pixels) {
+    return clip.path() == Platform::BezierPath::withRect(area).path() &&
+           area.width() * scale == pixels.width() && area.height() * scale == pixels.height();
 }
 
 bool hasArea(const QRectF& rect) {

@@ -109,7 +109,8 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
     // Those waiting are told even when the document went meanwhile.
     m_afterFirstWrite = std::make_shared<std::vector<std::function<void()>>>();
     std::weak_ptr<Platform::Object> weak = weak_from_this();
-    auto finished = [weak, path, done, waiters = m_afterFirstWrite](bool written, const Platform::Error&) {
+    auto finished = [weak, path, done, waiters = m_afterFirstWrite](bool written,
+                                                                    const Platform::Error&) {
         namesBeingWritten().remove(path);
         if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
             self && self->m_afterFirstWrite == waiters)

@@ -3,16 +3,16 @@
 #include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/SafeUndoManager.h"
-#include "QuorbitEditor/Document/FileSavePanel.h"
-#include "QuorbitEditor/Document/SavePanel.h"
 #include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/FileSavePanel.h"
+#include "QuorbitEditor/Document/SafeUndoManager.h"
+#include "QuorbitEditor/Document/SavePanel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMenu>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMutex>
 
 #include <mutex>

@@ -75,7 +75,8 @@ public:
     virtual std::optional<KRVSharingCaptureInfo> captureInfoForSharing() { return std::nullopt; }
     // Points the information at the file that holds what is shared, when that is not the
     // document's file as it stands; false (with the reason) when that file cannot be made.
-    virtual bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error = nullptr) {
+    virtual bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info,
+                                              Platform::Error* error = nullptr) {
         (void)info;
         (void)error;
         return true;

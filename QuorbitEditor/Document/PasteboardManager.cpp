@@ -57,9 +57,9 @@ PasteboardManager::registerDocument(const std::shared_ptr<MediaDocument>& docume
         // A video goes as its file.
         const QString fileNames = QLatin1String(Platform::Pasteboard::kUrlList);
         pasteboard.declareTypes({fileNames}, provider);
-        pasteboard.setData(
-            Platform::Pasteboard::encodeUrlList({QUrl::fromLocalFile(movieFile.isEmpty() ? document->fileURL() : movieFile)}),
-            fileNames);
+        pasteboard.setData(Platform::Pasteboard::encodeUrlList({QUrl::fromLocalFile(
+                               movieFile.isEmpty() ? document->fileURL() : movieFile)}),
+                           fileNames);
     } else {
         declareAndProvide(pasteboard, {documentType(), pasteDragType()}, provider);
     }

@@ -7,13 +7,13 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/GraphicFactory.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/FileURLPboardReader.h"
 #include "QuorbitEditor/Document/FilenamePboardReader.h"
 #include "QuorbitEditor/Document/HTMLPasteboardReader.h"
 #include "QuorbitEditor/Document/QuorbitDocumentPboardReader.h"
 #include "QuorbitEditor/Document/QuorbitPboardReader.h"
 #include "QuorbitEditor/Document/TextPboardReader.h"
-#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/TiffPboardReader.h"
 
 #include <QFileInfo>
@@ -51,8 +51,8 @@ FileReads readImageFiles(const QStringList& paths) {
     FileReads reads;
     for (const QString& path : paths) {
         Platform::Error error;
-        const auto bytes =
-            Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxImageFileBytes, &error);
+        const auto bytes = Platform::FileSystem::readRegularFile(
+            path, Platform::Limits::kMaxImageFileBytes, &error);
         if (!bytes) {
             reads.failures << error;
             continue;
@@ -105,7 +105,8 @@ Platform::ObjectRef PasteboardReaders::imageObjectForBitmap(const Platform::Bitm
     return GraphicFactory::imageGraphicForImage(*image, center);
 }
 
-ImageDocumentData::ObjectList PasteboardReaders::imageObjectsForFilesInPlace(const QStringList& paths) {
+ImageDocumentData::ObjectList
+PasteboardReaders::imageObjectsForFilesInPlace(const QStringList& paths) {
     return objectsOf(readImageFiles(paths));
 }
 

@@ -13,6 +13,7 @@ QuorbitPboardReader::objectsFromPasteboard(Platform::Pasteboard& pasteboard) {
     auto objects = data ? PasteboardManager::objectsFromArchive(*data) : std::nullopt;
     // A style dragged from a gallery whose archive no longer reads places nothing.
     if (data && !objects)
-        Platform::log(QStringLiteral("Objects on the pasteboard were not read (%@ bytes)"), QString::number(data->size()));
+        Platform::log(QStringLiteral("Objects on the pasteboard were not read (%@ bytes)"),
+                      QString::number(data->size()));
     return objects;
 }

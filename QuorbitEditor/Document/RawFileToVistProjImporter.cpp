@@ -131,8 +131,8 @@ bool RawFileToVistProjImporter::writeCaptureInfo(const Platform::Bitmap& bitmap,
         const auto capture = VistrelImageCapture::createWithBitmap(bitmap);
         capture->captureMetadata()->setAppName(applicationName);
         const QFileInfo target(path);
-        if (!CaptureArchive::writeCaptureArchive(*capture, target.absolutePath(), target.completeBaseName(),
-                                                 error))
+        if (!CaptureArchive::writeCaptureArchive(*capture, target.absolutePath(),
+                                                 target.completeBaseName(), error))
             return false;
     }
     if (hooks.processAnyPendingCaptures)

@@ -234,7 +234,8 @@ void SaveDialogController::syncPanelWithUTI(const QString& type) {
     if (name.isEmpty() || extensions.isEmpty())
         return;
     const QFileInfo typed(name);
-    const QString base = typed.suffix().isEmpty() ? name : name.left(name.size() - typed.suffix().size() - 1);
+    const QString base =
+        typed.suffix().isEmpty() ? name : name.left(name.size() - typed.suffix().size() - 1);
     m_panel->setNameFieldStringValue(base + QLatin1Char('.') + extensions.first());
 }
 
@@ -255,7 +256,8 @@ int SaveDialogController::accessoryViewHeight() const {
 }
 
 int SaveDialogController::saveTabForType(const QString& type) {
-    if (isType(type, DocumentFileTypes::kJPEGType) || isType(type, DocumentFileTypes::kJPEG2000Type))
+    if (isType(type, DocumentFileTypes::kJPEGType) ||
+        isType(type, DocumentFileTypes::kJPEG2000Type))
         return QualityTab;
     if (isType(type, DocumentFileTypes::kTIFFType))
         return CompressionTab;

@@ -14,7 +14,8 @@ QStringList URLTagging::cleanTags(const QStringList& tags) {
 }
 
 QStringList URLTagging::tags(const QString& path) {
-    const auto text = Platform::ExtendedAttributes::string(path, QString::fromLatin1(kTagsAttribute));
+    const auto text =
+        Platform::ExtendedAttributes::string(path, QString::fromLatin1(kTagsAttribute));
     if (!text)
         return {};
     return cleanTags({*text});

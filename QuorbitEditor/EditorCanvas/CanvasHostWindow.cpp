@@ -1,9 +1,9 @@
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
 
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QVBoxLayout>
@@ -15,8 +15,7 @@ CanvasHostWindow::CanvasHostWindow(std::shared_ptr<ImageDocument> document, cons
     m_scrollView = new EditorScrollView(this);
     layout->addWidget(m_scrollView);
     resize(areaSize);
-    m_controller = ImageController::create(m_scrollView->imageView(),
-                                           nullptr, m_document);
+    m_controller = ImageController::create(m_scrollView->imageView(), nullptr, m_document);
     m_scrollView->imageView()->setImageController(m_controller);
 }
 

@@ -6,8 +6,8 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QPainter>
-#include <QRegion>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -48,15 +48,24 @@ void CanvasMaskView::setZoomLevel(double zoom) {
 QPointF CanvasMaskView::knobPoint(int knob) const {
     const QRectF r = boundingBox();
     switch (knob) {
-    case 0: return {r.left(), r.top()};
-    case 1: return {r.left(), r.center().y()};
-    case 2: return {r.left(), r.bottom()};
-    case 3: return {r.center().x(), r.bottom()};
-    case 4: return {r.right(), r.bottom()};
-    case 5: return {r.right(), r.center().y()};
-    case 6: return {r.right(), r.top()};
-    case 7: return {r.center().x(), r.top()};
-    default: return {};
+    case 0:
+        return {r.left(), r.top()};
+    case 1:
+        return {r.left(), r.center().y()};
+    case 2:
+        return {r.left(), r.bottom()};
+    case 3:
+        return {r.center().x(), r.bottom()};
+    case 4:
+        return {r.right(), r.bottom()};
+    case 5:
+        return {r.right(), r.center().y()};
+    case 6:
+        return {r.right(), r.top()};
+    case 7:
+        return {r.center().x(), r.top()};
+    default:
+        return {};
     }
 }
 
@@ -73,7 +82,8 @@ QRectF CanvasMaskView::lineRect(const QString& side) const {
     if (side == QLatin1String("left"))
         return QRectF(QPointF(r.left() - 2 * t, r.top() + t), QPointF(r.left(), r.bottom() - t));
     if (side == QLatin1String("top"))
-        return QRectF(QPointF(r.left() + t, r.bottom()), QPointF(r.right() - t, r.bottom() + 2 * t));
+        return QRectF(QPointF(r.left() + t, r.bottom()),
+                      QPointF(r.right() - t, r.bottom() + 2 * t));
     if (side == QLatin1String("right"))
         return QRectF(QPointF(r.right(), r.top() + t), QPointF(r.right() + 2 * t, r.bottom() - t));
     if (side == QLatin1String("bottom"))
@@ -93,9 +103,15 @@ int CanvasMaskView::knobForPoint(const QPointF& point) const {
 }
 
 CanvasCursor CanvasMaskView::cursorForLocation(const QPointF& point) const {
-    const auto lowerHalf = [](QRectF r) { return QRectF(r.left(), r.top(), r.width(), r.height() / 2); };
-    const auto upperHalf = [](QRectF r) { return QRectF(r.left(), r.center().y(), r.width(), r.height() / 2); };
-    const auto rightHalf = [](QRectF r) { return QRectF(r.center().x(), r.top(), r.width() / 2, r.height()); };
+    const auto lowerHalf = [](QRectF r) {
+        return QRectF(r.left(), r.top(), r.width(), r.height() / 2);
+    };
+    const auto upperHalf = [](QRectF r) {
+        return QRectF(r.left(), r.center().y(), r.width(), r.height() / 2);
+    };
+    const auto rightHalf = [](QRectF r) {
+        return QRectF(r.center().x(), r.top(), r.width() / 2, r.height());
+    };
     const QPointF down(0, -1);
     const struct {
         QRectF area;
@@ -133,7 +149,9 @@ QString CanvasMaskView::sizeLabelText() const {
     if (!m_live)
         return {};
     return QString::asprintf(
-        Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%.0f x %.0f")).toUtf8().constData(),
+        Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%.0f x %.0f"))
+            .toUtf8()
+            .constData(),
         m_live->width(), m_live->height());
 }
 
@@ -145,7 +163,8 @@ void CanvasMaskView::setLiveRect(const std::optional<QRectF>& rect, const QPoint
         m_sizeLabel->setVisible(bool(rect));
         if (rect && m_view) {
             m_sizeLabel->adjustSize();
-            const QPoint at = (m_view->widgetPointForViewPoint(pointer) + QPointF(20, 20)).toPoint();
+            const QPoint at =
+                (m_view->widgetPointForViewPoint(pointer) + QPointF(20, 20)).toPoint();
             m_sizeLabel->move(m_view->mapTo(m_sizeLabel->parentWidget(), at));
             m_sizeLabel->raise();
         }
@@ -196,7 +215,8 @@ void CanvasMaskView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(text, 1));
     // The outline, broken 10 screen points before each knob, on canvases over 20 points.
     const QRectF canvas = boundingBox();
-    if ((canvas.width() > 20 || canvas.height() > 20) && canvas.width() > 0 && canvas.height() > 0) {
+    if ((canvas.width() > 20 || canvas.height() > 20) && canvas.width() > 0 &&
+        canvas.height() > 0) {
         for (int i = 0; i < 8; ++i) {
             QLineF segment(m_view->widgetPointForViewPoint(knobPoint(i)),
                            m_view->widgetPointForViewPoint(knobPoint((i + 1) % 8)));

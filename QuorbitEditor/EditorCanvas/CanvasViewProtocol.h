@@ -15,7 +15,7 @@ class ShapeGraphic;
 namespace Platform {
 class BezierPath;
 class Object;
-}
+} // namespace Platform
 
 // What the canvas controller asks of the view that shows its canvas. The editor's view is
 // EditorImageView; tests give a recorder. Rectangles are canvas points, y up.

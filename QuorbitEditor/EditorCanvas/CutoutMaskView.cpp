@@ -2,10 +2,10 @@
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
-#include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -52,8 +52,10 @@ void CutoutMaskView::setZoomLevel(double zoom) {
 }
 
 QPointF CutoutMaskView::constrainTrackingPoint(const QPointF& point) const {
-    return QPointF(std::clamp(point.x(), m_canvasRect.left(), std::max(m_canvasRect.left(), m_canvasRect.right())),
-                   std::clamp(point.y(), m_canvasRect.top(), std::max(m_canvasRect.top(), m_canvasRect.bottom())));
+    return QPointF(std::clamp(point.x(), m_canvasRect.left(),
+                              std::max(m_canvasRect.left(), m_canvasRect.right())),
+                   std::clamp(point.y(), m_canvasRect.top(),
+                              std::max(m_canvasRect.top(), m_canvasRect.bottom())));
 }
 
 int CutoutMaskView::insetAmount() const {
@@ -69,11 +71,13 @@ bool CutoutMaskView::mouseDown(const CanvasInputEvent& event) {
     m_strip = QRectF();
     m_cancelled = false;
     m_moved = false;
-    const QPointF p = constrainTrackingPoint(QPointF(std::round(event.location.x()), std::round(event.location.y())));
+    const QPointF p = constrainTrackingPoint(
+        QPointF(std::round(event.location.x()), std::round(event.location.y())));
     m_current = m_press = p;
     // The canvas's far edges count as outside.
     const QRectF& c = m_canvasRect;
-    if (c.isNull() || !(p.x() >= c.left() && p.x() < c.right() && p.y() >= c.top() && p.y() < c.bottom()))
+    if (c.isNull() ||
+        !(p.x() >= c.left() && p.x() < c.right() && p.y() >= c.top() && p.y() < c.bottom()))
         return false;
     m_dragging = true;
     return true;
@@ -82,21 +86,27 @@ bool CutoutMaskView::mouseDown(const CanvasInputEvent& event) {
 void CutoutMaskView::mouseDragged(const CanvasInputEvent& event) {
     if (!m_dragging)
         return;
-    const QPointF p = constrainTrackingPoint(QPointF(std::round(event.location.x()), std::round(event.location.y())));
+    const QPointF p = constrainTrackingPoint(
+        QPointF(std::round(event.location.x()), std::round(event.location.y())));
     if (std::trunc(p.x() - m_press.x()) == 0 && std::trunc(p.y() - m_press.y()) == 0)
         return;
     m_current = p;
     const QRectF& c = m_canvasRect;
     if (m_trackingDir == 1)
-        m_strip = QRectF(std::min(m_press.x(), p.x()), c.top(), std::abs(p.x() - m_press.x()), c.height()).toAlignedRect();
+        m_strip =
+            QRectF(std::min(m_press.x(), p.x()), c.top(), std::abs(p.x() - m_press.x()), c.height())
+                .toAlignedRect();
     else
-        m_strip = QRectF(c.left(), std::min(m_press.y(), p.y()), c.width(), std::abs(p.y() - m_press.y())).toAlignedRect();
+        m_strip =
+            QRectF(c.left(), std::min(m_press.y(), p.y()), c.width(), std::abs(p.y() - m_press.y()))
+                .toAlignedRect();
     m_moved = true;
     setState(State::Strip);
     if (!m_readout) {
         const auto& document = m_controller.document();
-        m_readout = PixelInfoController::controllerWithParentWindow(m_view ? m_view->window() : static_cast<QWidget*>(this),
-                                                                    document ? document->scale() : 1.0);
+        m_readout = PixelInfoController::controllerWithParentWindow(
+            m_view ? m_view->window() : static_cast<QWidget*>(this),
+            document ? document->scale() : 1.0);
     }
     m_readout->showWithPixels(m_trackingDir == 1 ? m_strip.width() : m_strip.height());
     m_controller.autoscroll(event);
@@ -111,10 +121,11 @@ void CutoutMaskView::mouseUp(const CanvasInputEvent& event) {
     setState(State::GuideLine);
     if (m_moved && !m_strip.isEmpty()) {
         // After the release has been handled; a cancel meanwhile drops the report.
-        Platform::Clock::system().after(std::chrono::milliseconds(10), [this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (!alive.expired())
-                cutoutSelectionMade();
-        });
+        Platform::Clock::system().after(std::chrono::milliseconds(10),
+                                        [this, alive = std::weak_ptr<bool>(m_alive)] {
+                                            if (!alive.expired())
+                                                cutoutSelectionMade();
+                                        });
     }
 }
 

@@ -36,4 +36,3 @@ std::shared_ptr<EditorContext> EditorContext::install(std::shared_ptr<EditorCont
     installed() = std::move(context);
     return previous;
 }
-

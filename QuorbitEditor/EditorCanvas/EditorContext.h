@@ -42,4 +42,3 @@ public:
         std::shared_ptr<EditorContext> m_previous;
     };
 };
-

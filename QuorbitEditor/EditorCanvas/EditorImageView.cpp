@@ -22,17 +22,17 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QPixmap>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QStyleHints>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWindow>
 
 #include <algorithm>
@@ -86,8 +86,7 @@ QList<QRect> coalescedRects(const QRegion& region) {
 // Qt's raster engine hands a fill of 96 rows or more over to the global pool when it runs on
 // the main thread; for a tall, thin piece (a guide's strip) the hand-off costs far more than
 // the fill, and more so on a busy machine. Such pieces are painted in bands below that.
-template <typename Paint>
-void paintInBands(QPainter& painter, const QRect& rect, Paint&& paint) {
+template <typename Paint> void paintInBands(QPainter& painter, const QRect& rect, Paint&& paint) {
     constexpr int kBandRows = 88;
     constexpr int kThinColumns = 256;
     if (rect.width() >= kThinColumns || rect.height() <= kBandRows) {
@@ -95,7 +94,8 @@ void paintInBands(QPainter& painter, const QRect& rect, Paint&& paint) {
         return;
     }
     for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
-        const QRect band(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top));
+        const QRect band(rect.left(), top, rect.width(),
+                         std::min(kBandRows, rect.bottom() + 1 - top));
         painter.save();
         painter.setClipRect(band, Qt::IntersectClip);
         paint(band);
@@ -296,7 +296,8 @@ void EditorImageView::setMagnification(double zoom, const QPointF& point) {
     magnificationChanged();
     // The point comes back under the same screen position, to the nearest pixel.
     const double sx = (point.x() - m_boundsOrigin.x()) * m_zoom - onScreen.x();
-    const double sy = (m_boundsOrigin.y() + m_frameSize.height() - point.y()) * m_zoom - onScreen.y();
+    const double sy =
+        (m_boundsOrigin.y() + m_frameSize.height() - point.y()) * m_zoom - onScreen.y();
     m_scrollView->horizontalScrollBar()->setValue(int(std::lround(sx)));
     m_scrollView->verticalScrollBar()->setValue(int(std::lround(sy)));
     m_zooming = false;
@@ -317,9 +318,10 @@ void EditorImageView::magnificationChanged() {
 void EditorImageView::zoomByScrolling(const QVariantMap& userInfo) {
     if (m_controller && m_controller->document())
         m_controller->document()->setShouldAutoZoomToFit(false);
-    const QPointF inWindow = userInfo.value(QString::fromLatin1(kEditorMouseScrolledLocation)).toPointF();
-    const QPointF inWidget = QPointF(mapFrom(window(), inWindow.toPoint())) +
-                             (inWindow - inWindow.toPoint());
+    const QPointF inWindow =
+        userInfo.value(QString::fromLatin1(kEditorMouseScrolledLocation)).toPointF();
+    const QPointF inWidget =
+        QPointF(mapFrom(window(), inWindow.toPoint())) + (inWindow - inWindow.toPoint());
     const float factor = userInfo.value(QString::fromLatin1(kEditorMouseZoomFactor)).toFloat();
     if (!(factor > 0) || !std::isfinite(factor))
         return;
@@ -364,7 +366,8 @@ void EditorImageView::adjustFrameAndOrigin() {
     updateScrollRanges();
     // A zoom step that keeps the render scale, over bounds the flat picture already covers
     // (a step back in), keeps the flat picture, and with it the frame composed over it.
-    if (m_zooming && !m_flatCache.isNull() && m_flatCacheScale == backingScaleFactorRelativeToZoom()) {
+    if (m_zooming && !m_flatCache.isNull() &&
+        m_flatCacheScale == backingScaleFactorRelativeToZoom()) {
         const QRectF covered(m_flatCacheTopLeft.x(),
                              m_flatCacheTopLeft.y() - m_flatCache.height() / m_flatCacheScale,
                              m_flatCache.width() / m_flatCacheScale,
@@ -491,7 +494,8 @@ bool EditorImageView::editorWindowIsFrontmost() const {
         return false;
     const QWidget* active = QApplication::activeWindow();
     // A tool window of the editor window (the crop pop-over) keeps it the front one.
-    while (active && active != top && (active->windowFlags() & Qt::Tool) == Qt::Tool && active->parentWidget())
+    while (active && active != top && (active->windowFlags() & Qt::Tool) == Qt::Tool &&
+           active->parentWidget())
         active = active->parentWidget()->window();
     return !active || active == top;
 }
@@ -640,7 +644,8 @@ void EditorImageView::updateAnts() {
     }
     // The Selection panel's warning follows what the canvas shows.
     if (tools.currentToolType() == ShapeGraphic::ToolSelection)
-        if (const auto tool = tools.currentTool(); tool && tool->showLowToleranceWarning() != lowTolerance)
+        if (const auto tool = tools.currentTool();
+            tool && tool->showLowToleranceWarning() != lowTolerance)
             tool->setShowLowToleranceWarning(lowTolerance);
     if (!any || outline.path().isEmpty()) {
         if (m_ants.isShowing())
@@ -651,8 +656,8 @@ void EditorImageView::updateAnts() {
     }
     m_ants.setZoomLevel(m_zoom);
     m_ants.showAntsForPath(outline, march);
-    const QRectF bounds = outline.path().boundingRect().adjusted(-2 / m_zoom, -2 / m_zoom,
-                                                                2 / m_zoom, 2 / m_zoom);
+    const QRectF bounds =
+        outline.path().boundingRect().adjusted(-2 / m_zoom, -2 / m_zoom, 2 / m_zoom, 2 / m_zoom);
     if (march && (!m_antsBounds || *m_antsBounds != bounds || !m_antsTimer.isActive())) {
         m_antsTimer = Platform::Clock::system().schedule(
             std::chrono::milliseconds(66),
@@ -812,7 +817,8 @@ void EditorImageView::paintSurround(QPainter& painter, const QRect& rect) {
     painter.restore();
 }
 
-QRect EditorImageView::frameAreaForViewRect(const QRectF& r, double s, const QPointF& corner) const {
+QRect EditorImageView::frameAreaForViewRect(const QRectF& r, double s,
+                                            const QPointF& corner) const {
     return QRectF((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s, r.width() * s,
                   r.height() * s)
         .toAlignedRect();
@@ -845,8 +851,8 @@ QList<EditorImageView::FramePiece> EditorImageView::widgetPieces(const QRegion& 
         if (!framePiece(rect, s, corner, piece.r, piece.area))
             continue;
         if (sizeEquals(QSizeF(rect.size()), QSizeF(size())))
-            piece.cleared =
-                frameAreaForViewRect(viewRectForWidgetRect(QRectF(rect)), s, corner) & m_frame.rect();
+            piece.cleared = frameAreaForViewRect(viewRectForWidgetRect(QRectF(rect)), s, corner) &
+                            m_frame.rect();
         pieces.append(piece);
     }
     return pieces;
@@ -886,9 +892,9 @@ void EditorImageView::dropKnobsDrawnAtAnotherZoom() {
         shown.append(hover);
     for (const auto& object : shown)
         if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
-            m_frameCurrent -= frameAreaForViewRect(
-                shape->dirtyRect().adjusted(-reach, -reach, reach, reach), m_frameKey.scale,
-                m_frameKey.corner);
+            m_frameCurrent -=
+                frameAreaForViewRect(shape->dirtyRect().adjusted(-reach, -reach, reach, reach),
+                                     m_frameKey.scale, m_frameKey.corner);
 }
 
 void EditorImageView::composeFrame(const QList<FramePiece>& pieces, double s,
@@ -1013,7 +1019,8 @@ void EditorImageView::setNeedsDisplayForSnap(const std::optional<ObjectSnap>& sn
         return;
     // The guides are drawn over the frame, not into it: what lies under them need not be
     // composed again.
-    for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
+    for (const SnapIndicatorLine& stroke :
+         snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         const double half = stroke.width / 2;
         const QRectF rect = QRectF(stroke.line.p1(), stroke.line.p2())
                                 .normalized()
@@ -1053,13 +1060,16 @@ void EditorImageView::drawSnapLine(QPainter& painter, const std::optional<Object
     const QColor color = KRKThemeManager::sharedInstance().vistrelBlueColor();
     // Upright strokes on whole pixels: crisp without antialiasing.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
+    for (const SnapIndicatorLine& stroke :
+         snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         painter.setPen(QPen(color, stroke.width * m_zoom, Qt::SolidLine, Qt::FlatCap));
         const QLineF line(widgetPointForViewPoint(stroke.line.p1()),
                           widgetPointForViewPoint(stroke.line.p2()));
         const double half = stroke.width * m_zoom / 2;
-        const QRect reach =
-            QRectF(line.p1(), line.p2()).normalized().adjusted(-half, -half, half, half).toAlignedRect();
+        const QRect reach = QRectF(line.p1(), line.p2())
+                                .normalized()
+                                .adjusted(-half, -half, half, half)
+                                .toAlignedRect();
         paintInBands(painter, reach.adjusted(-1, -1, 1, 1),
                      [&](const QRect&) { painter.drawLine(line); });
     }
@@ -1118,25 +1128,45 @@ CanvasInputEvent EditorImageView::canvasEventForKey(const QKeyEvent& event,
     const int key = event.key();
     auto special = [](char16_t c) { return QString(QChar(c)); };
     switch (key) {
-    case Qt::Key_Up: out.characters = special(CanvasInputEvent::kUpArrow); break;
-    case Qt::Key_Down: out.characters = special(CanvasInputEvent::kDownArrow); break;
-    case Qt::Key_Left: out.characters = special(CanvasInputEvent::kLeftArrow); break;
-    case Qt::Key_Right: out.characters = special(CanvasInputEvent::kRightArrow); break;
-    case Qt::Key_Delete: out.characters = special(CanvasInputEvent::kForwardDelete); break;
-    case Qt::Key_Backspace: out.characters = special(CanvasInputEvent::kBackspace); break;
+    case Qt::Key_Up:
+        out.characters = special(CanvasInputEvent::kUpArrow);
+        break;
+    case Qt::Key_Down:
+        out.characters = special(CanvasInputEvent::kDownArrow);
+        break;
+    case Qt::Key_Left:
+        out.characters = special(CanvasInputEvent::kLeftArrow);
+        break;
+    case Qt::Key_Right:
+        out.characters = special(CanvasInputEvent::kRightArrow);
+        break;
+    case Qt::Key_Delete:
+        out.characters = special(CanvasInputEvent::kForwardDelete);
+        break;
+    case Qt::Key_Backspace:
+        out.characters = special(CanvasInputEvent::kBackspace);
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: out.characters = special(CanvasInputEvent::kReturn); break;
-    case Qt::Key_Escape: out.characters = special(CanvasInputEvent::kEscape); break;
-    case Qt::Key_Space: out.characters = QStringLiteral(" "); break;
+    case Qt::Key_Enter:
+        out.characters = special(CanvasInputEvent::kReturn);
+        break;
+    case Qt::Key_Escape:
+        out.characters = special(CanvasInputEvent::kEscape);
+        break;
+    case Qt::Key_Space:
+        out.characters = QStringLiteral(" ");
+        break;
     default:
         if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
-            out.characters = special(char16_t(CanvasInputEvent::kFunctionKeysStart + (key - Qt::Key_F1)));
+            out.characters =
+                special(char16_t(CanvasInputEvent::kFunctionKeysStart + (key - Qt::Key_F1)));
         } else if (!event.text().isEmpty() && event.text().at(0).isPrint()) {
             out.characters = event.text();
         } else if (key >= 0x20 && key < 0x10000 && QChar(char16_t(key)).isPrint()) {
             // With Ctrl held the text is a control character: the key's own character.
             const QChar c{char16_t(key)};
-            out.characters = (event.modifiers() & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
+            out.characters =
+                (event.modifiers() & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
         }
     }
     return out;
@@ -1199,8 +1229,12 @@ constexpr std::chrono::milliseconds kAutoscrollInterval(40);
 
 // The widget pixels by which a point lies beyond the visible area.
 QPoint overshoot(const QPointF& at, const QRectF& shown) {
-    const int dx = at.x() < shown.left() ? int(at.x() - shown.left()) : at.x() > shown.right() ? int(at.x() - shown.right()) : 0;
-    const int dy = at.y() < shown.top() ? int(at.y() - shown.top()) : at.y() > shown.bottom() ? int(at.y() - shown.bottom()) : 0;
+    const int dx = at.x() < shown.left()    ? int(at.x() - shown.left())
+                   : at.x() > shown.right() ? int(at.x() - shown.right())
+                                            : 0;
+    const int dy = at.y() < shown.top()      ? int(at.y() - shown.top())
+                   : at.y() > shown.bottom() ? int(at.y() - shown.bottom())
+                                             : 0;
     return {dx, dy};
 }
 
@@ -1215,9 +1249,12 @@ void EditorImageView::autoscroll(const QPointF& point) {
     // Once the timer runs, it does the scrolling: the drags it sends back here add none.
     if (m_autoscrollTimer.isActive())
         return;
-    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + by.x());
-    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + by.y());
-    m_autoscrollTimer = Platform::Clock::system().schedule(kAutoscrollInterval, [this] { autoscrollStep(); }, true);
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() +
+                                                  by.x());
+    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() +
+                                                by.y());
+    m_autoscrollTimer = Platform::Clock::system().schedule(
+        kAutoscrollInterval, [this] { autoscrollStep(); }, true);
 }
 
 void EditorImageView::autoscrollStep() {
@@ -1263,8 +1300,8 @@ QMenu* EditorImageView::contextMenuAt(const QMouseEvent& event) {
         return nullptr;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<ImageController::ContextMenuItem> items =
-        m_controller->menuForEvent(canvasEventForMouse(event, CanvasInputEvent::Type::MouseDown, 1), menu);
+    const QList<ImageController::ContextMenuItem> items = m_controller->menuForEvent(
+        canvasEventForMouse(event, CanvasInputEvent::Type::MouseDown, 1), menu);
     QStringList titles;
     fillMenu(*menu, items, m_router, m_controller, titles);
     // What the menu offers, for whoever reads the log (the program tests among them).
@@ -1274,8 +1311,9 @@ QMenu* EditorImageView::contextMenuAt(const QMouseEvent& event) {
 
 void EditorImageView::mousePressEvent(QMouseEvent* event) {
     // A secondary click, or a click with Super (which other desktops' Control-click is).
-    const bool contextClick = event->button() == Qt::RightButton ||
-                              (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    const bool contextClick =
+        event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
     if (contextClick && m_controller) {
         if (QMenu* menu = contextMenuAt(*event))
             menu->popup(event->globalPosition().toPoint());
@@ -1311,7 +1349,8 @@ void EditorImageView::mouseMoveEvent(QMouseEvent* event) {
         m_sinceLastDrag.start();
         m_controller->mouseDragged(drag);
     } else {
-        m_controller->mouseMoved(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseMoved, 0));
+        m_controller->mouseMoved(
+            canvasEventForMouse(*event, CanvasInputEvent::Type::MouseMoved, 0));
     }
     event->accept();
 }
@@ -1383,10 +1422,12 @@ void EditorImageView::setCanvasCursor(const CanvasCursor& cursor) {
         {QStringLiteral("cross"), Qt::CrossCursor},
     };
     if (!cursor.image.isNull() && !shapes.contains(cursor.name)) {
-        setCursor(QCursor(QPixmap::fromImage(cursor.image), cursor.hotSpot.x(), cursor.hotSpot.y()));
+        setCursor(
+            QCursor(QPixmap::fromImage(cursor.image), cursor.hotSpot.x(), cursor.hotSpot.y()));
         return;
     }
-    setCursor(QCursor(shapes.value(cursor.name, cursor.isNull() ? Qt::ArrowCursor : Qt::CrossCursor)));
+    setCursor(
+        QCursor(shapes.value(cursor.name, cursor.isNull() ? Qt::ArrowCursor : Qt::CrossCursor)));
 }
 
 void EditorImageView::invalidateCursorRects() {

@@ -227,11 +227,15 @@ private:
     void watchScreen();
     // The marching ants of the pixel selections, shown or hidden for this pass.
     void updateAnts();
+
 public:
     void showSmartMoveOutline(const QList<Platform::BezierPath>& paths) override;
     void hideSmartMoveOutline() override;
-    bool smartMoveOutlineShowing() const override { return m_smartMoveOutline.pulsingOutlineShowing(); }
+    bool smartMoveOutlineShowing() const override {
+        return m_smartMoveOutline.pulsingOutlineShowing();
+    }
     const AntsDrawer& smartMoveOutlineDrawer() const { return m_smartMoveOutline; }
+
 private:
     void showSnap(std::optional<ObjectSnap>& field, const std::optional<ObjectSnap>& snap);
     void drawSnapLine(QPainter& painter, const std::optional<ObjectSnap>& snap) const;

@@ -36,7 +36,8 @@ QRectF EditorImageView::visibleRect() const {
 void EditorImageView::dragEnterEvent(QDragEnterEvent* event) {
     const auto pasteboard = pasteboardOf(*event->mimeData());
     const bool fromThisView = event->source() == this;
-    if (m_controller && ImageController::acceptsDrag(*pasteboard, fromThisView, event->source() != nullptr)) {
+    if (m_controller &&
+        ImageController::acceptsDrag(*pasteboard, fromThisView, event->source() != nullptr)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -52,7 +53,8 @@ void EditorImageView::dragMoveEvent(QDragMoveEvent* event) {
 
 void EditorImageView::dropEvent(QDropEvent* event) {
     const auto pasteboard = pasteboardOf(*event->mimeData());
-    if (m_controller && m_controller->dropStuff(*pasteboard, viewPointForWidgetPoint(event->position()))) {
+    if (m_controller &&
+        m_controller->dropStuff(*pasteboard, viewPointForWidgetPoint(event->position()))) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

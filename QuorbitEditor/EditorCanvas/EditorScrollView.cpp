@@ -90,7 +90,6 @@ void EditorScrollView::wheelEvent(QWheelEvent* event) {
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(EditorImageView::kEditorMouseScrolledNotification), this,
         {{QString::fromLatin1(EditorImageView::kEditorMouseScrolledLocation), inWindow},
-         {QString::fromLatin1(EditorImageView::kEditorMouseZoomFactor),
-          std::pow(1.1, steps)}});
+         {QString::fromLatin1(EditorImageView::kEditorMouseZoomFactor), std::pow(1.1, steps)}});
     event->accept();
 }

@@ -29,7 +29,9 @@ public:
     // Matches the document's effects to the list, each change an undoable step of its own
     // inside the step being built (a cut-out takes them off and puts them back; Undo All
     // keeps only those that survive it).
-    virtual void setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) { (void)effects; }
+    virtual void setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) {
+        (void)effects;
+    }
     // While set, applying an effect that needs a flat canvas does not ask first.
     virtual void setSuppressFlattenWarning(bool suppress) { (void)suppress; }
 };

@@ -7,9 +7,10 @@
 
 FlattenWarningDialog::FlattenWarningDialog(qint64 nonFlatObjectCount)
     : m_objectCount(nonFlatObjectCount),
-      m_messageText(QCoreApplication::translate("FlattenWarningDialog",
-                                                "To continue, objects must be flattened on the canvas")),
-      m_infoText(QCoreApplication::translate("FlattenWarningDialog", "Flattened objects cannot be moved or edited.")) {}
+      m_messageText(QCoreApplication::translate(
+          "FlattenWarningDialog", "To continue, objects must be flattened on the canvas")),
+      m_infoText(QCoreApplication::translate("FlattenWarningDialog",
+                                             "Flattened objects cannot be moved or edited.")) {}
 
 FlattenWarningDialog::FlattenWarningDialog(qint64 nonFlatObjectCount, const QString& message,
                                            const QString& informationalText, bool infoOnly)
@@ -19,7 +20,8 @@ FlattenWarningDialog::FlattenWarningDialog(qint64 nonFlatObjectCount, const QStr
     m_informationalOnly = infoOnly;
 }
 
-void FlattenWarningDialog::showWarningDialogWithCompletion(const std::function<void(bool)>& completion) const {
+void FlattenWarningDialog::showWarningDialogWithCompletion(
+    const std::function<void(bool)>& completion) const {
     const auto finish = [&](bool proceed) {
         if (completion)
             completion(proceed);
@@ -28,7 +30,8 @@ void FlattenWarningDialog::showWarningDialogWithCompletion(const std::function<v
         finish(true);
         return;
     }
-    const QString key = m_informationalOnly ? suppressFlattenWarningKey() : suppressInfoFlattenWarningKey();
+    const QString key =
+        m_informationalOnly ? suppressFlattenWarningKey() : suppressInfoFlattenWarningKey();
     Platform::UserDefaults& defaults = Platform::UserDefaults::standardUserDefaults();
     if (defaults.boolForKey(key)) {
         finish(true);

@@ -10,12 +10,14 @@
 class FlattenWarningDialog {
 public:
     static QString suppressFlattenWarningKey() { return QStringLiteral("suppressFlattenWarning"); }
-    static QString suppressInfoFlattenWarningKey() { return QStringLiteral("suppressInfoFlattenWarning"); }
+    static QString suppressInfoFlattenWarningKey() {
+        return QStringLiteral("suppressInfoFlattenWarning");
+    }
 
     // Count of the objects that would be flattened; 0 means nothing to warn about.
     explicit FlattenWarningDialog(qint64 nonFlatObjectCount);
-    FlattenWarningDialog(qint64 nonFlatObjectCount, const QString& message, const QString& informationalText,
-                         bool infoOnly);
+    FlattenWarningDialog(qint64 nonFlatObjectCount, const QString& message,
+                         const QString& informationalText, bool infoOnly);
 
     qint64 objectCount() const { return m_objectCount; }
     const QString& messageText() const { return m_messageText; }

@@ -6,30 +6,30 @@
 
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
+#include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
-#include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
 #include "QuorbitEditor/Annotations/SmartMoveCanvas.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "Platform/Core/NotificationCenter.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
-#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
-#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
-#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
+#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,6 @@ bool allowsUndo(const ObjectRef& object) {
     return !shape || shape->allowsUndo();
 }
 
-
 // The union of two rectangles, also when one has no width or height.
 QRectF unite(const QRectF& a, const QRectF& b) {
     return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
@@ -78,24 +77,26 @@ ImageController::ToolControllerMaker& toolControllerMaker() {
 } // namespace
 
 std::shared_ptr<ImageController>
-ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerProtocol> effects,
+ImageController::create(CanvasViewProtocol* view,
+                        std::shared_ptr<EffectsControllerProtocol> effects,
                         std::shared_ptr<ImageDocument> document) {
     std::shared_ptr<ImageController> controller(new ImageController());
     controller->m_effects = std::move(effects);
     controller->m_view = view;
     controller->m_smartMoveManager = std::make_unique<SmartMoveManager>();
-    controller->m_toolController =
-        toolControllerMaker() ? toolControllerMaker()(*controller) : ToolController::create(*controller);
+    controller->m_toolController = toolControllerMaker() ? toolControllerMaker()(*controller)
+                                                         : ToolController::create(*controller);
     controller->setDocument(document);
     if (controller->m_effects) {
         // Applying or taking off an effect may have grown or shrunk the canvas.
         const std::weak_ptr<ImageController> weak = controller;
-        controller->m_effectStateObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification),
-            controller->m_effects.get(), [weak](const Platform::Notification&) {
-                if (const auto self = weak.lock(); self && self->m_view)
-                    self->m_view->zoomFitAndAdjustFrame();
-            });
+        controller->m_effectStateObservation =
+            Platform::NotificationCenter::defaultCenter().addObserver(
+                QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification),
+                controller->m_effects.get(), [weak](const Platform::Notification&) {
+                    if (const auto self = weak.lock(); self && self->m_view)
+                        self->m_view->zoomFitAndAdjustFrame();
+                });
         controller->m_effects->setTarget(controller, controller->appliedEffects(), {});
     }
     return controller;
@@ -270,8 +271,8 @@ void ImageController::redrawObjects(const QList<ObjectRef>& objects) {
             objectChangedAmongFilters(object, filters);
 }
 
-void ImageController::objectChangedAmongFilters(const ObjectRef& object,
-                                                const QList<std::shared_ptr<FilterGraphic>>& filters) {
+void ImageController::objectChangedAmongFilters(
+    const ObjectRef& object, const QList<std::shared_ptr<FilterGraphic>>& filters) {
     if (m_view)
         m_view->markGraphicDirty(object);
     QList<QRectF> rects;
@@ -375,15 +376,17 @@ bool ImageController::canInvertSelection() const {
 }
 
 bool ImageController::validateUserInterfaceItem(const QString& action) const {
-    static const QStringList supportActions = {
-        QStringLiteral("cut:"),           QStringLiteral("delete:"),
-        QStringLiteral("flatten:"),       QStringLiteral("clearSelection:"),
-        QStringLiteral("flipHorizontally:"), QStringLiteral("flipVertically:")};
+    static const QStringList supportActions = {QStringLiteral("cut:"),
+                                               QStringLiteral("delete:"),
+                                               QStringLiteral("flatten:"),
+                                               QStringLiteral("clearSelection:"),
+                                               QStringLiteral("flipHorizontally:"),
+                                               QStringLiteral("flipVertically:")};
     static const QStringList alignActions = {
-        QStringLiteral("alignHorizontalLeft:"),   QStringLiteral("alignHorizontalCenter:"),
-        QStringLiteral("alignHorizontalRight:"),  QStringLiteral("alignHorizontalEvenly:"),
-        QStringLiteral("alignVerticalTop:"),      QStringLiteral("alignVerticalMiddle:"),
-        QStringLiteral("alignVerticalBottom:"),   QStringLiteral("alignVerticalEvenly:")};
+        QStringLiteral("alignHorizontalLeft:"),  QStringLiteral("alignHorizontalCenter:"),
+        QStringLiteral("alignHorizontalRight:"), QStringLiteral("alignHorizontalEvenly:"),
+        QStringLiteral("alignVerticalTop:"),     QStringLiteral("alignVerticalMiddle:"),
+        QStringLiteral("alignVerticalBottom:"),  QStringLiteral("alignVerticalEvenly:")};
     if (supportActions.contains(action))
         return selectedObjectsSupportAction(action);
     if (action == QLatin1String("moveGraphicUp:") || action == QLatin1String("moveGraphicToTop:"))
@@ -426,7 +429,8 @@ void ImageController::addGraphic(const ObjectRef& object) {
     if (shape && shape->rasterfarian()) {
         addFlatGraphic(object);
     } else {
-        registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Objects, QList<ObjectRef>{object}));
+        registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Objects,
+                                                         QList<ObjectRef>{object}));
         if (auto* undo = undoManager())
             undo->setActionName(newGraphicActionName());
         m_document->addObject(object);
@@ -559,7 +563,8 @@ void ImageController::addFlatGraphic(const ObjectRef& object) {
     m_document->addFlatGraphic(object);
     syncGraphicsContent();
     objectChanged(object);
-    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object}));
+    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat,
+                                                     QList<ObjectRef>{object}));
 }
 
 void ImageController::insertFlatGraphic(const ObjectRef& object, int index) {
@@ -568,7 +573,8 @@ void ImageController::insertFlatGraphic(const ObjectRef& object, int index) {
     m_document->insertFlatGraphic(object, index);
     syncGraphicsContent();
     objectChanged(object);
-    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object}));
+    registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Flat,
+                                                     QList<ObjectRef>{object}));
 }
 
 void ImageController::removeFlatGraphic(const ObjectRef& object) {
@@ -581,8 +587,8 @@ void ImageController::removeFlatGraphic(const ObjectRef& object) {
     syncGraphicsContent();
     objectChanged(object);
     flatPictureChanged();
-    registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Flat, QList<ObjectRef>{object},
-                                                     QList<int>{int(index)}));
+    registerStep(std::make_unique<RemoveObjectsStep>(
+        weakSelf(), CanvasList::Flat, QList<ObjectRef>{object}, QList<int>{int(index)}));
 }
 
 // Selection graphics.
@@ -613,7 +619,8 @@ void ImageController::addSelectionGraphics(const QList<ObjectRef>& graphics) {
     redraw(knobs);
     m_selectionModified = true;
     if (undoable)
-        registerStep(std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
+        registerStep(
+            std::make_unique<InsertObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
 }
 
 void ImageController::removeSelectionGraphics(const QList<ObjectRef>& given) {
@@ -636,7 +643,8 @@ void ImageController::removeSelectionGraphics(const QList<ObjectRef>& given) {
         m_selections.removeOne(graphic);
     m_selectionModified = true;
     if (undoable)
-        registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
+        registerStep(
+            std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Selections, graphics));
 }
 
 // Canvas geometry.
@@ -732,8 +740,7 @@ void ImageController::autoExpandCanvas() {
 bool ImageController::resizeTo(const QSizeF& size) {
     const QSizeF old = canvasSize();
     if (!m_document || !std::isfinite(size.width()) || !std::isfinite(size.height()) ||
-        !(size.width() > 0) || !(size.height() > 0) || !(old.width() > 0) ||
-        !(old.height() > 0)) {
+        !(size.width() > 0) || !(size.height() > 0) || !(old.width() > 0) || !(old.height() > 0)) {
         Platform::log("Refused to resize the image to %.1f by %.1f", size.width(), size.height());
         return false;
     }

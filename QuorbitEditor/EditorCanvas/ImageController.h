@@ -65,7 +65,8 @@ class UndoStep;
 // document's lists here, each change registering its inverse with the document's undo
 // manager, and every observed change of an object is turned into redrawing here. Main
 // thread only. Made with create() (the document holds it weakly).
-class ImageController : public Platform::Object, public DocumentCanvasListener,
+class ImageController : public Platform::Object,
+                        public DocumentCanvasListener,
                         public EffectTargetProtocol {
 public:
     // The canvas as the target of the document's effects: they join the document's
@@ -98,7 +99,9 @@ public:
     CanvasViewProtocol* editorImageView() const { return m_view; }
     void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
     ToolControllerProtocol& toolController() { return *m_toolController; }
-    const std::shared_ptr<ToolControllerProtocol>& sharedToolController() const { return m_toolController; }
+    const std::shared_ptr<ToolControllerProtocol>& sharedToolController() const {
+        return m_toolController;
+    }
     // What makes each new controller's tool controller: the program installs the real one;
     // without one the controller gets the stand-in. Returns the maker it replaced.
     using ToolControllerMaker =
@@ -133,7 +136,8 @@ public:
     QSizeF canvasSize() const;
     Platform::Color backgroundColor() const;
     bool textModificationsAllowed() const;
-    bool shapeGraphicIsBelowGraphic(const Platform::ObjectRef& a, const Platform::ObjectRef& b) const;
+    bool shapeGraphicIsBelowGraphic(const Platform::ObjectRef& a,
+                                    const Platform::ObjectRef& b) const;
     const Platform::ObjectRef& hoverObject() const { return m_hoverObject; }
     void setHoverObject(const Platform::ObjectRef& object);
     void clearHoverObject();
@@ -261,9 +265,9 @@ public:
         // (the cancel action then runs). Any thread. The sheet's Cancel is wired to the
         // facade on the main thread before the job starts (`cancelOnSheet`), so nothing
         // of the sheet is written from the job.
-        std::optional<QList<EUIObjectRef>> calculateEUIObjectsWithImage(
-            const Platform::Image& image, const QSizeF& scaledSize, double tolerance,
-            const std::function<void()>& cancel) const;
+        std::optional<QList<EUIObjectRef>>
+        calculateEUIObjectsWithImage(const Platform::Image& image, const QSizeF& scaledSize,
+                                     double tolerance, const std::function<void()>& cancel) const;
         void cancelOnSheet() const;
         static void updateTextOfEUIObjects(const QList<EUIObjectRef>& objects, const QSizeF& target,
                                            const QSizeF& source);
@@ -271,24 +275,30 @@ public:
     Detection detection(const std::shared_ptr<DetectionProgressProtocol>& progress);
     // Main thread: a detection's results installed.
     void installCanvasEUIObjects(const std::optional<QList<EUIObjectRef>>& objects);
-    void installEUIObjectsOnGraphic(const std::shared_ptr<ImageGraphic>& graphic, QList<EUIObjectRef> objects);
+    void installEUIObjectsOnGraphic(const std::shared_ptr<ImageGraphic>& graphic,
+                                    QList<EUIObjectRef> objects);
     // The outlines the Move tool pulses: the canvas list's, then each image object's, at most
     // 1000 / (N + 1) rectangles each (the largest); empty ones left out.
     QList<Platform::BezierPath> smartMovePathsPerObject() const;
-    static Platform::BezierPath combinePathForEUIObjectArray(const QList<EUIObjectRef>& objects, int maxCount);
+    static Platform::BezierPath combinePathForEUIObjectArray(const QList<EUIObjectRef>& objects,
+                                                             int maxCount);
     void clearAllSmartMoveGraphics();
     // The lists and the pieces go; the facade's store is left to the next detection's job.
     void clearSmartMoveLists();
-    void translatePotentialSmartObjects(const Platform::ObjectRef& graphic, const QPointF& translation);
+    void translatePotentialSmartObjects(const Platform::ObjectRef& graphic,
+                                        const QPointF& translation);
     void addEUIObjectsToCanvasListFromFlattened(const Platform::ObjectRef& graphic);
     void undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& objects, bool shouldRemove);
     void removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>& piece);
-    void removeEUIObjects(const QList<EUIObjectRef>& objects, const std::shared_ptr<SmartMoveGraphic>& piece);
+    void removeEUIObjects(const QList<EUIObjectRef>& objects,
+                          const std::shared_ptr<SmartMoveGraphic>& piece);
     std::optional<Platform::BezierPath> imagePathForCurrentEUIObject(const QImage& mask) const;
     // A press on a detected object: the piece standing for it, selected.
     bool smartMoveGhostExistsWithHitGraphic(const Platform::ObjectRef& hit);
-    std::shared_ptr<SmartMoveGraphic> createSmartMoveGraphicWithParent(const Platform::ObjectRef& parent);
-    std::shared_ptr<SmartMoveGraphic> swapHitGraphicForTopMostEUIObject(const std::shared_ptr<SmartMoveGraphic>& piece);
+    std::shared_ptr<SmartMoveGraphic>
+    createSmartMoveGraphicWithParent(const Platform::ObjectRef& parent);
+    std::shared_ptr<SmartMoveGraphic>
+    swapHitGraphicForTopMostEUIObject(const std::shared_ptr<SmartMoveGraphic>& piece);
 
     // Cursors.
     CanvasCursor currentCursor();
@@ -326,7 +336,8 @@ public:
     void moveGraphic(const Platform::ObjectRef& graphic, const CanvasInputEvent& event);
     void createNewGraphicAtPoint(const QPointF& point);
     bool fillSelectionWithGraphic(const Platform::ObjectRef& selection, const QPointF& point);
-    QList<Platform::ObjectRef> graphicsToMoveWhenSelectingGraphic(const Platform::ObjectRef& g) const;
+    QList<Platform::ObjectRef>
+    graphicsToMoveWhenSelectingGraphic(const Platform::ObjectRef& g) const;
     // Append-points mode: a polygon drawn click by click.
     bool isInAppendPointsMode() const;
     void appendFreeformPoint(const QPointF& point);
@@ -350,7 +361,8 @@ public:
     }
 
     // Snapping.
-    QList<Platform::ObjectRef> snappableObjectsMinus(const QList<Platform::ObjectRef>& excluded) const;
+    QList<Platform::ObjectRef>
+    snappableObjectsMinus(const QList<Platform::ObjectRef>& excluded) const;
     void showSnapLinesForObj(const Platform::ObjectRef& object);
     void toggleCanvasSnapping();
 
@@ -423,7 +435,8 @@ public:
     static constexpr const char* kAutomaticallyExpandCanvasKey = "automaticallyExpandCanvas";
 
     // Clipboard and drops (ImageControllerClipboard.cpp), through the general pasteboard.
-    static constexpr const char* kWebPageCaptureStartNotification = "com.korvane.vistrel.webPageCaptureStart";
+    static constexpr const char* kWebPageCaptureStartNotification =
+        "com.korvane.vistrel.webPageCaptureStart";
     static constexpr const char* kWebPageCaptureURLKey = "webPageCaptureURLKey";
     // "copy:", "copyAll:", "cut:", "paste:", "duplicate:"; false for another action.
     bool performClipboardAction(const QString& action);
@@ -444,7 +457,8 @@ public:
     static QPointF pastePoint(const std::optional<QPointF>& mouse, const QRectF& visible);
     // The objects' bounding box's centre moved onto the point (on whole numbers), each added
     // and selected, the canvas kept as it is; the first object's tool becomes active.
-    void placeObjects(const QList<Platform::ObjectRef>& objects, const QPointF& point, bool forceSelect);
+    void placeObjects(const QList<Platform::ObjectRef>& objects, const QPointF& point,
+                      bool forceSelect);
     // A dropped address that starts a web-page capture: http or https, not an image.
     static bool isWebPageAddress(const QUrl& url);
     // A drop at the canvas point: true when it was taken (also when its objects come later).
@@ -452,13 +466,14 @@ public:
     // image) are placed when they come, in the order of the pastes and drops.
     bool dropStuff(Platform::Pasteboard& pasteboard, const QPointF& location);
     // Whether a drag of these types is offered the copy operation.
-    static bool acceptsDrag(Platform::Pasteboard& pasteboard, bool fromThisView, bool fromThisApplication);
+    static bool acceptsDrag(Platform::Pasteboard& pasteboard, bool fromThisView,
+                            bool fromThisApplication);
 
     // Reshaping the whole image and flipping objects (ImageControllerReshape.cpp).
     // Each object scales about its centre (-1 flips); one undo step scales it back.
     void applyTransformWithScale(const QPointF& scale, const QList<Platform::ObjectRef>& objects);
-    QList<Platform::ObjectRef>
-    filterGraphicsWithPredicate(const std::function<bool(const Platform::ObjectRef&)>& predicate) const;
+    QList<Platform::ObjectRef> filterGraphicsWithPredicate(
+        const std::function<bool(const Platform::ObjectRef&)>& predicate) const;
     void flipHorizontally();
     void flipVertically();
     // "Undo All": every edit thrown away and the objects the document began with back, as

@@ -36,7 +36,8 @@ Pasteboard& generalPasteboard() {
 }
 
 void count(const char* key) {
-    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(key), QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(key),
+                                                      QStringLiteral("Editor"));
 }
 
 QList<QUrl> urlsOf(Pasteboard& pasteboard) {
@@ -58,8 +59,8 @@ struct ImageController::PendingInsert {
     QList<ObjectRef> objects;
 };
 
-ImageController::InsertAnswer ImageController::insertFromPasteboard(Pasteboard& pasteboard,
-                                                                    const QPointF& point, bool drop) {
+ImageController::InsertAnswer
+ImageController::insertFromPasteboard(Pasteboard& pasteboard, const QPointF& point, bool drop) {
     auto insert = std::make_shared<PendingInsert>();
     insert->point = point;
     insert->drop = drop;
@@ -132,7 +133,8 @@ void ImageController::cut() {
 void ImageController::writeToPasteboard(Pasteboard& pasteboard) {
     const QList<ObjectRef> selection = selectedObjectsAndSelectionGraphics();
     if (!selection.isEmpty() && m_document) {
-        PasteboardManager::sharedPasteboardManager().registerSelection(selection, m_document, pasteboard);
+        PasteboardManager::sharedPasteboardManager().registerSelection(selection, m_document,
+                                                                       pasteboard);
         return;
     }
     writeAllToPasteboard(pasteboard);
@@ -148,9 +150,10 @@ void ImageController::writeAllToPasteboard(Pasteboard& pasteboard) {
 bool ImageController::itemsExistInPasteboard(Pasteboard& pasteboard) {
     const QStringList types = pasteboard.types();
     // Images come under the type of their own format, as the image reader takes them.
-    QStringList readable{PasteboardManager::objectsType(), PasteboardManager::documentType(),
-                         QString::fromLatin1(Pasteboard::kUrlList), QString::fromLatin1(Pasteboard::kString),
-                         QString::fromLatin1(Pasteboard::kRtf), QString::fromLatin1(Pasteboard::kHtml)};
+    QStringList readable{
+        PasteboardManager::objectsType(),          PasteboardManager::documentType(),
+        QString::fromLatin1(Pasteboard::kUrlList), QString::fromLatin1(Pasteboard::kString),
+        QString::fromLatin1(Pasteboard::kRtf),     QString::fromLatin1(Pasteboard::kHtml)};
     readable << Pasteboard::imageTypes();
     for (const QString& type : readable)
         if (types.contains(type))
@@ -185,14 +188,16 @@ void ImageController::duplicate() {
     if (selection.isEmpty())
         return;
     // The copies are made as a paste makes them: through the objects' archive.
-    const auto copies = PasteboardManager::objectsFromArchive(PasteboardManager::archivedObjects(selection));
+    const auto copies =
+        PasteboardManager::objectsFromArchive(PasteboardManager::archivedObjects(selection));
     if (!copies || copies->isEmpty())
         return;
     const QRectF box = GraphicsHelpers::boundingBoxOfObjects(*copies);
     placeObjects(*copies, box.center() + QPointF(10, -10), true);
 }
 
-void ImageController::placeObjects(const QList<ObjectRef>& objects, const QPointF& point, bool forceSelect) {
+void ImageController::placeObjects(const QList<ObjectRef>& objects, const QPointF& point,
+                                   bool forceSelect) {
     (void)forceSelect; // every placed object ends selected
     if (objects.isEmpty())
         return;
@@ -228,7 +233,8 @@ void ImageController::placeObjects(const QList<ObjectRef>& objects, const QPoint
     m_ignoreAutoExpandCanvas = expand;
 }
 
-bool ImageController::acceptsDrag(Pasteboard& pasteboard, bool fromThisView, bool fromThisApplication) {
+bool ImageController::acceptsDrag(Pasteboard& pasteboard, bool fromThisView,
+                                  bool fromThisApplication) {
     if (fromThisView)
         return false;
     const QList<QUrl> urls = urlsOf(pasteboard);
@@ -241,22 +247,25 @@ bool ImageController::acceptsDrag(Pasteboard& pasteboard, bool fromThisView, boo
             return false;
         for (const QString& path : paths) {
             const QString extension = QFileInfo(path).suffix();
-            if (!StringAdditions::isImageForExtension(extension) && !StringAdditions::isVistProjPath(path))
+            if (!StringAdditions::isImageForExtension(extension) &&
+                !StringAdditions::isVistProjPath(path))
                 return false;
             if (PasteboardManager::supportsType(extension))
                 return true;
         }
     }
     // Images, copied objects and plain text are taken as they are.
-    for (const QString& type : {QString::fromLatin1(Pasteboard::kTiff), QString::fromLatin1(Pasteboard::kPng),
-                                PasteboardManager::objectsType(), QString::fromLatin1(Pasteboard::kString)})
+    for (const QString& type :
+         {QString::fromLatin1(Pasteboard::kTiff), QString::fromLatin1(Pasteboard::kPng),
+          PasteboardManager::objectsType(), QString::fromLatin1(Pasteboard::kString)})
         if (pasteboard.hasType(type))
             return true;
     return false;
 }
 
 bool ImageController::isWebPageAddress(const QUrl& url) {
-    if (!url.isValid() || url.isLocalFile() || StringAdditions::isImageForExtension(QFileInfo(url.path()).suffix()))
+    if (!url.isValid() || url.isLocalFile() ||
+        StringAdditions::isImageForExtension(QFileInfo(url.path()).suffix()))
         return false;
     // Only web pages are captured: an address of any other scheme is refused.
     const QString scheme = url.scheme().toLower();
@@ -274,7 +283,8 @@ bool ImageController::dropStuff(Pasteboard& pasteboard, const QPointF& location)
     const QUrl url = urls.first();
     if (!isWebPageAddress(url))
         return false;
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kWebPageCaptureStartNotification), nullptr,
-                                                       {{QString::fromLatin1(kWebPageCaptureURLKey), url}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kWebPageCaptureStartNotification), nullptr,
+        {{QString::fromLatin1(kWebPageCaptureURLKey), url}});
     return true;
 }

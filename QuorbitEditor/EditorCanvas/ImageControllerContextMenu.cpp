@@ -43,7 +43,8 @@ QList<ImageController::ContextMenuItem> ImageController::menuForEvent(const Canv
     // then acts on.
     {
         const auto tool = activeTool();
-        ObjectRef under = !tool || tool->canBeSelected() ? graphicUnderPoint(event.location) : nullptr;
+        ObjectRef under =
+            !tool || tool->canBeSelected() ? graphicUnderPoint(event.location) : nullptr;
         if (!under)
             under = selectionUnderPoint(event.location);
         if (smartMoveGhostExistsWithHitGraphic(under)) {
@@ -116,11 +117,15 @@ QList<ImageController::ContextMenuItem> ImageController::menuForEvent(const Canv
     if (s > 0) {
         menu.append(separator());
         Item align = item("Align", "");
-        align.submenu = {item("Left", "alignHorizontalLeft:"),     item("Center", "alignHorizontalCenter:"),
-                         item("Right", "alignHorizontalRight:"),   item("Evenly", "alignHorizontalEvenly:"),
+        align.submenu = {item("Left", "alignHorizontalLeft:"),
+                         item("Center", "alignHorizontalCenter:"),
+                         item("Right", "alignHorizontalRight:"),
+                         item("Evenly", "alignHorizontalEvenly:"),
                          separator(),
-                         item("Top", "alignVerticalTop:"),         item("Middle", "alignVerticalMiddle:"),
-                         item("Bottom", "alignVerticalBottom:"),   item("Evenly", "alignVerticalEvenly:")};
+                         item("Top", "alignVerticalTop:"),
+                         item("Middle", "alignVerticalMiddle:"),
+                         item("Bottom", "alignVerticalBottom:"),
+                         item("Evenly", "alignVerticalEvenly:")};
         menu.append(align);
         menu.append(separator());
         menu.append(item("Flip Horizontal", "flipHorizontally:"));
@@ -137,7 +142,8 @@ QList<ImageController::ContextMenuItem> ImageController::menuForEvent(const Canv
     if (n == 0)
         menu.append(item("Crop to Canvas", "destructiveCrop:"));
     Item snapping = item("Canvas Snapping", "toggleCanvasSnapping:");
-    snapping.checked = Platform::UserDefaults::standardUserDefaults().boolForKey(ObjectSnap::canvasSnappingEnabledKey());
+    snapping.checked = Platform::UserDefaults::standardUserDefaults().boolForKey(
+        ObjectSnap::canvasSnappingEnabledKey());
     menu.append(snapping);
     menu.append(item("Change Canvas Color...", "changeBackgroundColor:"));
     return menu;

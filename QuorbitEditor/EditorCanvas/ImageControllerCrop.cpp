@@ -26,7 +26,8 @@ void ImageController::cropToolSelected() {
     const bool grouping = undo && undo->groupsByEvent();
     if (undo)
         undo->setGroupsByEvent(false);
-    m_cropViewController = CropViewController::controllerWithEditorImageView(m_view, canvasRect(), *this);
+    m_cropViewController =
+        CropViewController::controllerWithEditorImageView(m_view, canvasRect(), *this);
     if (undo)
         undo->setGroupsByEvent(grouping);
     m_isCropping = true;
@@ -44,7 +45,8 @@ void ImageController::cropFinished() {
     const qint64 previous = Platform::UserDefaults::standardUserDefaults().integerForKey(
         QString::fromLatin1(ToolController::kPreviousUsedToolKey));
     // Never back to Crop itself: a previous tool of crop mode is the Move tool.
-    m_toolController->setToolType(previous == kCropTool || previous == kCutOutTool ? kMoveTool : int(previous));
+    m_toolController->setToolType(previous == kCropTool || previous == kCutOutTool ? kMoveTool
+                                                                                   : int(previous));
     setCursor(currentCursor());
 }
 
@@ -65,7 +67,8 @@ void ImageController::addToolChangedObserver() {
         QString::fromLatin1(ToolController::kToolTypeChangedNotification), nullptr,
         [weak = weakSelf()](const Platform::Notification& notification) {
             if (const auto controller = weak.lock())
-                controller->toolTypeChanged(notification.userInfo.value(QStringLiteral("NewToolType")).toLongLong());
+                controller->toolTypeChanged(
+                    notification.userInfo.value(QStringLiteral("NewToolType")).toLongLong());
         });
 }
 

@@ -1,8 +1,8 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include "Common/Effects/BaseEffect.h"
-#include "Platform/Core/Log.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/Log.h"
 #include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"

@@ -1,17 +1,17 @@
 // What lies under a point of the canvas, the object the pointer hovers over and the cursor.
-#include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/Annotations/ImageGraphic.h"
-#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
 using Platform::ObjectRef;
@@ -120,11 +120,13 @@ ObjectRef ImageController::checkForSmartMoveEUIObject(const ObjectRef& object,
         return object;
     auto* self = const_cast<ImageController*>(this);
     if (!object) {
-        if (auto piece = m_smartMoveManager->generateTemporaryGraphicFromCanvasEUIObjectsAtPoint(point))
+        if (auto piece =
+                m_smartMoveManager->generateTemporaryGraphicFromCanvasEUIObjectsAtPoint(point))
             return piece;
         return object;
     }
-    if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object); image && image->supportsSmartMove())
+    if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object);
+        image && image->supportsSmartMove())
         return image->checkForAvailableEUIObjects(point, self->euiObjectCanvas());
     return object;
 }
@@ -164,7 +166,7 @@ CanvasCursor ImageController::currentCursor() {
     // After the first crop rectangle the image can be moved under it.
     if (m_isCropping)
         return m_cropViewController && m_cropViewController->canPan() ? CanvasCursor::openHand()
-                                                                       : CanvasCursor::arrow();
+                                                                      : CanvasCursor::arrow();
     const auto tool = activeTool();
     return tool ? tool->cursor() : CanvasCursor::arrow();
 }

@@ -1,8 +1,8 @@
 // The canvas controller's mouse and key handling: what a press means, clicks, drags that
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
-#include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
@@ -134,11 +134,11 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
         if (m_view)
             mask->setZoomLevel(m_view->zoomLevel());
         if (const int knob = mask->knobForPoint(event.location); knob >= 0) {
-            m_toolController->startCanvasResizeAtPoint(event.location, *mask, knob,
-                                                       [weak = weakSelf()](bool changed) {
-                                                           if (const auto c = weak.lock(); c && changed)
-                                                               c->clearSelection();
-                                                       });
+            m_toolController->startCanvasResizeAtPoint(
+                event.location, *mask, knob, [weak = weakSelf()](bool changed) {
+                    if (const auto c = weak.lock(); c && changed)
+                        c->clearSelection();
+                });
             if (m_toolController->isTrackingGesture())
                 return;
         }
@@ -146,11 +146,10 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
     if (event.clickCount == 1) {
         m_thisIsAMouseClick = true;
         Platform::Clock& clock = m_clock ? *m_clock : Platform::Clock::system();
-        m_isThisJustAMouseClickTimer =
-            clock.schedule(kClickInterval, [weak = weakSelf()] {
-                if (const auto controller = weak.lock())
-                    controller->setThisIsAMouseClickToNO();
-            });
+        m_isThisJustAMouseClickTimer = clock.schedule(kClickInterval, [weak = weakSelf()] {
+            if (const auto controller = weak.lock())
+                controller->setThisIsAMouseClickToNO();
+        });
         singleMouseDown(event);
     } else if (event.clickCount == 2) {
         doubleMouseDown(event);
@@ -189,7 +188,7 @@ void ImageController::singleMouseDown(const CanvasInputEvent& event) {
             removeGraphicsFromSelection(m_graphics->selectedObjects());
         h = createSmartMoveGraphicWithParent(h);
     } else if (const auto piece = std::dynamic_pointer_cast<SmartMoveGraphic>(h);
-        piece && dynamic_cast<SmartMoveGraphic*>(m_hoverObject.get()))
+               piece && dynamic_cast<SmartMoveGraphic*>(m_hoverObject.get()))
         h = swapHitGraphicForTopMostEUIObject(piece);
     clearHoverObject();
     m_lastGraphicHit = rootOf(h);
@@ -208,13 +207,15 @@ void ImageController::singleMouseDown(const CanvasInputEvent& event) {
     }
     const auto shape = shapeOf(h);
     const int toolType = m_toolController->toolType();
-    const bool sameTool = (shape && shape->toolType() == toolType) || toolType == kFavoritesToolType;
+    const bool sameTool =
+        (shape && shape->toolType() == toolType) || toolType == kFavoritesToolType;
     const bool veto = d && !anySelected && !(shape && shape->shouldCreateOnClick());
     const bool selectionTool = (tool && tool->isSelectionTool()) || toolType == kMoveToolType;
     const bool ignore = d && !veto && !a && !alt && !sameTool;
     const bool create = (!h && !a) || (selectionTool && a && !h) || alt;
-    const bool move = h && (sameTool || selectionTool || m_toolController->isOnFavoritesTool() || a ||
-                            (m_graphics->selectedObjects().size() >= 2 && !isSelectionArea(h)));
+    const bool move =
+        h && (sameTool || selectionTool || m_toolController->isOnFavoritesTool() || a ||
+              (m_graphics->selectedObjects().size() >= 2 && !isSelectionArea(h)));
     const bool fill = isSelectionArea(h) && toolType == kFillToolType;
 
     m_shouldDrawWhileDragging = true;
@@ -270,13 +271,13 @@ void ImageController::modifyKnobAtPoint(const QPointF& point, const ObjectRef& g
     if (shape->shouldEndEditingOnResize())
         m_toolController->endEditingGraphic(graphic);
     // The gesture keeps undo registration off while it runs and registers its one step.
-    m_toolController->startModifyGraphicLoopAtPoint(
-        point, graphic, shape->needsTempDrawerOnKnobModification(),
-        [weak = weakSelf()](bool changed) {
-            const auto controller = weak.lock();
-            if (controller && changed)
-                controller->autoExpandCanvas();
-        });
+    m_toolController->startModifyGraphicLoopAtPoint(point, graphic,
+                                                    shape->needsTempDrawerOnKnobModification(),
+                                                    [weak = weakSelf()](bool changed) {
+                                                        const auto controller = weak.lock();
+                                                        if (controller && changed)
+                                                            controller->autoExpandCanvas();
+                                                    });
 }
 
 void ImageController::moveGraphic(const ObjectRef& graphic, const CanvasInputEvent& event) {
@@ -345,8 +346,8 @@ bool ImageController::fillSelectionWithGraphic(const ObjectRef& selection, const
     if (!area)
         return !dynamic_cast<ImageGraphic*>(selection.get());
     const auto tool = activeTool();
-    const auto fill = std::dynamic_pointer_cast<FillGraphic>(tool ? tool->createGraphicAtPoint(point)
-                                                                  : nullptr);
+    const auto fill =
+        std::dynamic_pointer_cast<FillGraphic>(tool ? tool->createGraphicAtPoint(point) : nullptr);
     if (!fill)
         return true;
     if (m_document)
@@ -591,7 +592,8 @@ void ImageController::keyDown(const CanvasInputEvent& event) {
     }
     // In crop mode Return crops (the pop-over's default button) and Escape leaves for the
     // Move tool, which cancels the crop.
-    if (m_cropViewController && (c == CanvasInputEvent::kReturn || c == CanvasInputEvent::kEscape)) {
+    if (m_cropViewController &&
+        (c == CanvasInputEvent::kReturn || c == CanvasInputEvent::kEscape)) {
         if (c == CanvasInputEvent::kReturn)
             m_cropViewController->cropAuxViewControllerApplyDestructiveCrop();
         else

@@ -6,8 +6,8 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
-#include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "QuorbitEditor/Annotations/Cutout.h"
@@ -28,8 +28,8 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
-#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 #include "QuorbitEditor/EditorCanvas/Undo/CanvasUndoSteps.h"
+#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 
 #include <QApplication>
 #include <QImage>
@@ -56,8 +56,9 @@ bool ignoresUndoAll(const ObjectRef& object) {
 QImage renderedCanvas(const ImageDocument& document) {
     const auto& data = *document.docData();
     const auto& background = document.backgroundImageRep();
-    if (document.objects().isEmpty() && document.flattenedObjects().isEmpty() && !data.shadow() && background &&
-        data.backgroundPosition().isNull() && data.backgroundSize() == document.canvasSize() &&
+    if (document.objects().isEmpty() && document.flattenedObjects().isEmpty() && !data.shadow() &&
+        background && data.backgroundPosition().isNull() &&
+        data.backgroundSize() == document.canvasSize() &&
         background->image().size() == (document.canvasSize() * document.scale()).toSize() &&
         // Under clear pixels the canvas colour would show.
         (!background->image().hasAlphaChannel() || data.backgroundColor().toQColor().alpha() == 0))
@@ -70,7 +71,8 @@ QImage renderedCanvas(const ImageDocument& document) {
 
 // Flips.
 
-void ImageController::applyTransformWithScale(const QPointF& scale, const QList<ObjectRef>& objects) {
+void ImageController::applyTransformWithScale(const QPointF& scale,
+                                              const QList<ObjectRef>& objects) {
     if (objects.isEmpty() || scale.x() == 0 || scale.y() == 0)
         return;
     QList<ObjectRef> changed;
@@ -149,7 +151,8 @@ void ImageController::undoAll() {
                 if (kept.contains(effect))
                     continue;
                 removeEffect(effect);
-                registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Effects, QList<ObjectRef>{effect}));
+                registerStep(std::make_unique<RemoveObjectsStep>(weakSelf(), CanvasList::Effects,
+                                                                 QList<ObjectRef>{effect}));
             }
         }
     }
@@ -264,8 +267,9 @@ QImage ImageController::createRotatedImage(const QImage& image, double degrees, 
             // The checkerboard of clear canvases, in 10-pixel cells.
             for (int y = 0; y < h; y += 10)
                 for (int x = 0; x < w; x += 10)
-                    painter.fillRect(QRect(x, y, 10, 10),
-                                     ((x / 10 + y / 10) % 2) ? QColor(204, 204, 204) : QColor(255, 255, 255));
+                    painter.fillRect(QRect(x, y, 10, 10), ((x / 10 + y / 10) % 2)
+                                                              ? QColor(204, 204, 204)
+                                                              : QColor(255, 255, 255));
         } else {
             painter.fillRect(out.rect(), colour);
         }
@@ -310,12 +314,14 @@ bool ImageController::rotateImageByDegrees(double degrees) {
 
 // Destructive crop and trim.
 
-QRectF ImageController::selectionRectIntersectingCropWithSelection(const ObjectRef& selection) const {
+QRectF
+ImageController::selectionRectIntersectingCropWithSelection(const ObjectRef& selection) const {
     const auto* shape = dynamic_cast<const ShapeGraphic*>(selection.get());
     if (!shape || !m_document)
         return {};
     const auto& data = *m_document->docData();
-    const QRectF area = canvasRect().united(QRectF(data.backgroundPosition(), data.backgroundSize()));
+    const QRectF area =
+        canvasRect().united(QRectF(data.backgroundPosition(), data.backgroundSize()));
     return shape->boundingBox().intersected(area);
 }
 
@@ -339,7 +345,8 @@ void ImageController::doDestructiveCropWithRect(const QRectF& rect) {
         return;
     removeSelectionGraphics(m_selections);
     const auto& data = *m_document->docData();
-    const QPointF v = VistrelHelpers::integralPoint(data.backgroundPosition()) - data.backgroundPosition();
+    const QPointF v =
+        VistrelHelpers::integralPoint(data.backgroundPosition()) - data.backgroundPosition();
     if (!v.isNull()) {
         shiftCanvasByVector(v);
         registerStep(ReshapeCanvasStep::shift(weakSelf(), v));
@@ -359,7 +366,8 @@ void ImageController::doDestructiveCropWithRect(const QRectF& rect) {
 void ImageController::trim() {
     if (!m_document)
         return;
-    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(m_document->docData(), false);
+    const auto renderer =
+        ImageDocumentRenderer::pixelRenderForDocumentData(m_document->docData(), false);
     if (!renderer)
         return;
     const QRectF canvas = canvasRect();
@@ -371,7 +379,8 @@ void ImageController::trim() {
     if (t.isNull())
         return;
     endEditingOnSelectedObjects();
-    doDestructiveCropWithRect(QRectF(t.x() / scale, t.y() / scale, t.width() / scale, t.height() / scale));
+    doDestructiveCropWithRect(
+        QRectF(t.x() / scale, t.y() / scale, t.width() / scale, t.height() / scale));
 }
 
 // The commands.
@@ -419,7 +428,8 @@ void ImageController::rotateImage() {
             return;
         const double degrees = dialog->degrees();
         // A turn by nothing paints nothing in: it does not ask.
-        const qint64 count = normalizedDegrees(degrees) == 0 ? 0 : controller->m_document->objects().size();
+        const qint64 count =
+            normalizedDegrees(degrees) == 0 ? 0 : controller->m_document->objects().size();
         FlattenWarningDialog(count).showWarningDialogWithCompletion([weak, degrees](bool proceed) {
             if (const auto c = weak.lock(); c && proceed)
                 c->rotateImageByDegrees(degrees);
@@ -516,7 +526,8 @@ void ImageController::cancelCutout() {
     m_ignoreToolChanges = true;
     const qint64 previous = Platform::UserDefaults::standardUserDefaults().integerForKey(
         QStringLiteral("previousUsedTool"));
-    m_toolController->clearSelectionAndSetToolType(previous == 12 || previous == 15 ? 6 : int(previous));
+    m_toolController->clearSelectionAndSetToolType(
+        previous == 12 || previous == 15 ? 6 : int(previous));
     m_ignoreToolChanges = false;
 }
 
@@ -524,7 +535,8 @@ void ImageController::finishCutoutWithCutoutRect(const QRectF& given) {
     if (!m_document || !m_cutoutStyle)
         return;
     bool proceed = false;
-    FlattenWarningDialog(m_document->objects().size()).showWarningDialogWithCompletion([&](bool yes) { proceed = yes; });
+    FlattenWarningDialog(m_document->objects().size())
+        .showWarningDialogWithCompletion([&](bool yes) { proceed = yes; });
     if (!proceed) {
         if (m_cutoutMaskView)
             m_cutoutMaskView->clearCutoutRect();
@@ -539,7 +551,8 @@ void ImageController::finishCutoutWithCutoutRect(const QRectF& given) {
     }
     const QRectF c1 = canvasRect();
     const QRectF r = given.translated(c1.width() - c0.width(), c1.height() - c0.height());
-    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(m_document->docData(), false);
+    const auto renderer =
+        ImageDocumentRenderer::pixelRenderForDocumentData(m_document->docData(), false);
     const QImage picture = renderer ? renderer->renderArea(c1, true).image() : QImage();
     const double scale = m_document->scale() > 0 ? m_document->scale() : 1.0;
     auto style = m_cutoutStyle->copy();
@@ -547,7 +560,8 @@ void ImageController::finishCutoutWithCutoutRect(const QRectF& given) {
     style->setSize(m_cutoutStyle->size() * scale);
     if (!picture.isNull())
         doCutout(std::make_shared<Cutout>(
-            picture, QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), *style));
+            picture, QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
+            *style));
     if (m_effects && !effects.isEmpty()) {
         m_effects->setAppliedEffectObjects(effects);
         m_effects->setSuppressFlattenWarning(false);

@@ -333,10 +333,10 @@ bool ImageController::performObjectCommand(const QString& action) {
 
 // Alignment.
 
-#define VISTREL_ALIGN(name)                                                                      \
-    void ImageController::name() {                                                               \
-        endEditingOnSelectedObjects();                                                           \
-        ObjectAlignmentController::name(controlsOf(m_graphics->selectedObjects()), canvasRect()); \
+#define VISTREL_ALIGN(name)                                                                        \
+    void ImageController::name() {                                                                 \
+        endEditingOnSelectedObjects();                                                             \
+        ObjectAlignmentController::name(controlsOf(m_graphics->selectedObjects()), canvasRect());  \
     }
 VISTREL_ALIGN(alignHorizontalLeft)
 VISTREL_ALIGN(alignHorizontalCenter)

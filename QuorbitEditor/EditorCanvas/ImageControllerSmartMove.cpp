@@ -43,16 +43,20 @@ std::shared_ptr<ImageGraphic> imageOf(const ObjectRef& object) {
 // background work may outlive it.
 class CanvasSmartMoveBridge final : public SmartMoveCanvas, public EUIObjectCanvas {
 public:
-    CanvasSmartMoveBridge(std::weak_ptr<ImageController> controller, std::shared_ptr<KRVVision> vision)
+    CanvasSmartMoveBridge(std::weak_ptr<ImageController> controller,
+                          std::shared_ptr<KRVVision> vision)
         : m_controller(std::move(controller)), m_vision(std::move(vision)) {}
 
     std::shared_ptr<KRVVision> visorix() override { return m_vision; }
     QList<EUIObjectRef> parentListOfObjectsForGraphic(const SmartMoveGraphic& piece) override {
         const auto controller = m_controller.lock();
-        return controller ? controller->smartMoveManager().parentListOfObjectsForGraphic(piece).value_or(QList<EUIObjectRef>())
-                          : QList<EUIObjectRef>();
+        return controller
+                   ? controller->smartMoveManager().parentListOfObjectsForGraphic(piece).value_or(
+                         QList<EUIObjectRef>())
+                   : QList<EUIObjectRef>();
     }
-    std::optional<Platform::BezierPath> imagePathForCurrentEUIObject(const QImage& mask) const override {
+    std::optional<Platform::BezierPath>
+    imagePathForCurrentEUIObject(const QImage& mask) const override {
         const auto controller = m_controller.lock();
         return controller ? controller->imagePathForCurrentEUIObject(mask) : std::nullopt;
     }
@@ -60,13 +64,16 @@ public:
     std::shared_ptr<ShapeGraphic> hoverObjectAtLocation(const QPointF& location, const QPointF&,
                                                         const QList<EUIObjectRef>& list) override {
         const auto controller = m_controller.lock();
-        return controller ? controller->smartMoveManager().generateTemporaryGraphicAtPoint(location, list) : nullptr;
+        return controller
+                   ? controller->smartMoveManager().generateTemporaryGraphicAtPoint(location, list)
+                   : nullptr;
     }
     void removeGraphic(const std::shared_ptr<ShapeGraphic>& graphic) override {
         if (const auto controller = m_controller.lock())
             controller->removeGraphic(graphic);
     }
-    void autoFillTheGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection) override {
+    void
+    autoFillTheGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection) override {
         if (const auto controller = m_controller.lock())
             controller->toolController().autoFillTheGraphicForSelection(selection);
     }
@@ -74,7 +81,8 @@ public:
         if (const auto controller = m_controller.lock())
             controller->removeEUIObjectsFromSmartGraphic(piece);
     }
-    void removeSelectionGraphics(const QList<std::shared_ptr<SelectionGraphic>>& selections) override {
+    void
+    removeSelectionGraphics(const QList<std::shared_ptr<SelectionGraphic>>& selections) override {
         const auto controller = m_controller.lock();
         if (!controller)
             return;
@@ -103,7 +111,8 @@ std::optional<Platform::Image> ImageController::renderFlatCanvasImage() const {
     if (!m_document)
         return std::nullopt;
     const std::shared_ptr<ImageDocumentData>& data = m_document->docData();
-    if (m_flatPicture && m_flatPictureRevision == data->revision() && m_flatPictureData.lock() == data)
+    if (m_flatPicture && m_flatPictureRevision == data->revision() &&
+        m_flatPictureData.lock() == data)
         return m_flatPicture;
     m_flatPicture = ImageDocumentRenderer::pointsRenderForDocumentData(data)->imageOfFlatDocument();
     m_flatPictureData = data;
@@ -139,7 +148,8 @@ double ImageController::calculateBestSmartMoveTolerance(const Platform::Image& i
     return convertValueFromRealToAdjusted(visorix().smartMoveAutoToleranceForImage(image, scale));
 }
 
-ImageController::Detection ImageController::detection(const std::shared_ptr<DetectionProgressProtocol>& progress) {
+ImageController::Detection
+ImageController::detection(const std::shared_ptr<DetectionProgressProtocol>& progress) {
     Detection run;
     run.vision = sharedVisorix();
     ocrCommands();
@@ -149,10 +159,9 @@ ImageController::Detection ImageController::detection(const std::shared_ptr<Dete
     return run;
 }
 
-std::optional<QList<EUIObjectRef>>
-ImageController::Detection::calculateEUIObjectsWithImage(const Platform::Image& given, const QSizeF& scaledSize,
-                                                         double tolerance,
-                                                         const std::function<void()>& cancel) const {
+std::optional<QList<EUIObjectRef>> ImageController::Detection::calculateEUIObjectsWithImage(
+    const Platform::Image& given, const QSizeF& scaledSize, double tolerance,
+    const std::function<void()>& cancel) const {
     if (given.bestRepresentation().isNull() || !vision)
         return std::nullopt;
     // A run cancelled before this image starts no recognition on it.
@@ -161,7 +170,8 @@ ImageController::Detection::calculateEUIObjectsWithImage(const Platform::Image& 
             cancel();
         return std::nullopt;
     }
-    const QList<EUIObjectRef> regions = ocr ? ocr->textRegionsForDetection(given, scale, progress) : QList<EUIObjectRef>();
+    const QList<EUIObjectRef> regions =
+        ocr ? ocr->textRegionsForDetection(given, scale, progress) : QList<EUIObjectRef>();
     if (progress)
         progress->nextStage();
     if (progress && progress->wasCancelled()) {
@@ -205,7 +215,8 @@ void ImageController::Detection::cancelOnSheet() const {
     });
 }
 
-void ImageController::Detection::updateTextOfEUIObjects(const QList<EUIObjectRef>& objects, const QSizeF& target,
+void ImageController::Detection::updateTextOfEUIObjects(const QList<EUIObjectRef>& objects,
+                                                        const QSizeF& target,
                                                         const QSizeF& source) {
     if (!(source.width() > 0) || !(source.height() > 0))
         return;
@@ -227,8 +238,8 @@ void ImageController::Detection::updateTextOfEUIObjects(const QList<EUIObjectRef
             if (font.canConvert<Platform::FontDescriptor>()) {
                 const auto descriptor = font.value<Platform::FontDescriptor>();
                 attributes.insert(QStringLiteral("NSFont"),
-                                  QVariant::fromValue(Platform::FontDescriptor(descriptor.name(),
-                                                                               descriptor.pointSize() * fx)));
+                                  QVariant::fromValue(Platform::FontDescriptor(
+                                      descriptor.name(), descriptor.pointSize() * fx)));
             }
             resized.append(text->string().mid(at, run.length), attributes);
             at += run.length;
@@ -255,8 +266,8 @@ void ImageController::installEUIObjectsOnGraphic(const std::shared_ptr<ImageGrap
     handler->moveObjectsBy(box.topLeft());
 }
 
-Platform::BezierPath ImageController::combinePathForEUIObjectArray(const QList<EUIObjectRef>& objects,
-                                                                   int maxCount) {
+Platform::BezierPath
+ImageController::combinePathForEUIObjectArray(const QList<EUIObjectRef>& objects, int maxCount) {
     Platform::BezierPath path;
     int count = 0;
     for (auto it = objects.rbegin(); it != objects.rend() && count < maxCount; ++it) {
@@ -303,7 +314,8 @@ void ImageController::clearAllSmartMoveGraphics() {
         m_visorix->clearInternalObjects();
 }
 
-void ImageController::translatePotentialSmartObjects(const ObjectRef& graphic, const QPointF& translation) {
+void ImageController::translatePotentialSmartObjects(const ObjectRef& graphic,
+                                                     const QPointF& translation) {
     const auto image = imageOf(graphic);
     if (!image || !image->supportsSmartMove() || translation.isNull() || !image->smartMoveHandler())
         return;
@@ -333,7 +345,8 @@ void ImageController::addEUIObjectsToCanvasListFromFlattened(const ObjectRef& gr
     registerStep(std::make_unique<TransferPiecesStep>(weakSelf(), objects, true));
 }
 
-void ImageController::undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& objects, bool shouldRemove) {
+void ImageController::undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& objects,
+                                                   bool shouldRemove) {
     if (shouldRemove)
         m_smartMoveManager->removeCanvasObjectsFromArray(objects);
     else
@@ -341,7 +354,8 @@ void ImageController::undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& ob
     registerStep(std::make_unique<TransferPiecesStep>(weakSelf(), objects, !shouldRemove));
 }
 
-void ImageController::removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>& piece) {
+void ImageController::removeEUIObjectsFromSmartGraphic(
+    const std::shared_ptr<SmartMoveGraphic>& piece) {
     if (!piece)
         return;
     const auto parentList = m_smartMoveManager->parentListOfObjectsForGraphic(*piece);
@@ -360,11 +374,12 @@ void ImageController::removeEUIObjects(const QList<EUIObjectRef>& objects,
     m_smartMoveManager->handleUndoEUIObjectTransfer(piece, removed, true, nullptr);
     if (auto* undo = undoManager())
         undo->registerStep(m_smartMoveManager.get(),
-                           std::make_unique<TransferGraphicPiecesStep>(*m_smartMoveManager, piece, removed,
-                                                                       true, undo));
+                           std::make_unique<TransferGraphicPiecesStep>(*m_smartMoveManager, piece,
+                                                                       removed, true, undo));
 }
 
-std::optional<Platform::BezierPath> ImageController::imagePathForCurrentEUIObject(const QImage& mask) const {
+std::optional<Platform::BezierPath>
+ImageController::imagePathForCurrentEUIObject(const QImage& mask) const {
     if (mask.isNull())
         return std::nullopt;
     Platform::BezierPath path = BezierPathBuilder::pathFromMask(mask);
@@ -385,7 +400,8 @@ bool ImageController::smartMoveGhostExistsWithHitGraphic(const ObjectRef& hit) {
     return shape && shape->supportsSmartMove() && hit != m_hoverObject;
 }
 
-std::shared_ptr<SmartMoveGraphic> ImageController::createSmartMoveGraphicWithParent(const ObjectRef& parent) {
+std::shared_ptr<SmartMoveGraphic>
+ImageController::createSmartMoveGraphicWithParent(const ObjectRef& parent) {
     const auto hover = std::dynamic_pointer_cast<ShapeGraphic>(m_hoverObject);
     if (!hover)
         return nullptr;

@@ -1,7 +1,7 @@
 // Which objects the canvas offers for snapping, its on/off switch and the guide lines after
 // a keyboard nudge.
-#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/UserDefaults.h"
@@ -17,7 +17,8 @@ QList<ObjectRef> ImageController::snappableObjectsMinus(const QList<ObjectRef>& 
     QList<ObjectRef> out;
     for (const QList<ObjectRef>& list : {m_graphics->arrangedObjects(), m_selections})
         for (const auto& object : list)
-            if (!excluded.contains(object) && std::dynamic_pointer_cast<ResizableKnobControl>(object))
+            if (!excluded.contains(object) &&
+                std::dynamic_pointer_cast<ResizableKnobControl>(object))
                 out.append(object);
     // Detected objects are offered too, so a moved piece lines up with its neighbours.
     for (const auto& control : m_smartMoveManager->snappableObjects())
@@ -54,7 +55,7 @@ void ImageController::toggleCanvasSnapping() {
     const QString key = ObjectSnap::canvasSnappingEnabledKey();
     const bool wasOn = defaults.boolForKey(key);
     defaults.setBool(!wasOn, key);
-    DataCollector::sharedDataCollector().incrementKey(
-        wasOn ? QStringLiteral("Snapping Turned Off") : QStringLiteral("Snapping Turned On"),
-        QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(wasOn ? QStringLiteral("Snapping Turned Off")
+                                                            : QStringLiteral("Snapping Turned On"),
+                                                      QStringLiteral("Editor"));
 }

@@ -18,8 +18,7 @@ QString localized(const QString& text) {
 
 std::unique_ptr<PixelInfoController>
 PixelInfoController::controllerWithParentWindow(QWidget* parent, double documentScale) {
-    std::unique_ptr<PixelInfoController> controller(
-        new PixelInfoController(parent, documentScale));
+    std::unique_ptr<PixelInfoController> controller(new PixelInfoController(parent, documentScale));
     controller->showWithSize(QSizeF(0, 0));
     return controller;
 }

@@ -24,8 +24,10 @@ const QSize kPreviewSize(320, 220);
 
 } // namespace
 
-RotateDialogController::RotateDialogController(const QImage& image, Preview preview, QWidget* parent)
-    : QDialog(parent), m_image(scaleImageToFit(image, kPreviewSize)), m_preview(std::move(preview)) {
+RotateDialogController::RotateDialogController(const QImage& image, Preview preview,
+                                               QWidget* parent)
+    : QDialog(parent), m_image(scaleImageToFit(image, kPreviewSize)),
+      m_preview(std::move(preview)) {
     setObjectName(QStringLiteral("RotateDialog"));
     setWindowTitle(localized("Rotate"));
     setWindowModality(Qt::WindowModal);
@@ -122,8 +124,9 @@ CanvasColorDialogController::CanvasColorDialogController(QWidget* parent) : QDia
     m_well->setAllowsTransparentOption(true);
     m_well->setColor(m_selectedColor.toQColor());
     // The well and the chosen colour follow each other.
-    connect(m_well, &KRKColorWell::colorChanged, this,
-            [this](const QColor& colour) { m_selectedColor = Platform::Color::fromQColor(colour); });
+    connect(m_well, &KRKColorWell::colorChanged, this, [this](const QColor& colour) {
+        m_selectedColor = Platform::Color::fromQColor(colour);
+    });
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* cancel = buttons->addButton(localized("Cancel"), QDialogButtonBox::RejectRole);
     QPushButton* ok = buttons->addButton(localized("OK"), QDialogButtonBox::AcceptRole);

@@ -33,7 +33,8 @@ std::function<void()>& beepHandler() {
 }
 
 // The centimetre as the fields show it: the single-precision factor widened.
-constexpr double kDisplayPixelsPerCentimetre = double(AspectResizeViewController::kPixelsPerCentimetre);
+constexpr double kDisplayPixelsPerCentimetre =
+    double(AspectResizeViewController::kPixelsPerCentimetre);
 
 } // namespace
 
@@ -77,7 +78,8 @@ AspectResizeViewController::AspectResizeViewController(QWidget* parent) : QWidge
     connect(m_heightField, &QLineEdit::textEdited, this, [this] { controlTextDidChange(false); });
     connect(m_widthField, &QLineEdit::editingFinished, this, [this] { loadSizeIntoTextFields(); });
     connect(m_heightField, &QLineEdit::editingFinished, this, [this] { loadSizeIntoTextFields(); });
-    connect(m_unitTypePopUp, &QComboBox::activated, this, [this](int index) { setUnitType(unsigned(index)); });
+    connect(m_unitTypePopUp, &QComboBox::activated, this,
+            [this](int index) { setUnitType(unsigned(index)); });
     connect(lock, &QCheckBox::toggled, this, [this](bool on) {
         if (on != m_lockAspect)
             setLockAspect(on);
@@ -137,7 +139,8 @@ double AspectResizeViewController::transformValue(double value, bool width) cons
     case Pixels:
         return value;
     case Percent:
-        return roundHalfUp(value / 100.0 * (width ? m_initialSize.width() : m_initialSize.height()));
+        return roundHalfUp(value / 100.0 *
+                           (width ? m_initialSize.width() : m_initialSize.height()));
     case Inches:
         return double(float(value) * kPixelsPerInch);
     default:
@@ -202,14 +205,16 @@ float AspectResizeViewController::resizeHeight() const {
 
 void AspectResizeViewController::lockToWidth() {
     if (m_initialSize.width() > 0)
-        m_size.setHeight(roundHalfUp(m_initialSize.height() * m_size.width() / m_initialSize.width()));
+        m_size.setHeight(
+            roundHalfUp(m_initialSize.height() * m_size.width() / m_initialSize.width()));
     m_heightField->setText(formatted(displayValue(m_size.height(), false)));
     validateImageSizeAndSetLabel();
 }
 
 void AspectResizeViewController::lockToHeight() {
     if (m_initialSize.height() > 0)
-        m_size.setWidth(roundHalfUp(m_initialSize.width() * m_size.height() / m_initialSize.height()));
+        m_size.setWidth(
+            roundHalfUp(m_initialSize.width() * m_size.height() / m_initialSize.height()));
     m_widthField->setText(formatted(displayValue(m_size.width(), true)));
     validateImageSizeAndSetLabel();
 }
@@ -312,12 +317,13 @@ void ResizeDialogController::registerDefaults() {
     (void)registered;
 }
 
-ResizeDialogController::ResizeDialogController(const std::shared_ptr<ImageController>& imageController,
-                                               std::function<void()> closeDelegate)
+ResizeDialogController::ResizeDialogController(
+    const std::shared_ptr<ImageController>& imageController, std::function<void()> closeDelegate)
     : m_imageController(imageController), m_closeDelegate(std::move(closeDelegate)) {
     registerDefaults();
     m_widthEditedLast = defaults().boolForKey(QString::fromLatin1(kWidthLastEditedKey));
-    setUnitType(unsigned(std::clamp<qint64>(defaults().integerForKey(QString::fromLatin1(kUnitTypeKey)), 0, 3)));
+    setUnitType(unsigned(
+        std::clamp<qint64>(defaults().integerForKey(QString::fromLatin1(kUnitTypeKey)), 0, 3)));
     m_lockAspect = defaults().boolForKey(QString::fromLatin1(kLockAspectRatioKey));
     m_size = QSizeF(0, 0);
     setLastValueKeys(QString::fromLatin1(kLastWidthKey), QString::fromLatin1(kLastHeightKey));
@@ -344,7 +350,8 @@ void ResizeDialogController::showFromButton(QAbstractButton* button) {
     awakeFromNib();
     m_popover = KRKPopover::popoverForViewController(this);
     m_popover->setDidClose([this] { popoverDidClose(); });
-    m_popover->showRelativeToRect(button ? button->rect() : QRect(), button, KRKPopover::Edge::MinY);
+    m_popover->showRelativeToRect(button ? button->rect() : QRect(), button,
+                                  KRKPopover::Edge::MinY);
     m_widthField->setFocus();
     m_widthField->selectAll();
 }

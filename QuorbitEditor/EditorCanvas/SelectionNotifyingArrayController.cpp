@@ -8,9 +8,9 @@ void SelectionNotifyingArrayController::post(const char* name,
     QVariantList list;
     for (const auto& object : objects)
         list.append(Platform::toVariant(object));
-    Platform::NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(name), static_cast<const void*>(this),
-        {{QStringLiteral("selectedObjects"), list}});
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(name),
+                                                       static_cast<const void*>(this),
+                                                       {{QStringLiteral("selectedObjects"), list}});
 }
 
 bool SelectionNotifyingArrayController::setSelectedObjects(

@@ -26,7 +26,8 @@ double SmartMoveManager::areaOf(const EUIObject& object) {
     return rect.width() * rect.height();
 }
 
-void SmartMoveManager::overwriteCanvasObjectsWithArray(const std::optional<QList<EUIObjectRef>>& objects) {
+void SmartMoveManager::overwriteCanvasObjectsWithArray(
+    const std::optional<QList<EUIObjectRef>>& objects) {
     if (!objects) {
         m_canvas.reset();
         m_rects.clear();
@@ -36,8 +37,9 @@ void SmartMoveManager::overwriteCanvasObjectsWithArray(const std::optional<QList
     for (const EUIObjectRef& object : *objects)
         if (object)
             sorted.append(object);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const EUIObjectRef& a, const EUIObjectRef& b) { return areaOf(*a) < areaOf(*b); });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const EUIObjectRef& a, const EUIObjectRef& b) { return areaOf(*a) < areaOf(*b); });
     m_canvas = sorted;
     refreshRects();
 }
@@ -49,8 +51,9 @@ void SmartMoveManager::addToCanvasObjectsFromArray(const QList<EUIObjectRef>& ob
         if (!object)
             continue;
         const double area = areaOf(*object);
-        const auto at = std::lower_bound(m_canvas->begin(), m_canvas->end(), area,
-                                         [](const EUIObjectRef& a, double value) { return areaOf(*a) < value; });
+        const auto at = std::lower_bound(
+            m_canvas->begin(), m_canvas->end(), area,
+            [](const EUIObjectRef& a, double value) { return areaOf(*a) < value; });
         m_canvas->insert(at, object);
     }
     refreshRects();
@@ -95,7 +98,8 @@ void SmartMoveManager::refreshRects() {
         m_rects.append(object->rect());
 }
 
-QRectF SmartMoveManager::findSmallestRectAtPoint(const QPointF& point, const QList<EUIObjectRef>& list) {
+QRectF SmartMoveManager::findSmallestRectAtPoint(const QPointF& point,
+                                                 const QList<EUIObjectRef>& list) {
     if (m_canvas && list.constData() == m_canvas->constData() && list.size() == m_rects.size())
         return smallestAmong(point, list, m_rects);
     QVector<QRectF> rects;
@@ -137,13 +141,15 @@ std::optional<QList<EUIObjectRef>>
 SmartMoveManager::parentListOfObjectsForGraphic(const ShapeGraphic& graphic) const {
     if (const auto* piece = dynamic_cast<const SmartMoveGraphic*>(&graphic))
         if (const auto parent = piece->parentGraphic())
-            return parent->smartMoveHandler() ? std::optional(parent->smartMoveHandler()->listOfObjects())
-                                              : std::nullopt;
+            return parent->smartMoveHandler()
+                       ? std::optional(parent->smartMoveHandler()->listOfObjects())
+                       : std::nullopt;
     return m_canvas;
 }
 
 void SmartMoveManager::handleUndoEUIObjectTransfer(const std::shared_ptr<ShapeGraphic>& graphic,
-                                                   const QList<EUIObjectRef>& objects, bool shouldRemove,
+                                                   const QList<EUIObjectRef>& objects,
+                                                   bool shouldRemove,
                                                    Platform::UndoManager* undoManager) {
     if (!graphic)
         return;
@@ -167,6 +173,6 @@ void SmartMoveManager::handleUndoEUIObjectTransfer(const std::shared_ptr<ShapeGr
         return;
     // The manager lives as long as its canvas controller, which owns the undo manager's
     // document: the target is the manager itself.
-    undoManager->registerStep(
-        this, std::make_unique<TransferGraphicPiecesStep>(*this, graphic, objects, shouldRemove, undoManager));
+    undoManager->registerStep(this, std::make_unique<TransferGraphicPiecesStep>(
+                                        *this, graphic, objects, shouldRemove, undoManager));
 }

@@ -35,11 +35,13 @@ public:
     void removeCanvasObjectsFromArray(const QList<EUIObjectRef>& objects);
     void shiftCanvasByVector(const QPointF& vector);
 
-    std::shared_ptr<SmartMoveGraphic> generateTemporaryGraphicFromCanvasEUIObjectsAtPoint(const QPointF& point);
+    std::shared_ptr<SmartMoveGraphic>
+    generateTemporaryGraphicFromCanvasEUIObjectsAtPoint(const QPointF& point);
     // The piece of the smallest object of the list containing the point; none without a
     // list or without such an object.
     std::shared_ptr<SmartMoveGraphic>
-    generateTemporaryGraphicAtPoint(const QPointF& point, const std::optional<QList<EUIObjectRef>>& list);
+    generateTemporaryGraphicAtPoint(const QPointF& point,
+                                    const std::optional<QList<EUIObjectRef>>& list);
     // Origin edges inside, far edges outside; of equal areas the later object wins. The zero
     // rectangle when none contains the point (the current object is then kept).
     QRectF findSmallestRectAtPoint(const QPointF& point, const QList<EUIObjectRef>& list);
@@ -47,7 +49,8 @@ public:
     QList<std::shared_ptr<ResizableKnobControl>> snappableObjects() const;
 
     // A piece's parent image's objects, or the canvas list.
-    std::optional<QList<EUIObjectRef>> parentListOfObjectsForGraphic(const ShapeGraphic& graphic) const;
+    std::optional<QList<EUIObjectRef>>
+    parentListOfObjectsForGraphic(const ShapeGraphic& graphic) const;
     // Takes the objects out of (or puts them back into) the graphic's parent list and
     // registers the opposite with the undo manager, so undo and redo alternate.
     void handleUndoEUIObjectTransfer(const std::shared_ptr<ShapeGraphic>& graphic,
@@ -61,7 +64,8 @@ private:
     // runs on every pointer movement, and each object's own rectangle is behind its lock.
     // Canvas objects move only through this manager (shiftCanvasByVector).
     void refreshRects();
-    QRectF smallestAmong(const QPointF& point, const QList<EUIObjectRef>& list, const QVector<QRectF>& rects);
+    QRectF smallestAmong(const QPointF& point, const QList<EUIObjectRef>& list,
+                         const QVector<QRectF>& rects);
 
     std::optional<QList<EUIObjectRef>> m_canvas;
     QVector<QRectF> m_rects;

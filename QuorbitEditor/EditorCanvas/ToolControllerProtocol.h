@@ -97,8 +97,8 @@ public:
     virtual void createGraphicForActiveToolAtPoint(const QPointF& point, bool mustDrag,
                                                    CreateCompletion done) = 0;
     virtual void startModifyGraphicLoopAtPoint(const QPointF& point,
-                                               const Platform::ObjectRef& graphic,
-                                               bool needsDrawer, LoopCompletion done) = 0;
+                                               const Platform::ObjectRef& graphic, bool needsDrawer,
+                                               LoopCompletion done) = 0;
     // False at once for an empty list.
     virtual void startMoveGraphicLoopAtPoint(const QPointF& point,
                                              const QList<Platform::ObjectRef>& graphics,
@@ -132,17 +132,17 @@ public:
     virtual Platform::ObjectRef tempGraphicDrawer() const = 0;
     // With snapping on, the point snapped to the objects with the guide lines shown.
     virtual QPointF adjustCurrentPointForSnapping(const QPointF& point, const QPointF& lastPoint,
-                                                 const QList<Platform::ObjectRef>& graphics) = 0;
+                                                  const QList<Platform::ObjectRef>& graphics) = 0;
     virtual QPointF adjustCurrentDeltaForSnapping(const QPointF& delta,
-                                                 const CanvasInputEvent& event,
-                                                 const QList<Platform::ObjectRef>& graphics) = 0;
+                                                  const CanvasInputEvent& event,
+                                                  const QList<Platform::ObjectRef>& graphics) = 0;
     // Resets the current object's snapping offset and clears both guide lines.
     virtual void turnOffSnapLines() = 0;
     // Alt inverts the "canvasSnappingEnabled" setting.
     virtual bool shouldSnapObjects() const = 0;
     // Selection areas become image objects carrying their pixels (with undo).
-    virtual QList<Platform::ObjectRef>
-    addAndReturnImageGraphicsCreatedFromMovingSelections(const QList<Platform::ObjectRef>& areas) = 0;
+    virtual QList<Platform::ObjectRef> addAndReturnImageGraphicsCreatedFromMovingSelections(
+        const QList<Platform::ObjectRef>& areas) = 0;
     virtual void invertSelectionPressed() = 0;
     // Clicks whose selection is still being computed off the main thread: finished (waited
     // for and added, in the order of the clicks) before a command acts on the selections, or

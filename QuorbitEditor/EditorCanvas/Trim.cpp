@@ -63,9 +63,10 @@ int Trim::numberOfPixelRowsToTrim(const QImage& image, bool fromTop) {
     }
     for (int i = 0; i < h; ++i) {
         const int y = fromTop ? i : h - 1 - i;
-        const bool uniform = bytes == 4 ? std::memcmp(image.constScanLine(y), referenceRow.constData(),
-                                                      size_t(referenceRow.size())) == 0
-                                        : rowIsUniform(image, y, reference, bytes, offset);
+        const bool uniform = bytes == 4
+                                 ? std::memcmp(image.constScanLine(y), referenceRow.constData(),
+                                               size_t(referenceRow.size())) == 0
+                                 : rowIsUniform(image, y, reference, bytes, offset);
         if (!uniform)
             break;
         ++count;

@@ -80,7 +80,8 @@ void ZoomViewController::refresh() {
     const EditorImageView* view = canvasView(m_imageController);
     m_refreshing = true;
     if (view) {
-        m_zoomSlider->setValue(int(view->zoomSliderValue() * kSliderSteps + (view->zoomSliderValue() < 0 ? -0.5 : 0.5)));
+        m_zoomSlider->setValue(int(view->zoomSliderValue() * kSliderSteps +
+                                   (view->zoomSliderValue() < 0 ? -0.5 : 0.5)));
         m_zoomTextField->setText(view->zoomAsString());
         m_fitToScreenButton->setEnabled(!view->isZoomedToFit());
         m_actualSizeButton->setEnabled(!view->isActualSize());
@@ -99,7 +100,8 @@ void ZoomViewController::showFromButton(QAbstractButton* button) {
                 m_originatingButton->setChecked(false);
         }
     });
-    m_popover->showRelativeToRect(button ? button->rect() : QRect(), button, KRKPopover::Edge::MinY);
+    m_popover->showRelativeToRect(button ? button->rect() : QRect(), button,
+                                  KRKPopover::Edge::MinY);
     // Typing goes to the zoom at once.
     m_zoomTextField->setFocus();
     m_zoomTextField->selectAll();
@@ -128,7 +130,8 @@ void ZoomViewController::actualSizePressed() {
 
 void ZoomViewController::zoomTextEntered() {
     const QString text = m_zoomTextField->text();
-    const auto number = ControlFormatterErrorHandler::scanNumber(QString(text).remove(QLatin1Char('%')));
+    const auto number =
+        ControlFormatterErrorHandler::scanNumber(QString(text).remove(QLatin1Char('%')));
     if (!number || !(*number > 0)) {
         // Not a zoom: the shared handler's beep, and the field shows the zoom as it is.
         ControlFormatterErrorHandler::beep();

@@ -20,8 +20,8 @@ public:
     // The slider's steps across the zoom amount −1 … 1.
     static constexpr int kSliderSteps = 1000;
 
-    static ZoomViewController* zoomViewControllerForImageController(
-        const std::shared_ptr<ImageController>& controller);
+    static ZoomViewController*
+    zoomViewControllerForImageController(const std::shared_ptr<ImageController>& controller);
 
     void showFromButton(QAbstractButton* button);
     void closePopover();

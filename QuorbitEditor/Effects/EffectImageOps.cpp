@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace EffectImageOps {
 
@@ -25,7 +25,8 @@ QImage premultiplied(const QImage& image) {
 
 // The image's pixels as OpenCV sees them: blue, green, red, alpha per pixel.
 cv::Mat matOf(QImage& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(),
+                   size_t(image.bytesPerLine()));
 }
 
 // Keeps premultiplied colour within its alpha after an operation that may overshoot it.
@@ -36,11 +37,11 @@ void clampToAlpha(QImage& image) {
             const int a = qAlpha(row[x]);
             if (a == 255)
                 continue;
-            row[x] = qRgba(std::min(qRed(row[x]), a), std::min(qGreen(row[x]), a), std::min(qBlue(row[x]), a), a);
+            row[x] = qRgba(std::min(qRed(row[x]), a), std::min(qGreen(row[x]), a),
+                           std::min(qBlue(row[x]), a), a);
         }
     }
 }
-
 
 // The colour matrix of monochrome and sepia (or invert) in 14-bit fixed point, applied to
 // unpremultiplied colour and premultiplied back, alpha kept. Eight-bit pixels need no more
@@ -58,8 +59,11 @@ void recolourInPlace(QImage& part, int kind, double intensity) {
     const auto mix = [&](int r, int g, int b) -> QRgb {
         if (invert)
             return qRgb(255 - r, 255 - g, 255 - b);
-        const auto channel = [](int v) { return std::clamp((v + (1 << (kShift - 1))) >> kShift, 0, 255); };
-        return qRgb(channel(m[0] * r + m[1] * g + m[2] * b), channel(m[3] * r + m[4] * g + m[5] * b),
+        const auto channel = [](int v) {
+            return std::clamp((v + (1 << (kShift - 1))) >> kShift, 0, 255);
+        };
+        return qRgb(channel(m[0] * r + m[1] * g + m[2] * b),
+                    channel(m[3] * r + m[4] * g + m[5] * b),
                     channel(m[6] * r + m[7] * g + m[8] * b));
     };
     const int width = part.width();
@@ -87,8 +91,10 @@ QImage pixelsOf(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return {};
-    uchar* start = image.bits() + qsizetype(r.top()) * image.bytesPerLine() + qsizetype(r.left()) * 4;
-    return QImage(start, r.width(), r.height(), image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    uchar* start =
+        image.bits() + qsizetype(r.top()) * image.bytesPerLine() + qsizetype(r.left()) * 4;
+    return QImage(start, r.width(), r.height(), image.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 void colourFilterInPlace(QImage& image, const QRect& area, int kind, double intensity) {
@@ -129,7 +135,8 @@ void colourFilterInPlace(QImage& image, const QRect& area, int kind, double inte
 std::array<float, 9> colourMatrix(ColourFilter kind, double intensity) {
     const float i = float(std::clamp(intensity, 0.0, 1.0));
     // Rec. 601 luminance; monochrome in mid grey keeps each pixel's own brightness.
-    const float luminance[9] = {0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f};
+    const float luminance[9] = {0.299f, 0.587f, 0.114f, 0.299f, 0.587f,
+                                0.114f, 0.299f, 0.587f, 0.114f};
     const float sepia[9] = {0.393f, 0.769f, 0.189f, 0.349f, 0.686f, 0.168f, 0.272f, 0.534f, 0.131f};
     const float* target = kind == ColourFilter::Sepia ? sepia : luminance;
     std::array<float, 9> m{};
@@ -169,7 +176,8 @@ QImage reflection(const QImage& source, int rows, double strength) {
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, image.copy(0, image.height() - taken, image.width(), taken).mirrored(false, true));
+    painter.drawImage(
+        0, 0, image.copy(0, image.height() - taken, image.width(), taken).mirrored(false, true));
     QLinearGradient mask(QPointF(0, 0), QPointF(0, rows));
     mask.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(std::clamp(strength, 0.0, 1.0))));
     mask.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
@@ -183,7 +191,8 @@ QImage warpToCorners(const QImage& source, const std::array<QPointF, 4>& corners
         return {};
     QRectF bounds;
     for (const QPointF& p : corners) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > Platform::Limits::kMaxImageSide ||
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+            std::abs(p.x()) > Platform::Limits::kMaxImageSide ||
             std::abs(p.y()) > Platform::Limits::kMaxImageSide)
             return {};
         bounds |= QRectF(p, QSizeF(0.0001, 0.0001));
@@ -196,7 +205,8 @@ QImage warpToCorners(const QImage& source, const std::array<QPointF, 4>& corners
     const cv::Point2f from[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
     cv::Point2f to[4];
     for (int i = 0; i < 4; ++i)
-        to[i] = cv::Point2f(float(corners[size_t(i)].x() - box.left()), float(corners[size_t(i)].y() - box.top()));
+        to[i] = cv::Point2f(float(corners[size_t(i)].x() - box.left()),
+                            float(corners[size_t(i)].y() - box.top()));
     const cv::Mat homography = cv::getPerspectiveTransform(from, to);
     QImage out(box.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -204,14 +214,16 @@ QImage warpToCorners(const QImage& source, const std::array<QPointF, 4>& corners
     const cv::Mat in(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                      size_t(image.bytesPerLine()));
     cv::Mat dst = matOf(out);
-    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar(0, 0, 0, 0));
     if (origin)
         *origin = box.topLeft();
     return out;
 }
 
 void warpInto(const QImage& source, const std::array<QPointF, 4>& corners, QImage& target) {
-    if (source.isNull() || target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied)
+    if (source.isNull() || target.isNull() ||
+        target.format() != QImage::Format_ARGB32_Premultiplied)
         return;
     for (const QPointF& p : corners)
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
@@ -226,18 +238,24 @@ void warpInto(const QImage& source, const std::array<QPointF, 4>& corners, QImag
     const cv::Mat in(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                      size_t(image.bytesPerLine()));
     cv::Mat dst = matOf(target);
-    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar(0, 0, 0, 0));
 }
 
 void fadeSides(QImage& image, quint32 sides, double band, double amount) {
-    if (image.isNull() || !(band > 0) || !std::isfinite(band) || !std::isfinite(amount) || amount <= 0)
+    if (image.isNull() || !(band > 0) || !std::isfinite(band) || !std::isfinite(amount) ||
+        amount <= 0)
         return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double w = image.width(), h = image.height();
     const QColor outer = QColor::fromRgbF(1, 1, 1, float(std::clamp(amount, 0.0, 1.0)));
     const QColor inner = QColor::fromRgbF(1, 1, 1, 0);
-    const struct { quint32 bit; QRectF rect; QPointF from, to; } bands[] = {
+    const struct {
+        quint32 bit;
+        QRectF rect;
+        QPointF from, to;
+    } bands[] = {
         {1, QRectF(0, 0, band, h), QPointF(0, 0), QPointF(band, 0)},
         {2, QRectF(w - band, 0, band, h), QPointF(w, 0), QPointF(w - band, 0)},
         {4, QRectF(0, 0, w, band), QPointF(0, 0), QPointF(0, band)},

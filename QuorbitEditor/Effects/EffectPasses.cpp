@@ -5,15 +5,15 @@
 #include "Common/Effects/Effects.h"
 #include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
-#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <cstring>
 #include <QTextLayout>
+#include <cstring>
 
 namespace {
 
@@ -27,10 +27,12 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (border.borderWidth() <= 0)
         return;
     // Another effect's outline (a torn edge): the border follows it, w / 2 outside it.
-    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    const QVariant coalesce =
+        contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
     if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>()) {
         const double w = border.borderWidth();
-        Platform::BezierPath outline = EffectPasses::grownAboutCentre(coalesce.value<Platform::BezierPath>(), w);
+        Platform::BezierPath outline =
+            EffectPasses::grownAboutCentre(coalesce.value<Platform::BezierPath>(), w);
         outline.setLineWidth(w);
         context->saveGState();
         context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
@@ -68,7 +70,8 @@ void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (!context)
         return;
     auto& edge = const_cast<EdgeEffect&>(static_cast<const EdgeEffect&>(effect));
-    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    const QVariant coalesce =
+        contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
     std::optional<QRectF> bounds;
     if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>())
         bounds = coalesce.value<Platform::BezierPath>().bounds();
@@ -76,7 +79,8 @@ void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (rect.isEmpty() && !bounds)
         return;
     Platform::BezierPath outline = edge.edgeEffectPath(bounds);
-    const double x = contextInfo.value(QString::fromLatin1(EffectPasses::kExpansionWidthKey)).toDouble();
+    const double x =
+        contextInfo.value(QString::fromLatin1(EffectPasses::kExpansionWidthKey)).toDouble();
     if (x > 0 && std::isfinite(x))
         outline = EffectPasses::grownAboutCentre(outline, 2 * x);
     Platform::BezierPath erase = Platform::BezierPath::withRect(edge.targetRect());
@@ -92,19 +96,22 @@ void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
 
 // The device pixels of the picture that `rect` (model points) covers.
 QRect deviceArea(DrawingContext& context, const QRectF& rect) {
-    return context.worldTransform().mapRect(rect).toAlignedRect().intersected(context.image().rect());
+    return context.worldTransform().mapRect(rect).toAlignedRect().intersected(
+        context.image().rect());
 }
 
 // Puts `pixels` back where they were read, replacing what is there, alpha included.
-void putBack(DrawingContext& context, const QImage& pixels, const QRect& device,
-             DrawingContext::CompositeOperation operation = DrawingContext::CompositeOperation::Copy) {
+void putBack(
+    DrawingContext& context, const QImage& pixels, const QRect& device,
+    DrawingContext::CompositeOperation operation = DrawingContext::CompositeOperation::Copy) {
     // In device pixels, y down: the image is drawn by a pure translation, pixel for pixel (a
     // scaled transform would resample it through the painter's slow path).
     context.saveGState();
     context.concat(context.worldTransform().inverted());
     context.concat(QTransform(1, 0, 0, -1, 0, 0));
     context.setCompositeOperation(operation);
-    context.drawImage(pixels, QRectF(device.left(), -device.top() - device.height(), device.width(), device.height()));
+    context.drawImage(pixels, QRectF(device.left(), -device.top() - device.height(), device.width(),
+                                     device.height()));
     context.restoreGState();
 }
 
@@ -156,7 +163,8 @@ void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
 }
 
 QRectF currentPadding(const QVariantMap& contextInfo) {
-    const QVariant padding = contextInfo.value(QString::fromLatin1(EffectPasses::kCurrentPaddingKey));
+    const QVariant padding =
+        contextInfo.value(QString::fromLatin1(EffectPasses::kCurrentPaddingKey));
     return padding.metaType() == QMetaType::fromType<QRectF>() ? padding.toRectF() : QRectF();
 }
 
@@ -175,19 +183,24 @@ void drawReflection(const BaseEffect& effect, const QVariantMap& contextInfo) {
         return;
     // Only the rows mirrored are read.
     const int taken = std::min(rows, device.height());
-    const QRect bottom(device.left(), device.top() + device.height() - taken, device.width(), taken);
+    const QRect bottom(device.left(), device.top() + device.height() - taken, device.width(),
+                       taken);
     const QImage band = EffectImageOps::reflection(context->readBackInnermost(bottom), rows,
                                                    reflection.transparencyAmount() / 100.0);
     if (!band.isNull())
-        putBack(*context, band, QRect(device.left(), device.top() + device.height(), device.width(), rows),
+        putBack(*context, band,
+                QRect(device.left(), device.top() + device.height(), device.width(), rows),
                 DrawingContext::CompositeOperation::SourceOver);
 }
 
 // Projected corners (y up, relative to a reference of `height` pixels whose top left is `at`)
 // as device points, y down, in the order the warp takes: top left, top right, bottom right,
 // bottom left of the picture drawn.
-std::array<QPointF, 4> toDevice(const std::array<QPointF, 4>& yUp, const QPointF& at, double height, double lift) {
-    const auto flip = [&](const QPointF& p) { return QPointF(at.x() + p.x(), at.y() + height - (p.y() + lift)); };
+std::array<QPointF, 4> toDevice(const std::array<QPointF, 4>& yUp, const QPointF& at, double height,
+                                double lift) {
+    const auto flip = [&](const QPointF& p) {
+        return QPointF(at.x() + p.x(), at.y() + height - (p.y() + lift));
+    };
     // In: bottom left, bottom right, top right, top left.
     return {flip(yUp[3]), flip(yUp[2]), flip(yUp[1]), flip(yUp[0])};
 }
@@ -205,9 +218,11 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const QRect device = context->worldTransform().mapRect(target).toAlignedRect();
     if (device.isEmpty() || !Platform::Limits::imageSizeAllowed(device.width(), device.height()))
         return;
-    const QVariant reflected = contextInfo.value(QString::fromLatin1(EffectPasses::kReflectionRectKey));
-    const QRect band = reflected.metaType() == QMetaType::fromType<QRectF>() ? reflected.toRectF().toAlignedRect()
-                                                                               : QRect();
+    const QVariant reflected =
+        contextInfo.value(QString::fromLatin1(EffectPasses::kReflectionRectKey));
+    const QRect band = reflected.metaType() == QMetaType::fromType<QRectF>()
+                           ? reflected.toRectF().toAlignedRect()
+                           : QRect();
     // The picture is read into memory kept from pass to pass on this thread: a fresh
     // picture-sized image costs more in first-touch page faults than the warp itself.
     static thread_local QImage scratch;
@@ -224,7 +239,8 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
             return;
         layerOrigin = device.topLeft() - area.topLeft();
         for (int row = 0; row < area.height(); ++row)
-            std::memcpy(scratch.scanLine(row), pixels.constScanLine(area.top() + row) + qsizetype(area.left()) * 4,
+            std::memcpy(scratch.scanLine(row),
+                        pixels.constScanLine(area.top() + row) + qsizetype(area.left()) * 4,
                         size_t(area.width()) * 4);
     });
     const QImage picture = whole ? scratch : context->readBackInnermost(device);
@@ -232,11 +248,12 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     // The flat picture and the reflection under it give way to their tilted forms.
     const QRect cleared = band.isEmpty() ? device : device.united(band);
     const QSizeF reference(device.size());
-    const auto x = perspective.xRotation(), y = perspective.yRotation(), amount = perspective.perspectiveAmount();
+    const auto x = perspective.xRotation(), y = perspective.yRotation(),
+               amount = perspective.perspectiveAmount();
     const QPointF at = device.topLeft();
-    const auto corners =
-        toDevice(PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
-                 reference.height(), 0);
+    const auto corners = toDevice(PerspectiveCorners::perspectiveOnRect(
+                                      QRectF(QPointF(), reference), reference, x, y, amount),
+                                  at, reference.height(), 0);
     QRectF reach;
     for (const QPointF& p : corners)
         reach |= QRectF(p, QSizeF(0.0001, 0.0001));
@@ -267,7 +284,8 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
                     continue;
                 }
                 std::memset(line, 0, size_t(inner.left()) * 4);
-                std::memset(line + inner.right() + 1, 0, size_t(part.width() - inner.right() - 1) * 4);
+                std::memset(line + inner.right() + 1, 0,
+                            size_t(part.width() - inner.right() - 1) * 4);
             }
             if (inner.isEmpty())
                 return;
@@ -282,7 +300,8 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
             QRect(QPoint(box.left(), box.top()), QPoint(box.right(), cleared.top() - 1)),
             QRect(QPoint(box.left(), cleared.bottom() + 1), QPoint(box.right(), box.bottom())),
             QRect(QPoint(box.left(), cleared.top()), QPoint(cleared.left() - 1, cleared.bottom())),
-            QRect(QPoint(cleared.right() + 1, cleared.top()), QPoint(box.right(), cleared.bottom())),
+            QRect(QPoint(cleared.right() + 1, cleared.top()),
+                  QPoint(box.right(), cleared.bottom())),
         };
         for (const QRect& strip : strips) {
             const QRect within = strip.intersected(box);
@@ -306,16 +325,17 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
         QPoint origin;
         const QImage tilted = EffectImageOps::warpToCorners(picture, corners, &origin);
         if (!tilted.isNull())
-            putBack(*context, tilted, QRect(origin, tilted.size()), DrawingContext::CompositeOperation::SourceOver);
+            putBack(*context, tilted, QRect(origin, tilted.size()),
+                    DrawingContext::CompositeOperation::SourceOver);
     }
     QPoint origin;
     if (reflection.isNull())
         return;
     // The reflection tilts the same way, one pixel up against the picture's foot.
-    const auto mirrored = PerspectiveCorners::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
-                                                                        x, y, amount);
-    const QImage tiltedReflection =
-        EffectImageOps::warpToCorners(reflection, toDevice(mirrored, at, reference.height(), 1), &origin);
+    const auto mirrored = PerspectiveCorners::reflectedPerspectiveOnRect(
+        QRectF(QPointF(), QSizeF(band.size())), reference, x, y, amount);
+    const QImage tiltedReflection = EffectImageOps::warpToCorners(
+        reflection, toDevice(mirrored, at, reference.height(), 1), &origin);
     if (!tiltedReflection.isNull())
         putBack(*context, tiltedReflection, QRect(origin, tiltedReflection.size()),
                 DrawingContext::CompositeOperation::SourceOver);
@@ -344,7 +364,8 @@ void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
         // y up: a line's baseline lies its descent above the bottom of its box.
         if (text.fit != CaptureInfoEffect::Text::Fit::Wrap) {
             if (!text.shown.isEmpty())
-                context->drawText(text.shown, font, QPointF(text.rect.x(), text.rect.y() + descent));
+                context->drawText(text.shown, font,
+                                  QPointF(text.rect.x(), text.rect.y() + descent));
             continue;
         }
         QTextLayout layout(text.text, font, CaptureInfoEffect::measuringDevice());
@@ -357,7 +378,8 @@ void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(1.0, text.rect.width()));
             line.setPosition(QPointF(0, y));
-            lines.append({text.text.mid(line.textStart(), line.textLength()).trimmed(), y + line.ascent()});
+            lines.append(
+                {text.text.mid(line.textStart(), line.textLength()).trimmed(), y + line.ascent()});
             y += line.height();
         }
         layout.endLayout();
@@ -405,7 +427,8 @@ constexpr KindPass kPasses[] = {
     {BaseEffect::Filter, drawFilter},
     {BaseEffect::Fade, drawFade},
 };
-static_assert(EffectKinds::coversEveryKind(kPasses), "every effect kind has its pass, or none on purpose");
+static_assert(EffectKinds::coversEveryKind(kPasses),
+              "every effect kind has its pass, or none on purpose");
 
 } // namespace
 
@@ -414,8 +437,8 @@ void registerAll() {
     EffectRenderer::registerArchiveClass();
     for (const KindPass& pass : kPasses)
         if (pass.draw)
-            EffectRenderer::registerPass(QString::fromLatin1(EffectKinds::forType(pass.type)->archivedClassName),
-                                         pass.draw);
+            EffectRenderer::registerPass(
+                QString::fromLatin1(EffectKinds::forType(pass.type)->archivedClassName), pass.draw);
     PerspectiveReflectionProxy::registerArchiveClass();
 }
 

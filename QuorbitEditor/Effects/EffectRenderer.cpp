@@ -5,11 +5,11 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
-#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -75,8 +75,9 @@ void EffectRenderer::registerArchiveClass() {
             const EffectRef effect = effectFromObject(Platform::objectFromVariant(item));
             if (!effect)
                 continue;
-            const bool taken = std::any_of(renderer.m_effects.begin(), renderer.m_effects.end(),
-                                           [&](const EffectRef& e) { return e->effectType() == effect->effectType(); });
+            const bool taken = std::any_of(
+                renderer.m_effects.begin(), renderer.m_effects.end(),
+                [&](const EffectRef& e) { return e->effectType() == effect->effectType(); });
             if (taken)
                 continue;
             renderer.loadEffect(effect);
@@ -85,7 +86,8 @@ void EffectRenderer::registerArchiveClass() {
     };
     archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
         const auto& renderer = static_cast<const EffectRenderer&>(object);
-        coder.encodeObject(QVariant::fromValue(Platform::MutableArray{renderer.effectsValue()}), kListKey);
+        coder.encodeObject(QVariant::fromValue(Platform::MutableArray{renderer.effectsValue()}),
+                           kListKey);
     };
     Platform::ArchiveClassRegistry::registerClass(archiveClass);
 }
@@ -118,8 +120,9 @@ QList<Platform::ObjectRef> EffectRenderer::appliedEffects() const {
 void EffectRenderer::observeEffect(const EffectRef& effect) {
     m_observed.insert(effect.get());
     for (const QString& key : effect->effectModifiableKeys())
-        effect->addObserver(this, key, Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
-                            [this](const Platform::KeyValueChange& change) { effectChanged(change); });
+        effect->addObserver(
+            this, key, Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
+            [this](const Platform::KeyValueChange& change) { effectChanged(change); });
 }
 
 void EffectRenderer::effectChanged(const Platform::KeyValueChange& change) {
@@ -130,8 +133,8 @@ void EffectRenderer::effectChanged(const Platform::KeyValueChange& change) {
         if (Platform::UndoManager* undo = effect->undoManager();
             undo && undo->isUndoRegistrationEnabled()) {
             undo->registerStep(this, std::make_unique<Platform::ChangeValueStep>(
-                                         effect->shared_from_this(), change.keyPath, change.oldValue,
-                                         Platform::ChangeValueStep::Setter(),
+                                         effect->shared_from_this(), change.keyPath,
+                                         change.oldValue, Platform::ChangeValueStep::Setter(),
                                          Platform::ChangeValueStep::Hold::Weakly));
         }
     }
@@ -156,7 +159,8 @@ QList<quint32> EffectRenderer::effectTypesForEffectToCoalesceWith(quint32 type) 
     case E::Filter:
         return {E::Border, E::CaptureInfo, E::Shadow, E::Edge, E::Perspective, E::Reflection};
     case E::Fade:
-        return {E::Filter, E::Border, E::CaptureInfo, E::Shadow, E::Edge, E::Perspective, E::Reflection};
+        return {E::Filter, E::Border,      E::CaptureInfo, E::Shadow,
+                E::Edge,   E::Perspective, E::Reflection};
     case E::CaptureInfo:
         return {E::Border, E::Shadow, E::Edge, E::Perspective, E::Reflection};
     default:
@@ -175,7 +179,8 @@ bool EffectRenderer::matchTargetRectOfEffect(const EffectRef& effect, quint32 ty
     const EffectRef existing = effectOfType(type);
     if (!existing || !effect)
         return false;
-    effect->setTargetRect(existing->targetRectAccountingForPadding(currentPad()).value_or(existing->targetRect()));
+    effect->setTargetRect(
+        existing->targetRectAccountingForPadding(currentPad()).value_or(existing->targetRect()));
     return true;
 }
 
@@ -226,18 +231,21 @@ QRectF EffectRenderer::currentPad() const {
     if (m_effects.isEmpty())
         return {};
     double b = 0;
-    if (const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border)))
+    if (const auto border =
+            std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border)))
         b = border->borderWidth();
     double h = 0;
     double w = 0;
-    if (const auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(effectOfType(BaseEffect::CaptureInfo))) {
+    if (const auto info =
+            std::dynamic_pointer_cast<CaptureInfoEffect>(effectOfType(BaseEffect::CaptureInfo))) {
         h = info->bandHeight();
         w = info->originalWidthDelta();
     }
     double r = 0;
     double ox = 0;
     double oy = 0;
-    if (const auto shadow = std::dynamic_pointer_cast<ShadowEffect>(effectOfType(BaseEffect::Shadow))) {
+    if (const auto shadow =
+            std::dynamic_pointer_cast<ShadowEffect>(effectOfType(BaseEffect::Shadow))) {
         const Platform::Shadow cast = shadow->shadow();
         r = float(cast.blurRadius());
         ox = cast.offset().x();
@@ -247,17 +255,20 @@ QRectF EffectRenderer::currentPad() const {
                   -(2 * b + w + std::abs(ox) + r), -(2 * b + h + std::abs(oy) + r));
 }
 
-void EffectRenderer::blankOutFlatStuffOutsideRect(const QRectF& rect, const QVariantMap& contextInfo) {
+void EffectRenderer::blankOutFlatStuffOutsideRect(const QRectF& rect,
+                                                  const QVariantMap& contextInfo) {
     DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
     if (rect.isNull() || !context)
         return;
     // A missing or zero true scale factor counts as 1: scaled by 0, the rectangle to keep would
     // collapse and the whole picture be cleared.
     bool ok = false;
-    double t = contextInfo.value(QString::fromLatin1(Constants::kContextInfoTrueScaleFactor)).toDouble(&ok);
+    double t = contextInfo.value(QString::fromLatin1(Constants::kContextInfoTrueScaleFactor))
+                   .toDouble(&ok);
     if (!ok || !(t > 0) || !std::isfinite(t))
         t = 1;
-    const QRectF bounds = DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
+    const QRectF bounds =
+        DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
     // Between the outer rectangle (the rectangle joined with the bounds, scaled by t) and the
     // rectangle itself, as four bands: an even-odd path of the two would be rasterized
     // across the whole picture for what is only its margin.
@@ -339,10 +350,11 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     // A border alone copies over its whole band: clearing that band first would be work
     // thrown away, so only what lies beyond the band is cleared.
     const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border));
-    const bool borderAlone = border && border->borderWidth() > 0 &&
-                             std::none_of(std::begin(kDrawingOrder), std::end(kDrawingOrder), [&](quint32 type) {
-                                 return type != BaseEffect::Border && effectOfType(type);
-                             });
+    const bool borderAlone =
+        border && border->borderWidth() > 0 &&
+        std::none_of(std::begin(kDrawingOrder), std::end(kDrawingOrder), [&](quint32 type) {
+            return type != BaseEffect::Border && effectOfType(type);
+        });
     if (borderAlone && !framed.isEmpty()) {
         const double half = border->borderWidth() / 2.0;
         framed |= border->outlineRect().adjusted(-half, -half, half, half);
@@ -352,7 +364,8 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     // Each pass sees the outline the ones before it drew: the border follows a torn edge.
     QVariantMap info = contextInfo;
     if (border)
-        info.insert(QString::fromLatin1(EffectPasses::kExpansionWidthKey), border->borderWidth() / 2.0);
+        info.insert(QString::fromLatin1(EffectPasses::kExpansionWidthKey),
+                    border->borderWidth() / 2.0);
     for (const quint32 type : kDrawingOrder) {
         const EffectRef effect = effectOfType(type);
         if (!effect)
@@ -372,7 +385,8 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
 
 QRectF EffectRenderer::perspectiveEffectedRect() const {
     // The reflection draws within the canvas it grew; a tilted picture may reach beyond it.
-    const auto perspective = std::dynamic_pointer_cast<PerspectiveEffect>(effectOfType(BaseEffect::Perspective));
+    const auto perspective =
+        std::dynamic_pointer_cast<PerspectiveEffect>(effectOfType(BaseEffect::Perspective));
     if (!perspective || (perspective->xRotation() == 0 && perspective->yRotation() == 0))
         return {};
     const QRectF padding = currentPad();
@@ -383,14 +397,16 @@ QRectF EffectRenderer::perspectiveEffectedRect() const {
             if (std::isfinite(p.x()) && std::isfinite(p.y()))
                 reach |= QRectF(base.x() + p.x(), base.y() + p.y() + lift, 0.001, 0.001);
     };
-    add(PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(), perspective->xRotation(),
-                                              perspective->yRotation(), perspective->perspectiveAmount()),
+    add(PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(),
+                                              perspective->xRotation(), perspective->yRotation(),
+                                              perspective->perspectiveAmount()),
         target, 0);
-    if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effectOfType(BaseEffect::Reflection))) {
+    if (const auto reflection =
+            std::dynamic_pointer_cast<ReflectionEffect>(effectOfType(BaseEffect::Reflection))) {
         const QRectF band = reflection->reflectionRectAccountingForPadding(padding);
-        add(PerspectiveCorners::reflectedPerspectiveOnRect(QRectF(QPointF(), band.size()), target.size(),
-                                                           perspective->xRotation(), perspective->yRotation(),
-                                                           perspective->perspectiveAmount()),
+        add(PerspectiveCorners::reflectedPerspectiveOnRect(
+                QRectF(QPointF(), band.size()), target.size(), perspective->xRotation(),
+                perspective->yRotation(), perspective->perspectiveAmount()),
             target, 1);
         reach |= band;
     }
@@ -417,14 +433,15 @@ void EffectRenderer::drawReflectionPerspectiveWithContextInfo(const QVariantMap&
         context->restoreGState();
         if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effect))
             info.insert(QString::fromLatin1(EffectPasses::kReflectionRectKey),
-                        context->worldTransform().mapRect(reflection->reflectionRectAccountingForPadding(padding)));
+                        context->worldTransform().mapRect(
+                            reflection->reflectionRectAccountingForPadding(padding)));
     }
 }
 
 void EffectRenderer::startObservingWithObserver(const void* observer,
                                                 const Platform::KeyValueObserver& handler) {
-    addObserver(observer, changedKey(), Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
-                handler);
+    addObserver(observer, changedKey(),
+                Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior, handler);
 }
 
 void EffectRenderer::stopObservingWithObserver(const void* observer) {

@@ -45,7 +45,8 @@ EffectGalleryFakeCanvas::EffectGalleryFakeCanvas() {
     setTargetCanvasRect(QRectF(0, 0, kDefaultWidth, kDefaultHeight));
 }
 
-EffectGalleryFakeCanvas::EffectGalleryFakeCanvas(std::shared_ptr<EffectRenderer> renderer) : EffectGalleryFakeCanvas() {
+EffectGalleryFakeCanvas::EffectGalleryFakeCanvas(std::shared_ptr<EffectRenderer> renderer)
+    : EffectGalleryFakeCanvas() {
     m_renderer = std::move(renderer);
 }
 
@@ -85,7 +86,8 @@ void EffectGalleryFakeCanvas::adjustCanvasRect(const QRectF& rect) {
 // A style.
 
 EffectGalleryObjectDrawer::EffectGalleryObjectDrawer()
-    : m_renderer(std::make_shared<EffectRenderer>()), m_canvas(std::make_shared<EffectGalleryFakeCanvas>(m_renderer)) {}
+    : m_renderer(std::make_shared<EffectRenderer>()),
+      m_canvas(std::make_shared<EffectGalleryFakeCanvas>(m_renderer)) {}
 
 void EffectGalleryObjectDrawer::link() {
     m_canvas->setEffectRenderer(m_renderer);
@@ -163,20 +165,23 @@ bool EffectGalleryObjectDrawer::holdsExactly(const QList<EffectRef>& theirs) con
     return true;
 }
 
-EffectGalleryObjectDrawer::Placement EffectGalleryObjectDrawer::placementInRect(const QRectF& r) const {
+EffectGalleryObjectDrawer::Placement
+EffectGalleryObjectDrawer::placementInRect(const QRectF& r) const {
     const QRectF t = currentTargetRect();
     Placement placement;
     if (t.width() <= 0 || t.height() <= 0)
         return placement;
-    const float s = t.width() / t.height() > r.width() / r.height() ? float(r.width() / t.width())
-                                                                      : float(r.height() / t.height());
+    const float s = t.width() / t.height() > r.width() / r.height()
+                        ? float(r.width() / t.width())
+                        : float(r.height() / t.height());
     placement.scale = s;
     placement.origin = QPointF(halfOfWhole(r.width() / s - t.width()) + r.x() / s,
                                halfOfWhole(r.height() / s - t.height()) + r.y() / s + 1);
     return placement;
 }
 
-QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, double height, bool transparent) {
+QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, double height,
+                                               bool transparent) {
     // Every style of one canvas shape starts from the same picture, so it is drawn once: the
     // gallery's thumbnails are drawn again on every change of the styles.
     static std::mutex guard;
@@ -199,9 +204,9 @@ QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, doub
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(b.x(), height - b.y() - b.height(), b.width(), b.height()),
-                          EffectGalleryArtwork::imageNamed(transparent
-                                                               ? QStringLiteral("EffectGallerySampleImageTransparent")
-                                                               : QStringLiteral("EffectGallerySampleImage")));
+                          EffectGalleryArtwork::imageNamed(
+                              transparent ? QStringLiteral("EffectGallerySampleImageTransparent")
+                                          : QStringLiteral("EffectGallerySampleImage")));
     }
     // A handful of canvas shapes at most; a stray one does not grow the cache without end.
     if (made.size() > 16)
@@ -212,17 +217,20 @@ QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, doub
 
 QImage EffectGalleryObjectDrawer::renderedCanvas(double scale) const {
     const QRectF t = currentTargetRect();
-    const QSize size(std::max(1, int(std::ceil(t.width()))), std::max(1, int(std::ceil(t.height()))));
+    const QSize size(std::max(1, int(std::ceil(t.width()))),
+                     std::max(1, int(std::ceil(t.height()))));
     const QList<EffectRef> effects = styleListOfEffects();
     // The sample on a transparent canvas of the style's size, the style's effects over it.
-    const QImage canvas = sampleCanvas(size, m_canvas->backgroundImageRect(), t.height(), effects.isEmpty());
+    const QImage canvas =
+        sampleCanvas(size, m_canvas->backgroundImageRect(), t.height(), effects.isEmpty());
     auto document = std::make_shared<ImageDocument>();
     document->setBackgroundImageRep(Platform::Bitmap(canvas, QSizeF(size)));
     document->setCanvasSize(QSizeF(size));
     bool tilted = false;
     for (const EffectRef& effect : effects) {
         document->addEffect(effect->copyEffect());
-        tilted = tilted || effect->effectType() == BaseEffect::Perspective || effect->effectType() == BaseEffect::Reflection;
+        tilted = tilted || effect->effectType() == BaseEffect::Perspective ||
+                 effect->effectType() == BaseEffect::Reflection;
     }
     // Perspective and reflection draw through their proxy at the end of the flat objects.
     if (tilted) {
@@ -241,7 +249,8 @@ QImage EffectGalleryObjectDrawer::renderedCanvas(double scale) const {
         font.setPixelSize(20);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(QPointF(), QSizeF(size)), Qt::AlignCenter | Qt::TextWordWrap, localized("No effects"));
+        painter.drawText(QRectF(QPointF(), QSizeF(size)), Qt::AlignCenter | Qt::TextWordWrap,
+                         localized("No effects"));
     }
     return image;
 }
@@ -257,7 +266,8 @@ void EffectGalleryObjectDrawer::drawForGalleryInRect(QPainter& painter, const QR
     painter.scale(placement.scale, placement.scale);
     // The placement is y-up from the cell's bottom; Qt's y runs down from its top.
     const double scaledHeight = rect.height() / placement.scale + 2 * rect.y() / placement.scale;
-    painter.drawImage(QRectF(placement.origin.x(), scaledHeight - placement.origin.y() - t.height(), t.width(), t.height()),
+    painter.drawImage(QRectF(placement.origin.x(), scaledHeight - placement.origin.y() - t.height(),
+                             t.width(), t.height()),
                       layer);
     painter.restore();
 }
@@ -279,7 +289,8 @@ void EffectGalleryObjectDrawer::registerArchiveClass() {
     archiveClass.make = [] { return std::make_shared<EffectGalleryObjectDrawer>(); };
     archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
         auto& drawer = static_cast<EffectGalleryObjectDrawer&>(object);
-        if (const auto renderer = coder.decodeObjectAs<EffectRenderer>(QStringLiteral("_effectRenderer")))
+        if (const auto renderer =
+                coder.decodeObjectAs<EffectRenderer>(QStringLiteral("_effectRenderer")))
             drawer.m_renderer = renderer;
         const QRectF target = coder.decodeRect(QStringLiteral("_targetCanvasRect"));
         const QRectF background = coder.decodeRect(QStringLiteral("_backgroundImageRect"));
@@ -298,10 +309,12 @@ void EffectGalleryObjectDrawer::registerArchiveClass() {
     };
     archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
         const auto& drawer = static_cast<const EffectGalleryObjectDrawer&>(object);
-        coder.encodeObject(Platform::toVariant(std::static_pointer_cast<Platform::Object>(drawer.m_renderer)),
-                           QStringLiteral("_effectRenderer"));
+        coder.encodeObject(
+            Platform::toVariant(std::static_pointer_cast<Platform::Object>(drawer.m_renderer)),
+            QStringLiteral("_effectRenderer"));
         coder.encodeRect(drawer.m_canvas->targetCanvasRect(), QStringLiteral("_targetCanvasRect"));
-        coder.encodeRect(drawer.m_canvas->backgroundImageRect(), QStringLiteral("_backgroundImageRect"));
+        coder.encodeRect(drawer.m_canvas->backgroundImageRect(),
+                         QStringLiteral("_backgroundImageRect"));
     };
     Platform::ArchiveClassRegistry::registerClass(archiveClass);
 }

@@ -26,7 +26,9 @@ public:
     explicit EffectGalleryFakeCanvas(std::shared_ptr<EffectRenderer> renderer);
 
     std::shared_ptr<EffectRenderer> effectRenderer() const { return m_renderer; }
-    void setEffectRenderer(std::shared_ptr<EffectRenderer> renderer) { m_renderer = std::move(renderer); }
+    void setEffectRenderer(std::shared_ptr<EffectRenderer> renderer) {
+        m_renderer = std::move(renderer);
+    }
     const std::optional<Platform::Shadow>& effectShadow() const { return m_shadow; }
     QRectF targetCanvasRect() const { return m_targetCanvasRect; }
     // Sets the sample's place as well.
@@ -41,7 +43,9 @@ public:
     // The canvas takes the rectangle's whole-point size; the effects and the sample move by
     // the truncated opposite of its origin.
     void adjustCanvasRect(const QRectF& rect) override;
-    Platform::ObjectRef findEffectMatching(const Platform::ObjectRef&) const override { return nullptr; }
+    Platform::ObjectRef findEffectMatching(const Platform::ObjectRef&) const override {
+        return nullptr;
+    }
     Platform::UndoManager* undoManager() const override { return nullptr; }
     QList<Platform::ObjectRef> appliedEffects() const override { return {}; }
     QRectF currentTargetRect() const override { return m_targetCanvasRect; }

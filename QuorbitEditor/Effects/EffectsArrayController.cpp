@@ -21,7 +21,8 @@ QString EffectsArrayController::className() const {
     return QStringLiteral("EffectsArrayController");
 }
 
-bool EffectsArrayController::setSelectionIndexes(const QList<int>& indexes, Platform::Error* error) {
+bool EffectsArrayController::setSelectionIndexes(const QList<int>& indexes,
+                                                 Platform::Error* error) {
     const QList<Platform::ObjectRef> objects = arrangedObjects();
     for (const int index : indexes)
         if (index < 0 || index >= objects.size())

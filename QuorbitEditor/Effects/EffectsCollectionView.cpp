@@ -40,7 +40,8 @@ EffectsItemView::EffectsItemView(QWidget* parent) : QWidget(parent) {
 
 void EffectsItemView::setEffectItem(EffectCollectionViewItem* item) {
     m_item = item;
-    setToolTip(item && item->representedObject() ? item->representedObject()->actionableTooltip() : QString());
+    setToolTip(item && item->representedObject() ? item->representedObject()->actionableTooltip()
+                                                 : QString());
     update();
 }
 
@@ -94,8 +95,8 @@ void EffectsItemView::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Normal);
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(QRectF(18 + 18 + w, (height() - 18) * 0.5, 136, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     effect->humanReadableName());
+    painter.drawText(QRectF(18 + 18 + w, (height() - 18) * 0.5, 136, 18),
+                     Qt::AlignLeft | Qt::AlignVCenter, effect->humanReadableName());
 }
 
 void EffectsItemView::mousePressEvent(QMouseEvent* event) {
@@ -158,8 +159,8 @@ void EffectCollectionViewItem::showProperties(QWidget* sender) {
         if (m_popover == shown)
             popoverDidClose();
     });
-    m_popover->showRelativeToRect(sender ? sender->rect() : m_view->rect(), sender ? sender : m_view,
-                                  KRKPopover::Edge::MinY);
+    m_popover->showRelativeToRect(sender ? sender->rect() : m_view->rect(),
+                                  sender ? sender : m_view, KRKPopover::Edge::MinY);
     panel->focusFirstControl();
 }
 
@@ -170,8 +171,8 @@ void EffectCollectionViewItem::popoverDidClose() {
 
 // The list.
 
-EffectsCollectionView::EffectsCollectionView(EffectsArrayController& arrayController, IconProvider icons,
-                                             QWidget* parent)
+EffectsCollectionView::EffectsCollectionView(EffectsArrayController& arrayController,
+                                             IconProvider icons, QWidget* parent)
     : QWidget(parent), m_arrayController(arrayController), m_icons(std::move(icons)) {
     setObjectName(QStringLiteral("EffectsCollectionView"));
     setMouseTracking(true);
@@ -186,8 +187,9 @@ EffectsCollectionView::EffectsCollectionView(EffectsArrayController& arrayContro
         m_items.append(item);
     }
     layout->addStretch(1);
-    m_selectionObservation = arrayController.observe(QStringLiteral("selectionIndexes"), Platform::KeyValueObservingNew,
-                                                     [this](const Platform::KeyValueChange&) { syncSelection(); });
+    m_selectionObservation =
+        arrayController.observe(QStringLiteral("selectionIndexes"), Platform::KeyValueObservingNew,
+                                [this](const Platform::KeyValueChange&) { syncSelection(); });
     connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
             qOverload<>(&QWidget::update));
     syncSelection();

@@ -80,7 +80,8 @@ class EffectsCollectionView : public QWidget {
     Q_OBJECT
 public:
     using IconProvider = std::function<QImage(const EffectRef& effect)>;
-    EffectsCollectionView(EffectsArrayController& arrayController, IconProvider icons, QWidget* parent = nullptr);
+    EffectsCollectionView(EffectsArrayController& arrayController, IconProvider icons,
+                          QWidget* parent = nullptr);
     ~EffectsCollectionView() override;
 
     const QList<EffectCollectionViewItem*>& items() const { return m_items; }

@@ -16,8 +16,8 @@
 #include "QuorbitEditor/Effects/ApplyEffectStep.h"
 
 #include <QDir>
-#include <QScopedValueRollback>
 #include <QFile>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -39,7 +39,8 @@ EffectsController::~EffectsController() {
 }
 
 QString EffectsController::archivePath() {
-    return QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("DefaultEffects"));
+    return QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+        .filePath(QStringLiteral("DefaultEffects"));
 }
 
 void EffectsController::loadDefaultEffects() {
@@ -54,7 +55,8 @@ void EffectsController::loadDefaultEffects() {
         options.allowedClasses = Effects::allowedArchiveClasses();
         options.placeholdersForUnknownClasses = true;
         Platform::Error error;
-        const auto root = Platform::KeyedUnarchiver::unarchivedObject(file.readAll(), options, &error);
+        const auto root =
+            Platform::KeyedUnarchiver::unarchivedObject(file.readAll(), options, &error);
         file.close();
         QVariantList items;
         if (root && root->metaType() == QMetaType::fromType<Platform::MutableArray>())
@@ -74,8 +76,9 @@ void EffectsController::loadDefaultEffects() {
     }
     const QStringList& order = Effects::defaultOrder();
     for (qsizetype i = 0; i < order.size(); ++i) {
-        const bool kept = std::any_of(stored.begin(), stored.end(),
-                                      [&](const EffectRef& e) { return e->className() == order[i]; });
+        const bool kept = std::any_of(stored.begin(), stored.end(), [&](const EffectRef& e) {
+            return e->className() == order[i];
+        });
         if (kept)
             continue;
         stored.insert(std::min(i, stored.size()), makeDefault(order[i]));
@@ -93,10 +96,11 @@ void EffectsController::writeOutDefaultEffects() const {
     const QString path = archivePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     Platform::Error error;
-    const QByteArray data =
-        Platform::KeyedArchiver::archivedData(QVariant::fromValue(Platform::MutableArray{items}), &error);
+    const QByteArray data = Platform::KeyedArchiver::archivedData(
+        QVariant::fromValue(Platform::MutableArray{items}), &error);
     if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error))
-        Platform::log("The default effects could not be written: %s", qPrintable(error.description()));
+        Platform::log("The default effects could not be written: %s",
+                      qPrintable(error.description()));
 }
 
 // Binding.
@@ -167,7 +171,8 @@ void EffectsController::copyAndBindEffectsControllerEffect(const EffectRef& pane
         documentEffect->addObserver(this, key, Platform::KeyValueObservingNew,
                                     [this, weakDocument](const Platform::KeyValueChange& change) {
                                         if (const auto document = weakDocument.lock())
-                                            documentEffectChanged(document, change.keyPath, change.newValue);
+                                            documentEffectChanged(document, change.keyPath,
+                                                                  change.newValue);
                                     });
     }
     m_bindings.append({panelEffect, documentEffect});
@@ -231,12 +236,14 @@ EffectRef EffectsController::effectOfClass(const QString& effectClass) const {
     return nullptr;
 }
 
-void EffectsController::syncSelectedEffectsToStyleEffects(const QList<Platform::ObjectRef>& effects) {
+void EffectsController::syncSelectedEffectsToStyleEffects(
+    const QList<Platform::ObjectRef>& effects) {
     m_selected.clear();
     for (const auto& panel : m_allEffects) {
-        const bool wanted = std::any_of(effects.cbegin(), effects.cend(), [&](const Platform::ObjectRef& object) {
-            return object && object->className() == panel->className();
-        });
+        const bool wanted =
+            std::any_of(effects.cbegin(), effects.cend(), [&](const Platform::ObjectRef& object) {
+                return object && object->className() == panel->className();
+            });
         if (wanted)
             m_selected.append(panel);
     }
@@ -261,7 +268,8 @@ void EffectsController::applyEffect(const EffectRef& panelEffect) {
     if (panelEffect->requiresFlatten() && !m_suppressFlattenWarning)
         objects = target->annotationObjectCount();
     bool proceed = false;
-    FlattenWarningDialog(objects).showWarningDialogWithCompletion([&](bool answer) { proceed = answer; });
+    FlattenWarningDialog(objects).showWarningDialogWithCompletion(
+        [&](bool answer) { proceed = answer; });
     if (proceed && !target->findEffectMatching(panelEffect)) {
         const EffectRef copy = panelEffect->copyEffect();
         copy->setTargetRect(target->currentTargetRect());
@@ -290,14 +298,17 @@ void EffectsController::applyEffect(const EffectRef& documentEffect, const Effec
     documentEffect->applyEffectToTarget(target);
     copyAndBindEffectsControllerEffect(panelEffect, documentEffect);
     if (Platform::UndoManager* undo = target->undoManager()) {
-        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect, panelEffect, target, true));
+        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect,
+                                                                   panelEffect, target, true));
         undo->setActionName(documentEffect->humanReadableName());
     }
     select(panelEffect);
     // Counted once per application the person asked for, not again when undo brings it back.
     if (!target->undoManager() || !target->undoManager()->isUndoing()) {
-        DataCollector::sharedDataCollector().incrementKey(documentEffect->pemoTag(), QStringLiteral("Effects"));
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Applied Effect"), QStringLiteral("Editor"));
+        DataCollector::sharedDataCollector().incrementKey(documentEffect->pemoTag(),
+                                                          QStringLiteral("Effects"));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Applied Effect"),
+                                                          QStringLiteral("Editor"));
     }
     effectsPropertyChanged();
     postStateChange(documentEffect);
@@ -308,7 +319,8 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     if (!target || !documentEffect)
         return;
     if (Platform::UndoManager* undo = target->undoManager()) {
-        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect, panelEffect, target, false));
+        undo->registerStep(this, std::make_unique<ApplyEffectStep>(*this, documentEffect,
+                                                                   panelEffect, target, false));
         undo->setActionName(documentEffect->humanReadableName());
     }
     unbindDocumentEffect(documentEffect);
@@ -339,7 +351,8 @@ void EffectsController::setAppliedEffects(const QList<EffectRef>& effects,
         if (!effect)
             continue; // a task without an effect
         if (effectOfClassSelected(effect->className())) {
-            toRemove.removeIf([&](const EffectRef& e) { return e->className() == effect->className(); });
+            toRemove.removeIf(
+                [&](const EffectRef& e) { return e->className() == effect->className(); });
             toUpdate.append(effect);
         } else {
             toApply.append(effect);
@@ -348,8 +361,9 @@ void EffectsController::setAppliedEffects(const QList<EffectRef>& effects,
     for (const auto& panel : toRemove)
         unApplyEffect(panel);
     const auto firstOfClass = [&](const QString& effectClass) {
-        return *std::find_if(effects.cbegin(), effects.cend(),
-                             [&](const EffectRef& e) { return e && e->className() == effectClass; });
+        return *std::find_if(effects.cbegin(), effects.cend(), [&](const EffectRef& e) {
+            return e && e->className() == effectClass;
+        });
     };
     // In place: through the binding the applied effect follows.
     for (const auto& effect : toUpdate) {
@@ -388,7 +402,8 @@ void EffectsController::effectsPropertyChanged() {
         observer();
 }
 
-void EffectsController::addPropertyChangeObserver(const void* owner, PropertyChangeObserver observer) {
+void EffectsController::addPropertyChangeObserver(const void* owner,
+                                                  PropertyChangeObserver observer) {
     m_propertyChangeObservers.append({owner, std::move(observer)});
 }
 
@@ -401,6 +416,6 @@ void EffectsController::postStateChange(const EffectRef& effect) const {
     if (effect)
         info.insert(QString::fromLatin1(kEffectStateEffectName),
                     QVariant::fromValue(std::static_pointer_cast<Platform::Object>(effect)));
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kEffectStateChangeNotification),
-                                                       static_cast<const void*>(this), info);
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kEffectStateChangeNotification), static_cast<const void*>(this), info);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/Effects/BaseEffect.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/Effects/BaseEffect.h"
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 
 #include <QList>
@@ -32,7 +32,8 @@ public:
     void unbindDocumentEffect(const EffectRef& documentEffect);
     // The panel effect takes the document effect's settings, and from then on hands its
     // setting changes to it; the document effect's changes come back to the panel.
-    void copyAndBindEffectsControllerEffect(const EffectRef& panelEffect, const EffectRef& documentEffect);
+    void copyAndBindEffectsControllerEffect(const EffectRef& panelEffect,
+                                            const EffectRef& documentEffect);
 
     const QList<EffectRef>& allEffects() const { return m_allEffects; }
     EffectRef panelEffectOfClass(const QString& effectClass) const;
@@ -81,8 +82,10 @@ private:
     EffectRef boundDocumentEffect(const EffectRef& panelEffect) const;
     void select(const EffectRef& panelEffect);
     void deselect(const EffectRef& panelEffect);
-    void documentEffectChanged(const EffectRef& documentEffect, const QString& key, const QVariant& value);
-    void panelEffectChanged(const EffectRef& panelEffect, const QString& key, const QVariant& value);
+    void documentEffectChanged(const EffectRef& documentEffect, const QString& key,
+                               const QVariant& value);
+    void panelEffectChanged(const EffectRef& panelEffect, const QString& key,
+                            const QVariant& value);
 
     std::weak_ptr<EffectTargetProtocol> m_target;
     QList<EffectRef> m_allEffects;

@@ -12,7 +12,8 @@
 namespace {
 
 EffectDrawerRef drawerOfItem(const GalleryItemRef& item) {
-    return item ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()) : nullptr;
+    return item ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject())
+                : nullptr;
 }
 
 QString localized(const char* text) {
@@ -24,7 +25,8 @@ constexpr int kSpacing = 8;
 
 } // namespace
 
-EffectsGalleryCollectionView::EffectsGalleryCollectionView(EffectsGalleryController& controller, QWidget* parent)
+EffectsGalleryCollectionView::EffectsGalleryCollectionView(EffectsGalleryController& controller,
+                                                           QWidget* parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("EffectsGalleryCollectionView"));
     connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
@@ -37,8 +39,8 @@ int EffectsGalleryCollectionView::cellCount() const {
 }
 
 QRect EffectsGalleryCollectionView::cellRect(int index) const {
-    return QRect(kMargin + (index % kColumns) * (kCellSide + kSpacing), kMargin + (index / kColumns) * (kCellSide + kSpacing),
-                 kCellSide, kCellSide);
+    return QRect(kMargin + (index % kColumns) * (kCellSide + kSpacing),
+                 kMargin + (index / kColumns) * (kCellSide + kSpacing), kCellSide, kCellSide);
 }
 
 int EffectsGalleryCollectionView::cellAt(const QPoint& point) const {
@@ -50,7 +52,8 @@ int EffectsGalleryCollectionView::cellAt(const QPoint& point) const {
 
 QSize EffectsGalleryCollectionView::sizeHint() const {
     const int rows = (cellCount() + kColumns - 1) / kColumns;
-    return QSize(2 * kMargin + kColumns * kCellSide + kSpacing, 2 * kMargin + rows * (kCellSide + kSpacing));
+    return QSize(2 * kMargin + kColumns * kCellSide + kSpacing,
+                 2 * kMargin + rows * (kCellSide + kSpacing));
 }
 
 QImage EffectsGalleryCollectionView::thumbnail(const EffectDrawerRef& drawer) {
@@ -68,7 +71,8 @@ QImage EffectsGalleryCollectionView::thumbnail(const EffectDrawerRef& drawer) {
 
 EffectDrawerRef EffectsGalleryCollectionView::drawerOfCell(int cell) const {
     return cell >= 0 && cell < m_cells.size()
-               ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(m_cells[cell]->drawableObject())
+               ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(
+                     m_cells[cell]->drawableObject())
                : nullptr;
 }
 
@@ -104,7 +108,9 @@ void EffectsGalleryCollectionView::propertyChanged() {
         m_thumbnails = kept;
     }
     const GalleryItemRef selected = manager.currentItem();
-    m_selected = selected && !selected->isNewGalleryItem() ? int(m_kept.indexOf(drawerOfItem(selected))) : -1;
+    m_selected = selected && !selected->isNewGalleryItem()
+                     ? int(m_kept.indexOf(drawerOfItem(selected)))
+                     : -1;
     update();
 }
 

@@ -17,7 +17,8 @@ class EffectsGalleryCollectionView : public QWidget {
 public:
     static constexpr int kCellSide = 100;
     static constexpr int kColumns = 2;
-    explicit EffectsGalleryCollectionView(EffectsGalleryController& controller, QWidget* parent = nullptr);
+    explicit EffectsGalleryCollectionView(EffectsGalleryController& controller,
+                                          QWidget* parent = nullptr);
 
     // The cell at a point in the order shown, -1 for none; the style a cell shows, -1 for the
     // current combination's cell.

@@ -43,26 +43,30 @@ void EffectsGalleryController::registerDefaults() {
     (void)done;
 }
 
-QVariantList EffectsGalleryController::archivedGalleryItemsForGraphics(const QList<EffectDrawerRef>& drawers) {
+QVariantList
+EffectsGalleryController::archivedGalleryItemsForGraphics(const QList<EffectDrawerRef>& drawers) {
     QVariantList data;
     // Each style as the galleries keep their items: a gallery item holding the style's drawer.
     for (const EffectDrawerRef& drawer : drawers) {
         const GalleryItemRef item = GalleryItem::galleryItemWithDrawableObject(drawer);
-        data.append(Platform::KeyedArchiver::archivedData(Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
+        data.append(Platform::KeyedArchiver::archivedData(
+            Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
     }
     return data;
 }
 
 QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QVariantList>()) {
-        Platform::log("The stored effect styles are not a list (%@); showing the built-in styles",
-                      QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "nothing"));
+        Platform::log(
+            "The stored effect styles are not a list (%@); showing the built-in styles",
+            QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "nothing"));
         return EffectStylesDefaults::defaultItems();
     }
     const QVariantList entries = value.toList();
     for (const QVariant& entry : entries)
         if (entry.metaType() != QMetaType::fromType<QByteArray>()) {
-            Platform::log("The stored effect styles hold something other than data; showing the built-in styles");
+            Platform::log("The stored effect styles hold something other than data; showing the "
+                          "built-in styles");
             return EffectStylesDefaults::defaultItems();
         }
     Platform::KeyedUnarchiver::Options options;
@@ -70,18 +74,20 @@ QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVar
     QList<EffectDrawerRef> items;
     for (int i = 0; i < entries.size(); ++i) {
         Platform::Error error;
-        const auto root = Platform::KeyedUnarchiver::unarchivedObject(entries[i].toByteArray(), options, &error);
+        const auto root =
+            Platform::KeyedUnarchiver::unarchivedObject(entries[i].toByteArray(), options, &error);
         const Platform::ObjectRef object = root ? Platform::objectFromVariant(*root) : nullptr;
         // A gallery item holding a style; a bare style, as the first stored lists held, too.
         auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(object);
         if (const auto item = std::dynamic_pointer_cast<GalleryItem>(object))
             drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject());
         if (!drawer) {
-            Platform::log("Effect style %d skipped: %@", i,
-                          (root ? QStringLiteral("it is a %1, not an effect style")
-                                                .arg(object ? object->className() : QStringLiteral("plain value"))
-                                          : error.description().isEmpty() ? QStringLiteral("it could not be read")
-                                                                          : error.description()));
+            Platform::log(
+                "Effect style %d skipped: %@", i,
+                (root ? QStringLiteral("it is a %1, not an effect style")
+                            .arg(object ? object->className() : QStringLiteral("plain value"))
+                 : error.description().isEmpty() ? QStringLiteral("it could not be read")
+                                                 : error.description()));
             continue;
         }
         items.append(drawer);
@@ -126,16 +132,19 @@ void EffectsGalleryController::saveGallery(const QList<GalleryItemRef>& items) {
     QList<EffectDrawerRef> kept;
     for (const GalleryItemRef& item : items)
         if (!item->isNewGalleryItem())
-            if (auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
+            if (auto drawer =
+                    std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
                 kept.append(drawer);
-    Platform::UserDefaults::standardUserDefaults().setObject(archivedGalleryItemsForGraphics(kept), key());
+    Platform::UserDefaults::standardUserDefaults().setObject(archivedGalleryItemsForGraphics(kept),
+                                                             key());
 }
 
 QList<EffectDrawerRef> EffectsGalleryController::items() {
     QList<EffectDrawerRef> kept;
     for (const GalleryItemRef& item : galleryManager().content())
         if (!item->isNewGalleryItem())
-            if (auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
+            if (auto drawer =
+                    std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
                 kept.append(drawer);
     return kept;
 }
@@ -220,7 +229,8 @@ bool EffectsGalleryController::addCurrentStyle() {
     GalleryManager& manager = galleryManager();
     // The temporary item of this combination, when there is one, is the style kept.
     for (const GalleryItemRef& item : manager.tempGalleryItems())
-        if (const auto* drawer = dynamic_cast<const EffectGalleryObjectDrawer*>(item->drawableObject().get());
+        if (const auto* drawer =
+                dynamic_cast<const EffectGalleryObjectDrawer*>(item->drawableObject().get());
             drawer && drawer->isEqualTo(*current)) {
             manager.lockInItem(item);
             return true;

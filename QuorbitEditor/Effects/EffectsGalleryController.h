@@ -58,7 +58,8 @@ public:
     Platform::ObjectRef newDrawableObjectForGallery() override;
     void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) override;
     // The document's effects compared with each style as they are: no style is built for them.
-    std::optional<int> indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) override;
+    std::optional<int>
+    indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) override;
     QString predicate() override { return GalleryPredicate::truePredicate(); }
     // Never undoing, as far as the styles go.
     std::optional<bool> determineIfDocumentIsCurrentlyUndoing() override;

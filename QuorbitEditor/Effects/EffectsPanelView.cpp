@@ -41,7 +41,8 @@ EffectsSplitView::EffectsSplitView(QWidget* parent) : VistrelSplitView(parent) {
 }
 
 void EffectsSplitView::registerDefaults() {
-    Platform::UserDefaults::standardUserDefaults().registerDefaults({{QString::fromLatin1(kExpandedSizeKey), 300.0f}});
+    Platform::UserDefaults::standardUserDefaults().registerDefaults(
+        {{QString::fromLatin1(kExpandedSizeKey), 300.0f}});
 }
 
 void EffectsSplitView::helpButtonPressed() {
@@ -51,8 +52,8 @@ void EffectsSplitView::helpButtonPressed() {
     helpButton()->buttonPressed();
 }
 
-EffectsPanelView::EffectsPanelView(EffectsController& effectsController, EffectsCollectionView::IconProvider icons,
-                                   QObject* parent)
+EffectsPanelView::EffectsPanelView(EffectsController& effectsController,
+                                   EffectsCollectionView::IconProvider icons, QObject* parent)
     : QObject(parent), m_effectsController(effectsController), m_icons(std::move(icons)),
       m_arrayController(std::make_shared<EffectsArrayController>(&effectsController)),
       m_galleryController(&effectsController) {
@@ -72,8 +73,8 @@ EffectsPanelView::EffectsPanelView(EffectsController& effectsController, Effects
     });
     // The controller shows what the document carries (a toggle, undo, another document).
     m_stateObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification), &effectsController,
-        [this](const Platform::Notification&) {
+        QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification),
+        &effectsController, [this](const Platform::Notification&) {
             m_arrayController->mirrorSelection();
             if (m_gallery)
                 m_gallery->propertyChanged();

@@ -43,8 +43,8 @@ public:
 class EffectsPanelView : public QObject {
     Q_OBJECT
 public:
-    EffectsPanelView(EffectsController& effectsController, EffectsCollectionView::IconProvider icons,
-                     QObject* parent = nullptr);
+    EffectsPanelView(EffectsController& effectsController,
+                     EffectsCollectionView::IconProvider icons, QObject* parent = nullptr);
     ~EffectsPanelView() override;
 
     QWidget* view();

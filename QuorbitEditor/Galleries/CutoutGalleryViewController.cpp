@@ -26,7 +26,8 @@ constexpr int kIconSide = 32;
 double edgeOffset(quint64 edge, double x) {
     switch (edge) {
     case CutoutStyle::TornPaper: {
-        static const double torn[] = {0, -1.6, 0.8, -0.4, 1.7, -1.1, 0.3, -1.7, 1.2, 0.1, -0.9, 1.5, -0.2};
+        static const double torn[] = {0,    -1.6, 0.8, -0.4, 1.7, -1.1, 0.3,
+                                      -1.7, 1.2,  0.1, -0.9, 1.5, -0.2};
         return torn[int(x / 2) % 13];
     }
     case CutoutStyle::Shark: {
@@ -63,7 +64,8 @@ QPainterPath piecesOfHorizontalCut(const CutoutStyle& style) {
 QIcon pictureOf(const CutoutStyle& style, const QColor& ink) {
     QPainterPath pieces = piecesOfHorizontalCut(style);
     if (style.direction() == CutoutStyle::Vertical)
-        pieces = QTransform(0, 1, 1, 0, 0, 0).map(pieces); // mirrored on the diagonal: a vertical cut
+        pieces =
+            QTransform(0, 1, 1, 0, 0, 0).map(pieces); // mirrored on the diagonal: a vertical cut
     QPixmap picture(kIconSide * 2, kIconSide * 2);
     picture.setDevicePixelRatio(2);
     picture.fill(Qt::transparent);
@@ -88,22 +90,25 @@ QIcon pictureOf(const CutoutStyle& style, const QColor& ink) {
 
 QString descriptionOf(int tag) {
     static const char* const texts[] = {
-        "Horizontal cut, straight edges", "Horizontal cut, torn edges", "Horizontal cut, saw-tooth edges",
-        "Horizontal cut, wavy edges",     "Vertical cut, straight edges", "Vertical cut, torn edges",
-        "Vertical cut, saw-tooth edges",  "Vertical cut, wavy edges"};
+        "Horizontal cut, straight edges",  "Horizontal cut, torn edges",
+        "Horizontal cut, saw-tooth edges", "Horizontal cut, wavy edges",
+        "Vertical cut, straight edges",    "Vertical cut, torn edges",
+        "Vertical cut, saw-tooth edges",   "Vertical cut, wavy edges"};
     return localized(texts[tag]);
 }
 
 } // namespace
 
 const QStringList& CutoutGalleryViewController::buttonNames() {
-    static const QStringList names{QStringLiteral("hNoGap"), QStringLiteral("hTornGap"), QStringLiteral("hSawGap"),
-                                   QStringLiteral("hSineGap"), QStringLiteral("vNoGap"), QStringLiteral("vTornGap"),
+    static const QStringList names{QStringLiteral("hNoGap"),  QStringLiteral("hTornGap"),
+                                   QStringLiteral("hSawGap"), QStringLiteral("hSineGap"),
+                                   QStringLiteral("vNoGap"),  QStringLiteral("vTornGap"),
                                    QStringLiteral("vSawGap"), QStringLiteral("vSineGap")};
     return names;
 }
 
-CutoutGalleryViewController::CutoutGalleryViewController(GalleryManagerDelegate* toolController, QObject* parent)
+CutoutGalleryViewController::CutoutGalleryViewController(GalleryManagerDelegate* toolController,
+                                                         QObject* parent)
     : GalleryViewController(toolController, OwnLayout{}, parent) {
     QWidget* panel = view();
     panel->setObjectName(QStringLiteral("CutoutStylesView"));
@@ -123,7 +128,8 @@ CutoutGalleryViewController::CutoutGalleryViewController(GalleryManagerDelegate*
         button->setToolTip(descriptionOf(tag));
         button->setAccessibleName(descriptionOf(tag));
         // The state is the panel's to set: a click on the button that is on leaves it on.
-        connect(button, &QToolButton::clicked, this, [this, button] { cutoutStyleSelected(button); });
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { cutoutStyleSelected(button); });
         grid->addWidget(button, tag / 4, tag % 4);
         m_cutoutButtons.append(button);
     }

@@ -21,7 +21,8 @@ public:
     static const QStringList& buttonNames();
     static constexpr const char* kTagProperty = "cutoutStyleTag";
 
-    explicit CutoutGalleryViewController(GalleryManagerDelegate* toolController, QObject* parent = nullptr);
+    explicit CutoutGalleryViewController(GalleryManagerDelegate* toolController,
+                                         QObject* parent = nullptr);
     ~CutoutGalleryViewController() override;
 
     const QList<QAbstractButton*>& cutoutButtons() const { return m_cutoutButtons; }

@@ -7,7 +7,6 @@
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 
 #include <QContextMenuEvent>
-#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +30,8 @@ void drawStar(QPainter& painter, const QRectF& square, bool filled, const QColor
     for (int i = 0; i < 10; ++i) {
         const double angle = -M_PI / 2 + i * M_PI / 5;
         const double radius = i % 2 ? inner : outer;
-        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        const QPointF point(centre.x() + radius * std::cos(angle),
+                            centre.y() + radius * std::sin(angle));
         if (i == 0)
             star.moveTo(point);
         else
@@ -89,11 +90,13 @@ QString GalleryCollectionViewItem::processedToolTip() const {
     return delegate->toolNameForObject(*m_item->docObject()) + QStringLiteral("\n%1").arg(tooltip);
 }
 
-QList<GalleryCollectionViewItem::MenuEntry> GalleryCollectionViewItem::backgroundMenuEntries(GalleryManager* manager) {
+QList<GalleryCollectionViewItem::MenuEntry>
+GalleryCollectionViewItem::backgroundMenuEntries(GalleryManager* manager) {
     auto* delegate = manager ? manager->delegate() : nullptr;
     if (!delegate || delegate->isOnFavoritesTool())
         return {};
-    return {{localized("Reset Default Quick Styles"), [delegate] { delegate->restoreDefaultGallery(); }}};
+    return {{localized("Reset Default Quick Styles"),
+             [delegate] { delegate->restoreDefaultGallery(); }}};
 }
 
 QList<GalleryCollectionViewItem::MenuEntry> GalleryCollectionViewItem::menuEntries() const {
@@ -109,20 +112,25 @@ QList<GalleryCollectionViewItem::MenuEntry> GalleryCollectionViewItem::menuEntri
                                 delegate->restoreDefaultGallery();
                         }});
         entries.append({QString(), {}});
-        entries.append({localized("Delete Quick Effect"), [manager, item] { manager->removeItem(item); }});
+        entries.append(
+            {localized("Delete Quick Effect"), [manager, item] { manager->removeItem(item); }});
         return entries;
     }
     if (delegate && delegate->allowsQuickStyleReset())
-        entries.append({localized("Reset Default Quick Styles"), [delegate] { delegate->restoreDefaultGallery(); }});
+        entries.append({localized("Reset Default Quick Styles"),
+                        [delegate] { delegate->restoreDefaultGallery(); }});
     if (canBeFavorited()) {
         entries.append({QString(), {}});
-        entries.append({item->isFavorite() ? localized("Remove from Favorites") : localized("Add to Favorites"),
+        entries.append({item->isFavorite() ? localized("Remove from Favorites")
+                                           : localized("Add to Favorites"),
                         [manager, item] { manager->toggleFavorite(item); }});
     }
     if (item->hasSearchTerms())
-        entries.append({localized("Edit Search Terms..."), [manager, item] { manager->editSearchTermsForGalleryItem(item); }});
+        entries.append({localized("Edit Search Terms..."),
+                        [manager, item] { manager->editSearchTermsForGalleryItem(item); }});
     if (deletable())
-        entries.append({localized("Delete Quick Style"), [manager, item] { manager->removeItem(item); }});
+        entries.append(
+            {localized("Delete Quick Style"), [manager, item] { manager->removeItem(item); }});
     return entries;
 }
 
@@ -172,7 +180,8 @@ void GalleryListModel::reload() {
 
 // View.
 
-GalleryCollectionView::GalleryCollectionView(QWidget* parent) : DragDroppableCollectionView(parent) {
+GalleryCollectionView::GalleryCollectionView(QWidget* parent)
+    : DragDroppableCollectionView(parent) {
     setObjectName(QStringLiteral("GalleryCollectionView"));
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);
@@ -238,7 +247,9 @@ void GalleryCollectionView::layOutForSections() {
 }
 
 QRect GalleryCollectionView::headerRect() const {
-    return m_model && m_model->headerRow() >= 0 ? visualRect(m_model->index(m_model->headerRow(), 0)) : QRect();
+    return m_model && m_model->headerRow() >= 0
+               ? visualRect(m_model->index(m_model->headerRow(), 0))
+               : QRect();
 }
 
 void GalleryCollectionView::scrollToIndex(int index) {
@@ -282,7 +293,8 @@ void GalleryCollectionView::dragMoveEvent(QDragMoveEvent* event) {
 void GalleryCollectionView::dropEvent(QDropEvent* event) {
     // Only a drag of this gallery with an id it gave out moves an item; anything else is refused
     // by the base (which takes nothing from elsewhere).
-    const GalleryItemRef item = m_manager ? m_manager->itemForDrop(event->mimeData(), event->source() == this) : nullptr;
+    const GalleryItemRef item =
+        m_manager ? m_manager->itemForDrop(event->mimeData(), event->source() == this) : nullptr;
     if (!item) {
         DragDroppableCollectionView::dropEvent(event);
         return;
@@ -301,7 +313,8 @@ void GalleryCollectionView::collectionViewClickedItem(int row, Qt::KeyboardModif
     // A press on a temporary item's badge keeps it; on a star, flips the favourite.
     const QRect cell = visualRect(m_model->index(row, 0));
     const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
-    const GalleryCollectionViewItem values(m_manager, item, m_manager->selectionIndex() == m_model->itemIndexForRow(row));
+    const GalleryCollectionViewItem values(
+        m_manager, item, m_manager->selectionIndex() == m_model->itemIndexForRow(row));
     if (values.showFavoriteIcon() && starRect(cell).adjusted(-2, -2, 2, 2).contains(pointer)) {
         m_manager->toggleFavorite(item);
         return;
@@ -368,7 +381,8 @@ void GalleryCollectionView::showEvent(QShowEvent* event) {
 
 // Cells.
 
-void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     GalleryManager* manager = m_view->galleryManager();
     const GalleryListModel* model = m_view->galleryModel();
     if (index.row() == model->headerRow()) {
@@ -379,7 +393,8 @@ void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(font);
         painter->setPen(KRKThemeManager::sharedInstance().textColor());
         painter->drawText(option.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(model->headerTitle(), Qt::ElideRight, option.rect.width() - 8));
+                          painter->fontMetrics().elidedText(model->headerTitle(), Qt::ElideRight,
+                                                            option.rect.width() - 8));
         painter->restore();
         return;
     }
@@ -390,21 +405,27 @@ void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect cell = option.rect;
     painter->save();
     painter->translate(cell.topLeft());
-    item->drawInRect(*painter, QRectF(0, 0, GalleryCollectionView::kCellSide, GalleryCollectionView::kCellSide),
-                     selected);
+    item->drawInRect(
+        *painter, QRectF(0, 0, GalleryCollectionView::kCellSide, GalleryCollectionView::kCellSide),
+        selected);
     painter->restore();
     const GalleryCollectionViewItem values(manager, item, selected);
     if (values.showFavoriteIcon())
-        drawStar(*painter, starRect(QRect(cell.topLeft(), QSize(GalleryCollectionView::kCellSide,
-                                                                  GalleryCollectionView::kCellSide))),
-                 item->isFavorite(), item->isFavorite() ? QColor(0xF5, 0xB8, 0x00) : KRKThemeManager::sharedInstance().textColor());
+        drawStar(*painter,
+                 starRect(QRect(cell.topLeft(), QSize(GalleryCollectionView::kCellSide,
+                                                      GalleryCollectionView::kCellSide))),
+                 item->isFavorite(),
+                 item->isFavorite() ? QColor(0xF5, 0xB8, 0x00)
+                                    : KRKThemeManager::sharedInstance().textColor());
 }
 
 QSize GalleryItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     // The header spans the row, so the cells before it end their line and those after start one.
     if (index.row() == m_view->galleryModel()->headerRow())
-        return QSize(std::max(1, m_view->viewport()->width() - 2 * m_view->spacing()), GalleryCollectionView::kHeaderHeight);
+        return QSize(std::max(1, m_view->viewport()->width() - 2 * m_view->spacing()),
+                     GalleryCollectionView::kHeaderHeight);
     if (m_view->galleryModel()->headerRow() >= 0)
-        return QSize(GalleryCollectionView::kCellSide + m_view->spacing(), GalleryCollectionView::kCellSide + m_view->spacing());
+        return QSize(GalleryCollectionView::kCellSide + m_view->spacing(),
+                     GalleryCollectionView::kCellSide + m_view->spacing());
     return QSize(GalleryCollectionView::kCellSide, GalleryCollectionView::kCellSide);
 }

@@ -70,7 +70,8 @@ private:
 // temporary item faded, the star of a favourite), clicks that apply a style on release,
 // reordering by drag inside it, drags of a style out onto the canvas and the context menus.
 // It never takes the keyboard focus.
-class GalleryCollectionView : public DragDroppableCollectionView, private DragDroppableCollectionViewDelegate {
+class GalleryCollectionView : public DragDroppableCollectionView,
+                              private DragDroppableCollectionViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kCellSide = 56;
@@ -88,7 +89,9 @@ public:
     // Where a drop at a point of the viewport goes: before the item under it, after it on its
     // right half, after the last item below them.
     int dropIndexAt(const QPoint& point) const;
-    QRect cellRect(int index) const { return visualRect(m_model->index(m_model->rowForItemIndex(index), 0)); }
+    QRect cellRect(int index) const {
+        return visualRect(m_model->index(m_model->rowForItemIndex(index), 0));
+    }
     // The header of the second section, empty without one.
     QRect headerRect() const;
 
@@ -109,7 +112,8 @@ private:
     // A style dragged within the gallery moves; onto the canvas it is copied.
     Qt::DropActions dragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     bool ownDrop(const QDropEvent* event) const;
-    void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries, const QPoint& globalPosition);
+    void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries,
+                  const QPoint& globalPosition);
 
     void themeDidChange();
     // The fixed grid, or with a header (which a grid cannot hold at full width) the cells'
@@ -125,8 +129,10 @@ private:
 // Draws one cell: the item's own drawing, then the star of a favourite.
 class GalleryItemDelegate : public QStyledItemDelegate {
 public:
-    explicit GalleryItemDelegate(GalleryCollectionView* view) : QStyledItemDelegate(view), m_view(view) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    explicit GalleryItemDelegate(GalleryCollectionView* view)
+        : QStyledItemDelegate(view), m_view(view) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

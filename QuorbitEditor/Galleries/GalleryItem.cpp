@@ -30,13 +30,15 @@ const QString kIsFavoriteKey = QStringLiteral("isFavorite");
 
 } // namespace
 
-std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic) {
+std::shared_ptr<GalleryItem>
+GalleryItem::galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic) {
     auto item = std::make_shared<GalleryItem>();
     item->setDocObject(std::move(graphic));
     return item;
 }
 
-std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithDrawableObject(Platform::ObjectRef object) {
+std::shared_ptr<GalleryItem>
+GalleryItem::galleryItemWithDrawableObject(Platform::ObjectRef object) {
     auto item = std::make_shared<GalleryItem>();
     item->setDrawableObject(std::move(object));
     return item;
@@ -68,7 +70,8 @@ void GalleryItem::watchObject() {
     // Any reported change of a style's object may change its picture; one registration for
     // all its keys, as a theme's items come and go by the hundred. The token ends it before
     // the item goes.
-    m_watch = Platform::observeEveryKey(*m_docObject, 0, [this](const Platform::KeyValueChange&) { setIsDirty(true); });
+    m_watch = Platform::observeEveryKey(
+        *m_docObject, 0, [this](const Platform::KeyValueChange&) { setIsDirty(true); });
 }
 
 void GalleryItem::setIsDirty(bool on) {
@@ -93,9 +96,11 @@ void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
         // Every text style shows the same letter, whatever text the style was taken from.
         Platform::AttributedString sample = text->currentText();
-        const QVariantMap attributes =
-            sample.runs().isEmpty() ? text->currentTextAttributesFromGraphicProperties() : sample.runs().first().attributes;
-        text->setCurrentText(Platform::AttributedString(QCoreApplication::translate("GalleryItem", "A"), attributes));
+        const QVariantMap attributes = sample.runs().isEmpty()
+                                           ? text->currentTextAttributesFromGraphicProperties()
+                                           : sample.runs().first().attributes;
+        text->setCurrentText(Platform::AttributedString(
+            QCoreApplication::translate("GalleryItem", "A"), attributes));
     }
     if (m_docObject)
         m_docObject->prepareForGallery();
@@ -189,21 +194,25 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         quint16* out = rowSums(y);
         // The two ends apart, so that the columns between them need no test.
-        const auto alpha = [&](int x) { return x >= 0 && x < w ? quint16(qAlpha(in[x])) : quint16(0); };
+        const auto alpha = [&](int x) {
+            return x >= 0 && x < w ? quint16(qAlpha(in[x])) : quint16(0);
+        };
         out[0] = quint16(alpha(x0 - 1) + alpha(x0) + alpha(x0 + 1));
         for (int x = x0 + 1; x < x1; ++x)
             out[x - x0] = quint16((in[x - 1] >> 24) + (in[x] >> 24) + (in[x + 1] >> 24));
         if (x1 > x0)
             out[x1 - x0] = quint16(alpha(x1 - 1) + alpha(x1) + alpha(x1 + 1));
     }
-    const quint32 red = quint32(colour.red()), green = quint32(colour.green()), blue = quint32(colour.blue());
+    const quint32 red = quint32(colour.red()), green = quint32(colour.green()),
+                  blue = quint32(colour.blue());
     // The shadow's alpha for a sum over 4, 6 or 9 pixels, times the colour's opacity: a
     // multiplication and a shift in place of divisions at every pixel.
     quint32 scale[10] = {};
     for (const int count : {4, 6, 9})
         scale[count] = quint32(65536.0 * colour.alpha() / (255.0 * count) + 0.5);
     const auto div255 = [](quint32 v) { return (v + 1 + (v >> 8)) >> 8; };
-    std::vector<quint32> rowScale(static_cast<size_t>(padded), 0), pixels(static_cast<size_t>(padded), 0);
+    std::vector<quint32> rowScale(static_cast<size_t>(padded), 0),
+        pixels(static_cast<size_t>(padded), 0);
     int scaledFor = 0;
     for (int y = y0; y <= y1; ++y) {
         const quint16* above = rowSums(y - 1);
@@ -212,7 +221,8 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
         const int spanY = (y > 0 ? 1 : 0) + 1 + (y + 1 < h ? 1 : 0);
         if (spanY != scaledFor) {
             for (int x = x0; x <= x1; ++x)
-                rowScale[size_t(x - x0)] = scale[((x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0)) * spanY];
+                rowScale[size_t(x - x0)] =
+                    scale[((x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0)) * spanY];
             scaledFor = spanY;
         }
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y)) + x0;
@@ -228,11 +238,13 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
                 const quint32 shade = (sum * rowScale[size_t(i + k)]) >> 16;
                 // Premultiplied "over": the layer's pixel, then what of the shadow shows through.
                 const quint32 a = div255(shade * cover);
-                block[k] = pixel + (div255(blue * a) | (div255(green * a) << 8) | (div255(red * a) << 16) | (a << 24));
+                block[k] = pixel + (div255(blue * a) | (div255(green * a) << 8) |
+                                    (div255(red * a) << 16) | (a << 24));
             }
             std::copy(block, block + 8, pixels.begin() + i);
         }
-        std::copy(pixels.begin(), pixels.begin() + span, reinterpret_cast<QRgb*>(result.scanLine(y)) + x0);
+        std::copy(pixels.begin(), pixels.begin() + span,
+                  reinterpret_cast<QRgb*>(result.scanLine(y)) + x0);
     }
     return result;
 }
@@ -250,7 +262,8 @@ void GalleryItem::drawInRect(QPainter& painter, const QRectF&, bool selected) {
             cell.drawImage(QRectF(QPointF(0, 0), QSizeF(side)).adjusted(2, 2, -2, -2), ring);
         double opacity = 1.0;
         if (m_isNewGalleryItem) {
-            cell.drawImage(QPointF(0, 0), tintedOnce("editor-quickStyleCustom56", theme.textColor()));
+            cell.drawImage(QPointF(0, 0),
+                           tintedOnce("editor-quickStyleCustom56", theme.textColor()));
             opacity = 0.6;
         }
         const QImage thumbnail = imageRepresentation();
@@ -289,9 +302,11 @@ bool GalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {
 }
 
 void GalleryItem::encodeWithCoder(Platform::KeyedArchiver& coder) const {
-    coder.encodeObject(m_drawableObject ? Platform::toVariant(m_drawableObject)
-                                        : Platform::toVariant(std::static_pointer_cast<Platform::Object>(m_docObject)),
-                       kGraphicKey);
+    coder.encodeObject(
+        m_drawableObject
+            ? Platform::toVariant(m_drawableObject)
+            : Platform::toVariant(std::static_pointer_cast<Platform::Object>(m_docObject)),
+        kGraphicKey);
     coder.encodeBool(m_isNewGalleryItem, kIsNewKey);
     coder.encodeBool(m_isUserCreated, kIsUserCreatedKey);
     coder.encodeBool(m_isFavorite, kIsFavoriteKey);

@@ -15,11 +15,12 @@ class ShapeGraphic;
 namespace Platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
+} // namespace Platform
 
 // One entry of a style gallery: a quick style, as the annotation object whose style it carries
-// (or, for the effect styles, a drawable object of the galleries' own protocol), with the marks the galleries and themes keep of it and a cached 56 × 56 thumbnail. Archived
-// wherever quick styles are stored (themes, older style files, favourites).
+// (or, for the effect styles, a drawable object of the galleries' own protocol), with the marks the
+// galleries and themes keep of it and a cached 56 × 56 thumbnail. Archived wherever quick styles
+// are stored (themes, older style files, favourites).
 class GalleryItem : public Platform::Object {
 public:
     static constexpr const char* kArchivedClassName = "GalleryItem";
@@ -29,7 +30,8 @@ public:
     ~GalleryItem() override;
     GalleryItem(const GalleryItem&) = delete;
     GalleryItem& operator=(const GalleryItem&) = delete;
-    static std::shared_ptr<GalleryItem> galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
+    static std::shared_ptr<GalleryItem>
+    galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
     // An item of an object that is no annotation; the object must answer `GalleryDrawableObject`
     // (anything else leaves the item empty). Such an item is an effect style.
     static std::shared_ptr<GalleryItem> galleryItemWithDrawableObject(Platform::ObjectRef object);

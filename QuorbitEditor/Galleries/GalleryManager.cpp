@@ -7,10 +7,10 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Galleries/GalleryDrawableObject.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
+#include "QuorbitEditor/Galleries/GalleryDrawableObject.h"
 #include "QuorbitEditor/Utilities/StringAdditions.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -39,7 +39,8 @@ GalleryPredicate GalleryPredicate::fromFormat(const QString& format) {
     GalleryPredicate predicate;
     if (format.trimmed() == truePredicate())
         return predicate;
-    static const QRegularExpression toolType(QStringLiteral("^\\(graphic\\.toolType == (-?\\d+)\\) ?$"));
+    static const QRegularExpression toolType(
+        QStringLiteral("^\\(graphic\\.toolType == (-?\\d+)\\) ?$"));
     const auto match = toolType.match(format);
     if (match.hasMatch()) {
         predicate.kind = Kind::ToolType;
@@ -142,7 +143,8 @@ void GalleryManager::reloadView() {
 }
 
 void GalleryManager::postRedraw() {
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kRedrawSplitViewNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kRedrawSplitViewNotification));
 }
 
 void GalleryManager::readGalleryFromDisk() {
@@ -165,11 +167,13 @@ void GalleryManager::runStepToolUpgrade() {
     const QString flag = QString::fromLatin1(kRearrangedForStepToolKey);
     // A gallery of drawable objects (the effect styles) has no lines to move and leaves the flag
     // to the quick styles.
-    if (defaults.boolForKey(flag) || m_content.isEmpty() || typeid(*m_content.last()) != typeid(GalleryItem) ||
-        !m_content.last()->docObject())
+    if (defaults.boolForKey(flag) || m_content.isEmpty() ||
+        typeid(*m_content.last()) != typeid(GalleryItem) || !m_content.last()->docObject())
         return;
-    const QString previous = defaults.stringForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
-    if (previous.isEmpty() || !StringAdditions::isOlderThanVersion(previous, QStringLiteral("2.3.0")))
+    const QString previous =
+        defaults.stringForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+    if (previous.isEmpty() ||
+        !StringAdditions::isOlderThanVersion(previous, QStringLiteral("2.3.0")))
         return;
     QList<GalleryItemRef> lines;
     for (const GalleryItemRef& item : std::as_const(m_content))
@@ -254,7 +258,8 @@ std::optional<int> GalleryManager::indexOfCurrentStyle() {
     return std::nullopt;
 }
 
-void GalleryManager::setTemporaryObject(const GalleryItemRef& item, const std::shared_ptr<ShapeGraphic>& graphic,
+void GalleryManager::setTemporaryObject(const GalleryItemRef& item,
+                                        const std::shared_ptr<ShapeGraphic>& graphic,
                                         const Platform::ObjectRef& drawable) {
     if (graphic) {
         item->setDrawableObject(nullptr);
@@ -278,7 +283,8 @@ void GalleryManager::propertyChanged() {
     if (!m_galleryHasLoaded || !m_delegate)
         return;
     const auto current = m_delegate->currentObject();
-    const std::optional<int> found = current ? std::nullopt : indexOfCurrentDrawableObjectByDelegate();
+    const std::optional<int> found =
+        current ? std::nullopt : indexOfCurrentDrawableObjectByDelegate();
     const auto currentDrawable = current || found ? nullptr : m_delegate->currentDrawableObject();
     const bool drawableGallery = found || currentDrawable;
     int match = current           ? indexOfDocumentObject(*current)
@@ -289,7 +295,8 @@ void GalleryManager::propertyChanged() {
     // The candidate is a fresh copy of the style (with its own identity): asked for only when the
     // temporary item must change, since most calls find the style among the items.
     const bool mayChangeGhost = match < 0 && undoing && !*undoing && supportsGhosty();
-    const auto candidate = mayChangeGhost && !drawableGallery ? m_delegate->newItemForGallery() : nullptr;
+    const auto candidate =
+        mayChangeGhost && !drawableGallery ? m_delegate->newItemForGallery() : nullptr;
     const auto drawableCandidate =
         mayChangeGhost && drawableGallery ? m_delegate->newDrawableObjectForGallery() : nullptr;
     bool scroll = false;
@@ -326,7 +333,8 @@ void GalleryManager::propertyChanged() {
     }
 }
 
-GalleryItemRef GalleryManager::createGalleryItemWithGraphic(const std::shared_ptr<ShapeGraphic>& object) {
+GalleryItemRef
+GalleryManager::createGalleryItemWithGraphic(const std::shared_ptr<ShapeGraphic>& object) {
     auto item = GalleryItem::galleryItemWithGraphic(object);
     item->setIsUserCreated(true);
     return item;
@@ -489,7 +497,8 @@ QMimeData* GalleryManager::mimeDataForDrag(int arrangedIndex) {
     const bool toCanvas = m_delegate ? m_delegate->objectIsDraggableToCanvas(*item) : false;
     if (toCanvas)
         if (const auto draggable = item->docObject()->draggableGalleryObject())
-            data->setData(PasteboardManager::objectsType(), PasteboardManager::archivedObjects({draggable}));
+            data->setData(PasteboardManager::objectsType(),
+                          PasteboardManager::archivedObjects({draggable}));
     return data;
 }
 

@@ -53,11 +53,14 @@ public:
     // Where among `objects` (null for items holding none) the current style is, -1 for nowhere,
     // found without making an object of it; none when the delegate cannot tell, and then
     // `currentDrawableObject` is made and compared.
-    virtual std::optional<int> indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) {
+    virtual std::optional<int>
+    indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) {
         (void)objects;
         return std::nullopt;
     }
-    virtual bool objectIsDraggableToCanvas(const GalleryItem& item) { return item.isDraggableToCanvas(); }
+    virtual bool objectIsDraggableToCanvas(const GalleryItem& item) {
+        return item.isDraggableToCanvas();
+    }
     virtual QString predicate() = 0;
     // Told whenever one of the delegate's gallery-relevant values changes (the tool type).
     virtual Platform::ObserverToken observeGalleryKeys(std::function<void()> changed) {
@@ -86,7 +89,9 @@ public:
     virtual void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) { (void)style; }
     // The stamp gallery chose a stamp: it becomes the Stamp tool's stamp and that of the
     // selected stamps.
-    virtual void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) { (void)stamp; }
+    virtual void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) {
+        (void)stamp;
+    }
 };
 
 // The model and controller of one gallery of quick styles: all its items, the part of them the
@@ -96,7 +101,8 @@ public:
 class GalleryManager {
 public:
     static constexpr const char* kRedrawSplitViewNotification = "kRedrawSplitViewNotification";
-    static constexpr const char* kToolSearchResultsNotification = "toolSearchResultsChangedNotification";
+    static constexpr const char* kToolSearchResultsNotification =
+        "toolSearchResultsChangedNotification";
     static constexpr const char* kToolSearchResultsCountKey = "toolSearchResultsCount";
     static constexpr const char* kRearrangedForStepToolKey = "RearrangedForStepTool";
     static constexpr const char* kDragType = "CollectionViewDrag";
@@ -119,8 +125,13 @@ public:
     // The arranged items in sections, one after the other; a section after the first has a
     // full-width header with its title above its items.
     virtual int numberOfSections() { return 1; }
-    virtual int itemsInSection(int section) { return section == 0 ? int(arrangedObjects().size()) : 0; }
-    virtual QString titleOfSection(int section) { (void)section; return {}; }
+    virtual int itemsInSection(int section) {
+        return section == 0 ? int(arrangedObjects().size()) : 0;
+    }
+    virtual QString titleOfSection(int section) {
+        (void)section;
+        return {};
+    }
     int selectionIndex() const { return m_selection; }
     void setSelectionIndex(int index);
     GalleryItemRef currentItem();
@@ -188,7 +199,8 @@ public:
 
 protected:
     virtual void addObject(const GalleryItemRef& item);
-    virtual GalleryItemRef createGalleryItemWithGraphic(const std::shared_ptr<ShapeGraphic>& object);
+    virtual GalleryItemRef
+    createGalleryItemWithGraphic(const std::shared_ptr<ShapeGraphic>& object);
     void rearrange();
     void reloadView();
     void postRedraw();
@@ -210,7 +222,8 @@ private:
     // none when the delegate has no current style.
     std::optional<int> indexOfCurrentStyle();
     // A fresh copy of the current style as the temporary item's object, or the object for it.
-    void setTemporaryObject(const GalleryItemRef& item, const std::shared_ptr<ShapeGraphic>& graphic,
+    void setTemporaryObject(const GalleryItemRef& item,
+                            const std::shared_ptr<ShapeGraphic>& graphic,
                             const Platform::ObjectRef& drawable);
 
     Platform::ObserverToken m_keysObservation;

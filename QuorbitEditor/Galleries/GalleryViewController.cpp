@@ -38,8 +38,8 @@ GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolControl
         connect(m_searchField, &QLineEdit::textChanged, this, [this] { search(); });
         connect(m_searchField, &QLineEdit::editingFinished, this, [this] {
             if (!m_searchField->text().isEmpty())
-                DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Stamp Search Filter Changed"),
-                                                                  QStringLiteral("Tools"));
+                DataCollector::sharedDataCollector().incrementKey(
+                    QStringLiteral("Stamp Search Filter Changed"), QStringLiteral("Tools"));
         });
         auto* noResults = new QLabel(localized("No Results"), m_view);
         noResults->setAlignment(Qt::AlignCenter);
@@ -50,8 +50,8 @@ GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolControl
     m_collectionView = new GalleryCollectionView(m_view);
     column->addWidget(m_collectionView, 1);
     if (layout == Layout::Favorites) {
-        m_favoritesText = new QLabel(
-            localized("Star a Quick Style of any tool to keep it here."), m_view);
+        m_favoritesText =
+            new QLabel(localized("Star a Quick Style of any tool to keep it here."), m_view);
         m_favoritesText->setWordWrap(true);
         m_favoritesText->setAlignment(Qt::AlignCenter);
         m_favoritesHint = m_favoritesText;
@@ -70,7 +70,8 @@ GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolControl
         [this](const Platform::Notification& notification) {
             if (!m_noSearchResultsView)
                 return;
-            const QVariant count = notification.userInfo.value(QString::fromLatin1(GalleryManager::kToolSearchResultsCountKey));
+            const QVariant count = notification.userInfo.value(
+                QString::fromLatin1(GalleryManager::kToolSearchResultsCountKey));
             m_noSearchResultsView->setVisible(!(count.isValid() && count.toLongLong() > 0));
         });
     updateUIColors();
@@ -84,7 +85,8 @@ GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolControl
     viewWillAppear();
 }
 
-GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout, QObject* parent)
+GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout,
+                                             QObject* parent)
     : QObject(parent), m_toolController(toolController), m_layout(Layout::QuickStyles) {
     m_view = new QWidget;
 }
@@ -158,7 +160,8 @@ void GalleryViewController::updateUIColors() {
 
 // Message panel.
 
-MessageViewController::MessageViewController(const QString& message, double padding, QObject* parent)
+MessageViewController::MessageViewController(const QString& message, double padding,
+                                             QObject* parent)
     : QObject(parent) {
     m_view = new QWidget;
     auto* layout = new QVBoxLayout(m_view);

@@ -24,7 +24,8 @@ class GalleryViewController : public QObject {
 public:
     enum class Layout { QuickStyles, Favorites, Searching };
 
-    GalleryViewController(GalleryManagerDelegate* toolController, std::unique_ptr<GalleryManager> manager,
+    GalleryViewController(GalleryManagerDelegate* toolController,
+                          std::unique_ptr<GalleryManager> manager,
                           Layout layout = Layout::QuickStyles, QObject* parent = nullptr);
     ~GalleryViewController() override;
 
@@ -50,7 +51,8 @@ protected:
     // A panel that lays out its own view: the tool controller alone, with no gallery, search
     // or bottom bar.
     struct OwnLayout {};
-    GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout, QObject* parent = nullptr);
+    GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout,
+                          QObject* parent = nullptr);
 
 private:
     void updateUIColors();

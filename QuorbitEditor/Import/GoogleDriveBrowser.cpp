@@ -74,7 +74,8 @@ GoogleDriveBrowser::GoogleDriveBrowser(QWidget* parent)
         if (!currentEmail().isEmpty())
             emit signOutRequested(currentEmail());
     });
-    connect(m_accounts, &QComboBox::activated, this, [this] { emit accountChosen(currentEmail()); });
+    connect(m_accounts, &QComboBox::activated, this,
+            [this] { emit accountChosen(currentEmail()); });
     connect(m_list, &QListWidget::itemActivated, this, &GoogleDriveBrowser::itemActivated);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         bool anyFile = false;
@@ -115,17 +116,21 @@ void GoogleDriveBrowser::showFolder(const QString& folderID) {
     requestPage(folderID, QString(), ++m_listing);
 }
 
-void GoogleDriveBrowser::requestPage(const QString& folderID, const QString& pageToken, quint64 listing) {
+void GoogleDriveBrowser::requestPage(const QString& folderID, const QString& pageToken,
+                                     quint64 listing) {
     // The folder's id goes into Drive's query as a quoted literal: quotes and backslashes
     // are escaped so it cannot change the query.
     QString quoted = folderID;
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String("'"), QLatin1String("\\'"));
     QUrl url(GoogleImportBrowserManager::preference(GoogleImportBrowserManager::kDriveEndpointKey) +
              QStringLiteral("/files"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("q"), QStringLiteral("'%1' in parents and trashed = false").arg(quoted));
-    query.addQueryItem(QStringLiteral("fields"),
-                       QStringLiteral("nextPageToken,files(id,name,mimeType,fileExtension,webContentLink)"));
+    query.addQueryItem(QStringLiteral("q"),
+                       QStringLiteral("'%1' in parents and trashed = false").arg(quoted));
+    query.addQueryItem(
+        QStringLiteral("fields"),
+        QStringLiteral("nextPageToken,files(id,name,mimeType,fileExtension,webContentLink)"));
     query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1000"));
     query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("folder,name"));
     if (!pageToken.isEmpty())
@@ -140,29 +145,35 @@ void GoogleDriveBrowser::requestPage(const QString& folderID, const QString& pag
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-            m_status->setText(tr("Google Drive could not be read (%1).").arg(status ? QString::number(status) : reply->errorString()));
+            m_status->setText(tr("Google Drive could not be read (%1).")
+                                  .arg(status ? QString::number(status) : reply->errorString()));
             return;
         }
         const QByteArray json = reply->readAll();
         listed(json, folderID);
         // Further pages of a large folder follow one after another.
-        const QString next = QJsonDocument::fromJson(json).object().value(QStringLiteral("nextPageToken")).toString();
+        const QString next = QJsonDocument::fromJson(json)
+                                 .object()
+                                 .value(QStringLiteral("nextPageToken"))
+                                 .toString();
         if (!next.isEmpty())
             requestPage(folderID, next, listing);
     });
 }
 
 void GoogleDriveBrowser::listed(const QByteArray& json, const QString&) {
-    const QJsonArray files = QJsonDocument::fromJson(json).object().value(QStringLiteral("files")).toArray();
+    const QJsonArray files =
+        QJsonDocument::fromJson(json).object().value(QStringLiteral("files")).toArray();
     int shown = 0;
     for (const QJsonValue& value : files) {
         const QJsonObject object = value.toObject();
-        GoogleImportBrowserManager::DriveFile file{object.value(QStringLiteral("id")).toString(),
-                                                   object.value(QStringLiteral("name")).toString(),
-                                                   object.value(QStringLiteral("mimeType")).toString(),
-                                                   object.value(QStringLiteral("fileExtension")).toString(),
-                                                   object.value(QStringLiteral("webContentLink")).toString(),
-                                                   {}};
+        GoogleImportBrowserManager::DriveFile file{
+            object.value(QStringLiteral("id")).toString(),
+            object.value(QStringLiteral("name")).toString(),
+            object.value(QStringLiteral("mimeType")).toString(),
+            object.value(QStringLiteral("fileExtension")).toString(),
+            object.value(QStringLiteral("webContentLink")).toString(),
+            {}};
         if (file.id.isEmpty())
             continue;
         const bool folder = file.mimeType == QLatin1String(kFolderType);
@@ -175,12 +186,14 @@ void GoogleDriveBrowser::listed(const QByteArray& json, const QString&) {
         // Google's own drawings have no stored form: they come as PNG.
         if (drawing)
             file.alternateMimeType = supportedExportMimeTypes().first();
-        auto* item = new QListWidgetItem(folder ? tr("%1 (folder)").arg(file.name) : file.name, m_list);
+        auto* item =
+            new QListWidgetItem(folder ? tr("%1 (folder)").arg(file.name) : file.name, m_list);
         item->setData(kFileRole, QVariant::fromValue(ListedFile{file}));
         item->setData(kIsFolderRole, folder);
         ++shown;
     }
-    m_status->setText(shown == 0 && m_list->count() == 0 ? tr("No images or videos in this folder.") : QString());
+    m_status->setText(shown == 0 && m_list->count() == 0 ? tr("No images or videos in this folder.")
+                                                         : QString());
 }
 
 void GoogleDriveBrowser::itemActivated(QListWidgetItem* item) {

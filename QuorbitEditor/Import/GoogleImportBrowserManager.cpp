@@ -41,7 +41,8 @@ QString key(const char* name) {
 
 bool hasRefreshToken(const QByteArray& authorization) {
     const QJsonDocument document = QJsonDocument::fromJson(authorization);
-    return document.isObject() && !document.object().value(QStringLiteral("refresh_token")).toString().isEmpty();
+    return document.isObject() &&
+           !document.object().value(QStringLiteral("refresh_token")).toString().isEmpty();
 }
 
 } // namespace
@@ -69,11 +70,14 @@ GoogleImportBrowserManager::~GoogleImportBrowserManager() {
 
 void GoogleImportBrowserManager::registerDefaults() {
     editorDefaults().registerDefaults({
-        {key(kAuthorizationEndpointKey), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
+        {key(kAuthorizationEndpointKey),
+         QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
         {key(kTokenEndpointKey), QStringLiteral("https://oauth2.googleapis.com/token")},
         {key(kDriveEndpointKey), QStringLiteral("https://www.googleapis.com/drive/v3")},
         // The registered desktop client of the product; a setting, so it can be replaced.
-        {key(kClientIDKey), QStringLiteral("402719530281-k3mq7wzt0pyc2rjx8vbn4sgl6hdf1eoa.apps.googleusercontent.com")},
+        {key(kClientIDKey),
+         QStringLiteral(
+             "402719530281-k3mq7wzt0pyc2rjx8vbn4sgl6hdf1eoa.apps.googleusercontent.com")},
         {key(kClientSecretKey), QStringLiteral("Qm7TzRv1XcLp0sHbNd4YgWk8")},
     });
 }
@@ -114,59 +118,72 @@ void GoogleImportBrowserManager::runWindow(QWidget* parent) {
         makeUserLogin();
         return;
     }
-    requestAccessToken(accounts.first(), [this, accounts](const QString& token) { showUserFileBrowser(accounts, token); });
+    requestAccessToken(accounts.first(), [this, accounts](const QString& token) {
+        showUserFileBrowser(accounts, token);
+    });
 }
 
 void GoogleImportBrowserManager::makeUserLogin() {
     if (m_signIn)
         m_signIn->deleteLater();
     m_signIn = new GoogleDriveSignIn({}, this);
-    connect(m_signIn, &GoogleDriveSignIn::signedIn, this, [this](const Account& account, const QString&) {
-        Platform::Error error;
-        if (!saveTokenToKeychain(account, &error)) {
-            // Without a keyring the sign-in holds for this run only; the user is told.
-            sessionAccounts().removeIf([&](const Account& each) { return each.email == account.email; });
-            sessionAccounts().append(account);
-            showAlert(error);
-        }
-        QTimer::singleShot(0, this, [this] { runWindow(); });
-    });
-    connect(m_signIn, &GoogleDriveSignIn::failed, this, [this](const Platform::Error& error) { showAlert(error); });
+    connect(m_signIn, &GoogleDriveSignIn::signedIn, this,
+            [this](const Account& account, const QString&) {
+                Platform::Error error;
+                if (!saveTokenToKeychain(account, &error)) {
+                    // Without a keyring the sign-in holds for this run only; the user is told.
+                    sessionAccounts().removeIf(
+                        [&](const Account& each) { return each.email == account.email; });
+                    sessionAccounts().append(account);
+                    showAlert(error);
+                }
+                QTimer::singleShot(0, this, [this] { runWindow(); });
+            });
+    connect(m_signIn, &GoogleDriveSignIn::failed, this,
+            [this](const Platform::Error& error) { showAlert(error); });
     Platform::Error error;
     if (!m_signIn->start(&error) && !error.isNull())
         showAlert(error);
 }
 
-void GoogleImportBrowserManager::requestAccessToken(const Account& account,
-                                                    std::function<void(const QString& token)> completion) {
-    const QString refresh =
-        QJsonDocument::fromJson(account.authorization).object().value(QStringLiteral("refresh_token")).toString();
+void GoogleImportBrowserManager::requestAccessToken(
+    const Account& account, std::function<void(const QString& token)> completion) {
+    const QString refresh = QJsonDocument::fromJson(account.authorization)
+                                .object()
+                                .value(QStringLiteral("refresh_token"))
+                                .toString();
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     form.addQueryItem(QStringLiteral("refresh_token"), refresh);
     form.addQueryItem(QStringLiteral("client_id"), preference(kClientIDKey));
     form.addQueryItem(QStringLiteral("client_secret"), preference(kClientSecretKey));
     QNetworkRequest request{QUrl(preference(kTokenEndpointKey))};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = m_network->post(request, form.query(QUrl::FullyEncoded).toUtf8());
-    connect(reply, &QNetworkReply::finished, this, [this, reply, completion = std::move(completion)] {
-        reply->deleteLater();
-        const QString token =
-            QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
-        if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
-            Platform::Error error;
-            error.domain = key(kErrorDomain);
-            error.code = 5;
-            error.message = tr("Google Drive could not be reached.");
-            error.recoverySuggestion = tr("Sign in again with \"Add Account...\" if this goes on.");
-            showAlert(error);
-            return;
-        }
-        completion(token);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, completion = std::move(completion)] {
+                reply->deleteLater();
+                const QString token = QJsonDocument::fromJson(reply->readAll())
+                                          .object()
+                                          .value(QStringLiteral("access_token"))
+                                          .toString();
+                if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
+                    Platform::Error error;
+                    error.domain = key(kErrorDomain);
+                    error.code = 5;
+                    error.message = tr("Google Drive could not be reached.");
+                    error.recoverySuggestion =
+                        tr("Sign in again with \"Add Account...\" if this goes on.");
+                    showAlert(error);
+                    return;
+                }
+                completion(token);
+            });
 }
 
-void GoogleImportBrowserManager::showUserFileBrowser(const QList<Account>& accounts, const QString& accessToken) {
+void GoogleImportBrowserManager::showUserFileBrowser(const QList<Account>& accounts,
+                                                     const QString& accessToken) {
     GoogleDriveBrowser browser(m_parent);
     // Token answers may come after the browser has closed.
     QPointer<GoogleDriveBrowser> guarded(&browser);
@@ -234,10 +251,12 @@ QList<GoogleImportBrowserManager::Account> GoogleImportBrowserManager::getAccoun
     return accounts;
 }
 
-bool GoogleImportBrowserManager::saveTokenToKeychain(const Account& account, Platform::Error* error) {
+bool GoogleImportBrowserManager::saveTokenToKeychain(const Account& account,
+                                                     Platform::Error* error) {
     const QString name = keychainItemName(account.email);
     Platform::SecretStore::remove(name);
-    if (!Platform::SecretStore::store(name, account.authorization, tr("Google Drive (%1)").arg(account.email), error))
+    if (!Platform::SecretStore::store(name, account.authorization,
+                                      tr("Google Drive (%1)").arg(account.email), error))
         return false;
     QStringList names = editorDefaults().stringArrayForKey(key(kAccountListKey));
     if (!names.contains(name)) {
@@ -262,7 +281,8 @@ QString GoogleImportBrowserManager::extensionForFile(const DriveFile& file) {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
     if (safe.match(file.fileExtension).hasMatch())
         return file.fileExtension;
-    const QString type = (file.alternateMimeType.isEmpty() ? file.mimeType : file.alternateMimeType).toLower();
+    const QString type =
+        (file.alternateMimeType.isEmpty() ? file.mimeType : file.alternateMimeType).toLower();
     if (type == QLatin1String("image/png"))
         return QStringLiteral("png");
     if (type == QLatin1String("image/jpeg"))
@@ -274,19 +294,24 @@ QString GoogleImportBrowserManager::extensionForFile(const DriveFile& file) {
     return safe.match(suffix).hasMatch() ? suffix : QString();
 }
 
-QString GoogleImportBrowserManager::createDestination(const QString& extension, Platform::Error* error) {
+QString GoogleImportBrowserManager::createDestination(const QString& extension,
+                                                      Platform::Error* error) {
     QString folder = m_services.downloadFolder;
     if (folder.isEmpty())
         folder = Platform::Paths::temporaryDirectory(error);
     if (folder.isEmpty())
         return {};
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz"));
     const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString name = attempt == 0 ? stamp + suffix : QStringLiteral("%1 (%2)%3").arg(stamp).arg(attempt).arg(suffix);
+        const QString name = attempt == 0
+                                 ? stamp + suffix
+                                 : QStringLiteral("%1 (%2)%3").arg(stamp).arg(attempt).arg(suffix);
         const QString path = QDir(folder).filePath(name);
         // Exclusive creation: a name already taken, by us or anyone, is never reused.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;
@@ -296,11 +321,13 @@ QString GoogleImportBrowserManager::createDestination(const QString& extension, 
             return {};
         }
     }
-    Platform::fail(error, key(kErrorDomain), 1, tr("No free name for a download in %1.").arg(folder));
+    Platform::fail(error, key(kErrorDomain), 1,
+                   tr("No free name for a download in %1.").arg(folder));
     return {};
 }
 
-void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files, const QString& accessToken) {
+void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files,
+                                               const QString& accessToken) {
     if (files.isEmpty())
         return;
     m_succeeded = m_failed = 0;
@@ -315,13 +342,16 @@ void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files, co
         Platform::Error error;
         download->destination = createDestination(extensionForFile(file), &error);
         download->output.setFileName(download->destination);
-        if (download->destination.isEmpty() || !download->output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Platform::log("Error downloading file %@ %@", download->destination, file.webContentLink);
+        if (download->destination.isEmpty() ||
+            !download->output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Platform::log("Error downloading file %@ %@", download->destination,
+                          file.webContentLink);
             Platform::log("error: %@\n", error.description());
             ++m_failed;
             continue;
         }
-        QUrl url(endpoint + QStringLiteral("/files/") + QString::fromLatin1(QUrl::toPercentEncoding(file.id)) +
+        QUrl url(endpoint + QStringLiteral("/files/") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(file.id)) +
                  (file.alternateMimeType.isEmpty() ? QString() : QStringLiteral("/export")));
         QUrlQuery query;
         if (file.alternateMimeType.isEmpty())
@@ -331,7 +361,8 @@ void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files, co
         url.setQuery(query);
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         m_downloads.append(download);
         started.append(download);
         updateProgress(0, download->destination);
@@ -346,10 +377,11 @@ void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files, co
                 if (each->output.write(each->reply->readAll()) < 0)
                     each->writeFailed = true;
         });
-        connect(download->reply, &QNetworkReply::downloadProgress, this, [this, weak](qint64 received, qint64 total) {
-            if (const auto each = weak.lock(); each && total > 0)
-                updateProgress(double(received) / double(total) * 100.0, each->destination);
-        });
+        connect(download->reply, &QNetworkReply::downloadProgress, this,
+                [this, weak](qint64 received, qint64 total) {
+                    if (const auto each = weak.lock(); each && total > 0)
+                        updateProgress(double(received) / double(total) * 100.0, each->destination);
+                });
         connect(download->reply, &QNetworkReply::finished, this, [this, weak] {
             if (const auto each = weak.lock())
                 finishDownload(each);
@@ -366,16 +398,21 @@ void GoogleImportBrowserManager::finishDownload(const std::shared_ptr<Download>&
             download->writeFailed = true;
         download->output.close();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && !download->writeFailed;
+        const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
+                        !download->writeFailed;
         if (ok) {
-            const bool imported = m_services.importFile ? m_services.importFile(download->destination)
-                                                        : RawFileToVistProjImporter::importRawFileAtFileURL(download->destination);
+            const bool imported =
+                m_services.importFile
+                    ? m_services.importFile(download->destination)
+                    : RawFileToVistProjImporter::importRawFileAtFileURL(download->destination);
             ++(imported ? m_succeeded : m_failed);
         } else {
             // The address and the reason only: the request's token never reaches the log.
-            Platform::log("Error downloading file %@ %@", download->destination, download->file.webContentLink);
-            Platform::log("error: %@\n", reply->error() == QNetworkReply::NoError ? QStringLiteral("HTTP %1").arg(status)
-                                                                                 : reply->errorString());
+            Platform::log("Error downloading file %@ %@", download->destination,
+                          download->file.webContentLink);
+            Platform::log("error: %@\n", reply->error() == QNetworkReply::NoError
+                                             ? QStringLiteral("HTTP %1").arg(status)
+                                             : reply->errorString());
             // Nothing half-downloaded stays behind.
             QFile::remove(download->destination);
             ++m_failed;
@@ -394,8 +431,9 @@ void GoogleImportBrowserManager::finishDownload(const std::shared_ptr<Download>&
         Platform::Error error;
         error.domain = key(kErrorDomain);
         error.code = 2;
-        error.message = m_total == 1 ? tr("The file could not be downloaded.")
-                                     : tr("%1 of %2 files could not be downloaded").arg(m_failed).arg(m_total);
+        error.message =
+            m_total == 1 ? tr("The file could not be downloaded.")
+                         : tr("%1 of %2 files could not be downloaded").arg(m_failed).arg(m_total);
         error.recoverySuggestion = tr("Check the connection to Google Drive and try again.");
         if (m_services.showError) {
             m_services.showError(error);

@@ -116,7 +116,8 @@ private:
     struct Download;
     void showAlert(const Platform::Error& error);
     // A fresh access token for a stored account (its refresh token at the token endpoint).
-    void requestAccessToken(const Account& account, std::function<void(const QString& token)> completion);
+    void requestAccessToken(const Account& account,
+                            std::function<void(const QString& token)> completion);
     void showUserFileBrowser(const QList<Account>& accounts, const QString& accessToken);
     QList<Account> usableAccounts() const;
 

@@ -42,7 +42,8 @@ QString LibraryFileImporter::copyIntoLibrary(const QString& path) {
     const QString destination = destinationFor(path);
     Platform::Error error;
     if (destination.isEmpty() || !Platform::FileSystem::copyFile(path, destination, &error)) {
-        Platform::log("The file %@ could not be copied into the library: %@", path, error.description());
+        Platform::log("The file %@ could not be copied into the library: %@", path,
+                      error.description());
         return {};
     }
     touch(destination);
@@ -61,7 +62,8 @@ QString LibraryFileImporter::moveURLIntoLibraryWithFileURL(const QString& path) 
     const QString destination = destinationFor(path);
     Platform::Error error;
     if (destination.isEmpty() || !Platform::FileSystem::moveFile(path, destination, &error)) {
-        Platform::log("The file %@ could not be moved into the library: %@", path, error.description());
+        Platform::log("The file %@ could not be moved into the library: %@", path,
+                      error.description());
         return {};
     }
     touch(destination);
@@ -81,7 +83,8 @@ QStringList LibraryFileImporter::importFileURLsIntoLibraryWithFileURLs(const QSt
         }
         if (type.isEmpty())
             continue;
-        const bool gif = Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("com.compuserve.gif"));
+        const bool gif =
+            Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("com.compuserve.gif"));
         if ((gif && GIFAdditions::isAnimatedGIF(path)) ||
             Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie"))) {
             const QString copy = copyIntoLibrary(path);
@@ -107,7 +110,8 @@ QStringList LibraryFileImporter::importFileURLsIntoLibraryWithFileURLs(const QSt
     return imported;
 }
 
-void LibraryFileImporter::sortDocumentsByDateCreated(QList<std::shared_ptr<ImageDocument>>& documents) {
+void LibraryFileImporter::sortDocumentsByDateCreated(
+    QList<std::shared_ptr<ImageDocument>>& documents) {
     auto created = [](const std::shared_ptr<ImageDocument>& document) -> std::optional<QDateTime> {
         if (!document || document->fileURL().isEmpty())
             return std::nullopt;

@@ -54,7 +54,8 @@ QString tr(const char* text) {
 
 QString pendingFolder() {
     const auto& services = serviceSlot();
-    return services.pendingFolder ? services.pendingFolder() : URLVistrelDirectories::vistrelPendingCapturesURL();
+    return services.pendingFolder ? services.pendingFolder()
+                                  : URLVistrelDirectories::vistrelPendingCapturesURL();
 }
 
 bool isCaptureArchive(const QString& path) {
@@ -64,16 +65,19 @@ bool isCaptureArchive(const QString& path) {
 }
 
 bool isVideoArchive(const QString& path) {
-    return QFileInfo(path).suffix() == QLatin1String(PendingCapturesConverter::kVideoCaptureExtension);
+    return QFileInfo(path).suffix() ==
+           QLatin1String(PendingCapturesConverter::kVideoCaptureExtension);
 }
 
-Platform::Error converterError(qint64 code, const char* description, const char* reason, const QString& path) {
+Platform::Error converterError(qint64 code, const char* description, const char* reason,
+                               const QString& path) {
     Platform::Error error;
     error.domain = QString::fromLatin1(PendingCapturesConverter::kErrorDomain);
     error.code = code;
     error.message = tr(description);
     error.recoverySuggestion = tr(reason);
-    error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey), error.recoverySuggestion);
+    error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey),
+                          error.recoverySuggestion);
     error.userInfo.insert(QString::fromLatin1(Platform::kFilePathErrorKey), path);
     return error;
 }
@@ -83,7 +87,8 @@ Platform::Error converterError(qint64 code, const char* description, const char*
 QString setAside(const QString& path) {
     QString aside = path + QLatin1String(PendingCapturesConverter::kUnreadableSuffix);
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = path + QStringLiteral(" %1").arg(n) + QLatin1String(PendingCapturesConverter::kUnreadableSuffix);
+        aside = path + QStringLiteral(" %1").arg(n) +
+                QLatin1String(PendingCapturesConverter::kUnreadableSuffix);
     if (!QFile::rename(path, aside)) {
         Platform::log("The unreadable capture %@ could not be set aside", path);
         return {};
@@ -129,9 +134,11 @@ PendingCapturesConverter::~PendingCapturesConverter() = default;
 
 // ---- the errors
 
-Platform::Error PendingCapturesConverter::errorForException(const QString& exception, const QString& path) {
-    Platform::Error error = converterError(1, "Vistrel could not open a pending capture",
-                                           "Exception caught while opening image capture file.", path);
+Platform::Error PendingCapturesConverter::errorForException(const QString& exception,
+                                                            const QString& path) {
+    Platform::Error error =
+        converterError(1, "Vistrel could not open a pending capture",
+                       "Exception caught while opening image capture file.", path);
     error.userInfo.insert(QString::fromLatin1(kExceptionKey), exception);
     return error;
 }
@@ -143,22 +150,27 @@ Platform::Error PendingCapturesConverter::errorImageCaptureContainsNoImages(cons
 
 Platform::Error PendingCapturesConverter::errorUnableToConvertToMP4(const QString& path) {
     return converterError(3, "Vistrel could not finalize your video capture",
-                          "Error converting from MOV to MP4. Please retry your video capture.", path);
+                          "Error converting from MOV to MP4. Please retry your video capture.",
+                          path);
 }
 
-Platform::Error PendingCapturesConverter::errorInvalidVideoURL(const QString& videoPath, const QString& path) {
-    Platform::Error error =
-        converterError(4, "Vistrel could not finalize your video capture",
-                       "The videoURL for the MOV file is invalid. Please retry your video capture.", path);
-    error.userInfo.insert(QString::fromLatin1(kVideoURLKey), videoPath.isEmpty() ? QStringLiteral("<nil>") : videoPath);
+Platform::Error PendingCapturesConverter::errorInvalidVideoURL(const QString& videoPath,
+                                                               const QString& path) {
+    Platform::Error error = converterError(
+        4, "Vistrel could not finalize your video capture",
+        "The videoURL for the MOV file is invalid. Please retry your video capture.", path);
+    error.userInfo.insert(QString::fromLatin1(kVideoURLKey),
+                          videoPath.isEmpty() ? QStringLiteral("<nil>") : videoPath);
     return error;
 }
 
-Platform::Error PendingCapturesConverter::errorForExceptionDuringMP4Conversion(const QString& exception,
-                                                                               const QString& path) {
-    Platform::Error error = converterError(
-        5, "Vistrel could not finalize your video capture",
-        "Exception caught while converting the video capture to MP4. Please retry your video capture.", path);
+Platform::Error
+PendingCapturesConverter::errorForExceptionDuringMP4Conversion(const QString& exception,
+                                                               const QString& path) {
+    Platform::Error error = converterError(5, "Vistrel could not finalize your video capture",
+                                           "Exception caught while converting the video capture to "
+                                           "MP4. Please retry your video capture.",
+                                           path);
     error.userInfo.insert(QString::fromLatin1(kExceptionKey), exception);
     return error;
 }
@@ -198,7 +210,8 @@ void PendingCapturesConverter::applicationWillTerminate() {
     auto& awaiting = awaitingProjects();
     for (auto it = awaiting.cbegin(); it != awaiting.cend(); ++it) {
         const auto document = it.value().lock();
-        if (document && !document->isDocumentEditedForUnsaved() && QFileInfo::exists(document->fileURL()))
+        if (document && !document->isDocumentEditedForUnsaved() &&
+            QFileInfo::exists(document->fileURL()))
             removeArchive(it.key());
     }
     awaiting.clear();
@@ -206,7 +219,8 @@ void PendingCapturesConverter::applicationWillTerminate() {
         return;
     // Every file is converted within one turn of the event loop, so no file is half done here;
     // a recording being prepared is started again from its archive at the next start.
-    Platform::log("Quitting with %d pending captures left to convert", int(s_running->m_filesToConvert.size()));
+    Platform::log("Quitting with %d pending captures left to convert",
+                  int(s_running->m_filesToConvert.size()));
     setConverterState(0);
     if (s_running->m_progressWindow)
         s_running->m_progressWindow->closeWindow();
@@ -234,7 +248,8 @@ QStringList PendingCapturesConverter::sortedForConversion(QStringList paths) {
 }
 
 qint64 PendingCapturesConverter::converterState() {
-    return Platform::UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kConverterStateKey));
+    return Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QString::fromLatin1(kConverterStateKey));
 }
 
 void PendingCapturesConverter::setConverterState(qint64 state) {
@@ -245,12 +260,13 @@ void PendingCapturesConverter::setConverterState(qint64 state) {
 }
 
 QString PendingCapturesConverter::converterFile() {
-    return Platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kConverterFileKey));
+    return Platform::UserDefaults::standardUserDefaults().stringForKey(
+        QString::fromLatin1(kConverterFileKey));
 }
 
 void PendingCapturesConverter::setConverterFile(const QString& path) {
-    Platform::UserDefaults::standardUserDefaults().setObject(QFileInfo(path).fileName(),
-                                                            QString::fromLatin1(kConverterFileKey));
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        QFileInfo(path).fileName(), QString::fromLatin1(kConverterFileKey));
 }
 
 QStringList PendingCapturesConverter::prepareForConversion() {
@@ -268,8 +284,9 @@ QStringList PendingCapturesConverter::prepareForConversion() {
     // removing it, before the flag was cleared) the captures left are healthy.
     QString damaged = sortedForConversion(pending).first();
     if (const QString recorded = converterFile(); !recorded.isEmpty()) {
-        const auto it = std::find_if(pending.cbegin(), pending.cend(),
-                                     [&](const QString& path) { return QFileInfo(path).fileName() == recorded; });
+        const auto it = std::find_if(pending.cbegin(), pending.cend(), [&](const QString& path) {
+            return QFileInfo(path).fileName() == recorded;
+        });
         if (it == pending.cend()) {
             setConverterState(0);
             return pending;
@@ -284,8 +301,9 @@ QStringList PendingCapturesConverter::prepareForConversion() {
         Platform::Alert alert;
         alert.style = Platform::Alert::Style::Critical;
         alert.messageText = tr("Crash Recovery");
-        alert.informativeText = tr("Vistrel experienced a problem while processing pending captures. Do you want "
-                                   "to delete the damaged or corrupt capture or try again?");
+        alert.informativeText =
+            tr("Vistrel experienced a problem while processing pending captures. Do you want "
+               "to delete the damaged or corrupt capture or try again?");
         alert.buttons = {tr("Delete"), tr("Try Again")};
         drop = alert.runModal() == Platform::Alert::kFirstButtonReturn;
     }
@@ -362,7 +380,8 @@ void PendingCapturesConverter::convertFiles(const QStringList& paths, bool showP
         if (services.showProgress)
             m_progressWindow = services.showProgress(tr("Processing files..."));
         else
-            m_progressWindow = ProgressWindow::showDeterminateWindowWithMessage(tr("Processing files..."), false);
+            m_progressWindow =
+                ProgressWindow::showDeterminateWindowWithMessage(tr("Processing files..."), false);
     }
     m_filesToConvert = paths;
     for (const QString& path : paths)
@@ -426,13 +445,15 @@ void PendingCapturesConverter::convertVistrelImageCapture(const QString& path) {
             m_lastError = errorForException(why, path);
             const QString aside = setAside(path);
             if (!aside.isEmpty())
-                m_lastError.recoverySuggestion += QLatin1Char('\n') +
-                                                  tr("The file was kept as \"%1\".").arg(QFileInfo(aside).fileName());
+                m_lastError.recoverySuggestion +=
+                    QLatin1Char('\n') +
+                    tr("The file was kept as \"%1\".").arg(QFileInfo(aside).fileName());
             keep = true;
         } else {
             const bool show = editAfterCapture();
-            const qsizetype count =
-                capture->capture() && !capture->capture()->size().isEmpty() ? 1 : capture->captureImages().size();
+            const qsizetype count = capture->capture() && !capture->capture()->size().isEmpty()
+                                        ? 1
+                                        : capture->captureImages().size();
             if (count == 0) {
                 m_lastError = errorImageCaptureContainsNoImages(path);
             } else if (services.openDocForImageCapture) {
@@ -471,14 +492,16 @@ void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
     std::shared_ptr<VistrelVideoCapture> capture;
     if (const auto data = readArchive(path, &why)) {
         Platform::Error readError;
-        capture = CaptureArchive::readVideoCapture(*data, CaptureArchive::defaultVideoFolders(), &readError);
+        capture = CaptureArchive::readVideoCapture(*data, CaptureArchive::defaultVideoFolders(),
+                                                   &readError);
         if (!capture)
             why = readError.message;
     }
     if (!capture || capture->videoPath().isEmpty()) {
         Platform::log("The pending video capture %@ could not be read: %@", path, why);
         const QString aside = setAside(path);
-        m_lastError = errorInvalidVideoURL(capture ? capture->videoPath() : QString(), aside.isEmpty() ? path : aside);
+        m_lastError = errorInvalidVideoURL(capture ? capture->videoPath() : QString(),
+                                           aside.isEmpty() ? path : aside);
         finishConversionOfLastFile(true);
         return;
     }
@@ -486,13 +509,15 @@ void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
     const QString movie = capture->videoPath();
     const bool share = capture->willShare();
     const bool show = editAfterCapture();
-    services.prepareMovie(movie, [this, path, share, show](const QString& mpeg4, const Platform::Error& error) {
+    services.prepareMovie(movie, [this, path, share, show](const QString& mpeg4,
+                                                           const Platform::Error& error) {
         if (s_running.get() != this)
             return;
         const auto& ready = serviceSlot();
         if (!error.isNull() || mpeg4.isEmpty()) {
             // The recording stays where it is, and so does its archive, set aside.
-            Platform::log("The pending video capture %@ could not be converted: %@", path, error.description());
+            Platform::log("The pending video capture %@ could not be converted: %@", path,
+                          error.description());
             m_lastError = errorUnableToConvertToMP4(path);
             setAside(path);
             finishConversionOfLastFile(true);

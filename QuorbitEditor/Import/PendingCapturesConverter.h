@@ -67,7 +67,8 @@ public:
         // Calls `landed` once the new document's project file has been written (or its first
         // write failed). The archive waits for it, so that a crash before the project is on
         // disk still finds the capture pending; without it the archive goes with the run.
-        std::function<void(const std::shared_ptr<ImageDocument>& document, std::function<void()> landed)>
+        std::function<void(const std::shared_ptr<ImageDocument>& document,
+                           std::function<void()> landed)>
             afterProjectWritten;
     };
     static void setServices(Services services);

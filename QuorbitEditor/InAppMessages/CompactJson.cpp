@@ -36,13 +36,27 @@ void appendString(QByteArray& out, const QString& text) {
         if (u < 0x80) {
             *cursor++ = '\\';
             switch (u) {
-            case '"': *cursor++ = '"'; break;
-            case '\\': *cursor++ = '\\'; break;
-            case '\b': *cursor++ = 'b'; break;
-            case '\f': *cursor++ = 'f'; break;
-            case '\n': *cursor++ = 'n'; break;
-            case '\r': *cursor++ = 'r'; break;
-            case '\t': *cursor++ = 't'; break;
+            case '"':
+                *cursor++ = '"';
+                break;
+            case '\\':
+                *cursor++ = '\\';
+                break;
+            case '\b':
+                *cursor++ = 'b';
+                break;
+            case '\f':
+                *cursor++ = 'f';
+                break;
+            case '\n':
+                *cursor++ = 'n';
+                break;
+            case '\r':
+                *cursor++ = 'r';
+                break;
+            case '\t':
+                *cursor++ = 't';
+                break;
             default:
                 *cursor++ = 'u';
                 *cursor++ = '0';
@@ -77,8 +91,7 @@ void appendString(QByteArray& out, const QString& text) {
 }
 
 // Over both values and references into a container, so members are not copied out to be read.
-template <typename Value>
-void appendValue(QByteArray& out, const Value& value);
+template <typename Value> void appendValue(QByteArray& out, const Value& value);
 
 void appendMap(QByteArray& out, const QCborMap& map) {
     out += '{';
@@ -94,8 +107,7 @@ void appendMap(QByteArray& out, const QCborMap& map) {
     out += '}';
 }
 
-template <typename Value>
-void appendValue(QByteArray& out, const Value& value) {
+template <typename Value> void appendValue(QByteArray& out, const Value& value) {
     switch (value.type()) {
     case QCborValue::True:
         out += "true";
@@ -109,7 +121,9 @@ void appendValue(QByteArray& out, const Value& value) {
     case QCborValue::Double: {
         const double number = value.toDouble();
         // JSON has no infinities or NaN.
-        out += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
+        out += std::isfinite(number)
+                   ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest)
+                   : QByteArray("null");
         break;
     }
     case QCborValue::String:

@@ -41,7 +41,8 @@ std::optional<qint64> integerValue(const QJsonObject& object, const char* name) 
     // Outside this range a number has no integer value; it reads as absent.
     const auto inRange = [](double real) { return real > -9.2e18 && real < 9.2e18; };
     if (value.isDouble())
-        return inRange(value.toDouble()) ? std::optional<qint64>(qint64(value.toDouble())) : std::nullopt;
+        return inRange(value.toDouble()) ? std::optional<qint64>(qint64(value.toDouble()))
+                                         : std::nullopt;
     if (value.isString()) {
         bool ok = false;
         const qint64 number = value.toString().trimmed().toLongLong(&ok);
@@ -116,9 +117,12 @@ template <typename T> void registerClass() {
 
 int InAppMessageActionTypes::actionForType(const QString& action) {
     static const QHash<QString, int> actions = {
-        {QStringLiteral("url"), Url},           {QStringLiteral("movetool"), MoveTool},
-        {QStringLiteral("smartmove"), SmartMove}, {QStringLiteral("steptool"), StepTool},
-        {QStringLiteral("selectiontool"), SelectionTool}, {QStringLiteral("grabtext"), GrabText},
+        {QStringLiteral("url"), Url},
+        {QStringLiteral("movetool"), MoveTool},
+        {QStringLiteral("smartmove"), SmartMove},
+        {QStringLiteral("steptool"), StepTool},
+        {QStringLiteral("selectiontool"), SelectionTool},
+        {QStringLiteral("grabtext"), GrabText},
         {QStringLiteral("switchtool"), SwitchTool},
     };
     return actions.value(action, None);
@@ -139,12 +143,14 @@ std::shared_ptr<InAppMessageTrigger> InAppMessageTrigger::fromDictionary(const Q
     const qint64 interval = integerValue(object, "TriggerInterval").value_or(0);
     // Beyond a century the date means nothing more than "never"; keep the arithmetic in range.
     if (interval > 0)
-        trigger->m_triggerDate = now.addSecs(std::min<qint64>(interval, 100LL * 366 * 24 * 60) * 60);
+        trigger->m_triggerDate =
+            now.addSecs(std::min<qint64>(interval, 100LL * 366 * 24 * 60) * 60);
     return trigger;
 }
 
-std::shared_ptr<InAppMessageTrigger> InAppMessageTrigger::make(const QString& name, qint64 threshold,
-                                                               bool deleteTrigger, const QDateTime& date) {
+std::shared_ptr<InAppMessageTrigger> InAppMessageTrigger::make(const QString& name,
+                                                               qint64 threshold, bool deleteTrigger,
+                                                               const QDateTime& date) {
     auto trigger = std::make_shared<InAppMessageTrigger>();
     trigger->m_name = name;
     trigger->m_threshold = threshold;
@@ -178,7 +184,8 @@ bool InAppMessageTrigger::decode(Platform::KeyedUnarchiver& coder) {
     m_currentCount = coder.decodeInt64(key("kCurrentNumberKey"));
     const QVariant date = coder.decodeObject(key("kTriggerDateKey"));
     if (date.isValid() && date.metaType() != QMetaType::fromType<QDateTime>()) {
-        coder.fail(Platform::KeyedUnarchiver::WrongKind, QStringLiteral("trigger date is not a date"));
+        coder.fail(Platform::KeyedUnarchiver::WrongKind,
+                   QStringLiteral("trigger date is not a date"));
         return false;
     }
     m_triggerDate = date.toDateTime();
@@ -193,7 +200,8 @@ void InAppMessageTrigger::encode(Platform::KeyedArchiver& coder) const {
         coder.encodeObject(QVariant(), key("kTriggerNameKey"));
     coder.encodeInt(m_threshold, key("kTriggerMinKey"));
     coder.encodeInt(m_currentCount, key("kCurrentNumberKey"));
-    coder.encodeObject(m_triggerDate.isValid() ? QVariant(m_triggerDate) : QVariant(), key("kTriggerDateKey"));
+    coder.encodeObject(m_triggerDate.isValid() ? QVariant(m_triggerDate) : QVariant(),
+                       key("kTriggerDateKey"));
     coder.encodeBool(m_isDeleteTrigger, key("kIsDeleteTriggerKey"));
 }
 
@@ -207,8 +215,8 @@ std::shared_ptr<InAppMessageButton> InAppMessageButton::fromDictionary(const QJs
                 stringValue(object, "data").value_or(QString()));
 }
 
-std::shared_ptr<InAppMessageButton> InAppMessageButton::make(const QString& text, const QString& action,
-                                                             const QString& data) {
+std::shared_ptr<InAppMessageButton>
+InAppMessageButton::make(const QString& text, const QString& action, const QString& data) {
     auto button = std::make_shared<InAppMessageButton>();
     button->m_text = text;
     button->m_action = action;
@@ -259,7 +267,8 @@ std::shared_ptr<InAppMessage> InAppMessage::fromJSON(const QByteArray& json, con
     return fromJSONObject(document.object(), now);
 }
 
-std::shared_ptr<InAppMessage> InAppMessage::fromJSONObject(const QJsonObject& object, const QDateTime& now) {
+std::shared_ptr<InAppMessage> InAppMessage::fromJSONObject(const QJsonObject& object,
+                                                           const QDateTime& now) {
     // A "text" of another type is not a message at all: showing it as an empty banner would
     // show nothing the sender meant.
     const auto text = stringValue(object, "text");
@@ -270,7 +279,8 @@ std::shared_ptr<InAppMessage> InAppMessage::fromJSONObject(const QJsonObject& ob
     message->m_expirationDate = stringValue(object, "expirationdate").value_or(QString());
     message->m_priority = integerValue(object, "priority").value_or(0);
     message->m_location = locationForType(stringValue(object, "location").value_or(QString()));
-    message->m_messageType = messageTypeForType(stringValue(object, "messagetype").value_or(QString()));
+    message->m_messageType =
+        messageTypeForType(stringValue(object, "messagetype").value_or(QString()));
     if (const auto color = stringValue(object, "color"))
         message->m_color = colorFromHexString(*color);
     for (const QJsonValue button : object.value(key("buttons")).toArray())
@@ -279,7 +289,8 @@ std::shared_ptr<InAppMessage> InAppMessage::fromJSONObject(const QJsonObject& ob
                 message->m_buttons.append(std::move(read));
     for (const QJsonValue trigger : object.value(key("triggers")).toArray())
         if (trigger.isObject())
-            message->m_triggers.append(InAppMessageTrigger::fromDictionary(trigger.toObject(), now));
+            message->m_triggers.append(
+                InAppMessageTrigger::fromDictionary(trigger.toObject(), now));
     return message;
 }
 
@@ -311,7 +322,8 @@ bool InAppMessage::hasExpired(const QDateTime& now) const {
 
 QSet<QString> InAppMessage::archiveClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
-    classes << QString::fromLatin1(InAppMessage::kClassName) << QString::fromLatin1(InAppMessageButton::kClassName)
+    classes << QString::fromLatin1(InAppMessage::kClassName)
+            << QString::fromLatin1(InAppMessageButton::kClassName)
             << QString::fromLatin1(InAppMessageTrigger::kClassName);
     return classes;
 }
@@ -334,7 +346,8 @@ bool InAppMessage::decode(Platform::KeyedUnarchiver& coder) {
         m_icon = icon.value<Platform::Image>().bestRepresentation().image();
     const QVariant text = coder.decodeObject(key("kMessageMessageKey"));
     if (text.metaType() != QMetaType::fromType<QString>()) {
-        coder.fail(Platform::KeyedUnarchiver::DecodeFailed, QStringLiteral("a message without text"));
+        coder.fail(Platform::KeyedUnarchiver::DecodeFailed,
+                   QStringLiteral("a message without text"));
         return false;
     }
     m_message = text.toString();
@@ -342,10 +355,13 @@ bool InAppMessage::decode(Platform::KeyedUnarchiver& coder) {
     m_messageType = int(coder.decodeInt64(key("kMessageTypeKey")));
     m_expirationDate = coder.decodeString(key("kMessageExpirationDateKey"));
     bool wrongKind = false;
-    m_buttons = listOf<InAppMessageButton>(coder.decodeObject(key("kMessageButtonsKey")), &wrongKind);
-    m_triggers = listOf<InAppMessageTrigger>(coder.decodeObject(key("kMessageTriggersKey")), &wrongKind);
+    m_buttons =
+        listOf<InAppMessageButton>(coder.decodeObject(key("kMessageButtonsKey")), &wrongKind);
+    m_triggers =
+        listOf<InAppMessageTrigger>(coder.decodeObject(key("kMessageTriggersKey")), &wrongKind);
     if (wrongKind) {
-        coder.fail(Platform::KeyedUnarchiver::WrongKind, QStringLiteral("message buttons or triggers of another kind"));
+        coder.fail(Platform::KeyedUnarchiver::WrongKind,
+                   QStringLiteral("message buttons or triggers of another kind"));
         return false;
     }
     return !coder.hasFailed();
@@ -353,9 +369,12 @@ bool InAppMessage::decode(Platform::KeyedUnarchiver& coder) {
 
 void InAppMessage::encode(Platform::KeyedArchiver& coder) const {
     coder.encodeInt(m_priority, key("kMessagePriorityKey"));
-    coder.encodeObject(m_color ? QVariant::fromValue(Platform::Color::fromQColor(*m_color)) : QVariant(),
+    coder.encodeObject(m_color ? QVariant::fromValue(Platform::Color::fromQColor(*m_color))
+                               : QVariant(),
                        key("kMessageColorKey"));
-    coder.encodeObject(m_icon.isNull() ? QVariant() : QVariant::fromValue(Platform::Image(Platform::Bitmap(m_icon))),
+    coder.encodeObject(m_icon.isNull()
+                           ? QVariant()
+                           : QVariant::fromValue(Platform::Image(Platform::Bitmap(m_icon))),
                        key("kMessageIconKey"));
     coder.encodeString(m_message, key("kMessageMessageKey"));
     coder.encodeInt(m_location, key("kMessageLocationKey"));
@@ -365,5 +384,6 @@ void InAppMessage::encode(Platform::KeyedArchiver& coder) const {
     else
         coder.encodeString(m_expirationDate, key("kMessageExpirationDateKey"));
     coder.encodeObject(variantsOf(m_buttons), key("kMessageButtonsKey"));
-    coder.encodeObject(QVariant::fromValue(Platform::MutableArray{variantsOf(m_triggers)}), key("kMessageTriggersKey"));
+    coder.encodeObject(QVariant::fromValue(Platform::MutableArray{variantsOf(m_triggers)}),
+                       key("kMessageTriggersKey"));
 }

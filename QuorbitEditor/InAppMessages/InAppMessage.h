@@ -22,8 +22,16 @@ class KeyedUnarchiver;
 // The number of a button's action name; the lookup is exact, any other name (and none) is 0.
 class InAppMessageActionTypes {
 public:
-    enum Action { None = 0, Url = 1, MoveTool = 2, SmartMove = 3, StepTool = 4, SelectionTool = 5,
-                  GrabText = 6, SwitchTool = 7 };
+    enum Action {
+        None = 0,
+        Url = 1,
+        MoveTool = 2,
+        SmartMove = 3,
+        StepTool = 4,
+        SelectionTool = 5,
+        GrabText = 6,
+        SwitchTool = 7
+    };
     static int actionForType(const QString& action);
 };
 
@@ -39,8 +47,8 @@ public:
     // after `now`); values of another type read as absent.
     static std::shared_ptr<InAppMessageTrigger> fromDictionary(const QJsonObject& object,
                                                                const QDateTime& now);
-    static std::shared_ptr<InAppMessageTrigger> make(const QString& name, qint64 threshold,
-                                                     bool deleteTrigger, const QDateTime& date = {});
+    static std::shared_ptr<InAppMessageTrigger>
+    make(const QString& name, qint64 threshold, bool deleteTrigger, const QDateTime& date = {});
 
     QString className() const override { return QString::fromLatin1(kClassName); }
 
@@ -101,10 +109,11 @@ public:
     InAppMessage() = default;
     // None unless `json` is an object with a "text" string. Other values of the wrong type read
     // as absent; `now` dates the interval triggers.
-    static std::shared_ptr<InAppMessage> fromJSON(const QByteArray& json,
-                                                  const QDateTime& now = QDateTime::currentDateTime());
+    static std::shared_ptr<InAppMessage>
+    fromJSON(const QByteArray& json, const QDateTime& now = QDateTime::currentDateTime());
     // The same from a parsed object (a feed's element).
-    static std::shared_ptr<InAppMessage> fromJSONObject(const QJsonObject& object, const QDateTime& now);
+    static std::shared_ptr<InAppMessage> fromJSONObject(const QJsonObject& object,
+                                                        const QDateTime& now);
     static int locationForType(const QString& location);
     static int messageTypeForType(const QString& type);
     // The classes the queue file may name: these three and the values they hold.
@@ -122,8 +131,12 @@ public:
     int messageType() const { return m_messageType; }
     QList<std::shared_ptr<InAppMessageButton>> buttons() const { return m_buttons; }
     QList<std::shared_ptr<InAppMessageTrigger>> triggers() const { return m_triggers; }
-    void setButtonsArray(QList<std::shared_ptr<InAppMessageButton>> buttons) { m_buttons = std::move(buttons); }
-    void setTriggersArray(QList<std::shared_ptr<InAppMessageTrigger>> triggers) { m_triggers = std::move(triggers); }
+    void setButtonsArray(QList<std::shared_ptr<InAppMessageButton>> buttons) {
+        m_buttons = std::move(buttons);
+    }
+    void setTriggersArray(QList<std::shared_ptr<InAppMessageTrigger>> triggers) {
+        m_triggers = std::move(triggers);
+    }
 
     // A show trigger that fires makes the message eligible first (priority 0, no triggers).
     void applyTrigger(const QString& name, const QDateTime& now);

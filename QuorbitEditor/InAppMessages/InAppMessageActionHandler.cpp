@@ -6,7 +6,8 @@
 #include <QDesktopServices>
 #include <QJsonObject>
 
-InAppMessageActionHandler::InAppMessageActionHandler(Services services) : m_services(std::move(services)) {
+InAppMessageActionHandler::InAppMessageActionHandler(Services services)
+    : m_services(std::move(services)) {
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!m_services.setSmartMoveEnabled)

@@ -21,9 +21,10 @@ constexpr int kTextTop = 6;
 
 InAppMessageActionDelegate::~InAppMessageActionDelegate() = default;
 
-InAppMessageLayout InAppMessageLayout::compute(double viewWidth, double naturalTextWidth, double firstButtonWidth,
-                                               double secondButtonWidth, double closeButtonWidth,
-                                               double buttonHeight, bool hasButtons) {
+InAppMessageLayout InAppMessageLayout::compute(double viewWidth, double naturalTextWidth,
+                                               double firstButtonWidth, double secondButtonWidth,
+                                               double closeButtonWidth, double buttonHeight,
+                                               bool hasButtons) {
     const double p = kPadding;
     InAppMessageLayout layout;
     const double textWidth = naturalTextWidth + p;
@@ -38,7 +39,8 @@ InAppMessageLayout InAppMessageLayout::compute(double viewWidth, double naturalT
         layout.lines == 1 ? textWidth : std::floor(float(width) / float(kSnap)) * kSnap;
     layout.textHeight = layout.lines * kLineHeight;
     layout.buttonTextSpacePriority = layout.buttonsBelow ? kBelowPriority : kBesidePriority;
-    layout.height = layout.textHeight + kTextMargin + (layout.buttonsBelow ? buttonHeight + kBelowSpacing : 0);
+    layout.height =
+        layout.textHeight + kTextMargin + (layout.buttonsBelow ? buttonHeight + kBelowSpacing : 0);
     return layout;
 }
 
@@ -52,7 +54,8 @@ InAppMessageViewController::InAppMessageViewController(QWidget* parent) : QWidge
     m_messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // White on the message's colour in either theme: the theme's own label colour would
     // otherwise win.
-    m_messageLabel->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    m_messageLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: transparent; }"));
     int tag = 0;
     for (KRKButton** slot : {&m_firstButton, &m_secondButton}) {
         auto* button = new KRKButton(this);
@@ -73,7 +76,8 @@ InAppMessageViewController::InAppMessageViewController(QWidget* parent) : QWidge
     m_closeButton->setToolTip(tr("Close"));
     m_closeButton->setAutoRaise(true);
     m_closeButton->setFixedSize(kCloseSize, kCloseSize);
-    m_closeButton->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; font-size: 16px; }"));
+    m_closeButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; border: none; font-size: 16px; }"));
     connect(m_closeButton, &QToolButton::clicked, this, [this] { closeButtonPressed(); });
 }
 
@@ -86,8 +90,8 @@ void InAppMessageViewController::setMessage(std::shared_ptr<InAppMessage> messag
 
 double InAppMessageViewController::widthForTextInControl(const QWidget* control) const {
     if (const auto* button = qobject_cast<const QPushButton*>(control))
-        return button->fontMetrics().horizontalAdvance(button->text()) + 2 * InAppMessageLayout::kPadding +
-               InAppMessageLayout::kPadding;
+        return button->fontMetrics().horizontalAdvance(button->text()) +
+               2 * InAppMessageLayout::kPadding + InAppMessageLayout::kPadding;
     return 100 + InAppMessageLayout::kPadding;
 }
 
@@ -95,7 +99,8 @@ void InAppMessageViewController::showMessageContent() {
     if (!m_message)
         return;
     m_messageLabel->setText(m_message->message());
-    m_background->setBackgroundColor(m_message->color().value_or(KRKThemeManager::sharedInstance().vistrelBlueColor()));
+    m_background->setBackgroundColor(
+        m_message->color().value_or(KRKThemeManager::sharedInstance().vistrelBlueColor()));
     const auto buttons = m_message->buttons();
     // A button without a title still has to say that it acts.
     const auto title = [](const std::shared_ptr<InAppMessageButton>& button) {
@@ -125,8 +130,9 @@ void InAppMessageViewController::resizeTextField() {
         return;
     m_laying = true;
     const double natural = m_messageLabel->fontMetrics().horizontalAdvance(m_messageLabel->text());
-    m_layout = InAppMessageLayout::compute(width(), natural, m_firstButtonWidth, m_secondButtonWidth, kCloseSize,
-                                           kButtonHeight, m_firstButtonWidth > 0);
+    m_layout =
+        InAppMessageLayout::compute(width(), natural, m_firstButtonWidth, m_secondButtonWidth,
+                                    kCloseSize, kButtonHeight, m_firstButtonWidth > 0);
     setFixedHeight(int(std::ceil(m_layout.height)));
     placeChildren();
     m_laying = false;
@@ -139,7 +145,8 @@ void InAppMessageViewController::placeChildren() {
     const int top = int(InAppMessageLayout::kLineHeight + InAppMessageLayout::kTextMargin) / 2;
     m_closeButton->move(width() - p - kCloseSize, top - kCloseSize / 2);
     int x = m_layout.buttonsBelow ? p : p + int(m_layout.textWidth) + p;
-    const int y = m_layout.buttonsBelow ? kTextTop + int(m_layout.textHeight) + 3 : top - kButtonHeight / 2;
+    const int y =
+        m_layout.buttonsBelow ? kTextTop + int(m_layout.textHeight) + 3 : top - kButtonHeight / 2;
     for (const auto& [button, buttonWidth] : {std::pair{m_firstButton, m_firstButtonWidth},
                                               std::pair{m_secondButton, m_secondButtonWidth}}) {
         if (buttonWidth <= 0)

@@ -42,8 +42,9 @@ struct InAppMessageLayout {
 
     // `naturalTextWidth` is the text's one-line width; the button widths already hold their
     // padding (0 for a button not shown). A width W that is not positive gives one line.
-    static InAppMessageLayout compute(double viewWidth, double naturalTextWidth, double firstButtonWidth,
-                                      double secondButtonWidth, double closeButtonWidth, double buttonHeight,
+    static InAppMessageLayout compute(double viewWidth, double naturalTextWidth,
+                                      double firstButtonWidth, double secondButtonWidth,
+                                      double closeButtonWidth, double buttonHeight,
                                       bool hasButtons);
 };
 
@@ -57,11 +58,15 @@ public:
 
     void setMessage(std::shared_ptr<InAppMessage> message);
     const std::shared_ptr<InAppMessage>& message() const { return m_message; }
-    void setActionDelegate(std::shared_ptr<InAppMessageActionDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setActionDelegate(std::shared_ptr<InAppMessageActionDelegate> delegate) {
+        m_delegate = std::move(delegate);
+    }
     // Where close dismisses the message; the shared queue unless a test says otherwise.
     void setQueue(PendingInAppMessages* queue) { m_queue = queue; }
     // Called once the strip is out of its window (closed by the user).
-    void setOnUninstall(std::function<void()> onUninstall) { m_onUninstall = std::move(onUninstall); }
+    void setOnUninstall(std::function<void()> onUninstall) {
+        m_onUninstall = std::move(onUninstall);
+    }
 
     void actionButtonPressed(int tag);
     void closeButtonPressed();

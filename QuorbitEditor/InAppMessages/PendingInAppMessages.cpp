@@ -98,7 +98,8 @@ void PendingInAppMessages::loadMessages() {
     if (QFileInfo::exists(path)) {
         Platform::Error error;
         bool readable = false;
-        if (const auto data = Platform::FileSystem::readRegularFile(path, kMaxQueueFileBytes, &error)) {
+        if (const auto data =
+                Platform::FileSystem::readRegularFile(path, kMaxQueueFileBytes, &error)) {
             Platform::KeyedUnarchiver::Options options;
             options.allowedClasses = InAppMessage::archiveClasses();
             options.refusesClassesOutsideAllowed = true;
@@ -128,11 +129,13 @@ void PendingInAppMessages::loadMessages() {
             QFile::remove(aside);
             QFile::rename(path, aside);
             Platform::log("The in-app message queue could not be read and starts empty: %@",
-                          error.message.isEmpty() ? QStringLiteral("not a list of messages") : error.message);
+                          error.message.isEmpty() ? QStringLiteral("not a list of messages")
+                                                  : error.message);
         }
     }
     trimToLimit();
-    m_emptyTrigger = m_services.clock->schedule(1s, [this] { triggerMessagesWithTrigger(QString()); });
+    m_emptyTrigger =
+        m_services.clock->schedule(1s, [this] { triggerMessagesWithTrigger(QString()); });
 }
 
 void PendingInAppMessages::saveMessages() {
@@ -144,14 +147,16 @@ void PendingInAppMessages::saveMessages() {
     for (const auto& message : std::as_const(*m_messages))
         list.append(Platform::toVariant(message));
     const QByteArray data = Platform::KeyedArchiver::archivedData(list, &error);
-    if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(m_services.fileLocation, data, &error))
+    if (data.isEmpty() ||
+        !Platform::FileSystem::writeFileAtomically(m_services.fileLocation, data, &error))
         Platform::log("The in-app message queue was not saved: %@", error.message);
     if (!m_messages->isEmpty())
         postChangeLater();
 }
 
 void PendingInAppMessages::postChangeLater() {
-    m_changePost = m_services.clock->schedule(1s, [this] { m_services.center->post(key(bannerNotificationsChanged)); });
+    m_changePost = m_services.clock->schedule(
+        1s, [this] { m_services.center->post(key(bannerNotificationsChanged)); });
 }
 
 void PendingInAppMessages::triggerMessagesWithTrigger(const QString& name) {
@@ -240,8 +245,9 @@ void PendingInAppMessages::trimToLimit() {
     // Messages still waiting for their triggers go first, the oldest of them first; only then
     // the oldest eligible ones.
     while (m_messages->size() > kMaxMessages) {
-        const auto waiting = std::find_if(m_messages->begin(), m_messages->end(),
-                                          [](const auto& message) { return message->needsTriggering(); });
+        const auto waiting =
+            std::find_if(m_messages->begin(), m_messages->end(),
+                         [](const auto& message) { return message->needsTriggering(); });
         m_messages->erase(waiting != m_messages->end() ? waiting : m_messages->begin());
     }
 }

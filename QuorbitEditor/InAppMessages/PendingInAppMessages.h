@@ -78,7 +78,9 @@ public:
     // Queues a message read elsewhere (the remote feed); false without a list.
     bool appendMessage(std::shared_ptr<InAppMessage> message);
     // The queue in arrival order; none without a file location.
-    const std::optional<QList<std::shared_ptr<InAppMessage>>>& messages() const { return m_messages; }
+    const std::optional<QList<std::shared_ptr<InAppMessage>>>& messages() const {
+        return m_messages;
+    }
     bool loadingMessages() const { return m_loadingMessages; }
     void setLoadingMessages(bool loading) { m_loadingMessages = loading; }
     const QString& fileLocation() const { return m_services.fileLocation; }

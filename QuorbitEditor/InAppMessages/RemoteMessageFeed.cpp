@@ -65,7 +65,8 @@ bool RemoteMessageFeed::loadRemoteMessages() {
         return false;
     const QUrl url(address, QUrl::StrictMode);
     if (!isAllowedAddress(url)) {
-        Platform::log("The in-app message feed is not read: only https addresses (http only to this machine) are");
+        Platform::log("The in-app message feed is not read: only https addresses (http only to "
+                      "this machine) are");
         return false;
     }
     const QDateTime now = m_services.clock->now();
@@ -77,11 +78,12 @@ bool RemoteMessageFeed::loadRemoteMessages() {
     options.maxBytes = kMaxFeedBytes;
     options.timeout = m_services.timeout;
     queue.setLoadingMessages(true);
-    m_fetch = Platform::WebFetch::start(url, options, [this](std::optional<QByteArray> body, const Platform::Error& error) {
-        if (!body)
-            Platform::log("The in-app message feed was not read: %@", error.message);
-        finish(body);
-    });
+    m_fetch = Platform::WebFetch::start(
+        url, options, [this](std::optional<QByteArray> body, const Platform::Error& error) {
+            if (!body)
+                Platform::log("The in-app message feed was not read: %@", error.message);
+            finish(body);
+        });
     return true;
 }
 
@@ -120,13 +122,15 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
         const QJsonObject object = value.toObject();
         // Both the writer and libcrypto's SHA-256 are several times Qt's own document writer and
         // digest over a feed of 1 MiB, with the same values.
-        const QString digest = QString::fromLatin1(ConnectDigest::sha256(CompactJson::write(object)).toHex());
+        const QString digest =
+            QString::fromLatin1(ConnectDigest::sha256(CompactJson::write(object)).toHex());
         if (seen.contains(digest))
             continue;
         auto message = InAppMessage::fromJSONObject(object, now);
         if (!message)
             continue;
-        if (message->messageType() == InAppMessage::Promotional && setting != PendingInAppMessages::AllNotifications)
+        if (message->messageType() == InAppMessage::Promotional &&
+            setting != PendingInAppMessages::AllNotifications)
             continue;
         if (message->hasExpired(now))
             continue;

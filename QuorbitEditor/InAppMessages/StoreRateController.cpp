@@ -32,8 +32,9 @@ void StoreRateController::showPrompt(Services services, int retries) {
     Platform::Alert alert;
     alert.messageText = QCoreApplication::translate("StoreRateController", "Rate Vistrel");
     alert.informativeText = QCoreApplication::translate(
-        "StoreRateController", "If you enjoy using Vistrel, would you mind taking a moment to rate it? It won\u2019t "
-                               "take more than a minute. Thanks for your support!");
+        "StoreRateController",
+        "If you enjoy using Vistrel, would you mind taking a moment to rate it? It won\u2019t "
+        "take more than a minute. Thanks for your support!");
     alert.buttons = {QCoreApplication::translate("StoreRateController", "Rate It Now"),
                      QCoreApplication::translate("StoreRateController", "No, Thanks"),
                      QCoreApplication::translate("StoreRateController", "Remind Me Later")};
@@ -42,7 +43,8 @@ void StoreRateController::showPrompt(Services services, int retries) {
 }
 
 void StoreRateController::remindMe(const Services& services, int response) {
-    Platform::UserDefaults& defaults = services.defaults ? *services.defaults : Platform::UserDefaults::standardUserDefaults();
+    Platform::UserDefaults& defaults =
+        services.defaults ? *services.defaults : Platform::UserDefaults::standardUserDefaults();
     switch (response) {
     case Platform::Alert::kFirstButtonReturn:
         rate(services);
@@ -69,6 +71,7 @@ void StoreRateController::rate(const Services& services) {
         else
             QDesktopServices::openUrl(url);
     }
-    Platform::UserDefaults& defaults = services.defaults ? *services.defaults : Platform::UserDefaults::standardUserDefaults();
+    Platform::UserDefaults& defaults =
+        services.defaults ? *services.defaults : Platform::UserDefaults::standardUserDefaults();
     defaults.setBool(true, QString::fromLatin1(kDontRateAgainKey));
 }

@@ -26,8 +26,8 @@ public:
     struct Services {
         Platform::UserDefaults* defaults = nullptr; // the editor's own
         Platform::Clock* clock = nullptr;
-        std::function<QWidget*()> mainWindow;       // none while no window is main
-        std::function<bool(const QUrl&)> openURL;   // QDesktopServices by default
+        std::function<QWidget*()> mainWindow;     // none while no window is main
+        std::function<bool(const QUrl&)> openURL; // QDesktopServices by default
         // The store page; empty (the build's VISTREL_STORE_RATING_URL unset) opens nothing.
         QString storeAddress;
     };

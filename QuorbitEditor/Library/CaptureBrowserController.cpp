@@ -4,10 +4,10 @@
 
 #include <QLocale>
 
+#include <QObject>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <QObject>
 
 #include <algorithm>
 
@@ -25,8 +25,7 @@ struct CaptureBrowserController::Decorated {
     qint64 size = 0;
 };
 
-CaptureBrowserController::CaptureBrowserController(const Platform::Clock& clock)
-    : m_clock(clock) {}
+CaptureBrowserController::CaptureBrowserController(const Platform::Clock& clock) : m_clock(clock) {}
 
 QString CaptureBrowserController::noTagsTag() {
     return QObject::tr("Untagged");
@@ -91,7 +90,8 @@ CaptureBrowserController::Condition CaptureBrowserController::conditionForTag(co
     };
 }
 
-QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesWithTag(const QString& tag) const {
+QList<CaptureBrowserController::ItemRef>
+CaptureBrowserController::arrayOfFilesWithTag(const QString& tag) const {
     const Condition condition = conditionForTag(tag);
     QList<ItemRef> found;
     for (const ItemRef& item : loadedFiles) {
@@ -105,7 +105,8 @@ QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesW
     return found;
 }
 
-QHash<QString, qsizetype> CaptureBrowserController::fileCountsForTags(const QStringList& tags) const {
+QHash<QString, qsizetype>
+CaptureBrowserController::fileCountsForTags(const QStringList& tags) const {
     // The items under each distinct tag value; a tag row's condition then looks at the values
     // (about as many as there are tags) instead of every item.
     QHash<QString, QList<int>> itemsByTag;
@@ -141,7 +142,8 @@ QHash<QString, qsizetype> CaptureBrowserController::fileCountsForTags(const QStr
 qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
     if (filter == AllFiles)
         return loadedFiles.size();
-    if ((filter == Tags && currentTagSet.isEmpty()) || (filter == Application && currentApplication.isEmpty()))
+    if ((filter == Tags && currentTagSet.isEmpty()) ||
+        (filter == Application && currentApplication.isEmpty()))
         return 0;
     const auto condition = conditionForFilter(filter);
     if (!condition)
@@ -165,9 +167,12 @@ CaptureBrowserController::conditionForFilter(quint32 filter) const {
         return [category](const Decorated& d) { return d.item->typeCategory() == category; };
     };
     switch (filter) {
-    case Images: return type(CaptureBrowserItem::Image);
-    case Videos: return type(CaptureBrowserItem::Video);
-    case AnimatedGIFs: return type(CaptureBrowserItem::AnimatedGIF);
+    case Images:
+        return type(CaptureBrowserItem::Image);
+    case Videos:
+        return type(CaptureBrowserItem::Video);
+    case AnimatedGIFs:
+        return type(CaptureBrowserItem::AnimatedGIF);
     case Favorites: {
         const QString favourites = fold(QObject::tr(CaptureBrowserItem::kFavoritesTag));
         return [favourites](const Decorated& d) {
@@ -187,15 +192,16 @@ CaptureBrowserController::conditionForFilter(quint32 filter) const {
     }
     case Application: {
         const QString application = fold(currentApplication);
-        return [application](const Decorated& d) {
-            return d.foldedApplication.contains(application);
-        };
+        return
+            [application](const Decorated& d) { return d.foldedApplication.contains(application); };
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<CaptureBrowserController::Condition> CaptureBrowserController::searchCondition() const {
+std::optional<CaptureBrowserController::Condition>
+CaptureBrowserController::searchCondition() const {
     if (m_searchFilter.isEmpty())
         return std::nullopt;
     const QString text = fold(m_searchFilter);
@@ -279,9 +285,9 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
             // Items without a language come first newest-first and last oldest-first.
             if (ha != hb)
                 return ha ? -1 : 1;
-            const int byName = groupTitleForLanguage(a.item->languageCode())
-                                   .compare(groupTitleForLanguage(b.item->languageCode()),
-                                            Qt::CaseInsensitive);
+            const int byName =
+                groupTitleForLanguage(a.item->languageCode())
+                    .compare(groupTitleForLanguage(b.item->languageCode()), Qt::CaseInsensitive);
             if (byName != 0)
                 return byName;
             return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
@@ -323,7 +329,8 @@ QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const
     return groupTitleForDate(date, dateBounds());
 }
 
-QString CaptureBrowserController::groupTitleForDate(const QDateTime& date, const DateBounds& bounds) {
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date,
+                                                    const DateBounds& bounds) {
     const qint64 at = date.toMSecsSinceEpoch();
     if (bounds.now - at < 3'600'000)
         return QObject::tr("Past Hour");
@@ -360,7 +367,8 @@ QString CaptureBrowserController::groupTitleForSize(qint64 size) {
     return QObject::tr("Large Files");
 }
 
-QString CaptureBrowserController::groupTitleForLanguage(const QString& code, const QLocale& displayIn) {
+QString CaptureBrowserController::groupTitleForLanguage(const QString& code,
+                                                        const QLocale& displayIn) {
     const QString unknown = QObject::tr("(Unknown)");
     if (code.trimmed().isEmpty())
         return unknown;
@@ -368,14 +376,16 @@ QString CaptureBrowserController::groupTitleForLanguage(const QString& code, con
     // Both "de-CH" (a language tag) and "de_CH" (a locale name) are accepted.
     QByteArray tag = code.trimmed().toLatin1();
     tag.replace('_', '-');
-    const icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.constData(), int(tag.size())), status);
+    const icu::Locale locale =
+        icu::Locale::forLanguageTag(icu::StringPiece(tag.constData(), int(tag.size())), status);
     if (U_FAILURE(status) || locale.isBogus() || !*locale.getLanguage())
         return unknown;
     const icu::Locale display(displayIn.name().toLatin1().constData());
     icu::UnicodeString language;
     locale.getDisplayLanguage(display, language);
     // A language ICU has no name for comes back as its code.
-    if (language.isEmpty() || language.caseCompare(icu::UnicodeString(locale.getLanguage()), U_FOLD_CASE_DEFAULT) == 0)
+    if (language.isEmpty() ||
+        language.caseCompare(icu::UnicodeString(locale.getLanguage()), U_FOLD_CASE_DEFAULT) == 0)
         return unknown;
     icu::UnicodeString name;
     locale.getDisplayName(display, name);

@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,10 +22,21 @@ class CaptureBrowserController {
 public:
     using ItemRef = std::shared_ptr<CaptureBrowserItem>;
     enum FilterType : quint32 {
-        AllFiles = 0, Images = 1, Videos = 2, AnimatedGIFs = 3, Favorites = 4, Tags = 5,
+        AllFiles = 0,
+        Images = 1,
+        Videos = 2,
+        AnimatedGIFs = 3,
+        Favorites = 4,
+        Tags = 5,
         Application = 6,
     };
-    enum SortGroup : quint32 { DateModified = 0, DateCreated = 1, Name = 2, Size = 3, Language = 4 };
+    enum SortGroup : quint32 {
+        DateModified = 0,
+        DateCreated = 1,
+        Name = 2,
+        Size = 3,
+        Language = 4
+    };
     struct Group {
         QString title;
         qsizetype end = 0; // one past the group's last item in currentFiles

@@ -15,7 +15,8 @@
 CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileURL) {
     // The type from the name: a library item is a file, so there is nothing to ask the disk.
     const QString suffix = QFileInfo(fileURL).suffix();
-    const QString type = suffix.isEmpty() ? QString() : Platform::TypeIdentifiers::typeForExtension(suffix);
+    const QString type =
+        suffix.isEmpty() ? QString() : Platform::TypeIdentifiers::typeForExtension(suffix);
     if (DocumentFileTypes::isSupportedImageUTType(type))
         m_typeCategory = Image;
     else if (DocumentFileTypes::isSupportedVideoUTType(type))
@@ -28,14 +29,16 @@ CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileU
     // its attributes in one pass (a large library's first load is mostly these calls). The
     // change time comes first, so a tag written in between is read again by facts().
     statFile();
-    m_lastAttributeModified = m_factsChange < 0 ? std::nullopt
-                                                : std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(
-                                                      m_factsChange / 1'000'000, Qt::UTC));
+    m_lastAttributeModified =
+        m_factsChange < 0 ? std::nullopt
+                          : std::optional<QDateTime>(
+                                QDateTime::fromMSecsSinceEpoch(m_factsChange / 1'000'000, Qt::UTC));
     const QMap<QString, QByteArray> attributes = Platform::ExtendedAttributes::values(fileURL);
     const auto read = [&](const char* key) {
         const auto it = attributes.constFind(QString::fromLatin1(key));
-        return it == attributes.constEnd() ? QString()
-                                           : Platform::ExtendedAttributes::decodeString(*it).value_or(QString());
+        return it == attributes.constEnd()
+                   ? QString()
+                   : Platform::ExtendedAttributes::decodeString(*it).value_or(QString());
     };
     m_application = read(CaptureMetadata::kApplicationNameAttribute);
     m_webURL = read(CaptureMetadata::kWebURLAttribute);
@@ -56,10 +59,12 @@ bool CaptureBrowserItem::statFile() const {
     }
     // In UTC: a conversion to local time per file would read the time zone each time.
     const auto time = [](const struct statx_timestamp& t) {
-        return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000,
+                                              Qt::UTC);
     };
     m_facts.modified = time(info.stx_mtime);
-    m_facts.created = (info.stx_mask & STATX_BTIME) ? time(info.stx_btime) : QDateTime::currentDateTime();
+    m_facts.created =
+        (info.stx_mask & STATX_BTIME) ? time(info.stx_btime) : QDateTime::currentDateTime();
     m_facts.size = qint64(info.stx_size);
     m_factsChange = qint64(info.stx_ctime.tv_sec) * 1'000'000'000 + info.stx_ctime.tv_nsec;
     return true;
@@ -91,7 +96,8 @@ const CaptureBrowserItem::Facts& CaptureBrowserItem::facts() const {
         refoldTags();
         // Recognised text is written into a file the library already shows, after the item
         // was made; the attribute change that carries it is this one.
-        const auto text = Platform::ExtendedAttributes::string(m_fileURL, QString::fromLatin1(CaptureMetadata::kOcrTextAttribute));
+        const auto text = Platform::ExtendedAttributes::string(
+            m_fileURL, QString::fromLatin1(CaptureMetadata::kOcrTextAttribute));
         if (text.value_or(QString()) != m_ocrText) {
             m_ocrText = text.value_or(QString());
             m_foldedOcrText = m_fold ? m_fold(m_ocrText) : m_ocrText;

@@ -2,8 +2,8 @@
 
 #include "QuorbitEditor/Translation/EditLanguageViewController.h"
 
-#include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
@@ -21,7 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-GetInfoViewController::GetInfoViewController(const QString& path, RenameCompletion renamed, QWidget* parent)
+GetInfoViewController::GetInfoViewController(const QString& path, RenameCompletion renamed,
+                                             QWidget* parent)
     : QWidget(parent), m_path(path), m_renamed(std::move(renamed)) {
     m_renameField = new QLineEdit(QFileInfo(path).completeBaseName());
     m_renameField->setObjectName(QStringLiteral("GetInfoRenameField"));
@@ -31,7 +32,8 @@ GetInfoViewController::GetInfoViewController(const QString& path, RenameCompleti
 
 GetInfoViewController::GetInfoViewController(const std::shared_ptr<MediaDocument>& document,
                                              std::function<void()> closed, QWidget* parent)
-    : QWidget(parent), m_path(document ? document->fileURL() : QString()), m_closed(std::move(closed)) {
+    : QWidget(parent), m_path(document ? document->fileURL() : QString()),
+      m_closed(std::move(closed)) {
     build(document);
 }
 
@@ -48,7 +50,8 @@ QString GetInfoViewController::sizeText(qint64 bytes) {
         .arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat), locale.toString(bytes));
 }
 
-void GetInfoViewController::addRow(const QString& label, const QString& value, const QString& name) {
+void GetInfoViewController::addRow(const QString& label, const QString& value,
+                                   const QString& name) {
     auto* field = new QLabel(value);
     field->setObjectName(name);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -87,13 +90,15 @@ void GetInfoViewController::build(const std::shared_ptr<MediaDocument>& given) {
     const auto dateText = [&](const QDateTime& date) {
         return date.isValid() ? locale.toString(date, QLocale::LongFormat) : QString();
     };
-    addRow(tr("Kind:"), humanReadableFileTypeForFileExtension(m_path), QStringLiteral("GetInfoKind"));
+    addRow(tr("Kind:"), humanReadableFileTypeForFileExtension(m_path),
+           QStringLiteral("GetInfoKind"));
     addRow(tr("Size:"), sizeText(info.exists() ? info.size() : 0), QStringLiteral("GetInfoSize"));
     addRow(tr("Where:"), info.absoluteFilePath(), QStringLiteral("GetInfoPath"));
     addRow(tr("Created:"), dateText(info.birthTime()), QStringLiteral("GetInfoCreated"));
     addRow(tr("Modified:"), dateText(info.lastModified()), QStringLiteral("GetInfoModified"));
 
-    const std::shared_ptr<MediaDocument> document = given ? given : DocumentFileTypes::documentInstanceForURL(m_path);
+    const std::shared_ptr<MediaDocument> document =
+        given ? given : DocumentFileTypes::documentInstanceForURL(m_path);
     QSizeF canvas = document ? document->canvasSize() : QSizeF();
     if (!canvas.isValid()) {
         // Without a document (a movie while no video editor reads it) the first frame tells
@@ -105,28 +110,33 @@ void GetInfoViewController::build(const std::shared_ptr<MediaDocument>& given) {
            QStringLiteral("GetInfoDimensions"));
     const QString extension = info.suffix().toLower();
     if (extension == QStringLiteral("mp4") || extension == QStringLiteral("mov")) {
-        addRow(tr("Duration:"), VistrelHelpers::stringDurationForVideoURL(m_path), QStringLiteral("GetInfoDuration"));
+        addRow(tr("Duration:"), VistrelHelpers::stringDurationForVideoURL(m_path),
+               QStringLiteral("GetInfoDuration"));
     } else if (const auto image = std::dynamic_pointer_cast<ImageDocument>(document)) {
-        const QColorSpace space = image->docData() ? image->docData()->captureColorSpace() : QColorSpace();
+        const QColorSpace space =
+            image->docData() ? image->docData()->captureColorSpace() : QColorSpace();
         addRow(tr("Color Profile:"), space.isValid() ? space.description() : QString(),
                QStringLiteral("GetInfoColorProfile"));
     }
 
     const CaptureBrowserItem item(m_path);
-    addRow(tr("Application:"), item.application().isEmpty() ? tr("General Capture") : item.application(),
+    addRow(tr("Application:"),
+           item.application().isEmpty() ? tr("General Capture") : item.application(),
            QStringLiteral("GetInfoApplication"));
     // Only web addresses become links: a stored address of another scheme could open a local
     // program or file when clicked.
     const QUrl address(item.webURL());
-    const bool link = !item.webURL().isEmpty() && address.isValid() &&
-                      (address.scheme() == QStringLiteral("http") || address.scheme() == QStringLiteral("https"));
+    const bool link =
+        !item.webURL().isEmpty() && address.isValid() &&
+        (address.scheme() == QStringLiteral("http") || address.scheme() == QStringLiteral("https"));
     m_webAddress = new HyperlinkTextField;
     m_webAddress->setObjectName(QStringLiteral("GetInfoWebAddress"));
     if (link)
         m_webAddress->setHyperlinkString(HyperlinkTextField::createHyperlinkStringWithFirstString(
             QString(), item.webURL(), address, QString()));
     else
-        m_webAddress->setPlainString(item.webURL().isEmpty() ? tr("Not Applicable") : item.webURL());
+        m_webAddress->setPlainString(item.webURL().isEmpty() ? tr("Not Applicable")
+                                                             : item.webURL());
     m_rows->addRow(tr("Web Address:"), m_webAddress);
     configureEditLanguageView(layout);
 }
@@ -145,14 +155,17 @@ void GetInfoViewController::configureEditLanguageView(QVBoxLayout* layout) {
 
 QString GetInfoViewController::valueOf(const QString& label) const {
     for (int row = 0; row < m_rows->rowCount(); ++row) {
-        const auto* title = qobject_cast<QLabel*>(m_rows->itemAt(row, QFormLayout::LabelRole)
-                                                     ? m_rows->itemAt(row, QFormLayout::LabelRole)->widget()
-                                                     : nullptr);
-        const auto* value = qobject_cast<QLabel*>(m_rows->itemAt(row, QFormLayout::FieldRole)
-                                                     ? m_rows->itemAt(row, QFormLayout::FieldRole)->widget()
-                                                     : nullptr);
+        const auto* title =
+            qobject_cast<QLabel*>(m_rows->itemAt(row, QFormLayout::LabelRole)
+                                      ? m_rows->itemAt(row, QFormLayout::LabelRole)->widget()
+                                      : nullptr);
+        const auto* value =
+            qobject_cast<QLabel*>(m_rows->itemAt(row, QFormLayout::FieldRole)
+                                      ? m_rows->itemAt(row, QFormLayout::FieldRole)->widget()
+                                      : nullptr);
         if (title && value && title->text() == label)
-            return value == m_webAddress && webAddressIsLink() ? CaptureBrowserItem(m_path).webURL() : value->text();
+            return value == m_webAddress && webAddressIsLink() ? CaptureBrowserItem(m_path).webURL()
+                                                               : value->text();
     }
     return {};
 }
@@ -170,7 +183,8 @@ void GetInfoViewController::renameFile() {
         return;
     QString renamed;
     bool reset = false;
-    const QString error = RenameViewController::renameItem(m_path, m_renameField->text(), &renamed, &reset);
+    const QString error =
+        RenameViewController::renameItem(m_path, m_renameField->text(), &renamed, &reset);
     if (!error.isEmpty()) {
         if (reset)
             m_renameField->setText(QFileInfo(m_path).completeBaseName());

@@ -27,8 +27,8 @@ public:
     using RenameCompletion = std::function<void(const QString& newPath, bool canceled)>;
     GetInfoViewController(const QString& path, RenameCompletion renamed, QWidget* parent = nullptr);
     // The tray's panel for an open document, without the rename section.
-    GetInfoViewController(const std::shared_ptr<MediaDocument>& document, std::function<void()> closed,
-                          QWidget* parent = nullptr);
+    GetInfoViewController(const std::shared_ptr<MediaDocument>& document,
+                          std::function<void()> closed, QWidget* parent = nullptr);
 
     QString path() const { return m_path; }
     // Called on Escape (the tray's panel closes its pop-over).

@@ -46,7 +46,8 @@ QStringList LibraryDataCoordinator::libraryFilesInFolder(const QString& folder) 
     for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
         const QString suffix = QFileInfo(name).suffix();
         if (!name.startsWith(QLatin1Char('.')) &&
-            DocumentFileTypes::isSupportedUTType(Platform::TypeIdentifiers::typeForExtension(suffix)))
+            DocumentFileTypes::isSupportedUTType(
+                Platform::TypeIdentifiers::typeForExtension(suffix)))
             files.append(dir.filePath(name));
     }
     return files;

@@ -26,7 +26,9 @@ public:
     ~LibraryDataCoordinator() override;
 
     // Whether the library shows an item for the path; set by the library.
-    void setKnownItemQuery(std::function<bool(const QString&)> query) { m_isKnown = std::move(query); }
+    void setKnownItemQuery(std::function<bool(const QString&)> query) {
+        m_isKnown = std::move(query);
+    }
     bool watch(const QString& folder);
     QString folder() const { return m_watcher.folder(); }
     // While paused, changes are dropped (the library reloads itself afterwards).

@@ -76,11 +76,16 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole: return row.item->imageTitle();
-    case PathRole: return row.item->fileURL();
-    case HeaderRole: return false;
-    case SelectedRole: return m_selection && m_selection->contains(row.item->fileURL());
-    case FavoriteRole: return row.item->knownFavorited();
+    case Qt::DisplayRole:
+        return row.item->imageTitle();
+    case PathRole:
+        return row.item->fileURL();
+    case HeaderRole:
+        return false;
+    case SelectedRole:
+        return m_selection && m_selection->contains(row.item->fileURL());
+    case FavoriteRole:
+        return row.item->knownFavorited();
     case Qt::DecorationRole: {
         const QString path = row.item->fileURL();
         const QString key = path + QLatin1Char('\n') + QString::number(row.item->knownVersion()) +
@@ -90,7 +95,8 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
         requestThumbnail(key, path);
         return {};
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -106,12 +112,14 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
         QImage image;
         if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
             // A project shows the preview it stores; building its document would take far longer.
-            image = QImage::fromData(ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+            image = QImage::fromData(
+                ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
         } else {
             // From the desktop's thumbnail cache, made there on a miss, so a restart (and other
             // programs) read a small picture instead of the capture.
             using Platform::ThumbnailCache;
-            image = ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side), QStringLiteral("vistrel-2019"))
+            image = ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side),
+                                              QStringLiteral("vistrel-2019"))
                         .value_or(QImage());
         }
         if (!image.isNull() && (image.width() > side || image.height() > side))
@@ -122,7 +130,8 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
             self->m_loading.remove(key);
             // An undecodable file keeps an empty picture, so it is not decoded again.
             const qsizetype bytes = image.isNull() ? 1 : image.sizeInBytes();
-            self->m_thumbnails.insert(key, new QImage(image), int(qMax<qsizetype>(1, bytes / 1024)));
+            self->m_thumbnails.insert(key, new QImage(image),
+                                      int(qMax<qsizetype>(1, bytes / 1024)));
             const int row = self->rowOfPath(path);
             if (row >= 0)
                 emit self->dataChanged(self->index(row), self->index(row), {Qt::DecorationRole});
@@ -188,17 +197,22 @@ QRect LibraryCellDelegate::starRect(const QRect& cellRect, int side) {
 }
 
 QPixmap LibraryCellDelegate::fitted(const QImage& image, const QSize& size) const {
-    const QString key = QStringLiteral("%1:%2x%3").arg(image.cacheKey()).arg(size.width()).arg(size.height());
+    const QString key =
+        QStringLiteral("%1:%2x%3").arg(image.cacheKey()).arg(size.width()).arg(size.height());
     if (const QPixmap* made = m_fitted.object(key))
         return *made;
-    const QImage scaled = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = image.size() == size
+                              ? image
+                              : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto* made = new QPixmap(QPixmap::fromImage(scaled));
     const QPixmap result = *made;
-    m_fitted.insert(key, made, std::max<qsizetype>(1, qsizetype(made->width()) * made->height() * 4 / 1024));
+    m_fitted.insert(key, made,
+                    std::max<qsizetype>(1, qsizetype(made->width()) * made->height() * 4 / 1024));
     return result;
 }
 
-QString LibraryCellDelegate::elided(const QString& title, const QFontMetrics& metrics, int width) const {
+QString LibraryCellDelegate::elided(const QString& title, const QFontMetrics& metrics,
+                                    int width) const {
     const QString key = QStringLiteral("%1:%2:").arg(width).arg(metrics.height()) + title;
     if (const QString* made = m_elided.object(key))
         return *made;
@@ -227,18 +241,20 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (listOf(index)) {
         if (index.data(LibraryGridModel::SelectedRole).toBool())
             painter->fillRect(bounds, palette.color(QPalette::Highlight));
-        const QRect square(bounds.left() + 8, bounds.top() + 4, kListRowHeight - 8, kListRowHeight - 8);
+        const QRect square(bounds.left() + 8, bounds.top() + 4, kListRowHeight - 8,
+                           kListRowHeight - 8);
         const QImage image = index.data(Qt::DecorationRole).value<QImage>();
         if (!image.isNull()) {
             const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
             painter->drawImage(QRect(square.left() + (square.width() - fitted.width()) / 2,
-                                     square.top() + (square.height() - fitted.height()) / 2, fitted.width(),
-                                     fitted.height()),
+                                     square.top() + (square.height() - fitted.height()) / 2,
+                                     fitted.width(), fitted.height()),
                                image);
         }
         const bool selected = index.data(LibraryGridModel::SelectedRole).toBool();
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect text(square.right() + 12, bounds.top(), bounds.width() - square.width() - 24, bounds.height());
+        const QRect text(square.right() + 12, bounds.top(), bounds.width() - square.width() - 24,
+                         bounds.height());
         QString title = index.data(Qt::DisplayRole).toString();
         if (index.data(LibraryGridModel::FavoriteRole).toBool())
             title = QStringLiteral("★ ") + title;
@@ -258,7 +274,8 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!image.isNull()) {
         const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
         const QRect target(square.left() + (side - fitted.width()) / 2,
-                           square.top() + (side - fitted.height()) / 2, fitted.width(), fitted.height());
+                           square.top() + (side - fitted.height()) / 2, fitted.width(),
+                           fitted.height());
         painter->drawPixmap(target.topLeft(), this->fitted(image, target.size()));
     }
     const bool favourite = index.data(LibraryGridModel::FavoriteRole).toBool();
@@ -277,7 +294,8 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->setPen(palette.color(QPalette::Text));
     const QRect titleRect(bounds.left() + 2, square.bottom() + 6, bounds.width() - 4, 24);
-    painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
-                      elided(index.data(Qt::DisplayRole).toString(), option.fontMetrics, titleRect.width()));
+    painter->drawText(
+        titleRect, Qt::AlignHCenter | Qt::AlignTop,
+        elided(index.data(Qt::DisplayRole).toString(), option.fontMetrics, titleRect.width()));
     painter->restore();
 }

@@ -71,7 +71,9 @@ class LibraryCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kHeaderHeight = 30;
-    static QSize cellSize(int side = LibraryGridModel::kThumbnailSide) { return {side + 24, side + 44}; }
+    static QSize cellSize(int side = LibraryGridModel::kThumbnailSide) {
+        return {side + 24, side + 44};
+    }
     static constexpr int kListRowHeight = 56;
     // The favourite star of a cell in `cellRect`: drawn on a favourite always, on others
     // while the pointer is over the cell; a click on it toggles the favourite.

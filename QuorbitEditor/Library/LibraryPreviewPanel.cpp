@@ -37,9 +37,11 @@ LibraryPreviewPanel::LibraryPreviewPanel(QWidget* parent) : QWidget(parent, Qt::
 QImage LibraryPreviewPanel::pictureOf(const QString& path, const QSize& bound) {
     QImage image;
     if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
-        image = QImage::fromData(ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+        image = QImage::fromData(
+            ProjectPreviewReader::previewImageDataForFileAtURL(path).value_or(QByteArray()));
     } else if (isMovie(path)) {
-        if (const auto frame = ImageAdditions::thumbnailForURL(path); frame && !frame->representations().isEmpty())
+        if (const auto frame = ImageAdditions::thumbnailForURL(path);
+            frame && !frame->representations().isEmpty())
             image = frame->representations().first().image();
     } else {
         QImageReader reader(path);
@@ -66,7 +68,8 @@ void LibraryPreviewPanel::showFile(const QString& path) {
     QString caption = QFileInfo(path).fileName();
     if (isMovie(path))
         caption += QStringLiteral(" \u2014 ") + VistrelHelpers::stringDurationForVideoURL(path);
-    m_caption->setText(image.isNull() ? caption + QStringLiteral(" \u2014 ") + tr("No preview") : caption);
+    m_caption->setText(image.isNull() ? caption + QStringLiteral(" \u2014 ") + tr("No preview")
+                                      : caption);
     adjustSize();
 }
 

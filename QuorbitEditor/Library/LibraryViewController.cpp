@@ -1,78 +1,77 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "QuorbitEditor/Combine/CombineImages.h"
 #include "QuorbitEditor/Combine/CombineWindowController.h"
-#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
-#include "Platform/Core/Clock.h"
-#include "Platform/Core/DispatchQueue.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "QuorbitEditor/Library/LibraryDataCoordinator.h"
-#include "QuorbitEditor/Library/LibraryGridModel.h"
-#include "QuorbitEditor/Library/RenameViewController.h"
-#include "QuorbitEditor/Library/GetInfoViewController.h"
-#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
-#include "QuorbitEditor/Library/TagViewController.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "QuorbitEditor/Document/ShareMenuProvider.h"
-#include "QuorbitEditor/Document/URLTagging.h"
-#include "QuorbitEditor/Import/LibraryFileImporter.h"
-#include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/EditorPrintView.h"
-#include "Platform/Core/TypeIdentifiers.h"
-#include "QuorbitEditor/Sharing/BatchExporter.h"
-#include "Platform/Core/Log.h"
-#include "QuorbitEditor/Tray/DeleteWarningDialog.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/KRKExtractPanel.h"
+#include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
+#include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
+#include "Libraries/KorvaneKit/KRKMergePanel.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
-#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
-#include "Libraries/KorvaneKit/KRKImage.h"
-#include "Libraries/KorvaneKit/KRKExtractPanel.h"
-#include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
-#include "Libraries/KorvaneKit/KRKMergePanel.h"
-#include "Common/CaptureInfo/CaptureMetadata.h"
-#include "Common/VistrelCommon/Help/HelpLauncher.h"
-#include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorPrintView.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ShareMenuProvider.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
+#include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "QuorbitEditor/Library/LibraryDataCoordinator.h"
+#include "QuorbitEditor/Library/LibraryGridModel.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
+#include "QuorbitEditor/Library/RenameViewController.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
+#include "QuorbitEditor/Sharing/OutputMessageManager.h"
 #include "QuorbitEditor/Translation/ChooseLanguageWindowController.h"
 #include "QuorbitEditor/Translation/EditLanguageViewController.h"
 #include "QuorbitEditor/Translation/TranslationExtract.h"
 #include "QuorbitEditor/Translation/TranslationImport.h"
 #include "QuorbitEditor/Translation/TranslationIssueWindowController.h"
 #include "QuorbitEditor/Translation/TranslationOnboarding.h"
-#include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
+#include "QuorbitEditor/Tray/DeleteWarningDialog.h"
 #include <QFileDialog>
-#include "QuorbitEditor/Sharing/OutputMessageManager.h"
-#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
-#include <QHeaderView>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
-#include <QStyledItemDelegate>
-#include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -94,7 +93,8 @@ class LibraryFilterCountDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (index.column() != 1) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -104,14 +104,16 @@ public:
         initStyleOption(&background, index);
         background.text.clear();
         const QWidget* view = option.widget;
-        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        (view ? view->style() : QApplication::style())
+            ->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
         const QFontMetrics metrics(option.font);
         const QSize fit(metrics.horizontalAdvance(text) + 10, metrics.height() + 1);
-        const QRect badge(option.rect.right() - 4 - fit.width(), option.rect.center().y() - fit.height() / 2 + 1,
-                          fit.width(), fit.height());
+        const QRect badge(option.rect.right() - 4 - fit.width(),
+                          option.rect.center().y() - fit.height() / 2 + 1, fit.width(),
+                          fit.height());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QColor fill = KRKThemeManager::sharedInstance().textColor();
@@ -127,7 +129,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (index.column() == 1 && !index.data().toString().isEmpty())
-            size.setWidth(QFontMetrics(option.font).horizontalAdvance(index.data().toString()) + 18);
+            size.setWidth(QFontMetrics(option.font).horizontalAdvance(index.data().toString()) +
+                          18);
         return size;
     }
 };
@@ -138,9 +141,11 @@ QIcon tintedMark(const QString& name) {
     if (mark.isNull())
         return {};
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, KRKThemeManager::sharedInstance().textColor())),
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(
+                       mark, KRKThemeManager::sharedInstance().textColor())),
                    QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, Qt::white)), QIcon::Selected);
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, Qt::white)),
+                   QIcon::Selected);
     return icon;
 }
 
@@ -168,7 +173,8 @@ QTreeWidget* filterList(const QString& name) {
     return list;
 }
 
-QTreeWidgetItem* filterRow(const QString& title, int filter, const QString& value, const QString& count) {
+QTreeWidgetItem* filterRow(const QString& title, int filter, const QString& value,
+                           const QString& count) {
     auto* row = new QTreeWidgetItem({title, count});
     row->setData(0, kFilterRole, filter);
     row->setData(0, kValueRole, value);
@@ -224,7 +230,8 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
                                  {key(kLanguageSortControlPref), false}});
     m_sort = new KRKSegmentedControl;
     m_sort->setObjectName(QStringLiteral("LibrarySortControl"));
-    m_sort->setAllButtonsOrdered({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
+    m_sort->setAllButtonsOrdered(
+        {tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
     m_sort->setConfigurationMenuItems({{tr("Date Created"), key(kCaptureDateSortControlPref)},
                                        {tr("Name"), key(kNameSortControlPref)},
                                        {tr("Size"), key(kSizeSortControlPref)},
@@ -278,19 +285,24 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     layout->addWidget(column);
     layout->addLayout(right, 1);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { setSearchText(text); });
     connect(m_sort, &KRKSegmentedControl::segmentSwitch, this, [this] { segmentSwitch(); });
-    connect(m_sort, &KRKSegmentedControl::configurationChanged, this, [this] { refreshSortControl(); });
-    connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this, [this] { updateUI(); });
+    connect(m_sort, &KRKSegmentedControl::configurationChanged, this,
+            [this] { refreshSortControl(); });
+    connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
+            [this] { updateUI(); });
     updateUI();
     connect(m_types, &QTreeWidget::itemSelectionChanged, this, [this] { typeRowChosen(); });
-    connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] { outlineSelectionChanged(); });
+    connect(m_outline, &QTreeWidget::itemSelectionChanged, this,
+            [this] { outlineSelectionChanged(); });
     // A section title is never chosen: a click opens or closes its section (eventFilter).
     m_outline->viewport()->installEventFilter(this);
     const auto rememberExpansion = [this](QTreeWidgetItem* row) {
         if (row == m_tagsHeader || row == m_applicationsHeader)
-            defaults().setBool(row->isExpanded(),
-                               key(row == m_tagsHeader ? kTagExpandStateKey : kApplicationExpandStateKey));
+            defaults().setBool(
+                row->isExpanded(),
+                key(row == m_tagsHeader ? kTagExpandStateKey : kApplicationExpandStateKey));
     };
     connect(m_outline, &QTreeWidget::itemExpanded, this, rememberExpansion);
     connect(m_outline, &QTreeWidget::itemCollapsed, this, rememberExpansion);
@@ -301,7 +313,8 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
             row->data(0, kValueRole).toString() == CaptureBrowserController::noTagsTag())
             return;
         // The clicked row alone is chosen first, so the filter follows it and "Remove" acts on it.
-        m_outline->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_outline->setCurrentItem(row, 0,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("LibraryTagRowMenu"));
         menu.setTitle(tr("Contextual Menu"));
@@ -352,7 +365,8 @@ void LibraryViewController::restoreLibraryState() {
         refreshSortControl();
     }
     const qint64 filter = defaults().integerForKey(key(kLastUsedFilterKey));
-    m_browser.currentFilter = filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
+    m_browser.currentFilter =
+        filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
     const QStringList tags = defaults().stringArrayForKey(key(kTagArrayKey));
     m_browser.currentTagSet = QSet<QString>(tags.begin(), tags.end());
     m_browser.currentApplication = defaults().stringForKey(key(kApplicationStringKey));
@@ -363,12 +377,14 @@ void LibraryViewController::restoreLibraryState() {
 
 void LibraryViewController::refreshSortControl() {
     m_sort->setLabel(tr("Date Modified"), 0);
-    const std::pair<const char*, QString> optional[] = {{kCaptureDateSortControlPref, tr("Date Created")},
-                                                        {kNameSortControlPref, tr("Name")},
-                                                        {kSizeSortControlPref, tr("Size")},
-                                                        {kLanguageSortControlPref, tr("Language")}};
+    const std::pair<const char*, QString> optional[] = {
+        {kCaptureDateSortControlPref, tr("Date Created")},
+        {kNameSortControlPref, tr("Name")},
+        {kSizeSortControlPref, tr("Size")},
+        {kLanguageSortControlPref, tr("Language")}};
     for (int i = 0; i < 4; ++i)
-        m_sort->setLabel(defaults().boolForKey(key(optional[i].first)) ? optional[i].second : QString(), i + 1);
+        m_sort->setLabel(
+            defaults().boolForKey(key(optional[i].first)) ? optional[i].second : QString(), i + 1);
     // A hidden button sorts no more: the order goes back to the first button's.
     if (!m_sort->isSegmentShown(int(m_lastGroupSelected)))
         manuallySortBy(CaptureBrowserController::DateModified, m_currentFilterValues[0]);
@@ -459,7 +475,9 @@ void LibraryViewController::load() {
                 read[size_t(i)] = std::move(item);
             }
         };
-        const qsizetype runs = paths.size() < 200 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+        const qsizetype runs =
+            paths.size() < 200 ? 1
+                               : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
         std::vector<std::thread> helpers;
         const qsizetype step = (paths.size() + runs - 1) / runs;
         for (qsizetype run = 1; run < runs; ++run)
@@ -511,11 +529,14 @@ void LibraryViewController::rebuildFilterColumn() {
         return empty || (blankZero && number == 0) ? QString() : QString::number(number);
     };
     m_types->clear();
-    const QString types[] = {tr("All Files"), tr("Images"), tr("Videos"), tr("Animated GIFs"), tr("Favorites")};
-    const char* marks[] = {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
-                           "library-favoritesSort"};
-    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type) {
-        QTreeWidgetItem* row = filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type)));
+    const QString types[] = {tr("All Files"), tr("Images"), tr("Videos"), tr("Animated GIFs"),
+                             tr("Favorites")};
+    const char* marks[] = {"library-allFilesSort", "library-imageSort", "library-videoSort",
+                           "library-gifSort", "library-favoritesSort"};
+    for (quint32 type = CaptureBrowserController::AllFiles;
+         type <= CaptureBrowserController::Favorites; ++type) {
+        QTreeWidgetItem* row =
+            filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type)));
         row->setData(0, kImageNameRole, QString::fromLatin1(marks[type]));
         m_types->addTopLevelItem(row);
     }
@@ -539,7 +560,8 @@ void LibraryViewController::rebuildFilterColumn() {
                 seen.insert(tag);
                 allTags.append(tag);
             }
-            if (tag.compare(favourites, Qt::CaseInsensitive) != 0 && tag.compare(noTags, Qt::CaseInsensitive) != 0)
+            if (tag.compare(favourites, Qt::CaseInsensitive) != 0 &&
+                tag.compare(noTags, Qt::CaseInsensitive) != 0)
                 tags.emplace(tag, 0);
         }
         if (!item->application().isEmpty())
@@ -561,8 +583,9 @@ void LibraryViewController::rebuildFilterColumn() {
     // The applications' folded names are counted once each, not once per application row.
     QHash<QString, int> byFoldedApplication;
     for (const auto& item : m_browser.loadedFiles)
-        ++byFoldedApplication[item->hasFolder() ? item->foldedApplication()
-                                                : CaptureBrowserController::fold(item->application())];
+        ++byFoldedApplication[item->hasFolder()
+                                  ? item->foldedApplication()
+                                  : CaptureBrowserController::fold(item->application())];
     for (auto& [application, number] : applications) {
         const QString folded = CaptureBrowserController::fold(application);
         number = 0;
@@ -579,7 +602,8 @@ void LibraryViewController::rebuildFilterColumn() {
     };
 
     m_outline->clear();
-    m_applicationsHeader = filterRow(tr("Applications"), int(CaptureBrowserController::Application), QString(), QString());
+    m_applicationsHeader = filterRow(tr("Applications"), int(CaptureBrowserController::Application),
+                                     QString(), QString());
     m_tagsHeader = filterRow(tr("Tags"), int(CaptureBrowserController::Tags), QString(), QString());
     m_applicationsHeader->setData(0, kImageNameRole, QStringLiteral("library-applications-light"));
     m_tagsHeader->setData(0, kImageNameRole, QStringLiteral("tag-small-icon"));
@@ -591,22 +615,27 @@ void LibraryViewController::rebuildFilterColumn() {
         header->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         m_outline->addTopLevelItem(header);
     }
-    // Application rows show the application's own icon in its colours, where the shared table has one.
-    const QVariantMap applicationIcons = applications.empty() ? QVariantMap() : LibraryMetadataHelper::applicationImageDictionary();
+    // Application rows show the application's own icon in its colours, where the shared table has
+    // one.
+    const QVariantMap applicationIcons =
+        applications.empty() ? QVariantMap() : LibraryMetadataHelper::applicationImageDictionary();
     for (const auto& [application, number] : byName(applications)) {
-        QTreeWidgetItem* row = filterRow(application, int(CaptureBrowserController::Application), application,
-                                         count(number, true));
+        QTreeWidgetItem* row = filterRow(application, int(CaptureBrowserController::Application),
+                                         application, count(number, true));
         const QImage icon = QImage::fromData(applicationIcons.value(application).toByteArray());
         if (!icon.isNull())
             row->setIcon(0, QIcon(QPixmap::fromImage(icon)));
         m_applicationsHeader->addChild(row);
     }
-    m_tagsHeader->addChild(filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
+    m_tagsHeader->addChild(
+        filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
     for (const auto& [tag, number] : byName(tags))
-        m_tagsHeader->addChild(filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
+        m_tagsHeader->addChild(
+            filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
     tintFilterMarks();
     // The five rows take their own height; the outline below has the rest of the column.
-    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
+    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() +
+                            2 * m_types->frameWidth() + 8);
     // Both sections start closed until a person opens them; each remembers its state.
     m_applicationsHeader->setExpanded(defaults().boolForKey(key(kApplicationExpandStateKey)));
     m_tagsHeader->setExpanded(defaults().boolForKey(key(kTagExpandStateKey)));
@@ -621,7 +650,8 @@ void LibraryViewController::rebuildFilterColumn() {
         };
         for (auto tag = m_browser.currentTagSet.begin(); tag != m_browser.currentTagSet.end();)
             tag = present(m_tagsHeader, *tag) ? std::next(tag) : m_browser.currentTagSet.erase(tag);
-        if ((m_browser.currentFilter == CaptureBrowserController::Tags && m_browser.currentTagSet.isEmpty()) ||
+        if ((m_browser.currentFilter == CaptureBrowserController::Tags &&
+             m_browser.currentTagSet.isEmpty()) ||
             (m_browser.currentFilter == CaptureBrowserController::Application &&
              !present(m_applicationsHeader, m_browser.currentApplication)))
             m_browser.currentFilter = CaptureBrowserController::AllFiles;
@@ -652,7 +682,8 @@ void LibraryViewController::selectOutlineRowsForFilter() {
     for (int i = 0; i < header->childCount(); ++i) {
         QTreeWidgetItem* row = header->child(i);
         const QString value = row->data(0, kValueRole).toString();
-        if (tags ? m_browser.currentTagSet.contains(value) : value == m_browser.currentApplication) {
+        if (tags ? m_browser.currentTagSet.contains(value)
+                 : value == m_browser.currentApplication) {
             row->setSelected(true);
             if (!tags)
                 break;
@@ -800,12 +831,15 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
         collectionViewClickedItem(index, Qt::NoModifier);
     const QStringList paths = selectedPaths();
     const qsizetype count = paths.size();
-    const bool hasImage = std::any_of(m_browser.currentFiles().begin(), m_browser.currentFiles().end(), [&](const auto& each) {
-        return m_selection.contains(each->fileURL()) && each->typeCategory() == CaptureBrowserItem::Image;
-    });
+    const bool hasImage = std::any_of(m_browser.currentFiles().begin(),
+                                      m_browser.currentFiles().end(), [&](const auto& each) {
+                                          return m_selection.contains(each->fileURL()) &&
+                                                 each->typeCategory() == CaptureBrowserItem::Image;
+                                      });
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("LibraryContextMenu"));
-    menu->addAction(count == 1 ? tr("Edit Item...") : tr("Edit Items..."), this, &LibraryViewController::openSelection);
+    menu->addAction(count == 1 ? tr("Edit Item...") : tr("Edit Items..."), this,
+                    &LibraryViewController::openSelection);
     menu->addSeparator();
     menu->addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
     menu->addSeparator();
@@ -832,7 +866,8 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
     if (canTranslateItems()) {
         menu->addAction(TranslationExtract::menuTitleForItemCount(int(count)), this,
                         [this] { translateSelectedURLs(); });
-        menu->addAction(tr("Edit Language..."), this, [this, path] { editLanguageForSelectedItems(path); });
+        menu->addAction(tr("Edit Language..."), this,
+                        [this, path] { editLanguageForSelectedItems(path); });
     }
     menu->addSeparator();
     menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
@@ -853,8 +888,8 @@ QRect LibraryViewController::frameForItem(const QString& path) const {
     return row >= 0 ? m_grid->visualRect(m_model->index(row)) : QRect();
 }
 
-void LibraryViewController::showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
-                                        std::function<void()> closed) {
+void LibraryViewController::showPopover(QWidget* content, const QRect& rect, QWidget* view,
+                                        KRKPopover::Edge edge, std::function<void()> closed) {
     if (m_popover)
         m_popover->close();
     m_popover = KRKPopover::popoverForViewController(content);
@@ -869,7 +904,8 @@ void LibraryViewController::showTaggingPopupOnBottomBar(QWidget* button) {
     showTaggingPopupWithRect(button->rect(), button, KRKPopover::Edge::MinY);
 }
 
-void LibraryViewController::showTaggingPopupWithRect(const QRect& rect, QWidget* view, KRKPopover::Edge edge) {
+void LibraryViewController::showTaggingPopupWithRect(const QRect& rect, QWidget* view,
+                                                     KRKPopover::Edge edge) {
     saveTags();
     // The favourites tag is the star's, never offered or changed here.
     m_tagViewController = TagViewController::tagViewControllerForURLs(
@@ -916,8 +952,9 @@ void LibraryViewController::removeTags(const QStringList& tags) {
     if (tags.isEmpty())
         return;
     auto alert = std::make_shared<Platform::Alert>();
-    alert->messageText = tags.size() == 1 ? tr("Do you want to delete the tag \"%1\"?").arg(tags.first())
-                                          : tr("Do you want to delete the selected tags?");
+    alert->messageText = tags.size() == 1
+                             ? tr("Do you want to delete the tag \"%1\"?").arg(tags.first())
+                             : tr("Do you want to delete the selected tags?");
     alert->informativeText = tr("You can't undo this action.");
     alert->buttons = {tr("Delete Tag"), tr("Cancel")};
     std::weak_ptr<int> alive = m_alive;
@@ -977,7 +1014,8 @@ bool LibraryViewController::toggleFavoriteForItemURL(const QString& path) {
 void LibraryViewController::zoomBrowserItemsByPercentage(double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     const int side = LibraryGridModel::kSmallestThumbnailSide +
-                     int(std::lround(fraction * (LibraryGridModel::kLargestThumbnailSide - LibraryGridModel::kSmallestThumbnailSide)));
+                     int(std::lround(fraction * (LibraryGridModel::kLargestThumbnailSide -
+                                                 LibraryGridModel::kSmallestThumbnailSide)));
     m_model->setThumbnailSide(side);
 }
 
@@ -1003,8 +1041,9 @@ void LibraryViewController::duplicateItems() {
                     alert.runModal();
                     return;
                 }
-                const bool known = std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
-                                               [&](const auto& item) { return item->fileURL() == copy; });
+                const bool known =
+                    std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
+                                [&](const auto& item) { return item->fileURL() == copy; });
                 if (!known) {
                     m_browser.loadedFiles.prepend(std::make_shared<CaptureBrowserItem>(copy));
                     rebuildFilterColumn();
@@ -1038,7 +1077,8 @@ void LibraryViewController::showGetInfoForSelection() {
         }
     });
     if (auto* editor = info->editLanguageController())
-        connect(editor, &EditLanguageViewController::languageWritten, this, &LibraryViewController::languagesChanged);
+        connect(editor, &EditLanguageViewController::languageWritten, this,
+                &LibraryViewController::languagesChanged);
     showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxX, {});
 }
 
@@ -1049,7 +1089,8 @@ void LibraryViewController::editLanguageForSelectedItems(const QString& clicked)
         return;
     }
     editor->resize(300, 320);
-    connect(editor, &EditLanguageViewController::languageWritten, this, &LibraryViewController::languagesChanged);
+    connect(editor, &EditLanguageViewController::languageWritten, this,
+            &LibraryViewController::languagesChanged);
     const QString anchor = clicked.isEmpty() ? editor->currentFileURLs().first() : clicked;
     showPopover(editor, frameForItem(anchor), m_grid->viewport(), KRKPopover::Edge::MinY, {});
 }
@@ -1057,7 +1098,8 @@ void LibraryViewController::editLanguageForSelectedItems(const QString& clicked)
 void LibraryViewController::languagesChanged(const QStringList& paths) {
     for (const auto& item : m_browser.loadedFiles)
         if (paths.contains(item->fileURL()))
-            item->setLanguageCode(CaptureMetadata::fromFile(item->fileURL())->languageCode().value_or(QString()));
+            item->setLanguageCode(
+                CaptureMetadata::fromFile(item->fileURL())->languageCode().value_or(QString()));
     sortAndStore();
 }
 
@@ -1086,8 +1128,8 @@ void LibraryViewController::exportSelectedURLs(QAbstractButton* sender) {
 
 bool LibraryViewController::canPrintDocument() const {
     const QStringList paths = selectedPaths();
-    return paths.size() == 1 &&
-           DocumentFileTypes::isSupportedImageUTType(Platform::TypeIdentifiers::typeOfFile(paths.first()));
+    return paths.size() == 1 && DocumentFileTypes::isSupportedImageUTType(
+                                    Platform::TypeIdentifiers::typeOfFile(paths.first()));
 }
 
 void LibraryViewController::printDocument() {
@@ -1102,7 +1144,8 @@ void LibraryViewController::printDocument() {
     // Read as what the file holds: a picture read as a project would not open.
     const auto document = std::make_shared<ImageDocument>();
     Platform::Error error;
-    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path), file.readAll(), &error)) {
+    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path),
+                                        file.readAll(), &error)) {
         Platform::log(QStringLiteral("cannot print %1: %2").arg(path, error.description()));
         return;
     }
@@ -1128,15 +1171,16 @@ void LibraryViewController::combineImages() {
     for (const QString& path : images)
         if (auto document = CombineImages::workingDocumentForFile(path))
             documents.append(std::move(document));
-    CombineWindowController* combine = CombineWindowController::createCombineWindowWithDocuments(documents, window());
+    CombineWindowController* combine =
+        CombineWindowController::createCombineWindowWithDocuments(documents, window());
     if (!combine)
         return;
     combine->showWithCompletion([this, combine] {
         const auto combined = combine->combinedDocument();
         if (!combined || combined->fileURL().isEmpty())
             return;
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Combine Images from Library"),
-                                                          QStringLiteral("Editor"));
+        DataCollector::sharedDataCollector().incrementKey(
+            QStringLiteral("Combine Images from Library"), QStringLiteral("Editor"));
         if (m_openInTray)
             m_openInTray({combined->fileURL()});
     });
@@ -1175,7 +1219,8 @@ std::optional<QStringList> LibraryViewController::filesForPasteboard() const {
     QStringList files;
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        const bool project = info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+        const bool project =
+            info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
         const auto item = std::find_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
                                        [&](const auto& each) { return each->fileURL() == path; });
         const bool movie = item != m_browser.loadedFiles.end() &&
@@ -1194,17 +1239,20 @@ std::optional<QStringList> LibraryViewController::filesForPasteboard() const {
         }
         Platform::Error error;
         if (project) {
-            const QString target = QDir(folder->path()).filePath(
-                info.completeBaseName() + QLatin1Char('.') + DocumentFileTypes::defaultPasteDragExtension());
+            const QString target = QDir(folder->path())
+                                       .filePath(info.completeBaseName() + QLatin1Char('.') +
+                                                 DocumentFileTypes::defaultPasteDragExtension());
             if (!BatchExporter::exportFrom(path, target, &error)) {
-                Platform::log("The project %@ was not rendered for the pasteboard: %@", path, error.description());
+                Platform::log("The project %@ was not rendered for the pasteboard: %@", path,
+                              error.description());
                 return std::nullopt;
             }
             files.append(target);
         } else {
             const QString target = QDir(folder->path()).filePath(info.fileName());
             if (!Platform::FileSystem::copyFile(path, target, &error)) {
-                Platform::log("%@ was not copied for the pasteboard: %@", path, error.description());
+                Platform::log("%@ was not copied for the pasteboard: %@", path,
+                              error.description());
                 return std::nullopt;
             }
             files.append(target);
@@ -1230,7 +1278,8 @@ bool LibraryViewController::collectionViewDrop(const QMimeData* data) {
     LibraryFileImporter importer;
     const QStringList imported = importer.importFileURLsIntoLibraryWithFileURLs(paths);
     if (imported.isEmpty()) {
-        Platform::log("Nothing of the %@ dropped files could be imported into the library", QString::number(paths.size()));
+        Platform::log("Nothing of the %@ dropped files could be imported into the library",
+                      QString::number(paths.size()));
         return false;
     }
     // The watcher's reload brings them in; they are selected once it has.
@@ -1298,7 +1347,8 @@ void LibraryViewController::moveSelectionVertically(int direction) {
     const QRect rect = m_grid->visualRect(from);
     const int stride = rect.height() / 2 + LibraryCellDelegate::kHeaderHeight / 2 + 4;
     for (int step = 1; step <= 3; ++step) {
-        const QModelIndex at = m_grid->indexAt(rect.center() + QPoint(0, direction * step * stride));
+        const QModelIndex at =
+            m_grid->indexAt(rect.center() + QPoint(0, direction * step * stride));
         if (at.isValid() && at.row() != m_anchor && m_model->itemAt(at.row())) {
             collectionViewClickedItem(at.row(), Qt::NoModifier);
             m_grid->scrollTo(at);
@@ -1309,11 +1359,13 @@ void LibraryViewController::moveSelectionVertically(int direction) {
 }
 
 bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_outline->viewport() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        QTreeWidgetItem* row = m_outline->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == m_outline->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                             event->type() == QEvent::MouseButtonDblClick)) {
+        QTreeWidgetItem* row =
+            m_outline->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (row && (row == m_applicationsHeader || row == m_tagsHeader)) {
-            // Taken here: the list would clear the chosen rows on a click of a row it cannot choose.
+            // Taken here: the list would clear the chosen rows on a click of a row it cannot
+            // choose.
             if (event->type() == QEvent::MouseButtonPress)
                 row->setExpanded(!row->isExpanded());
             return true;
@@ -1325,7 +1377,8 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         const QModelIndex index = m_grid->indexAt(where);
         if (mouse->button() == Qt::LeftButton && m_model->itemAt(index.row()) &&
             !m_model->listMode() &&
-            LibraryCellDelegate::starRect(m_grid->visualRect(index), m_model->thumbnailSide()).contains(where)) {
+            LibraryCellDelegate::starRect(m_grid->visualRect(index), m_model->thumbnailSide())
+                .contains(where)) {
             toggleFavoriteForItemURL(m_model->itemAt(index.row())->fileURL());
             return true;
         }
@@ -1343,14 +1396,28 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: openSelection(); return true;
+        case Qt::Key_Enter:
+            openSelection();
+            return true;
         case Qt::Key_Delete:
-        case Qt::Key_Backspace: moveSelectionToTrash(); return true;
-        case Qt::Key_Left: moveSelection(-1); return true;
-        case Qt::Key_Up: moveSelectionVertically(-1); return true;
-        case Qt::Key_Down: moveSelectionVertically(1); return true;
-        case Qt::Key_Right: moveSelection(1); return true;
-        case Qt::Key_Space: togglePreviewPanel(); return true;
+        case Qt::Key_Backspace:
+            moveSelectionToTrash();
+            return true;
+        case Qt::Key_Left:
+            moveSelection(-1);
+            return true;
+        case Qt::Key_Up:
+            moveSelectionVertically(-1);
+            return true;
+        case Qt::Key_Down:
+            moveSelectionVertically(1);
+            return true;
+        case Qt::Key_Right:
+            moveSelection(1);
+            return true;
+        case Qt::Key_Space:
+            togglePreviewPanel();
+            return true;
         case Qt::Key_Escape:
             if (m_preview && m_preview->isVisible()) {
                 m_preview->hide();
@@ -1363,7 +1430,8 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -1448,8 +1516,9 @@ void LibraryViewController::translateSelectedURLs(QWidget* sender) {
     if (projects.size() != paths.size()) {
         Platform::Alert alert;
         alert.messageText = tr("Your selection contains unsupported files");
-        alert.informativeText = tr("Vistrel can only extract text from .vistproj files that contain "
-                                   "text or callouts. Would you like to continue?");
+        alert.informativeText =
+            tr("Vistrel can only extract text from .vistproj files that contain "
+               "text or callouts. Would you like to continue?");
         alert.buttons = {tr("Continue"), tr("Cancel")};
         if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
             return;
@@ -1457,69 +1526,70 @@ void LibraryViewController::translateSelectedURLs(QWidget* sender) {
 
     auto* panel = KRKExtractPanel::krkExtractPanel(window());
     panel->setHelpButtonPressedBlock([] {
-        HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelHelpTranslateRedirect));
+        HelpLauncher::shared().launchHelpWithRedirect(
+            QString::fromLatin1(kVistrelHelpTranslateRedirect));
     });
     panel->setPanelMessageForItemCount(int(projects.size()));
     panel->setAccessoryMessage(tr("Vistrel adds the project name as a tag to each selected item."));
     std::weak_ptr<int> alive = m_alive;
-    panel->beginSheetModalForWindow(window(), [this, alive, projects](const QString& destination,
-                                                                      const QString& format) {
-        if (!alive.lock() || destination.isEmpty())
-            return;
-        auto params = std::make_shared<ExtractParams>(
-            ExtractParams::extractParamsWithSourceURLs(projects, format, destination));
-        TranslationExtract::performExtractionWithParams(*params);
-        const auto outcome = TranslationExtract::extractionOutcome(*params);
-        const auto write = [this, alive, params] {
-            if (!alive.lock())
+    panel->beginSheetModalForWindow(
+        window(), [this, alive, projects](const QString& destination, const QString& format) {
+            if (!alive.lock() || destination.isEmpty())
                 return;
-            Platform::Error error;
-            if (!TranslationExtract::writeParamsToDisk(*params, &error)) {
-                // Nothing was written: say so rather than end in silence.
-                auto failed = std::make_shared<Platform::Alert>();
-                failed->messageText = TranslationExtract::alertMessage();
-                failed->informativeText = error.message;
-                failed->buttons = {tr("OK")};
-                failed->beginSheet(window(), [failed](int, bool) {});
+            auto params = std::make_shared<ExtractParams>(
+                ExtractParams::extractParamsWithSourceURLs(projects, format, destination));
+            TranslationExtract::performExtractionWithParams(*params);
+            const auto outcome = TranslationExtract::extractionOutcome(*params);
+            const auto write = [this, alive, params] {
+                if (!alive.lock())
+                    return;
+                Platform::Error error;
+                if (!TranslationExtract::writeParamsToDisk(*params, &error)) {
+                    // Nothing was written: say so rather than end in silence.
+                    auto failed = std::make_shared<Platform::Alert>();
+                    failed->messageText = TranslationExtract::alertMessage();
+                    failed->informativeText = error.message;
+                    failed->buttons = {tr("OK")};
+                    failed->beginSheet(window(), [failed](int, bool) {});
+                    return;
+                }
+                OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
+                    tr("Add translated text, then import using the Vistrel File menu."),
+                    tr("Extract Complete"), params->destURL);
+                DataCollector::sharedDataCollector().incrementKey(
+                    QStringLiteral("Exported Translation"), QStringLiteral("Translation"));
+                TranslationExtract::removeFilesWithNoStrings(*params);
+                TranslationExtract::addTagsToExtractedFilesWithParams(*params);
+                tagsChanged(params->srcURLArray);
+                // The new tag gets its row under Tags at once, as a tag set through the tag
+                // pop-over does.
+                rebuildFilterColumn();
+                const QStringList tagged = params->srcURLArray;
+                Platform::DispatchQueue::main()->async([this, alive, tagged] {
+                    if (alive.lock())
+                        selectItemWithURLs(tagged);
+                });
+            };
+            if (outcome == TranslationExtract::Outcome::Write) {
+                write();
                 return;
             }
-            OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
-                tr("Add translated text, then import using the Vistrel File menu."),
-                tr("Extract Complete"), params->destURL);
-            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Exported Translation"),
-                                                              QStringLiteral("Translation"));
-            TranslationExtract::removeFilesWithNoStrings(*params);
-            TranslationExtract::addTagsToExtractedFilesWithParams(*params);
-            tagsChanged(params->srcURLArray);
-            // The new tag gets its row under Tags at once, as a tag set through the tag
-            // pop-over does.
-            rebuildFilterColumn();
-            const QStringList tagged = params->srcURLArray;
-            Platform::DispatchQueue::main()->async([this, alive, tagged] {
-                if (alive.lock())
-                    selectItemWithURLs(tagged);
-            });
-        };
-        if (outcome == TranslationExtract::Outcome::Write) {
-            write();
-            return;
-        }
-        Platform::DispatchQueue::main()->async([this, alive, outcome, write] {
-            if (!alive.lock())
-                return;
-            auto alert = std::make_shared<Platform::Alert>();
-            alert->messageText = TranslationExtract::alertMessage();
-            alert->informativeText = TranslationExtract::alertInformativeText(outcome);
-            alert->buttons = outcome == TranslationExtract::Outcome::AskToContinue
-                                 ? QStringList{tr("Continue"), tr("Cancel")}
-                                 : QStringList{tr("OK")};
-            alert->beginSheet(window(), [alert, outcome, write](int response, bool) {
-                if (outcome == TranslationExtract::Outcome::AskToContinue &&
-                    response == Platform::Alert::kFirstButtonReturn)
-                    write();
+            Platform::DispatchQueue::main()->async([this, alive, outcome, write] {
+                if (!alive.lock())
+                    return;
+                auto alert = std::make_shared<Platform::Alert>();
+                alert->messageText = TranslationExtract::alertMessage();
+                alert->informativeText = TranslationExtract::alertInformativeText(outcome);
+                alert->buttons = outcome == TranslationExtract::Outcome::AskToContinue
+                                     ? QStringList{tr("Continue"), tr("Cancel")}
+                                     : QStringList{tr("OK")};
+                alert->beginSheet(window(), [alert, outcome, write](int response, bool) {
+                    if (outcome == TranslationExtract::Outcome::AskToContinue &&
+                        response == Platform::Alert::kFirstButtonReturn)
+                        write();
+                });
             });
         });
-    });
 }
 
 void LibraryViewController::importTranslation() {
@@ -1538,7 +1608,8 @@ void LibraryViewController::importTranslation() {
         });
         return;
     }
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kLanguageSortControlPref));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, QString::fromLatin1(kLanguageSortControlPref));
     refreshSortControl();
 
     runMergePanel();
@@ -1547,31 +1618,35 @@ void LibraryViewController::importTranslation() {
 void LibraryViewController::runMergePanel() {
     auto* panel = KRKMergePanel::krkMergePanel(window());
     panel->setHelpButtonPressedBlock([] {
-        HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelHelpImportTranslationRedirect));
+        HelpLauncher::shared().launchHelpWithRedirect(
+            QString::fromLatin1(kVistrelHelpImportTranslationRedirect));
     });
     std::weak_ptr<int> alive = m_alive;
-    panel->beginSheetModalForWindow(window(), [this, alive](const QString& file, const QString& language) {
-        if (file.isEmpty())
-            return;
-        QTimer::singleShot(0, this, [this, alive, file, language] {
-            if (!alive.lock())
-                return;
-            // A list left over from an unfinished import is dropped.
-            KRKIssueList::endIssueList();
-            if (isRTFUTI(file)) {
-                handleRTFWithURL(file, language);
-                return;
-            }
-            readXLIFF(file, std::nullopt);
-        });
-    });
+    panel->beginSheetModalForWindow(window(),
+                                    [this, alive](const QString& file, const QString& language) {
+                                        if (file.isEmpty())
+                                            return;
+                                        QTimer::singleShot(0, this, [this, alive, file, language] {
+                                            if (!alive.lock())
+                                                return;
+                                            // A list left over from an unfinished import is
+                                            // dropped.
+                                            KRKIssueList::endIssueList();
+                                            if (isRTFUTI(file)) {
+                                                handleRTFWithURL(file, language);
+                                                return;
+                                            }
+                                            readXLIFF(file, std::nullopt);
+                                        });
+                                    });
 }
 
 void LibraryViewController::readXLIFF(const QString& file, const std::optional<QString>& language) {
     std::weak_ptr<int> alive = m_alive;
     KRKLocalizationXLIFFReader::readFileURL(
         file, language,
-        [this, alive, file](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
+        [this, alive, file](const std::optional<KRKLocalizationData>& data,
+                            const Platform::Error& error) {
             if (!alive.lock())
                 return;
             if (data) {
@@ -1587,10 +1662,12 @@ void LibraryViewController::readXLIFF(const QString& file, const std::optional<Q
 }
 
 void LibraryViewController::promptUserForImportLanguageForFile(const QString& file) {
-    promptUserForImportLanguage([this, file](const QString& language) { readXLIFF(file, language); });
+    promptUserForImportLanguage(
+        [this, file](const QString& language) { readXLIFF(file, language); });
 }
 
-void LibraryViewController::promptUserForImportLanguage(const std::function<void(const QString&)>& next) {
+void LibraryViewController::promptUserForImportLanguage(
+    const std::function<void(const QString&)>& next) {
     ChooseLanguageWindowController chooser(window());
     const int response = chooser.exec();
     const QString language = chooser.selectedLanguage();
@@ -1614,7 +1691,8 @@ void LibraryViewController::handleRTFWithURL(const QString& file, const QString&
     // and without one the person is asked, as for an XLIFF file that names none.
     if (language.isEmpty()) {
         const KRKLocalizationData units = *data;
-        promptUserForImportLanguage([this, units](const QString& chosen) { processTranslation(units, chosen); });
+        promptUserForImportLanguage(
+            [this, units](const QString& chosen) { processTranslation(units, chosen); });
         return;
     }
     processTranslation(*data, language);
@@ -1633,19 +1711,20 @@ void LibraryViewController::processTranslation(const KRKLocalizationData& data,
     KRKIssueList::currentIssueList().clear();
     m_importing = true;
     const QString projectName = data.projectName();
-    TranslationImport::processDataInTurns(data, language, {m_folder}, this,
-                                          [this, projectName](const TranslationImport::Result& result) {
-                                              importComplete(result, projectName);
-                                          });
+    TranslationImport::processDataInTurns(
+        data, language, {m_folder}, this,
+        [this, projectName](const TranslationImport::Result& result) {
+            importComplete(result, projectName);
+        });
 }
 
-
-void LibraryViewController::importComplete(const TranslationImport::Result& result, const QString& projectName) {
+void LibraryViewController::importComplete(const TranslationImport::Result& result,
+                                           const QString& projectName) {
     m_importing = false;
-    DataCollector::sharedDataCollector().incrementKey(result.newTranslation
-                                                          ? QStringLiteral("Imported New Translation")
-                                                          : QStringLiteral("Imported Updated Translation"),
-                                                      QStringLiteral("Translation"));
+    DataCollector::sharedDataCollector().incrementKey(
+        result.newTranslation ? QStringLiteral("Imported New Translation")
+                              : QStringLiteral("Imported Updated Translation"),
+        QStringLiteral("Translation"));
     tagsChanged(result.copies);
     if (!result.updatedCopies.isEmpty() && m_rewritten)
         m_rewritten(result.updatedCopies);
@@ -1665,7 +1744,8 @@ void LibraryViewController::importComplete(const TranslationImport::Result& resu
     const QStringList copies = result.copies;
     review.setThumbnailRefresher([copies](KRKIssueList& list, qreal scale) {
         for (const QString& copy : copies)
-            list.rootIssueForURL(copy).setThumbnail(TranslationImport::thumbnailForURL(copy, scale));
+            list.rootIssueForURL(copy).setThumbnail(
+                TranslationImport::thumbnailForURL(copy, scale));
     });
     review.showIssueList(KRKIssueList::endIssueList(), window());
 }

@@ -18,8 +18,8 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class LibraryDataCoordinator;
 class QMenu;
@@ -198,7 +198,8 @@ private:
     void promptUserForImportLanguage(const std::function<void(const QString&)>& next);
     void handleRTFWithURL(const QString& file, const QString& language);
     void showImportAlert(const QString& text);
-    void processTranslation(const KRKLocalizationData& data, const std::optional<QString>& language);
+    void processTranslation(const KRKLocalizationData& data,
+                            const std::optional<QString>& language);
     void importComplete(const TranslationImport::Result& result, const QString& projectName);
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);

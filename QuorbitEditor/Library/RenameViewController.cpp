@@ -57,8 +57,8 @@ bool RenameViewController::isLocked(const QString& path) {
     return ::access(native.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0;
 }
 
-QString RenameViewController::renameItem(const QString& path, const QString& newName, QString* newPath,
-                                         bool* resetName) {
+QString RenameViewController::renameItem(const QString& path, const QString& newName,
+                                         QString* newPath, bool* resetName) {
     if (resetName)
         *resetName = false;
     const auto refuse = [resetName](const QString& message, bool reset) {
@@ -70,7 +70,8 @@ QString RenameViewController::renameItem(const QString& path, const QString& new
         return refuse(tr("File is Locked"), true);
     const QString name = newName.trimmed();
     // The extension is the file's own and stays; a slash would leave the folder.
-    if (name.contains(QLatin1Char('.')) || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+    if (name.contains(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+        name.contains(QChar(0)))
         return refuse(tr("Name cannot contain . or /"), true);
     // Files with this in their path are the editor's autosaves, which the library hides.
     if (name.contains(tr("(Autosaved)")))
@@ -79,7 +80,8 @@ QString RenameViewController::renameItem(const QString& path, const QString& new
         return refuse(tr("Name cannot be empty"), false);
     const QFileInfo info(path);
     const QString suffix = info.suffix();
-    const QString target = info.dir().filePath(suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
+    const QString target =
+        info.dir().filePath(suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
     if (target == path) {
         if (newPath)
             *newPath = path;

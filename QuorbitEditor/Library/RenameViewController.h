@@ -17,8 +17,8 @@ public:
     // The message that refuses the name, empty on success; `newPath` is where the file went.
     // `resetName` says the refused name gives way to the present one (a locked file, a name
     // with "." or "/"); other refusals leave it to be corrected.
-    static QString renameItem(const QString& path, const QString& newName, QString* newPath = nullptr,
-                              bool* resetName = nullptr);
+    static QString renameItem(const QString& path, const QString& newName,
+                              QString* newPath = nullptr, bool* resetName = nullptr);
     static bool isLocked(const QString& path);
     QString renamedPath() const { return m_renamedPath; }
     QLineEdit* nameField() const { return m_name; }

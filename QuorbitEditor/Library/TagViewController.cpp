@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Library/TagViewController.h"
 
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
-#include "QuorbitEditor/Document/URLTagging.h"
 #include "Libraries/KorvaneKit/AutoSizingTokenField.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -14,9 +14,7 @@
 
 TagViewController::TagViewController(const QStringList& urlArray, const QStringList& ignoredTags,
                                      std::optional<QStringList> libraryTags, QWidget* parent)
-    : QWidget(parent),
-      m_urls(urlArray),
-      m_ignored(ignoredTags),
+    : QWidget(parent), m_urls(urlArray), m_ignored(ignoredTags),
       m_libraryTags(libraryTags ? *libraryTags : LibraryMetadataHelper::tagsArray()) {
     setObjectName(QStringLiteral("TagViewController"));
     setFixedWidth(280);
@@ -27,7 +25,8 @@ TagViewController::TagViewController(const QStringList& urlArray, const QStringL
     bold.setBold(true);
     m_title->setFont(bold);
     m_field = new AutoSizingTokenField;
-    m_field->setSquaredStyle([this](const QString& tag) { return tagsThatURLsDoNotHaveInCommon().contains(tag); });
+    m_field->setSquaredStyle(
+        [this](const QString& tag) { return tagsThatURLsDoNotHaveInCommon().contains(tag); });
     m_suggestions = new QListWidget;
     m_suggestions->setObjectName(QStringLiteral("SuggestedTagsTable"));
     m_suggestions->setSpacing(0);
@@ -51,7 +50,8 @@ TagViewController::TagViewController(const QStringList& urlArray, const QStringL
         }
         reloadTableAndUpdateFrame();
     });
-    connect(m_field, &AutoSizingTokenField::tokensChanged, this, [this] { reloadTableAndUpdateFrame(); });
+    connect(m_field, &AutoSizingTokenField::tokensChanged, this,
+            [this] { reloadTableAndUpdateFrame(); });
     connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item)
             addTokenForTag(item->text());
@@ -64,13 +64,15 @@ TagViewController::TagViewController(const QStringList& urlArray, const QStringL
     setFocusProxy(m_field->editor());
 }
 
-TagViewController* TagViewController::tagViewControllerForURLs(const QStringList& urls, const QStringList& ignoredTags) {
+TagViewController* TagViewController::tagViewControllerForURLs(const QStringList& urls,
+                                                               const QStringList& ignoredTags) {
     return new TagViewController(urls, ignoredTags);
 }
 
 bool TagViewController::isIgnored(const QString& tag) const {
-    return std::any_of(m_ignored.begin(), m_ignored.end(),
-                       [&](const QString& ignored) { return ignored.compare(tag, Qt::CaseInsensitive) == 0; });
+    return std::any_of(m_ignored.begin(), m_ignored.end(), [&](const QString& ignored) {
+        return ignored.compare(tag, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QStringList TagViewController::tagsThatURLsHaveInCommon() const {
@@ -79,7 +81,8 @@ QStringList TagViewController::tagsThatURLsHaveInCommon() const {
     QStringList common = URLTagging::tags(m_urls.first());
     for (qsizetype i = 1; i < m_urls.size(); ++i) {
         const QStringList tags = URLTagging::tags(m_urls[i]);
-        common.erase(std::remove_if(common.begin(), common.end(), [&](const QString& t) { return !tags.contains(t); }),
+        common.erase(std::remove_if(common.begin(), common.end(),
+                                    [&](const QString& t) { return !tags.contains(t); }),
                      common.end());
     }
     return common;
@@ -113,8 +116,9 @@ QStringList TagViewController::unchosenTags() const {
     for (const QString& tag : m_libraryTags)
         if (!chosen.contains(tag) && !isIgnored(tag) && !unchosen.contains(tag))
             unchosen.append(tag);
-    std::sort(unchosen.begin(), unchosen.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(unchosen.begin(), unchosen.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     return unchosen;
 }
 
@@ -128,7 +132,8 @@ QString TagViewController::title() const {
     if (m_urls.isEmpty())
         return tr("Create new tag");
     if (m_urls.size() == 1)
-        return tr("Assigning tags to \u201c%1\u201d").arg(QFileInfo(m_urls.first()).completeBaseName());
+        return tr("Assigning tags to \u201c%1\u201d")
+            .arg(QFileInfo(m_urls.first()).completeBaseName());
     return tr("Assigning tags to %1 items").arg(m_urls.size());
 }
 
@@ -165,7 +170,10 @@ void TagViewController::applyTagsToFiles() {
         // The common tags taken out of the field go; names only some files carried stay on
         // them, and the ignored ones (favourites) stay whatever the field holds.
         tags.erase(std::remove_if(tags.begin(), tags.end(),
-                                  [&](const QString& t) { return common.contains(t) && !chosen.contains(t) && !isIgnored(t); }),
+                                  [&](const QString& t) {
+                                      return common.contains(t) && !chosen.contains(t) &&
+                                             !isIgnored(t);
+                                  }),
                    tags.end());
         for (const QString& tag : chosen)
             if (!tags.contains(tag))

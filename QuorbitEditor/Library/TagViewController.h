@@ -22,8 +22,10 @@ public:
     // `libraryTags` is the shared tag list; the panel reads it from the library's metadata
     // when none is given.
     TagViewController(const QStringList& urlArray, const QStringList& ignoredTags,
-                      std::optional<QStringList> libraryTags = std::nullopt, QWidget* parent = nullptr);
-    static TagViewController* tagViewControllerForURLs(const QStringList& urls, const QStringList& ignoredTags);
+                      std::optional<QStringList> libraryTags = std::nullopt,
+                      QWidget* parent = nullptr);
+    static TagViewController* tagViewControllerForURLs(const QStringList& urls,
+                                                       const QStringList& ignoredTags);
 
     QStringList urlArray() const { return m_urls; }
     QStringList tagsThatURLsHaveInCommon() const;

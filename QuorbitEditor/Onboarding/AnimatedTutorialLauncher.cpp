@@ -7,7 +7,8 @@
 #include <QEvent>
 #include <QPainter>
 
-OnboardingOrbWindowController* OnboardingOrbWindowController::controllerWithParentWindow(QWidget* window) {
+OnboardingOrbWindowController*
+OnboardingOrbWindowController::controllerWithParentWindow(QWidget* window) {
     auto* controller = new OnboardingOrbWindowController(window);
     controller->show();
     controller->raise();
@@ -21,7 +22,8 @@ OnboardingOrbWindowController::OnboardingOrbWindowController(QWidget* window) : 
     resize(AnimatedTutorialLauncher::kSize, AnimatedTutorialLauncher::kSize);
 }
 
-AnimatedTutorialLauncher::AnimatedTutorialLauncher(std::function<void()> actionBlock, const QString& framesFolder)
+AnimatedTutorialLauncher::AnimatedTutorialLauncher(std::function<void()> actionBlock,
+                                                   const QString& framesFolder)
     : m_buttonActionBlock(std::move(actionBlock)) {
     setObjectName(QStringLiteral("AnimatedTutorialLauncher"));
     setGeometry(0, 0, kSize, kSize);
@@ -73,7 +75,8 @@ void AnimatedTutorialLauncher::populateAnimationImages(const QString& folder) {
             frames << frame;
     }
     if (!missing.isEmpty()) {
-        Platform::log("The hint orb is not shown: frames missing in %@: %@", folder, missing.join(QStringLiteral(", ")));
+        Platform::log("The hint orb is not shown: frames missing in %@: %@", folder,
+                      missing.join(QStringLiteral(", ")));
         return;
     }
     m_animationImages = frames;

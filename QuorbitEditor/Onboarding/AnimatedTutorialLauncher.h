@@ -31,7 +31,8 @@ public:
     static constexpr int kLoopMilliseconds = 3000;
 
     // The frames come from the folder ("attention_000.png" …), the bundle's unless given.
-    explicit AnimatedTutorialLauncher(std::function<void()> actionBlock, const QString& framesFolder = {});
+    explicit AnimatedTutorialLauncher(std::function<void()> actionBlock,
+                                      const QString& framesFolder = {});
     ~AnimatedTutorialLauncher() override;
 
     // Every frame's file name.
@@ -50,7 +51,9 @@ public:
     void exitFullscreen();
 
     QWidget* attachedToView() const { return m_attachedToView; }
-    OnboardingOrbWindowController* onboardingOrbController() const { return m_onboardingOrbController; }
+    OnboardingOrbWindowController* onboardingOrbController() const {
+        return m_onboardingOrbController;
+    }
     int currentFrame() const { return m_frame; }
     QVariantAnimation* animation() const { return m_animation; }
     // How often the overlay was moved, for the window's events.

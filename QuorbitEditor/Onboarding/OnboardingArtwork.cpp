@@ -75,7 +75,8 @@ QImage banner(bool whatsNew, qreal ratio) {
             for (int p = 0; p < 10; ++p) {
                 const qreal r = p % 2 ? radii[i] * 0.45 : radii[i];
                 const qreal a = M_PI / 2 + p * M_PI / 5;
-                const QPointF point(centres[i].x() + r * std::cos(a), centres[i].y() - r * std::sin(a));
+                const QPointF point(centres[i].x() + r * std::cos(a),
+                                    centres[i].y() - r * std::sin(a));
                 p ? star.lineTo(point) : star.moveTo(point);
             }
             star.closeSubpath();

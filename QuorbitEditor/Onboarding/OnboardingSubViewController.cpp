@@ -136,11 +136,13 @@ void OnboardingCellView::onboardingItemClicked() {
         return;
     }
     TutorialViewerController& viewer = TutorialViewerController::sharedTutorialController();
-    viewer.loadHTMLTutorial(*tutorialName, *learnMoreRedirect, *pref, Onboarding::prefInSharedDefaults(*pref));
+    viewer.loadHTMLTutorial(*tutorialName, *learnMoreRedirect, *pref,
+                            Onboarding::prefInSharedDefaults(*pref));
     viewer.window()->setWindowTitle(*title);
 }
 
-OnboardingSubViewController::OnboardingSubViewController(const OnboardingList& list, QWidget* parent)
+OnboardingSubViewController::OnboardingSubViewController(const OnboardingList& list,
+                                                         QWidget* parent)
     : QWidget(parent), m_items(list.tasks), m_showMoreTarget(list.showMoreTag) {
     setObjectName(QString::fromLatin1(onboardingSubViewControllerNibNameString));
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
@@ -160,7 +162,8 @@ OnboardingSubViewController::OnboardingSubViewController(const OnboardingList& l
     auto* image = new QLabel(banner);
     image->setObjectName(QStringLiteral("onboardingImageView"));
     image->setAlignment(Qt::AlignCenter);
-    image->setPixmap(QPixmap::fromImage(OnboardingArtwork::imageNamed(list.bannerImageName, devicePixelRatioF())));
+    image->setPixmap(QPixmap::fromImage(
+        OnboardingArtwork::imageNamed(list.bannerImageName, devicePixelRatioF())));
     auto* text = new QLabel(banner);
     text->setObjectName(QStringLiteral("onboardingTextView"));
     text->setWordWrap(true);
@@ -208,9 +211,10 @@ OnboardingSubViewController::OnboardingSubViewController(const OnboardingList& l
     auto* footerLayout = new QHBoxLayout(footer);
     m_showMore = new QPushButton(QCoreApplication::translate("Onboarding", "Show More"), footer);
     m_showMore->setObjectName(QStringLiteral("showMore"));
-    m_showMore->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 2px;"
-                                             " padding: 6px 18px; }")
-                                  .arg(theme.inputPrimaryColor().name(), theme.textColor().name()));
+    m_showMore->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 2px;"
+                       " padding: 6px 18px; }")
+            .arg(theme.inputPrimaryColor().name(), theme.textColor().name()));
     footerLayout->addStretch(1);
     footerLayout->addWidget(m_showMore);
     footerLayout->addStretch(1);
@@ -220,8 +224,9 @@ OnboardingSubViewController::OnboardingSubViewController(const OnboardingList& l
     reloadData();
     --m_reloads;
     if (Platform::NotificationCenter* center = OnboardingServices::current().center)
-        m_refreshObserver = center->addObserver(QString::fromLatin1(Onboarding::kRefreshOnboardingList), nullptr,
-                                                [this](const Platform::Notification&) { reloadData(); });
+        m_refreshObserver =
+            center->addObserver(QString::fromLatin1(Onboarding::kRefreshOnboardingList), nullptr,
+                                [this](const Platform::Notification&) { reloadData(); });
 }
 
 OnboardingSubViewController::~OnboardingSubViewController() = default;

@@ -23,8 +23,12 @@ OnboardingServices processServices() {
     services.shared = &VistrelSharedUserDefaults::standardUserDefaults();
     services.center = &Platform::NotificationCenter::defaultCenter();
     services.collector = &DataCollector::sharedDataCollector();
-    services.openRedirect = [](const QString& tag) { VistrelKRVRedirecter::launchKRVURLRedirectTag(tag); };
-    services.openHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    services.openRedirect = [](const QString& tag) {
+        VistrelKRVRedirecter::launchKRVURLRedirectTag(tag);
+    };
+    services.openHelp = [](const QString& tag) {
+        HelpLauncher::shared().launchHelpWithRedirect(tag);
+    };
     return services;
 }
 
@@ -33,7 +37,8 @@ OnboardingServices& installed() {
     return services;
 }
 
-OnboardingTask task(const QString& title, const char* tutorial, const char* redirect, const char* pref) {
+OnboardingTask task(const QString& title, const char* tutorial, const char* redirect,
+                    const char* pref) {
     return {{QString::fromLatin1(titleString), title},
             {QString::fromLatin1(tutorialNameString), QString::fromLatin1(tutorial)},
             {QString::fromLatin1(learnMoreRedirectString), QString::fromLatin1(redirect)},
@@ -70,7 +75,8 @@ OnboardingList listForIndex(int index) {
     if (index == GettingStartedIndex) {
         list.bannerImageName = QStringLiteral("onboarding-graphicGettingStarted");
         //: Onboarding Getting Started Banner Text
-        list.bannerText = tr("Welcome! Click a task to learn how to do it, and use Vistrel to check it off the list.");
+        list.bannerText = tr("Welcome! Click a task to learn how to do it, and use Vistrel to "
+                             "check it off the list.");
         list.showMoreTag = QStringLiteral("showMoreGettingStartedOnboarding");
         list.tasks = {
             //: Install onboarding title
@@ -79,34 +85,38 @@ OnboardingList listForIndex(int index) {
             task(tr("Take an Image Capture"), "taking_a_capture", "ONBOARDING_FIRSTCAPTURE",
                  Constants::kUserHasCaptured),
             //: Editing onboarding title
-            task(tr("Use an Editing Tool to Mark Up Your Image"), "marking_up_an_image", "ONBOARDING_MARKUP",
-                 C::onboardingMarkedUpImagePref),
+            task(tr("Use an Editing Tool to Mark Up Your Image"), "marking_up_an_image",
+                 "ONBOARDING_MARKUP", C::onboardingMarkedUpImagePref),
             //: Share capture onboarding title
-            task(tr("Share a Capture"), "share_a_capture_mac", "ONBOARDING_SHARE", C::onboardingSharedACapturePref),
+            task(tr("Share a Capture"), "share_a_capture_mac", "ONBOARDING_SHARE",
+                 C::onboardingSharedACapturePref),
             //: Scrolling or pano capture onboarding title
-            task(tr("Take a Scrolling or Panoramic Capture"), "scrolling_pano", "ONBOARDING_SCROLLING_PANO",
-                 C::onboardingTookScrollingPanoCapturePref),
+            task(tr("Take a Scrolling or Panoramic Capture"), "scrolling_pano",
+                 "ONBOARDING_SCROLLING_PANO", C::onboardingTookScrollingPanoCapturePref),
         };
     } else if (index == WhatsNewIndex) {
         list.bannerImageName = QStringLiteral("onboarding-graphicWhatsNew");
         //: Onboarding What's New Banner Text
-        list.bannerText = tr("Do more with Vistrel! Click an item below to see how. Try it out to check it off.");
+        list.bannerText =
+            tr("Do more with Vistrel! Click an item below to see how. Try it out to check it off.");
         list.showMoreTag = QStringLiteral("showMoreWhatsNewOnboarding");
         list.tasks = {
             //: Simplify onboarding title
-            task(tr("Simplify Your Images"), "simplify", "ONBOARDING_SIMPLIFY", C::onboardingSimplifyPref),
+            task(tr("Simplify Your Images"), "simplify", "ONBOARDING_SIMPLIFY",
+                 C::onboardingSimplifyPref),
             task(tr("Combine Images into a Single Image"), "combine_images", "ONBOARDING_COMBINE",
                  C::onboardingCombineImagesPref),
             task(tr("Save Quick Styles to Your Favorites"), "favorites", "ONBOARDING_FAVORITES",
                  C::onboardingFavoritesPref),
             //: Smart Move onboarding title
-            task(tr("Identify and Move Objects with Smart Move"), "smart_move", "ONBOARDING_SMARTMOVE",
-                 C::onboardingSmartMovePref),
+            task(tr("Identify and Move Objects with Smart Move"), "smart_move",
+                 "ONBOARDING_SMARTMOVE", C::onboardingSmartMovePref),
             //: Grab Text onboarding title
-            task(tr("Grab Text from Your Images"), "grab_text", "ONBOARDING_GRABTEXT", C::onboardingGrabTextPref),
+            task(tr("Grab Text from Your Images"), "grab_text", "ONBOARDING_GRABTEXT",
+                 C::onboardingGrabTextPref),
             //: Theming onboarding title
-            task(tr("Create and Share Quick Style Themes"), "theming_quickstyles", "ONBOARDING_THEMING",
-                 C::onboardingThemingQuickStylePref),
+            task(tr("Create and Share Quick Style Themes"), "theming_quickstyles",
+                 "ONBOARDING_THEMING", C::onboardingThemingQuickStylePref),
         };
     }
     return list;
@@ -121,7 +131,8 @@ bool prefInSharedDefaults(const QString& key) {
 bool isTaskComplete(const OnboardingServices& services, const QString& key) {
     if (key == QLatin1String(OnboardingConstants::onboardingInstalledVistrelPref))
         return true;
-    const Platform::UserDefaults* store = prefInSharedDefaults(key) ? services.shared : services.defaults;
+    const Platform::UserDefaults* store =
+        prefInSharedDefaults(key) ? services.shared : services.defaults;
     return store && store->boolForKey(key);
 }
 
@@ -161,12 +172,14 @@ void setIfUserIsNewOrExisting(Platform::UserDefaults& defaults, Platform::UserDe
     constexpr qint64 kSixtyDays = 60LL * 24 * 60 * 60;
     // An earlier build kept the day as seconds since 1970.
     const QVariant stored = defaults.objectForKey(dateKey);
-    const QDateTime installed = stored.metaType().id() == QMetaType::QDateTime
-                                    ? stored.toDateTime()
-                                    : (stored.isValid() ? QDateTime::fromSecsSinceEpoch(qint64(defaults.doubleForKey(dateKey)), Qt::UTC)
-                                                        : QDateTime());
-    if (shared.integerForKey(QString::fromLatin1(kCaptureLaunchCount)) > 20 && installed.isValid() &&
-        installed.secsTo(clock.now()) > kSixtyDays)
+    const QDateTime installed =
+        stored.metaType().id() == QMetaType::QDateTime
+            ? stored.toDateTime()
+            : (stored.isValid()
+                   ? QDateTime::fromSecsSinceEpoch(qint64(defaults.doubleForKey(dateKey)), Qt::UTC)
+                   : QDateTime());
+    if (shared.integerForKey(QString::fromLatin1(kCaptureLaunchCount)) > 20 &&
+        installed.isValid() && installed.secsTo(clock.now()) > kSixtyDays)
         defaults.setBool(true, existingKey);
 }
 
@@ -176,24 +189,30 @@ void saveOnboardingWatchedPreferences(const OnboardingServices& services) {
     Platform::UserDefaults* shared = services.shared;
     if (!own)
         return;
-    const QString gettingStartedSent = QString::fromLatin1(C::onboardingCompletedGettingStarted_TallyFinchEventSentPref);
+    const QString gettingStartedSent =
+        QString::fromLatin1(C::onboardingCompletedGettingStarted_TallyFinchEventSentPref);
     if (!own->boolForKey(gettingStartedSent) && isSet(shared, Constants::kUserHasCaptured) &&
-        isSet(own, C::onboardingMarkedUpImagePref) && isSet(shared, C::onboardingSharedACapturePref) &&
-        (isSet(shared, C::onboardingTookScrollingPanoCapturePref) || isSet(shared, Constants::kUserHasUsedPanoramic))) {
+        isSet(own, C::onboardingMarkedUpImagePref) &&
+        isSet(shared, C::onboardingSharedACapturePref) &&
+        (isSet(shared, C::onboardingTookScrollingPanoCapturePref) ||
+         isSet(shared, Constants::kUserHasUsedPanoramic))) {
         own->setBool(true, gettingStartedSent);
         if (services.collector)
             services.collector->incrementKey(QString::fromLatin1(kGettingStartedComplete),
                                              QString::fromLatin1(kUsageCategory));
     }
-    const QString whatsNewSent = QString::fromLatin1(C::onboardingCompletedWhatsNew_TallyFinchEventSentPref);
-    const char* whatsNewKeys[] = {C::onboardingSimplifyPref, C::onboardingSmartMovePref,
-                                  C::onboardingCombineImagesPref, C::onboardingFavoritesPref,
-                                  C::onboardingGrabTextPref, C::onboardingThemingQuickStylePref};
+    const QString whatsNewSent =
+        QString::fromLatin1(C::onboardingCompletedWhatsNew_TallyFinchEventSentPref);
+    const char* whatsNewKeys[] = {
+        C::onboardingSimplifyPref,  C::onboardingSmartMovePref, C::onboardingCombineImagesPref,
+        C::onboardingFavoritesPref, C::onboardingGrabTextPref,  C::onboardingThemingQuickStylePref};
     if (!own->boolForKey(whatsNewSent) &&
-        std::all_of(std::begin(whatsNewKeys), std::end(whatsNewKeys), [&](const char* key) { return isSet(own, key); })) {
+        std::all_of(std::begin(whatsNewKeys), std::end(whatsNewKeys),
+                    [&](const char* key) { return isSet(own, key); })) {
         own->setBool(true, whatsNewSent);
         if (services.collector)
-            services.collector->incrementKey(QString::fromLatin1(kWhatsNewComplete), QString::fromLatin1(kUsageCategory));
+            services.collector->incrementKey(QString::fromLatin1(kWhatsNewComplete),
+                                             QString::fromLatin1(kUsageCategory));
     }
 }
 

@@ -10,7 +10,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-OnboardingViewController::OnboardingViewController(OnboardingPointerColorDelegate* pointerColorDelegate, QWidget* parent)
+OnboardingViewController::OnboardingViewController(
+    OnboardingPointerColorDelegate* pointerColorDelegate, QWidget* parent)
     : QWidget(parent), m_pointerColorDelegate(pointerColorDelegate) {
     setObjectName(QString::fromLatin1(onboardingViewControllerNibNameString));
     auto* layout = new QVBoxLayout(this);
@@ -19,7 +20,8 @@ OnboardingViewController::OnboardingViewController(OnboardingPointerColorDelegat
     m_segmentedControl = new KRKSegmentedControl(this);
     m_segmentedControl->setObjectName(QStringLiteral("segmentedControl"));
     //: Left most onboarding tab
-    m_segmentedControl->setButtontitle1(QCoreApplication::translate("Onboarding", "Getting Started"));
+    m_segmentedControl->setButtontitle1(
+        QCoreApplication::translate("Onboarding", "Getting Started"));
     //: Center onboarding tab
     m_segmentedControl->setButtontitle2(QCoreApplication::translate("Onboarding", "What's New?"));
     m_segmentedControl->setDrawsBorderOutline(false);
@@ -29,7 +31,8 @@ OnboardingViewController::OnboardingViewController(OnboardingPointerColorDelegat
     m_segmentedControl->setBackgroundColorWhenSelected(theme.mainPanelColor());
     m_segmentedControl->setBorderColor(theme.mainPanelColor());
     m_segmentedControl->setBackgroundColorWhenUnSelected(theme.darkPanelColor());
-    connect(m_segmentedControl, &KRKSegmentedControl::segmentSwitch, this, [this] { segmentSelected(); });
+    connect(m_segmentedControl, &KRKSegmentedControl::segmentSwitch, this,
+            [this] { segmentSelected(); });
     layout->addWidget(m_segmentedControl);
 
     m_loadedView = new QWidget(this);
@@ -54,7 +57,8 @@ void OnboardingViewController::loadViewForIndexWithIndex(int index) {
     loadViewController(page);
     updateFrame(int(list.tasks.size()));
     if (Platform::UserDefaults* defaults = OnboardingServices::current().defaults)
-        defaults->setInteger(index, QString::fromLatin1(OnboardingConstants::lastOnboardingViewPrefName));
+        defaults->setInteger(index,
+                             QString::fromLatin1(OnboardingConstants::lastOnboardingViewPrefName));
 }
 
 void OnboardingViewController::segmentSelected() {
@@ -98,7 +102,7 @@ void OnboardingViewController::updateFrame(int items) {
 void OnboardingViewController::updatePointerColor(int index) {
     if (!m_pointerColorDelegate)
         return;
-    m_pointerColorDelegate->setPointerColorWithColor(index == m_lastViewInTheList
-                                                         ? m_segmentedControl->backgroundColorWhenSelected()
-                                                         : m_segmentedControl->backgroundColorWhenUnSelected());
+    m_pointerColorDelegate->setPointerColorWithColor(
+        index == m_lastViewInTheList ? m_segmentedControl->backgroundColorWhenSelected()
+                                     : m_segmentedControl->backgroundColorWhenUnSelected());
 }

@@ -28,13 +28,15 @@ public:
     // The page area's height before any page fits it: the tallest list's.
     static constexpr int kInitialPageHeight = 520;
 
-    explicit OnboardingViewController(OnboardingPointerColorDelegate* pointerColorDelegate = nullptr,
-                                      QWidget* parent = nullptr);
+    explicit OnboardingViewController(
+        OnboardingPointerColorDelegate* pointerColorDelegate = nullptr, QWidget* parent = nullptr);
     ~OnboardingViewController() override;
 
     KRKSegmentedControl* segmentedControl() const { return m_segmentedControl; }
     OnboardingSubViewController* subViewController() const { return m_subViewController; }
-    void setPointerColorDelegate(OnboardingPointerColorDelegate* delegate) { m_pointerColorDelegate = delegate; }
+    void setPointerColorDelegate(OnboardingPointerColorDelegate* delegate) {
+        m_pointerColorDelegate = delegate;
+    }
 
     // Shows the list of the index (0 Getting Started, 1 What's New) and remembers it; any other
     // index does nothing.

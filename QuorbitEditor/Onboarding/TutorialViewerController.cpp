@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QTextDocument>
 #include <QMetaObject>
 #include <QPalette>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 class TutorialViewerWindow : public QWidget {
@@ -72,14 +72,16 @@ QVariant TutorialBrowser::loadResource(int type, const QUrl& name) {
 TutorialViewerController& TutorialViewerController::sharedTutorialController() {
     // Kept to the end of the process: its window must not outlive the application object in
     // a static destructor.
-    static auto* controller =
-        new TutorialViewerController(Platform::Bundle::main().resourcePath(QStringLiteral("onboarding")));
+    static auto* controller = new TutorialViewerController(
+        Platform::Bundle::main().resourcePath(QStringLiteral("onboarding")));
     return *controller;
 }
 
 TutorialViewerController::TutorialViewerController(QString onboardingFolder)
-    : m_onboardingFolder(std::move(onboardingFolder)), m_window(std::make_unique<TutorialViewerWindow>(*this)) {
-    m_webView = new TutorialBrowser([this](const QUrl& url) { handleRequest(url); }, m_window.get());
+    : m_onboardingFolder(std::move(onboardingFolder)),
+      m_window(std::make_unique<TutorialViewerWindow>(*this)) {
+    m_webView =
+        new TutorialBrowser([this](const QUrl& url) { handleRequest(url); }, m_window.get());
     m_webView->setObjectName(QStringLiteral("TutorialWebView"));
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,14 +94,18 @@ QWidget* TutorialViewerController::window() const {
     return m_window.get();
 }
 
-void TutorialViewerController::loadHTMLTutorial(const QString& tutorialName, const QString& learnMoreRedirectName,
-                                                const QString& prefKey, bool isShared, CloseHandler onClose) {
+void TutorialViewerController::loadHTMLTutorial(const QString& tutorialName,
+                                                const QString& learnMoreRedirectName,
+                                                const QString& prefKey, bool isShared,
+                                                CloseHandler onClose) {
     m_completionHandler = std::move(onClose);
     if (!QFileInfo(m_onboardingFolder).isDir()) {
-        Platform::log("The tutorials cannot be shown: no onboarding folder at %@", m_onboardingFolder);
+        Platform::log("The tutorials cannot be shown: no onboarding folder at %@",
+                      m_onboardingFolder);
         return;
     }
-    const QString page = QDir(m_onboardingFolder).filePath(QStringLiteral("tutorials/%1/index.html").arg(tutorialName));
+    const QString page = QDir(m_onboardingFolder)
+                             .filePath(QStringLiteral("tutorials/%1/index.html").arg(tutorialName));
     m_tutorialURL = QUrl::fromLocalFile(page);
     m_learnMoreRedirectName = learnMoreRedirectName;
     m_hasLearnMore = !learnMoreRedirectName.isNull();

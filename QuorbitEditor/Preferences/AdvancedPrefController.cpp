@@ -70,7 +70,8 @@ public:
 
 } // namespace
 
-AdvancedPrefController::AdvancedPrefController(Services services) : m_services(std::move(services)) {
+AdvancedPrefController::AdvancedPrefController(Services services)
+    : m_services(std::move(services)) {
     if (!m_services.shared)
         m_services.shared = &VistrelSharedUserDefaults::standardUserDefaults();
     if (!m_services.own)
@@ -101,16 +102,18 @@ bool AdvancedPrefController::panelValidateURL(const QString& folder, Platform::E
     const QFileInfo inside(QDir(folder).filePath(name));
     // A folder there is merged by the move; a file there would be lost.
     if (inside.exists() && !inside.isDir())
-        return Platform::fail(error, QStringLiteral("NSOSStatusErrorDomain"), -48,
-                              Platform::format(text("A file named %@ already exists in this location."), name));
+        return Platform::fail(
+            error, QStringLiteral("NSOSStatusErrorDomain"), -48,
+            Platform::format(text("A file named %@ already exists in this location."), name));
     return true;
 }
 
 void AdvancedPrefController::chooseAutosaveLocation() {
     Platform::Alert alert;
     alert.messageText = text("Are you sure you want to change this path?");
-    alert.informativeText = text("We recommend selecting a local drive. You may experience an issue if you "
-                                 "select a network drive or temporary disk.");
+    alert.informativeText =
+        text("We recommend selecting a local drive. You may experience an issue if you "
+             "select a network drive or temporary disk.");
     alert.buttons = {text("Change Path"), text("Cancel")};
     alert.beginSheet(m_view ? m_view->window() : nullptr, [this](int response, bool) {
         if (response != Platform::Alert::kFirstButtonReturn)
@@ -121,7 +124,8 @@ void AdvancedPrefController::chooseAutosaveLocation() {
 }
 
 void AdvancedPrefController::showChooseDirectorySheet() {
-    const QString start = QFileInfo(resolved(AutoSaveDirectoryHelper::autoSaveDirectory())).absolutePath();
+    const QString start =
+        QFileInfo(resolved(AutoSaveDirectoryHelper::autoSaveDirectory())).absolutePath();
     QString chosen;
     if (m_services.chooseFolder) {
         chosen = m_services.chooseFolder(start);
@@ -149,12 +153,14 @@ void AdvancedPrefController::setPasteType(const QString& type) {
 void AdvancedPrefController::setupPasteDragFileTypePopup() {
     m_pasteTypes.clear();
     for (const QString& uti : PasteboardManager::writableUTIs())
-        m_pasteTypes.append(QVariantMap{{QStringLiteral("title"), DocumentFileTypes::humanReadableStringForUTIType(uti)},
-                                        {QStringLiteral("uti"), uti}});
+        m_pasteTypes.append(QVariantMap{
+            {QStringLiteral("title"), DocumentFileTypes::humanReadableStringForUTIType(uti)},
+            {QStringLiteral("uti"), uti}});
     m_pastePopup->clear();
     for (const QVariant& entry : m_pasteTypes) {
         const QVariantMap map = entry.toMap();
-        m_pastePopup->addItem(map.value(QStringLiteral("title")).toString(), map.value(QStringLiteral("uti")));
+        m_pastePopup->addItem(map.value(QStringLiteral("title")).toString(),
+                              map.value(QStringLiteral("uti")));
     }
     m_pastePopup->setCurrentIndex(m_pastePopup->findData(pasteType()));
 }
@@ -223,8 +229,9 @@ void AdvancedPrefController::updateTollmereControls() {
         const bool on = m_services.shared->boolForKey(kConnectKey);
         m_onOffButton->setText(on ? text("Turn Off Sharing") : text("Turn On Sharing"));
         m_stateText->setText(on ? text("Mobile Sharing: On") : text("Mobile Sharing: Off"));
-        m_statusText->setText(on ? text("Mobile devices can send files to Vistrel via your network connection.")
-                                 : text("Mobile devices cannot send files to Vistrel."));
+        m_statusText->setText(
+            on ? text("Mobile devices can send files to Vistrel via your network connection.")
+               : text("Mobile devices cannot send files to Vistrel."));
     }
     setTollmereBusy(false);
     if (m_portField)
@@ -239,7 +246,8 @@ void AdvancedPrefController::refreshAutosavePath() {
     // The whole path in the tool tip; the field shows its ends.
     const QString path = resolved(AutoSaveDirectoryHelper::autoSaveDirectory());
     m_pathControl->setToolTip(path);
-    m_pathControl->setText(m_pathControl->fontMetrics().elidedText(path, Qt::ElideMiddle, m_pathControl->width() - 20));
+    m_pathControl->setText(m_pathControl->fontMetrics().elidedText(path, Qt::ElideMiddle,
+                                                                   m_pathControl->width() - 20));
 }
 
 QWidget* AdvancedPrefController::paneView() {
@@ -269,7 +277,8 @@ QWidget* AdvancedPrefController::paneView() {
     m_pathControl = path;
     pathRow->addWidget(path, 1);
     auto* changeButton = new QPushButton(text("Change..."), view);
-    QObject::connect(changeButton, &QPushButton::clicked, view, [this] { chooseAutosaveLocation(); });
+    QObject::connect(changeButton, &QPushButton::clicked, view,
+                     [this] { chooseAutosaveLocation(); });
     pathRow->addWidget(changeButton);
     grid->addLayout(pathRow, row++, 1);
 
@@ -327,7 +336,8 @@ QWidget* AdvancedPrefController::paneView() {
     name->setObjectName(QStringLiteral("tollmereFriendlyNameField"));
     name->setText(m_services.shared->stringForKey(kNameKey));
     m_nameField = name;
-    QObject::connect(name, &QLineEdit::textChanged, view, [this] { tollmereFriendlyTextChanged(); });
+    QObject::connect(name, &QLineEdit::textChanged, view,
+                     [this] { tollmereFriendlyTextChanged(); });
     QObject::connect(name, &QLineEdit::editingFinished, view, [this] {
         if (m_nameField && m_services.shared->stringForKey(kNameKey) != m_nameField->text())
             m_services.shared->setObject(m_nameField->text(), kNameKey);
@@ -347,15 +357,18 @@ QWidget* AdvancedPrefController::paneView() {
         if (m_pastePopup)
             setPasteType(m_pastePopup->itemData(index).toString());
     });
-    m_tokens.push_back(m_services.own->addObserver(AutoSaveDirectoryHelper::keyForAutoSaveDirectoryPref(),
-                                                   [this](const auto&) { refreshAutosavePath(); }));
-    m_tokens.push_back(m_services.shared->addObserver(kStateKey, [this](const auto&) { updateTollmereControls(); }));
+    m_tokens.push_back(
+        m_services.own->addObserver(AutoSaveDirectoryHelper::keyForAutoSaveDirectoryPref(),
+                                    [this](const auto&) { refreshAutosavePath(); }));
+    m_tokens.push_back(m_services.shared->addObserver(
+        kStateKey, [this](const auto&) { updateTollmereControls(); }));
     m_tokens.push_back(m_services.shared->addObserver(kConnectKey, [this](const auto&) {
         // The port stays locked until the helper has had a second to switch.
         setTollmereBusy(true);
         if (m_statusText)
             m_statusText->setText(text("Busy..."));
-        m_refreshTimer = m_services.clock->schedule(std::chrono::seconds(1), [this] { updateTollmereControls(); });
+        m_refreshTimer = m_services.clock->schedule(std::chrono::seconds(1),
+                                                    [this] { updateTollmereControls(); });
     }));
     m_tokens.push_back(m_services.shared->addObserver(kPortKey, [this](const auto& change) {
         if (m_portField && !m_portField->hasFocus())

@@ -59,17 +59,20 @@ void CapturePrefController::fixCapturePermissionsPressed() {
         text("Vistrel needs additional permissions"),
         text("Vistrel needs system level permissions to capture and access images and videos. To "
              "change permissions at a later time, open Capture Preferences."),
-        m_services.permissions(),
-        [] { HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("HELP_PERMISSIONS_ONBOARDING")); });
+        m_services.permissions(), [] {
+            HelpLauncher::shared().launchHelpWithRedirect(
+                QStringLiteral("HELP_PERMISSIONS_ONBOARDING"));
+        });
 }
 
 void CapturePrefController::installUninstallComponentPressed() {
     if (m_services.promptInstallOrUninstall)
-        m_services.promptInstallOrUninstall(!(m_services.systemAudioInstalled && m_services.systemAudioInstalled()));
+        m_services.promptInstallOrUninstall(
+            !(m_services.systemAudioInstalled && m_services.systemAudioInstalled()));
     m_kextCheckCount = 0;
     m_timer.cancel();
-    m_timer = m_services.clock->schedule(std::chrono::seconds(1), [this] { updateInstallUninstallButtonText(); },
-                                         true);
+    m_timer = m_services.clock->schedule(
+        std::chrono::seconds(1), [this] { updateInstallUninstallButtonText(); }, true);
     // The first look is at once.
     updateInstallUninstallButtonText();
 }
@@ -97,10 +100,12 @@ void CapturePrefController::grabCaptureSettingChanged() {
                 m_grabCapture->setChecked(false);
             Platform::Alert alert;
             alert.messageText = text("Requires Screenshot Folder Access");
-            alert.informativeText = text(
-                "Vistrel cannot read the folders your desktop saves screenshots and screen recordings in, "
-                "which will prevent it from opening them. You must allow access to them first by using "
-                "the \"Fix Capture Permissions\" button in Capture Preferences.");
+            alert.informativeText =
+                text("Vistrel cannot read the folders your desktop saves screenshots and screen "
+                     "recordings in, "
+                     "which will prevent it from opening them. You must allow access to them first "
+                     "by using "
+                     "the \"Fix Capture Permissions\" button in Capture Preferences.");
             alert.buttons = {text("Fix Permission"), text("Cancel")};
             alert.beginSheet(m_view ? m_view->window() : nullptr, [this](int response, bool) {
                 if (response == Platform::Alert::kFirstButtonReturn)
@@ -162,7 +167,8 @@ QWidget* CapturePrefController::paneView() {
     fix->setObjectName(QStringLiteral("fixCapturePermissions"));
     QObject::connect(fix, &QPushButton::clicked, view, [this] { fixCapturePermissionsPressed(); });
     grid->addWidget(fix, 0, 1, Qt::AlignLeft);
-    auto* fixNote = new QLabel(text("Screen, microphone, camera and folder access that capturing needs."), view);
+    auto* fixNote = new QLabel(
+        text("Screen, microphone, camera and folder access that capturing needs."), view);
     fixNote->setEnabled(false);
     grid->addWidget(fixNote, 1, 1);
 
@@ -170,11 +176,13 @@ QWidget* CapturePrefController::paneView() {
     auto* install = new QPushButton(view);
     install->setObjectName(QStringLiteral("installUninstallComponent"));
     m_installButton = install;
-    QObject::connect(install, &QPushButton::clicked, view, [this] { installUninstallComponentPressed(); });
+    QObject::connect(install, &QPushButton::clicked, view,
+                     [this] { installUninstallComponentPressed(); });
     grid->addWidget(install, 2, 1, Qt::AlignLeft);
 
     label("Screenshots:", 3);
-    auto* grab = new QCheckBox(text("Open system screenshots and screen recordings in Vistrel"), view);
+    auto* grab =
+        new QCheckBox(text("Open system screenshots and screen recordings in Vistrel"), view);
     grab->setObjectName(QStringLiteral("grabCaptureEnabled"));
     m_grabCapture = grab;
     grab->setChecked(m_services.shared->boolForKey(kGrabKey));
@@ -191,7 +199,8 @@ QWidget* CapturePrefController::paneView() {
     keep->setObjectName(QStringLiteral("keepOriginalSystemCapture"));
     m_keepOriginal = keep;
     keep->setChecked(m_services.shared->boolForKey(kKeepOriginalKey));
-    QObject::connect(keep, &QCheckBox::clicked, view, [this](bool on) { m_services.shared->setBool(on, kKeepOriginalKey); });
+    QObject::connect(keep, &QCheckBox::clicked, view,
+                     [this](bool on) { m_services.shared->setBool(on, kKeepOriginalKey); });
     m_keepToken = m_services.shared->addObserver(kKeepOriginalKey, [this](const auto& change) {
         if (m_keepOriginal)
             m_keepOriginal->setChecked(change.newValue.toBool());

@@ -57,10 +57,14 @@ private:
 
 const QStringList& GeneralPrefController::suppressionKeys() {
     static const QStringList keys = {
-        QStringLiteral("suppressEditThemeWarning"),       QStringLiteral("suppressFlattenWarning"),
-        QStringLiteral("suppressInfoFlattenWarning"),     QStringLiteral("suppressDeleteWarning"),
-        QStringLiteral("SuppressKeepHelperRunningAlert"), QStringLiteral("systemColorTutorialShown"),
-        QStringLiteral("SuppressMissingFilesAlertKey"),   QStringLiteral("kDontShowStampSearchTermWarning"),
+        QStringLiteral("suppressEditThemeWarning"),
+        QStringLiteral("suppressFlattenWarning"),
+        QStringLiteral("suppressInfoFlattenWarning"),
+        QStringLiteral("suppressDeleteWarning"),
+        QStringLiteral("SuppressKeepHelperRunningAlert"),
+        QStringLiteral("systemColorTutorialShown"),
+        QStringLiteral("SuppressMissingFilesAlertKey"),
+        QStringLiteral("kDontShowStampSearchTermWarning"),
         QStringLiteral("autoSimplifyRegenerationSuppressionKey"),
         QStringLiteral("autoSimplifyRemovalSuppressionKey"),
     };
@@ -250,7 +254,8 @@ void GeneralPrefController::buildView() {
         button->setObjectName(QStringLiteral("captureMode%1").arg(i));
         m_modeButtons.at(i) = button;
         m_modeGroup->addButton(button, i);
-        button->installEventFilter(new EnterWatcher(i, [this](int r) { mouseEnteredRow(r); }, button));
+        button->installEventFilter(new EnterWatcher(
+            i, [this](int r) { mouseEnteredRow(r); }, button));
     }
     matrix->setFixedSize(190, 3 * kMatrixRowHeight);
     matrix->configureWithMatrix(3, QSizeF(190, kMatrixRowHeight), 0);
@@ -274,7 +279,8 @@ void GeneralPrefController::buildView() {
     m_themePopup = theme;
     const qint64 themeIndex = m_services.own->integerForKey(QString::fromLatin1(kThemeKey));
     theme->setCurrentIndex(themeIndex == 0 || themeIndex == 1 ? int(themeIndex) : -1);
-    QObject::connect(theme, &QComboBox::activated, view, [this](int index) { themeChanged(index); });
+    QObject::connect(theme, &QComboBox::activated, view,
+                     [this](int index) { themeChanged(index); });
     grid->addWidget(theme, row++, 1, Qt::AlignLeft);
 
     label("In-app messages:");
@@ -325,7 +331,8 @@ void GeneralPrefController::buildView() {
     link->linkURL = VistrelKRVRedirecter::krvURLForTag(QStringLiteral("pemomoreinfo"));
     link->controlSize = HyperlinkButton::Small;
     const auto linkColour = [link] {
-        link->fontColor = KRKThemeManager::sharedInstance().isDark() ? QColor(0x6c, 0xb4, 0xff) : QColor(Qt::blue);
+        link->fontColor = KRKThemeManager::sharedInstance().isDark() ? QColor(0x6c, 0xb4, 0xff)
+                                                                     : QColor(Qt::blue);
         link->setupButton();
         link->update();
     };
@@ -344,9 +351,12 @@ void GeneralPrefController::buildView() {
     loadMessageSetting();
     captureModeChanged();
     // Either key changing, here or in the helper, moves the matrix.
-    m_windowKeyToken = m_services.shared->addObserver(kWindowKey, [this](const auto&) { captureModeChanged(); });
-    m_menuKeyToken = m_services.shared->addObserver(kMenuKey, [this](const auto&) { captureModeChanged(); });
-    m_keepRunningToken = m_services.shared->addObserver(QString::fromLatin1(kKeepHelperRunningKey),
-                                                        [this](const auto&) { updateLaunchAtLoginSetting(); });
+    m_windowKeyToken =
+        m_services.shared->addObserver(kWindowKey, [this](const auto&) { captureModeChanged(); });
+    m_menuKeyToken =
+        m_services.shared->addObserver(kMenuKey, [this](const auto&) { captureModeChanged(); });
+    m_keepRunningToken =
+        m_services.shared->addObserver(QString::fromLatin1(kKeepHelperRunningKey),
+                                       [this](const auto&) { updateLaunchAtLoginSetting(); });
     view->setFixedSize(QSize(600, view->sizeHint().height()));
 }

@@ -19,16 +19,19 @@ QString text(const char* key) {
 } // namespace
 
 IdentityPopoverViewController::IdentityPopoverViewController(
-    std::shared_ptr<KRVAccountMenuController> menuController, std::function<void(const QString&)> redirect,
-    QWidget* parent)
-    : QWidget(parent), m_menuController(std::move(menuController)), m_redirect(std::move(redirect)) {
+    std::shared_ptr<KRVAccountMenuController> menuController,
+    std::function<void(const QString&)> redirect, QWidget* parent)
+    : QWidget(parent), m_menuController(std::move(menuController)),
+      m_redirect(std::move(redirect)) {
     setObjectName(QStringLiteral("IdentityPopoverViewController"));
     auto* layout = new QVBoxLayout(this);
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     if (m_menuController) {
-        auto* profile = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(m_menuController->currentProfileName().toHtmlEscaped(),
-                                                                       m_menuController->currentProfileEmail().toHtmlEscaped()),
-                                   this);
+        auto* profile =
+            new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                           .arg(m_menuController->currentProfileName().toHtmlEscaped(),
+                                m_menuController->currentProfileEmail().toHtmlEscaped()),
+                       this);
         profile->setObjectName(QStringLiteral("profileView"));
         QPalette palette = profile->palette();
         palette.setColor(QPalette::WindowText, theme.textColor());
@@ -39,8 +42,9 @@ IdentityPopoverViewController::IdentityPopoverViewController(
     m_myAccount = new QPushButton(text("My Account"), this);
     m_signOut = new QPushButton(text("Sign Out"), this);
     for (QPushButton* button : {m_myAccount.data(), m_signOut.data()}) {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 2px; padding: 4px 12px; }")
-                                  .arg(theme.controlBackgroundColor().name()));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border-radius: 2px; padding: 4px 12px; }")
+                .arg(theme.controlBackgroundColor().name()));
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);

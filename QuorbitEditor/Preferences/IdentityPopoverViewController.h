@@ -23,7 +23,8 @@ class IdentityPopoverViewController : public QWidget {
 public:
     // `redirect` opens the signed-in link of a target ("krvidmyaccount").
     IdentityPopoverViewController(std::shared_ptr<KRVAccountMenuController> menuController,
-                                  std::function<void(const QString& target)> redirect, QWidget* parent = nullptr);
+                                  std::function<void(const QString& target)> redirect,
+                                  QWidget* parent = nullptr);
 
     IdentityPopoverViewControllerDelegate* delegate = nullptr; // not owned
 

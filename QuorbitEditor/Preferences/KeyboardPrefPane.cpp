@@ -18,9 +18,8 @@ QString text(const char* key) {
 
 // The fields' labels, in the order of the modes.
 const char* const kLabels[] = {
-    "Capture with current preset:", "All-in-One:",  "Image:",          "Window:",
-    "Menu:",                        "Video:",       "Start/Pause/Resume recording:",
-    "Repeat last capture:",
+    "Capture with current preset:",  "All-in-One:",          "Image:", "Window:", "Menu:", "Video:",
+    "Start/Pause/Resume recording:", "Repeat last capture:",
 };
 
 } // namespace
@@ -56,8 +55,11 @@ QWidget* KeyboardPrefPane::paneView() {
             auto* label = new QLabel(text(kLabels[i]), view);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* field = new ShortcutRecorder(view);
-            field->setObjectName(QStringLiteral("hotkeyMode%1").arg(KeyboardPrefController::kModes[i]));
-            field->recordingEnded = [this](ShortcutRecorder* recorder) { m_controller.recordingEnded(recorder); };
+            field->setObjectName(
+                QStringLiteral("hotkeyMode%1").arg(KeyboardPrefController::kModes[i]));
+            field->recordingEnded = [this](ShortcutRecorder* recorder) {
+                m_controller.recordingEnded(recorder);
+            };
             // Every combination may be recorded; the manager decides whether it is stored.
             field->canRecord = [](qint64, quint32) { return true; };
             m_fields.at(i) = field;
@@ -69,7 +71,8 @@ QWidget* KeyboardPrefPane::paneView() {
         auto* bottom = new QHBoxLayout;
         auto* restore = new QPushButton(text("Restore Defaults"), view);
         restore->setObjectName(QStringLiteral("restoreShortcuts"));
-        QObject::connect(restore, &QPushButton::clicked, view, [this] { m_controller.restoreShortcuts(); });
+        QObject::connect(restore, &QPushButton::clicked, view,
+                         [this] { m_controller.restoreShortcuts(); });
         bottom->addWidget(restore);
         bottom->addStretch();
         HelpButton* help = HelpButton::fromLayout(view);

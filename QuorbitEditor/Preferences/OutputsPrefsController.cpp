@@ -105,8 +105,8 @@ bool OutputListModel::canDropMimeData(const QMimeData* data, Qt::DropAction acti
            draggedRow(data).has_value();
 }
 
-bool OutputListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                                   const QModelIndex& parent) {
+bool OutputListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                   int column, const QModelIndex& parent) {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const int from = *draggedRow(data);
@@ -156,7 +156,8 @@ void OutputsPrefsController::selectRow(int row) {
     if (row < 0 || row >= m_model->rowCount())
         m_list->selectionModel()->clearSelection();
     else
-        m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row),
+                                                  QItemSelectionModel::ClearAndSelect);
 }
 
 void OutputsPrefsController::setAnOutputIsSelected(bool selected) {
@@ -263,8 +264,12 @@ QWidget* OutputsPrefsController::paneView() {
 void OutputsPrefsController::paneDidShow() {
     const auto observer = [this](const Platform::Notification&) { preferencesBeingClosed(); };
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_closedToken = center.addObserver(QString::fromLatin1(PreferencesWindowController::kBeingClosedNotification), nullptr, observer);
-    m_switchToken = center.addObserver(QString::fromLatin1(PreferencesWindowController::kTabSwitchNotification), nullptr, observer);
+    m_closedToken = center.addObserver(
+        QString::fromLatin1(PreferencesWindowController::kBeingClosedNotification), nullptr,
+        observer);
+    m_switchToken =
+        center.addObserver(QString::fromLatin1(PreferencesWindowController::kTabSwitchNotification),
+                           nullptr, observer);
     if (m_hotkeyRecorder)
         m_hotkeyRecorder->setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
     QPointer<QWidget> view = m_view;
@@ -291,7 +296,8 @@ void OutputsPrefsController::refresh() {
     setOutputButtonName(item->buttonName);
     if (m_hotkeyRecorder) {
         if (item->hotkeyCombo && !item->hotkeyCombo->isClear())
-            m_hotkeyRecorder->setValue(item->hotkeyCombo->keyCode, fieldFlagsFromStored(item->hotkeyCombo->flags));
+            m_hotkeyRecorder->setValue(item->hotkeyCombo->keyCode,
+                                       fieldFlagsFromStored(item->hotkeyCombo->flags));
         else
             m_hotkeyRecorder->setValue(-1, 0);
     }
@@ -310,7 +316,8 @@ void OutputsPrefsController::setOutputButtonName(const QString& name) {
     if (chosen.trimmed().isEmpty())
         chosen = item->profileGuid.isEmpty()
                      ? QString()
-                     : m_manager.pluginNameForIdentifier(m_manager.identifierForProfileGuid(item->profileGuid));
+                     : m_manager.pluginNameForIdentifier(
+                           m_manager.identifierForProfileGuid(item->profileGuid));
     m_manager.setButtonName(item->profileGuid, chosen);
     if (m_nameField && m_nameField->text() != chosen)
         m_nameField->setText(chosen);
@@ -321,7 +328,8 @@ void OutputsPrefsController::setOutputButtonName(const QString& name) {
     if (!item->profileGuid.isEmpty())
         Platform::NotificationCenter::defaultCenter().post(
             QString::fromLatin1(kProfileRenamedNotification), nullptr,
-            {{QStringLiteral("profileGuid"), item->profileGuid}, {QStringLiteral("profileName"), chosen}});
+            {{QStringLiteral("profileGuid"), item->profileGuid},
+             {QStringLiteral("profileName"), chosen}});
 }
 
 void OutputsPrefsController::hotkeyRecorded() {
@@ -331,7 +339,8 @@ void OutputsPrefsController::hotkeyRecorded() {
     ProfileButtonModel changed = *item;
     changed.hotkeyCombo = m_hotkeyRecorder->keyCode() < 0
                               ? KeyCombo::clear()
-                              : KeyCombo{m_hotkeyRecorder->keyCode(), storedFlagsFromField(m_hotkeyRecorder->modifierFlags())};
+                              : KeyCombo{m_hotkeyRecorder->keyCode(),
+                                         storedFlagsFromField(m_hotkeyRecorder->modifierFlags())};
     m_manager.setHotkey(changed.profileGuid, changed.hotkeyCombo);
     OutputHotkeyManager::shared().registerHotkeyForProfile(hotkeyButton(changed));
 }
@@ -343,16 +352,18 @@ QMenu* OutputsPrefsController::newOutputMenu() {
         if (!restricted.contains(identifier))
             identifiers.append(identifier);
     std::sort(identifiers.begin(), identifiers.end(), [this](const QString& a, const QString& b) {
-        return m_manager.pluginNameForIdentifier(a).compare(
-                   m_manager.pluginNameForIdentifier(b), Qt::CaseInsensitive) < 0;
+        return m_manager.pluginNameForIdentifier(a).compare(m_manager.pluginNameForIdentifier(b),
+                                                            Qt::CaseInsensitive) < 0;
     });
     auto* menu = new QMenu(m_view);
     menu->setObjectName(QStringLiteral("newOutputMenu"));
     for (const QString& identifier : identifiers) {
-        QAction* action = menu->addAction(PreferenceImages::icon(QStringLiteral("OutputPreferences")),
-                                          m_manager.pluginNameForIdentifier(identifier));
+        QAction* action =
+            menu->addAction(PreferenceImages::icon(QStringLiteral("OutputPreferences")),
+                            m_manager.pluginNameForIdentifier(identifier));
         action->setData(identifier);
-        QObject::connect(action, &QAction::triggered, menu, [this, identifier] { addNewOutputProfile(identifier); });
+        QObject::connect(action, &QAction::triggered, menu,
+                         [this, identifier] { addNewOutputProfile(identifier); });
     }
     return menu;
 }
@@ -376,7 +387,9 @@ void OutputsPrefsController::addNewOutputProfile(const QString& pluginIdentifier
     if (OutputManager::isDrovelPlugin(pluginIdentifier) &&
         !m_manager.profileManager().profilesForIdentifier(pluginIdentifier).isEmpty())
         return;
-    if (m_manager.addOutputWithName(m_manager.pluginNameForIdentifier(pluginIdentifier), pluginIdentifier, false)
+    if (m_manager
+            .addOutputWithName(m_manager.pluginNameForIdentifier(pluginIdentifier),
+                               pluginIdentifier, false)
             .isEmpty())
         return;
     if (m_model)
@@ -414,7 +427,8 @@ void OutputsPrefsController::saveSettingsView() {
     if (!m_settingsView || !m_settingsProfile)
         return;
     KRVSharingProfileManager& profiles = m_manager.profileManager();
-    const KRVSharingPlugin* plugin = m_manager.pluginManager().pluginForIdentifier(m_settingsProfile->pluginIdentifier);
+    const KRVSharingPlugin* plugin =
+        m_manager.pluginManager().pluginForIdentifier(m_settingsProfile->pluginIdentifier);
     profiles.setProfile(*m_settingsProfile, m_settingsProfile->pluginIdentifier,
                         plugin ? plugin->secretSettingKeys() : QStringList());
     profiles.saveProfiles();
@@ -438,7 +452,8 @@ void OutputsPrefsController::swapViewToProfile(const QString& profileGuid) {
     auto* settings = new QWidget(m_container);
     settings->setObjectName(QStringLiteral("pluginSettingsView"));
     auto* form = new QVBoxLayout(settings);
-    auto* title = new QLabel(Platform::format(text("%@ settings"), m_manager.pluginNameForIdentifier(plugin)), settings);
+    auto* title = new QLabel(
+        Platform::format(text("%@ settings"), m_manager.pluginNameForIdentifier(plugin)), settings);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

@@ -20,10 +20,12 @@ QPointer<PermissionsWindowController> s_shown;
 } // namespace
 
 PermissionsWindowController* PermissionsWindowController::showPermissionsWindowWithTitle(
-    const QString& title, const QString& subText, Permissions permissions, std::function<void()> helpBlock) {
+    const QString& title, const QString& subText, Permissions permissions,
+    std::function<void()> helpBlock) {
     if (s_shown)
         s_shown->deleteLater();
-    auto* window = new PermissionsWindowController(title, subText, std::move(permissions), std::move(helpBlock));
+    auto* window = new PermissionsWindowController(title, subText, std::move(permissions),
+                                                   std::move(helpBlock));
     window->setAttribute(Qt::WA_DeleteOnClose);
     s_shown = window;
     window->show();
@@ -36,9 +38,11 @@ PermissionsWindowController* PermissionsWindowController::shownWindow() {
     return s_shown;
 }
 
-PermissionsWindowController::PermissionsWindowController(const QString& title, const QString& subText,
+PermissionsWindowController::PermissionsWindowController(const QString& title,
+                                                         const QString& subText,
                                                          Permissions permissions,
-                                                         std::function<void()> helpBlock, QWidget* parent)
+                                                         std::function<void()> helpBlock,
+                                                         QWidget* parent)
     : QDialog(parent), m_permissions(std::move(permissions)), m_helpBlock(std::move(helpBlock)) {
     setObjectName(QStringLiteral("PermissionsWindow"));
     setWindowTitle(title);
@@ -60,9 +64,10 @@ PermissionsWindowController::PermissionsWindowController(const QString& title, c
     grid->setHorizontalSpacing(14);
     for (int i = 0; i < int(m_permissions.size()); ++i) {
         PermissionItem& item = *m_permissions[size_t(i)];
-        auto* name = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(item.title().toHtmlEscaped(),
-                                                                   item.purpose().toHtmlEscaped()),
-                                this);
+        auto* name =
+            new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                           .arg(item.title().toHtmlEscaped(), item.purpose().toHtmlEscaped()),
+                       this);
         name->setWordWrap(true);
         Row row;
         row.status = new QLabel(this);
@@ -120,7 +125,8 @@ void PermissionsWindowController::refreshStatuses() {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const int status = m_permissions[size_t(i)]->status();
         m_rows[size_t(i)].status->setText(statusTextAt(i));
-        m_rows[size_t(i)].button->setText(status == PermissionItem::Denied ? text("Fix") : text("Grant"));
+        m_rows[size_t(i)].button->setText(status == PermissionItem::Denied ? text("Fix")
+                                                                           : text("Grant"));
         m_rows[size_t(i)].button->setEnabled(status != PermissionItem::Granted);
     }
 }

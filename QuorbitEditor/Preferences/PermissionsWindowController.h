@@ -19,14 +19,14 @@ public:
     using Permissions = std::vector<std::unique_ptr<PermissionItem>>;
 
     // Shows the one window of the process (made anew with these items each time).
-    static PermissionsWindowController* showPermissionsWindowWithTitle(const QString& title,
-                                                                       const QString& subText,
-                                                                       Permissions permissions,
-                                                                       std::function<void()> helpBlock);
+    static PermissionsWindowController*
+    showPermissionsWindowWithTitle(const QString& title, const QString& subText,
+                                   Permissions permissions, std::function<void()> helpBlock);
     static PermissionsWindowController* shownWindow();
 
-    PermissionsWindowController(const QString& title, const QString& subText, Permissions permissions,
-                                std::function<void()> helpBlock, QWidget* parent = nullptr);
+    PermissionsWindowController(const QString& title, const QString& subText,
+                                Permissions permissions, std::function<void()> helpBlock,
+                                QWidget* parent = nullptr);
 
     int itemCount() const { return int(m_permissions.size()); }
     // The state text of an item: "Granted", "Not requested" or "Not granted".

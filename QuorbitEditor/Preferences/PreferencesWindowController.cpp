@@ -32,12 +32,13 @@ QString text(const char* key) {
 class PreferencesWindowController::Window : public QMainWindow {
 public:
     explicit Window(PreferencesWindowController& controller)
-        : QMainWindow(nullptr,
-                      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+        : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowCloseButtonHint),
           m_controller(controller) {
         setObjectName(QStringLiteral("PreferencesWindow"));
         // Closed with the keys that close a window here, as its close button does.
-        for (const QKeySequence& key : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        for (const QKeySequence& key :
+             {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
             auto* shortcut = new QShortcut(key, this);
             QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
         }
@@ -66,7 +67,8 @@ private:
     Platform::ObserverToken m_themeToken;
 };
 
-PreferencesWindowController::PreferencesWindowController(const QList<Pane>& panes, Platform::UserDefaults* defaults)
+PreferencesWindowController::PreferencesWindowController(const QList<Pane>& panes,
+                                                         Platform::UserDefaults* defaults)
     : m_defaults(defaults ? *defaults : Platform::UserDefaults::standardUserDefaults()) {
     for (const Pane& pane : panes)
         activatePaneWithPaneController(pane);
@@ -146,7 +148,8 @@ void PreferencesWindowController::createPreferencesWindowAndDisplay(bool display
     if (m_prefsWindow) {
         if (alwaysOpensCentered && !m_prefsWindow->isVisible())
             if (QScreen* screen = QGuiApplication::primaryScreen())
-                m_prefsWindow->move(screen->availableGeometry().center() - m_prefsWindow->rect().center());
+                m_prefsWindow->move(screen->availableGeometry().center() -
+                                    m_prefsWindow->rect().center());
         m_prefsWindow->show();
         m_prefsWindow->raise();
         m_prefsWindow->activateWindow();
@@ -188,12 +191,14 @@ void PreferencesWindowController::createPreferencesWindowAndDisplay(bool display
     }
 }
 
-bool PreferencesWindowController::loadPrefsPaneWithIdentifier(const QString& identifier, bool display) {
+bool PreferencesWindowController::loadPrefsPaneWithIdentifier(const QString& identifier,
+                                                              bool display) {
     // Frame changes are not animated here, so showing and not showing lay the pane in alike.
     Q_UNUSED(display)
     if (!m_prefsWindow) {
         ControlFormatterErrorHandler::beep();
-        debugLog(Platform::format(QStringLiteral("Could not load \"%@\": there is no window"), identifier));
+        debugLog(Platform::format(QStringLiteral("Could not load \"%@\": there is no window"),
+                                  identifier));
         return false;
     }
     const Pane pane = m_preferencePanes.value(identifier);
@@ -207,7 +212,7 @@ bool PreferencesWindowController::loadPrefsPaneWithIdentifier(const QString& ide
     QSize paneSize = view->property("vistrelPaneSize").toSize();
     if (!paneSize.isValid()) {
         paneSize = view->size().isValid() && view->testAttribute(Qt::WA_Resized) ? view->size()
-                                                                                  : view->sizeHint();
+                                                                                 : view->sizeHint();
         view->setProperty("vistrelPaneSize", paneSize);
     }
     if (QWidget* old = window.takeCentralWidget(); old && old != view) {
@@ -218,7 +223,8 @@ bool PreferencesWindowController::loadPrefsPaneWithIdentifier(const QString& ide
             old->deleteLater();
     }
     const QRect old = window.geometry();
-    const QRect frame(old.x(), old.y(), paneSize.width(), paneSize.height() + toolbarHeightForWindow());
+    const QRect frame(old.x(), old.y(), paneSize.width(),
+                      paneSize.height() + toolbarHeightForWindow());
     pane->paneWillShow();
     window.setMinimumSize(0, 0);
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -303,7 +309,8 @@ void PreferencesWindowController::adjustPrefWindowForPrefPanelSize(const QSize& 
 }
 
 void PreferencesWindowController::windowWillClose() {
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kBeingClosedNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kBeingClosedNotification));
     destroyPreferencesWindow();
 }
 

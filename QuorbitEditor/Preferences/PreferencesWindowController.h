@@ -34,7 +34,8 @@ public:
 
     // Panes in toolbar order; null entries are skipped. `defaults` holds the last-pane key
     // (the editor's own preferences unless given).
-    explicit PreferencesWindowController(const QList<Pane>& panes, Platform::UserDefaults* defaults = nullptr);
+    explicit PreferencesWindowController(const QList<Pane>& panes,
+                                         Platform::UserDefaults* defaults = nullptr);
     ~PreferencesWindowController() override;
 
     // "<bundle identifier>_Preferences_Last_Pane_Defaults_Key".
@@ -46,7 +47,9 @@ public:
     void setPanesOrder(const QStringList& identifiers);
     QStringList panesOrder() const { return m_panesOrder; }
     QStringList loadedPanes() const { return m_preferencePanes.keys(); }
-    Pane paneForIdentifier(const QString& identifier) const { return m_preferencePanes.value(identifier); }
+    Pane paneForIdentifier(const QString& identifier) const {
+        return m_preferencePanes.value(identifier);
+    }
 
     // Shows the window with every pane refreshed.
     void showPreferencesWindow();

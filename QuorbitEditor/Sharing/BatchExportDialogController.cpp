@@ -10,7 +10,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-BatchExportDialogController::BatchExportDialogController(const QString& fileName, QWidget* parent) : QWidget(parent) {
+BatchExportDialogController::BatchExportDialogController(const QString& fileName, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("BatchExportDialog"));
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString key = QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey);
@@ -25,7 +26,8 @@ BatchExportDialogController::BatchExportDialogController(const QString& fileName
     m_changeFormatDropdown = new QComboBox(this);
     m_changeFormatDropdown->setObjectName(QStringLiteral("changeFormatDropdown"));
     for (const QString& type : types)
-        m_changeFormatDropdown->addItem(DocumentFileTypes::humanReadableStringForUTIType(type), type);
+        m_changeFormatDropdown->addItem(DocumentFileTypes::humanReadableStringForUTIType(type),
+                                        type);
     m_changeFormatDropdown->setCurrentIndex(m_changeFormatDropdown->findData(m_saveType));
     m_fileNameField = new QLineEdit(fileName, this);
     m_fileNameField->setObjectName(QStringLiteral("fileNameField"));
@@ -37,12 +39,16 @@ BatchExportDialogController::BatchExportDialogController(const QString& fileName
     form->addRow(tr("Format:"), m_changeFormatDropdown);
     form->addRow(tr("Name:"), m_fileNameField);
     form->addRow(QString(), m_autoIncrementButton);
-    connect(m_changeFormatDropdown, &QComboBox::activated, this, &BatchExportDialogController::changeFormat);
-    connect(m_autoIncrementButton, &QCheckBox::toggled, this, &BatchExportDialogController::autoIncrementChanged);
+    connect(m_changeFormatDropdown, &QComboBox::activated, this,
+            &BatchExportDialogController::changeFormat);
+    connect(m_autoIncrementButton, &QCheckBox::toggled, this,
+            &BatchExportDialogController::autoIncrementChanged);
     updateControls();
 }
 
-QString BatchExportDialogController::fileName() const { return m_fileNameField->text(); }
+QString BatchExportDialogController::fileName() const {
+    return m_fileNameField->text();
+}
 
 void BatchExportDialogController::setNumberOfFiles(qint64 count) {
     m_numberOfFiles = count;
@@ -54,7 +60,8 @@ void BatchExportDialogController::changeFormat(int index) {
     if (type.isEmpty())
         return;
     m_saveType = type;
-    Platform::UserDefaults::standardUserDefaults().setObject(type, QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey));
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        type, QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey));
 }
 
 void BatchExportDialogController::autoIncrementChanged(bool on) {

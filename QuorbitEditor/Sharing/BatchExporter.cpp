@@ -18,8 +18,8 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QSet>
-#include <QUuid>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +29,9 @@ namespace {
 
 const QString kDomain = QStringLiteral("com.korvane.vistrel.BatchExporter");
 
-QString tr(const char* text) { return QCoreApplication::translate("BatchExporter", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("BatchExporter", text);
+}
 
 bool fail(Platform::Error* error, int code, const QString& message) {
     if (error) {
@@ -40,7 +42,9 @@ bool fail(Platform::Error* error, int code, const QString& message) {
     return false;
 }
 
-bool isProject(const QString& path) { return QFileInfo(path).suffix() == QLatin1String("vistproj"); }
+bool isProject(const QString& path) {
+    return QFileInfo(path).suffix() == QLatin1String("vistproj");
+}
 
 bool isPDF(const QString& path) {
     return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
@@ -49,7 +53,8 @@ bool isPDF(const QString& path) {
 // Movies and animated pictures are not converted: they go along as copies.
 bool isMovie(const QString& path) {
     const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
-    return DocumentFileTypes::isSupportedVideoUTType(type) || DocumentFileTypes::isSupportedAnimatedGIF(path);
+    return DocumentFileTypes::isSupportedVideoUTType(type) ||
+           DocumentFileTypes::isSupportedAnimatedGIF(path);
 }
 
 bool isCopy(const QString& source, const QString& destination) {
@@ -58,7 +63,8 @@ bool isCopy(const QString& source, const QString& destination) {
 
 // Conversions that open the source as an editor document, which belongs to the main thread.
 bool needsDocument(const QString& source, const QString& destination) {
-    return !isCopy(source, destination) && (isProject(source) || isProject(destination) || isPDF(destination));
+    return !isCopy(source, destination) &&
+           (isProject(source) || isProject(destination) || isPDF(destination));
 }
 
 // "<base> (n).<extension>" for the first n from 2 that neither the folder nor `taken` holds;
@@ -80,11 +86,14 @@ QString freeName(const QString& path, const QSet<QString>& taken) {
 QString writeNewFile(const QString& path, const QByteArray& data, Platform::Error* error) {
     const QFileInfo info(path);
     const QString hidden = info.dir().filePath(
-        QStringLiteral(".%1.%2.export").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        QStringLiteral(".%1.%2.export")
+            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
     if (!Platform::FileSystem::writeFileAtomically(hidden, data, error, 0600)) {
         // The hidden name means nothing to the user: the message names the file meant.
         if (error && error->domain == QLatin1String(Platform::kPOSIXErrorDomain))
-            error->message = tr("%1 could not be written: %2").arg(info.fileName(), QString::fromLocal8Bit(std::strerror(error->code)));
+            error->message =
+                tr("%1 could not be written: %2")
+                    .arg(info.fileName(), QString::fromLocal8Bit(std::strerror(error->code)));
         return {};
     }
     QString target = path;
@@ -101,7 +110,8 @@ QString writeNewFile(const QString& path, const QByteArray& data, Platform::Erro
         target = freeName(target, {});
     }
     QFile::remove(hidden);
-    return fail(error, 2, tr("%1 could not be written: no free name.").arg(info.fileName())), QString();
+    return fail(error, 2, tr("%1 could not be written: no free name.").arg(info.fileName())),
+           QString();
 }
 
 QString copyToNewFile(const QString& source, const QString& path, Platform::Error* error) {
@@ -116,27 +126,36 @@ QString copyToNewFile(const QString& source, const QString& path, Platform::Erro
         if (!QFileInfo::exists(target))
             return {};
     }
-    return fail(error, 2, tr("%1 could not be written: no free name.").arg(QFileInfo(path).fileName())), QString();
+    return fail(error, 2,
+                tr("%1 could not be written: no free name.").arg(QFileInfo(path).fileName())),
+           QString();
 }
 
 // The bytes of the conversion of `source` into the type of `destination`, empty on failure.
-QByteArray convertedData(const QString& source, const QString& destination, Platform::Error* error) {
-    const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(destination).suffix());
+QByteArray convertedData(const QString& source, const QString& destination,
+                         Platform::Error* error) {
+    const QString type =
+        Platform::TypeIdentifiers::typeForExtension(QFileInfo(destination).suffix());
     if (type.isEmpty()) {
-        fail(error, 1, tr("No image type has the extension of %1.").arg(QFileInfo(destination).fileName()));
+        fail(error, 1,
+             tr("No image type has the extension of %1.").arg(QFileInfo(destination).fileName()));
         return {};
     }
     if (!needsDocument(source, destination)) {
         Platform::Error readError;
         const auto decoded = Platform::ImageCodecs::readFile(source, &readError);
         if (!decoded) {
-            fail(error, 3, tr("%1 could not be read: %2").arg(QFileInfo(source).fileName(), readError.description()));
+            fail(error, 3,
+                 tr("%1 could not be read: %2")
+                     .arg(QFileInfo(source).fileName(), readError.description()));
             return {};
         }
-        return Platform::ImageCodecs::write(decoded->bitmap, DocumentFileTypes::fileTypeFromUTType(type), {}, error);
+        return Platform::ImageCodecs::write(decoded->bitmap,
+                                            DocumentFileTypes::fileTypeFromUTType(type), {}, error);
     }
-    const QString sourceType =
-        isProject(source) ? QString::fromLatin1(DocumentFileTypes::kProjectType) : Platform::TypeIdentifiers::typeOfFile(source);
+    const QString sourceType = isProject(source)
+                                   ? QString::fromLatin1(DocumentFileTypes::kProjectType)
+                                   : Platform::TypeIdentifiers::typeOfFile(source);
     auto document = std::make_shared<ImageDocument>();
     if (!document->readFromURL(source, sourceType, error))
         return {};
@@ -163,8 +182,9 @@ struct Run {
 
     void finished(int index, const QString& path, const Platform::Error& error) {
         if (path.isEmpty())
-            failures[index] = QStringLiteral("%1: %2").arg(QFileInfo(sources[index]).fileName(),
-                                                           error.message.isEmpty() ? error.description() : error.message);
+            failures[index] = QStringLiteral("%1: %2").arg(
+                QFileInfo(sources[index]).fileName(),
+                error.message.isEmpty() ? error.description() : error.message);
         else
             written[index] = path;
         if (--remaining > 0)
@@ -176,7 +196,8 @@ struct Run {
             else if (!failures[i].isEmpty())
                 outcome.failures.append(failures[i]);
             else
-                outcome.failures.append(QStringLiteral("%1: %2").arg(QFileInfo(sources[i]).fileName(), tr("the file is missing.")));
+                outcome.failures.append(QStringLiteral("%1: %2").arg(
+                    QFileInfo(sources[i]).fileName(), tr("the file is missing.")));
         }
         if (done)
             done(outcome);
@@ -185,7 +206,8 @@ struct Run {
 
 } // namespace
 
-bool BatchExporter::exportFrom(const QString& source, const QString& destination, Platform::Error* error) {
+bool BatchExporter::exportFrom(const QString& source, const QString& destination,
+                               Platform::Error* error) {
     if (isCopy(source, destination))
         return Platform::FileSystem::copyFile(source, destination, error);
     const QByteArray data = convertedData(source, destination, error);
@@ -194,8 +216,9 @@ bool BatchExporter::exportFrom(const QString& source, const QString& destination
     return Platform::FileSystem::writeFileAtomically(destination, data, error, 0600);
 }
 
-QStringList BatchExporter::destinationsFor(const QStringList& sources, const QString& folder, const QString& extension,
-                                           const QString& name, bool numbered) {
+QStringList BatchExporter::destinationsFor(const QStringList& sources, const QString& folder,
+                                           const QString& extension, const QString& name,
+                                           bool numbered) {
     QStringList destinations;
     QSet<QString> taken;
     const QDir dir(folder);
@@ -249,8 +272,8 @@ void BatchExporter::exportFiles(const QStringList& sources, const QStringList& d
 QString BatchExporter::completionMessage(const Outcome& outcome) {
     if (outcome.failures.isEmpty())
         return tr("Exported %1 files.").arg(outcome.written.size());
-    return tr("Exported %1 of %2 files.").arg(outcome.written.size()).arg(outcome.requested) + QLatin1Char('\n') +
-           outcome.failures.join(QLatin1Char('\n'));
+    return tr("Exported %1 of %2 files.").arg(outcome.written.size()).arg(outcome.requested) +
+           QLatin1Char('\n') + outcome.failures.join(QLatin1Char('\n'));
 }
 
 void BatchExporter::promptAndExport(const QStringList& sources, QWidget* parent) {
@@ -265,13 +288,16 @@ void BatchExporter::promptAndExport(const QStringList& sources, QWidget* parent)
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, tr("Export"));
-    const QString start = defaults.stringForKey(QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    const QString start =
+        defaults.stringForKey(QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
     if (!start.isEmpty() && QFileInfo(start).isDir())
         dialog.setDirectory(start);
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [](const QString& folder) {
-        Platform::UserDefaults::standardUserDefaults().setObject(folder, QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            folder, QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
     });
-    auto* accessory = new BatchExportDialogController(QFileInfo(sources.first()).completeBaseName(), &dialog);
+    auto* accessory =
+        new BatchExportDialogController(QFileInfo(sources.first()).completeBaseName(), &dialog);
     accessory->setNumberOfFiles(sources.size());
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
@@ -282,12 +308,13 @@ void BatchExporter::promptAndExport(const QStringList& sources, QWidget* parent)
         return;
     const QString folder = dialog.selectedFiles().first();
     defaults.setObject(folder, QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
-    const QString extension =
-        DocumentFileTypes::extensionFromAppleExtension(Platform::TypeIdentifiers::preferredExtension(accessory->saveType()));
-    const QStringList destinations =
-        destinationsFor(sources, folder, extension, accessory->fileName(), accessory->shouldSequenceName());
+    const QString extension = DocumentFileTypes::extensionFromAppleExtension(
+        Platform::TypeIdentifiers::preferredExtension(accessory->saveType()));
+    const QStringList destinations = destinationsFor(
+        sources, folder, extension, accessory->fileName(), accessory->shouldSequenceName());
     exportFiles(sources, destinations, [folder](const Outcome& outcome) {
         OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
-            completionMessage(outcome), tr("Export Complete"), QUrl::fromLocalFile(folder).toString());
+            completionMessage(outcome), tr("Export Complete"),
+            QUrl::fromLocalFile(folder).toString());
     });
 }

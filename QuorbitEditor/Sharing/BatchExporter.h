@@ -21,14 +21,16 @@ public:
     // PDF is rendered as a one-page document, a project to a bitmap type (PNG, JPEG, TIFF, ...)
     // is rendered, a picture is re-encoded. Written as one step: on failure no file is left at
     // the destination, and an existing file is replaced only by a conversion.
-    static bool exportFrom(const QString& source, const QString& destination, Platform::Error* error = nullptr);
+    static bool exportFrom(const QString& source, const QString& destination,
+                           Platform::Error* error = nullptr);
 
     // The names the exports of `sources` into `folder` take: "<name>_<n>.<extension>" when
     // numbered, the typed name for a single file, otherwise each source's own name; movies and
     // animated pictures keep their own extension. A name taken in the folder, or by an earlier
     // export of the same run, gets " (2)", " (3)", ... before its extension.
-    static QStringList destinationsFor(const QStringList& sources, const QString& folder, const QString& extension,
-                                       const QString& name, bool numbered);
+    static QStringList destinationsFor(const QStringList& sources, const QString& folder,
+                                       const QString& extension, const QString& name,
+                                       bool numbered);
 
     struct Outcome {
         int requested = 0;

@@ -27,14 +27,15 @@ Platform::UserNotifications& OutputMessageManager::notifications() {
     return *m_notifications;
 }
 
-void OutputMessageManager::displayNotification(const QString& message, const QString& title, const QString& type,
-                                               const QString& url) {
+void OutputMessageManager::displayNotification(const QString& message, const QString& title,
+                                               const QString& type, const QString& url) {
     if (message.isEmpty())
         return;
     Platform::UserNotifications::Notification notification;
     notification.title = title;
     notification.body = message;
-    notification.actions << qMakePair(QString::fromLatin1(Platform::UserNotifications::kDefaultAction), text("Open"));
+    notification.actions << qMakePair(
+        QString::fromLatin1(Platform::UserNotifications::kDefaultAction), text("Open"));
     const bool foreground = url.isEmpty() && type == QLatin1String("foregroundEditor");
     notifications().deliver(notification, [this, url, foreground](const QString& key) {
         if (key != QLatin1String(Platform::UserNotifications::kDefaultAction))
@@ -46,32 +47,38 @@ void OutputMessageManager::displayNotification(const QString& message, const QSt
     });
 }
 
-void OutputMessageManager::displayGeneralNotification(const QString& message, const QString& title, const QString& url) {
+void OutputMessageManager::displayGeneralNotification(const QString& message, const QString& title,
+                                                      const QString& url) {
     displayNotification(message, title, text("General"), url);
 }
 
-void OutputMessageManager::displayForegroundActionNotification(const QString& message, const QString& title,
+void OutputMessageManager::displayForegroundActionNotification(const QString& message,
+                                                               const QString& title,
                                                                const QString& url) {
     displayNotification(message, title, QStringLiteral("foregroundEditor"), url);
 }
 
-void OutputMessageManager::displayCompletionNotification(const QString& message, const QString& title,
-                                                         const QString& url) {
+void OutputMessageManager::displayCompletionNotification(const QString& message,
+                                                         const QString& title, const QString& url) {
     displayNotification(message, title, text("Share Completed"), url);
 }
 
-void OutputMessageManager::displayFailureWindow(const QString& message, const QString& title, const QString& redirect) {
+void OutputMessageManager::displayFailureWindow(const QString& message, const QString& title,
+                                                const QString& redirect) {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Warning;
     alert.messageText = title;
     alert.informativeText = message;
-    alert.buttons = redirect.isEmpty() ? QStringList{text("OK")} : QStringList{text("OK"), text("Learn More")};
+    alert.buttons =
+        redirect.isEmpty() ? QStringList{text("OK")} : QStringList{text("OK"), text("Learn More")};
     if (!m_presenter) {
-        Platform::log(QStringLiteral("A share failed with no window to tell: %@: %@"), title, message);
+        Platform::log(QStringLiteral("A share failed with no window to tell: %@: %@"), title,
+                      message);
         return;
     }
     m_presenter(alert, [this, redirect](int response) {
-        if (!redirect.isEmpty() && response == Platform::Alert::kFirstButtonReturn + 1 && m_redirect)
+        if (!redirect.isEmpty() && response == Platform::Alert::kFirstButtonReturn + 1 &&
+            m_redirect)
             m_redirect(redirect);
     });
 }

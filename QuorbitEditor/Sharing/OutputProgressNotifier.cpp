@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Sharing/OutputProgressNotifier.h"
 
-#include "QuorbitEditor/Sharing/OutputMessageManager.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "QuorbitEditor/Sharing/OutputMessageManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -13,8 +13,9 @@ void onMain(std::function<void()> work) {
 }
 
 void post(const char* name, float value) {
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr,
-                                                       {{QString::fromLatin1(OutputProgressNotifier::kProgressKey), value}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(name), nullptr,
+        {{QString::fromLatin1(OutputProgressNotifier::kProgressKey), value}});
 }
 
 } // namespace
@@ -25,17 +26,20 @@ void announceProgress(float progress) {
     onMain([progress] { post(kProgressUpdate, progress); });
 }
 
-void announceCompletionMessage(const QString& message, const QString& profileTitle, const QString& url) {
+void announceCompletionMessage(const QString& message, const QString& profileTitle,
+                               const QString& url) {
     onMain([message, profileTitle, url] {
         post(kProgressComplete, -1.0f);
-        OutputMessageManager::sharedOutputMessageManager().displayCompletionNotification(message, profileTitle, url);
+        OutputMessageManager::sharedOutputMessageManager().displayCompletionNotification(
+            message, profileTitle, url);
     });
 }
 
 void announceFailureMessage(const QString& message, const QString& title, const QString& redirect) {
     onMain([message, title, redirect] {
         post(kProgressFailed, -2.0f);
-        OutputMessageManager::sharedOutputMessageManager().displayFailureWindow(message, title, redirect);
+        OutputMessageManager::sharedOutputMessageManager().displayFailureWindow(message, title,
+                                                                                redirect);
     });
 }
 

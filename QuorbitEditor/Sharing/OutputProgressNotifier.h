@@ -14,7 +14,8 @@ constexpr const char* kProgressKey = "theProgressKey";
 
 void announceProgress(float progress);
 // Then the completion notification when there is a message.
-void announceCompletionMessage(const QString& message, const QString& profileTitle, const QString& url);
+void announceCompletionMessage(const QString& message, const QString& profileTitle,
+                               const QString& url);
 // Then the failure alert.
 void announceFailureMessage(const QString& message, const QString& title, const QString& redirect);
 void announceCancel();

@@ -21,11 +21,16 @@ ShareButtonForProgress::ShareButtonForProgress(QWidget* parent) : QPushButton(pa
     setText(currentTitle());
     auto& center = Platform::NotificationCenter::defaultCenter();
     const auto follow = [this](const Platform::Notification& note) {
-        setProgress(note.userInfo.value(QString::fromLatin1(OutputProgressNotifier::kProgressKey), -1.0).toDouble());
+        setProgress(
+            note.userInfo.value(QString::fromLatin1(OutputProgressNotifier::kProgressKey), -1.0)
+                .toDouble());
     };
-    m_update = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressUpdate), nullptr, follow);
-    m_complete = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressComplete), nullptr, follow);
-    m_failed = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressFailed), nullptr, follow);
+    m_update = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressUpdate),
+                                  nullptr, follow);
+    m_complete = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressComplete),
+                                    nullptr, follow);
+    m_failed = center.addObserver(QString::fromLatin1(OutputProgressNotifier::kProgressFailed),
+                                  nullptr, follow);
 }
 
 void ShareButtonForProgress::setProgress(double progress) {
@@ -36,7 +41,8 @@ void ShareButtonForProgress::setProgress(double progress) {
 }
 
 bool ShareButtonForProgress::canCancel() const {
-    return m_canCancel ? m_canCancel() : SharingManagerEditor::sharedMangerEditor().canCancelShare();
+    return m_canCancel ? m_canCancel()
+                       : SharingManagerEditor::sharedMangerEditor().canCancelShare();
 }
 
 QString ShareButtonForProgress::currentTitle() const {
@@ -59,8 +65,8 @@ void ShareButtonForProgress::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
 }
 
-void ShareButtonForProgress::drawFace(QPainter& painter, const QRect& rect, const QColor& background,
-                                      const QColor& foreground) {
+void ShareButtonForProgress::drawFace(QPainter& painter, const QRect& rect,
+                                      const QColor& background, const QColor& foreground) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect), kCornerRadius, kCornerRadius);
     painter.fillPath(shape, background);

@@ -29,7 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void drawFace(QPainter& painter, const QRect& rect, const QColor& background, const QColor& foreground);
+    void drawFace(QPainter& painter, const QRect& rect, const QColor& background,
+                  const QColor& foreground);
 
     double m_progress = -1;
     bool m_mouseEntered = false;

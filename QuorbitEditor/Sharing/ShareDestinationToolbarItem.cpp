@@ -32,8 +32,8 @@ std::optional<SystemShareService> serviceNamed(const QString& title, const QStri
     return std::nullopt;
 }
 
-void dressButton(ShareDestinationToolbarButton& button, const QString& title, const QString& tooltip,
-                 const QImage& image, const QImage& alternate) {
+void dressButton(ShareDestinationToolbarButton& button, const QString& title,
+                 const QString& tooltip, const QImage& image, const QImage& alternate) {
     button.setAutoRaise(true);
     button.setFixedSize(kButtonSide, kButtonSide);
     button.setText(title);
@@ -44,12 +44,15 @@ void dressButton(ShareDestinationToolbarButton& button, const QString& title, co
     button.setToolButtonStyle(Qt::ToolButtonIconOnly);
     button.setIconSize(QSize(kImageSide, kImageSide));
     const auto scaled = [](const QImage& picture) {
-        return QIcon(QPixmap::fromImage(picture.scaled(kImageSide, kImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return QIcon(QPixmap::fromImage(
+            picture.scaled(kImageSide, kImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     };
     const QIcon normal = scaled(image), pressed = scaled(alternate);
     button.setIcon(normal);
-    QObject::connect(&button, &QToolButton::pressed, &button, [&button, pressed] { button.setIcon(pressed); });
-    QObject::connect(&button, &QToolButton::released, &button, [&button, normal] { button.setIcon(normal); });
+    QObject::connect(&button, &QToolButton::pressed, &button,
+                     [&button, pressed] { button.setIcon(pressed); });
+    QObject::connect(&button, &QToolButton::released, &button,
+                     [&button, normal] { button.setIcon(normal); });
 }
 
 } // namespace
@@ -76,14 +79,15 @@ bool ShareDestinationToolbarButton::validateToolbarItem() const {
         return false;
     const QString path = m_context.documentPath ? m_context.documentPath() : QString();
     if (!path.isEmpty() && DocumentFileTypes::isSupportedAnimatedGIF(path))
-        return sharing().outputs().profileGuidSupportsUTIType(m_profileGuid,
-                                                              QString::fromLatin1(DocumentFileTypes::kGIFType));
+        return sharing().outputs().profileGuidSupportsUTIType(
+            m_profileGuid, QString::fromLatin1(DocumentFileTypes::kGIFType));
     return true;
 }
 
 // Builds the buttons: the one place that sets what a button stands for.
 struct ShareDestinationButtons {
-    static ShareDestinationToolbarButton* forOutput(const QString& guid, const ShareDestinationToolbarButton::Context& context) {
+    static ShareDestinationToolbarButton*
+    forOutput(const QString& guid, const ShareDestinationToolbarButton::Context& context) {
         OutputManager& outputs = sharing().outputs();
         outputs.loadProfileNames();
         const auto model = outputs.buttonForIdentifier(guid);
@@ -92,21 +96,25 @@ struct ShareDestinationButtons {
         auto* button = new ShareDestinationToolbarButton(context);
         button->m_profileGuid = guid;
         const QImage image = outputs.iconForProfile(guid);
-        dressButton(*button, model->menuTitle(), model->tooltip(outputs.pluginDescriptionForProfileGuid(guid)), image,
+        dressButton(*button, model->menuTitle(),
+                    model->tooltip(outputs.pluginDescriptionForProfileGuid(guid)), image,
                     ShareDestinationToolbarItem::tintedImage(image));
-        QObject::connect(button, &QToolButton::clicked, button, [button] { button->shareToProfileGUID(); });
+        QObject::connect(button, &QToolButton::clicked, button,
+                         [button] { button->shareToProfileGUID(); });
         return button;
     }
-    static ShareDestinationToolbarButton* forService(const QString& title, const ShareDestinationToolbarButton::Context& context) {
+    static ShareDestinationToolbarButton*
+    forService(const QString& title, const ShareDestinationToolbarButton::Context& context) {
         const QString path = context.documentPath ? context.documentPath() : QString();
         const auto service = serviceNamed(title, path);
         if (!service)
             return nullptr;
         auto* button = new ShareDestinationToolbarButton(context);
         button->m_serviceTitle = title;
-        dressButton(*button, title, ShareDestinationToolbarItem::tooltipForServiceName(title), service->image,
-                    ShareDestinationToolbarItem::tintedImage(service->image));
-        QObject::connect(button, &QToolButton::clicked, button, [button] { button->shareToServiceTitle(); });
+        dressButton(*button, title, ShareDestinationToolbarItem::tooltipForServiceName(title),
+                    service->image, ShareDestinationToolbarItem::tintedImage(service->image));
+        QObject::connect(button, &QToolButton::clicked, button,
+                         [button] { button->shareToServiceTitle(); });
         return button;
     }
 };
@@ -148,36 +156,45 @@ ShareDestinationToolbarButton* toolbarButtonForShareDestinationWithIdentifier(
     return button;
 }
 
-ShareDestinationToolbarButton* shareDestinationButtonForGUID(const QString& guid,
-                                                             const ShareDestinationToolbarButton::Context& context) {
+ShareDestinationToolbarButton*
+shareDestinationButtonForGUID(const QString& guid,
+                              const ShareDestinationToolbarButton::Context& context) {
     return ShareDestinationButtons::forOutput(guid, context);
 }
 
-ShareDestinationToolbarButton* shareDestinationButtonForServiceTitle(
-    const QString& title, const ShareDestinationToolbarButton::Context& context) {
+ShareDestinationToolbarButton*
+shareDestinationButtonForServiceTitle(const QString& title,
+                                      const ShareDestinationToolbarButton::Context& context) {
     return ShareDestinationButtons::forService(title, context);
 }
 
 QString tooltipForServiceName(const QString& title) {
     static const QHash<QString, const char*> tooltips = {
-        {QStringLiteral("Mail"), QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
-                                                   "Mail - Insert the capture into a new email message.")},
+        {QStringLiteral("Mail"),
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Mail - Insert the capture into a new email message.")},
         {QStringLiteral("Messages"),
-         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem", "Messages - Insert the capture into a new message.")},
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Messages - Insert the capture into a new message.")},
         {QStringLiteral("AirDrop"),
          QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
                            "AirDrop - Send the capture to another Apple device through AirDrop.")},
         {QStringLiteral("Twitter"),
          QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
-                           "Twitter - Post a tweet to your Twitter account that includes a link to the capture.")},
+                           "Twitter - Post a tweet to your Twitter account that includes a link to "
+                           "the capture.")},
         {QStringLiteral("Facebook"),
-         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem", "Facebook - Post a capture onto your Facebook timeline.")},
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Facebook - Post a capture onto your Facebook timeline.")},
         {QStringLiteral("Flickr"),
-         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem", "Flickr - Upload an image capture onto Flickr.")},
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Flickr - Upload an image capture onto Flickr.")},
         {QStringLiteral("Add to Photos"),
-         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem", "Photos - Send an image capture to your photo library.")},
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Photos - Send an image capture to your photo library.")},
         {QStringLiteral("Notes"),
-         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem", "Notes - Insert an image capture into a new note.")},
+         QT_TRANSLATE_NOOP("ShareDestinationToolbarItem",
+                           "Notes - Insert an image capture into a new note.")},
     };
     const auto found = tooltips.constFind(title);
     return found == tooltips.constEnd() ? title : text(*found);

@@ -53,10 +53,12 @@ QStringList sharingToolIdentifiersForUTType(const QString& type);
 // The button an identifier names; null for any other identifier or an output that is gone.
 ShareDestinationToolbarButton* toolbarButtonForShareDestinationWithIdentifier(
     const QString& identifier, const ShareDestinationToolbarButton::Context& context);
-ShareDestinationToolbarButton* shareDestinationButtonForGUID(const QString& guid,
-                                                             const ShareDestinationToolbarButton::Context& context);
-ShareDestinationToolbarButton* shareDestinationButtonForServiceTitle(
-    const QString& title, const ShareDestinationToolbarButton::Context& context);
+ShareDestinationToolbarButton*
+shareDestinationButtonForGUID(const QString& guid,
+                              const ShareDestinationToolbarButton::Context& context);
+ShareDestinationToolbarButton*
+shareDestinationButtonForServiceTitle(const QString& title,
+                                      const ShareDestinationToolbarButton::Context& context);
 QString tooltipForServiceName(const QString& title);
 // The picture tinted for the pressed button.
 QImage tintedImage(const QImage& image);

@@ -39,7 +39,8 @@ QString localPath(const QString& fileURL) {
 
 } // namespace
 
-ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver archiver, QWidget* parent)
+ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver archiver,
+                                                           QWidget* parent)
     : QWidget(parent, Qt::Window), m_archiver(std::move(archiver)) {
     setObjectName(QStringLiteral("ShareHistoryWindow"));
     setWindowTitle(text("Share History"));
@@ -51,12 +52,14 @@ ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver 
     m_sorting->setAllButtonsOrdered({text("Date"), text("Name"), text("Destination")});
     m_sorting->setSelectedSegment(0);
     m_sorting->setSortArrowState(true);
-    connect(m_sorting, &KRKSegmentedControl::segmentSwitch, this, &ShareHistoryWindowController::segmentedControlClicked);
+    connect(m_sorting, &KRKSegmentedControl::segmentSwitch, this,
+            &ShareHistoryWindowController::segmentedControlClicked);
     layout->addWidget(m_sorting, 0, Qt::AlignHCenter);
 
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("shareHistoryTableView"));
-    m_table->setHorizontalHeaderLabels({QString(), text("Destination"), text("Name"), text("Date")});
+    m_table->setHorizontalHeaderLabels(
+        {QString(), text("Destination"), text("Name"), text("Date")});
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kThumbnailHeight + 8);
     m_table->horizontalHeader()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
@@ -68,7 +71,8 @@ ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver 
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &ShareHistoryWindowController::updateButtons);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this,
+            &ShareHistoryWindowController::updateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!openLinkButtonClicked())
             revealSelectedFile();
@@ -87,10 +91,14 @@ ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver 
     buttons->addStretch(1);
     m_remove = button(text("Remove"), "removeButton");
     m_removeAll = button(text("Remove all"), "removeAllButton");
-    connect(m_open, &QPushButton::clicked, this, &ShareHistoryWindowController::openLinkButtonClicked);
-    connect(m_copy, &QPushButton::clicked, this, &ShareHistoryWindowController::copyLinkButtonClicked);
-    connect(m_remove, &QPushButton::clicked, this, &ShareHistoryWindowController::removeHistoryItem);
-    connect(m_removeAll, &QPushButton::clicked, this, &ShareHistoryWindowController::removeAllHistoryItems);
+    connect(m_open, &QPushButton::clicked, this,
+            &ShareHistoryWindowController::openLinkButtonClicked);
+    connect(m_copy, &QPushButton::clicked, this,
+            &ShareHistoryWindowController::copyLinkButtonClicked);
+    connect(m_remove, &QPushButton::clicked, this,
+            &ShareHistoryWindowController::removeHistoryItem);
+    connect(m_removeAll, &QPushButton::clicked, this,
+            &ShareHistoryWindowController::removeAllHistoryItems);
     layout->addLayout(buttons);
     // The Delete key removes the selected record, as in the library.
     auto* remove = new QAction(this);
@@ -100,17 +108,19 @@ ShareHistoryWindowController::ShareHistoryWindowController(ShareHistoryArchiver 
     addAction(remove);
 
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_removedObserver = center.addObserverOnMainQueue(QString::fromLatin1(kRemovedShareHistoryItemNotification), nullptr,
-                                                      [this](const Platform::Notification&) { reloadTableViewNotification(); });
+    m_removedObserver = center.addObserverOnMainQueue(
+        QString::fromLatin1(kRemovedShareHistoryItemNotification), nullptr,
+        [this](const Platform::Notification&) { reloadTableViewNotification(); });
     // The capture helper's shares arrive from the other process.
     m_addedObserver = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kShareHistoryItemAdded),
         [this](const Platform::DistributedNotification&) { reloadTableViewNotification(); });
-    m_themeObserver = center.addObserverOnMainQueue(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-                                                    [this](const Platform::Notification&) {
-                                                        updateUI();
-                                                        reloadTable();
-                                                    });
+    m_themeObserver =
+        center.addObserverOnMainQueue(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                                      [this](const Platform::Notification&) {
+                                          updateUI();
+                                          reloadTable();
+                                      });
     updateUI();
     updateButtons();
 }
@@ -127,7 +137,8 @@ void ShareHistoryWindowController::updateUI() {
     tablePalette.setColor(QPalette::Base, theme.mainPanelColor());
     tablePalette.setColor(QPalette::Text, theme.textColor());
     m_table->setPalette(tablePalette);
-    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; }").arg(theme.darkPanelColor().name()));
+    m_table->setStyleSheet(
+        QStringLiteral("QTableWidget { gridline-color: %1; }").arg(theme.darkPanelColor().name()));
     m_sorting->setTextColorWhenSelected(Qt::white);
     m_sorting->setBackgroundColorWhenSelected(theme.vistrelBlueColor());
     m_sorting->setTextColorWhenUnSelected(theme.textColor());
@@ -135,7 +146,8 @@ void ShareHistoryWindowController::updateUI() {
     m_sorting->setBorderColor(theme.controlOutlineColor());
 }
 
-void ShareHistoryWindowController::showWithShareHistoryItemModels(const QList<ShareHistoryItemModel>& items) {
+void ShareHistoryWindowController::showWithShareHistoryItemModels(
+    const QList<ShareHistoryItemModel>& items) {
     m_items = items;
     m_sorting->setSelectedSegment(0);
     m_sorting->setSortArrowState(true);
@@ -147,13 +159,16 @@ void ShareHistoryWindowController::showWithShareHistoryItemModels(const QList<Sh
     m_table->setFocus();
 }
 
-int ShareHistoryWindowController::compareShareHistoryItems(const ShareHistoryItemModel& a, const ShareHistoryItemModel& b,
+int ShareHistoryWindowController::compareShareHistoryItems(const ShareHistoryItemModel& a,
+                                                           const ShareHistoryItemModel& b,
                                                            int option) {
     switch (option) {
     case SortByDate: {
         // To the second: two shares of one second are equal whatever their milliseconds.
-        const qint64 left = a.shareDate.toMSecsSinceEpoch() / 1000 - (a.shareDate.toMSecsSinceEpoch() % 1000 < 0);
-        const qint64 right = b.shareDate.toMSecsSinceEpoch() / 1000 - (b.shareDate.toMSecsSinceEpoch() % 1000 < 0);
+        const qint64 left =
+            a.shareDate.toMSecsSinceEpoch() / 1000 - (a.shareDate.toMSecsSinceEpoch() % 1000 < 0);
+        const qint64 right =
+            b.shareDate.toMSecsSinceEpoch() / 1000 - (b.shareDate.toMSecsSinceEpoch() % 1000 < 0);
         return left < right ? -1 : left > right ? 1 : 0;
     }
     case SortByDestination:
@@ -168,10 +183,11 @@ int ShareHistoryWindowController::compareShareHistoryItems(const ShareHistoryIte
 void ShareHistoryWindowController::sortShareHistoryItemsWithOption(int option, bool ascending) {
     if (option != SortByDate && option != SortByDestination && option != SortByFileName)
         return;
-    std::stable_sort(m_items.begin(), m_items.end(), [option, ascending](const auto& a, const auto& b) {
-        const int result = compareShareHistoryItems(a, b, option);
-        return ascending ? result < 0 : result > 0;
-    });
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [option, ascending](const auto& a, const auto& b) {
+                         const int result = compareShareHistoryItems(a, b, option);
+                         return ascending ? result < 0 : result > 0;
+                     });
 }
 
 void ShareHistoryWindowController::sortShareHistoryItemsWithSegmentedControl() {
@@ -210,8 +226,9 @@ void ShareHistoryWindowController::reloadTable() {
         const QImage image = item.thumbnailImageWithSize(QSize(kThumbnailHeight, kThumbnailHeight));
         if (!image.isNull())
             thumbnail->setIcon(QIcon(QPixmap::fromImage(image)));
-        auto* destination = new QTableWidgetItem(
-            item.shareDestinationName.isEmpty() ? QStringLiteral("OUTPUT DESTINATION") : item.shareDestinationName);
+        auto* destination = new QTableWidgetItem(item.shareDestinationName.isEmpty()
+                                                     ? QStringLiteral("OUTPUT DESTINATION")
+                                                     : item.shareDestinationName);
         if (!item.profileIcon.isNull())
             destination->setIcon(QIcon(QPixmap::fromImage(item.profileIcon)));
         const QString name = item.filename();
@@ -268,7 +285,8 @@ bool ShareHistoryWindowController::copyLinkButtonClicked() {
     if (!item || item->uploadURL.isEmpty())
         return false;
     const QUrl url(item->uploadURL);
-    return Platform::Pasteboard::general().writeString(url.isValid() ? url.toString() : item->uploadURL);
+    return Platform::Pasteboard::general().writeString(url.isValid() ? url.toString()
+                                                                     : item->uploadURL);
 }
 
 bool ShareHistoryWindowController::revealSelectedFile() {
@@ -287,13 +305,15 @@ bool ShareHistoryWindowController::removeHistoryItem() {
     if (!item)
         return false;
     const bool removed = m_archiver.deleteShareHistoryItem(item->guid);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kRemovedShareHistoryItemNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kRemovedShareHistoryItemNotification));
     return removed;
 }
 
 bool ShareHistoryWindowController::removeAllHistoryItems() {
     const bool removed = m_archiver.deleteAllShareHistoryItems();
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kRemovedShareHistoryItemNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kRemovedShareHistoryItemNotification));
     return removed;
 }
 

@@ -36,7 +36,8 @@ public:
     void reloadTableViewNotification();
 
     // < 0, 0, > 0 as `a` sorts before, with or after `b` ascending.
-    static int compareShareHistoryItems(const ShareHistoryItemModel& a, const ShareHistoryItemModel& b, int option);
+    static int compareShareHistoryItems(const ShareHistoryItemModel& a,
+                                        const ShareHistoryItemModel& b, int option);
     // Only web addresses are handed to the desktop: a history file edited by someone else
     // must not open local files or scripts.
     static bool isOpenableAddress(const QString& address);

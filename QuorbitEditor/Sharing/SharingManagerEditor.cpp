@@ -33,7 +33,8 @@ std::shared_ptr<MediaDocument> documentFor(const QString& path) {
 } // namespace
 
 SharingManagerEditor& SharingManagerEditor::sharedMangerEditor() {
-    static SharingManagerEditor* manager = new SharingManagerEditor(OutputManager::sharedOutputManager());
+    static SharingManagerEditor* manager =
+        new SharingManagerEditor(OutputManager::sharedOutputManager());
     return *manager;
 }
 
@@ -42,7 +43,8 @@ SharingManagerEditor::SharingManagerEditor(OutputManager& outputs) : SharingMana
     setAuthDelegate(&AuthenticationFlow::shared());
 }
 
-std::optional<KRVSharingCaptureInfo> SharingManagerEditor::captureInfoForSharing(const QString& path) {
+std::optional<KRVSharingCaptureInfo>
+SharingManagerEditor::captureInfoForSharing(const QString& path) {
     const auto document = documentFor(path);
     if (!document)
         return std::nullopt;
@@ -71,11 +73,14 @@ void SharingManagerEditor::share(const std::shared_ptr<Share>& share) {
 
 void SharingManagerEditor::finishShare(const QString& captureGuid) {
     SharingManager::finishShare(captureGuid);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-        if (auto* controller = EditorDocumentController::shared())
-            if (auto* window = controller->editorWindow(); window && window->isWindowVisible())
-                window->activateEditorWindow();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (auto* controller = EditorDocumentController::shared())
+                if (auto* window = controller->editorWindow(); window && window->isWindowVisible())
+                    window->activateEditorWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void SharingManagerEditor::announceProgress(float progress, const KRVSharingProfileRef&) {
@@ -86,13 +91,16 @@ void SharingManagerEditor::announceCancelForProfile(const KRVSharingProfileRef&)
     OutputProgressNotifier::announceCancel();
 }
 
-void SharingManagerEditor::announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
-                                                     const QString&, const KRVSharingCaptureInfoRef& captureInfo) {
+void SharingManagerEditor::announceCompletionMessage(const std::optional<QString>& message,
+                                                     const QString& profileTitle, const QString&,
+                                                     const KRVSharingCaptureInfoRef& captureInfo) {
     OutputProgressNotifier::announceCompletionMessage(message.value_or(QString()), profileTitle,
-                                                      captureInfo ? captureInfo->uploadURL : QString());
+                                                      captureInfo ? captureInfo->uploadURL
+                                                                  : QString());
 }
 
-void SharingManagerEditor::announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+void SharingManagerEditor::announceFailureMessage(const QString& message, const QString& title,
+                                                  const QString& redirect,
                                                   const KRVSharingProfileRef&) {
     OutputProgressNotifier::announceFailureMessage(message, title, redirect);
 }
@@ -112,7 +120,8 @@ SharingManagerEditor::~SharingManagerEditor() = default;
 void SharingManagerEditor::openShareHistoryWindow() {
     // Opened over the active window, the window manager keeps it above the editor that asked.
     if (!m_history)
-        m_history = new ShareHistoryWindowController(historyArchiver(), QApplication::activeWindow());
+        m_history =
+            new ShareHistoryWindowController(historyArchiver(), QApplication::activeWindow());
     shareHistoryWindow()->showWithShareHistoryItemModels(historyArchiver().shareHistoryItems());
 }
 
@@ -123,7 +132,8 @@ ShareHistoryWindowController* SharingManagerEditor::shareHistoryWindow() const {
 KRVSharingProfileRef SharingManagerEditor::getProfileForGuid(const QString& profileGuid) {
     const KRVSharingProfileRef profile = SharingManager::getProfileForGuid(profileGuid);
     const QString identifier = outputs().identifierForProfileGuid(profileGuid);
-    DrovelPluginHelpers::addDestinationProviderToProfile(profile, outputs().pluginManager().pluginForIdentifier(identifier));
+    DrovelPluginHelpers::addDestinationProviderToProfile(
+        profile, outputs().pluginManager().pluginForIdentifier(identifier));
     if (DrovelPluginHelpers::isDrovelPlugin(identifier))
         DrovelPluginHelpers::configurePlugin();
     return profile;

@@ -24,7 +24,9 @@ public:
 
     // Set by the application: the Outputs pane's "save the profile being edited" and
     // "show the Outputs pane".
-    void setSaveCurrentSharingProfile(std::function<void()> save) { m_saveCurrent = std::move(save); }
+    void setSaveCurrentSharingProfile(std::function<void()> save) {
+        m_saveCurrent = std::move(save);
+    }
     void setShowOutputsOptions(std::function<void()> show) { m_showOutputs = std::move(show); }
 
 protected:
@@ -33,9 +35,11 @@ protected:
     void finishShare(const QString& captureGuid) override;
     void announceProgress(float progress, const KRVSharingProfileRef& profile) override;
     void announceCancelForProfile(const KRVSharingProfileRef& profile) override;
-    void announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
-                                   const QString& profileGuid, const KRVSharingCaptureInfoRef& captureInfo) override;
-    void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+    void announceCompletionMessage(const std::optional<QString>& message,
+                                   const QString& profileTitle, const QString& profileGuid,
+                                   const KRVSharingCaptureInfoRef& captureInfo) override;
+    void announceFailureMessage(const QString& message, const QString& title,
+                                const QString& redirect,
                                 const KRVSharingProfileRef& profile) override;
     void openVistrelMoreButton() override;
     void saveCurrentSharingProfile() override;

@@ -124,20 +124,21 @@ void EditorURLRouter::captureImageAtURL(const QUrl& url) {
 
 void EditorURLRouter::completeOAuthWithURL(const QUrl& url) {
     const QString code = SignInStates::parameter(url, QStringLiteral("code"));
-    if (code.isEmpty() || !m_services.activeAccountStatus || m_services.activeAccountStatus() != 1 ||
-        !m_services.signInWithAuthorizationCode)
+    if (code.isEmpty() || !m_services.activeAccountStatus ||
+        m_services.activeAccountStatus() != 1 || !m_services.signInWithAuthorizationCode)
         return;
     // Redeemed once: the same redirect opened again signs nobody in a second time.
     const QString state = SignInStates::stateOf(url);
     if (!m_states.redeem(state))
         return;
-    m_services.signInWithAuthorizationCode(code, state, [this](bool ok, const Platform::Error& error) {
-        if (!ok || !error.isNull() || m_currentAuthFlow || !m_authFlowCompletionBlock)
-            return;
-        const SignInCompletion block = std::move(m_authFlowCompletionBlock);
-        m_authFlowCompletionBlock = nullptr;
-        block({}, {});
-    });
+    m_services.signInWithAuthorizationCode(
+        code, state, [this](bool ok, const Platform::Error& error) {
+            if (!ok || !error.isNull() || m_currentAuthFlow || !m_authFlowCompletionBlock)
+                return;
+            const SignInCompletion block = std::move(m_authFlowCompletionBlock);
+            m_authFlowCompletionBlock = nullptr;
+            block({}, {});
+        });
 }
 
 void EditorURLRouter::completeDropboxAuthWithURL(const QUrl& url) {
@@ -149,8 +150,11 @@ void EditorURLRouter::completeDropboxAuthWithURL(const QUrl& url) {
     if (m_services.handleDropboxRedirect)
         result = m_services.handleDropboxRedirect(url);
     else
-        result.error = {QStringLiteral("com.korvane.vistrel.Dropbox"), 1,
-                        QStringLiteral("No Dropbox client."), {}, {}};
+        result.error = {QStringLiteral("com.korvane.vistrel.Dropbox"),
+                        1,
+                        QStringLiteral("No Dropbox client."),
+                        {},
+                        {}};
     const SignInCompletion block = std::move(m_authFlowCompletionBlock);
     m_authFlowCompletionBlock = nullptr;
     if (!result.error.isNull() || result.accountId.isEmpty()) {

@@ -20,7 +20,7 @@ class WebFetch;
 // helper, the editor's own sign-ins, a new image document or a web-page capture.
 class EditorURLRouter {
 public:
-    static const char* const kOwnSchemePrefix;           // "com.korvane.vistrel"
+    static const char* const kOwnSchemePrefix; // "com.korvane.vistrel"
     static const char* const kWebPageCaptureStartNotification;
     static const char* const kWebPageCaptureURLKey;
 
@@ -28,7 +28,8 @@ public:
         QString accountId; // empty on an error
         Platform::Error error;
     };
-    using SignInCompletion = std::function<void(const QVariantMap& result, const Platform::Error& error)>;
+    using SignInCompletion =
+        std::function<void(const QVariantMap& result, const Platform::Error& error)>;
 
     // What the router uses of the editor and of the outside sign-in clients.
     struct Services {
@@ -72,11 +73,15 @@ public:
     void completeDropboxAuthWithURL(const QUrl& url);
 
     // A sign-in of the cloud-drive import or a share waits for its redirect.
-    void setCurrentAuthFlow(std::shared_ptr<AuthorizationFlow> flow) { m_currentAuthFlow = std::move(flow); }
+    void setCurrentAuthFlow(std::shared_ptr<AuthorizationFlow> flow) {
+        m_currentAuthFlow = std::move(flow);
+    }
     const std::shared_ptr<AuthorizationFlow>& currentAuthFlow() const { return m_currentAuthFlow; }
     // A share sign-in through the maker's account or Dropbox waits: its request carries
     // `state`, issued by signInStates().
-    void setAuthFlowCompletionBlock(SignInCompletion block) { m_authFlowCompletionBlock = std::move(block); }
+    void setAuthFlowCompletionBlock(SignInCompletion block) {
+        m_authFlowCompletionBlock = std::move(block);
+    }
     bool hasAuthFlowCompletionBlock() const { return static_cast<bool>(m_authFlowCompletionBlock); }
     SignInStates& signInStates() { return m_states; }
 

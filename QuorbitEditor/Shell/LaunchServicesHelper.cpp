@@ -77,7 +77,8 @@ int writeDefault(const QString& mimeType, const QString& desktopEntry) {
     Platform::Error error;
     if (!Platform::Paths::ensureDirectory(QFileInfo(path).absolutePath(), &error) ||
         !Platform::FileSystem::writeFileAtomically(
-            path, LaunchServicesHelper::withDefault(text, mimeType, desktopEntry).toUtf8(), &error)) {
+            path, LaunchServicesHelper::withDefault(text, mimeType, desktopEntry).toUtf8(),
+            &error)) {
         Platform::log(QStringLiteral("Default application for %@ not set: %@"), mimeType,
                       error.message);
         return error.code != 0 ? static_cast<int>(error.code) : EIO;
@@ -111,7 +112,8 @@ QString LaunchServicesHelper::withDefault(const QString& text, const QString& mi
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
-    setInGroup(lines, kDefaults, mimeType, [&](const QString&) { return desktopEntry + QLatin1Char(';'); });
+    setInGroup(lines, kDefaults, mimeType,
+               [&](const QString&) { return desktopEntry + QLatin1Char(';'); });
     setInGroup(lines, kAdded, mimeType, [&](const QString& old) {
         QStringList entries = old.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         entries.removeAll(desktopEntry);
@@ -190,5 +192,6 @@ void LaunchServicesHelper::registerAll() {
             Platform::log(QStringLiteral("Registering .%@ returned %d"), extension, status);
     }
     if (const int status = registerDefaultHandlerForURLScheme(QLatin1String(kURLScheme)))
-        Platform::log(QStringLiteral("Registering %@: returned %d"), QLatin1String(kURLScheme), status);
+        Platform::log(QStringLiteral("Registering %@: returned %d"), QLatin1String(kURLScheme),
+                      status);
 }

@@ -24,11 +24,12 @@ public:
 
     // 0 on success; -1 without a desktop entry name or for an extension of no known type;
     // otherwise the errno of the failed write. The file is replaced in one step.
-    static int registerDefaultOpenWithAppWithFileExt(const QString& extension,
-                                                     const QString& desktopEntry = QLatin1String(kDesktopEntry));
+    static int registerDefaultOpenWithAppWithFileExt(
+        const QString& extension, const QString& desktopEntry = QLatin1String(kDesktopEntry));
     // The same for a URL scheme ("x-scheme-handler/<scheme>").
-    static int registerDefaultHandlerForURLScheme(const QString& scheme,
-                                                  const QString& desktopEntry = QLatin1String(kDesktopEntry));
+    static int
+    registerDefaultHandlerForURLScheme(const QString& scheme,
+                                       const QString& desktopEntry = QLatin1String(kDesktopEntry));
     // What launch does: the four extensions and the editor's scheme; the results are logged.
     static void registerAll();
 

@@ -23,7 +23,8 @@ QString key(const char* name) {
 
 const char* const PaidUpgradeManager::kLastCheckDateKey = "lastCheckDateKey";
 const char* const PaidUpgradeManager::kLastAvailableUpdateKey = "lastAvailableUpdateKey";
-const char* const PaidUpgradeManager::kDidDisableAutoDownloadKey = "paidUpgradeDidDisableAutoDownload";
+const char* const PaidUpgradeManager::kDidDisableAutoDownloadKey =
+    "paidUpgradeDidDisableAutoDownload";
 const char* const PaidUpgradeManager::kDidDisableAutoCheckKey = "paidUpgradeDidDisableAutoCheck";
 
 PaidUpgradeManager::PaidUpgradeManager(UpdateClient& client, Platform::UserDefaults& defaults,
@@ -74,7 +75,8 @@ void PaidUpgradeManager::performManualUpdateCheck(std::function<void()> completi
             m_reading = false;
             // Unreadable feeds change nothing, and the next launch reads again.
             if (!error.isNull()) {
-                Platform::log(QStringLiteral("The upgrade check did not read the feed: %@"), error.description());
+                Platform::log(QStringLiteral("The upgrade check did not read the feed: %@"),
+                              error.description());
                 return;
             }
             if (items.empty())

@@ -57,8 +57,8 @@ void copyUnlessPresent(const QString& fromFolder, const QString& name, const QSt
     const QFileInfo target(QDir(toFolder).filePath(name));
     if (!QFileInfo(source).exists() || target.exists() || target.isSymLink())
         return;
-    QStringList others = from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                        QDir::NoDotAndDotDot);
+    QStringList others =
+        from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     others.removeAll(name);
     VistrelHelpers::copyFolderContents(fromFolder, toFolder, others);
 }
@@ -74,7 +74,8 @@ PreferencesUpgrader::Context PreferencesUpgrader::Context::standard() {
     context.caches = Platform::Paths::caches();
     context.makerCaches = Platform::Paths::cacheHome() + QStringLiteral("/korvane");
     context.groupContainer = URLVistrelDirectories::baseVistrelSharedGroupContainerURL();
-    if (const QString group = URLVistrelDirectories::vistrelSharedGroupContainerURL(); !group.isEmpty())
+    if (const QString group = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        !group.isEmpty())
         context.themesDirectory = group + QStringLiteral("/Themes");
     context.autostartFolder = Platform::Paths::configHome() + QStringLiteral("/autostart");
     return context;
@@ -121,9 +122,10 @@ void PreferencesUpgrader::upgradeFrom100to110(const Context& context) {
 void PreferencesUpgrader::upgradeFrom110to330(const Context& context) {
     if (isPresent(*context.own, kRan33))
         return;
-    const QString helperFile = QDir(context.preferencesFolder)
-                                   .filePath(QLatin1String(VistrelProcesses::kCaptureHelper.identifier) +
-                                             QStringLiteral(".plist"));
+    const QString helperFile =
+        QDir(context.preferencesFolder)
+            .filePath(QLatin1String(VistrelProcesses::kCaptureHelper.identifier) +
+                      QStringLiteral(".plist"));
     if (const auto values = readDictionary(helperFile)) {
         const QVariant device = values->value(AudioDeviceListController::kAudioDevice);
         if (device.isValid())
@@ -174,8 +176,9 @@ void PreferencesUpgrader::upgradeFrom411to412(const Context& context) {
 
 void PreferencesUpgrader::upgradeFrom412to2018(const Context& context) {
     // The old launch-at-login helper is switched off at every launch.
-    const QString oldItem = QDir(context.autostartFolder)
-                                .filePath(QLatin1String(kOldLoginItem) + QStringLiteral(".desktop"));
+    const QString oldItem =
+        QDir(context.autostartFolder)
+            .filePath(QLatin1String(kOldLoginItem) + QStringLiteral(".desktop"));
     if (QFileInfo::exists(oldItem))
         Platform::FileSystem::removeFile(oldItem);
     if (context.own->boolForKey(QLatin1String(kRan2018)))
@@ -206,7 +209,8 @@ void PreferencesUpgrader::upgradeFrom2018to2019(const Context& context) {
             QString why;
             const auto theme = ToolTheme::unarchiveThemeAtPath(file.filePath(), &why);
             if (!theme) {
-                Platform::log(QStringLiteral("Upgrade: the tool theme %@ is left as it is: %@"), file.fileName(), why);
+                Platform::log(QStringLiteral("Upgrade: the tool theme %@ is left as it is: %@"),
+                              file.fileName(), why);
                 continue;
             }
             theme->addNonThemableStyles();
@@ -241,7 +245,8 @@ void PreferencesUpgrader::upgradeFromAppSupportToGroupContainers(const Context& 
 void PreferencesUpgrader::migrateBlacklistedPluginsToSharedPrefs(const Context& context) {
     const QString key = QLatin1String(Constants::restrictedOutputs);
     const QVariant restricted = context.own->objectForKey(key);
-    if (restricted.typeId() == QMetaType::QVariantList || restricted.typeId() == QMetaType::QStringList)
+    if (restricted.typeId() == QMetaType::QVariantList ||
+        restricted.typeId() == QMetaType::QStringList)
         context.shared->setObject(restricted, key);
     else
         context.shared->removeObjectForKey(key);

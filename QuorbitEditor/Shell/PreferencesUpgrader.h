@@ -18,25 +18,25 @@ public:
     struct Context {
         Platform::UserDefaults* own = nullptr;    // the editor's preferences (all flags)
         Platform::UserDefaults* shared = nullptr; // the store both applications share
-        QString preferencesFolder;  // where the programs' preference files lie
-        QString applicationSupport; // the editor's application-support folder
-        QString caches;             // the editor's caches folder
-        QString makerCaches;        // the maker's folder of the user's caches
-        QString groupContainer;     // the app-group container's root
-        QString themesDirectory;    // the tool themes; empty without a shared group folder
-        QString autostartFolder;    // where login items live
+        QString preferencesFolder;                // where the programs' preference files lie
+        QString applicationSupport;               // the editor's application-support folder
+        QString caches;                           // the editor's caches folder
+        QString makerCaches;                      // the maker's folder of the user's caches
+        QString groupContainer;                   // the app-group container's root
+        QString themesDirectory; // the tool themes; empty without a shared group folder
+        QString autostartFolder; // where login items live
         static Context standard();
     };
 
     // The flags, in the editor's preferences. "present" flags count as set with any value
     // stored, "bool" flags only when it reads as YES.
-    static constexpr const char* kRan11 = "Ran1.1Upgrade";                // present
-    static constexpr const char* kRan33 = "Ran3.3Upgrade";                // present
-    static constexpr const char* kRan40 = "Ran4.0Upgrade";                // present
-    static constexpr const char* kRan402 = "Ran4.0.2Upgrade";             // present
-    static constexpr const char* kRan412 = "Ran4.1.2Upgrade";             // bool
-    static constexpr const char* kRan2018 = "Ran2018_0_0Upgrade";         // bool
-    static constexpr const char* kRan2019 = "Ran2019_0_0Upgrade";         // bool
+    static constexpr const char* kRan11 = "Ran1.1Upgrade";                          // present
+    static constexpr const char* kRan33 = "Ran3.3Upgrade";                          // present
+    static constexpr const char* kRan40 = "Ran4.0Upgrade";                          // present
+    static constexpr const char* kRan402 = "Ran4.0.2Upgrade";                       // present
+    static constexpr const char* kRan412 = "Ran4.1.2Upgrade";                       // bool
+    static constexpr const char* kRan2018 = "Ran2018_0_0Upgrade";                   // bool
+    static constexpr const char* kRan2019 = "Ran2019_0_0Upgrade";                   // bool
     static constexpr const char* kRanGroupContainers = "RanGroupContainersUpgrade"; // present
     // The old launch-at-login helper, switched off at every launch.
     static constexpr const char* kOldLoginItem = "com.korvane.vistrel.VistrelLaunchAtLogin";

@@ -36,7 +36,8 @@ const char* const UpdateClient::kUpdateRunFinishedNotification =
 
 UpdateClient::~UpdateClient() = default;
 
-std::optional<AppcastFeed::Items> AppcastFeed::parse(const QByteArray& data, Platform::Error* error) {
+std::optional<AppcastFeed::Items> AppcastFeed::parse(const QByteArray& data,
+                                                     Platform::Error* error) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     const auto fail = [error](const QString& message) -> std::optional<Items> {
@@ -45,7 +46,8 @@ std::optional<AppcastFeed::Items> AppcastFeed::parse(const QByteArray& data, Pla
         return std::nullopt;
     };
     if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("The update feed is not readable: %1").arg(parseError.errorString()));
+        return fail(
+            QStringLiteral("The update feed is not readable: %1").arg(parseError.errorString()));
     if (!document.isObject() || !document.object().value(QLatin1String("items")).isArray())
         return fail(QStringLiteral("The update feed lists no releases."));
     Items items;
@@ -69,14 +71,16 @@ std::unique_ptr<AppcastFeed> AppcastFeed::fetch(const QUrl& url, const QByteArra
                                                 const QList<QPair<QByteArray, QByteArray>>& headers,
                                                 Completion done) {
     std::unique_ptr<AppcastFeed> feed(new AppcastFeed);
-    const bool loopback = url.scheme() == QLatin1String("http") &&
-                          (url.host() == QLatin1String("localhost") ||
-                           QHostAddress(url.host()).isLoopback());
+    const bool loopback =
+        url.scheme() == QLatin1String("http") &&
+        (url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback());
     if (url.scheme() != QLatin1String("https") && !loopback) {
         Platform::log("The update feed %@ is not read: only https feeds are", url.toString());
-        const Platform::Error error{QString::fromLatin1(kFeedErrorDomain), 2,
+        const Platform::Error error{QString::fromLatin1(kFeedErrorDomain),
+                                    2,
                                     QStringLiteral("The update feed's address is not https."),
-                                    {}, {}};
+                                    {},
+                                    {}};
         std::weak_ptr<bool> alive = feed->m_alive;
         Platform::DispatchQueue::main()->async([alive, done = std::move(done), error] {
             if (alive.lock())
@@ -91,7 +95,8 @@ std::unique_ptr<AppcastFeed> AppcastFeed::fetch(const QUrl& url, const QByteArra
     options.headers.append(headers);
     feed->m_fetch = Platform::WebFetch::start(
         url, std::move(options),
-        [done = std::move(done)](std::optional<QByteArray> body, const Platform::Error& fetchError) {
+        [done = std::move(done)](std::optional<QByteArray> body,
+                                 const Platform::Error& fetchError) {
             if (!body) {
                 done({}, fetchError);
                 return;
@@ -120,14 +125,15 @@ FeedUpdateClient::FeedUpdateClient(Platform::UserDefaults& defaults, QString cur
             const auto tr = [](const char* text) {
                 return QCoreApplication::translate("FeedUpdateClient", text);
             };
-            const QString shown =
-                item.displayVersionString.isEmpty() ? item.versionString : item.displayVersionString;
+            const QString shown = item.displayVersionString.isEmpty() ? item.versionString
+                                                                      : item.displayVersionString;
             Platform::Alert alert;
             alert.style = Platform::Alert::Style::Informational;
             alert.messageText = tr("A new version of Vistrel is available");
             alert.informativeText =
                 tr("Vistrel %1 is available. Its download page opens in your browser; install it "
-                   "with your system's software tools.").arg(shown);
+                   "with your system's software tools.")
+                    .arg(shown);
             alert.buttons = {tr("Open Download Page"), tr("Skip This Version"), tr("Later")};
             const int answer = alert.runModal();
             if (answer == Platform::Alert::kFirstButtonReturn) {
@@ -196,7 +202,8 @@ void FeedUpdateClient::setFeedURL(const QUrl& url) {
 }
 
 QByteArray FeedUpdateClient::userAgentString() const {
-    return QByteArrayLiteral("Vistrel/") + m_currentVersion.toUtf8() + QByteArrayLiteral(" (Linux)");
+    return QByteArrayLiteral("Vistrel/") + m_currentVersion.toUtf8() +
+           QByteArrayLiteral(" (Linux)");
 }
 
 QList<QPair<QByteArray, QByteArray>> FeedUpdateClient::httpHeaders() const {

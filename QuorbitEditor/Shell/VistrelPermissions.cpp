@@ -37,8 +37,8 @@ bool portalAvailable() {
     if (bus.interface()->isServiceRegistered(service))
         return true;
     // The portal is started on demand: a service that can be activated counts.
-    const QDBusReply<QStringList> activatable = bus.interface()->call(
-        QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable =
+        bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(service);
 }
 
@@ -96,7 +96,9 @@ public:
         : MarkedItem(system, VistrelPermissions::kScreenRequestedKey) {}
     QString identifier() const override { return QStringLiteral("screen"); }
     QString title() const override { return text("Screen Recording"); }
-    QString purpose() const override { return text("Required to capture images and videos of the screen."); }
+    QString purpose() const override {
+        return text("Required to capture images and videos of the screen.");
+    }
     QString iconName() const override { return QStringLiteral("screen-recording"); }
     int status() const override {
         // An X server lets every client read the screen.
@@ -179,7 +181,9 @@ public:
     QString purpose() const override {
         return text("Enable to automatically scroll applications while capturing.");
     }
-    QString iconName() const override { return QStringLiteral("scrollingCapture-VerticalHorizontal"); }
+    QString iconName() const override {
+        return QStringLiteral("scrollingCapture-VerticalHorizontal");
+    }
     int status() const override {
         if (!requested())
             return NotRequested;
@@ -261,7 +265,9 @@ PermissionSystem PermissionSystem::current() {
     system.screenshotFolders = [] { return URLVistrelDirectories::systemCaptureFolders(); };
     system.accessibilityEnabled = Platform::Accessibility::isAccessibilityEnabled;
     system.enableAccessibility = Platform::Accessibility::enableAccessibility;
-    system.systemVersion = [] { return VistrelPermissions::majorMinor(QSysInfo::productVersion()); };
+    system.systemVersion = [] {
+        return VistrelPermissions::majorMinor(QSysInfo::productVersion());
+    };
     return system;
 }
 

@@ -58,8 +58,10 @@ public:
     VistrelPermissions() = delete;
 
     static constexpr const char* kLastSystemRunKey = "lastMacOSrun";
-    static constexpr const char* kScrollingRequestedKey = "hasRequestedVistrelScrollingPermissionKey";
-    static constexpr const char* kDocumentsRequestedKey = "hasRequestedVistrelDocumentsPermissionKey";
+    static constexpr const char* kScrollingRequestedKey =
+        "hasRequestedVistrelScrollingPermissionKey";
+    static constexpr const char* kDocumentsRequestedKey =
+        "hasRequestedVistrelDocumentsPermissionKey";
     static constexpr const char* kDesktopRequestedKey = "hasRequestedVistrelDesktopPermissionKey";
     static constexpr const char* kScreenRequestedKey = "hasRequestedVistrelScreenPermissionKey";
 
@@ -67,7 +69,8 @@ public:
     // When the system's version changed since the last list, every item is reset first and
     // the version stored.
     static std::vector<std::unique_ptr<PermissionItem>> allPermissions();
-    static std::vector<std::unique_ptr<PermissionItem>> allPermissions(const PermissionSystem& system);
+    static std::vector<std::unique_ptr<PermissionItem>>
+    allPermissions(const PermissionSystem& system);
     // The system's version changed since the last reset (or none was stored).
     static bool shouldShowWindowOnLaunch();
     static bool shouldShowWindowOnLaunch(const PermissionSystem& system);

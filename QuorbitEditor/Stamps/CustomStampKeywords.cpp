@@ -26,7 +26,8 @@ constexpr qint64 kMaxPdfBytes = 64 * 1024 * 1024;
 
 QStringList termsOfKeywords(const QString& keywords) {
     QStringList terms;
-    for (const QString& term : keywords.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
+    for (const QString& term :
+         keywords.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
         if (const QString trimmed = term.trimmed(); !trimmed.isEmpty())
             terms.append(trimmed);
     return terms;
@@ -47,7 +48,8 @@ std::unique_ptr<OpenedPdf> openPdf(const QString& path) {
     opened->bytes = *bytes;
     opened->pdf.setSuppressWarnings(true);
     const QByteArray name = path.toUtf8();
-    opened->pdf.processMemoryFile(name.constData(), opened->bytes.constData(), size_t(opened->bytes.size()));
+    opened->pdf.processMemoryFile(name.constData(), opened->bytes.constData(),
+                                  size_t(opened->bytes.size()));
     return opened;
 }
 
@@ -68,8 +70,9 @@ CustomStampKeywords::CustomStampKeywords(QString filePath) : m_filePath(std::mov
 }
 
 CustomStampKeywords& CustomStampKeywords::shared() {
-    static CustomStampKeywords* store = new CustomStampKeywords(
-        QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QString::fromLatin1(kFileName)));
+    static CustomStampKeywords* store =
+        new CustomStampKeywords(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                                    .filePath(QString::fromLatin1(kFileName)));
     return *store;
 }
 
@@ -104,7 +107,8 @@ void CustomStampKeywords::load() {
         }
     }
     if (!good) {
-        Platform::Log::write(QStringLiteral("stamp search terms unreadable; moved aside: %1").arg(m_filePath));
+        Platform::Log::write(
+            QStringLiteral("stamp search terms unreadable; moved aside: %1").arg(m_filePath));
         Platform::FileSystem::moveAsideDamaged(m_filePath);
         return;
     }
@@ -133,7 +137,8 @@ bool CustomStampKeywords::setKeywordsForStamp(const QStringList& keywords, const
     const QByteArray data = Platform::KeyedArchiver::archivedData(QVariant(root));
     Platform::Error error;
     if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(m_filePath, data, &error)) {
-        Platform::Log::write(QStringLiteral("stamp search terms not saved: %1").arg(error.description()));
+        Platform::Log::write(
+            QStringLiteral("stamp search terms not saved: %1").arg(error.description()));
         return false;
     }
     return true;
@@ -156,7 +161,8 @@ bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& t
     try {
         const auto opened = openPdf(path);
         if (!opened) {
-            Platform::Log::write(QStringLiteral("stamp search terms not written, PDF unreadable: %1").arg(path));
+            Platform::Log::write(
+                QStringLiteral("stamp search terms not written, PDF unreadable: %1").arg(path));
             return false;
         }
         QPDF& pdf = opened->pdf;
@@ -169,13 +175,14 @@ bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& t
             info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
             trailer.replaceKey("/Info", info);
         }
-        info.replaceKey("/Keywords",
-                        QPDFObjectHandle::newUnicodeString(terms.join(QLatin1String(kSeparator)).toStdString()));
+        info.replaceKey("/Keywords", QPDFObjectHandle::newUnicodeString(
+                                         terms.join(QLatin1String(kSeparator)).toStdString()));
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        written = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        written = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                             qsizetype(buffer->getSize()));
     } catch (const std::exception& failure) {
         Platform::Log::write(QStringLiteral("stamp search terms not written, PDF damaged: %1: %2")
                                  .arg(path, QString::fromLocal8Bit(failure.what())));
@@ -183,7 +190,8 @@ bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& t
     }
     Platform::Error error;
     if (!Platform::FileSystem::writeFileAtomically(path, written, &error)) {
-        Platform::Log::write(QStringLiteral("stamp search terms not written: %1: %2").arg(path, error.description()));
+        Platform::Log::write(QStringLiteral("stamp search terms not written: %1: %2")
+                                 .arg(path, error.description()));
         return false;
     }
     return true;

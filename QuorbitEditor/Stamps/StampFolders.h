@@ -20,7 +20,9 @@ struct StampFolders {
     QString customStampsPath() const { return customRoot() + QLatin1String(kCustomSubpath); }
     // The base a category's sub-path resolves against: the group folder for the custom side.
     QString basePathWithSubpath(const QString& subpath) const;
-    QString folderForSubpath(const QString& subpath) const { return basePathWithSubpath(subpath) + subpath; }
+    QString folderForSubpath(const QString& subpath) const {
+        return basePathWithSubpath(subpath) + subpath;
+    }
 
     // Whether `path` lies inside `root` by canonical paths (links resolved), never by the
     // text of the path; `strictly` leaves the root itself out.

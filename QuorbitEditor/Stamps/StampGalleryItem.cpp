@@ -13,13 +13,13 @@
 #include "QuorbitEditor/Stamps/StampFolders.h"
 
 #include <QCache>
-#include <mutex>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +55,9 @@ QSizeF fitted(const QSizeF& size, const QSizeF& box) {
 struct CacheKey {
     QString path;
     int side;
-    bool operator==(const CacheKey& other) const { return side == other.side && path == other.path; }
+    bool operator==(const CacheKey& other) const {
+        return side == other.side && path == other.path;
+    }
 };
 size_t qHash(const CacheKey& key, size_t seed = 0) {
     return ::qHash(key.path, seed) ^ size_t(key.side);
@@ -68,17 +70,20 @@ struct CachedPicture {
 
 } // namespace
 
-StampGalleryItem::StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot,
-                                   QString builtInRoot)
+StampGalleryItem::StampGalleryItem(QString path, QString categorySubpath, bool isFolder,
+                                   QString customRoot, QString builtInRoot)
     : m_path(std::move(path)), m_categorySubpath(std::move(categorySubpath)), m_isFolder(isFolder),
-      m_customRoot(customRoot.isEmpty() ? StampFolders::standard().customRoot() : std::move(customRoot)),
-      m_builtInRoot(builtInRoot.isEmpty() ? StampFolders::standard().builtInRoot() : std::move(builtInRoot)) {}
+      m_customRoot(customRoot.isEmpty() ? StampFolders::standard().customRoot()
+                                        : std::move(customRoot)),
+      m_builtInRoot(builtInRoot.isEmpty() ? StampFolders::standard().builtInRoot()
+                                          : std::move(builtInRoot)) {}
 
 QString StampGalleryItem::name() const {
     return m_name.isEmpty() ? StampFolders::displayName(m_path) : m_name;
 }
 
-std::shared_ptr<StampImageGraphic> StampGalleryItem::createGraphicWithImagePath(const QString& path) {
+std::shared_ptr<StampImageGraphic>
+StampGalleryItem::createGraphicWithImagePath(const QString& path) {
     const auto image = readStamp(path);
     if (!image || image->isNull())
         return nullptr;
@@ -153,7 +158,8 @@ bool StampGalleryItem::mayWriteKeywordsIntoFile() const {
     // The custom root sits in the shared group folder, which holds every stamp the program
     // itself keeps.
     const QString groupFolder = QFileInfo(m_customRoot).path();
-    return !StampFolders::isInside(m_path, m_builtInRoot, false) && !StampFolders::isInside(m_path, groupFolder, false);
+    return !StampFolders::isInside(m_path, m_builtInRoot, false) &&
+           !StampFolders::isInside(m_path, groupFolder, false);
 }
 
 bool StampGalleryItem::hasSearchTerms(const QStringList& keywords, const QStringList& pieces) {
@@ -212,7 +218,8 @@ QString StampGalleryItem::tooltipForDocumentObject() const {
     QString folder = QFileInfo(m_path).absolutePath();
     if (folder.endsWith(QLatin1String(".stamps")))
         folder = QFileInfo(folder).absolutePath();
-    return localized("Category: %@").replace(QLatin1String("%@"), StampFolders::displayName(folder));
+    return localized("Category: %@")
+        .replace(QLatin1String("%@"), StampFolders::displayName(folder));
 }
 
 QImage StampGalleryItem::cachedPicture(const QString& path, int side) {
@@ -228,7 +235,8 @@ QImage StampGalleryItem::cachedPicture(const QString& path, int side) {
     }
     QImage picture;
     if (const auto image = readStamp(path)) {
-        const QSize pixels = fitted(image->size(), QSizeF(side, side)).toSize().expandedTo(QSize(1, 1));
+        const QSize pixels =
+            fitted(image->size(), QSizeF(side, side)).toSize().expandedTo(QSize(1, 1));
         picture = image->render(pixels);
     }
     auto* entry = new CachedPicture{picture, info.lastModified(), info.size()};
@@ -274,8 +282,9 @@ void StampGalleryItem::drawInRect(QPainter& painter, const QRectF& rect, bool se
         font.setPixelSize(10);
         painter.setFont(font);
         painter.setPen(selected ? Qt::white : ink);
-        painter.drawText(label, Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(name(), Qt::ElideRight, int(label.width())));
+        painter.drawText(
+            label, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(name(), Qt::ElideRight, int(label.width())));
         painter.restore();
         return;
     }
@@ -288,8 +297,8 @@ void StampGalleryItem::drawInRect(QPainter& painter, const QRectF& rect, bool se
     const QImage picture = cachedPicture(m_path, kTileFit);
     if (!picture.isNull()) {
         const QSizeF size = fitted(picture.size(), box.size());
-        const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-                            size.width(), size.height());
+        const QRectF target(box.center().x() - size.width() / 2,
+                            box.center().y() - size.height() / 2, size.width(), size.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, picture);
     }
@@ -360,7 +369,9 @@ void StampGalleryItem::registerArchiveClass() {
     std::call_once(once, [] {
         Platform::ArchiveClass archiveClass;
         archiveClass.name = QString::fromLatin1(kArchivedClassName);
-        archiveClass.make = [] { return std::make_shared<StampGalleryItem>(QString(), QString(), false); };
+        archiveClass.make = [] {
+            return std::make_shared<StampGalleryItem>(QString(), QString(), false);
+        };
         archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
             return static_cast<StampGalleryItem&>(object).initWithCoder(coder);
         };

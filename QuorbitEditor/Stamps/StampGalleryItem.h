@@ -21,8 +21,8 @@ public:
     static constexpr int kTileFit = 60;
     static constexpr int kTileInset = 7;
 
-    StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot = QString(),
-                     QString builtInRoot = QString());
+    StampGalleryItem(QString path, QString categorySubpath, bool isFolder,
+                     QString customRoot = QString(), QString builtInRoot = QString());
 
     QString className() const override { return QString::fromLatin1(kArchivedClassName); }
 

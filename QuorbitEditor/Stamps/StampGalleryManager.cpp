@@ -59,8 +59,9 @@ struct FinderKey {
             const Run& y = b.runs[i];
             int order = 0;
             if (x.digits && y.digits)
-                order = x.number.size() != y.number.size() ? (x.number.size() < y.number.size() ? -1 : 1)
-                                                           : x.number.compare(y.number);
+                order = x.number.size() != y.number.size()
+                            ? (x.number.size() < y.number.size() ? -1 : 1)
+                            : x.number.compare(y.number);
             else
                 order = x.text.compare(y.text);
             if (order != 0)
@@ -73,9 +74,11 @@ struct FinderKey {
 // Visible entries in Finder order: by locale, case-insensitive, numbers by value. Their file
 // information comes with the listing, so no entry is looked up twice.
 QFileInfoList sortedEntries(const QString& folder) {
-    QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const QFileInfo& e) { return e.fileName().startsWith(QLatin1Char('.')); }),
+    QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    entries.erase(std::remove_if(
+                      entries.begin(), entries.end(),
+                      [](const QFileInfo& e) { return e.fileName().startsWith(QLatin1Char('.')); }),
                   entries.end());
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -102,8 +105,10 @@ QFileInfoList sortedEntries(const QString& folder) {
 }
 
 bool hasVisibleEntry(const QString& folder) {
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    return std::any_of(names.cbegin(), names.cend(), [](const QString& n) { return !n.startsWith(QLatin1Char('.')); });
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                     QDir::Hidden | QDir::System);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString& n) { return !n.startsWith(QLatin1Char('.')); });
 }
 
 const QSet<QString>& readableExtensions() {
@@ -131,17 +136,19 @@ struct Lister {
             if (item->isFolder() && QFileInfo(item->filePathOnDisk()).fileName() == name &&
                 item->categorySubpath() == subpath)
                 return;
-        list.append(std::make_shared<StampGalleryItem>(base + QLatin1Char('/') + name, subpath, true,
-                                                       folders.customRoot()));
+        list.append(std::make_shared<StampGalleryItem>(base + QLatin1Char('/') + name, subpath,
+                                                       true, folders.customRoot()));
     }
 
-    void addStamp(const QString& path, const QString& subpath, QList<StampGalleryItemRef>& list) const {
+    void addStamp(const QString& path, const QString& subpath,
+                  QList<StampGalleryItemRef>& list) const {
         if (valid(path))
-            list.append(std::make_shared<StampGalleryItem>(path, subpath, false, folders.customRoot(),
-                                                           folders.builtInRoot()));
+            list.append(std::make_shared<StampGalleryItem>(
+                path, subpath, false, folders.customRoot(), folders.builtInRoot()));
     }
 
-    void list(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out) const {
+    void list(const QString& folder, const QString& subpath,
+              QList<StampGalleryItemRef>& out) const {
         for (const QFileInfo& info : sortedEntries(folder)) {
             const QString name = info.fileName();
             if (name.contains(QLatin1String(".stamps")))
@@ -166,10 +173,12 @@ struct Lister {
     }
 
     // Sub-folders first, then the folder itself, under its own name.
-    void walk(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out, int depth = 0) const {
+    void walk(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out,
+              int depth = 0) const {
         if (depth > 32)
             return;
-        const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList names =
+            QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString& name : names) {
             const QString path = folder + QLatin1Char('/') + name;
             if (name.endsWith(QLatin1String(".stamps")) || QFileInfo(path).isSymLink())
@@ -182,7 +191,8 @@ struct Lister {
 
 } // namespace
 
-int StampGalleryManager::finderCompare(const QString& a, const QString& b, const QCollator& collator) {
+int StampGalleryManager::finderCompare(const QString& a, const QString& b,
+                                       const QCollator& collator) {
     // Runs of digits compare by value, the text between them through the collator (whose own
     // numeric mode needs ICU, which not every build has).
     qsizetype i = 0, j = 0;
@@ -204,7 +214,8 @@ int StampGalleryManager::finderCompare(const QString& a, const QString& b, const
                 y = y.mid(1);
             order = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
         } else {
-            order = collator.compare(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j));
+            order =
+                collator.compare(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j));
         }
         if (order != 0)
             return order;
@@ -233,22 +244,25 @@ CustomStampKeywords& StampGalleryManager::keywordStore() const {
     return m_keywords ? *m_keywords : CustomStampKeywords::shared();
 }
 
-bool StampGalleryManager::createCustomStampsPathIfDoesntExist(const StampFolders& folders, const QString& oldDataFolder) {
+bool StampGalleryManager::createCustomStampsPathIfDoesntExist(const StampFolders& folders,
+                                                              const QString& oldDataFolder) {
     const QString destination = folders.customStampsPath();
     QDir().mkpath(destination);
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString key = QString::fromLatin1(kStampsMovedKey);
     if (!defaults.boolForKey(key)) {
-        if (!VistrelHelpers::copyFolderContents(oldDataFolder + QStringLiteral("/Stamps.localized/Custom.localized"), destination))
-            VistrelHelpers::copyFolderContents(oldDataFolder + QStringLiteral("/Stamps/Custom"), destination);
+        if (!VistrelHelpers::copyFolderContents(
+                oldDataFolder + QStringLiteral("/Stamps.localized/Custom.localized"), destination))
+            VistrelHelpers::copyFolderContents(oldDataFolder + QStringLiteral("/Stamps/Custom"),
+                                               destination);
         defaults.setBool(true, key);
     }
     return QFileInfo(destination).isDir();
 }
 
 bool StampGalleryManager::createCustomStampsPathIfDoesntExist() {
-    return createCustomStampsPathIfDoesntExist(StampFolders::standard(),
-                                               VistrelHelpers::vistrelApplicationSupportDirectoryURL());
+    return createCustomStampsPathIfDoesntExist(
+        StampFolders::standard(), VistrelHelpers::vistrelApplicationSupportDirectoryURL());
 }
 
 QString StampGalleryManager::languageFolderName() {
@@ -266,7 +280,8 @@ void StampGalleryManager::addStampsAtBasePath(const QString& folder, const QStri
 }
 
 QString StampGalleryManager::storedStampSubpath() const {
-    const QString stored = Platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kStampSubpathKey));
+    const QString stored = Platform::UserDefaults::standardUserDefaults().stringForKey(
+        QString::fromLatin1(kStampSubpathKey));
     if (!stored.isEmpty() && stored.startsWith(kStamps) && !stored.contains(QLatin1String("..")) &&
         QFileInfo(m_folders.folderForSubpath(stored)).isDir())
         return stored;
@@ -288,7 +303,8 @@ void StampGalleryManager::setStampSubpath(const QString& subpath) {
         m_previousSearchString.clear();
         m_sectionsKnown = false;
         m_stampSubpath = subpath;
-        Platform::UserDefaults::standardUserDefaults().setObject(subpath, QString::fromLatin1(kStampSubpathKey));
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            subpath, QString::fromLatin1(kStampSubpathKey));
     }
     loadStampsWithContentPath(folder);
 }
@@ -317,8 +333,8 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
     *m_liveGeneration = generation;
     const std::weak_ptr<std::atomic<int>> live = m_liveGeneration;
     if (!m_keywordQueue)
-        m_keywordQueue = Platform::DispatchQueue::makeConcurrent(QStringLiteral("com.korvane.vistrel.stampKeywords"),
-                                                                 kMaxKeywordLoads);
+        m_keywordQueue = Platform::DispatchQueue::makeConcurrent(
+            QStringLiteral("com.korvane.vistrel.stampKeywords"), kMaxKeywordLoads);
     m_loadQueue = Platform::DispatchQueue::makeSerial(QString::fromLatin1(kLoadQueueLabel));
     const Lister lister{m_folders};
     const auto keywordQueue = m_keywordQueue;
@@ -369,7 +385,8 @@ void StampGalleryManager::readGalleryFromDisk() {
     reloadView();
 }
 
-void StampGalleryManager::addMenuEntries(QList<MenuEntry>& entries, const QString& folder, int level) const {
+void StampGalleryManager::addMenuEntries(QList<MenuEntry>& entries, const QString& folder,
+                                         int level) const {
     if (level > 32)
         return;
     QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -384,7 +401,8 @@ void StampGalleryManager::addMenuEntries(QList<MenuEntry>& entries, const QStrin
 }
 
 QList<StampGalleryManager::MenuEntry> StampGalleryManager::popupArrayForStamps() const {
-    QList<MenuEntry> entries{{StampFolders::displayName(m_folders.builtInRoot()), m_folders.builtInRoot(), 0}};
+    QList<MenuEntry> entries{
+        {StampFolders::displayName(m_folders.builtInRoot()), m_folders.builtInRoot(), 0}};
     addMenuEntries(entries, m_folders.builtInRoot(), 1);
     addMenuEntries(entries, m_folders.customRoot(), 1);
     return entries;
@@ -407,17 +425,21 @@ void StampGalleryManager::selectFirstStamp() {
         itemClicked(m_currentFolderContents.first());
 }
 
-QList<StampGalleryItemRef> StampGalleryManager::searchMatches(const QList<StampGalleryItemRef>& items) {
+QList<StampGalleryItemRef>
+StampGalleryManager::searchMatches(const QList<StampGalleryItemRef>& items) {
     QString text = m_searchString;
     text.remove(QLatin1Char('\\'));
     text = text.toLower();
     const QStringList pieces = text.split(QLatin1Char(' '));
     CustomStampKeywords& store = keywordStore();
-    SearchMemo* memo = &items == &m_allStamps ? &m_allMemo : &items == &m_currentFolderContents ? &m_currentMemo : nullptr;
+    SearchMemo* memo = &items == &m_allStamps               ? &m_allMemo
+                       : &items == &m_currentFolderContents ? &m_currentMemo
+                                                            : nullptr;
     // Every stamp asked once has its terms (a full pass loads them), so the narrowed list
     // misses none.
-    const bool narrows = memo && memo->valid && !memo->text.isEmpty() && text.startsWith(memo->text) &&
-                         memo->inputs == m_searchInputs && memo->revision == store.revision();
+    const bool narrows = memo && memo->valid && !memo->text.isEmpty() &&
+                         text.startsWith(memo->text) && memo->inputs == m_searchInputs &&
+                         memo->revision == store.revision();
     QList<StampGalleryItemRef> found;
     for (const StampGalleryItemRef& item : narrows ? memo->matches : items)
         if (item->matchesPieces(pieces, store))
@@ -466,7 +488,9 @@ int StampGalleryManager::itemsInSection(int section) {
 }
 
 QString StampGalleryManager::titleOfSection(int section) {
-    return section == 1 ? Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Other Categories")) : QString();
+    return section == 1
+               ? Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Other Categories"))
+               : QString();
 }
 
 void StampGalleryManager::postCount(int count) {
@@ -535,7 +559,8 @@ void StampGalleryManager::itemDoubleClicked(const GalleryItemRef& item) {
     setStampSubpath(base + QLatin1Char('/') + name);
 }
 
-StampGalleryItemRef StampGalleryManager::matchingStampInOtherArray(const StampGalleryItemRef& item) const {
+StampGalleryItemRef
+StampGalleryManager::matchingStampInOtherArray(const StampGalleryItemRef& item) const {
     if (!item || item->isCustomGalleryItem())
         return nullptr;
     const bool inCurrent = m_currentFolderContents.contains(item);
@@ -545,7 +570,8 @@ StampGalleryItemRef StampGalleryManager::matchingStampInOtherArray(const StampGa
     return nullptr;
 }
 
-void StampGalleryManager::saveSearchTerms(const StampGalleryItemRef& item, const QStringList& terms) {
+void StampGalleryManager::saveSearchTerms(const StampGalleryItemRef& item,
+                                          const QStringList& terms) {
     if (!item)
         return;
     QStringList lowered;

@@ -43,12 +43,14 @@ public:
 
     // Makes "Custom.localized" in the group folder and, once, copies the stamps an older
     // version kept below the user's data folder into it; whether the folder exists after.
-    static bool createCustomStampsPathIfDoesntExist(const StampFolders& folders, const QString& oldDataFolder);
+    static bool createCustomStampsPathIfDoesntExist(const StampFolders& folders,
+                                                    const QString& oldDataFolder);
     static bool createCustomStampsPathIfDoesntExist();
 
     // The folder listing of one folder into `list` (folder tiles, then stamps, then the
     // stamps of the language folder), in Finder order.
-    void addStampsAtBasePath(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& list) const;
+    void addStampsAtBasePath(const QString& folder, const QString& subpath,
+                             QList<StampGalleryItemRef>& list) const;
     static QString languageFolderName();
     // Finder order: case-insensitive by the locale, numbers by value.
     static int finderCompare(const QString& a, const QString& b, const QCollator& collator);
@@ -56,7 +58,9 @@ public:
     QString stampSubpath() const { return m_stampSubpath; }
     QString storedStampSubpath() const;
     void setStampSubpath(const QString& subpath);
-    const QList<StampGalleryItemRef>& currentFolderContents() const { return m_currentFolderContents; }
+    const QList<StampGalleryItemRef>& currentFolderContents() const {
+        return m_currentFolderContents;
+    }
     const QList<StampGalleryItemRef>& allStamps() const { return m_allStamps; }
 
     // Starts the background walk of both libraries; `done` runs on the main thread once its
@@ -92,7 +96,9 @@ public:
     void saveSearchTerms(const StampGalleryItemRef& item, const QStringList& terms);
     // "Edit Search Terms...": the panel opens its editor through this.
     using KeywordEditorOpener = std::function<void(const StampGalleryItemRef& item)>;
-    void setKeywordEditorOpener(KeywordEditorOpener opener) { m_keywordEditorOpener = std::move(opener); }
+    void setKeywordEditorOpener(KeywordEditorOpener opener) {
+        m_keywordEditorOpener = std::move(opener);
+    }
     void editSearchTermsForGalleryItem(const GalleryItemRef& item) override;
 
     // Told whenever the category menu must be built again (an import, a folder deleted).
@@ -114,10 +120,12 @@ public:
 private:
     void markFavorites(const QList<StampGalleryItemRef>& items);
     void loadStampsWithContentPath(const QString& folder);
-    void loadStampsInFolder(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& list) const;
+    void loadStampsInFolder(const QString& folder, const QString& subpath,
+                            QList<StampGalleryItemRef>& list) const;
     void addDirectoryItem(const QString& base, const QString& subpath, const QString& name,
                           QList<StampGalleryItemRef>& list) const;
-    void addStampAtPath(const QString& path, const QString& subpath, QList<StampGalleryItemRef>& list) const;
+    void addStampAtPath(const QString& path, const QString& subpath,
+                        QList<StampGalleryItemRef>& list) const;
     bool checkStampIsValidImage(const QString& path) const;
     void addMenuEntries(QList<MenuEntry>& entries, const QString& folder, int level) const;
     void arrange();

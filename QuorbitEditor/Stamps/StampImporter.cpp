@@ -37,7 +37,8 @@ bool isReadableImage(const QString& path) {
 StampImporter::StampImporter(StampFolders folders) : m_folders(std::move(folders)) {}
 
 bool StampImporter::isPack(const QString& path) {
-    return QFileInfo(path).suffix().compare(QLatin1String(kPackExtension), Qt::CaseInsensitive) == 0;
+    return QFileInfo(path).suffix().compare(QLatin1String(kPackExtension), Qt::CaseInsensitive) ==
+           0;
 }
 
 StampImporter::Result StampImporter::importStampListOfFileURLs(const QStringList& paths) const {
@@ -64,7 +65,8 @@ StampImporter::Result StampImporter::importStampListOfFileURLs(const QStringList
             result.failures.append(name + QStringLiteral(": ") + localized("not an image file"));
             continue;
         }
-        const QString target = FileNameIncrementor().increment(destination + QLatin1Char('/') + name);
+        const QString target =
+            FileNameIncrementor().increment(destination + QLatin1Char('/') + name);
         if (target.isEmpty() || !Platform::FileSystem::copyFile(path, target, &error))
             result.failures.append(name + QStringLiteral(": ") + error.description());
         else
@@ -76,17 +78,20 @@ StampImporter::Result StampImporter::importStampListOfFileURLs(const QStringList
 void StampImporter::finishImport(const Result& result, const Ending& ending,
                                  const std::function<void(const QString&, const QString&)>& alert) {
     if (!result.failures.isEmpty() && alert)
-        alert(localized("Some stamps could not be imported."), result.failures.join(QLatin1Char('\n')));
+        alert(localized("Some stamps could not be imported."),
+              result.failures.join(QLatin1Char('\n')));
     if (result.imported == 0)
         return;
     // The gallery the tool switch makes opens the custom category as well as a gallery already
     // shown that hears the notification.
     Platform::UserDefaults::standardUserDefaults().setObject(
-        QString::fromLatin1(StampFolders::kStampsSubpath) + QLatin1String(StampFolders::kCustomSubpath),
+        QString::fromLatin1(StampFolders::kStampsSubpath) +
+            QLatin1String(StampFolders::kCustomSubpath),
         QString::fromLatin1(StampGalleryManager::kStampSubpathKey));
     if (ending.switchToStampTool)
         ending.switchToStampTool();
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(StampGalleryManager::kImportedNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(StampGalleryManager::kImportedNotification));
     const auto showHint = ending.showHint;
     Platform::DispatchQueue::main()->async([showHint] {
         auto& defaults = Platform::UserDefaults::standardUserDefaults();
@@ -101,7 +106,8 @@ bool StampImporter::showSearchTermsHint(QWidget* parent) {
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("StampSearchTermsHint"));
     box.setText(localized("Quickly find stamps in search"));
-    box.setInformativeText(localized("To add a search term, right-click and select Edit Search Terms."));
+    box.setInformativeText(
+        localized("To add a search term, right-click and select Edit Search Terms."));
     auto* suppress = new QCheckBox(localized("Do not show this message again"), &box);
     box.setCheckBox(suppress);
     box.exec();
@@ -121,13 +127,16 @@ void alertOn(QWidget* parent, const QString& message, const QString& details) {
 
 void StampImporter::importStampsAskUser(QWidget* parent, const Ending& ending) {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
-    QStringList patterns{QStringLiteral("*.") + QLatin1String(kPackExtension), QStringLiteral("*.pdf")};
+    QStringList patterns{QStringLiteral("*.") + QLatin1String(kPackExtension),
+                         QStringLiteral("*.pdf")};
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-    QFileDialog dialog(parent, localized("Import Stamps"), defaults.stringForKey(QString::fromLatin1(kPreviousFolderKey)));
+    QFileDialog dialog(parent, localized("Import Stamps"),
+                       defaults.stringForKey(QString::fromLatin1(kPreviousFolderKey)));
     dialog.setObjectName(QStringLiteral("ImportStampsPanel"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(localized("Stamps") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog.setNameFilter(localized("Stamps") + QStringLiteral(" (") +
+                         patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     QObject::connect(&dialog, &QFileDialog::directoryEntered, [&defaults](const QString& folder) {
         defaults.setObject(folder, QString::fromLatin1(kPreviousFolderKey));
     });
@@ -137,7 +146,8 @@ void StampImporter::importStampsAskUser(QWidget* parent, const Ending& ending) {
                  [parent](const QString& m, const QString& d) { alertOn(parent, m, d); });
 }
 
-void StampImporter::importStampsFromFile(const QString& path, QWidget* parent, const Ending& ending) {
+void StampImporter::importStampsFromFile(const QString& path, QWidget* parent,
+                                         const Ending& ending) {
     finishImport(StampImporter().importStampListOfFileURLs({path}), ending,
                  [parent](const QString& m, const QString& d) { alertOn(parent, m, d); });
 }

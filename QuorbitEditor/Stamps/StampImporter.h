@@ -40,8 +40,9 @@ public:
     };
     // The whole import as a person meets it: nothing happens for nothing imported, failures
     // go to one alert (`alert`, given the text), and the ending follows a success.
-    static void finishImport(const Result& result, const Ending& ending,
-                             const std::function<void(const QString& message, const QString& details)>& alert);
+    static void
+    finishImport(const Result& result, const Ending& ending,
+                 const std::function<void(const QString& message, const QString& details)>& alert);
 
     // The panel and alerts of the program.
     static void importStampsAskUser(QWidget* parent, const Ending& ending);

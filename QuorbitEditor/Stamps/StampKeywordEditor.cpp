@@ -53,7 +53,8 @@ QStringList StampKeywordEditor::keywords() const {
     QStringList typed = m_field->tokens();
     typed.append(m_field->editingText().split(separators()));
     for (const QString& each : typed)
-        if (const QString term = each.trimmed(); !term.isEmpty() && !terms.contains(term, Qt::CaseInsensitive))
+        if (const QString term = each.trimmed();
+            !term.isEmpty() && !terms.contains(term, Qt::CaseInsensitive))
             terms.append(term);
     return terms;
 }

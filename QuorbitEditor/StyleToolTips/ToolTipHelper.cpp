@@ -92,7 +92,6 @@ QString ToolTipHelper::directionForShadow(const std::optional<Platform::Shadow>&
     return localized(word);
 }
 
-QString
-ToolTipHelper::directionStringForShadow(const std::optional<Platform::Shadow>& shadow) {
+QString ToolTipHelper::directionStringForShadow(const std::optional<Platform::Shadow>& shadow) {
     return Platform::format(localized("Shadow: %@"), directionForShadow(shadow));
 }

@@ -45,17 +45,20 @@ QStringList readRememberedFiles(bool* damaged) {
     if (!stored.isValid())
         return {};
     if (stored.metaType().id() != QMetaType::QByteArray) {
-        Platform::log("The waiting documents under %@ are not an archive; they are kept as they are", key());
+        Platform::log(
+            "The waiting documents under %@ are not an archive; they are kept as they are", key());
         *damaged = true;
         return {};
     }
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
     Platform::Error error;
-    const auto root = Platform::KeyedUnarchiver::unarchivedObject(stored.toByteArray(), options, &error);
+    const auto root =
+        Platform::KeyedUnarchiver::unarchivedObject(stored.toByteArray(), options, &error);
     if (!root || root->metaType().id() != QMetaType::QVariantList) {
-        Platform::log("The waiting documents under %@ could not be read (%@); they are kept as they are", key(),
-                      error.message.isEmpty() ? QStringLiteral("not a list") : error.message);
+        Platform::log(
+            "The waiting documents under %@ could not be read (%@); they are kept as they are",
+            key(), error.message.isEmpty() ? QStringLiteral("not a list") : error.message);
         *damaged = true;
         return {};
     }
@@ -89,7 +92,8 @@ CaptureOCRProcessor::Services CaptureOCRProcessor::defaultServices() {
         // A document of its own, joined to nothing: only its background is looked at.
         ImageDocument document;
         Platform::Error error;
-        if (!document.readFromData(file.readAll(), QString::fromLatin1(DocumentFileTypes::kProjectType), &error))
+        if (!document.readFromData(file.readAll(),
+                                   QString::fromLatin1(DocumentFileTypes::kProjectType), &error))
             return std::nullopt;
         const auto& bitmap = document.backgroundImageRep();
         if (!bitmap || bitmap->image().isNull())
@@ -109,8 +113,7 @@ std::shared_ptr<Platform::DispatchQueue> CaptureOCRProcessor::ocrQueue() {
     return OCREngine::recognitionQueue();
 }
 
-CaptureOCRProcessor::CaptureOCRProcessor(Services services)
-    : m_services(std::move(services)) {
+CaptureOCRProcessor::CaptureOCRProcessor(Services services) : m_services(std::move(services)) {
     m_pendingCaptureURLs = readRememberedFiles(&m_storedValueDamaged);
 }
 
@@ -198,7 +201,9 @@ void CaptureOCRProcessor::step() {
     if (next.image.isNull()) {
         const auto opened = m_services.openProject(next.path);
         if (!opened) {
-            Platform::log("The document %@ could not be opened for text recognition and left the queue", next.path);
+            Platform::log(
+                "The document %@ could not be opened for text recognition and left the queue",
+                next.path);
             removeProcessed(next.path);
             endStep();
             return;
@@ -212,7 +217,8 @@ void CaptureOCRProcessor::step() {
             metadata->setOcrText(storedText(*text));
             Platform::Error error;
             if (!metadata->writeMetadataToURL(next.path, &error))
-                Platform::log("The recognised text of %@ was not kept: %@", next.path, error.message);
+                Platform::log("The recognised text of %@ was not kept: %@", next.path,
+                              error.message);
         }
     }
     removeProcessed(next.path);
@@ -237,8 +243,9 @@ void CaptureOCRProcessor::saveUnprocessedDocuments() {
             files << pending.path;
     if (files.size() > kMaxRememberedFiles) {
         const qsizetype dropped = files.size() - kMaxRememberedFiles;
-        Platform::log("%@ waiting documents are more than can be remembered; the %@ oldest are dropped",
-                      QString::number(files.size()), QString::number(dropped));
+        Platform::log(
+            "%@ waiting documents are more than can be remembered; the %@ oldest are dropped",
+            QString::number(files.size()), QString::number(dropped));
         files.remove(0, dropped);
     }
     QVariantList urls;
@@ -256,7 +263,8 @@ void CaptureOCRProcessor::saveUnprocessedDocuments() {
         defaults().setObject(data, key());
     }
     if (!m_stepEnded.wait_for(lock, kQuitWait, [this] { return !m_isProcessing; }))
-        Platform::log("Quit did not wait for the document being read; it is read again after the next launch");
+        Platform::log("Quit did not wait for the document being read; it is read again after the "
+                      "next launch");
 }
 
 QStringList CaptureOCRProcessor::pendingFiles() const {

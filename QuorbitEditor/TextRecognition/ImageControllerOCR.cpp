@@ -1,27 +1,27 @@
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "Libraries/TextRecognition/OCRUtils.h"
 #include "Libraries/TextRecognition/TextRegion.h"
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/FontDescriptor.h"
-#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
-#include "Libraries/Visorix/KRVVision.h"
 #include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
-#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
-#include "QuorbitEditor/EditorCanvas/Tools/TextTool.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/Tools/TextTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 #include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "QuorbitEditor/TextRecognition/OCRProgressWindow.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
@@ -36,7 +36,9 @@ using Platform::AttributedString;
 
 namespace {
 
-QString text(const char* english) { return Platform::tr(QStringLiteral("Main"), QString::fromUtf8(english)); }
+QString text(const char* english) {
+    return Platform::tr(QStringLiteral("Main"), QString::fromUtf8(english));
+}
 
 ImageControllerOCR::TriggerInAppMessage& trigger() {
     static ImageControllerOCR::TriggerInAppMessage installed;
@@ -56,7 +58,8 @@ Platform::AttributedString withFont(const Platform::AttributedString& text, doub
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(12);
     double widest = 0;
-    for (const QString& line : QString(text.string()).replace(QChar(0x2028), QLatin1Char('\n')).split(QLatin1Char('\n')))
+    for (const QString& line :
+         QString(text.string()).replace(QChar(0x2028), QLatin1Char('\n')).split(QLatin1Char('\n')))
         widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
     const double size = widest > 0 && widthInPoints > 10 ? 12 * (widthInPoints - 10) / widest : 0;
     Platform::AttributedString fonted;
@@ -64,7 +67,8 @@ Platform::AttributedString withFont(const Platform::AttributedString& text, doub
     for (const auto& run : text.runs()) {
         QVariantMap attributes = run.attributes;
         if (!attributes.contains(OCRAttributes::kFont) && size > 0 && std::isfinite(size))
-            attributes.insert(OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(font.family(), size)));
+            attributes.insert(OCRAttributes::kFont,
+                              QVariant::fromValue(Platform::FontDescriptor(font.family(), size)));
         fonted.append(text.string().mid(at, run.length), attributes);
         at += run.length;
     }
@@ -85,7 +89,8 @@ QList<EUIObjectRef> textRegionsOfImage(const Platform::Image& image, double scal
         if (!(bounds.width() * bounds.height() > 0))
             continue;
         auto object = std::make_shared<EUIObject>();
-        object->setAttributedText(withFont(region->attributedStringWithScale(scale), bounds.width() / scale));
+        object->setAttributedText(
+            withFont(region->attributedStringWithScale(scale), bounds.width() / scale));
         object->setRect(VistrelHelpers::expandRectToIncludeBottomRightPoint(bounds, canvas, scale));
         objects.append(object);
     }
@@ -94,7 +99,8 @@ QList<EUIObjectRef> textRegionsOfImage(const Platform::Image& image, double scal
 
 // Detection over the text regions, keeping the objects that hold text; they come in
 // document points relative to the picture (y up), smallest first.
-QList<EUIObjectRef> objectsContainingText(KRVVision& vision, const Platform::Image& image, double scale,
+QList<EUIObjectRef> objectsContainingText(KRVVision& vision, const Platform::Image& image,
+                                          double scale,
                                           const std::shared_ptr<OCRProgressWindow>& progress) {
     if (image.bestRepresentation().isNull())
         return {};
@@ -129,7 +135,8 @@ QList<EUIObjectRef> objectsContainingText(KRVVision& vision, const Platform::Ima
 // The recognition sheet as a Smart Move detection reports into it.
 class DetectionSheet final : public DetectionProgressProtocol {
 public:
-    explicit DetectionSheet(std::shared_ptr<OCRProgressWindow> window) : m_window(std::move(window)) {}
+    explicit DetectionSheet(std::shared_ptr<OCRProgressWindow> window)
+        : m_window(std::move(window)) {}
     void setNumStages(int stages) override { m_window->setNumStages(stages); }
     int numStages() const override { return m_window->numStages(); }
     void nextStage() override { m_window->nextStage(); }
@@ -206,12 +213,16 @@ void ImageControllerOCR::setTriggerInAppMessage(TriggerInAppMessage installed) {
     trigger() = std::move(installed);
 }
 
-bool ImageControllerOCR::isGrabbing() { return g_grabbing; }
+bool ImageControllerOCR::isGrabbing() {
+    return g_grabbing;
+}
 
 ImageControllerOCR::ImageControllerOCR(ImageController& controller, Host host)
     : m_controller(controller), m_host(std::move(host)), m_vision(controller.sharedVisorix()) {}
 
-bool ImageControllerOCR::canGrabText() const { return m_controller.document() && !g_grabbing; }
+bool ImageControllerOCR::canGrabText() const {
+    return m_controller.document() && !g_grabbing;
+}
 
 namespace {
 
@@ -222,12 +233,14 @@ std::shared_ptr<SelectionGraphic> editTextTarget(ImageController& controller) {
         return nullptr;
     const auto plain = [](const Platform::ObjectRef& object) {
         auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
-        return selection && selection->className() == QLatin1String("SelectionGraphic") && selection->path()
+        return selection && selection->className() == QLatin1String("SelectionGraphic") &&
+                       selection->path()
                    ? selection
                    : nullptr;
     };
     const QList<Platform::ObjectRef>& selections = controller.selectionsArray();
-    if (const auto hit = plain(controller.hitObject()); hit && selections.contains(controller.hitObject()))
+    if (const auto hit = plain(controller.hitObject());
+        hit && selections.contains(controller.hitObject()))
         return hit;
     return selections.size() == 1 ? plain(selections.first()) : nullptr;
 }
@@ -236,7 +249,8 @@ std::shared_ptr<SelectionGraphic> editTextTarget(ImageController& controller) {
 
 bool ImageControllerOCR::canEditText() const {
     // A wand click still being computed counts as the selection it will be.
-    return !m_editing && (m_controller.hasPendingSelections() || editTextTarget(m_controller) != nullptr);
+    return !m_editing &&
+           (m_controller.hasPendingSelections() || editTextTarget(m_controller) != nullptr);
 }
 
 std::shared_ptr<OCRProgressWindow> ImageControllerOCR::progressDelegate() const {
@@ -249,19 +263,22 @@ std::shared_ptr<KRVVision> ImageControllerOCR::visorix() {
     return m_vision;
 }
 
-QList<EUIObjectRef> ImageControllerOCR::calculateOCRTextRegionsForImage(const Platform::Image& image) {
+QList<EUIObjectRef>
+ImageControllerOCR::calculateOCRTextRegionsForImage(const Platform::Image& image) {
     const auto& document = m_controller.document();
     return textRegionsOfImage(image, document ? document->scale() : 1.0, progressDelegate());
 }
 
-QList<EUIObjectRef> ImageControllerOCR::euiObjectsContainingTextForImage(const Platform::Image& image) {
+QList<EUIObjectRef>
+ImageControllerOCR::euiObjectsContainingTextForImage(const Platform::Image& image) {
     const auto& document = m_controller.document();
-    return objectsContainingText(*visorix(), image, document ? document->scale() : 1.0, progressDelegate());
+    return objectsContainingText(*visorix(), image, document ? document->scale() : 1.0,
+                                 progressDelegate());
 }
 
-QList<EUIObjectRef>
-ImageControllerOCR::textRegionsForDetection(const Platform::Image& image, double scale,
-                                            const std::shared_ptr<DetectionProgressProtocol>& progress) {
+QList<EUIObjectRef> ImageControllerOCR::textRegionsForDetection(
+    const Platform::Image& image, double scale,
+    const std::shared_ptr<DetectionProgressProtocol>& progress) {
     const auto sheet = std::dynamic_pointer_cast<DetectionSheet>(progress);
     // A cancelled detection starts no further recognition.
     if (progress && progress->wasCancelled())
@@ -269,8 +286,8 @@ ImageControllerOCR::textRegionsForDetection(const Platform::Image& image, double
     return textRegionsOfImage(image, scale, sheet ? sheet->window() : nullptr);
 }
 
-std::shared_ptr<DetectionProgressProtocol> ImageControllerOCR::makeDetectionProgress(const QString& message,
-                                                                                     bool allowCancel) {
+std::shared_ptr<DetectionProgressProtocol>
+ImageControllerOCR::makeDetectionProgress(const QString& message, bool allowCancel) {
     return std::make_shared<DetectionSheet>(OCRProgressWindow::create(message, allowCancel));
 }
 
@@ -281,7 +298,8 @@ void ImageControllerOCR::editText() {
         return;
     m_editing = true;
     auto ticket = std::make_shared<EditTextJobTicket>();
-    ticket->imageController = std::static_pointer_cast<ImageController>(m_controller.shared_from_this());
+    ticket->imageController =
+        std::static_pointer_cast<ImageController>(m_controller.shared_from_this());
     ticket->hitObject = hit;
     const auto progress = OCRProgressWindow::create(text("Searching for Text"), false);
     ticket->progressWindow = progress;
@@ -291,7 +309,8 @@ void ImageControllerOCR::editText() {
     }
     progress->setNumStages(3); // recognition, object detection, conversion
     progress->delayedShowProgressWindow();
-    ticket->image = renderFlatCanvasImageFromPath(Platform::BezierPath::withRect(hit->path()->bounds()));
+    ticket->image =
+        renderFlatCanvasImageFromPath(Platform::BezierPath::withRect(hit->path()->bounds()));
 
     // The picture, the scale and the facade are taken here; the canvas is not read again
     // until the answer is back on the main queue.
@@ -299,7 +318,8 @@ void ImageControllerOCR::editText() {
     const std::shared_ptr<KRVVision> vision = visorix();
     const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
     Platform::DispatchQueue::global()->async([weak, ticket, scale, vision] {
-        ticket->textObjects = objectsContainingText(*vision, ticket->image, scale, ticket->progressWindow);
+        ticket->textObjects =
+            objectsContainingText(*vision, ticket->image, scale, ticket->progressWindow);
         Platform::DispatchQueue::main()->async([weak, ticket] {
             if (const auto self = weak.lock())
                 self->editTextFoundObjects(ticket);
@@ -354,7 +374,8 @@ void ImageControllerOCR::editTextConvertNext(const std::shared_ptr<EditTextJobTi
     const QRectF area = ticket->hitObject->path()->bounds();
     const QRectF rect = object->rect().translated(area.topLeft());
     auto piece = std::make_shared<SmartMoveGraphic>(
-        nullptr, QList<QPointF>{rect.topLeft(), QPointF(rect.x() + rect.width(), rect.y() + rect.height())},
+        nullptr,
+        QList<QPointF>{rect.topLeft(), QPointF(rect.x() + rect.width(), rect.y() + rect.height())},
         object);
     object->setContainsText(true);
     piece->setToolType(0);
@@ -363,7 +384,8 @@ void ImageControllerOCR::editTextConvertNext(const std::shared_ptr<EditTextJobTi
     const Platform::ObjectRef made = m_controller.toolController().convertToTextFrom(piece, false);
     ticket->boundingBoxes.append(piece->boundingBox());
     ticket->textGraphics.append(made);
-    ticket->progressWindow->progressReport(int(float(ticket->boundingBoxes.size()) / float(total) * 100.0f));
+    ticket->progressWindow->progressReport(
+        int(float(ticket->boundingBoxes.size()) / float(total) * 100.0f));
     const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
     Platform::DispatchQueue::main()->async([weak, ticket] {
         if (const auto self = weak.lock())
@@ -404,7 +426,8 @@ Platform::ObjectRef ImageControllerOCR::createTextGraphicFrom(const Platform::Ob
     const auto* source = dynamic_cast<const ShapeGraphic*>(object.get());
     if (!source || !detected || !detected->containsText())
         return nullptr;
-    const auto tool = std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText));
+    const auto tool = std::dynamic_pointer_cast<TextTool>(
+        ToolController::listOfTools().value(ShapeGraphic::ToolText));
     if (!tool)
         return nullptr;
     const Platform::AttributedString words =
@@ -412,7 +435,8 @@ Platform::ObjectRef ImageControllerOCR::createTextGraphicFrom(const Platform::Ob
     return tool->createTextGraphicFrom(*source, words);
 }
 
-void ImageControllerOCR::replaceGraphicWithTextGraphic(const Platform::ObjectRef& old, const Platform::ObjectRef& text,
+void ImageControllerOCR::replaceGraphicWithTextGraphic(const Platform::ObjectRef& old,
+                                                       const Platform::ObjectRef& text,
                                                        bool shouldUndo) {
     if (auto* replaced = dynamic_cast<ReplaceTextProtocol*>(old.get())) {
         replaced->removeReplacedGraphic(m_controller.euiObjectCanvas(), shouldUndo);
@@ -421,7 +445,8 @@ void ImageControllerOCR::replaceGraphicWithTextGraphic(const Platform::ObjectRef
     m_controller.addGraphicToSelection(text);
 }
 
-void ImageControllerOCR::finalizeReplaceTextInRect(const Platform::ObjectRef& object, const QRectF& rect) {
+void ImageControllerOCR::finalizeReplaceTextInRect(const Platform::ObjectRef& object,
+                                                   const QRectF& rect) {
     auto* text = dynamic_cast<TextGraphicBase*>(object.get());
     if (!text)
         return;
@@ -448,15 +473,19 @@ void ImageControllerOCR::grabText() {
     grabTextFromPath(path, false);
 }
 
-void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPath>& path, bool copyToClipboard) {
+void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPath>& path,
+                                          bool copyToClipboard) {
     if (g_grabbing.exchange(true))
         return;
     const bool madeSelection = path.has_value();
     if (trigger())
-        trigger()(madeSelection ? QStringLiteral("Editor: Text Grab Selection") : QStringLiteral("Editor: Text Grab"));
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("onboardingGrabTextPref"));
+        trigger()(madeSelection ? QStringLiteral("Editor: Text Grab Selection")
+                                : QStringLiteral("Editor: Text Grab"));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, QStringLiteral("onboardingGrabTextPref"));
     DataCollector::sharedDataCollector().incrementKey(
-        madeSelection ? QStringLiteral("Grab Text Selection") : QStringLiteral("Grab Text"), QStringLiteral("Editor"));
+        madeSelection ? QStringLiteral("Grab Text Selection") : QStringLiteral("Grab Text"),
+        QStringLiteral("Editor"));
 
     auto grab = std::make_shared<Grab>();
     grab->self = grab;
@@ -481,7 +510,8 @@ void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPa
     CaptureOCRProcessor::shared().pauseProcessing();
     OCREngine::recognitionQueue()->async([grab, image] {
         const auto main = Platform::DispatchQueue::main();
-        const auto finish = [grab, main](std::optional<AttributedString> result, bool failedToStart) {
+        const auto finish = [grab, main](std::optional<AttributedString> result,
+                                         bool failedToStart) {
             main->async([grab, result = std::move(result), failedToStart] {
                 g_grabbing = false;
                 CaptureOCRProcessor::shared().resumeProcessing();
@@ -511,8 +541,8 @@ void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPa
             return;
         }
         const std::weak_ptr<Grab> weak = grab;
-        std::optional<AttributedString> result =
-            OCREngine::processImageProgressively(image, grab, [weak, main](const AttributedString& piece) {
+        std::optional<AttributedString> result = OCREngine::processImageProgressively(
+            image, grab, [weak, main](const AttributedString& piece) {
                 main->async([weak, piece] {
                     if (const auto g = weak.lock())
                         g->partial(piece);
@@ -522,8 +552,8 @@ void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPa
     });
 }
 
-void ImageControllerOCR::grabTextCompleted(const std::optional<AttributedString>& result, bool madeSelection,
-                                           bool copyToClipboard) {
+void ImageControllerOCR::grabTextCompleted(const std::optional<AttributedString>& result,
+                                           bool madeSelection, bool copyToClipboard) {
     OCRResultsWindow& window = OCRResultsWindow::sharedWindow();
     if (!result) {
         window.endReading();
@@ -543,12 +573,14 @@ void ImageControllerOCR::grabTextCompleted(const std::optional<AttributedString>
         showNoEditTextAlert();
 }
 
-QImage ImageControllerOCR::renderCanvasImageFromPath(const std::optional<Platform::BezierPath>& path) const {
+QImage ImageControllerOCR::renderCanvasImageFromPath(
+    const std::optional<Platform::BezierPath>& path) const {
     const auto& document = m_controller.document();
     if (!document)
         return {};
     const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
-    const Platform::BezierPath area = path ? *path : Platform::BezierPath::withRect(m_controller.canvasRect());
+    const Platform::BezierPath area =
+        path ? *path : Platform::BezierPath::withRect(m_controller.canvasRect());
     const QImage drawn = renderer->renderBitmapForSelection(area).image();
     if (drawn.isNull())
         return {};
@@ -559,7 +591,8 @@ QImage ImageControllerOCR::renderCanvasImageFromPath(const std::optional<Platfor
     return flat;
 }
 
-Platform::Image ImageControllerOCR::renderFlatCanvasImageFromPath(const Platform::BezierPath& path) const {
+Platform::Image
+ImageControllerOCR::renderFlatCanvasImageFromPath(const Platform::BezierPath& path) const {
     const auto& document = m_controller.document();
     if (!document)
         return {};
@@ -579,7 +612,8 @@ void ImageControllerOCR::showOCRFailedAlert() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = text("Failed to grab text");
-    alert.informativeText = text("Please try again. If the problem persists, try restarting Vistrel.");
+    alert.informativeText =
+        text("Please try again. If the problem persists, try restarting Vistrel.");
     showAlert(alert);
 }
 
@@ -587,7 +621,8 @@ void ImageControllerOCR::showNoGrabTextAlert() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = text("Unable to find text");
-    alert.informativeText = text("Please select an area with text and try again or open a different image.");
+    alert.informativeText =
+        text("Please select an area with text and try again or open a different image.");
     alert.buttons = {text("Make a Selection"), text("Cancel")};
     const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
     showAlert(alert, [weak](int response) {

@@ -40,7 +40,8 @@ public:
     // What the commands need of the window they act in.
     struct Host {
         // A sheet on the editor window when it shows, else a modal alert.
-        std::function<void(const Platform::Alert& alert, std::function<void(int response)> done)> showAlert;
+        std::function<void(const Platform::Alert& alert, std::function<void(int response)> done)>
+            showAlert;
         std::function<void()> dismissAttachedSheet;
     };
     // Installs the maker every canvas controller gets its commands from.
@@ -54,27 +55,29 @@ public:
     ImageControllerOCR(ImageController& controller, Host host);
 
     void grabText() override;
-    void grabTextFromPath(const std::optional<Platform::BezierPath>& path, bool copyToClipboard) override;
+    void grabTextFromPath(const std::optional<Platform::BezierPath>& path,
+                          bool copyToClipboard) override;
     void editText() override;
     bool canGrabText() const override;
     bool canEditText() const override;
     Platform::ObjectRef createTextGraphicFrom(const Platform::ObjectRef& object,
                                               const EUIObjectRef& detected) override;
-    void replaceGraphicWithTextGraphic(const Platform::ObjectRef& old, const Platform::ObjectRef& text,
-                                       bool shouldUndo) override;
+    void replaceGraphicWithTextGraphic(const Platform::ObjectRef& old,
+                                       const Platform::ObjectRef& text, bool shouldUndo) override;
     void finalizeReplaceTextInRect(const Platform::ObjectRef& text, const QRectF& rect) override;
     QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image& image) override;
     QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image& image) override;
-    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image& image, double scale,
-                                                const std::shared_ptr<DetectionProgressProtocol>& progress) override;
+    QList<EUIObjectRef>
+    textRegionsForDetection(const Platform::Image& image, double scale,
+                            const std::shared_ptr<DetectionProgressProtocol>& progress) override;
     std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message,
                                                                      bool allowCancel) override;
     // The progress window that detection reports into (Edit Text's); none outside one.
     std::shared_ptr<OCRProgressWindow> progressDelegate() const;
 
     // Main queue: the result of a grab, or none when recognition failed.
-    void grabTextCompleted(const std::optional<Platform::AttributedString>& text, bool madeSelection,
-                           bool copyToClipboard);
+    void grabTextCompleted(const std::optional<Platform::AttributedString>& text,
+                           bool madeSelection, bool copyToClipboard);
     // The canvas inside the path (or all of it) at the document's scale, on white where the
     // canvas is clear.
     QImage renderCanvasImageFromPath(const std::optional<Platform::BezierPath>& path) const;

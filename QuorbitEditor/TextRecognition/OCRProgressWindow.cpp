@@ -2,7 +2,8 @@
 
 #include <numeric>
 
-std::shared_ptr<OCRProgressWindow> OCRProgressWindow::create(const QString& message, bool allowCancel) {
+std::shared_ptr<OCRProgressWindow> OCRProgressWindow::create(const QString& message,
+                                                             bool allowCancel) {
     auto window = std::make_shared<OCRProgressWindow>();
     window->setAllowCancel(allowCancel);
     window->setMessage(message);

@@ -28,11 +28,14 @@ namespace {
 
 const QString kParagraphStyle = QStringLiteral("NSParagraphStyle");
 
-QString text(const char* english) { return Platform::tr(QStringLiteral("Main"), QString::fromUtf8(english)); }
+QString text(const char* english) {
+    return Platform::tr(QStringLiteral("Main"), QString::fromUtf8(english));
+}
 
 OCRResultsWindow::Notifier& notifier() {
     static OCRResultsWindow::Notifier installed = [](const QString& title, const QString& body) {
-        static auto* notifications = new Platform::UserNotifications(Platform::Bundle::main().name());
+        static auto* notifications =
+            new Platform::UserNotifications(Platform::Bundle::main().name());
         notifications->deliver({title, body, {}, {}, -1});
     };
     return installed;
@@ -48,7 +51,8 @@ QTextCharFormat formatOf(const QVariantMap& attributes) {
         format.setFont(qfont);
     }
     if (attributes.contains(OCRAttributes::kForegroundColor))
-        format.setForeground(attributes.value(OCRAttributes::kForegroundColor).value<Platform::Color>().toQColor());
+        format.setForeground(
+            attributes.value(OCRAttributes::kForegroundColor).value<Platform::Color>().toQColor());
     return format;
 }
 
@@ -57,12 +61,13 @@ QVariantMap attributesOf(const QTextCharFormat& format) {
     // Text typed or shown plain has the view's own font: no font of its own.
     if (format.hasProperty(QTextFormat::FontPointSize)) {
         const QFont font = format.font();
-        attributes.insert(OCRAttributes::kFont,
-                          QVariant::fromValue(Platform::FontDescriptor(font.family(), font.pointSizeF())));
+        attributes.insert(OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(
+                                                    font.family(), font.pointSizeF())));
     }
     if (format.foreground().style() != Qt::NoBrush)
-        attributes.insert(OCRAttributes::kForegroundColor,
-                          QVariant::fromValue(Platform::Color::fromQColor(format.foreground().color())));
+        attributes.insert(
+            OCRAttributes::kForegroundColor,
+            QVariant::fromValue(Platform::Color::fromQColor(format.foreground().color())));
     return attributes;
 }
 
@@ -73,7 +78,9 @@ OCRResultsWindow& OCRResultsWindow::sharedWindow() {
     return *window;
 }
 
-void OCRResultsWindow::setNotifier(Notifier replacement) { notifier() = std::move(replacement); }
+void OCRResultsWindow::setNotifier(Notifier replacement) {
+    notifier() = std::move(replacement);
+}
 
 OCRResultsWindow::OCRResultsWindow() {
     m_window = new QWidget(nullptr, Qt::Window);
@@ -147,8 +154,8 @@ void OCRResultsWindow::showWithText(const AttributedString& shown) {
     m_textView->setReadOnly(false);
     m_attributedText = shown;
     showWindow();
-    m_plainTextButton->setChecked(
-        Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kMakePlainTextSettingKey)));
+    m_plainTextButton->setChecked(Platform::UserDefaults::standardUserDefaults().boolForKey(
+        QString::fromLatin1(kMakePlainTextSettingKey)));
     m_plainTextButton->setEnabled(true);
     // The pieces shown while reading already took the leading line; the whole text keeps it.
     if (wasReading)
@@ -166,8 +173,8 @@ void OCRResultsWindow::beginReading(const AttributedString& first, std::function
     m_window->setWindowTitle(text("Grab Text") + QStringLiteral(" – ") + text("Reading text…"));
     m_textView->setReadOnly(true);
     m_plainTextButton->setEnabled(false);
-    m_plainTextButton->setChecked(
-        Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kMakePlainTextSettingKey)));
+    m_plainTextButton->setChecked(Platform::UserDefaults::standardUserDefaults().boolForKey(
+        QString::fromLatin1(kMakePlainTextSettingKey)));
     showWindow();
     const bool padded = m_hasAddedPadding;
     displayText(m_attributedText, m_plainTextButton->isChecked());
@@ -204,15 +211,19 @@ void OCRResultsWindow::makePlainTextWithSender(QObject* sender) {
     if (sender && plain)
         m_attributedText = textViewContents();
     displayText(m_attributedText, plain);
-    Platform::UserDefaults::standardUserDefaults().setBool(plain, QString::fromLatin1(kMakePlainTextSettingKey));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        plain, QString::fromLatin1(kMakePlainTextSettingKey));
 }
 
 void OCRResultsWindow::copyTextWithSender(QObject*) {
     m_copyButton->setDown(false);
     const AttributedString contents = textViewContents();
     Platform::Pasteboard& board = Platform::Pasteboard::general();
-    board.declareTypes({QString::fromLatin1(Platform::Pasteboard::kRtf), QString::fromLatin1(Platform::Pasteboard::kString)}, {});
-    board.setData(Platform::RtfWriter::rtf(contents), QString::fromLatin1(Platform::Pasteboard::kRtf));
+    board.declareTypes({QString::fromLatin1(Platform::Pasteboard::kRtf),
+                        QString::fromLatin1(Platform::Pasteboard::kString)},
+                       {});
+    board.setData(Platform::RtfWriter::rtf(contents),
+                  QString::fromLatin1(Platform::Pasteboard::kRtf));
     board.setData(contents.string().toUtf8(), QString::fromLatin1(Platform::Pasteboard::kString));
     if (notifier())
         notifier()(text("Grab Text"), text("Your text is ready to be pasted."));
@@ -226,7 +237,8 @@ void OCRResultsWindow::closeWindowWithSender(QObject*) {
 AttributedString OCRResultsWindow::textViewContents() const {
     AttributedString result;
     QVariantMap last;
-    for (QTextBlock block = m_textView->document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = m_textView->document()->begin(); block.isValid();
+         block = block.next()) {
         if (block != m_textView->document()->begin())
             result.append(QStringLiteral("\n"), last);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -240,16 +252,19 @@ AttributedString OCRResultsWindow::textViewContents() const {
     return result;
 }
 
-AttributedString OCRResultsWindow::increaseFontSize(const AttributedString& source, double minimum) {
+AttributedString OCRResultsWindow::increaseFontSize(const AttributedString& source,
+                                                    double minimum) {
     AttributedString raised;
     qsizetype start = 0;
     for (const AttributedString::Run& run : source.runs()) {
         QVariantMap attributes = run.attributes;
         if (attributes.contains(OCRAttributes::kFont)) {
-            const auto font = attributes.value(OCRAttributes::kFont).value<Platform::FontDescriptor>();
+            const auto font =
+                attributes.value(OCRAttributes::kFont).value<Platform::FontDescriptor>();
             if (font.pointSize() < minimum)
-                attributes.insert(OCRAttributes::kFont,
-                                  QVariant::fromValue(Platform::FontDescriptor(font.name(), minimum)));
+                attributes.insert(
+                    OCRAttributes::kFont,
+                    QVariant::fromValue(Platform::FontDescriptor(font.name(), minimum)));
         }
         if (attributes.contains(kParagraphStyle)) {
             auto style = attributes.value(kParagraphStyle).value<Platform::ParagraphStyle>();
@@ -302,10 +317,16 @@ void OCRResultsWindow::themeDidChange() {
     palette.setColor(QPalette::WindowText, theme.textColor());
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
-    m_closeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 3px; padding: 4px 14px; }")
-                                     .arg(theme.controlColor().name(), theme.textColor().name()));
-    m_copyButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 3px; padding: 4px 14px; }")
-                                    .arg(theme.vistrelBlueColor().name()));
-    m_plainTextButton->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(theme.textColor().name()));
-    m_progressLine->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.textFadedColor().name()));
+    m_closeButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border-radius: 3px; padding: 4px 14px; }")
+            .arg(theme.controlColor().name(), theme.textColor().name()));
+    m_copyButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border-radius: 3px; padding: 4px 14px; }")
+            .arg(theme.vistrelBlueColor().name()));
+    m_plainTextButton->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; }").arg(theme.textColor().name()));
+    m_progressLine->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }").arg(theme.textFadedColor().name()));
 }

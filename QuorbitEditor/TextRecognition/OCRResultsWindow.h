@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-
 // The one window Grab Text shows its text in: the text to read and edit, a switch between
 // the recognised formatting and plain text (kept in "makePlainTextSetting"), Copy (rich and
 // plain text on the clipboard, confirmed by a desktop notification) and Close. While a grab
@@ -48,7 +47,9 @@ public:
 
     // What the text view holds, with its fonts and colours.
     Platform::AttributedString textViewContents() const;
-    const std::optional<Platform::AttributedString>& attributedText() const { return m_attributedText; }
+    const std::optional<Platform::AttributedString>& attributedText() const {
+        return m_attributedText;
+    }
 
     QWidget* window() const { return m_window; }
     QTextEdit* textView() const { return m_textView; }

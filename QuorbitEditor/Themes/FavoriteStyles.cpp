@@ -19,17 +19,22 @@ namespace {
 const char* const kRefreshPropertiesPanel = "refreshPropertiesPanel";
 
 void count(const char* event) {
-    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(event), QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(event),
+                                                      QStringLiteral("Editor"));
 }
 
 } // namespace
 
 FavoriteStylesManager& FavoriteStylesManager::shared() {
     static FavoriteStylesManager* manager = [] {
-        auto* made = new FavoriteStylesManager(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QString::fromLatin1(kFileName)));
+        auto* made =
+            new FavoriteStylesManager(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                                          .filePath(QString::fromLatin1(kFileName)));
         ToolTheme::setFavoritesSource([made] { return made->favoriteStyles(); });
-        GalleryManager::setFavoriteToggle([made](const GalleryItemRef& item) { return made->toggleFavoriteStyle(item); });
-        GalleryManager::setFavoriteQuery([made](const GalleryItem& item) { return made->isFavorite(item); });
+        GalleryManager::setFavoriteToggle(
+            [made](const GalleryItemRef& item) { return made->toggleFavoriteStyle(item); });
+        GalleryManager::setFavoriteQuery(
+            [made](const GalleryItem& item) { return made->isFavorite(item); });
         return made;
     }();
     return *manager;
@@ -40,10 +45,12 @@ FavoriteStylesManager::FavoriteStylesManager(const QString& file) : m_file(file)
     StampGalleryItem::registerArchiveClass();
     QString why;
     if (QFile::exists(file))
-        m_theme = ToolTheme::unarchiveThemeAtPath(file, &why, {QString::fromLatin1(StampGalleryItem::kArchivedClassName)});
+        m_theme = ToolTheme::unarchiveThemeAtPath(
+            file, &why, {QString::fromLatin1(StampGalleryItem::kArchivedClassName)});
     if (!m_theme) {
         if (!why.isEmpty())
-            Platform::log(QStringLiteral("The favourite styles in %@ were not read: %@"), file, why);
+            Platform::log(QStringLiteral("The favourite styles in %@ were not read: %@"), file,
+                          why);
         m_theme = std::make_shared<ToolTheme>(QStringLiteral("Favorites"), true);
     }
     for (const GalleryItemRef& item : m_theme->toolStyles()) {
@@ -53,8 +60,9 @@ FavoriteStylesManager::FavoriteStylesManager(const QString& file) : m_file(file)
             if (stamp->filePathOnDisk().isEmpty())
                 continue;
             if (!QFileInfo::exists(stamp->filePathOnDisk())) {
-                Platform::log(QStringLiteral("The favourite stamp %@ no longer exists and was removed"),
-                              stamp->filePathOnDisk());
+                Platform::log(
+                    QStringLiteral("The favourite stamp %@ no longer exists and was removed"),
+                    stamp->filePathOnDisk());
                 count("Favorites Tool Style Removed");
                 continue;
             }
@@ -63,8 +71,10 @@ FavoriteStylesManager::FavoriteStylesManager(const QString& file) : m_file(file)
         if (item && item->docObject())
             m_favorites.append(item);
     }
-    // A stored index past the list (another run's longer list, a damaged preference) selects nothing.
-    const qint64 stored = Platform::UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kLastSelectedStyleKey));
+    // A stored index past the list (another run's longer list, a damaged preference) selects
+    // nothing.
+    const qint64 stored = Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QString::fromLatin1(kLastSelectedStyleKey));
     if (stored >= 0 && stored < m_favorites.size())
         m_selected = int(stored);
 }
@@ -144,7 +154,8 @@ void FavoriteStylesManager::setSelectedItemIndex(int index) {
     if (index < 0 || index >= m_favorites.size())
         return;
     m_selected = index;
-    Platform::UserDefaults::standardUserDefaults().setInteger(index, QString::fromLatin1(kLastSelectedStyleKey));
+    Platform::UserDefaults::standardUserDefaults().setInteger(
+        index, QString::fromLatin1(kLastSelectedStyleKey));
 }
 
 void FavoriteStylesManager::saveFavorites() {
@@ -155,7 +166,8 @@ void FavoriteStylesManager::saveFavorites() {
 
 // The gallery.
 
-FavoritesGalleryManager::FavoritesGalleryManager(FavoriteStylesManager& favorites) : m_favorites(favorites) {}
+FavoritesGalleryManager::FavoritesGalleryManager(FavoriteStylesManager& favorites)
+    : m_favorites(favorites) {}
 
 QList<GalleryItemRef> FavoritesGalleryManager::arrangedObjects() {
     if (!m_initialItemSelected)
@@ -178,7 +190,8 @@ void FavoritesGalleryManager::copySelection() {
 void FavoritesGalleryManager::styleSync() {
     if (const GalleryItemRef selected = m_favorites.selectedItem()) {
         selectGalleryItem(selected);
-        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kRefreshPropertiesPanel));
+        Platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kRefreshPropertiesPanel));
     }
 }
 
@@ -209,7 +222,8 @@ void FavoritesGalleryManager::unfavoriteItemMatching(const GalleryItemRef& item)
     copySelection();
 }
 
-void FavoritesGalleryManager::moveObjectToArrangedObjectIndex(const GalleryItemRef& item, int index) {
+void FavoritesGalleryManager::moveObjectToArrangedObjectIndex(const GalleryItemRef& item,
+                                                              int index) {
     if (!item)
         return;
     m_favorites.moveStyle(item, index);
@@ -247,7 +261,8 @@ void FavoritesGalleryManager::itemClicked(const GalleryItemRef& item) {
     selectGalleryItem(item);
     if (m_delegate)
         m_delegate->clearCanvasSelection();
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kRefreshPropertiesPanel));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kRefreshPropertiesPanel));
     reloadView();
     // Changes the click itself causes in this pass of the main loop are not the user's.
     std::weak_ptr<bool> alive = m_alive;

@@ -54,7 +54,8 @@ private:
 // chooses the favourite the tool draws with.
 class FavoritesGalleryManager : public GalleryManager {
 public:
-    explicit FavoritesGalleryManager(FavoriteStylesManager& favorites = FavoriteStylesManager::shared());
+    explicit FavoritesGalleryManager(
+        FavoriteStylesManager& favorites = FavoriteStylesManager::shared());
 
     QList<GalleryItemRef> arrangedObjects() override;
     QList<GalleryItemRef> currentObjects() override;

@@ -151,7 +151,8 @@ namespace {
 
 StyleDictionary fontInfo(const TextGraphicBase& text) {
     const QString name = text.fontName();
-    return TC::infoForFont(TextGraphicBase::fontIsInstalled(name) ? std::optional<QString>(name) : std::nullopt,
+    return TC::infoForFont(TextGraphicBase::fontIsInstalled(name) ? std::optional<QString>(name)
+                                                                  : std::nullopt,
                            text.fontSize());
 }
 
@@ -294,8 +295,10 @@ constexpr ThemeStyle kThemeStyles[] = {
     {AnnotationKind::Text, text, textInfo},
     {AnnotationKind::Magnify, magnify, magnifyInfo},
 };
-static_assert(AnnotationKinds::coversExactly(kThemeStyles, [](const AnnotationKindRecord& r) { return r.themeable; }),
-              "every themeable annotation kind, and only those, converts to and from a style dictionary");
+static_assert(
+    AnnotationKinds::coversExactly(kThemeStyles,
+                                   [](const AnnotationKindRecord& r) { return r.themeable; }),
+    "every themeable annotation kind, and only those, converts to and from a style dictionary");
 
 // The conversions of the themeable kind whose styles carry the tool type.
 const ThemeStyle* themeStyleForToolType(qint64 toolType) {
@@ -323,7 +326,8 @@ std::optional<StyleDictionary> GalleryItemExporter::infoDictionaryForItem(const 
     const qint64 type = object->toolType();
     const ThemeStyle* style = themeStyleForToolType(type);
     // Only an object of the kind's exact class: a subclass's settings may not read back.
-    if (!style || object->className() != QLatin1String(AnnotationKinds::record(style->kind).archivedClassName))
+    if (!style || object->className() !=
+                      QLatin1String(AnnotationKinds::record(style->kind).archivedClassName))
         return std::nullopt;
     StyleDictionary info = TC::infoForToolType(type);
     if (!style->addInfo(*object, info))

@@ -41,7 +41,8 @@ QList<GalleryItemRef> unarchivedItemsWithArray(const QVariantList& blocks) {
         if (block.metaType().id() != QMetaType::QByteArray)
             continue;
         Platform::Error error;
-        if (auto item = Platform::KeyedUnarchiver::unarchivedObjectAs<GalleryItem>(block.toByteArray(), options, &error))
+        if (auto item = Platform::KeyedUnarchiver::unarchivedObjectAs<GalleryItem>(
+                block.toByteArray(), options, &error))
             items.append(std::move(item));
     }
     return items;
@@ -50,32 +51,38 @@ QList<GalleryItemRef> unarchivedItemsWithArray(const QVariantList& blocks) {
 } // namespace
 
 void GalleryStyleManager::upgradeStyles() {
-    const QString last = defaults().stringForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
-    if (!last.isEmpty() && VersionCompare::versionIsLessThan(last, QString::fromLatin1(kFirstVersionWithoutOldStyles)))
+    const QString last =
+        defaults().stringForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+    if (!last.isEmpty() &&
+        VersionCompare::versionIsLessThan(last, QString::fromLatin1(kFirstVersionWithoutOldStyles)))
         removeOldStyles();
 }
 
 QList<GalleryItemRef> GalleryStyleManager::oldSampleStyles() {
     // The samples are written as a quick-style file, as the other shipped themes are.
-    const QString path = Platform::Bundle::main().resourcePath(QStringLiteral("Themes/") + QLatin1String(kOldStylesResource) +
-                                                               QLatin1Char('.') + QLatin1String(ToolThemeFiles::kStylesExtension));
+    const QString path = Platform::Bundle::main().resourcePath(
+        QStringLiteral("Themes/") + QLatin1String(kOldStylesResource) + QLatin1Char('.') +
+        QLatin1String(ToolThemeFiles::kStylesExtension));
     if (!QFileInfo::exists(path))
         return {};
     const auto read = ToolThemeFiles::readThemeFile(path);
     if (!read.theme) {
-        Platform::log(QStringLiteral("The old sample styles %@ cannot be read: %@"), path, read.why);
+        Platform::log(QStringLiteral("The old sample styles %@ cannot be read: %@"), path,
+                      read.why);
         return {};
     }
     return read.theme->toolStyles();
 }
 
 void GalleryStyleManager::removeOldStyles() {
-    removeStylesFromGallery(oldSampleStyles(), QString::fromLatin1(ToolThemeManager::kGalleryItemsPref));
+    removeStylesFromGallery(oldSampleStyles(),
+                            QString::fromLatin1(ToolThemeManager::kGalleryItemsPref));
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(ToolThemeManager::kReloadGalleryItemsNotification));
 }
 
-void GalleryStyleManager::removeStylesFromGallery(const QList<GalleryItemRef>& oldItems, const QString& key) {
+void GalleryStyleManager::removeStylesFromGallery(const QList<GalleryItemRef>& oldItems,
+                                                  const QString& key) {
     const QVariant stored = defaults().objectForKey(key);
     QVariantList blocks;
     if (stored.metaType().id() == QMetaType::QVariantList)
@@ -84,9 +91,10 @@ void GalleryStyleManager::removeStylesFromGallery(const QList<GalleryItemRef>& o
     for (const GalleryItemRef& old : oldItems) {
         if (!old || !old->docObject())
             continue;
-        const bool stillThere = std::any_of(items.begin(), items.end(), [&](const GalleryItemRef& item) {
-            return item->isEqualToGalleryItem(*old);
-        });
+        const bool stillThere =
+            std::any_of(items.begin(), items.end(), [&](const GalleryItemRef& item) {
+                return item->isEqualToGalleryItem(*old);
+            });
         if (!stillThere)
             continue;
         // Every object carries an identity of its own, which a sample read anew does not share
@@ -97,7 +105,8 @@ void GalleryStyleManager::removeStylesFromGallery(const QList<GalleryItemRef>& o
             if (block.metaType().id() != QMetaType::QByteArray)
                 return false;
             const QList<GalleryItemRef> read = unarchivedItemsWithArray({block});
-            if (read.isEmpty() || !read.first()->docObject() || !read.first()->isEqualToGalleryItem(*old))
+            if (read.isEmpty() || !read.first()->docObject() ||
+                !read.first()->isEqualToGalleryItem(*old))
                 return false;
             old->docObject()->setGuid(read.first()->docObject()->guid());
             const bool same = archiveOf(old) == block.toByteArray();
@@ -120,7 +129,8 @@ QString GalleryStyleManager::promptAndExport(const QList<GalleryItemRef>& items)
     const QString suffix = QLatin1Char('.') + QLatin1String(ToolThemeFiles::kStylesExtension);
     if (!path.endsWith(suffix))
         path += suffix;
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Export Style Used"), QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Export Style Used"),
+                                                      QStringLiteral("Editor"));
     ToolTheme styles{QString()};
     styles.setToolStyles(items);
     QString why;

@@ -22,8 +22,9 @@ public:
     // Removes the old samples from "GalleryItems4.0" and has every gallery reload.
     static void removeOldStyles();
     // Removes from the data blocks under `key` each block that is, byte for byte, the archive of
-    // an old item that some stored item equals (under the stored object's identity). Every other block (also one that does not read)
-    // is written back as it was; a key that held nothing ends up holding an empty list.
+    // an old item that some stored item equals (under the stored object's identity). Every other
+    // block (also one that does not read) is written back as it was; a key that held nothing ends
+    // up holding an empty list.
     static void removeStylesFromGallery(const QList<GalleryItemRef>& oldItems, const QString& key);
     // The old sample styles; none when the resource is missing or unreadable.
     static QList<GalleryItemRef> oldSampleStyles();

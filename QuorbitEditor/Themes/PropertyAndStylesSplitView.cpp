@@ -43,7 +43,8 @@ void PropertyAndStylesSplitView::helpButtonPressed() {
 
 void PropertyAndStylesSplitView::updateSplitViewPosition(bool gallery) {
     setHasGallery(gallery);
-    const double stored = double(Platform::UserDefaults::standardUserDefaults().floatForKey(QString::fromLatin1(kExpandedSizeKey)));
+    const double stored = double(Platform::UserDefaults::standardUserDefaults().floatForKey(
+        QString::fromLatin1(kExpandedSizeKey)));
     setLastPosition(gallery ? stored : 0.0);
     if (count() >= 2 && height() > 0) {
         const int position = std::max(0, positionForHeight(height()));

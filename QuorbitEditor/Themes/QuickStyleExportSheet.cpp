@@ -20,17 +20,28 @@ QString localized(const char* text) {
 
 QString toolTitle(qint64 type) {
     switch (type) {
-    case 1: return localized("Callout");
-    case 2: return localized("Arrow");
-    case 4: return localized("Pen");
-    case 5: return localized("Shape");
-    case 7: return localized("Step");
-    case 8: return localized("Highlighter");
-    case 9: return localized("Text");
-    case 10: return localized("Blur");
-    case 16: return localized("Line");
-    case 17: return localized("Magnify");
-    default: return QString::number(type);
+    case 1:
+        return localized("Callout");
+    case 2:
+        return localized("Arrow");
+    case 4:
+        return localized("Pen");
+    case 5:
+        return localized("Shape");
+    case 7:
+        return localized("Step");
+    case 8:
+        return localized("Highlighter");
+    case 9:
+        return localized("Text");
+    case 10:
+        return localized("Blur");
+    case 16:
+        return localized("Line");
+    case 17:
+        return localized("Magnify");
+    default:
+        return QString::number(type);
     }
 }
 
@@ -116,7 +127,8 @@ void QuickStyleExportSheet::storeSelection() {
 void QuickStyleExportSheet::reloadList() {
     m_list->clear();
     for (const GalleryItemRef& item : arrangedObjects())
-        m_list->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(item->imageRepresentation())), QString()));
+        m_list->addItem(
+            new QListWidgetItem(QIcon(QPixmap::fromImage(item->imageRepresentation())), QString()));
 }
 
 void QuickStyleExportSheet::setToolType(qint64 toolType) {
@@ -159,23 +171,28 @@ void QuickStyleExportSheet::cancel() {
     end(kCancelled);
 }
 
-QuickStyleExportSheet* QuickStyleExport::begin(const QList<GalleryItemRef>& contents, QWidget* window,
-                                               std::function<void()> exportFinished, Writer writer) {
+QuickStyleExportSheet* QuickStyleExport::begin(const QList<GalleryItemRef>& contents,
+                                               QWidget* window,
+                                               std::function<void()> exportFinished,
+                                               Writer writer) {
     auto* sheet = new QuickStyleExportSheet(contents, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     if (!writer)
-        writer = [](const QList<GalleryItemRef>& styles) { GalleryStyleManager::promptAndExport(styles); };
-    QObject::connect(sheet, &QuickStyleExportSheet::ended, sheet, [sheet, exportFinished, writer](int code) {
-        QList<GalleryItemRef> styles;
-        if (code == QuickStyleExportSheet::kExportSelected)
-            styles = sheet->selectedStyles();
-        else if (code == QuickStyleExportSheet::kExportAll)
-            styles = sheet->allStyles();
-        if (!styles.isEmpty())
-            writer(styles);
-        if (exportFinished)
-            exportFinished();
-    });
+        writer = [](const QList<GalleryItemRef>& styles) {
+            GalleryStyleManager::promptAndExport(styles);
+        };
+    QObject::connect(sheet, &QuickStyleExportSheet::ended, sheet,
+                     [sheet, exportFinished, writer](int code) {
+                         QList<GalleryItemRef> styles;
+                         if (code == QuickStyleExportSheet::kExportSelected)
+                             styles = sheet->selectedStyles();
+                         else if (code == QuickStyleExportSheet::kExportAll)
+                             styles = sheet->allStyles();
+                         if (!styles.isEmpty())
+                             writer(styles);
+                         if (exportFinished)
+                             exportFinished();
+                     });
     // Closed by the window manager: a cancel.
     QObject::connect(sheet, &QDialog::rejected, sheet, [sheet] {
         if (!sheet->endCode())

@@ -38,8 +38,9 @@ QString runOpenPanel(const QStringList& extensions) {
     for (const QString& extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
     return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                        localized("Themes and Quick Styles") + QStringLiteral(" (") +
-                                            patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+                                        localized("Themes and Quick Styles") +
+                                            QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                                            QLatin1Char(')'));
 }
 
 } // namespace
@@ -66,10 +67,12 @@ ThemeChooserViewController::ThemeChooserViewController(QObject* parent) : QObjec
         m_themeLabel->setPalette(colours);
     };
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_themeObservation = center.addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-                                            [recolour](const Platform::Notification&) { recolour(); });
-    m_reloadObservation = center.addObserver(QString::fromLatin1(ToolThemeManager::kReloadGalleryItemsNotification),
-                                             nullptr, [this](const Platform::Notification&) { reloadThemePicker(); });
+    m_themeObservation =
+        center.addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                           [recolour](const Platform::Notification&) { recolour(); });
+    m_reloadObservation =
+        center.addObserver(QString::fromLatin1(ToolThemeManager::kReloadGalleryItemsNotification),
+                           nullptr, [this](const Platform::Notification&) { reloadThemePicker(); });
     recolour();
     populateThemePicker();
 }
@@ -110,8 +113,8 @@ void ThemeChooserViewController::itemSelected() {
     if (ToolThemeManager* themes = manager())
         themes->switchToTheme(selected->text());
     m_themePicker->setUseSettingsButton(true);
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Switched between tool themes"),
-                                                      QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKey(
+        QStringLiteral("Switched between tool themes"), QStringLiteral("Editor"));
 }
 
 QList<ThemeChooserViewController::MenuEntry> ThemeChooserViewController::actionsMenuEntries() {
@@ -144,8 +147,9 @@ void ThemeChooserViewController::showActionsMenu() {
         else
             menu->addAction(entry.title, this, entry.action);
     }
-    QWidget* anchor = m_themePicker->settingsButton() ? static_cast<QWidget*>(m_themePicker->settingsButton())
-                                                      : static_cast<QWidget*>(m_themePicker);
+    QWidget* anchor = m_themePicker->settingsButton()
+                          ? static_cast<QWidget*>(m_themePicker->settingsButton())
+                          : static_cast<QWidget*>(m_themePicker);
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
@@ -190,7 +194,8 @@ void ThemeChooserViewController::exportStyles() {
     ToolThemeManager* themes = manager();
     if (!themes || !themes->currentTheme())
         return;
-    QuickStyleExport::begin(themes->currentTheme()->toolStyles(), m_view ? m_view->window() : nullptr, [] {});
+    QuickStyleExport::begin(themes->currentTheme()->toolStyles(),
+                            m_view ? m_view->window() : nullptr, [] {});
 }
 
 void ThemeChooserViewController::resetTheme() {
@@ -200,7 +205,8 @@ void ThemeChooserViewController::resetTheme() {
 
 QString ThemeChooserViewController::deleteWarningText(const QString& themeName) {
     return localized("Deleting") + QStringLiteral(" \"") + themeName + QStringLiteral("\" ") +
-           localized("will permanently delete this theme and all of its Quick Styles. Do you want to continue?");
+           localized("will permanently delete this theme and all of its Quick Styles. Do you want "
+                     "to continue?");
 }
 
 void ThemeChooserViewController::deleteTheme() {

@@ -66,7 +66,8 @@ ThemeEditorWindowController::ThemeEditorWindowController(QWidget* parent) : QDia
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
     m_pickerClosedObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification), nullptr, [this](const Platform::Notification&) {
+        QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification), nullptr,
+        [this](const Platform::Notification&) {
             // Once the pop-up that closed is gone: a commit makes the rows, and their wells, anew.
             QTimer::singleShot(0, this, [this] {
                 if (isVisible())
@@ -207,7 +208,8 @@ QList<GalleryItemRef> ThemeEditorWindowController::previewItems(const Platform::
         qint64 body;
         bool outline;
     };
-    const Row rows[] = {{true, 1, 14, false}, {true, 0, 18, false}, {false, 0, 0, true}, {true, 1, 13, false}};
+    const Row rows[] = {
+        {true, 1, 14, false}, {true, 0, 18, false}, {false, 0, 0, true}, {true, 1, 13, false}};
     QList<GalleryItemRef> items;
     for (const Row& row : rows) {
         auto callout = std::make_shared<CalloutGraphic>(QPointF(0, 0), row.tails > 0);
@@ -340,8 +342,8 @@ bool ThemeEditorWindowController::shouldOverwriteStyles() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Warning;
     alert.messageText = localized("Overwrite Styles");
-    alert.informativeText = localized(
-        "Editing the theme may overwrite some of your existing styles. Are you sure you want to save the current changes?");
+    alert.informativeText = localized("Editing the theme may overwrite some of your existing "
+                                      "styles. Are you sure you want to save the current changes?");
     alert.buttons = {localized("Continue"), localized("Cancel")};
     alert.showsSuppressionButton = true;
     if (alert.runModal() != Platform::Alert::kFirstButtonReturn)

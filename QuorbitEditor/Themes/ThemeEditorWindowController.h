@@ -20,8 +20,9 @@ class ToolTheme;
 
 // The window that makes a new tool theme or changes the current one: a name and up to eight
 // colours, each in a colour well and previewed on four callouts. A well's colour is taken when
-// its pop-up or the shared colour picker closes, and before an add or a save. Saving regenerates the quick styles from the colours
-// (after a warning when an existing theme's colours changed); a rename alone only renames.
+// its pop-up or the shared colour picker closes, and before an add or a save. Saving regenerates
+// the quick styles from the colours (after a warning when an existing theme's colours changed); a
+// rename alone only renames.
 class ThemeEditorWindowController : public QDialog {
     Q_OBJECT
 public:

@@ -45,7 +45,8 @@ ThemeImportWindowController* ThemeImportWindowController::current() {
     return currentWindow().data();
 }
 
-ThemeImportWindowController::ThemeImportWindowController(const QList<GalleryItemRef>& styles, QWidget* parent)
+ThemeImportWindowController::ThemeImportWindowController(const QList<GalleryItemRef>& styles,
+                                                         QWidget* parent)
     : QDialog(parent) {
     for (const GalleryItemRef& style : styles)
         if (style) {
@@ -91,13 +92,15 @@ ThemeImportWindowController::ThemeImportWindowController(const QList<GalleryItem
 void ThemeImportWindowController::populateThemePicker() {
     ToolThemeManager* themes = ToolThemeManager::current();
     if (themes)
-        m_themePicker->addItemsWithTitles(themes->allThemes(), this, [this](StackablePopUpMenuItem* item) {
-            m_nameField->hide();
-            m_importButton->setEnabled(true);
-            (void)item;
-        });
+        m_themePicker->addItemsWithTitles(themes->allThemes(), this,
+                                          [this](StackablePopUpMenuItem* item) {
+                                              m_nameField->hide();
+                                              m_importButton->setEnabled(true);
+                                              (void)item;
+                                          });
     m_themePicker->addSeparatorItem();
-    StackablePopUpMenuItem* newTheme = StackablePopUpMenuItem::itemWithTitle(localized("New Theme..."));
+    StackablePopUpMenuItem* newTheme =
+        StackablePopUpMenuItem::itemWithTitle(localized("New Theme..."));
     QObject::connect(newTheme, &QAction::triggered, this, [this] { chooseNewTheme(); });
     m_themePicker->addItem(newTheme);
     if (themes)
@@ -134,7 +137,8 @@ bool ThemeImportWindowController::currentNameIsDuplicate() const {
         return false;
     const QString name = m_nameField->text();
     // An empty name names the themes folder itself.
-    return name.trimmed().isEmpty() || QFileInfo::exists(QDir(themes->themesDirectory()).filePath(name));
+    return name.trimmed().isEmpty() ||
+           QFileInfo::exists(QDir(themes->themesDirectory()).filePath(name));
 }
 
 void ThemeImportWindowController::validateCreateButton() {

@@ -16,7 +16,8 @@ class ThemeImportWindowController : public QDialog {
     Q_OBJECT
 public:
     // Styles marked as the user's own.
-    explicit ThemeImportWindowController(const QList<GalleryItemRef>& styles, QWidget* parent = nullptr);
+    explicit ThemeImportWindowController(const QList<GalleryItemRef>& styles,
+                                         QWidget* parent = nullptr);
     // Every styles file the user opens from now on shows the window.
     static void install();
     // The window of the last import still open; none after it closed.

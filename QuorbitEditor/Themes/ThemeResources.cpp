@@ -2,16 +2,16 @@
 
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
-#include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
+#include "QuorbitEditor/Themes/ToolThemeFiles.h"
 
 #include <QFileInfo>
 
 namespace ThemeResources {
 
 QString pathForResource(const QString& resourceName) {
-    const QString path =
-        Platform::Bundle::main().resourcePath(QStringLiteral("Themes/") + resourceName + QStringLiteral(".visttheme"));
+    const QString path = Platform::Bundle::main().resourcePath(
+        QStringLiteral("Themes/") + resourceName + QStringLiteral(".visttheme"));
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -23,7 +23,8 @@ std::shared_ptr<ToolTheme> readResource(const QString& resourceName) {
         return nullptr;
     const auto read = ToolThemeFiles::readThemeFile(path);
     if (!read.theme)
-        Platform::log(QStringLiteral("The theme resource %@ cannot be read: %@"), resourceName, read.why);
+        Platform::log(QStringLiteral("The theme resource %@ cannot be read: %@"), resourceName,
+                      read.why);
     return read.theme;
 }
 

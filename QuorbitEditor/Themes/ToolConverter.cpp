@@ -62,55 +62,88 @@ QString withoutFaceName(const QString& name, const QString& face) {
 } // namespace
 
 const ToolConverter::NameTable& ToolConverter::toolTable() {
-    static const NameTable table{
-        {key("Select"), 0},   {key("Pen"), 4},        {key("Shape"), 9},    {key("Fill"), 10},
-        {key("Line"), 2},     {key("Arrow"), 2},      {key("Eraser"), 11},  {key("Highlight"), 5},
-        {key("Text"), 16},    {key("Stamp"), 3},      {key("VectorSelection"), 6},
-        {key("Callout"), 1},  {key("Step"), 8},       {key("Blur"), 7},     {key("Crop"), 12},
-        {key("CutOut"), 15},  {key("Magnify"), 17},   {key("Wand"), 18},    {key("Favorites"), 20},
-        {key("Simplify"), 19}};
+    static const NameTable table{{key("Select"), 0},
+                                 {key("Pen"), 4},
+                                 {key("Shape"), 9},
+                                 {key("Fill"), 10},
+                                 {key("Line"), 2},
+                                 {key("Arrow"), 2},
+                                 {key("Eraser"), 11},
+                                 {key("Highlight"), 5},
+                                 {key("Text"), 16},
+                                 {key("Stamp"), 3},
+                                 {key("VectorSelection"), 6},
+                                 {key("Callout"), 1},
+                                 {key("Step"), 8},
+                                 {key("Blur"), 7},
+                                 {key("Crop"), 12},
+                                 {key("CutOut"), 15},
+                                 {key("Magnify"), 17},
+                                 {key("Wand"), 18},
+                                 {key("Favorites"), 20},
+                                 {key("Simplify"), 19}};
     return table;
 }
 
 const ToolConverter::NameTable& ToolConverter::lineStyleTable() {
-    static const NameTable table{{key("Solid"), 0}, {key("Dash"), 1}, {key("Dot"), 2},
-                                 {key("DashDot"), 3}, {key("DashDotDot"), 4}};
+    static const NameTable table{{key("Solid"), 0},
+                                 {key("Dash"), 1},
+                                 {key("Dot"), 2},
+                                 {key("DashDot"), 3},
+                                 {key("DashDotDot"), 4}};
     return table;
 }
 
 const ToolConverter::NameTable& ToolConverter::lineCapTable() {
-    static const NameTable table{{key("Flat"), 0},          {key("Round"), 5},
-                                 {key("RoundAnchor"), 3},   {key("SquareAnchor"), 3},
-                                 {key("DiamondAnchor"), 3}, {key("TaperArrow"), 2},
-                                 {key("RoundedArrow"), 4},  {key("BarbedArrow"), 2},
-                                 {key("EquilateralArrow"), 1}, {key("LineArrow"), 4},
-                                 {key("TArrow"), 6}};
+    static const NameTable table{
+        {key("Flat"), 0},         {key("Round"), 5},         {key("RoundAnchor"), 3},
+        {key("SquareAnchor"), 3}, {key("DiamondAnchor"), 3}, {key("TaperArrow"), 2},
+        {key("RoundedArrow"), 4}, {key("BarbedArrow"), 2},   {key("EquilateralArrow"), 1},
+        {key("LineArrow"), 4},    {key("TArrow"), 6}};
     return table;
 }
 
 const ToolConverter::NameTable& ToolConverter::shapeTable() {
-    static const NameTable table{{key("Rectangle"), 0}, {key("RoundedRectangle"), 1},
-                                 {key("Ellipse"), 2}, {key("Polygon"), 3}};
+    static const NameTable table{{key("Rectangle"), 0},
+                                 {key("RoundedRectangle"), 1},
+                                 {key("Ellipse"), 2},
+                                 {key("Polygon"), 3}};
     return table;
 }
 
 const ToolConverter::NameTable& ToolConverter::calloutStyleTable() {
-    static const NameTable table{
-        {key("CTArrow1"), 8},    {key("CTArrow2"), 9},    {key("CTArrow3"), 5},
-        {key("CTArrow4"), 7},    {key("CTArrow5"), 8},    {key("CTArrow6"), 6},
-        {key("CTBalloon1"), 1},  {key("CTBalloon2"), 1},  {key("CTBalloon3"), 2},
-        {key("CTBalloon4"), 3},  {key("CTBalloon5"), 1},  {key("CTBalloon6"), 0},
-        {key("CTBalloon7"), 2},  {key("CTBalloon8"), 3},  {key("CTBalloon9"), 10},
-        {key("CTBalloon10"), 4}, {key("CTBalloon11"), 12}, {key("CTBalloon12"), 2},
-        {key("CTBasicSpeechBubble1"), 13}, {key("CTBasicSpeechBubble2"), 14},
-        {key("CTBasicThoughtBubble1"), 15}, {key("CTBasicThoughtBubble2"), 16},
-        {key("CTBasicArrowText1"), 17}, {key("CTBasicArrowText2"), 18},
-        {key("CloudWithThoughtBubbles"), 11}};
+    static const NameTable table{{key("CTArrow1"), 8},
+                                 {key("CTArrow2"), 9},
+                                 {key("CTArrow3"), 5},
+                                 {key("CTArrow4"), 7},
+                                 {key("CTArrow5"), 8},
+                                 {key("CTArrow6"), 6},
+                                 {key("CTBalloon1"), 1},
+                                 {key("CTBalloon2"), 1},
+                                 {key("CTBalloon3"), 2},
+                                 {key("CTBalloon4"), 3},
+                                 {key("CTBalloon5"), 1},
+                                 {key("CTBalloon6"), 0},
+                                 {key("CTBalloon7"), 2},
+                                 {key("CTBalloon8"), 3},
+                                 {key("CTBalloon9"), 10},
+                                 {key("CTBalloon10"), 4},
+                                 {key("CTBalloon11"), 12},
+                                 {key("CTBalloon12"), 2},
+                                 {key("CTBasicSpeechBubble1"), 13},
+                                 {key("CTBasicSpeechBubble2"), 14},
+                                 {key("CTBasicThoughtBubble1"), 15},
+                                 {key("CTBasicThoughtBubble2"), 16},
+                                 {key("CTBasicArrowText1"), 17},
+                                 {key("CTBasicArrowText2"), 18},
+                                 {key("CloudWithThoughtBubbles"), 11}};
     return table;
 }
 
 const ToolConverter::NameTable& ToolConverter::stepStyleTable() {
-    static const NameTable table{{key("Circle"), 0}, {key("Square"), 3}, {key("CirclePointed"), 1},
+    static const NameTable table{{key("Circle"), 0},
+                                 {key("Square"), 3},
+                                 {key("CirclePointed"), 1},
                                  {key("SquarePointed"), 2}};
     return table;
 }
@@ -132,9 +165,10 @@ const ToolConverter::NameTable& ToolConverter::verticalAlignTable() {
 
 bool ToolConverter::calloutNameHasTails(const QString& name) {
     static const QStringList tailed{
-        key("CTBalloon1"), key("CTBalloon2"), key("CTBalloon3"), key("CTBalloon4"),
-        key("CTBalloon11"), key("CTBalloon12"), key("CTBasicSpeechBubble1"),
-        key("CTBasicSpeechBubble2"), key("CTBasicThoughtBubble1"), key("CTBasicThoughtBubble2")};
+        key("CTBalloon1"),           key("CTBalloon2"),           key("CTBalloon3"),
+        key("CTBalloon4"),           key("CTBalloon11"),          key("CTBalloon12"),
+        key("CTBasicSpeechBubble1"), key("CTBasicSpeechBubble2"), key("CTBasicThoughtBubble1"),
+        key("CTBasicThoughtBubble2")};
     return tailed.contains(name);
 }
 
@@ -369,14 +403,17 @@ StyleDictionary ToolConverter::infoForFontColor(const std::optional<Platform::Co
     return infoForColor("TextSelectionColor", color);
 }
 
-StyleDictionary ToolConverter::infoForTextOutlineColor(const std::optional<Platform::Color>& color) {
+StyleDictionary
+ToolConverter::infoForTextOutlineColor(const std::optional<Platform::Color>& color) {
     return infoForColor("TextOutlineColor", color);
 }
 
 StyleDictionary ToolConverter::infoForOpacity(float opacity) {
     // Widened first: an opacity kept as 0.29f is written 28, as the other edition writes it.
     const double percent = double(opacity) * 100.0;
-    return single("Opacity", std::isfinite(percent) ? qint64(std::trunc(std::clamp(percent, -1.0e9, 1.0e9))) : 0);
+    return single("Opacity", std::isfinite(percent)
+                                 ? qint64(std::trunc(std::clamp(percent, -1.0e9, 1.0e9)))
+                                 : 0);
 }
 
 StyleDictionary ToolConverter::infoForShadow(const std::optional<Platform::Shadow>& shadow) {
@@ -393,7 +430,9 @@ StyleDictionary ToolConverter::infoForShadow(const std::optional<Platform::Shado
 }
 
 StyleDictionary ToolConverter::infoForTolerance(float percent) {
-    return single("Tolerance", std::isfinite(percent) ? qint64(std::trunc(std::clamp(double(percent), -1.0e9, 1.0e9))) : 0);
+    return single("Tolerance", std::isfinite(percent)
+                                   ? qint64(std::trunc(std::clamp(double(percent), -1.0e9, 1.0e9)))
+                                   : 0);
 }
 
 StyleDictionary ToolConverter::infoForStrokeWidth(float width) {
@@ -460,15 +499,16 @@ StyleDictionary ToolConverter::infoForCalloutShape(quint64 body, bool hasTails) 
 }
 
 StyleDictionary ToolConverter::infoForLineCap(quint64 headStyle, bool isStart) {
-    static const QStringList names{key("Flat"),         key("EquilateralArrow"), key("TaperArrow"),
-                                   key("RoundAnchor"),  key("RoundedArrow"),     key("Round"),
+    static const QStringList names{key("Flat"),        key("EquilateralArrow"), key("TaperArrow"),
+                                   key("RoundAnchor"), key("RoundedArrow"),     key("Round"),
                                    key("TArrow")};
     // A head style without a name is written as no head.
     const QString name = headStyle < quint64(names.size()) ? names[qsizetype(headStyle)] : names[0];
     return single(isStart ? "ArrowStart" : "ArrowEnd", name);
 }
 
-StyleDictionary ToolConverter::infoForFont(const std::optional<QString>& installedFontName, double size) {
+StyleDictionary ToolConverter::infoForFont(const std::optional<QString>& installedFontName,
+                                           double size) {
     QString name = installedFontName.value_or(QString());
     double written = size;
     if (name.isEmpty()) {
@@ -477,8 +517,10 @@ StyleDictionary ToolConverter::infoForFont(const std::optional<QString>& install
     }
     // The editor names a face by its family and style; the traits travel as flags.
     const bool bold = name.contains(QLatin1String("Bold"));
-    const bool italic = name.contains(QLatin1String("Italic")) || name.contains(QLatin1String("Oblique"));
-    QString family = withoutFaceName(withoutFaceName(withoutFaceName(name, key("Bold")), key("Italic")), key("Oblique"));
+    const bool italic =
+        name.contains(QLatin1String("Italic")) || name.contains(QLatin1String("Oblique"));
+    QString family = withoutFaceName(
+        withoutFaceName(withoutFaceName(name, key("Bold")), key("Italic")), key("Oblique"));
     StyleDictionary info;
     info.insert(key("FontFamily"), family.trimmed());
     info.insert(key("FontSize"), roundHalfAwayFromZero(written));

@@ -94,7 +94,8 @@ public:
     static StyleDictionary infoForLineCap(quint64 headStyle, bool isStart);
     // The family, size and traits of the named font, or of the system font at 14 when the
     // font is not installed.
-    static StyleDictionary infoForFont(const std::optional<QString>& installedFontName, double size);
+    static StyleDictionary infoForFont(const std::optional<QString>& installedFontName,
+                                       double size);
     static StyleDictionary infoForFontUnderline(qint64 underline);
     static StyleDictionary infoForPenShape();
 

@@ -2,13 +2,13 @@
 
 #include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
 
+#include "Libraries/KorvaneKit/KRKColorText.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
-#include "Libraries/KorvaneKit/KRKColorText.h"
 #include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
@@ -100,7 +100,8 @@ QJsonObject ToolTheme::dictionaryRep() const {
 
 std::optional<QString> ToolTheme::font() const {
     for (const GalleryItemRef& item : m_toolStyles) {
-        if (!item || !item->docObject() || item->docObject()->className() != QLatin1String("TextGraphic"))
+        if (!item || !item->docObject() ||
+            item->docObject()->className() != QLatin1String("TextGraphic"))
             continue;
         const QString name = static_cast<const TextGraphic&>(*item->docObject()).fontName();
         return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
@@ -194,7 +195,8 @@ void ToolTheme::createStylesForTemplate(const ToolTheme& templateTheme) {
         }
         const auto* text = dynamic_cast<const TextGraphicBase*>(object.get());
         const bool isText = object->className() == QLatin1String("TextGraphic");
-        const bool matches = usesColor(object->fillColor(), t) || usesColor(object->strokeColor(), t) ||
+        const bool matches = usesColor(object->fillColor(), t) ||
+                             usesColor(object->strokeColor(), t) ||
                              (isText && text && usesColor(text->fontColor(), t));
         if (!matches)
             continue;
@@ -241,7 +243,8 @@ void ToolTheme::addStyles(const QList<GalleryItemRef>& styles) {
 }
 
 void ToolTheme::addStyle(const GalleryItemRef& item) {
-    if (!item || !item->docObject() || item->docObject()->className() == QLatin1String("SelectionGraphic"))
+    if (!item || !item->docObject() ||
+        item->docObject()->className() == QLatin1String("SelectionGraphic"))
         return;
     for (const GalleryItemRef& present : m_toolStyles)
         if (present && present->isEqualToGalleryItem(*item))
@@ -268,7 +271,8 @@ void ToolTheme::encodeWithCoder(Platform::KeyedArchiver& coder) const {
 }
 
 bool ToolTheme::initWithCoder(Platform::KeyedUnarchiver& coder) {
-    if (const QVariant name = coder.decodeObject(kNameKey); name.metaType().id() == QMetaType::QString)
+    if (const QVariant name = coder.decodeObject(kNameKey);
+        name.metaType().id() == QMetaType::QString)
         m_name = name.toString();
     for (const QVariant& entry : listFrom(coder.decodeObject(kQuickStylesKey)))
         if (auto item = Platform::objectFromVariantAs<GalleryItem>(entry))
@@ -277,7 +281,8 @@ bool ToolTheme::initWithCoder(Platform::KeyedUnarchiver& coder) {
         if (entry.metaType() == QMetaType::fromType<Platform::Color>())
             m_colors.append(entry.value<Platform::Color>());
     m_editable = coder.decodeBool(kEditableKey);
-    if (const QVariant backup = coder.decodeObject(kBackupFileKey); backup.metaType().id() == QMetaType::QString) {
+    if (const QVariant backup = coder.decodeObject(kBackupFileKey);
+        backup.metaType().id() == QMetaType::QString) {
         const QUrl url(backup.toString());
         if (url.isLocalFile())
             m_backupFilePath = url.toLocalFile();
@@ -313,8 +318,8 @@ QByteArray ToolTheme::archivedData() const {
 
 QSet<QString> ToolTheme::allowedArchiveClasses() {
     QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
-    for (const char* name : {"Vistrel.ToolTheme", "GalleryItem", "ResizableKnobControl", "TextGraphicBase",
-                             "CalloutBodyStyle", "CalloutTailStyle"})
+    for (const char* name : {"Vistrel.ToolTheme", "GalleryItem", "ResizableKnobControl",
+                             "TextGraphicBase", "CalloutBodyStyle", "CalloutTailStyle"})
         classes.insert(QString::fromLatin1(name));
     for (const AnnotationKindRecord& kind : kAnnotationKinds)
         if (kind.inThemeFiles)
@@ -322,7 +327,8 @@ QSet<QString> ToolTheme::allowedArchiveClasses() {
     return classes;
 }
 
-ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why, const QSet<QString>& moreClasses) {
+ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why,
+                                       const QSet<QString>& moreClasses) {
     registerArchiveClass();
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = allowedArchiveClasses() | moreClasses;
@@ -334,7 +340,8 @@ ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why, con
     return theme;
 }
 
-ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why, const QSet<QString>& moreClasses) {
+ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why,
+                                             const QSet<QString>& moreClasses) {
     // Only a regular file is read, and only up to a theme's size: a FIFO would hold the
     // caller for ever.
     Platform::Error error;
@@ -372,9 +379,10 @@ bool ToolTheme::refreshFavorites(bool force) {
     for (const GalleryItemRef& item : std::as_const(m_toolStyles)) {
         if (!item || (!force && !item->isFavorite()))
             continue;
-        const bool favorite = std::any_of(favorites.begin(), favorites.end(), [&](const GalleryItemRef& other) {
-            return other && item->isEqualToGalleryItem(*other);
-        });
+        const bool favorite =
+            std::any_of(favorites.begin(), favorites.end(), [&](const GalleryItemRef& other) {
+                return other && item->isEqualToGalleryItem(*other);
+            });
         changed = changed || favorite != item->isFavorite();
         item->setIsFavorite(favorite);
     }

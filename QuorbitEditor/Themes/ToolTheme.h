@@ -17,7 +17,7 @@
 namespace Platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
+} // namespace Platform
 
 class ToolTheme;
 using ToolThemeRef = std::shared_ptr<ToolTheme>;
@@ -30,7 +30,8 @@ public:
     static constexpr const char* kArchivedClassName = "Vistrel.ToolTheme";
 
     ToolTheme() = default;
-    explicit ToolTheme(const QString& name, bool editable = true) : m_name(name), m_editable(editable) {}
+    explicit ToolTheme(const QString& name, bool editable = true)
+        : m_name(name), m_editable(editable) {}
     // The dictionary form of theme and style files; a theme read so is always editable.
     static ToolThemeRef fromDictionary(const QJsonObject& dictionary);
     // The default theme, "Basic", not editable and still empty.

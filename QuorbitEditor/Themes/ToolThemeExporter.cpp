@@ -38,8 +38,8 @@ QString ToolThemeExporter::exportTheme(const ToolTheme& theme) {
     panel->setAllowedFileTypes({QString::fromLatin1(kVistThemeExtention)});
     panel->setMessage(exportPanelMessage());
     // The name as the file will have it, the extension shown.
-    panel->setNameFieldStringValue(ToolThemeFiles::fileSafeThemeName(theme.name()) + QLatin1Char('.') +
-                                   QLatin1String(kVistThemeExtention));
+    panel->setNameFieldStringValue(ToolThemeFiles::fileSafeThemeName(theme.name()) +
+                                   QLatin1Char('.') + QLatin1String(kVistThemeExtention));
     if (auto* dialog = dynamic_cast<FileSavePanel*>(panel.get())) {
         dialog->dialog()->setWindowTitle(exportPanelTitle());
         dialog->dialog()->setLabelText(QFileDialog::Accept, exportPanelPrompt());
@@ -55,7 +55,8 @@ QString ToolThemeExporter::exportTheme(const ToolTheme& theme) {
                                                       QStringLiteral("Editor"));
     QString why;
     if (!ToolThemeFiles::writeThemeFile(theme, path, &why)) {
-        Platform::log(QStringLiteral("The theme %@ was not exported to %@: %@"), theme.name(), path, why);
+        Platform::log(QStringLiteral("The theme %@ was not exported to %@: %@"), theme.name(), path,
+                      why);
         return {};
     }
     return path;

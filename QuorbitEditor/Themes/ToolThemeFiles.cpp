@@ -51,7 +51,8 @@ std::optional<QByteArray> readCapped(const QString& path, QString* why) {
     // A FIFO or a device under a theme's name is refused unread: opening it would wait for a
     // writer, reading it might never end.
     Platform::Error error;
-    auto data = Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxThemeFileBytes, &error);
+    auto data =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxThemeFileBytes, &error);
     if (!data)
         *why = error.code == EFBIG ? QStringLiteral("the file is larger than a theme file can be")
                                    : error.message;
@@ -92,7 +93,8 @@ ReadResult readThemeData(const QByteArray& data) {
         return result;
     }
     const QJsonObject top = document.object();
-    if (depthOf(top, Platform::Limits::kMaxThemeJsonNesting + 1) > Platform::Limits::kMaxThemeJsonNesting) {
+    if (depthOf(top, Platform::Limits::kMaxThemeJsonNesting + 1) >
+        Platform::Limits::kMaxThemeJsonNesting) {
         result.why = QStringLiteral("the file is nested more deeply than a theme file is");
         return result;
     }
@@ -226,7 +228,8 @@ void ToolThemeImporter::showInvalidFileAlert(const QString& path) {
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = invalidFileTitle();
     // The file is named, so that one alert among several imports says which file it was.
-    alert.informativeText = invalidFileMessage() + QStringLiteral("\n\n") + QFileInfo(path).fileName();
+    alert.informativeText =
+        invalidFileMessage() + QStringLiteral("\n\n") + QFileInfo(path).fileName();
     alert.buttons = {tr("OK")};
     alert.runModal();
 }
@@ -248,10 +251,12 @@ bool ToolThemeImporter::checkForMissingFonts() {
         quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Warning;
-    alert.messageText = tr("This theme contains fonts not installed on your system:") + QLatin1Char('\n') +
-                        QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+    alert.messageText = tr("This theme contains fonts not installed on your system:") +
+                        QLatin1Char('\n') + QLatin1Char('[') + quoted.join(QStringLiteral(", ")) +
+                        QLatin1Char(']');
     alert.informativeText =
-        tr("If you continue the import, Vistrel will substitute a system font for each missing font. If "
+        tr("If you continue the import, Vistrel will substitute a system font for each missing "
+           "font. If "
            "you cancel the import, you can install missing fonts and try again.");
     alert.buttons = {tr("Continue"), tr("Cancel")};
     return alert.runModal() == Platform::Alert::kFirstButtonReturn;
@@ -262,19 +267,23 @@ void ToolThemeImporter::duplicateNameCheck(const std::shared_ptr<ToolTheme>& the
     if (!current)
         return;
     auto& manager = *current;
-    if (!manager.allThemes().contains(theme->name()) && !manager.damagedThemes().contains(theme->name())) {
+    if (!manager.allThemes().contains(theme->name()) &&
+        !manager.damagedThemes().contains(theme->name())) {
         manager.addNewTheme(theme);
         return;
     }
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Warning;
-    alert.messageText = tr("A theme with the name") + QStringLiteral(" \"") + theme->name() + QStringLiteral("\" ") +
-                        tr("already exists. Would you like to overwrite the existing theme or save a copy?");
+    alert.messageText =
+        tr("A theme with the name") + QStringLiteral(" \"") + theme->name() +
+        QStringLiteral("\" ") +
+        tr("already exists. Would you like to overwrite the existing theme or save a copy?");
     alert.buttons = {tr("Save Copy"), tr("Overwrite"), tr("Cancel")};
     const int answer = alert.runModal();
     // A damaged file of that name is never overwritten: the theme takes a free name.
     if (answer == Platform::Alert::kFirstButtonReturn ||
-        (answer == Platform::Alert::kSecondButtonReturn && manager.damagedThemes().contains(theme->name())))
+        (answer == Platform::Alert::kSecondButtonReturn &&
+         manager.damagedThemes().contains(theme->name())))
         manager.addNewTheme(theme);
     else if (answer == Platform::Alert::kSecondButtonReturn)
         manager.overwriteNewTheme(theme);
@@ -293,7 +302,8 @@ void ToolThemeImporter::importTheme(const QString& path) {
     read.theme->addNonThemableStyles();
     read.theme->setName(ToolThemeFiles::fileSafeThemeName(read.theme->name()));
     duplicateNameCheck(read.theme);
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Imported a tool theme"), kEditorCategory);
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Imported a tool theme"),
+                                                      kEditorCategory);
 }
 
 void ToolThemeImporter::importJSONStyles(const QString& path) {

@@ -30,8 +30,10 @@ ReadResult readThemeFile(const QString& path);
 ReadResult readThemeData(const QByteArray& data);
 // The gallery items of an older style file; none when it is not an archive of gallery items
 // naming only annotation classes.
-std::optional<QList<GalleryItemRef>> readArchivedStyles(const QString& path, QString* why = nullptr);
-std::optional<QList<GalleryItemRef>> readArchivedStylesData(const QByteArray& data, QString* why = nullptr);
+std::optional<QList<GalleryItemRef>> readArchivedStyles(const QString& path,
+                                                        QString* why = nullptr);
+std::optional<QList<GalleryItemRef>> readArchivedStylesData(const QByteArray& data,
+                                                            QString* why = nullptr);
 
 // The JSON text of a theme, indented, one member a line.
 QByteArray themeFileData(const ToolTheme& theme);

@@ -38,7 +38,8 @@ const QString kEditorCategory = QStringLiteral("Editor");
 
 // The writer.
 
-ThemeWriter::ThemeWriter() : m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("ThemeWriter"))) {}
+ThemeWriter::ThemeWriter()
+    : m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("ThemeWriter"))) {}
 
 ThemeWriter::~ThemeWriter() {
     waitUntilWritten();
@@ -62,7 +63,8 @@ void ThemeWriter::write(const QString& path, const QByteArray& data) {
         }
         Platform::Error error;
         if (!Platform::FileSystem::writeFileAtomically(path, bytes, &error))
-            Platform::log(QStringLiteral("The theme file %@ cannot be written: %@"), path, error.description());
+            Platform::log(QStringLiteral("The theme file %@ cannot be written: %@"), path,
+                          error.description());
     });
 }
 
@@ -75,7 +77,8 @@ bool ThemeWriter::writeNow(const QString& path, const QByteArray& data, QString*
     Platform::Error error;
     if (Platform::FileSystem::writeFileAtomically(path, data, &error))
         return true;
-    Platform::log(QStringLiteral("The theme file %@ cannot be written: %@"), path, error.description());
+    Platform::log(QStringLiteral("The theme file %@ cannot be written: %@"), path,
+                  error.description());
     if (why)
         *why = error.description();
     return false;
@@ -96,7 +99,8 @@ ToolThemeManager& ToolThemeManager::shared() {
         // The favourites first: a theme marks its favourite styles as it loads, and a star
         // given before the Favorites tool was ever chosen must reach their store.
         FavoriteStylesManager::shared();
-        auto* created = new ToolThemeManager(URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes")));
+        auto* created = new ToolThemeManager(
+            URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes")));
         install(created);
         created->start();
         return created;
@@ -144,7 +148,8 @@ void ToolThemeManager::start() {
         loadThemeOrDefault();
     }
     if (m_currentTheme && m_currentTheme->colors().isEmpty())
-        if (const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource)))
+        if (const auto basic = ThemeResources::builtInTheme(
+                QString::fromLatin1(ThemeResources::kBasicThemeResource)))
             m_currentTheme->setColors(basic->colors());
     if (!m_currentTheme)
         migrateDataFromDefaults();
@@ -171,7 +176,8 @@ ToolThemeRef ToolThemeManager::loadTheme(const QString& name) {
     QString why;
     auto theme = ToolTheme::unarchiveThemeAtPath(path, &why);
     if (!theme) {
-        Platform::log(QStringLiteral("The theme file %@ is damaged and is left as it is: %@"), path, why);
+        Platform::log(QStringLiteral("The theme file %@ is damaged and is left as it is: %@"), path,
+                      why);
         if (!m_damaged.contains(name))
             m_damaged.append(name);
     }
@@ -200,7 +206,8 @@ QStringList ToolThemeManager::allThemes() const {
     if (m_themesDirectory.isEmpty())
         return {};
     QStringList names;
-    const QFileInfoList entries = QDir(m_themesDirectory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(m_themesDirectory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().startsWith(QLatin1Char('.')))
             continue;
@@ -212,7 +219,9 @@ QStringList ToolThemeManager::allThemes() const {
         }
         names.append(entry.fileName());
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseSensitive) < 0;
+    });
     return names;
 }
 
@@ -229,7 +238,8 @@ void ToolThemeManager::reportDamagedThemes() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Warning;
     alert.messageText = tr("Some tool themes cannot be read");
-    alert.informativeText = tr("These theme files are damaged and are left as they are: %1").arg(quoted.join(QStringLiteral(", ")));
+    alert.informativeText = tr("These theme files are damaged and are left as they are: %1")
+                                .arg(quoted.join(QStringLiteral(", ")));
     alert.buttons = {tr("OK")};
     alert.runModal();
 }
@@ -265,7 +275,8 @@ QList<GalleryItemRef> ToolThemeManager::oldDefaults() const {
     options.allowedClasses = ToolTheme::allowedArchiveClasses();
     for (const QVariant& block : *list) {
         Platform::Error error;
-        if (auto item = Platform::KeyedUnarchiver::unarchivedObjectAs<GalleryItem>(block.toByteArray(), options, &error))
+        if (auto item = Platform::KeyedUnarchiver::unarchivedObjectAs<GalleryItem>(
+                block.toByteArray(), options, &error))
             items.append(std::move(item));
     }
     return items;
@@ -274,10 +285,12 @@ QList<GalleryItemRef> ToolThemeManager::oldDefaults() const {
 void ToolThemeManager::migrateDataFromDefaults() {
     if (m_themesDirectory.isEmpty())
         return;
-    if (QFileInfo(themeFilePath(m_currentThemeName)).isFile() && !m_damaged.contains(m_currentThemeName))
+    if (QFileInfo(themeFilePath(m_currentThemeName)).isFile() &&
+        !m_damaged.contains(m_currentThemeName))
         return;
     const QList<GalleryItemRef> old = oldDefaults();
-    const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+    const auto basic =
+        ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
     // A damaged file under the default name is kept: the default theme takes the next free name.
     const QString basicName = freeThemeName(ToolTheme::basicThemeName());
     if (!old.isEmpty()) {
@@ -299,7 +312,8 @@ void ToolThemeManager::migrateDataFromDefaults() {
     } else {
         m_currentTheme = ToolTheme::createDefaultTheme();
     }
-    if (const auto urban = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kUrbanThemeResource)))
+    if (const auto urban =
+            ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kUrbanThemeResource)))
         installTheme(urban, urbanThemeName());
 }
 
@@ -313,7 +327,8 @@ void ToolThemeManager::installTheme(const ToolThemeRef& theme, const QString& de
 void ToolThemeManager::reloadPropertyAndStyles() {
     if (m_reloadHandler)
         m_reloadHandler();
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kReloadGalleryItemsNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kReloadGalleryItemsNotification));
 }
 
 void ToolThemeManager::switchToTheme(const QString& name) {
@@ -349,16 +364,19 @@ void ToolThemeManager::backupTheme(ToolTheme& theme) {
     if (m_themesDirectory.isEmpty())
         return;
     Platform::Paths::ensureDirectory(backupsDirectory());
-    const QString backup = FileNameIncrementor().increment(backupsDirectory() + QLatin1Char('/') + theme.name());
+    const QString backup =
+        FileNameIncrementor().increment(backupsDirectory() + QLatin1Char('/') + theme.name());
     theme.setBackupFilePath(backup);
     if (!saveThemeNow(theme))
         return;
     Platform::Error error;
     if (!Platform::FileSystem::copyFile(themeFilePath(theme.name()), backup, &error))
-        Platform::log(QStringLiteral("The backup %@ cannot be written: %@"), backup, error.description());
+        Platform::log(QStringLiteral("The backup %@ cannot be written: %@"), backup,
+                      error.description());
 }
 
-void ToolThemeManager::addStylesToCurrentTheme(const QList<GalleryItemRef>& styles, bool reloadGallery) {
+void ToolThemeManager::addStylesToCurrentTheme(const QList<GalleryItemRef>& styles,
+                                               bool reloadGallery) {
     if (!m_currentTheme)
         return;
     m_currentTheme->addStyles(styles);
@@ -441,10 +459,11 @@ void ToolThemeManager::restoreDefaultStyles() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = tr("Restore Original Styles");
-    alert.informativeText =
-        tr("Do you want to restore the original Quick Styles for this theme? Restoring the styles will "
-           "delete any manually created Quick Styles that were not auto-generated or imported as part "
-           "of the original theme.");
+    alert.informativeText = tr(
+        "Do you want to restore the original Quick Styles for this theme? Restoring the styles "
+        "will "
+        "delete any manually created Quick Styles that were not auto-generated or imported as part "
+        "of the original theme.");
     alert.buttons = {tr("Restore"), tr("Cancel")};
     if (alert.runModal() != Platform::Alert::kFirstButtonReturn || m_themesDirectory.isEmpty())
         return;
@@ -457,7 +476,8 @@ void ToolThemeManager::restoreDefaultStyles() {
     }
     ToolThemeRef restored = source.isEmpty() ? nullptr : ToolTheme::unarchiveTheme(source);
     if (!restored) {
-        restored = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+        restored =
+            ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
         if (!restored)
             return;
     }
@@ -470,7 +490,8 @@ void ToolThemeManager::restoreDefaultStyles() {
     reloadPropertyAndStyles();
 }
 
-std::shared_ptr<ShapeGraphic> ToolThemeManager::firstGraphicForGalleryType(const QString& className) const {
+std::shared_ptr<ShapeGraphic>
+ToolThemeManager::firstGraphicForGalleryType(const QString& className) const {
     if (!m_currentTheme)
         return nullptr;
     for (const GalleryItemRef& item : m_currentTheme->toolStyles())
@@ -482,8 +503,9 @@ std::shared_ptr<ShapeGraphic> ToolThemeManager::firstGraphicForGalleryType(const
 void ToolThemeManager::trackUsageForToolType(qint64 toolType) {
     if (!ToolTheme::isThemeableToolType(toolType))
         return;
-    DataCollector::sharedDataCollector().incrementKeyOnce(m_currentThemeName == ToolTheme::basicThemeName()
-                                                              ? QStringLiteral("Used a default quick style")
-                                                              : QStringLiteral("Used a theme quick style"),
-                                                          kEditorCategory);
+    DataCollector::sharedDataCollector().incrementKeyOnce(
+        m_currentThemeName == ToolTheme::basicThemeName()
+            ? QStringLiteral("Used a default quick style")
+            : QStringLiteral("Used a theme quick style"),
+        kEditorCategory);
 }

@@ -14,11 +14,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QWindow>
-#include <QGuiApplication>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,8 @@
 using Platform::ObjectRef;
 
 FloatyViewController::FloatyViewController(QObject* parent)
-    : ToolPropertyViewController(nullptr, QStringLiteral("FloatyController"), StyleLists::orderedKeys(),
-                                 parent) {}
+    : ToolPropertyViewController(nullptr, QStringLiteral("FloatyController"),
+                                 StyleLists::orderedKeys(), parent) {}
 
 QSet<QString> FloatyViewController::setOfPropertyKeysForSelection() const {
     QSet<QString> keys;
@@ -65,7 +65,8 @@ FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scro
     // A panel of the editor window that the window manager keeps above it (a window it does
     // not manage would sink below the editor window whenever that is raised); placed by the
     // panel itself, exactly where it is computed, and never given the keyboard.
-    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    m_window = new QWidget(editorWindow,
+                           Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_window->setObjectName(QStringLiteral("FloatyWindow"));
     m_window->setWindowTitle(tr("Quick Properties"));
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -74,7 +75,8 @@ FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scro
     m_window->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     m_window->setAutoFillBackground(true);
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) {
             if (m_window)
                 m_window->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
         });
@@ -86,20 +88,23 @@ FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scro
     m_reshow.setInterval(10);
     connect(&m_reshow, &QTimer::timeout, this, &FloatyController::selectionChanged);
     m_preferenceObservation = Platform::UserDefaults::standardUserDefaults().addObserver(
-        QString::fromLatin1(kShowFloatyKey), [this](const Platform::UserDefaults::Change&) { selectionChanged(); });
+        QString::fromLatin1(kShowFloatyKey),
+        [this](const Platform::UserDefaults::Change&) { selectionChanged(); });
     if (m_scrollView) {
         m_scrollView->installEventFilter(this);
         // Live scrolling carries the panel along.
-        for (QScrollBar* bar : {m_scrollView->horizontalScrollBar(), m_scrollView->verticalScrollBar()})
+        for (QScrollBar* bar :
+             {m_scrollView->horizontalScrollBar(), m_scrollView->verticalScrollBar()})
             connect(bar, &QScrollBar::valueChanged, this, &FloatyController::setFloatyFrame);
     }
     // Above every window as it is, the panel shows only while the editor is the active program.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            selectionChanged();
-        else
-            hideFloaty();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    selectionChanged();
+                else
+                    hideFloaty();
+            });
     // Every finished edit (a move, a resize, a zoom's refit) may have moved the selection.
     m_editObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(Platform::kUndoManagerDidCloseUndoGroupNotification), nullptr,
@@ -125,16 +130,18 @@ void FloatyController::setImageController(const std::shared_ptr<ImageController>
             std::static_pointer_cast<ToolController>(controller->shared_from_this()));
         m_selectionObservation = Platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(SelectionNotifyingArrayController::kDidChangeNotification),
-            &canvas->graphicsArrayController(), [this](const Platform::Notification&) { selectionChanged(); });
+            &canvas->graphicsArrayController(),
+            [this](const Platform::Notification&) { selectionChanged(); });
     }
     selectionChanged();
 }
 
 QRectF FloatyController::constrainRect(const QRectF& rect, const QRectF& frame, double padding) {
     QRectF r = rect;
-    const double x = std::min(std::max(r.x(), frame.x() + padding), frame.x() + frame.width() - padding - r.width());
-    const double y =
-        std::min(std::max(r.y(), frame.y() + padding), frame.y() + frame.height() - padding - r.height());
+    const double x = std::min(std::max(r.x(), frame.x() + padding),
+                              frame.x() + frame.width() - padding - r.width());
+    const double y = std::min(std::max(r.y(), frame.y() + padding),
+                              frame.y() + frame.height() - padding - r.height());
     r.moveTo(x, y);
     return r;
 }
@@ -166,7 +173,8 @@ void FloatyController::selectionChanged() {
     const auto canvas = m_canvas.lock();
     const QList<ObjectRef> selected = canvas ? canvas->selectedObjects() : QList<ObjectRef>();
     m_content->setSelectedObjects(selected);
-    if (selected.isEmpty() || m_content->shownKeys().isEmpty() || !m_scrollView || !m_editorWindow) {
+    if (selected.isEmpty() || m_content->shownKeys().isEmpty() || !m_scrollView ||
+        !m_editorWindow) {
         hideFloaty();
         return;
     }
@@ -176,8 +184,10 @@ void FloatyController::selectionChanged() {
 }
 
 QPoint FloatyController::computedPlace() const {
-    const QRectF area(m_scrollView->mapTo(m_editorWindow.data(), QPoint(0, 0)), QSizeF(m_scrollView->size()));
-    const QRectF frame = computeFloatyFrame(QRectF(QPointF(), QSizeF(m_window->size())), selectionInWindow(), area);
+    const QRectF area(m_scrollView->mapTo(m_editorWindow.data(), QPoint(0, 0)),
+                      QSizeF(m_scrollView->size()));
+    const QRectF frame =
+        computeFloatyFrame(QRectF(QPointF(), QSizeF(m_window->size())), selectionInWindow(), area);
     return m_editorWindow->mapToGlobal(frame.topLeft().toPoint());
 }
 
@@ -194,7 +204,8 @@ void FloatyController::updateFloatyFrame() {
 }
 
 bool FloatyController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scrollView && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == m_scrollView &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         updateFloatyFrame();
     return QObject::eventFilter(watched, event);
 }
@@ -211,7 +222,8 @@ void FloatyController::hideFloaty() {
 void FloatyController::showFloaty() {
     if (!m_window)
         return;
-    if (Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShowFloatyKey)) &&
+    if (Platform::UserDefaults::standardUserDefaults().boolForKey(
+            QString::fromLatin1(kShowFloatyKey)) &&
         QGuiApplication::applicationState() == Qt::ApplicationActive) {
         if (m_window->isVisible())
             return;
@@ -232,8 +244,9 @@ void FloatyController::keepDialogsAbove() {
         if (top == m_window || !top->isVisible() || top->windowType() != Qt::Dialog)
             continue;
         const QWindow* handle = top->windowHandle();
-        const bool ofTheEditor = (handle && main && handle->transientParent() == main) ||
-                                 (top->parentWidget() && top->parentWidget()->window() == m_editorWindow);
+        const bool ofTheEditor =
+            (handle && main && handle->transientParent() == main) ||
+            (top->parentWidget() && top->parentWidget()->window() == m_editorWindow);
         if (ofTheEditor)
             top->raise();
     }

@@ -31,18 +31,20 @@ void MoveToolPropertyViewController::setTriggerInAppMessage(TriggerInAppMessage 
     inAppTrigger() = std::move(trigger);
 }
 
-MoveToolPropertyViewController::MoveToolPropertyViewController(VectorSelectionTool& tool,
-                                                               std::shared_ptr<ToolController> toolController,
-                                                               QObject* parent)
-    : ToolPropertyViewController(toolController, QStringLiteral("MoveToolProperties"), {}, parent), m_tool(tool) {
+MoveToolPropertyViewController::MoveToolPropertyViewController(
+    VectorSelectionTool& tool, std::shared_ptr<ToolController> toolController, QObject* parent)
+    : ToolPropertyViewController(toolController, QStringLiteral("MoveToolProperties"), {}, parent),
+      m_tool(tool) {
     if (inAppTrigger())
         inAppTrigger()(QStringLiteral("Editor: Move Tool"));
     // The base made its view while binding, before this class could add its rows.
     addRows();
     if (toolController) {
         const auto follow = [this](const Platform::KeyValueChange&) { showToolState(); };
-        m_enabledObservation = toolController->observe(QStringLiteral("smartMoveEnabled"), Platform::KeyValueObservingNew, follow);
-        m_toleranceObservation = toolController->observe(QStringLiteral("euiTolerance"), Platform::KeyValueObservingNew, follow);
+        m_enabledObservation = toolController->observe(QStringLiteral("smartMoveEnabled"),
+                                                       Platform::KeyValueObservingNew, follow);
+        m_toleranceObservation = toolController->observe(QStringLiteral("euiTolerance"),
+                                                         Platform::KeyValueObservingNew, follow);
     }
 }
 
@@ -58,7 +60,8 @@ void MoveToolPropertyViewController::addRows() {
         return;
     m_switch = new KRKSwitch(m_view);
     m_switch->setObjectName(QStringLiteral("smartMoveSwitch"));
-    m_switch->setToolTip(localized("Find the buttons, icons and text of a screenshot so you can move them"));
+    m_switch->setToolTip(
+        localized("Find the buttons, icons and text of a screenshot so you can move them"));
     m_form->addRow(localized("Smart Move"), m_switch);
     m_labels.insert(QStringLiteral("smartMoveEnabled"), m_form->labelForField(m_switch));
     connect(m_switch, &KRKSwitch::onChanged, this, [this](bool on) {
@@ -74,7 +77,8 @@ void MoveToolPropertyViewController::addRows() {
     m_toleranceLabel = qobject_cast<QLabel*>(m_form->labelForField(m_slider));
     m_labels.insert(QStringLiteral("euiTolerance"), m_toleranceLabel);
     // A drag applies once, when the slider is let go; keys and clicks apply at once.
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_tool.setEuiTolerance(m_slider->value()); });
+    connect(m_slider, &QSlider::sliderReleased, this,
+            [this] { m_tool.setEuiTolerance(m_slider->value()); });
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         if (!m_slider->isSliderDown())
             m_tool.setEuiTolerance(value);

@@ -19,7 +19,8 @@ class VectorSelectionTool;
 class MoveToolPropertyViewController : public ToolPropertyViewController {
     Q_OBJECT
 public:
-    MoveToolPropertyViewController(VectorSelectionTool& tool, std::shared_ptr<ToolController> toolController,
+    MoveToolPropertyViewController(VectorSelectionTool& tool,
+                                   std::shared_ptr<ToolController> toolController,
                                    QObject* parent = nullptr);
     ~MoveToolPropertyViewController() override;
 

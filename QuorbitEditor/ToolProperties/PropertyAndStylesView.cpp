@@ -7,27 +7,27 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
-#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Stamps/StampKeywordEditor.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
+#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,7 +68,8 @@ std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
         for (const auto& entry : manager->popupArrayForStamps()) {
             if (entry.folder == shown || entry.folder == shown + QStringLiteral(".localized"))
                 current = menu->count();
-            menu->addItem(QString(entry.indentation * 3, QLatin1Char(' ')) + entry.title, entry.folder);
+            menu->addItem(QString(entry.indentation * 3, QLatin1Char(' ')) + entry.title,
+                          entry.folder);
         }
         menu->setCurrentIndex(current);
     };
@@ -78,8 +79,10 @@ std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
         manager->clickedPathCell(menu->itemData(index).toString());
     });
     QObject::connect(import, &QPushButton::clicked, view, [view, tools] {
-        StampImporter::importStampsAskUser(view->window(), {[tools] { tools->setToolType(int(ShapeGraphic::ToolStamp)); },
-                                                            [view] { return StampImporter::showSearchTermsHint(view->window()); }});
+        StampImporter::importStampsAskUser(
+            view->window(),
+            {[tools] { tools->setToolType(int(ShapeGraphic::ToolStamp)); },
+             [view] { return StampImporter::showSearchTermsHint(view->window()); }});
     });
     GalleryCollectionView* tiles = panel->collectionView();
     manager->setKeywordEditorOpener([manager, tiles](const StampGalleryItemRef& item) {
@@ -94,8 +97,8 @@ std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
         QTimer::singleShot(0, popover, [popover, tiles, manager, item, editor] {
             const int index = int(manager->arrangedObjects().indexOf(item));
             const QRect tile = index >= 0 ? tiles->cellRect(index) : QRect();
-            popover->showRelativeToRect(tile.isValid() ? tile : tiles->viewport()->rect(), tiles->viewport(),
-                                        KRKPopover::Edge::MinY);
+            popover->showRelativeToRect(tile.isValid() ? tile : tiles->viewport()->rect(),
+                                        tiles->viewport(), KRKPopover::Edge::MinY);
             editor->tokenField()->focusAtEnd();
         });
     });
@@ -109,7 +112,8 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
     if (!tool || !tools)
         return nullptr;
     if (tool->toolType() == ShapeGraphic::ToolFavorites)
-        return std::make_unique<GalleryViewController>(tools, std::make_unique<FavoritesGalleryManager>(),
+        return std::make_unique<GalleryViewController>(tools,
+                                                       std::make_unique<FavoritesGalleryManager>(),
                                                        GalleryViewController::Layout::Favorites);
     if (tool->toolType() == ShapeGraphic::ToolCutOut) {
         auto panel = std::make_unique<CutoutGalleryViewController>(tools);
@@ -120,7 +124,8 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
     if (tool->toolType() == ShapeGraphic::ToolStamp)
         return stampGallery(tools);
     if (tool->toolType() == ShapeGraphic::ToolSimplify)
-        return std::make_unique<GalleryViewController>(tools, std::make_unique<SimplifyGalleryManager>());
+        return std::make_unique<GalleryViewController>(tools,
+                                                       std::make_unique<SimplifyGalleryManager>());
     if (!tool->canAddGalleryItem())
         return nullptr;
     return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());
@@ -201,7 +206,8 @@ QWidget* PropertyAndStylesView::view() {
     return m_view;
 }
 
-void PropertyAndStylesView::setToolController(const std::shared_ptr<ToolController>& toolController) {
+void PropertyAndStylesView::setToolController(
+    const std::shared_ptr<ToolController>& toolController) {
     m_toolTypeObservation = {};
     m_selectionObservation = {};
     releasePanel();
@@ -250,7 +256,8 @@ bool PropertyAndStylesView::hasGalleryPane(const BaseTool* tool) {
     if (!tool)
         return false;
     return tool->canAddGalleryItem() || tool->toolType() == ShapeGraphic::ToolStamp ||
-           tool->toolType() == ShapeGraphic::ToolCutOut || tool->toolType() == ShapeGraphic::ToolSimplify;
+           tool->toolType() == ShapeGraphic::ToolCutOut ||
+           tool->toolType() == ShapeGraphic::ToolSimplify;
 }
 
 void PropertyAndStylesView::refreshViewControllersForCurrentTool() {
@@ -288,7 +295,8 @@ void PropertyAndStylesView::refreshGalleryPanel() {
     const auto tools = m_toolController.lock();
     if (!tools)
         return;
-    if (tools->isOnFavoritesTool() && m_previousToolType == ShapeGraphic::ToolFavorites && m_galleryPanel)
+    if (tools->isOnFavoritesTool() && m_previousToolType == ShapeGraphic::ToolFavorites &&
+        m_galleryPanel)
         return;
     dropGalleryPanel();
     BaseTool* current = tools->currentBaseTool();
@@ -328,8 +336,8 @@ int PropertyAndStylesView::themeChooserHeight() const {
 
 void PropertyAndStylesView::refreshPropertiesPanel() {
     releasePanel();
-    auto panel = ToolPropertyPanels::propertiesViewController(m_toolForSelectedItems, m_toolController.lock(),
-                                                              m_sparePanels.get());
+    auto panel = ToolPropertyPanels::propertiesViewController(
+        m_toolForSelectedItems, m_toolController.lock(), m_sparePanels.get());
     if (panel && !m_selectionFavorites) {
         m_panel = std::move(panel);
         m_propertiesScrollView->setWidget(m_panel->view());

@@ -8,11 +8,11 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
-#include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/BaseSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
+#include "QuorbitEditor/Galleries/GalleryViewController.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -100,7 +100,8 @@ void SelectionBasePropertyViewController::addSelectionRows(QWidget* section) {
     m_autoFill->setButtontitle1(localized("Transparent"));
     m_autoFill->setButtontitle2(localized("Auto-Fill"));
     m_autoFill->setToolTip(localized("What fills the place a moved or deleted selection leaves"));
-    connect(m_autoFill, &KRKSegmentedControl::segmentSwitch, this, &SelectionBasePropertyViewController::autoFillTypeSelected);
+    connect(m_autoFill, &KRKSegmentedControl::segmentSwitch, this,
+            &SelectionBasePropertyViewController::autoFillTypeSelected);
     // The control spans the panel: its two titles do not fit beside a label.
     auto* fillLabel = new QLabel(localized("Background"), m_view);
     fillLabel->setBuddy(m_autoFill);
@@ -113,13 +114,17 @@ void SelectionBasePropertyViewController::addSelectionRows(QWidget* section) {
     m_tolerance->setRange(0, 100);
     m_tolerance->setPageStep(10);
     m_tolerance->setMinimumWidth(60);
-    connect(m_tolerance, &QSlider::valueChanged, this, &SelectionBasePropertyViewController::toleranceMoved);
-    connect(m_tolerance, &QSlider::sliderReleased, this, &SelectionBasePropertyViewController::selectionToleranceSliderUpdated);
+    connect(m_tolerance, &QSlider::valueChanged, this,
+            &SelectionBasePropertyViewController::toleranceMoved);
+    connect(m_tolerance, &QSlider::sliderReleased, this,
+            &SelectionBasePropertyViewController::selectionToleranceSliderUpdated);
     auto* toleranceLabel = new QLabel(localized("Tolerance"), m_view);
     toleranceLabel->setBuddy(m_tolerance);
 
     m_warningText = new QLabel(
-        localized("The tolerance is too low to find an edge here. Raise it or draw the selection again."), m_view);
+        localized(
+            "The tolerance is too low to find an edge here. Raise it or draw the selection again."),
+        m_view);
     m_warningText->setObjectName(QStringLiteral("selectionToleranceWarningText"));
     m_warningText->setWordWrap(true);
     m_smallBox = new QFrame(m_view);
@@ -148,13 +153,14 @@ void SelectionBasePropertyViewController::addSelectionRows(QWidget* section) {
     showWarning(false);
 
     if (const auto tools = toolController())
-        m_warningObservation = tools->observe(kShowLowToleranceWarning, Platform::KeyValueObservingNew,
-                                              [this](const Platform::KeyValueChange& change) {
-                                                  // A notice without a flag counts as off.
-                                                  const bool on = change.newValue.typeId() == QMetaType::Bool &&
-                                                                  change.newValue.toBool();
-                                                  updateShapeSelectionPropertiesHeightForSnapSetting(on);
-                                              });
+        m_warningObservation =
+            tools->observe(kShowLowToleranceWarning, Platform::KeyValueObservingNew,
+                           [this](const Platform::KeyValueChange& change) {
+                               // A notice without a flag counts as off.
+                               const bool on = change.newValue.typeId() == QMetaType::Bool &&
+                                               change.newValue.toBool();
+                               updateShapeSelectionPropertiesHeightForSnapSetting(on);
+                           });
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
         [this](const Platform::Notification&) { themeDidChange(); });
@@ -205,7 +211,8 @@ void SelectionBasePropertyViewController::showWarning(bool show) {
     (large ? m_smallBox : m_largeBox)->setVisible(false);
 }
 
-void SelectionBasePropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(bool showWarning) {
+void SelectionBasePropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(
+    bool showWarning) {
     if (!m_warningText)
         return;
     if (showWarning && m_warningText->text().size() > kLongWarningLength) {
@@ -268,9 +275,10 @@ void SelectionBasePropertyViewController::showMessageHowToAutoFill(QWidget* send
     if (m_messagePopover && m_messagePopover->isShown())
         return;
     auto* message = new MessageViewController(
-        Platform::tr(QStringLiteral("Localizable"),
-                     QStringLiteral("Move or delete a selection to auto-fill the background or to make the "
-                                    "background transparent.")),
+        Platform::tr(
+            QStringLiteral("Localizable"),
+            QStringLiteral("Move or delete a selection to auto-fill the background or to make the "
+                           "background transparent.")),
         10, this);
     m_messagePopover = KRKPopover::popoverForViewController(message->view());
     m_messagePopover->setObjectName(QStringLiteral("autoFillHelpPopover"));
@@ -282,8 +290,8 @@ void SelectionBasePropertyViewController::showMessageHowToAutoFill(QWidget* send
 
 ShapeSelectionToolPropertyViewController::ShapeSelectionToolPropertyViewController(
     std::shared_ptr<ToolController> toolController, QObject* parent)
-    : SelectionBasePropertyViewController(std::move(toolController), QStringLiteral("ShapeSelectionToolProperties"),
-                                          parent) {
+    : SelectionBasePropertyViewController(std::move(toolController),
+                                          QStringLiteral("ShapeSelectionToolProperties"), parent) {
     buildRows();
     auto* tool = dynamic_cast<ShapeSelectionTool*>(currentSelectionTool());
     if (tool) {
@@ -308,8 +316,9 @@ void ShapeSelectionToolPropertyViewController::buildRows() {
         {SelectionGraphic::LassoShape, "Freehand"},
         {SelectionGraphic::PolygonShape, "Polygon"},
     };
-    const QStringList names = {QStringLiteral("rectangleSelection"), QStringLiteral("circleSelection"),
-                               QStringLiteral("lassoSelection"), QStringLiteral("polygonSelection")};
+    const QStringList names = {QStringLiteral("rectangleSelection"),
+                               QStringLiteral("circleSelection"), QStringLiteral("lassoSelection"),
+                               QStringLiteral("polygonSelection")};
     for (int i = 0; i < table.size(); ++i) {
         auto* cell = new QWidget(shapes);
         auto* column = new QVBoxLayout(cell);
@@ -323,7 +332,8 @@ void ShapeSelectionToolPropertyViewController::buildRows() {
         button->setFixedSize(28, 28);
         button->setToolTip(localized(table[i].second));
         auto* highlight = new QFrame(cell);
-        highlight->setObjectName(QString(names[i]).replace(QStringLiteral("Selection"), QStringLiteral("Highlight")));
+        highlight->setObjectName(
+            QString(names[i]).replace(QStringLiteral("Selection"), QStringLiteral("Highlight")));
         highlight->setFixedHeight(3);
         highlight->hide();
         column->addWidget(button);
@@ -344,11 +354,13 @@ void ShapeSelectionToolPropertyViewController::buildRows() {
     m_snapping = new KRKSwitch(m_section);
     m_snapping->setObjectName(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
     m_snapping->setToolTip(localized("Tighten each new selection to the edges of the picture"));
-    m_snapping->setOn(defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
+    m_snapping->setOn(
+        defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
     rows->addRow(localized("Edge Snapping"), m_snapping);
     m_form->addRow(m_section);
     addSelectionRows(m_section);
-    connect(m_snapping, &KRKSwitch::onChanged, this, &ShapeSelectionToolPropertyViewController::snappingModeToggled);
+    connect(m_snapping, &KRKSwitch::onChanged, this,
+            &ShapeSelectionToolPropertyViewController::snappingModeToggled);
     themeDidChange();
 }
 
@@ -369,7 +381,8 @@ QWidget* ShapeSelectionToolPropertyViewController::shapeHighlight(quint32 shape)
 void ShapeSelectionToolPropertyViewController::viewWillAppear() {
     if (m_snapping) {
         const QSignalBlocker quiet(m_snapping);
-        m_snapping->setOn(defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
+        m_snapping->setOn(
+            defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
     }
     SelectionBasePropertyViewController::viewWillAppear();
     updateShapeSelectionPropertiesHeightForSnapSetting(isLowToleranceWarningOn());
@@ -384,12 +397,15 @@ void ShapeSelectionToolPropertyViewController::themeDidChange() {
     }
     for (const auto& [shape, parts] : m_shapes) {
         parts.first->setIcon(shapePicture(shape));
-        parts.second->setStyleSheet(QStringLiteral("background: %1;").arg(theme.vistrelBlueColor().name()));
+        parts.second->setStyleSheet(
+            QStringLiteral("background: %1;").arg(theme.vistrelBlueColor().name()));
     }
 }
 
-void ShapeSelectionToolPropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(bool showWarning) {
-    SelectionBasePropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(showWarning);
+void ShapeSelectionToolPropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(
+    bool showWarning) {
+    SelectionBasePropertyViewController::updateShapeSelectionPropertiesHeightForSnapSetting(
+        showWarning);
     if (!m_section || !m_snapping)
         return;
     const bool snapping = m_snapping->isOn();
@@ -399,13 +415,15 @@ void ShapeSelectionToolPropertyViewController::updateShapeSelectionPropertiesHei
     if (toleranceSlider())
         toleranceSlider()->setVisible(snapping);
     this->showWarning(snapping && showWarning);
-    m_section->setFixedHeight(!snapping ? kSnappingOffHeight
-                                        : (showWarning ? kSnappingWarningHeight : kSnappingOnHeight));
+    m_section->setFixedHeight(!snapping
+                                  ? kSnappingOffHeight
+                                  : (showWarning ? kSnappingWarningHeight : kSnappingOnHeight));
 }
 
 void ShapeSelectionToolPropertyViewController::snappingModeToggled() {
     updateShapeSelectionPropertiesHeightForSnapSetting(isLowToleranceWarningOn());
-    defaults().setBool(m_snapping->isOn(), QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    defaults().setBool(m_snapping->isOn(),
+                       QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
 }
 
 void ShapeSelectionToolPropertyViewController::resetSelectionButtons() {
@@ -426,15 +444,16 @@ void ShapeSelectionToolPropertyViewController::selectShape(quint32 shape) {
 
 // The Magic Wand panel.
 
-WandToolPropertyViewController::WandToolPropertyViewController(std::shared_ptr<ToolController> toolController,
-                                                               QObject* parent)
-    : SelectionBasePropertyViewController(std::move(toolController), QStringLiteral("WandSelectionToolProperties"),
-                                          parent) {
+WandToolPropertyViewController::WandToolPropertyViewController(
+    std::shared_ptr<ToolController> toolController, QObject* parent)
+    : SelectionBasePropertyViewController(std::move(toolController),
+                                          QStringLiteral("WandSelectionToolProperties"), parent) {
     if (m_view) {
         addSelectionRows(nullptr);
         m_globalColor = new KRKSwitch(m_view);
         m_globalColor->setObjectName(QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
-        m_globalColor->setToolTip(localized("Select every pixel of the clicked colour, not only the touching ones"));
+        m_globalColor->setToolTip(
+            localized("Select every pixel of the clicked colour, not only the touching ones"));
         m_form->addRow(localized("Global Colour"), m_globalColor);
         connect(m_globalColor, &KRKSwitch::onChanged, this, [](bool on) {
             defaults().setBool(on, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
@@ -447,7 +466,8 @@ WandToolPropertyViewController::WandToolPropertyViewController(std::shared_ptr<T
 void WandToolPropertyViewController::viewWillAppear() {
     if (m_globalColor) {
         const QSignalBlocker quiet(m_globalColor);
-        m_globalColor->setOn(defaults().boolForKey(QString::fromLatin1(WandSelectionTool::kGlobalColorKey)));
+        m_globalColor->setOn(
+            defaults().boolForKey(QString::fromLatin1(WandSelectionTool::kGlobalColorKey)));
     }
     SelectionBasePropertyViewController::viewWillAppear();
 }
@@ -455,7 +475,8 @@ void WandToolPropertyViewController::viewWillAppear() {
 void WandToolPropertyViewController::themeDidChange() {
     SelectionBasePropertyViewController::themeDidChange();
     if (m_globalColor) {
-        m_globalColor->setOffStateBackgroundColor(KRKThemeManager::sharedInstance().inputSecondaryColor());
+        m_globalColor->setOffStateBackgroundColor(
+            KRKThemeManager::sharedInstance().inputSecondaryColor());
         m_globalColor->update();
     }
 }

@@ -25,8 +25,8 @@ public:
     // A warning longer than this many characters sits on the large box.
     static constexpr int kLongWarningLength = 100;
 
-    SelectionBasePropertyViewController(std::shared_ptr<ToolController> toolController, QString layoutName,
-                                        QObject* parent = nullptr);
+    SelectionBasePropertyViewController(std::shared_ptr<ToolController> toolController,
+                                        QString layoutName, QObject* parent = nullptr);
     ~SelectionBasePropertyViewController() override;
 
     KRKSegmentedControl* segmentedAutoFillControl() const { return m_autoFill; }
@@ -79,8 +79,8 @@ public:
     static constexpr int kSnappingOnHeight = 86;
     static constexpr int kSnappingWarningHeight = 151;
 
-    explicit ShapeSelectionToolPropertyViewController(std::shared_ptr<ToolController> toolController,
-                                                      QObject* parent = nullptr);
+    explicit ShapeSelectionToolPropertyViewController(
+        std::shared_ptr<ToolController> toolController, QObject* parent = nullptr);
 
     KRKSwitch* snappingModeSwitch() const { return m_snapping; }
     QWidget* snappingSection() const { return m_section; }

@@ -45,8 +45,10 @@ void recolorQuietly(SimplifyGraphic& graphic) {
 SimplifyGalleryItem::SimplifyGalleryItem(const QString& path, const QString& categorySubpath)
     : StampGalleryItem(path, categorySubpath, false) {}
 
-void SimplifyGalleryItem::setUpSimplifyGraphic(const StampImageGraphic& stamp, qint32 group, qint64 type) {
-    auto graphic = std::make_shared<SimplifyGraphic>(stamp.image(), stamp.centerPoint(), stamp.boundingBox().size(),
+void SimplifyGalleryItem::setUpSimplifyGraphic(const StampImageGraphic& stamp, qint32 group,
+                                               qint64 type) {
+    auto graphic = std::make_shared<SimplifyGraphic>(stamp.image(), stamp.centerPoint(),
+                                                     stamp.boundingBox().size(),
                                                      float(stamp.rotation()), group, type);
     graphic->setIsInGallery(true);
     graphic->setIdentifier(filePathOnDisk());
@@ -67,8 +69,10 @@ QImage SimplifyGalleryItem::picture(int side) const {
     if (const auto found = m_pictures.constFind(key); found != m_pictures.cend())
         return *found;
     const QSizeF size = graphic->image()->size();
-    const double scale = size.isEmpty() ? 1 : std::min(1.0, side / std::max(size.width(), size.height()));
-    const QSize pixels(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+    const double scale =
+        size.isEmpty() ? 1 : std::min(1.0, side / std::max(size.width(), size.height()));
+    const QSize pixels(std::max(1, int(size.width() * scale)),
+                       std::max(1, int(size.height() * scale)));
     QImage rendered = graphic->image()->render(pixels);
     if (m_pictures.size() > 16)
         m_pictures.clear();
@@ -96,11 +100,12 @@ void SimplifyGalleryItem::drawInRect(QPainter& painter, const QRectF& rect, bool
     const QRectF box = cell.adjusted(kTileInset, kTileInset, -kTileInset, -kTileInset);
     const QImage shape = picture(kTileFit);
     if (!shape.isNull()) {
-        const double scale = std::min({1.0, box.width() / shape.width(), box.height() / shape.height()});
+        const double scale =
+            std::min({1.0, box.width() / shape.width(), box.height() / shape.height()});
         const QSizeF size(shape.width() * scale, shape.height() * scale);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-                                 size.width(), size.height()),
+        painter.drawImage(QRectF(box.center().x() - size.width() / 2,
+                                 box.center().y() - size.height() / 2, size.width(), size.height()),
                           shape);
     }
     painter.restore();
@@ -114,9 +119,10 @@ bool SimplifyGalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {
 }
 
 SimplifyGalleryManager::SimplifyGalleryManager(QString folder)
-    : m_folder(folder.isEmpty()
-                   ? QFileInfo(SimplifyGraphic::shapePath(QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile))).path()
-                   : std::move(folder)) {}
+    : m_folder(folder.isEmpty() ? QFileInfo(SimplifyGraphic::shapePath(QString::fromLatin1(
+                                                SimplifyGraphic::kRectangleShapeFile)))
+                                      .path()
+                                : std::move(folder)) {}
 
 qint64 SimplifyGalleryManager::graphicTypeIndexForFileName(const QString& name) {
     static const QHash<QString, qint64> kinds = {
@@ -137,7 +143,8 @@ qint64 SimplifyGalleryManager::graphicTypeIndexForFileName(const QString& name) 
 }
 
 int SimplifyGalleryManager::imageShapeCount() const {
-    return int(std::count_if(m_items.cbegin(), m_items.cend(), [](const auto& item) { return isImageItem(item); }));
+    return int(std::count_if(m_items.cbegin(), m_items.cend(),
+                             [](const auto& item) { return isImageItem(item); }));
 }
 
 int SimplifyGalleryManager::regularShapeCount() const {
@@ -158,7 +165,8 @@ void SimplifyGalleryManager::loadStampsWithContentPath(const QString& folder) {
     if (!dir.exists())
         return;
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.startsWith('.'); }),
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return n.startsWith('.'); }),
                 names.end());
     std::sort(names.begin(), names.end());
     QList<std::shared_ptr<SimplifyGalleryItem>> shapes;
@@ -225,7 +233,8 @@ void SimplifyGalleryManager::itemClicked(const GalleryItemRef& item) {
 void SimplifyGalleryManager::propertyChanged() {
     // Several placeholders selected: no one tile stands for them.
     if (auto* tool = SimplifyTool::instance())
-        if (const auto canvas = tool->paletteImageController(); canvas && canvas->selectedObjects().size() >= 2) {
+        if (const auto canvas = tool->paletteImageController();
+            canvas && canvas->selectedObjects().size() >= 2) {
             setSelectionIndex(-1);
             return;
         }
@@ -248,11 +257,12 @@ void SimplifyGalleryManager::selectCorrectItem() {
         return;
     // No current placeholder: the first item (the rectangle in colour 1) becomes the tool's.
     const GalleryItemRef first = m_items.first();
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, weak = std::weak_ptr<GalleryItem>(first),
-                                                         alive = std::weak_ptr<int>(m_alive)] {
-        if (const auto item = weak.lock(); item && alive.lock())
-            itemClicked(item);
-    });
+    QTimer::singleShot(
+        0, QCoreApplication::instance(),
+        [this, weak = std::weak_ptr<GalleryItem>(first), alive = std::weak_ptr<int>(m_alive)] {
+            if (const auto item = weak.lock(); item && alive.lock())
+                itemClicked(item);
+        });
 }
 
 QMimeData* SimplifyGalleryManager::mimeDataForDrag(int arrangedIndex) {

@@ -11,9 +11,9 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
-#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/ToolProperties/SimplifyGalleryManager.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -39,9 +39,10 @@ constexpr int kMaximumDetail = 10;
 QFrame* warningBox(QWidget* parent, const QString& name, QLabel*& label) {
     auto* box = new QFrame(parent);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(255, 149, 0, 40); border: 1px solid "
-                                      "rgb(255, 149, 0); border-radius: 4px; }")
-                           .arg(name));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: rgba(255, 149, 0, 40); border: 1px solid "
+                       "rgb(255, 149, 0); border-radius: 4px; }")
+            .arg(name));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 6, 8, 6);
     label = new QLabel(box);
@@ -74,8 +75,9 @@ QVector<KRKColorWell::PresetEntry> SimplifyColorWell::overrideColors() const {
 
 SimplifyToolPropertyViewController::SimplifyToolPropertyViewController(
     SimplifyTool& tool, std::shared_ptr<ToolController> toolController, QObject* parent)
-    : ToolPropertyViewController(nullptr, QStringLiteral("SimplifyToolProperties"),
-                                 {QStringLiteral("simplifyFillColor"), QStringLiteral("simplifyGraphicType")}, parent),
+    : ToolPropertyViewController(
+          nullptr, QStringLiteral("SimplifyToolProperties"),
+          {QStringLiteral("simplifyFillColor"), QStringLiteral("simplifyGraphicType")}, parent),
       m_tool(tool) {
     // Bound here, once this class's view and wells are the ones made.
     setToolController(toolController);
@@ -185,12 +187,14 @@ void SimplifyToolPropertyViewController::addRows() {
     m_autoSwitch->setObjectName(QStringLiteral("AutoSimplifySwitch"));
     m_autoSwitch->setOn(m_tool.documentHasAutoSimplifications());
     m_autoSwitch->setEnabled(!m_tool.isAutoSimplifyRunning());
-    m_autoSwitch->setOffStateBackgroundColor(KRKThemeManager::sharedInstance().inputSecondaryColor());
+    m_autoSwitch->setOffStateBackgroundColor(
+        KRKThemeManager::sharedInstance().inputSecondaryColor());
     auto* label = new QLabel(localized("Auto Simplify"), m_view);
     label->setBuddy(m_autoSwitch);
     m_form->insertRow(row++, label, m_autoSwitch);
     m_labels.insert(QStringLiteral("autoSimplify"), label);
-    connect(m_autoSwitch, &KRKSwitch::onChanged, this, [this](bool on) { autoSimplifySwitchChanged(on); });
+    connect(m_autoSwitch, &KRKSwitch::onChanged, this,
+            [this](bool on) { autoSimplifySwitchChanged(on); });
     auto* detail = new QWidget(m_view);
     detail->setObjectName(QStringLiteral("detailStack"));
     auto* detailRow = new QHBoxLayout(detail);
@@ -217,12 +221,14 @@ void SimplifyToolPropertyViewController::addRows() {
         if (!m_updating && !m_detailSlider->isSliderDown())
             setDetailLevel(v);
     });
-    connect(m_detailSlider, &QSlider::sliderReleased, this, [this] { setDetailLevel(m_detailSlider->value()); });
+    connect(m_detailSlider, &QSlider::sliderReleased, this,
+            [this] { setDetailLevel(m_detailSlider->value()); });
     connect(m_detailField, &QSpinBox::editingFinished, this, [this] {
         if (!m_updating && m_detailField->value() != detailLevel())
             setDetailLevel(m_detailField->value());
     });
-    connect(m_resetDetailButton, &QPushButton::clicked, this, [this] { resetDefaultDetailLevel(); });
+    connect(m_resetDetailButton, &QPushButton::clicked, this,
+            [this] { resetDefaultDetailLevel(); });
     auto* detailLabel = new QLabel(localized("Detail"), m_view);
     detailLabel->setBuddy(m_detailField);
     m_form->insertRow(row++, detailLabel, detail);
@@ -268,8 +274,9 @@ void SimplifyToolPropertyViewController::addRows() {
             [this] { themeDidChange(); });
     layOutGlobalColors(Platform::UserDefaults::standardUserDefaults().boolForKey(
         QString::fromLatin1(kShowGlobalColorsPref)));
-    setWarningText(localized("There is nothing to simplify yet: capture or paste a picture first, and the "
-                             "palette will be taken from it."));
+    setWarningText(
+        localized("There is nothing to simplify yet: capture or paste a picture first, and the "
+                  "palette will be taken from it."));
     showFlattenWarning(false);
 }
 
@@ -281,20 +288,24 @@ void SimplifyToolPropertyViewController::bindTool() {
         new StyleControlBinding(m_backgroundWell, tools, QStringLiteral("backgroundTextColor"));
     auto& center = Platform::NotificationCenter::defaultCenter();
     for (int i = 0; i < 4; ++i)
-        m_observations.push_back(center.addObserver(QStringLiteral("paletteColor%1").arg(i + 1), &m_tool,
-                                                 [this](const Platform::Notification&) { showDocumentValues(); }));
+        m_observations.push_back(
+            center.addObserver(QStringLiteral("paletteColor%1").arg(i + 1), &m_tool,
+                               [this](const Platform::Notification&) { showDocumentValues(); }));
     for (const char* key : {"animateProgressIndicator", "hideProgressIndicator"})
-        m_observations.push_back(center.addObserver(QString::fromLatin1(key), &m_tool,
-                                                 [this](const Platform::Notification&) { showProgress(); }));
+        m_observations.push_back(
+            center.addObserver(QString::fromLatin1(key), &m_tool,
+                               [this](const Platform::Notification&) { showProgress(); }));
     m_observations.push_back(center.addObserver(
-        QString::fromLatin1(SimplifyTool::kShowFlattenWarning), nullptr, [this](const Platform::Notification& n) {
+        QString::fromLatin1(SimplifyTool::kShowFlattenWarning), nullptr,
+        [this](const Platform::Notification& n) {
             // Only the tool's notice says what to show.
             const QString key = QString::fromLatin1(SimplifyTool::kShowWarningKey);
             if (n.userInfo.value(key).metaType() == QMetaType::fromType<bool>())
                 showFlattenWarning(n.userInfo.value(key).toBool());
         }));
     m_observations.push_back(center.addObserver(
-        QString::fromLatin1(SimplifyTool::kSyncUINotification), nullptr, [this](const Platform::Notification& n) {
+        QString::fromLatin1(SimplifyTool::kSyncUINotification), nullptr,
+        [this](const Platform::Notification& n) {
             // A notice without the state it reports is not one of the tool's.
             if (n.userInfo.isEmpty())
                 return;
@@ -302,7 +313,8 @@ void SimplifyToolPropertyViewController::bindTool() {
             const QString enabled = QString::fromLatin1(SimplifyTool::kEnableStateKey);
             if (n.userInfo.contains(enabled)) {
                 const bool on = n.userInfo.value(enabled).toBool();
-                for (QWidget* control : {static_cast<QWidget*>(m_autoSwitch.data()), static_cast<QWidget*>(m_detailSlider.data()),
+                for (QWidget* control : {static_cast<QWidget*>(m_autoSwitch.data()),
+                                         static_cast<QWidget*>(m_detailSlider.data()),
                                          static_cast<QWidget*>(m_detailField.data()),
                                          static_cast<QWidget*>(m_showOriginalButton.data()),
                                          static_cast<QWidget*>(m_opacitySlider.data()),
@@ -320,9 +332,11 @@ void SimplifyToolPropertyViewController::bindTool() {
         if (const auto canvas = tools->imageController())
             m_observations.push_back(center.addObserver(
                 QString::fromLatin1(SelectionNotifyingArrayController::kDidChangeNotification),
-                &canvas->graphicsArrayController(), [this](const Platform::Notification&) { hidePropertiesIfNecessary(); }));
-        m_observations.push_back(tools->observe(QStringLiteral("simplifyGraphicType"), Platform::KeyValueObservingNew,
-                                                [this](const Platform::KeyValueChange&) { hidePropertiesIfNecessary(); }));
+                &canvas->graphicsArrayController(),
+                [this](const Platform::Notification&) { hidePropertiesIfNecessary(); }));
+        m_observations.push_back(tools->observe(
+            QStringLiteral("simplifyGraphicType"), Platform::KeyValueObservingNew,
+            [this](const Platform::KeyValueChange&) { hidePropertiesIfNecessary(); }));
     }
     showDocumentValues();
     showProgress();
@@ -379,7 +393,8 @@ void SimplifyToolPropertyViewController::schedulePaletteRefresh() {
         m_refreshColorTimer = new QTimer(this);
         m_refreshColorTimer->setSingleShot(true);
         m_refreshColorTimer->setInterval(kRefreshDelayMs);
-        connect(m_refreshColorTimer, &QTimer::timeout, this, [this] { refreshGalleryManagerKeepingSelection(); });
+        connect(m_refreshColorTimer, &QTimer::timeout, this,
+                [this] { refreshGalleryManagerKeepingSelection(); });
     }
     // A burst of changes refreshes the gallery once, after the last.
     m_refreshColorTimer->start();
@@ -388,7 +403,8 @@ void SimplifyToolPropertyViewController::schedulePaletteRefresh() {
 void SimplifyToolPropertyViewController::refreshGalleryManagerKeepingSelection() {
     ++m_galleryRefreshes;
     const auto tools = toolController();
-    if (auto* gallery = tools ? dynamic_cast<SimplifyGalleryManager*>(tools->galleryManager()) : nullptr)
+    if (auto* gallery =
+            tools ? dynamic_cast<SimplifyGalleryManager*>(tools->galleryManager()) : nullptr)
         gallery->refreshKeepingSelection();
 }
 
@@ -416,7 +432,8 @@ int SimplifyToolPropertyViewController::detailLevel() const {
     const auto document = m_tool.paletteDocument();
     if (!document || !document->docData())
         return SimplifyTool::kDefaultDetailLevel;
-    return document->docData()->autoSimplifyDetailLevel().value_or(SimplifyTool::kDefaultDetailLevel);
+    return document->docData()->autoSimplifyDetailLevel().value_or(
+        SimplifyTool::kDefaultDetailLevel);
 }
 
 void SimplifyToolPropertyViewController::setDetailLevel(int level) {
@@ -465,7 +482,8 @@ void SimplifyToolPropertyViewController::hidePropertiesIfNecessary() {
     if (QWidget* fill = fillColorWell())
         m_form->setRowVisible(fill, m_globalColorsExpanded);
     if (m_backgroundWell)
-        m_form->setRowVisible(m_backgroundWell, m_globalColorsExpanded && !m_tool.hideTextProperties());
+        m_form->setRowVisible(m_backgroundWell,
+                              m_globalColorsExpanded && !m_tool.hideTextProperties());
     if (QWidget* shapes = controlForKey(QStringLiteral("simplifyGraphicType")))
         m_form->setRowVisible(shapes, !m_tool.hideShapeSwitcherProperty());
 }
@@ -481,7 +499,8 @@ void SimplifyToolPropertyViewController::toggleGlobalColors() {
 void SimplifyToolPropertyViewController::layOutGlobalColors(bool expanded) {
     themeDidChange();
     if (m_objectColorsButton)
-        m_objectColorsButton->setText(expanded ? localized("Hide Object Colors") : localized("Object Colors"));
+        m_objectColorsButton->setText(expanded ? localized("Hide Object Colors")
+                                               : localized("Object Colors"));
     m_globalColorsExpanded = expanded;
     hidePropertiesIfNecessary();
 }
@@ -494,7 +513,8 @@ void SimplifyToolPropertyViewController::themeDidChange() {
             button->setTextAlternateColor(text);
         }
     if (m_autoSwitch)
-        m_autoSwitch->setOffStateBackgroundColor(KRKThemeManager::sharedInstance().inputSecondaryColor());
+        m_autoSwitch->setOffStateBackgroundColor(
+            KRKThemeManager::sharedInstance().inputSecondaryColor());
 }
 
 void SimplifyToolPropertyViewController::setWarningText(const QString& text) {

@@ -2,11 +2,11 @@
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
-#include "Platform/Graphics/Shadow.h"
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Shadow.h"
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
@@ -76,8 +76,8 @@ void StyleImagePicker::setItems(const QList<QImage>& pictures, const QList<int>&
 void StyleImagePicker::showPicturesInTextColour() {
     const QColor ink = palette().color(QPalette::ButtonText);
     for (int i = 0; i < count() && i < m_pictures.size(); ++i) {
-        const Platform::Image tinted =
-            ImageAdditions::imageWithTintColor(Platform::Image(Platform::Bitmap(m_pictures.at(i))), ink);
+        const Platform::Image tinted = ImageAdditions::imageWithTintColor(
+            Platform::Image(Platform::Bitmap(m_pictures.at(i))), ink);
         setItemIcon(i, QIcon(QPixmap::fromImage(tinted.bestRepresentation().image())));
     }
 }
@@ -105,7 +105,8 @@ void StyleImagePicker::setShowsMixedState(bool mixed) {
 
 // Binding.
 
-StyleControlBinding::StyleControlBinding(QWidget* control, std::shared_ptr<ToolController> toolController,
+StyleControlBinding::StyleControlBinding(QWidget* control,
+                                         std::shared_ptr<ToolController> toolController,
                                          const QString& key, const QString& valueKey)
     : QObject(control), m_control(control), m_toolController(toolController), m_key(key),
       m_valueKey(valueKey.isEmpty() ? key : valueKey) {
@@ -124,12 +125,15 @@ StyleControlBinding::StyleControlBinding(QWidget* control, std::shared_ptr<ToolC
         connect(field, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
                 &StyleControlBinding::controlChanged);
     } else if (auto* picker = qobject_cast<StyleImagePicker*>(control)) {
-        connect(picker, &StyleImagePicker::styleValueChanged, this, &StyleControlBinding::controlChanged);
+        connect(picker, &StyleImagePicker::styleValueChanged, this,
+                &StyleControlBinding::controlChanged);
     } else if (auto* shadows = qobject_cast<ShadowPickerView*>(control)) {
-        connect(shadows, &ShadowPickerView::selectedShadowChanged, this, &StyleControlBinding::controlChanged);
+        connect(shadows, &ShadowPickerView::selectedShadowChanged, this,
+                &StyleControlBinding::controlChanged);
         // The picker takes clicks only while the tool or the selection has a shape to shadow.
         m_allowsShape = toolController->observe(
-            QStringLiteral("allowsShape"), Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
+            QStringLiteral("allowsShape"),
+            Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
             [this](const Platform::KeyValueChange&) { showShadowEnabled(); });
     }
     m_observation = toolController->observe(
@@ -152,7 +156,8 @@ void StyleControlBinding::show(const QVariant& value) {
                          !Platform::isMarker(value, Platform::KeyValueMarker::NoSelection);
     if (auto* well = qobject_cast<StyleColorWell*>(m_control)) {
         well->setShowsMixedState(mixed);
-        if (!Platform::isMarker(value) && value.metaType() == QMetaType::fromType<Platform::Color>())
+        if (!Platform::isMarker(value) &&
+            value.metaType() == QMetaType::fromType<Platform::Color>())
             well->setColor(value.value<Platform::Color>().toQColor());
     } else if (auto* field = qobject_cast<StyleNumberField*>(m_control)) {
         if (!Platform::isMarker(value) && value.isValid())
@@ -164,7 +169,8 @@ void StyleControlBinding::show(const QVariant& value) {
         picker->setShowsMixedState(mixed);
     } else if (auto* shadows = qobject_cast<ShadowPickerView*>(m_control)) {
         // No shadow, the null placeholder and differing shadows all show no cell chosen.
-        shadows->setSelectedShadowVariant(value.metaType() == QMetaType::fromType<Platform::Shadow>() ? value : QVariant());
+        shadows->setSelectedShadowVariant(
+            value.metaType() == QMetaType::fromType<Platform::Shadow>() ? value : QVariant());
     }
     m_control->setEnabled(applies);
     m_updating = false;
@@ -181,7 +187,8 @@ void StyleControlBinding::showShadowEnabled() {
                          !Platform::isMarker(m_shown, Platform::KeyValueMarker::NoSelection);
     // A selection that mixes shapes, or a tool that does not say, leaves the picker usable.
     const QVariant allowsShape = tools->valueForKey(QStringLiteral("allowsShape"), &ignored);
-    shadows->setControlEnabled(applies && (Platform::isMarker(allowsShape) || !allowsShape.isValid() || allowsShape.toBool()));
+    shadows->setControlEnabled(applies && (Platform::isMarker(allowsShape) ||
+                                           !allowsShape.isValid() || allowsShape.toBool()));
 }
 
 QVariant StyleControlBinding::controlValue() const {

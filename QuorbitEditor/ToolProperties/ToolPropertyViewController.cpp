@@ -1,24 +1,24 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
-#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
-#include "QuorbitEditor/ToolProperties/SimplifyToolPropertyViewController.h"
-#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
-#include "QuorbitEditor/ToolProperties/StyleControls.h"
-#include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
-#include "QuorbitEditor/EditorCanvas/Tools/StyleLists.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StyleLists.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
+#include "QuorbitEditor/ToolProperties/SimplifyToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -46,7 +46,8 @@ QString labelForKey(const QString& key) {
         {QStringLiteral("fontSize"), QT_TRANSLATE_NOOP("ToolProperties", "Size")},
         {QStringLiteral("fontColor"), QT_TRANSLATE_NOOP("ToolProperties", "Text")},
         {QStringLiteral("fontStrokeColor"), QT_TRANSLATE_NOOP("ToolProperties", "Text Outline")},
-        {QStringLiteral("fontStrokeWidth"), QT_TRANSLATE_NOOP("ToolProperties", "Text Outline Width")},
+        {QStringLiteral("fontStrokeWidth"),
+         QT_TRANSLATE_NOOP("ToolProperties", "Text Outline Width")},
         {QStringLiteral("simplifyFillColor"), QT_TRANSLATE_NOOP("ToolProperties", "Fill")},
         {QStringLiteral("simplifyGraphicType"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
         {QStringLiteral("magnifyShape"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
@@ -96,9 +97,9 @@ private:
     std::weak_ptr<ToolController> m_tools;
 };
 
-ToolPropertyViewController::ToolPropertyViewController(std::shared_ptr<ToolController> toolController,
-                                                       QString layoutName, QStringList layoutKeys,
-                                                       QObject* parent)
+ToolPropertyViewController::ToolPropertyViewController(
+    std::shared_ptr<ToolController> toolController, QString layoutName, QStringList layoutKeys,
+    QObject* parent)
     : QObject(parent), m_layoutName(std::move(layoutName)), m_layoutKeys(std::move(layoutKeys)) {
     setToolController(toolController);
 }
@@ -116,7 +117,8 @@ QString ToolPropertyViewController::valueKeyForPanelKey(const QString& key) {
     return key;
 }
 
-std::pair<double, double> ToolPropertyViewController::sliderRange(const QString& key, int toolType) {
+std::pair<double, double> ToolPropertyViewController::sliderRange(const QString& key,
+                                                                  int toolType) {
     if (key == QLatin1String("fontSize"))
         return {1, 150};
     if ((key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth")) &&
@@ -139,14 +141,17 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
     if (isColorKey(key)) {
         StyleColorWell* well = makeColorWell(key);
         // Outline colours are drawn as an outline, fills as a filled swatch.
-        well->setDrawingStyle(key == QLatin1String("strokeColor") || key == QLatin1String("fontStrokeColor") ? 5 : 4);
+        well->setDrawingStyle(
+            key == QLatin1String("strokeColor") || key == QLatin1String("fontStrokeColor") ? 5 : 4);
         well->setFocusPolicy(Qt::StrongFocus);
         return well;
     }
     if (key == QLatin1String("shadow")) {
-        auto* picker = new ShadowPickerView(QRect(0, 0, kShadowPickerSide, kShadowPickerSide), m_view);
+        auto* picker =
+            new ShadowPickerView(QRect(0, 0, kShadowPickerSide, kShadowPickerSide), m_view);
         picker->setFixedSize(kShadowPickerSide, kShadowPickerSide);
-        picker->setToolTip(tr("Drop shadow: click a side to cast the shadow there, click it again for none"));
+        picker->setToolTip(
+            tr("Drop shadow: click a side to cast the shadow there, click it again for none"));
         return picker;
     }
     if (key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth") ||
@@ -184,7 +189,8 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
 
 void ToolPropertyViewController::addToolRows() {
     const QString name = m_layoutName;
-    if (name == QLatin1String("TextToolProperties") || name == QLatin1String("CalloutToolProperties")) {
+    if (name == QLatin1String("TextToolProperties") ||
+        name == QLatin1String("CalloutToolProperties")) {
         m_fontFamily = new KRKPopUpButton(m_view);
         m_fontFamily->setObjectName(QStringLiteral("fontFamily"));
         m_typeface = new KRKPopUpButton(m_view);
@@ -197,14 +203,17 @@ void ToolPropertyViewController::addToolRows() {
         m_form->insertRow(0, tr("Font"), m_fontFamily);
         m_form->insertRow(1, tr("Typeface"), m_typeface);
         m_fontSource = std::make_unique<ToolFontProperties>(m_toolController);
-        m_fontMenu = std::make_unique<KRKFontMenuController>(m_fontFamily, m_typeface, m_fontSource.get());
+        m_fontMenu =
+            std::make_unique<KRKFontMenuController>(m_fontFamily, m_typeface, m_fontSource.get());
     } else if (name == QLatin1String("BrushToolProperties")) {
         m_vectorSwitch = new KRKSwitch(m_view);
         m_vectorSwitch->setObjectName(QStringLiteral("BrushCreateAsVectorKey"));
         m_vectorSwitch->setToolTip(tr("Keep pen strokes as objects you can move and edit"));
-        m_vectorSwitch->setOn(Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("BrushCreateAsVectorKey")));
+        m_vectorSwitch->setOn(Platform::UserDefaults::standardUserDefaults().boolForKey(
+            QStringLiteral("BrushCreateAsVectorKey")));
         connect(m_vectorSwitch, &KRKSwitch::onChanged, this, [](bool on) {
-            Platform::UserDefaults::standardUserDefaults().setBool(on, QStringLiteral("BrushCreateAsVectorKey"));
+            Platform::UserDefaults::standardUserDefaults().setBool(
+                on, QStringLiteral("BrushCreateAsVectorKey"));
         });
         m_form->addRow(tr("Create as Vector"), m_vectorSwitch);
     } else if (name == QLatin1String("StepToolProperties")) {
@@ -221,7 +230,8 @@ void ToolPropertyViewController::addToolRows() {
         m_eyedropperButton->setObjectName(QStringLiteral("eyedropperButton"));
         m_eyedropperButton->setToolTip(tr("Pick the fill colour from anywhere on the screen"));
         m_eyedropperButton->setCornerRadius(3.0);
-        connect(m_eyedropperButton, &QPushButton::clicked, this, &ToolPropertyViewController::eyedropperPressed);
+        connect(m_eyedropperButton, &QPushButton::clicked, this,
+                &ToolPropertyViewController::eyedropperPressed);
         m_form->addRow(tr("Eyedropper"), m_eyedropperButton);
     }
 }
@@ -239,7 +249,8 @@ void ToolPropertyViewController::magnifierColorPolled(const std::optional<QColor
 void ToolPropertyViewController::magnifierColorSelected(const std::optional<QColor>& color) {
     // The Fill tool's colour is its outline key; the well's binding makes the change.
     if (color)
-        if (auto* well = qobject_cast<KRKColorWell*>(m_controls.value(QStringLiteral("strokeColor")).data()))
+        if (auto* well =
+                qobject_cast<KRKColorWell*>(m_controls.value(QStringLiteral("strokeColor")).data()))
             well->setColor(*color);
     if (m_eyedropper)
         m_eyedropper->closeMagnifiers();
@@ -286,8 +297,9 @@ void ToolPropertyViewController::loadView() {
     constexpr int kNarrowestField = 64;
     for (int row = 0; row < m_form->rowCount(); ++row)
         if (QLayoutItem* field = m_form->itemAt(row, QFormLayout::FieldRole))
-            if (QWidget* control = field->widget(); control && control->minimumSizeHint().width() > kNarrowestField &&
-                                                    control->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed)
+            if (QWidget* control = field->widget();
+                control && control->minimumSizeHint().width() > kNarrowestField &&
+                control->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed)
                 control->setMinimumWidth(kNarrowestField);
 }
 
@@ -298,7 +310,8 @@ QList<QWidget*> ToolPropertyViewController::validOrderedControls() const {
     return controls;
 }
 
-void ToolPropertyViewController::setToolController(const std::shared_ptr<ToolController>& toolController) {
+void ToolPropertyViewController::setToolController(
+    const std::shared_ptr<ToolController>& toolController) {
     if (!m_boundKeys.isEmpty())
         removeBindings();
     m_toolController = toolController;
@@ -322,7 +335,8 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
         // Only a panel showing a text colour well, for a tool or selection that holds text, fills
         // the text outline in: a text panel bound while an arrow was the tool wrote the outline
         // into the arrow's stored style, which then outlived a theme switch.
-        if (control && (key == QLatin1String("fontStrokeColor") || key == QLatin1String("fontColor")) &&
+        if (control &&
+            (key == QLatin1String("fontStrokeColor") || key == QLatin1String("fontColor")) &&
             tools->isStyleKey(key) && !tools->hasStyleValueForKey(key) &&
             tools->hasStyleValueForKey(QStringLiteral("fontName")))
             checkForLegacyGraphicMissingFontColorProperties(*tools);
@@ -338,13 +352,15 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
         }
         if (auto* well = qobject_cast<StyleColorWell*>(control)) {
             Platform::Error ignored;
-            well->setAllowsTransparentOption(tools->valueForKey(QStringLiteral("allowsNoneColor"), &ignored).toBool());
+            well->setAllowsTransparentOption(
+                tools->valueForKey(QStringLiteral("allowsNoneColor"), &ignored).toBool());
         }
         new StyleControlBinding(control, tools, key, valueKeyForPanelKey(key));
     }
 }
 
-void ToolPropertyViewController::checkForLegacyGraphicMissingFontColorProperties(ToolController& tools) {
+void ToolPropertyViewController::checkForLegacyGraphicMissingFontColorProperties(
+    ToolController& tools) {
     // Objects from before text had colours of its own outline their text in their outline
     // colour; only the text outline is filled in, the text colour reads as black.
     Platform::Error ignored;
@@ -361,7 +377,8 @@ void ToolPropertyViewController::removeBindings() {
         QWidget* control = m_controls.value(key);
         if (!control)
             continue;
-        for (StyleControlBinding* binding : control->findChildren<StyleControlBinding*>(Qt::FindDirectChildrenOnly))
+        for (StyleControlBinding* binding :
+             control->findChildren<StyleControlBinding*>(Qt::FindDirectChildrenOnly))
             delete binding;
     }
     m_boundKeys.clear();
@@ -371,23 +388,35 @@ namespace ToolPropertyPanels {
 
 const QList<Layout>& layouts() {
     static const QList<Layout> table = {
-        {ShapeGraphic::ToolCallout, QStringLiteral("CalloutToolProperties"),
-         {"fillColor", "strokeColor", "shadow", "bodyStyleNum", "strokeWidth", "fontSize", "fontColor"}},
-        {ShapeGraphic::ToolArrow, QStringLiteral("LineToolProperties"),
+        {ShapeGraphic::ToolCallout,
+         QStringLiteral("CalloutToolProperties"),
+         {"fillColor", "strokeColor", "shadow", "bodyStyleNum", "strokeWidth", "fontSize",
+          "fontColor"}},
+        {ShapeGraphic::ToolArrow,
+         QStringLiteral("LineToolProperties"),
          {"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}},
         {ShapeGraphic::ToolStamp, QStringLiteral("StampToolProperties"), {"shadow"}},
-        {ShapeGraphic::ToolPen, QStringLiteral("BrushToolProperties"), {"strokeColor", "strokeWidth"}},
+        {ShapeGraphic::ToolPen,
+         QStringLiteral("BrushToolProperties"),
+         {"strokeColor", "strokeWidth"}},
         {ShapeGraphic::ToolHighlight, QStringLiteral("HighlightToolProperties"), {"fillColor"}},
         {ShapeGraphic::ToolMove, QStringLiteral("MoveToolProperties"), {}},
-        {ShapeGraphic::ToolBlur, QStringLiteral("FilterToolProperties"), {"blurType", "blurStyle", "blurRadius"}},
-        {ShapeGraphic::ToolStep, QStringLiteral("StepToolProperties"), {"fillColor", "strokeColor", "stepStyle"}},
-        {ShapeGraphic::ToolShape, QStringLiteral("PolygonToolProperties"),
+        {ShapeGraphic::ToolBlur,
+         QStringLiteral("FilterToolProperties"),
+         {"blurType", "blurStyle", "blurRadius"}},
+        {ShapeGraphic::ToolStep,
+         QStringLiteral("StepToolProperties"),
+         {"fillColor", "strokeColor", "stepStyle"}},
+        {ShapeGraphic::ToolShape,
+         QStringLiteral("PolygonToolProperties"),
          {"fillColor", "strokeColor", "style", "strokeWidth"}},
         {ShapeGraphic::ToolFill, QStringLiteral("FillToolProperties"), {"strokeColor"}},
         {ShapeGraphic::ToolEraser, QStringLiteral("EraserToolProperties"), {"strokeWidth"}},
-        {ShapeGraphic::ToolText, QStringLiteral("TextToolProperties"),
+        {ShapeGraphic::ToolText,
+         QStringLiteral("TextToolProperties"),
          {"shadow", "fontSize", "fontColor", "fontStrokeColor", "fontStrokeWidth"}},
-        {ShapeGraphic::ToolMagnify, QStringLiteral("MagnifyToolProperties"),
+        {ShapeGraphic::ToolMagnify,
+         QStringLiteral("MagnifyToolProperties"),
          {"strokeColor", "strokeWidth", "magnifyShape"}},
         {ShapeGraphic::ToolSelection, QStringLiteral("ShapeSelectionToolProperties"), {}},
         {ShapeGraphic::ToolMagicWand, QStringLiteral("WandSelectionToolProperties"), {}},
@@ -415,7 +444,8 @@ std::unique_ptr<ToolPropertyViewController> SparePanels::take(const QString& lay
 }
 
 std::unique_ptr<ToolPropertyViewController>
-propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController,
+propertiesViewController(const BaseTool* tool,
+                         const std::shared_ptr<ToolController>& toolController,
                          SparePanels* spares) {
     if (!tool)
         return nullptr;
@@ -423,7 +453,8 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
     if (auto* simplify = dynamic_cast<SimplifyTool*>(const_cast<BaseTool*>(tool)))
         return toolController && toolController->toolType() == ShapeGraphic::ToolFavorites
                    ? nullptr
-                   : std::make_unique<SimplifyToolPropertyViewController>(*simplify, toolController);
+                   : std::make_unique<SimplifyToolPropertyViewController>(*simplify,
+                                                                          toolController);
     if (tool->toolType() == ShapeGraphic::ToolSelection)
         return std::make_unique<ShapeSelectionToolPropertyViewController>(toolController);
     if (tool->toolType() == ShapeGraphic::ToolMagicWand)
@@ -437,7 +468,8 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
             kept->setToolController(toolController);
             return kept;
         }
-        return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
+        return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName,
+                                                            layout.keys);
     }
     return nullptr;
 }

@@ -138,7 +138,8 @@ private:
 // The tool's panel for the tool controller: one of `spares` when it keeps one of the layout,
 // else a new one; or none.
 std::unique_ptr<ToolPropertyViewController>
-propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController,
+propertiesViewController(const BaseTool* tool,
+                         const std::shared_ptr<ToolController>& toolController,
                          SparePanels* spares = nullptr);
 
 } // namespace ToolPropertyPanels

@@ -84,4 +84,6 @@ void ChooseLanguageWindowController::cancelClicked() {
     done(kAbortCode);
 }
 
-void ChooseLanguageWindowController::reject() { cancelClicked(); }
+void ChooseLanguageWindowController::reject() {
+    cancelClicked();
+}

@@ -9,7 +9,8 @@ namespace {
 
 bool isProjectFile(const QString& path) {
     const QFileInfo info(path);
-    return info.exists() && info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+    return info.exists() &&
+           info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -26,15 +27,19 @@ EditLanguageViewController::EditLanguageViewController(const QStringList& fileUR
         return;
     const QString common = commonLanguageCode(m_files);
     languagePicker()->setCurrentLanguageCode(common);
-    setCurrentLanguage(common, m_files.size() == 1 ? tr("Unknown Language") : tr("Multiple Languages"));
+    setCurrentLanguage(common,
+                       m_files.size() == 1 ? tr("Unknown Language") : tr("Multiple Languages"));
 }
 
-EditLanguageViewController::~EditLanguageViewController() { writeLanguage(); }
+EditLanguageViewController::~EditLanguageViewController() {
+    writeLanguage();
+}
 
 QString EditLanguageViewController::commonLanguageCode(const QStringList& files) {
     if (files.isEmpty())
         return {};
-    const QString first = CaptureMetadata::fromFile(files.first())->languageCode().value_or(QString());
+    const QString first =
+        CaptureMetadata::fromFile(files.first())->languageCode().value_or(QString());
     for (const QString& file : files) {
         const auto code = CaptureMetadata::fromFile(file)->languageCode();
         if (!code || *code != first)

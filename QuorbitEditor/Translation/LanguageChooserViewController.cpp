@@ -45,7 +45,8 @@ void LanguageChooserViewController::applyTheme() {
     }
 }
 
-void LanguageChooserViewController::setCurrentLanguage(const QString& code, const QString& placeholder) {
+void LanguageChooserViewController::setCurrentLanguage(const QString& code,
+                                                       const QString& placeholder) {
     m_currentLanguage = code;
     const QString name = KRKLanguageViewController::displayNameForCode(code);
     m_languageLabel->setText(name.isEmpty() ? placeholder : name);

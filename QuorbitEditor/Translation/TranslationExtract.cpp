@@ -15,7 +15,9 @@
 namespace TranslationExtract {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("TranslationExtract", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("TranslationExtract", text);
+}
 } // namespace
 
 QString menuTitleForItemCount(int count) {
@@ -32,8 +34,9 @@ void performExtractionWithParams(ExtractParams& params) {
         if (!document->initWithContentsOfURL(
                 source, QString::fromLatin1(DocumentFileTypes::kProjectType), &error)) {
             if (!error.isNull()) {
-                Platform::log(QStringLiteral("Error occured while opening a document for Localization: %1")
-                                         .arg(error.description()));
+                Platform::log(
+                    QStringLiteral("Error occured while opening a document for Localization: %1")
+                        .arg(error.description()));
                 errors.append(source);
             }
             continue;
@@ -50,7 +53,9 @@ Outcome extractionOutcome(const ExtractParams& params) {
     return params.translationData.items().isEmpty() ? Outcome::NothingToWrite : Outcome::Write;
 }
 
-QString alertMessage() { return tr("Extract Error"); }
+QString alertMessage() {
+    return tr("Extract Error");
+}
 
 QString alertInformativeText(Outcome outcome) {
     if (outcome == Outcome::AskToContinue)

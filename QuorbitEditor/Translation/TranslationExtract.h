@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorbitEditor/Translation/ExtractParams.h"
 #include "Platform/Core/Error.h"
+#include "QuorbitEditor/Translation/ExtractParams.h"
 
 // The steps of an extract the library runs in order once the person has named the file:
 // collect the texts, decide, write, then tag what was written.
@@ -15,9 +15,9 @@ QString menuTitleForItemCount(int count);
 void performExtractionWithParams(ExtractParams& params);
 
 enum class Outcome {
-    Write,           // texts to write, nothing failed
-    AskToContinue,   // some projects failed to open: "Extract Error" with Continue/Cancel
-    NothingToWrite,  // no text anywhere: "Extract Error" with OK
+    Write,          // texts to write, nothing failed
+    AskToContinue,  // some projects failed to open: "Extract Error" with Continue/Cancel
+    NothingToWrite, // no text anywhere: "Extract Error" with OK
 };
 Outcome extractionOutcome(const ExtractParams& params);
 QString alertMessage();

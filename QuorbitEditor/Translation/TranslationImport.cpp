@@ -24,7 +24,9 @@ namespace TranslationImport {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("TranslationImport", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("TranslationImport", text);
+}
 
 const QString kLanguageKey = QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute);
 
@@ -40,8 +42,7 @@ bool insideFolders(const QString& canonical, const QStringList& roots) {
 } // namespace
 
 bool isValidLanguageCode(const QString& code) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
     return pattern.match(code).hasMatch();
 }
 
@@ -54,8 +55,9 @@ QString languageDisplayName(const QString& code) {
 
 QString copyPathForSource(const QString& source, const QString& code) {
     const QFileInfo info(source);
-    return info.dir().filePath(QStringLiteral("%1_%2").arg(info.completeBaseName(), languageDisplayName(code)) +
-                               QLatin1Char('.') + info.suffix());
+    return info.dir().filePath(
+        QStringLiteral("%1_%2").arg(info.completeBaseName(), languageDisplayName(code)) +
+        QLatin1Char('.') + info.suffix());
 }
 
 QImage thumbnailForURL(const QString& path, qreal scale) {
@@ -107,14 +109,16 @@ QList<Copy> planCopies(const KRKLocalizationData& data, const std::optional<QStr
             Source source;
             source.exists = info.exists();
             source.canonical = info.canonicalFilePath();
-            source.usable = source.exists && info.isFile() &&
-                            info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0 &&
-                            insideFolders(source.canonical, roots);
+            source.usable =
+                source.exists && info.isFile() &&
+                info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0 &&
+                insideFolders(source.canonical, roots);
             found = sources.insert(unit.fileURL, source);
         }
         if (!found->exists) {
             issues.rootIssueForURL(unit.fileURL)
-                .addErrorDetails(tr("File Not Found Error. File may have been moved or deleted."), {}, nullptr);
+                .addErrorDetails(tr("File Not Found Error. File may have been moved or deleted."),
+                                 {}, nullptr);
             continue;
         }
         const QString canonical = found->canonical;
@@ -144,7 +148,8 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
         // Only an earlier translation copy of this language is ever replaced.
         const auto existing = URLVistrelCommon1::metadataStringValueForKey(copy.path, kLanguageKey);
         if (!existing || *existing != copy.language) {
-            issues.rootIssueForURL(copy.source).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            issues.rootIssueForURL(copy.source)
+                .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
             return;
         }
         result.newTranslation = false;
@@ -152,7 +157,8 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
     } else {
         Platform::Error error;
         if (!Platform::FileSystem::copyFile(copy.source, copy.path, &error)) {
-            issues.rootIssueForURL(copy.source).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            issues.rootIssueForURL(copy.source)
+                .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
             return;
         }
         URLVistrelCommon1::setMetadataStringValue(copy.path, copy.language, kLanguageKey);
@@ -161,7 +167,8 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
     Platform::Error error;
     const QString type = QString::fromLatin1(DocumentFileTypes::kProjectType);
     if (!document->initWithContentsOfURL(copy.path, type, &error)) {
-        issues.rootIssueForURL(copy.path).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+        issues.rootIssueForURL(copy.path).addErrorDetails(tr("Unable to create translation file"),
+                                                          {}, nullptr);
         return;
     }
     issues.rootIssueForURL(copy.path);
@@ -179,8 +186,8 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
     KRKLocalizationData present;
     document->appendLocalizationData(present, false);
     if (quint32(present.items().size()) > quint32(copy.units.size()))
-        issues.rootIssueForURL(copy.path)
-            .addWarningDetails(tr("Source file contains additional callouts."), copy.source, nullptr);
+        issues.rootIssueForURL(copy.path).addWarningDetails(
+            tr("Source file contains additional callouts."), copy.source, nullptr);
 }
 
 } // namespace

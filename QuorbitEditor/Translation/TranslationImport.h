@@ -31,9 +31,9 @@ inline constexpr int kThumbnailHeight = 152;
 QImage thumbnailForURL(const QString& path, qreal scale);
 
 struct Result {
-    QStringList copies;        // in the order they were first written
+    QStringList copies;         // in the order they were first written
     bool newTranslation = true; // no copy of this import existed before it
-    QStringList updatedCopies; // the copies that existed before and were written over
+    QStringList updatedCopies;  // the copies that existed before and were written over
 };
 
 // Units whose project is not a project file inside one of `libraryFolders` are refused.

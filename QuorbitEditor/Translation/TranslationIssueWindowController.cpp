@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QWindow>
 
 namespace {
@@ -23,14 +23,19 @@ TranslationIssueWindowController& TranslationIssueWindowController::shared() {
     return controller;
 }
 
-QString TranslationIssueWindowController::windowTitle() { return tr("Review Imported Translations"); }
+QString TranslationIssueWindowController::windowTitle() {
+    return tr("Review Imported Translations");
+}
 
 QString TranslationIssueWindowController::headerText() {
-    return tr("The files below require your attention. Click an error, warning, or info below to open the file "
+    return tr("The files below require your attention. Click an error, warning, or info below to "
+              "open the file "
               "in Vistrel Editor for review.");
 }
 
-bool TranslationIssueWindowController::canTranslate() const { return !m_window || !m_window->isVisible(); }
+bool TranslationIssueWindowController::canTranslate() const {
+    return !m_window || !m_window->isVisible();
+}
 
 void TranslationIssueWindowController::closeTranslationIssueWindow() {
     if (!m_window)
@@ -43,14 +48,16 @@ std::shared_ptr<Platform::Alert> TranslationIssueWindowController::canNotTransla
     auto alert = std::make_shared<Platform::Alert>();
     alert->buttons = {tr("Discard"), tr("Cancel")};
     alert->messageText = tr("The Review Imported Translations panel is still open.");
-    alert->informativeText = tr("Do you want to close and discard the current list to import a new file?");
+    alert->informativeText =
+        tr("Do you want to close and discard the current list to import a new file?");
     alert->style = Platform::Alert::Style::Warning;
     return alert;
 }
 
 bool TranslationIssueWindowController::windowShouldClose() {
     if (m_closeApproved || !m_list || !m_list->containsErrorsOrWarnings() ||
-        Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kSuppressDiscardAlertKey)))
+        Platform::UserDefaults::standardUserDefaults().boolForKey(
+            QString::fromLatin1(kSuppressDiscardAlertKey)))
         return true;
     if (m_discardAsked)
         return false;
@@ -59,23 +66,27 @@ bool TranslationIssueWindowController::windowShouldClose() {
     alert->showsSuppressionButton = true;
     alert->buttons = {tr("Discard"), tr("Cancel")};
     alert->messageText = tr("Do you want to discard the current list?");
-    alert->informativeText = tr("The list contains issues that may require you to review or edit the translated files.");
+    alert->informativeText =
+        tr("The list contains issues that may require you to review or edit the translated files.");
     alert->style = Platform::Alert::Style::Warning;
     QPointer<KRKIssueWindow> window = m_window;
     alert->beginSheet(m_window, [this, alert, window](int response, bool suppressed) {
         m_discardAsked = false;
         if (response != Platform::Alert::kFirstButtonReturn || !window)
             return;
-        Platform::UserDefaults::standardUserDefaults().setBool(suppressed, QString::fromLatin1(kSuppressDiscardAlertKey));
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            suppressed, QString::fromLatin1(kSuppressDiscardAlertKey));
         m_closeApproved = true;
         // Not from inside the close being refused: a close within a close is ignored.
-        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
     });
     return false;
 }
 
 void TranslationIssueWindowController::helpMe() {
-    HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelTranslationIssuesRedirect));
+    HelpLauncher::shared().launchHelpWithRedirect(
+        QString::fromLatin1(kVistrelTranslationIssuesRedirect));
 }
 
 void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIssueList>& list,
@@ -99,18 +110,20 @@ void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIs
         window->setHeaderText(headerText());
         window->setNoIssuesText(tr("Translation imported."));
         QObject::connect(window, &KRKIssueWindow::helpRequested, window, [this] { helpMe(); });
-        QObject::connect(window, &KRKIssueWindow::issueClicked, window, [this](const QString& path) {
-            if (m_open)
-                m_open(path);
-        });
+        QObject::connect(window, &KRKIssueWindow::issueClicked, window,
+                         [this](const QString& path) {
+                             if (m_open)
+                                 m_open(path);
+                         });
     }
     m_scale = 0;
     m_closeApproved = false;
     m_window->show();
     scaleFactorDidChange();
     if (QWindow* handle = m_window->windowHandle())
-        QObject::connect(handle, &QWindow::screenChanged, m_window, [this] { scaleFactorDidChange(); },
-                         Qt::UniqueConnection);
+        QObject::connect(
+            handle, &QWindow::screenChanged, m_window, [this] { scaleFactorDidChange(); },
+            Qt::UniqueConnection);
     m_window->raise();
 }
 

@@ -26,7 +26,9 @@ public:
     // Makes the list's thumbnails afresh for a number of pixels per point; asked when the
     // window shows and whenever it moves to a screen of another scale.
     using ThumbnailRefresher = std::function<void(KRKIssueList& list, qreal scale)>;
-    void setThumbnailRefresher(ThumbnailRefresher refresher) { m_refreshThumbnails = std::move(refresher); }
+    void setThumbnailRefresher(ThumbnailRefresher refresher) {
+        m_refreshThumbnails = std::move(refresher);
+    }
 
     void showIssueList(const std::shared_ptr<KRKIssueList>& list, QWidget* parent);
     // NO while a review window is open: a new import would replace what it lists.

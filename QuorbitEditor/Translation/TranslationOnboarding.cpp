@@ -50,7 +50,9 @@ QWidget* numberedCell(const QString& number, const QString& text, bool circle) {
     if (circle) {
         numberLabel->setFixedSize(24, 24);
         const QColor bright = KRKThemeManager::sharedInstance().vistrelBrightColor();
-        numberLabel->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px;").arg(bright.name()));
+        numberLabel->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 12px;")
+                .arg(bright.name()));
     } else {
         numberLabel->setFixedWidth(22);
         numberLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -65,7 +67,8 @@ QWidget* numberedCell(const QString& number, const QString& text, bool circle) {
 
 } // namespace
 
-TranslationOnboardingViewController::TranslationOnboardingViewController(QWidget* parent) : QWidget(parent) {
+TranslationOnboardingViewController::TranslationOnboardingViewController(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("TranslationOnboardingViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +133,8 @@ void TranslationOnboardingViewController::showContent(int topic) {
     resizeToSize(page);
 }
 
-void TranslationOnboardingViewController::dismissViewController(TranslationOnboardingContentController* page) {
+void TranslationOnboardingViewController::dismissViewController(
+    TranslationOnboardingContentController* page) {
     const int pageWidth = page ? page->width() : width();
     if (page) {
         page->hide();
@@ -199,7 +203,8 @@ TranslationOnboardingContentController::TranslationOnboardingContentController(
     m_dots = new KRKDotControl(this);
     m_dots->setNumberOfDots(int(onboardingTitles().size()));
     m_dots->setDisabledDotColor(QColor::fromRgbF(193.0 / 255.0, 193.0 / 255.0, 193.0 / 255.0, 1.0));
-    connect(m_previous, &QPushButton::clicked, this, &TranslationOnboardingContentController::previous);
+    connect(m_previous, &QPushButton::clicked, this,
+            &TranslationOnboardingContentController::previous);
     connect(m_next, &QPushButton::clicked, this, &TranslationOnboardingContentController::next);
     footer->addWidget(m_previous);
     footer->addStretch(1);
@@ -218,24 +223,30 @@ TranslationOnboardingContentController::TranslationOnboardingContentController(
 }
 
 QStringList TranslationOnboardingContentController::onboardingTitles() {
-    return {tr("Extract callout or text\nannotations"), tr("Import translations\nto generate localized images")};
+    return {tr("Extract callout or text\nannotations"),
+            tr("Import translations\nto generate localized images")};
 }
 
 QList<QStringList> TranslationOnboardingContentController::onboardingContent() {
-    return {{tr("From the library, select one or more VIST files with callouts or text annotations."),
-             tr("Click the Translate button."),
-             tr("Name your project and choose a save location. Then, click Extract."),
-             tr("Send the file to a language service provider for translation or add the translations yourself.")},
-            {tr("Go to File > Import/Export > Import Translation..."),
-             tr("Select the translated .xliff file from your computer."),
-             tr("Click Import. Your captures have been tagged with your project name and sorted by language.")}};
+    return {
+        {tr("From the library, select one or more VIST files with callouts or text annotations."),
+         tr("Click the Translate button."),
+         tr("Name your project and choose a save location. Then, click Extract."),
+         tr("Send the file to a language service provider for translation or add the translations "
+            "yourself.")},
+        {tr("Go to File > Import/Export > Import Translation..."),
+         tr("Select the translated .xliff file from your computer."),
+         tr("Click Import. Your captures have been tagged with your project name and sorted by "
+            "language.")}};
 }
 
 QStringList TranslationOnboardingContentController::onboardingVideos() {
     return {QStringLiteral("ExtractMAC"), QStringLiteral("ImportMAC")};
 }
 
-void TranslationOnboardingContentController::setVideoFolder(const QString& folder) { videoFolder = folder; }
+void TranslationOnboardingContentController::setVideoFolder(const QString& folder) {
+    videoFolder = folder;
+}
 
 int TranslationOnboardingContentController::heightOfRow(const QString& step) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -272,12 +283,14 @@ void TranslationOnboardingContentController::showCurrentTopic() {
     m_table->setRowCount(int(steps.size()));
     for (int row = 0; row < steps.size(); ++row) {
         m_table->setItem(row, 0, new QTableWidgetItem);
-        m_table->setCellWidget(row, 0, numberedCell(QString::number(row + 1) + QLatin1Char('.'), steps[row], false));
+        m_table->setCellWidget(
+            row, 0, numberedCell(QString::number(row + 1) + QLatin1Char('.'), steps[row], false));
         m_table->setRowHeight(row, heightOfRow(steps[row]));
     }
     if (m_player)
         m_player->pause();
-    const QString video = QDir(videoFolder).filePath(onboardingVideos().value(m_current) + QStringLiteral(".mp4"));
+    const QString video =
+        QDir(videoFolder).filePath(onboardingVideos().value(m_current) + QStringLiteral(".mp4"));
     if (videoFolder.isEmpty() || !QFileInfo(video).isFile())
         return; // no video shipped: the player area stays empty
     if (!m_player) {
@@ -287,12 +300,13 @@ void TranslationOnboardingContentController::showCurrentTopic() {
         m_player->setVideoOutput(view);
         // The video repeats for as long as its page is shown: at its end it starts over. (The
         // player's own loop count is not honoured by every back end.)
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia) {
-                m_player->setPosition(0);
-                m_player->play();
-            }
-        });
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                [this](QMediaPlayer::MediaStatus status) {
+                    if (status == QMediaPlayer::EndOfMedia) {
+                        m_player->setPosition(0);
+                        m_player->play();
+                    }
+                });
     }
     m_player->setSource(QUrl::fromLocalFile(video));
     m_player->play();

@@ -54,7 +54,8 @@ private:
 class TranslationOnboardingContentController : public QWidget {
     Q_OBJECT
 public:
-    explicit TranslationOnboardingContentController(TranslationOnboardingViewController* presenting);
+    explicit TranslationOnboardingContentController(
+        TranslationOnboardingViewController* presenting);
 
     static QStringList onboardingTitles();
     static QList<QStringList> onboardingContent();

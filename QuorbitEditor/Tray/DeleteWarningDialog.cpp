@@ -14,20 +14,26 @@ bool DeleteWarningDialog::runModal() const {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     if (m_fileCount < 2)
-        alert.messageText = m_hasUnsavedChanges
-                                ? QCoreApplication::translate(
-                                      context, "There are unsaved changes. Are you sure you want to delete this file?",
-                                      "Delete warning title")
-                                : QCoreApplication::translate(context, "Are you sure you want to delete this file?",
-                                                              "Delete warning title");
+        alert.messageText =
+            m_hasUnsavedChanges
+                ? QCoreApplication::translate(
+                      context,
+                      "There are unsaved changes. Are you sure you want to delete this file?",
+                      "Delete warning title")
+                : QCoreApplication::translate(context, "Are you sure you want to delete this file?",
+                                              "Delete warning title");
     else
-        alert.messageText = m_hasUnsavedChanges
-                                ? QCoreApplication::translate(
-                                      context, "There are unsaved changes. Are you sure you want to delete these files?",
-                                      "Delete warning title")
-                                : QCoreApplication::translate(context, "Are you sure you want to delete these files?",
-                                                              "Delete warning title");
-    alert.buttons = {QCoreApplication::translate(context, "Delete"), QCoreApplication::translate(context, "Cancel")};
+        alert.messageText =
+            m_hasUnsavedChanges
+                ? QCoreApplication::translate(
+                      context,
+                      "There are unsaved changes. Are you sure you want to delete these files?",
+                      "Delete warning title")
+                : QCoreApplication::translate(context,
+                                              "Are you sure you want to delete these files?",
+                                              "Delete warning title");
+    alert.buttons = {QCoreApplication::translate(context, "Delete"),
+                     QCoreApplication::translate(context, "Cancel")};
     alert.showsSuppressionButton = !m_hasUnsavedChanges;
     const int response = alert.runModal();
     if (!m_hasUnsavedChanges)

@@ -54,7 +54,8 @@ const QBrush& checkerboardBrush() {
     return brush;
 }
 
-template <typename Action> QAction* addItem(QMenu* menu, const QString& title, QObject* context, Action action) {
+template <typename Action>
+QAction* addItem(QMenu* menu, const QString& title, QObject* context, Action action) {
     QAction* item = menu->addAction(title);
     QObject::connect(item, &QAction::triggered, context, action);
     return item;
@@ -123,8 +124,9 @@ void TrayCollectionViewItem::setHoveredRow(int row) {
 // ---- one entry
 
 QRect TrayItemView::imageRect(const QRect& bounds, const QSize& image) {
-    return QRect(bounds.x() + (bounds.width() - image.width()) / 2, bounds.y() + (bounds.height() - image.height()) / 2,
-                 image.width(), image.height());
+    return QRect(bounds.x() + (bounds.width() - image.width()) / 2,
+                 bounds.y() + (bounds.height() - image.height()) / 2, image.width(),
+                 image.height());
 }
 
 QRect TrayItemView::minBorderRect(const QRect& bounds, const QSize& image) {
@@ -146,17 +148,21 @@ QRect TrayItemView::unsavedBadgeRect(const QRect& bounds, const QSize& image) {
     const QRect close = closeButtonRect(bounds, image);
     // Level with the close button, one point lower (y grows downwards here).
     const int y = close.y() + (close.height() - kUnsavedBadgeSize.height()) / 2 + 1;
-    return QRect(int(std::round(float(border.x() + border.width()) - float(kUnsavedBadgeSize.width()) * 0.5f)), y,
-                 kUnsavedBadgeSize.width(), kUnsavedBadgeSize.height());
+    return QRect(int(std::round(float(border.x() + border.width()) -
+                                float(kUnsavedBadgeSize.width()) * 0.5f)),
+                 y, kUnsavedBadgeSize.width(), kUnsavedBadgeSize.height());
 }
 
-std::pair<QRect, QRect> TrayItemView::filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth) {
+std::pair<QRect, QRect> TrayItemView::filmEdgeRects(const QRect& bounds, const QSize& image,
+                                                    int stripWidth) {
     const QRect picture = imageRect(bounds, image);
     const QRect border = minBorderRect(bounds, image);
     const bool narrow = picture.width() < 2 * stripWidth;
     const int left = narrow ? picture.x() - stripWidth : picture.x();
-    const int right = narrow ? picture.x() + picture.width() : picture.x() + picture.width() - stripWidth;
-    return {QRect(left, border.y(), stripWidth, border.height()), QRect(right, border.y(), stripWidth, border.height())};
+    const int right =
+        narrow ? picture.x() + picture.width() : picture.x() + picture.width() - stripWidth;
+    return {QRect(left, border.y(), stripWidth, border.height()),
+            QRect(right, border.y(), stripWidth, border.height())};
 }
 
 QSize TrayItemView::thumbnailSize(const QModelIndex& index) {
@@ -168,11 +174,13 @@ QSize TrayItemView::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) co
     return kItemSize;
 }
 
-void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QImage image = index.data(Qt::DecorationRole).value<QImage>();
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     const QRect bounds = option.rect;
-    QSize imageSize = image.isNull() ? QSize(0, 0) : image.size() / std::max(1.0, image.devicePixelRatio());
+    QSize imageSize =
+        image.isNull() ? QSize(0, 0) : image.size() / std::max(1.0, image.devicePixelRatio());
     const QRect picture = imageRect(bounds, imageSize);
     const QRect border = minBorderRect(bounds, imageSize);
     painter->save();
@@ -202,7 +210,8 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
             for (const QRect& edge : {leftEdge, rightEdge}) {
                 painter->fillRect(edge, QColor(20, 20, 20));
                 for (int y = edge.top() + 2; y + 3 <= edge.top() + edge.height(); y += 6)
-                    painter->fillRect(QRect(edge.x() + 2, y, edge.width() - 4, 3), QColor(235, 235, 235));
+                    painter->fillRect(QRect(edge.x() + 2, y, edge.width() - 4, 3),
+                                      QColor(235, 235, 235));
             }
         }
     }
@@ -213,8 +222,8 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         font.setPointSizeF(8);
         painter->setFont(font);
         const QRect text = painter->fontMetrics().boundingRect(badge).adjusted(-3, -1, 3, 1);
-        const QRect place(border.right() - text.width() - 2, border.bottom() - text.height() - 2, text.width(),
-                          text.height());
+        const QRect place(border.right() - text.width() - 2, border.bottom() - text.height() - 2,
+                          text.width(), text.height());
         painter->fillRect(place, QColor(0, 0, 0, 160));
         painter->setPen(Qt::white);
         painter->drawText(place, Qt::AlignCenter, badge);
@@ -240,7 +249,8 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 // ---- the strip
 
 TrayCollectionView::TrayCollectionView(TrayManager& tray, QWidget* parent)
-    : DragDroppableCollectionView(parent), m_tray(tray), m_items(new TrayCollectionViewItem(tray, this)) {
+    : DragDroppableCollectionView(parent), m_tray(tray),
+      m_items(new TrayCollectionViewItem(tray, this)) {
     setObjectName(QStringLiteral("TrayCollectionView"));
     setModel(m_items);
     setItemDelegate(new TrayItemView(this));
@@ -311,11 +321,13 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
         // Each command shows only when the selection allows it, after its own separator.
         if (m_tray.shouldEnableBatchExport()) {
             menu->addSeparator();
-            addItem(menu, tr("Export Items..."), this, [this] { BatchExporter::promptAndExport(m_tray.selectedURLs(), window()); });
+            addItem(menu, tr("Export Items..."), this,
+                    [this] { BatchExporter::promptAndExport(m_tray.selectedURLs(), window()); });
         }
         if (m_tray.shouldEnableCombineImages()) {
             menu->addSeparator();
-            addItem(menu, tr("Combine Images..."), this, [this] { m_tray.combineSelectedImages(); });
+            addItem(menu, tr("Combine Images..."), this,
+                    [this] { m_tray.combineSelectedImages(); });
         }
         return menu;
     }
@@ -349,15 +361,17 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
                 window->revealDocsInLibrary({path}, false);
         });
     } else {
-        QAction* import = addItem(menu, tr("Import to Library"), this, [tray, &controller, weakDocument, path] {
-            if (const auto each = weakDocument.lock()) {
-                each->importToLibrary();
-            } else if (LibraryProtocol* library = controller.library()) {
-                const QStringList imported = library->importFileURLsIntoLibraryWithFileURLs({path});
-                if (!imported.isEmpty())
-                    tray->openFileURLsInTray(imported);
-            }
-        });
+        QAction* import =
+            addItem(menu, tr("Import to Library"), this, [tray, &controller, weakDocument, path] {
+                if (const auto each = weakDocument.lock()) {
+                    each->importToLibrary();
+                } else if (LibraryProtocol* library = controller.library()) {
+                    const QStringList imported =
+                        library->importFileURLsIntoLibraryWithFileURLs({path});
+                    if (!imported.isEmpty())
+                        tray->openFileURLsInTray(imported);
+                }
+            });
         import->setEnabled(document || (!path.isEmpty() && controller.library()));
     }
     QAction* reveal = addItem(menu, tr("Reveal in Finder"), this, [&controller, path] {
@@ -380,8 +394,9 @@ QMimeData* TrayCollectionView::collectionViewMimeDataForDrag(int index) {
     if (!item)
         return nullptr;
     // A drag from a selected item of a multiple selection carries every selected file.
-    QStringList paths = m_tray.hasMultiSelection() && m_tray.isItemSelected(item) ? m_tray.selectedURLs()
-                                                                                  : QStringList{item->documentURL()};
+    QStringList paths = m_tray.hasMultiSelection() && m_tray.isItemSelected(item)
+                            ? m_tray.selectedURLs()
+                            : QStringList{item->documentURL()};
     QList<QUrl> urls;
     for (const QString& path : std::as_const(paths))
         if (!path.isEmpty() && QFileInfo::exists(path))
@@ -408,7 +423,8 @@ int TrayCollectionView::closeButtonRowAt(const QPoint& position) const {
     if (row < 0 || row >= m_items->rowCount())
         return -1;
     const QModelIndex index = m_items->index(row);
-    const QRect button = TrayItemView::closeButtonRect(visualRect(index), TrayItemView::thumbnailSize(index));
+    const QRect button =
+        TrayItemView::closeButtonRect(visualRect(index), TrayItemView::thumbnailSize(index));
     return button.contains(position) ? row : -1;
 }
 
@@ -430,7 +446,8 @@ void TrayCollectionView::closeItem(int row) {
 }
 
 void TrayCollectionView::mousePressEvent(QMouseEvent* event) {
-    m_closePressRow = event->button() == Qt::LeftButton ? closeButtonRowAt(event->position().toPoint()) : -1;
+    m_closePressRow =
+        event->button() == Qt::LeftButton ? closeButtonRowAt(event->position().toPoint()) : -1;
     if (m_closePressRow >= 0) {
         event->accept();
         return;
@@ -450,7 +467,8 @@ void TrayCollectionView::mouseReleaseEvent(QMouseEvent* event) {
     const int pressed = m_closePressRow;
     m_closePressRow = -1;
     if (pressed >= 0) {
-        if (event->button() == Qt::LeftButton && closeButtonRowAt(event->position().toPoint()) == pressed)
+        if (event->button() == Qt::LeftButton &&
+            closeButtonRowAt(event->position().toPoint()) == pressed)
             closeItem(pressed);
         event->accept();
         return;
@@ -478,7 +496,9 @@ bool TrayCollectionView::viewportEvent(QEvent* event) {
             if (closeButtonRowAt(help->pos()) == index.row())
                 text = tr("Close the capture in the tray. Does not delete file from the Library.");
             else if (index.data(TrayCollectionViewItem::EditedRole).toBool() &&
-                     TrayItemView::unsavedBadgeRect(bounds, image).adjusted(-3, -3, 3, 3).contains(help->pos()))
+                     TrayItemView::unsavedBadgeRect(bounds, image)
+                         .adjusted(-3, -3, 3, 3)
+                         .contains(help->pos()))
                 text = tr("Unsaved File");
             if (!text.isEmpty()) {
                 QToolTip::showText(help->globalPos(), text, viewport());

@@ -59,18 +59,21 @@ public:
     static QRect unsavedBadgeRect(const QRect& bounds, const QSize& image);
     // The two film-strip edges of a video entry, `stripWidth` wide and as tall as the border:
     // over the picture's edges, or outside them when the picture is narrower than two strips.
-    static std::pair<QRect, QRect> filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth);
+    static std::pair<QRect, QRect> filmEdgeRects(const QRect& bounds, const QSize& image,
+                                                 int stripWidth);
     static constexpr int kFilmEdgeWidth = 6;
     // The shown thumbnail's size in points.
     static QSize thumbnailSize(const QModelIndex& index);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The strip of the tray under the canvas: the items in a row, clicks and Shift/Ctrl clicks,
 // the context menus, files dragged in (opened in front) and items dragged out (their files).
-class TrayCollectionView : public DragDroppableCollectionView, private DragDroppableCollectionViewDelegate {
+class TrayCollectionView : public DragDroppableCollectionView,
+                           private DragDroppableCollectionViewDelegate {
     Q_OBJECT
 public:
     explicit TrayCollectionView(TrayManager& tray, QWidget* parent = nullptr);
@@ -81,8 +84,8 @@ public:
     QMenu* contextMenuForRow(int row);
     // What "Get Info..." opens for an entry's open document, next to the entry's rectangle in
     // the view; the editor installs the Get Info panel.
-    using GetInfoPresenter =
-        std::function<void(const std::shared_ptr<MediaDocument>& document, const QRect& rect, QWidget* view)>;
+    using GetInfoPresenter = std::function<void(const std::shared_ptr<MediaDocument>& document,
+                                                const QRect& rect, QWidget* view)>;
     static void setGetInfoPresenter(GetInfoPresenter presenter);
     // Closes the entry (its file stays), then lets the entry that slides under the pointer
     // become the hovered one.

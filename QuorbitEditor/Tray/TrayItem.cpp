@@ -118,8 +118,10 @@ QString TrayItem::documentPathExtension() const {
 }
 
 bool TrayItem::isVideo() const {
-    const QString type = Platform::TypeIdentifiers::typeForExtension(documentPathExtension().toLower());
-    return !type.isEmpty() && Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie"));
+    const QString type =
+        Platform::TypeIdentifiers::typeForExtension(documentPathExtension().toLower());
+    return !type.isEmpty() &&
+           Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie"));
 }
 
 void TrayItem::setDocumentBadge(const QString& badge) {
@@ -159,8 +161,8 @@ bool TrayItem::verifyAndFixDocumentPath() {
         return false;
     }
     const QString library = libraryFolder();
-    const auto resolved =
-        Platform::FileReference::resolve(m_bookmark, library.isEmpty() ? QStringList() : QStringList{library});
+    const auto resolved = Platform::FileReference::resolve(
+        m_bookmark, library.isEmpty() ? QStringList() : QStringList{library});
     if (!resolved) {
         m_path.clear();
         m_bookmark.clear();
@@ -208,8 +210,10 @@ bool TrayItem::decode(Platform::KeyedUnarchiver& coder) {
             path = url->url().toLocalFile();
         const QFileInfo info(path);
         // An item of a library folder that moved since: the file of that name in the library.
-        if (!path.isEmpty() && info.dir().dirName() == AutoSaveDirectoryHelper::autoSaveDirectoryFolderName() &&
-            info.absolutePath() != QFileInfo(AutoSaveDirectoryHelper::defaultAutoSaveDirectory()).absoluteFilePath()) {
+        if (!path.isEmpty() &&
+            info.dir().dirName() == AutoSaveDirectoryHelper::autoSaveDirectoryFolderName() &&
+            info.absolutePath() !=
+                QFileInfo(AutoSaveDirectoryHelper::defaultAutoSaveDirectory()).absoluteFilePath()) {
             const QString library = libraryFolder();
             if (!library.isEmpty())
                 path = QDir(library).filePath(info.fileName());
@@ -220,10 +224,11 @@ bool TrayItem::decode(Platform::KeyedUnarchiver& coder) {
     } else {
         m_bookmark = coder.decodeData(QString::fromLatin1(kAliasKey));
         const QString library = libraryFolder();
-        const auto resolved = m_bookmark.isEmpty()
-                                  ? std::nullopt
-                                  : Platform::FileReference::resolve(
-                                        m_bookmark, library.isEmpty() ? QStringList() : QStringList{library});
+        const auto resolved =
+            m_bookmark.isEmpty()
+                ? std::nullopt
+                : Platform::FileReference::resolve(
+                      m_bookmark, library.isEmpty() ? QStringList() : QStringList{library});
         m_path = resolved.value_or(QString());
     }
     if (double(m_version) >= 1.2)
@@ -239,9 +244,10 @@ void TrayItem::encode(Platform::KeyedArchiver& coder) const {
         coder.encodeData(m_bookmark, QString::fromLatin1(kAliasKey));
     const QImage thumbnail = documentThumbnail();
     if (!thumbnail.isNull())
-        coder.encodeObject(QVariant::fromValue(Platform::Image(
-                               Platform::Bitmap(thumbnail, QSizeF(thumbnail.size()) / thumbnail.devicePixelRatio()))),
-                           QString::fromLatin1(kThumbnailKey));
+        coder.encodeObject(
+            QVariant::fromValue(Platform::Image(Platform::Bitmap(
+                thumbnail, QSizeF(thumbnail.size()) / thumbnail.devicePixelRatio()))),
+            QString::fromLatin1(kThumbnailKey));
     coder.encodeObject(m_lastSeen, QString::fromLatin1(kLastSeenDateKey));
     coder.encodeSize(documentCanvasSize(), QString::fromLatin1(kCanvasSizeKey));
     coder.encodeString(m_badge, QString::fromLatin1(kBadgeKey));

@@ -76,7 +76,9 @@ public:
     QSizeF documentCanvasSize() const;
     void setDocumentCanvasSize(const QSizeF& size) { m_canvasSize = size; }
     bool documentEdited() const;
-    std::shared_ptr<Platform::Object> associatedImageController() const { return m_imageController; }
+    std::shared_ptr<Platform::Object> associatedImageController() const {
+        return m_imageController;
+    }
     void setAssociatedImageController(std::shared_ptr<Platform::Object> controller) {
         m_imageController = std::move(controller);
     }

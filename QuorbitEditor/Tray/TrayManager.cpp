@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Tray/TrayManager.h"
 
 #include "Common/CaptureInfo/ArchivedURL.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -12,7 +13,6 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Model/ArrayController.h"
-#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "QuorbitEditor/Combine/CombineImages.h"
 #include "QuorbitEditor/Combine/CombineWindowController.h"
 #include "QuorbitEditor/Controls/MultiSelect.h"
@@ -51,8 +51,10 @@ bool isEditorDocumentFile(const QString& path) {
 }
 
 bool isImageFile(const QString& path) {
-    const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix().toLower());
-    return !type.isEmpty() && Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.image"));
+    const QString type =
+        Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix().toLower());
+    return !type.isEmpty() &&
+           Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.image"));
 }
 
 } // namespace
@@ -66,7 +68,8 @@ void TrayManager::registerArchiveClasses() {
     (void)registered;
 }
 
-TrayManager::TrayManager(EditorDocumentController& controller, Platform::Clock& clock, Services services)
+TrayManager::TrayManager(EditorDocumentController& controller, Platform::Clock& clock,
+                         Services services)
     : m_controller(controller), m_clock(clock), m_services(std::move(services)),
       m_arrayController(std::make_shared<Platform::ArrayController>()) {
     registerArchiveClasses();
@@ -77,7 +80,8 @@ TrayManager::TrayManager(EditorDocumentController& controller, Platform::Clock& 
     loadTrayData();
     startListeningForDocumentChanges();
     // Loaded items follow their documents' thumbnails, sizes and edited flags.
-    m_refreshTimer = m_clock.schedule(std::chrono::seconds(1), [this] { refreshLoadedItems(); }, true);
+    m_refreshTimer = m_clock.schedule(
+        std::chrono::seconds(1), [this] { refreshLoadedItems(); }, true);
 }
 
 TrayManager::~TrayManager() {
@@ -90,7 +94,8 @@ QString TrayManager::archivePath() const {
     if (!m_services.archivePath.isEmpty())
         return m_services.archivePath;
     const QString folder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(kArchiveFileName));
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QString::fromLatin1(kArchiveFileName));
 }
 
 // ---- persistence
@@ -102,7 +107,8 @@ void TrayManager::loadTrayData() {
     if (!path.isEmpty() && file.exists()) {
         Platform::Error error;
         std::optional<QVariant> root;
-        if (file.size() <= Platform::Limits::kMaxPropertyListBytes && file.open(QIODevice::ReadOnly)) {
+        if (file.size() <= Platform::Limits::kMaxPropertyListBytes &&
+            file.open(QIODevice::ReadOnly)) {
             Platform::KeyedUnarchiver::Options options;
             options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
             options.allowedClasses << QString::fromLatin1(TrayItem::kClassName)
@@ -144,7 +150,8 @@ void TrayManager::writeOutData() {
         list.items.append(Platform::toVariant(item));
     }
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(QVariant::fromValue(list), &error);
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(QVariant::fromValue(list), &error);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error))
         Platform::log("The tray archive %@ could not be written: %@", path, error.description());
@@ -285,7 +292,8 @@ qsizetype TrayManager::indexOfItem(const std::shared_ptr<TrayItem>& item) const 
     return kNotFound;
 }
 
-std::shared_ptr<TrayItem> TrayManager::trayItemForDocument(const std::shared_ptr<MediaDocument>& document) const {
+std::shared_ptr<TrayItem>
+TrayManager::trayItemForDocument(const std::shared_ptr<MediaDocument>& document) const {
     if (!document)
         return nullptr;
     const auto items = arrangedTrayItems();
@@ -331,7 +339,8 @@ std::shared_ptr<Platform::Object> TrayManager::associatedImageController(qsizety
     return item ? item->associatedImageController() : nullptr;
 }
 
-void TrayManager::setAssociatedImageController(qsizetype index, std::shared_ptr<Platform::Object> controller) {
+void TrayManager::setAssociatedImageController(qsizetype index,
+                                               std::shared_ptr<Platform::Object> controller) {
     if (const auto item = itemAt(index))
         item->setAssociatedImageController(std::move(controller));
 }
@@ -385,7 +394,8 @@ void TrayManager::ageTrayItemsAndRemoveThem() {
     }
 }
 
-void TrayManager::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document, const QString& path) {
+void TrayManager::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
+                                              const QString& path) {
     if (const auto item = trayItemForDocument(document)) {
         item->setDocumentURL(path);
         emit itemsChanged();
@@ -454,8 +464,8 @@ void TrayManager::closeTrayItem(const std::shared_ptr<TrayItem>& item) {
 }
 
 void TrayManager::closeSelectedItemsForItem(const std::shared_ptr<TrayItem>& item) {
-    const QList<std::shared_ptr<TrayItem>> closing = isItemSelected(item) ? selectedItems()
-                                                                           : QList<std::shared_ptr<TrayItem>>{item};
+    const QList<std::shared_ptr<TrayItem>> closing =
+        isItemSelected(item) ? selectedItems() : QList<std::shared_ptr<TrayItem>>{item};
     for (const auto& each : closing)
         closeTrayItem(each);
 }
@@ -476,7 +486,8 @@ void TrayManager::closeAllItemsExcept(const std::shared_ptr<TrayItem>& keep) {
 void TrayManager::removeItemIfBlank(const std::shared_ptr<TrayItem>& item) {
     const auto document = item ? item->document() : nullptr;
     // A document with changes not yet written is the user's work, blank or not: it is kept.
-    if (!document || !m_controller.isBlankDocument(document) || document->isDocumentEditedForUnsaved() ||
+    if (!document || !m_controller.isBlankDocument(document) ||
+        document->isDocumentEditedForUnsaved() ||
         !AutoSaveDirectoryHelper::isAutosavedVistProj(document->fileURL()))
         return;
     const QString path = document->fileURL();
@@ -509,7 +520,8 @@ bool TrayManager::isTrayItemMissing(const std::shared_ptr<TrayItem>& item) {
                 item->updateSelf();
                 return false;
             }
-            Platform::log("The capture %@ could not be written again: %@", image->fileURL(), error.description());
+            Platform::log("The capture %@ could not be written again: %@", image->fileURL(),
+                          error.description());
         }
     }
     return true;
@@ -543,8 +555,9 @@ void TrayManager::displayMissingFilesAlert() {
     } else {
         Platform::Alert alert;
         alert.messageText = tr("Missing Captures");
-        alert.informativeText = tr("Vistrel detected that one or more capture file(s) have been deleted from your "
-                                   "system. The missing files will be removed from the tray.");
+        alert.informativeText =
+            tr("Vistrel detected that one or more capture file(s) have been deleted from your "
+               "system. The missing files will be removed from the tray.");
         alert.buttons = {tr("OK")};
         alert.showsSuppressionButton = true;
         alert.runModal();
@@ -570,8 +583,9 @@ void TrayManager::trashItems(const QList<std::shared_ptr<TrayItem>>& items) {
     bool edited = false;
     for (const auto& item : items)
         edited = edited || item->documentEdited();
-    const bool confirmed = m_services.confirmDelete ? m_services.confirmDelete(items.size(), edited)
-                                                    : DeleteWarningDialog(items.size(), edited).runModal();
+    const bool confirmed = m_services.confirmDelete
+                               ? m_services.confirmDelete(items.size(), edited)
+                               : DeleteWarningDialog(items.size(), edited).runModal();
     if (!confirmed)
         return;
     for (const auto& item : items) {
@@ -580,11 +594,13 @@ void TrayManager::trashItems(const QList<std::shared_ptr<TrayItem>>& items) {
             m_window.closeDocument(document);
         removeItem(item);
         Platform::Error error;
-        if (!path.isEmpty() && QFileInfo::exists(path) && !Platform::FileSystem::moveToTrash(path, nullptr, &error)) {
+        if (!path.isEmpty() && QFileInfo::exists(path) &&
+            !Platform::FileSystem::moveToTrash(path, nullptr, &error)) {
             if (m_services.showError)
                 m_services.showError(error);
             else
-                Platform::log("The capture %@ could not be moved to the trash: %@", path, error.description());
+                Platform::log("The capture %@ could not be moved to the trash: %@", path,
+                              error.description());
         }
     }
     fireArchiveTimerAsNeeded();
@@ -647,8 +663,9 @@ void TrayManager::selectItem(qsizetype index, Qt::KeyboardModifiers modifiers) {
                                    ? int(selectionIndex())
                                    : int(indexOfItem(m_mostRecentCommandItems.first()));
             const auto lastShift = m_lastShiftItem.lock();
-            MultiSelect::processShiftSelect(*m_arrayController, anchor,
-                                            lastShift ? int(indexOfItem(lastShift)) : MultiSelect::kNoIndex, clicked);
+            MultiSelect::processShiftSelect(
+                *m_arrayController, anchor,
+                lastShift ? int(indexOfItem(lastShift)) : MultiSelect::kNoIndex, clicked);
             m_lastShiftItem = item;
         } else if (MultiSelect::processCommandSelect(*m_arrayController, clicked)) {
             m_mostRecentCommandItems.removeAll(item);
@@ -718,7 +735,8 @@ bool TrayManager::selectTrayItem(const std::shared_ptr<TrayItem>& item, bool sho
     return true;
 }
 
-void TrayManager::finishSelection(const std::shared_ptr<TrayItem>& item, const std::shared_ptr<MediaDocument>& document,
+void TrayManager::finishSelection(const std::shared_ptr<TrayItem>& item,
+                                  const std::shared_ptr<MediaDocument>& document,
                                   const Platform::Error& error, bool timedOut) {
     m_openTimer.cancel();
     ++m_openGeneration;
@@ -799,27 +817,29 @@ void TrayManager::validateDocument(const std::shared_ptr<MediaDocument>& documen
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<MediaDocument> weakDocument = document;
     std::weak_ptr<TrayItem> weakItem = item;
-    m_incompatibleTimers.push_back(m_clock.schedule(kIncompatibleAlertDelay, [this, alive, weakDocument, weakItem] {
-        if (alive.expired())
-            return;
-        bool copy = false;
-        if (m_services.confirmIncompatibleCopy) {
-            copy = m_services.confirmIncompatibleCopy();
-        } else {
-            Platform::Alert alert;
-            alert.messageText = tr("Incompatible File");
-            alert.informativeText =
-                tr("You're attempting to open a document created by a newer version of Vistrel. We are opening a "
-                   "copy of your original. Some elements may not be supported in your current version of Vistrel");
-            alert.buttons = {tr("Copy"), tr("Cancel")};
-            copy = alert.runModal() == Platform::Alert::kFirstButtonReturn;
-        }
-        const auto original = weakDocument.lock();
-        if (const auto entry = weakItem.lock(); entry && indexOfItem(entry) != kNotFound)
-            closeTrayItem(entry);
-        if (copy && original)
-            original->duplicate();
-    }));
+    m_incompatibleTimers.push_back(
+        m_clock.schedule(kIncompatibleAlertDelay, [this, alive, weakDocument, weakItem] {
+            if (alive.expired())
+                return;
+            bool copy = false;
+            if (m_services.confirmIncompatibleCopy) {
+                copy = m_services.confirmIncompatibleCopy();
+            } else {
+                Platform::Alert alert;
+                alert.messageText = tr("Incompatible File");
+                alert.informativeText = tr("You're attempting to open a document created by a "
+                                           "newer version of Vistrel. We are opening a "
+                                           "copy of your original. Some elements may not be "
+                                           "supported in your current version of Vistrel");
+                alert.buttons = {tr("Copy"), tr("Cancel")};
+                copy = alert.runModal() == Platform::Alert::kFirstButtonReturn;
+            }
+            const auto original = weakDocument.lock();
+            if (const auto entry = weakItem.lock(); entry && indexOfItem(entry) != kNotFound)
+                closeTrayItem(entry);
+            if (copy && original)
+                original->duplicate();
+        }));
 }
 
 void TrayManager::combineSelectedImages() {
@@ -827,7 +847,8 @@ void TrayManager::combineSelectedImages() {
         m_services.combineImages();
         return;
     }
-    if (isNonImageSelected() && m_services.confirmCombineUnsupported && !m_services.confirmCombineUnsupported())
+    if (isNonImageSelected() && m_services.confirmCombineUnsupported &&
+        !m_services.confirmCombineUnsupported())
         return;
     // The window works on copies, so nothing it does reaches the documents the tray holds; the
     // originals are put in creation-date order first, as the copies have no files to date.
@@ -848,16 +869,16 @@ void TrayManager::combineSelectedImages() {
         copy->setThumbnail(original->thumbnail());
         copies.append(std::move(copy));
     }
-    CombineWindowController* window =
-        CombineWindowController::createCombineWindowWithDocuments(copies, QApplication::activeWindow());
+    CombineWindowController* window = CombineWindowController::createCombineWindowWithDocuments(
+        copies, QApplication::activeWindow());
     if (!window)
         return;
     window->showWithCompletion([this, window] {
         const auto combined = window->combinedDocument();
         if (!combined || combined->fileURL().isEmpty())
             return;
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Combine Images from Tray"),
-                                                          QStringLiteral("Editor"));
+        DataCollector::sharedDataCollector().incrementKey(
+            QStringLiteral("Combine Images from Tray"), QStringLiteral("Editor"));
         openFileURLsInTray({combined->fileURL()});
     });
 }
@@ -870,7 +891,8 @@ void TrayManager::refreshLoadedItems() {
         const qint64 before = item->cachedThumbnail().cacheKey();
         const bool edited = item->cachedEdited();
         item->updateSelf();
-        changed = changed || before != item->cachedThumbnail().cacheKey() || edited != item->cachedEdited();
+        changed = changed || before != item->cachedThumbnail().cacheKey() ||
+                  edited != item->cachedEdited();
     }
     if (changed)
         emit itemsChanged();

@@ -65,8 +65,8 @@ public:
         std::function<void()> batchExport;
     };
 
-    TrayManager(EditorDocumentController& controller, Platform::Clock& clock = Platform::Clock::system(),
-                Services services = {});
+    TrayManager(EditorDocumentController& controller,
+                Platform::Clock& clock = Platform::Clock::system(), Services services = {});
     ~TrayManager() override;
 
     Services& services() { return m_services; }
@@ -102,7 +102,8 @@ public:
     bool isNonImageSelected() const;
     qsizetype indexOf(const std::shared_ptr<MediaDocument>& document) const override;
     qsizetype indexOfItem(const std::shared_ptr<TrayItem>& item) const;
-    std::shared_ptr<TrayItem> trayItemForDocument(const std::shared_ptr<MediaDocument>& document) const;
+    std::shared_ptr<TrayItem>
+    trayItemForDocument(const std::shared_ptr<MediaDocument>& document) const;
     std::shared_ptr<TrayItem> trayItemForURL(const QString& path) const;
     std::shared_ptr<MediaDocument> documentAt(qsizetype index) const override;
     int heightOfTrayView() const override { return kTrayHeight; }
@@ -144,7 +145,8 @@ public:
     qsizetype pendingSelectionCount() const { return m_pendingSelections.size(); }
 
     std::shared_ptr<Platform::Object> associatedImageController(qsizetype index) const override;
-    void setAssociatedImageController(qsizetype index, std::shared_ptr<Platform::Object> controller) override;
+    void setAssociatedImageController(qsizetype index,
+                                      std::shared_ptr<Platform::Object> controller) override;
     void clearHoverItem() override { emit hoverCleared(); }
     void windowDidResignMain() override { emit hoverCleared(); }
     void combineSelectedImages() override;
@@ -169,11 +171,13 @@ private:
     void ageTrayItemsAndRemoveThem();
     void displayMissingFilesAlert();
     void updateSelectedItem(const std::shared_ptr<TrayItem>& item);
-    void finishSelection(const std::shared_ptr<TrayItem>& item, const std::shared_ptr<MediaDocument>& document,
+    void finishSelection(const std::shared_ptr<TrayItem>& item,
+                         const std::shared_ptr<MediaDocument>& document,
                          const Platform::Error& error, bool timedOut);
     void serveNextPendingSelection();
     void notifySelectionChanged();
-    void validateDocument(const std::shared_ptr<MediaDocument>& document, const std::shared_ptr<TrayItem>& item);
+    void validateDocument(const std::shared_ptr<MediaDocument>& document,
+                          const std::shared_ptr<TrayItem>& item);
     void refreshLoadedItems();
 
     EditorDocumentController& m_controller;

@@ -14,7 +14,8 @@ using namespace Platform::Media;
 
 class VideoTrackReaderHolder {
 public:
-    VideoTrackReaderHolder(const CompositionTrack& track, QSize outputSize) : reader(track, outputSize) {}
+    VideoTrackReaderHolder(const CompositionTrack& track, QSize outputSize)
+        : reader(track, outputSize) {}
     VideoTrackReader reader;
 };
 
@@ -23,7 +24,8 @@ namespace FrameGeneratorUtil {
 QSize scaleSizeToFit(const QSize& size, const QSizeF& maxSize) {
     if (size.isEmpty() || maxSize.isEmpty())
         return size;
-    const double factor = std::min(maxSize.width() / size.width(), maxSize.height() / size.height());
+    const double factor =
+        std::min(maxSize.width() / size.width(), maxSize.height() / size.height());
     return QSize(std::max(1, int(std::lround(size.width() * factor))),
                  std::max(1, int(std::lround(size.height() * factor))));
 }
@@ -43,10 +45,12 @@ QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize) {
 
 } // namespace FrameGeneratorUtil
 
-VideoTrackFrameGenerator::VideoTrackFrameGenerator(const Composition& composition) : m_composition(composition) {}
+VideoTrackFrameGenerator::VideoTrackFrameGenerator(const Composition& composition)
+    : m_composition(composition) {}
 VideoTrackFrameGenerator::~VideoTrackFrameGenerator() = default;
 
-bool VideoTrackFrameGenerator::needToResetReader(const MediaTime& time, const QSizeF& maxSize) const {
+bool VideoTrackFrameGenerator::needToResetReader(const MediaTime& time,
+                                                 const QSizeF& maxSize) const {
     return !m_reader || !m_lastReadTime || time < *m_lastReadTime || maxSize != m_readerMaxSize;
 }
 
@@ -62,7 +66,8 @@ bool VideoTrackFrameGenerator::resetReaderAtTime(const MediaTime& time, const QS
     // of the full size is never made, which for a GIF of a screen recording is most of the
     // work of a frame.
     const AssetTrack* source = video.front()->sourceTrack();
-    const QSize fitted = source ? FrameGeneratorUtil::scaleSizeToFit(source->naturalSize, maxSize) : QSize();
+    const QSize fitted =
+        source ? FrameGeneratorUtil::scaleSizeToFit(source->naturalSize, maxSize) : QSize();
     m_reader = std::make_unique<VideoTrackReaderHolder>(*video.front(), fitted);
     m_readerMaxSize = maxSize;
     ++m_resets;
@@ -72,7 +77,8 @@ bool VideoTrackFrameGenerator::resetReaderAtTime(const MediaTime& time, const QS
     return true;
 }
 
-QImage VideoTrackFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
+QImage VideoTrackFrameGenerator::generateFrameWithTime(const MediaTime& time,
+                                                       const QSizeF& maxSize) {
     if (!time.isNumeric())
         return {};
     if (needToResetReader(time, maxSize) && !resetReaderAtTime(time, maxSize))
@@ -94,13 +100,14 @@ QImage VideoTrackFrameGenerator::generateFrameWithTime(const MediaTime& time, co
         return {};
     const QImage& frame = shown->image;
     const QSize fitted = FrameGeneratorUtil::scaleSizeToFit(frame.size(), maxSize);
-    return fitted == frame.size() ? frame
-                                  : frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return fitted == frame.size()
+               ? frame
+               : frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-std::unique_ptr<GIFFrameGenerator>
-GIFFrameGenerator::create(const QString& gifFileURL,
-                          const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition) {
+std::unique_ptr<GIFFrameGenerator> GIFFrameGenerator::create(
+    const QString& gifFileURL,
+    const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition) {
     if (!videoComposition)
         return nullptr;
     std::unique_ptr<GIFFrameGenerator> generator(new GIFFrameGenerator);
@@ -108,7 +115,8 @@ GIFFrameGenerator::create(const QString& gifFileURL,
     generator->m_imageSource = Platform::GifAnimation::open(gifFileURL, nullptr);
     if (!generator->m_imageSource)
         return nullptr;
-    generator->m_gifTimingMap = GIFUtil::createGIFTimingMapWithImageSource(*generator->m_imageSource);
+    generator->m_gifTimingMap =
+        GIFUtil::createGIFTimingMapWithImageSource(*generator->m_imageSource);
     const auto instructions = videoComposition->instructions();
     if (!instructions.empty())
         generator->m_gifCompositionInstruction =
@@ -125,15 +133,18 @@ QImage GIFFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSi
     if (size.isEmpty())
         return {};
     QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    if (frame.isNull() || !GIFUtil::renderGIFWithImageSource(*m_imageSource, m_gifTimingMap, time,
-                                                             m_gifCompositionInstruction.get(), fitted, frame))
+    if (frame.isNull() ||
+        !GIFUtil::renderGIFWithImageSource(*m_imageSource, m_gifTimingMap, time,
+                                           m_gifCompositionInstruction.get(), fitted, frame))
         return {};
     return frame;
 }
 
 namespace AssetAdditions {
 
-MediaTime minimumTrackEndTime(const Composition& composition) { return composition.minimumTrackEndTime(); }
+MediaTime minimumTrackEndTime(const Composition& composition) {
+    return composition.minimumTrackEndTime();
+}
 
 QImage imageAtTime(const Composition& composition, const MediaTime& time, const QSizeF& maxSize) {
     const auto generator = createFrameGeneratorWithVideoComposition(composition);
@@ -152,18 +163,23 @@ QSizeF effectiveSize(const Composition& composition) {
 QString durationAsString(const MediaTime& duration) {
     if (!duration.isValid() || duration.timescale <= 0)
         return QCoreApplication::translate("AssetAdditions", "--:--");
-    return VistrelHelpers::getDurationStringFromSeconds(double(duration.value / duration.timescale));
+    return VistrelHelpers::getDurationStringFromSeconds(
+        double(duration.value / duration.timescale));
 }
 
-QString durationAsString(const Composition& composition) { return durationAsString(composition.duration()); }
+QString durationAsString(const Composition& composition) {
+    return durationAsString(composition.duration());
+}
 
-std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition(const Composition& composition) {
+std::shared_ptr<Platform::Media::VideoComposition>
+createVideoComposition(const Composition& composition) {
     if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
         return GIFVideoCompositor::createVideoCompositionGIFFileURL(gif->gifFileURL());
     return nullptr;
 }
 
-std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const Composition& composition) {
+std::unique_ptr<FrameGenerator>
+createFrameGeneratorWithVideoComposition(const Composition& composition) {
     if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
         return GIFFrameGenerator::create(gif->gifFileURL(), createVideoComposition(composition));
     return std::make_unique<VideoTrackFrameGenerator>(composition);
@@ -173,9 +189,11 @@ std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const C
 
 namespace CompositionAdditions {
 
-std::optional<Composition> mutableCompostionFromURLAsset(const std::shared_ptr<const Asset>& asset) {
+std::optional<Composition>
+mutableCompostionFromURLAsset(const std::shared_ptr<const Asset>& asset) {
     if (!asset) {
-        Platform::log(QStringLiteral("mutableCompostionFromURLAsset error = %@"), QStringLiteral("no asset"));
+        Platform::log(QStringLiteral("mutableCompostionFromURLAsset error = %@"),
+                      QStringLiteral("no asset"));
         return std::nullopt;
     }
     Composition composition = Composition::fromAsset(asset);

@@ -22,7 +22,8 @@ public:
     virtual ~FrameGenerator() = default;
     // The frame showing at `time`, fitted into maxSize (the empty size: full size); null when
     // there is none.
-    virtual QImage generateFrameWithTime(const Platform::Media::MediaTime& time, const QSizeF& maxSize) = 0;
+    virtual QImage generateFrameWithTime(const Platform::Media::MediaTime& time,
+                                         const QSizeF& maxSize) = 0;
 };
 
 namespace FrameGeneratorUtil {
@@ -32,7 +33,7 @@ QSize scaleSizeToFit(const QSize& size, const QSizeF& maxSize);
 // The same never enlarging and in fractions of pixels, as the GIF export sizes its frames:
 // (1920, 1080) into (500, 500) gives (500, 281.25); callers truncate.
 QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize);
-}
+} // namespace FrameGeneratorUtil
 
 // Frames of a composition's first video track: reading goes forward from one request to the
 // next, and the reader starts again (from the key frame before) only for an earlier time.
@@ -40,7 +41,8 @@ class VideoTrackFrameGenerator : public FrameGenerator {
 public:
     explicit VideoTrackFrameGenerator(const Platform::Media::Composition& composition);
     ~VideoTrackFrameGenerator() override;
-    QImage generateFrameWithTime(const Platform::Media::MediaTime& time, const QSizeF& maxSize) override;
+    QImage generateFrameWithTime(const Platform::Media::MediaTime& time,
+                                 const QSizeF& maxSize) override;
     // How often the reader was started, for the tests of reading forward.
     int resetCount() const { return m_resets; }
 
@@ -63,9 +65,11 @@ class GIFFrameGenerator : public FrameGenerator {
 public:
     // None without a video composition or for a file that does not open as a GIF.
     static std::unique_ptr<GIFFrameGenerator>
-    create(const QString& gifFileURL, const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition);
+    create(const QString& gifFileURL,
+           const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition);
     ~GIFFrameGenerator() override;
-    QImage generateFrameWithTime(const Platform::Media::MediaTime& time, const QSizeF& maxSize) override;
+    QImage generateFrameWithTime(const Platform::Media::MediaTime& time,
+                                 const QSizeF& maxSize) override;
 
 private:
     GIFFrameGenerator() = default;
@@ -91,8 +95,10 @@ QString durationAsString(const MediaTime& duration);
 QString durationAsString(const Composition& composition);
 // The pictures painted instead of the composition's own frames: a GIF composition's GIF;
 // none for a movie, which plays as it is.
-std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition(const Composition& composition);
-std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const Composition& composition);
+std::shared_ptr<Platform::Media::VideoComposition>
+createVideoComposition(const Composition& composition);
+std::unique_ptr<FrameGenerator>
+createFrameGeneratorWithVideoComposition(const Composition& composition);
 } // namespace AssetAdditions
 
 namespace CompositionAdditions {
@@ -100,4 +106,4 @@ namespace CompositionAdditions {
 // track from zero; none (logged) when the asset has no track that could be added.
 std::optional<Platform::Media::Composition>
 mutableCompostionFromURLAsset(const std::shared_ptr<const Platform::Media::Asset>& asset);
-}
+} // namespace CompositionAdditions

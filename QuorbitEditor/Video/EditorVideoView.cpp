@@ -9,13 +9,13 @@
 #include "QuorbitEditor/Video/VideoDocument.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
-#include <cmath>
 #include <QTimer>
+#include <cmath>
 
 using Platform::Media::MediaTime;
 
@@ -41,8 +41,9 @@ void EditorVideoView::setControlView(VideoControlView* panel) {
     moveAndSizeMovieView();
 }
 
-void EditorVideoView::setMovie(std::shared_ptr<const Platform::Media::Composition> movie,
-                               std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
+void EditorVideoView::setMovie(
+    std::shared_ptr<const Platform::Media::Composition> movie,
+    std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
     if (m_player) {
         m_savedVolume = m_player->volume();
         m_player.reset();
@@ -53,9 +54,8 @@ void EditorVideoView::setMovie(std::shared_ptr<const Platform::Media::Compositio
     if (!m_movie)
         return;
     m_player = std::make_unique<MoviePlayer>();
-    connect(m_player.get(), &MoviePlayer::statusChanged, this, [this](MoviePlayer::Status status) {
-        playerStatusChanged(status);
-    });
+    connect(m_player.get(), &MoviePlayer::statusChanged, this,
+            [this](MoviePlayer::Status status) { playerStatusChanged(status); });
     connect(m_player.get(), &MoviePlayer::frameChanged, this, [this] { update(m_pictureRect); });
     connect(m_player.get(), &MoviePlayer::timeReported, this, [this](const MediaTime& time) {
         if (m_controller)
@@ -81,7 +81,8 @@ void EditorVideoView::playerStatusChanged(MoviePlayer::Status status) {
         emit volumeChanged(m_savedVolume);
         moveAndSizeMovieView();
     } else if (status == MoviePlayer::Status::Failed)
-        Platform::log(QStringLiteral("movieStatusFailed error = %@"), m_player->error().description());
+        Platform::log(QStringLiteral("movieStatusFailed error = %@"),
+                      m_player->error().description());
 }
 
 void EditorVideoView::play() {
@@ -156,7 +157,8 @@ void EditorVideoView::toggleMute() {
 }
 
 QString EditorVideoView::fileURL() const {
-    return m_controller && m_controller->document() ? m_controller->document()->fileURL() : QString();
+    return m_controller && m_controller->document() ? m_controller->document()->fileURL()
+                                                    : QString();
 }
 
 void EditorVideoView::revealInFinder() {
@@ -239,8 +241,9 @@ void EditorVideoView::moveAndSizeMovieView() {
         const double scale = video->scale() > 0 ? video->scale() : 1.0;
         const QSizeF natural = video->canvasSize() / scale;
         const QSizeF fitted = VistrelHelpers::constrainSize(natural, QSizeF(size()));
-        const QRect picture(int((width() - fitted.width()) / 2), int((height() - fitted.height()) / 2),
-                            int(fitted.width()), int(fitted.height()));
+        const QRect picture(int((width() - fitted.width()) / 2),
+                            int((height() - fitted.height()) / 2), int(fitted.width()),
+                            int(fitted.height()));
         if (!picture.isEmpty())
             m_pictureRect = picture;
     }
@@ -248,8 +251,8 @@ void EditorVideoView::moveAndSizeMovieView() {
         m_player->setPictureSize(m_pictureRect.size() * devicePixelRatioF());
     if (m_controlView) {
         const QRect panel(int((width() - m_controlView->width()) / 2),
-                          height() - kPanelBottomMargin - m_controlView->height(), m_controlView->width(),
-                          m_controlView->height());
+                          height() - kPanelBottomMargin - m_controlView->height(),
+                          m_controlView->width(), m_controlView->height());
         if (!panel.isEmpty())
             m_controlView->move(panel.topLeft());
     }
@@ -279,7 +282,8 @@ void EditorVideoView::paintEvent(QPaintEvent* event) {
 
 void EditorVideoView::drawPicture(QPainter& painter, const QRect& target, const QImage& picture) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize device(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));
+    const QSize device(int(std::lround(target.width() * ratio)),
+                       int(std::lround(target.height() * ratio)));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, device != picture.size());
     painter.drawImage(target, picture);
 }

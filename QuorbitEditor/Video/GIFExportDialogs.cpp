@@ -1,13 +1,13 @@
 #include "QuorbitEditor/Video/GIFExportDialogs.h"
 
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/SavePanel.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
-#include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/SavePanel.h"
 
 #include <QFileInfo>
 
@@ -36,14 +36,16 @@ GIFExportOptionsController::GIFExportOptionsController(const QSizeF& initialSize
     m_applyButton->hide();
     m_cancelButton->hide();
     m_applyButton = nullptr;
-    setLastValueKeys(QString::fromLatin1(GIFExportDefaults::kLastWidth), QString::fromLatin1(GIFExportDefaults::kLastHeight));
+    setLastValueKeys(QString::fromLatin1(GIFExportDefaults::kLastWidth),
+                     QString::fromLatin1(GIFExportDefaults::kLastHeight));
     setInitialSize(initialSize);
     setWidthEditedLast(m_options.widthEditedLast);
     m_unitType = m_options.unitType == Pixels ? Pixels : Percent;
     m_lockAspect = m_options.lockAspect;
     // The pixel size the fields start from: the stored percentages of the video, or the video.
     if (m_unitType == Percent)
-        setSize(QSizeF(initialSize.width() * m_options.resizeWidth / 100, initialSize.height() * m_options.resizeHeight / 100));
+        setSize(QSizeF(initialSize.width() * m_options.resizeWidth / 100,
+                       initialSize.height() * m_options.resizeHeight / 100));
     else
         setSize(initialSize);
 
@@ -86,15 +88,18 @@ GIFExportOptionsController::GIFExportOptionsController(const QSizeF& initialSize
     else
         m_frameRates->setCurrentIndex(-1); // an unlisted stored rate is still used
     connect(m_frameRates, &QComboBox::activated, this, [this] { frameRateChanged(); });
-    connect(m_dithering, &QCheckBox::toggled, this, [this](bool on) { m_options.enableDithering = on; });
-    connect(m_dynamicColours, &QCheckBox::toggled, this, [this](bool on) { m_options.useDynamicColorMap = on; });
+    connect(m_dithering, &QCheckBox::toggled, this,
+            [this](bool on) { m_options.enableDithering = on; });
+    connect(m_dynamicColours, &QCheckBox::toggled, this,
+            [this](bool on) { m_options.useDynamicColorMap = on; });
     connect(m_looping, &QCheckBox::toggled, this, [this](bool on) {
         m_options.enableLooping = on;
         updateButtonStates();
     });
     connect(m_forever, &QRadioButton::toggled, this, [this] { updateButtonStates(); });
     connect(m_counted, &QRadioButton::toggled, this, [this] { updateButtonStates(); });
-    connect(m_loopField, &QLineEdit::textEdited, this, [this] { m_options.loopCount = loopCount(); });
+    connect(m_loopField, &QLineEdit::textEdited, this,
+            [this] { m_options.loopCount = loopCount(); });
     awakeFromNib();
     updateButtonStates();
 }
@@ -204,7 +209,8 @@ void GIFExportOptionsSheet::cancelPressed() {
 
 // The export view.
 
-GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, QWidget* parent) : QWidget(parent) {
+GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, QWidget* parent)
+    : QWidget(parent) {
     GIFExportDefaults::registerDefaults();
     setObjectName(QStringLiteral("GIFExportController"));
     auto* layout = new QVBoxLayout(this);
@@ -248,7 +254,8 @@ GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, 
     m_sheetButtons = {help, m_cancel, m_create};
     if (m_settings.optimizationType() <= GIFExportSettings::Custom)
         m_optimization->setCurrentIndex(int(m_settings.optimizationType()));
-    connect(m_optimization, &QComboBox::activated, this, [this](int index) { setOptimizationType(unsigned(index)); });
+    connect(m_optimization, &QComboBox::activated, this,
+            [this](int index) { setOptimizationType(unsigned(index)); });
     connect(m_create, &QPushButton::clicked, this, [this] { finishPressed(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancelPressed(); });
     connect(help, &QPushButton::clicked, this, [this] { helpPressed(); });
@@ -332,8 +339,9 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
         const std::optional<GIFExportProperties> properties = view->gifExportProperties();
         if (!properties)
             return;
-        exporter->createGIFFromComposition(movie, GIFExporter::createGoodFilenameForURL(fileURL), *properties,
-                                           Platform::Document::SaveOperationSaveAs, fileURL);
+        exporter->createGIFFromComposition(movie, GIFExporter::createGoodFilenameForURL(fileURL),
+                                           *properties, Platform::Document::SaveOperationSaveAs,
+                                           fileURL);
     });
     sheet->show();
 }
@@ -343,7 +351,9 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
 // The save panel's accessory.
 
 VideoSaveDialog::VideoSaveDialog(SavePanel& panel, const VideoDocument& document)
-    : GIFExportController(document.composition() ? AssetAdditions::effectiveSize(*document.composition()) : QSizeF(),
+    : GIFExportController(document.composition()
+                              ? AssetAdditions::effectiveSize(*document.composition())
+                              : QSizeF(),
                           false),
       m_panel(panel) {
     setObjectName(QStringLiteral("VideoSaveDialog"));
@@ -383,7 +393,8 @@ void VideoSaveDialog::updateCustomButton() {
 
 void VideoSaveDialog::formatChanged() {
     const bool gif = isGIF();
-    for (QWidget* part : {static_cast<QWidget*>(optimizationPopUp()), static_cast<QWidget*>(fadeToBlackCheckbox())})
+    for (QWidget* part :
+         {static_cast<QWidget*>(optimizationPopUp()), static_cast<QWidget*>(fadeToBlackCheckbox())})
         part->setVisible(gif);
     infoLabel()->setVisible(gif && optimizationType() != GIFExportSettings::Custom);
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
@@ -396,7 +407,8 @@ void VideoSaveDialog::formatChanged() {
     const QString name = m_panel.nameFieldStringValue();
     if (!name.isEmpty()) {
         const QFileInfo typed(name);
-        const QString base = typed.suffix().isEmpty() ? name : name.left(name.size() - typed.suffix().size() - 1);
+        const QString base =
+            typed.suffix().isEmpty() ? name : name.left(name.size() - typed.suffix().size() - 1);
         m_panel.setNameFieldStringValue(base + QLatin1Char('.') + extension);
     }
 }

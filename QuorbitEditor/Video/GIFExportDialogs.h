@@ -84,7 +84,8 @@ private:
 class GIFExportController : public QWidget {
 public:
     // For a video of `size` pixels; the custom settings embedded unless `embedOptions` is off.
-    explicit GIFExportController(const QSizeF& size, bool embedOptions = true, QWidget* parent = nullptr);
+    explicit GIFExportController(const QSizeF& size, bool embedOptions = true,
+                                 QWidget* parent = nullptr);
 
     unsigned optimizationType() const { return m_settings.optimizationType(); }
     void setOptimizationType(unsigned type);
@@ -136,7 +137,7 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
                                   const QString& fileURL, QWidget* window);
 // The sheet's window title.
 inline constexpr const char* kSheetTitle = "Create GIF";
-}
+} // namespace GIFExportPanel
 
 // The accessory of a video or GIF document's Save As panel: the format (MPEG-4 or GIF; GIF only
 // for a GIF document), and for GIF the export settings, the custom ones in a sheet of their

@@ -58,31 +58,40 @@ Platform::UserDefaults& defaults() {
     return Platform::UserDefaults::standardUserDefaults();
 }
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 // Truncated toward zero as a float, as the stored numbers are read; non-numbers give 0.
-int truncated(double value) { return std::isfinite(value) ? int(std::clamp(std::trunc(value), -1e9, 1e9)) : 0; }
+int truncated(double value) {
+    return std::isfinite(value) ? int(std::clamp(std::trunc(value), -1e9, 1e9)) : 0;
+}
 
 } // namespace
 
 GIFExportSettings::GIFExportSettings() {
     const qint64 stored = defaults().integerForKey(key(GIFExportDefaults::kOptimizationType));
     if (stored < ScreenVideo || stored > Custom)
-        Platform::log(QStringLiteral("The stored GIF optimisation type %@ is not one of 0–2; using %@"),
-                      QString::number(stored), QString::number(std::clamp<qint64>(stored, ScreenVideo, Custom)));
+        Platform::log(
+            QStringLiteral("The stored GIF optimisation type %@ is not one of 0–2; using %@"),
+            QString::number(stored),
+            QString::number(std::clamp<qint64>(stored, ScreenVideo, Custom)));
     m_optimizationType = unsigned(std::clamp<qint64>(stored, ScreenVideo, Custom));
     m_fadeToBlack = defaults().boolForKey(key(GIFExportDefaults::kFadeToBlack));
 }
 
-void GIFExportSettings::setOptimizationType(unsigned type) { m_optimizationType = std::min<unsigned>(type, Custom); }
+void GIFExportSettings::setOptimizationType(unsigned type) {
+    m_optimizationType = std::min<unsigned>(type, Custom);
+}
 
 GIFExportProperties GIFExportSettings::gifExportProperties(bool fadeChecked) {
     m_fadeToBlack = fadeChecked;
     defaults().setBool(m_fadeToBlack, key(GIFExportDefaults::kFadeToBlack));
     defaults().setInteger(m_optimizationType, key(GIFExportDefaults::kOptimizationType));
-    GIFExportProperties properties = m_optimizationType == Custom     ? m_custom.value_or(customPropertiesFromDefaults())
-                                     : m_optimizationType == HighMotion ? GIFExportProperties::HighMotionVideoProperties()
-                                                                        : GIFExportProperties::ScreenVideoProperties();
+    GIFExportProperties properties =
+        m_optimizationType == Custom       ? m_custom.value_or(customPropertiesFromDefaults())
+        : m_optimizationType == HighMotion ? GIFExportProperties::HighMotionVideoProperties()
+                                           : GIFExportProperties::ScreenVideoProperties();
     if (!m_fadeToBlack)
         properties.fadeToBlackDuration = MediaTime::zero();
     return properties;
@@ -92,7 +101,8 @@ QString GIFExportSettings::infoText(unsigned type) {
     if (type == ScreenVideo)
         return QCoreApplication::translate("GIFExportController", "Framerate: 5 FPS");
     if (type == HighMotion)
-        return QCoreApplication::translate("GIFExportController", "Resolution: 40% of original, Framerate: 15 FPS");
+        return QCoreApplication::translate("GIFExportController",
+                                           "Resolution: 40% of original, Framerate: 15 FPS");
     return {};
 }
 
@@ -100,17 +110,20 @@ GIFExportProperties GIFExportSettings::customPropertiesFromDefaults() {
     Platform::UserDefaults& stored = defaults();
     GIFExportProperties properties;
     properties.shouldScale = stored.integerForKey(key(GIFExportDefaults::kUnitType)) != 0;
-    properties.scaleWidthPercent = properties.width = truncated(stored.floatForKey(key(GIFExportDefaults::kLastWidth)));
+    properties.scaleWidthPercent = properties.width =
+        truncated(stored.floatForKey(key(GIFExportDefaults::kLastWidth)));
     properties.scaleHeightPercent = properties.height =
         truncated(stored.floatForKey(key(GIFExportDefaults::kLastHeight)));
     const int fps = truncated(stored.floatForKey(key(GIFExportDefaults::kFramePerSecond)));
     // A stored rate outside what the menu offers would divide by zero or stall the export.
     if (fps < 1 || fps > 30)
-        Platform::log(QStringLiteral("The stored GIF frame rate %@ is outside 1–30; clamped"), QString::number(fps));
+        Platform::log(QStringLiteral("The stored GIF frame rate %@ is outside 1–30; clamped"),
+                      QString::number(fps));
     properties.fps = std::clamp(fps, 1, 30);
     properties.ditheringEnabled = stored.boolForKey(key(GIFExportDefaults::kEnableDithering));
     properties.useDynamicColorMap = stored.boolForKey(key(GIFExportDefaults::kDynamicColorMap));
-    properties.numberOfTimesToPlayback = int(std::clamp<qint64>(stored.integerForKey(key(GIFExportDefaults::kLoopCount)), 0, 65536));
+    properties.numberOfTimesToPlayback =
+        int(std::clamp<qint64>(stored.integerForKey(key(GIFExportDefaults::kLoopCount)), 0, 65536));
     properties.fadeToBlackDuration = MediaTime::make(1, 2);
     return properties;
 }
@@ -118,7 +131,8 @@ GIFExportProperties GIFExportSettings::customPropertiesFromDefaults() {
 GIFExportOptions::GIFExportOptions() {
     Platform::UserDefaults& stored = defaults();
     widthEditedLast = stored.boolForKey(key(GIFExportDefaults::kWidthEditedLast));
-    unitType = unsigned(std::max<qint64>(0, stored.integerForKey(key(GIFExportDefaults::kUnitType))));
+    unitType =
+        unsigned(std::max<qint64>(0, stored.integerForKey(key(GIFExportDefaults::kUnitType))));
     lockAspect = stored.boolForKey(key(GIFExportDefaults::kLockAspect));
     resizeWidth = stored.doubleForKey(key(GIFExportDefaults::kLastWidth));
     resizeHeight = stored.doubleForKey(key(GIFExportDefaults::kLastHeight));

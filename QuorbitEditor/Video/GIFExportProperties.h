@@ -57,7 +57,9 @@ public:
     // The settings for an export with the fade check box as given; stores the type and the
     // fade choice. The custom ones come from setCustomGIFExportProperties or the defaults.
     GIFExportProperties gifExportProperties(bool fadeChecked);
-    void setCustomGIFExportProperties(const GIFExportProperties& properties) { m_custom = properties; }
+    void setCustomGIFExportProperties(const GIFExportProperties& properties) {
+        m_custom = properties;
+    }
     // The information line of a preset ("" for custom).
     static QString infoText(unsigned type);
     // The custom settings last written to the defaults (the frame rate clamped to 1–30).

@@ -21,18 +21,20 @@
 #include <QUuid>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 using Platform::Media::MediaTime;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("GIFExporter", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("GIFExporter", text);
+}
 
 std::function<void(const QString&)>& gifOpener() {
     static std::function<void(const QString&)> opener;
@@ -70,7 +72,9 @@ std::shared_ptr<GIFExporter> GIFExporter::create(Presentation presentation) {
     return std::shared_ptr<GIFExporter>(new GIFExporter(presentation));
 }
 
-void GIFExporter::setGIFOpener(std::function<void(const QString&)> opener) { gifOpener() = std::move(opener); }
+void GIFExporter::setGIFOpener(std::function<void(const QString&)> opener) {
+    gifOpener() = std::move(opener);
+}
 
 void GIFExporter::setWriterMaker(std::function<std::unique_ptr<GifloomWriter>()> maker) {
     writerMaker() = std::move(maker);
@@ -93,7 +97,8 @@ float GIFExporter::progressPercent(const MediaTime& time, const MediaTime& round
     return float(time.seconds() / rounded.seconds()) * 100.0f;
 }
 
-double GIFExporter::fadeOpacity(const MediaTime& time, const MediaTime& lastFrame, const MediaTime& fade) {
+double GIFExporter::fadeOpacity(const MediaTime& time, const MediaTime& lastFrame,
+                                const MediaTime& fade) {
     if (!(fade > MediaTime::zero()))
         return 1;
     if (time < lastFrame - fade)
@@ -101,7 +106,8 @@ double GIFExporter::fadeOpacity(const MediaTime& time, const MediaTime& lastFram
     return (lastFrame - time).seconds() / fade.seconds();
 }
 
-std::optional<QSize> GIFExporter::outputSize(const QSizeF& videoSize, const GIFExportProperties& properties,
+std::optional<QSize> GIFExporter::outputSize(const QSizeF& videoSize,
+                                             const GIFExportProperties& properties,
                                              Platform::Error* error) {
     const QSizeF size = properties.shouldScale
                             ? QSizeF(videoSize.width() * properties.scaleWidthPercent / 100.0,
@@ -135,7 +141,8 @@ QString GIFExporter::usageBucket(double seconds) {
 
 void GIFExporter::reportDataWithDuration(double seconds) {
     DataCollector& collector = DataCollector::sharedDataCollector();
-    collector.incrementKey(QStringLiteral("Animated Gif Created"), QStringLiteral("Animated Gif"), float(seconds));
+    collector.incrementKey(QStringLiteral("Animated Gif Created"), QStringLiteral("Animated Gif"),
+                           float(seconds));
     collector.incrementKey(usageBucket(seconds), QStringLiteral("Animated Gif"), float(seconds));
 }
 
@@ -148,7 +155,8 @@ QString GIFExporter::createGoodFilenameForURL(const QString& url) {
 
 bool GIFExporter::alertVideoIsOver30SecondsAndContinue() {
     Platform::Alert alert;
-    alert.messageText = tr("Keep GIFs under 30 seconds in length for best results. Would you like to continue anyway?");
+    alert.messageText = tr("Keep GIFs under 30 seconds in length for best results. Would you like "
+                           "to continue anyway?");
     alert.buttons = {tr("Continue"), tr("Cancel")};
     return alert.runModal() == Platform::Alert::kFirstButtonReturn;
 }
@@ -166,9 +174,10 @@ void GIFExporter::cancel() {
         m_running->cancelled = true;
 }
 
-void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
-                                           const QString& outputFileURL, const GIFExportProperties& properties,
-                                           SaveOperation operation, const QString& originalURL, Finished finished) {
+void GIFExporter::createGIFFromComposition(
+    const std::shared_ptr<const Platform::Media::Composition>& composition,
+    const QString& outputFileURL, const GIFExportProperties& properties, SaveOperation operation,
+    const QString& originalURL, Finished finished) {
     auto end = [&finished](Outcome outcome, const Platform::Error& error = {}) {
         if (finished)
             finished(outcome, error);
@@ -186,8 +195,8 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
         reportDataWithDuration(seconds);
     const MediaTime rounded = roundedDuration(duration, fps);
     if (!rounded.isNumeric() || rounded.value <= 0) {
-        Platform::log(QStringLiteral(
-                          "ERROR: Couldn't create GIF from composition because the source movie was too short: rounded duration = %@"),
+        Platform::log(QStringLiteral("ERROR: Couldn't create GIF from composition because the "
+                                     "source movie was too short: rounded duration = %@"),
                       QString::number(rounded.isNumeric() ? rounded.seconds() : 0.0, 'f', 6));
         Platform::Alert alert;
         alert.messageText = tr("Selection Duration is Too Short");
@@ -198,7 +207,8 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
         return end(Outcome::TooShort, exportError(alert.messageText));
     }
     Platform::Error error;
-    const std::optional<QSize> size = outputSize(AssetAdditions::effectiveSize(*composition), properties, &error);
+    const std::optional<QSize> size =
+        outputSize(AssetAdditions::effectiveSize(*composition), properties, &error);
     if (!size) {
         if (interactive()) {
             Platform::Alert alert;
@@ -223,15 +233,18 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     // Written beside the output under a hidden name: the old file stays until the new one is
     // whole (a GIF exported over itself is still read from its own file meanwhile).
     const QFileInfo output(outputFileURL);
-    job->writingURL = output.dir().filePath(QStringLiteral(".%1.%2.gif").arg(
-        output.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    job->writingURL = output.dir().filePath(
+        QStringLiteral(".%1.%2.gif")
+            .arg(output.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
     if (interactive())
         job->progress = ProgressWindow::showWindowWithMessage(tr("Creating GIF"), true);
     job->generator = AssetAdditions::createFrameGeneratorWithVideoComposition(*composition);
     job->writer = writerMaker() ? writerMaker()() : std::make_unique<GifloomWriter>();
     GifloomWriter& writer = *job->writer;
-    job->setUp = writer.init(job->writingURL, QSizeF(*size), 4, double(fps), true, properties.numberOfTimesToPlayback) &&
-                 writer.setUseDeltaFrames(true) && writer.setUseDithering(properties.ditheringEnabled) &&
+    job->setUp = writer.init(job->writingURL, QSizeF(*size), 4, double(fps), true,
+                             properties.numberOfTimesToPlayback) &&
+                 writer.setUseDeltaFrames(true) &&
+                 writer.setUseDithering(properties.ditheringEnabled) &&
                  writer.setDitheringFactor(GIFExportProperties::ditheringFactor) &&
                  writer.setUseDynamicPalette(properties.useDynamicColorMap) &&
                  writer.setComment(QString::fromLatin1(kComment));
@@ -317,8 +330,9 @@ void GIFExporter::runJob(const std::shared_ptr<Job>& job) {
                     break;
                 const QImage image = job->generator->generateFrameWithTime(time, maxSize);
                 if (image.isNull()) {
-                    Platform::log(QStringLiteral("WARNING: Failed to generate an image for time at %@"),
-                                  QString::number(time.seconds(), 'f', 6));
+                    Platform::log(
+                        QStringLiteral("WARNING: Failed to generate an image for time at %@"),
+                        QString::number(time.seconds(), 'f', 6));
                     continue;
                 }
                 const double opacity = fadeOpacity(time, last, job->properties.fadeToBlackDuration);
@@ -359,24 +373,28 @@ void GIFExporter::runJob(const std::shared_ptr<Job>& job) {
     if (ok && !cancelled)
         ok = writer.finalize();
     if (!ok && job->error.isNull())
-        job->error = exportError(writer.lastError().isEmpty() ? tr("The GIF could not be written.") : writer.lastError());
+        job->error = exportError(writer.lastError().isEmpty() ? tr("The GIF could not be written.")
+                                                              : writer.lastError());
     const bool written = ok && !cancelled;
     std::shared_ptr<GIFExporter> self = shared_from_this();
     const Platform::Error error = job->error;
-    Platform::DispatchQueue::main()->async([self, job, written, cancelled, error] {
-        self->complete(job, written, cancelled, error);
-    });
+    Platform::DispatchQueue::main()->async(
+        [self, job, written, cancelled, error] { self->complete(job, written, cancelled, error); });
 }
 
-void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool cancelled, const Platform::Error& failure) {
+void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool cancelled,
+                           const Platform::Error& failure) {
     job->writer.reset();
     Platform::Error error = failure;
     if (written && std::rename(QFile::encodeName(job->writingURL).constData(),
                                QFile::encodeName(job->outputFileURL).constData()) != 0) {
         const int code = errno;
-        error = Platform::Error{QString::fromLatin1(Platform::kPOSIXErrorDomain), code,
-                                tr("The GIF could not be saved: %1").arg(QString::fromLocal8Bit(std::strerror(code))),
-                                {}, {}};
+        error = Platform::Error{
+            QString::fromLatin1(Platform::kPOSIXErrorDomain),
+            code,
+            tr("The GIF could not be saved: %1").arg(QString::fromLocal8Bit(std::strerror(code))),
+            {},
+            {}};
         written = false;
     }
     if (!written)

@@ -42,13 +42,16 @@ public:
     // count, notification and opening. Headless: the same file with none of those (the
     // command-line export); every end reaches `finished` only.
     enum class Presentation { Interactive, Headless };
-    static std::shared_ptr<GIFExporter> create(Presentation presentation = Presentation::Interactive);
+    static std::shared_ptr<GIFExporter>
+    create(Presentation presentation = Presentation::Interactive);
 
     // Checks, prepares and starts an export; returns before the frames are written. The
     // source URL is the video document's file (its capture metadata goes onto the GIF).
-    void createGIFFromComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
-                                  const QString& outputFileURL, const GIFExportProperties& properties,
-                                  SaveOperation operation, const QString& originalURL, Finished finished = {});
+    void
+    createGIFFromComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
+                             const QString& outputFileURL, const GIFExportProperties& properties,
+                             SaveOperation operation, const QString& originalURL,
+                             Finished finished = {});
     // Cancels a running export as the progress sheet's Cancel does.
     void cancel();
 
@@ -57,10 +60,12 @@ public:
     static std::vector<MediaTime> frameTimes(const MediaTime& rounded, int fps);
     static float progressPercent(const MediaTime& time, const MediaTime& rounded);
     // 1 before the fade, then falling linearly to 0 at the last frame.
-    static double fadeOpacity(const MediaTime& time, const MediaTime& lastFrame, const MediaTime& fade);
+    static double fadeOpacity(const MediaTime& time, const MediaTime& lastFrame,
+                              const MediaTime& fade);
     // The output pixel size; none with the reason for a size below 1 × 1, a side over kMaxSide
     // or an area over kMaxArea.
-    static std::optional<QSize> outputSize(const QSizeF& videoSize, const GIFExportProperties& properties,
+    static std::optional<QSize> outputSize(const QSizeF& videoSize,
+                                           const GIFExportProperties& properties,
                                            Platform::Error* error);
     static QString usageBucket(double seconds);
     static void reportDataWithDuration(double seconds);
@@ -80,6 +85,7 @@ private:
     Presentation m_presentation;
     struct Job;
     void runJob(const std::shared_ptr<Job>& job);
-    void complete(const std::shared_ptr<Job>& job, bool written, bool cancelled, const Platform::Error& error);
+    void complete(const std::shared_ptr<Job>& job, bool written, bool cancelled,
+                  const Platform::Error& error);
     std::shared_ptr<Job> m_running;
 };

@@ -46,7 +46,9 @@ double calcTotalDurationForImageSource(const Platform::GifAnimation& source) {
     return total;
 }
 
-MediaTime durationAsTime(double seconds) { return MediaTime::make(std::int64_t(seconds * 30000), 30000); }
+MediaTime durationAsTime(double seconds) {
+    return MediaTime::make(std::int64_t(seconds * 30000), 30000);
+}
 
 std::optional<int> imageIndexFromTime(const MediaTime& time, const TimingMap& map) {
     if (map.empty())
@@ -60,7 +62,9 @@ std::optional<int> imageIndexFromTime(const MediaTime& time, const TimingMap& ma
     return map.back().second;
 }
 
-QSizeF sizeForGIFImageSource(const Platform::GifAnimation& source) { return QSizeF(source.size()); }
+QSizeF sizeForGIFImageSource(const Platform::GifAnimation& source) {
+    return QSizeF(source.size());
+}
 
 QSizeF sizeForGIFFileURL(const QString& gifFileURL) {
     auto source = Platform::GifAnimation::open(gifFileURL, nullptr);
@@ -72,8 +76,9 @@ QImage firstFrame(const QString& url) {
     return source ? source->frame(0) : QImage();
 }
 
-bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& map, const MediaTime& time,
-                              const GIFCompositionInstruction*, const QSizeF& destinationSize, QImage& destination) {
+bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& map,
+                              const MediaTime& time, const GIFCompositionInstruction*,
+                              const QSizeF& destinationSize, QImage& destination) {
     const std::optional<int> index = imageIndexFromTime(time, map);
     if (!index)
         return false;
@@ -115,15 +120,20 @@ QString GIFPlaceholderComposition::placeholderMoviePath() {
     return Platform::Bundle::main().resourcePath(QStringLiteral("gifPlaceholder40x40.mov"));
 }
 
-void GIFPlaceholderComposition::setPlaceholderMoviePath(const QString& path) { placeholderPathOverride() = path; }
+void GIFPlaceholderComposition::setPlaceholderMoviePath(const QString& path) {
+    placeholderPathOverride() = path;
+}
 
 std::shared_ptr<GIFPlaceholderComposition>
-GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(const MediaTime& duration, const QString& gifFileURL) {
-    std::shared_ptr<GIFPlaceholderComposition> composition(new GIFPlaceholderComposition(gifFileURL));
+GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(const MediaTime& duration,
+                                                                    const QString& gifFileURL) {
+    std::shared_ptr<GIFPlaceholderComposition> composition(
+        new GIFPlaceholderComposition(gifFileURL));
     Platform::Error error;
     auto placeholder = Platform::Media::Asset::open(placeholderMoviePath(), &error);
     if (!placeholder) {
-        Platform::log(QStringLiteral("The GIF placeholder movie is missing: %@"), error.description());
+        Platform::log(QStringLiteral("The GIF placeholder movie is missing: %@"),
+                      error.description());
         return composition;
     }
     const auto videoTracks = placeholder->tracksWithMediaType(Platform::Media::MediaType::Video);
@@ -150,15 +160,17 @@ GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(const QStr
         GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source)), gifFileURL);
 }
 
-std::shared_ptr<GIFVideoCompositor> GIFVideoCompositor::createVideoCompositionGIFFileURL(const QString& gifFileURL) {
+std::shared_ptr<GIFVideoCompositor>
+GIFVideoCompositor::createVideoCompositionGIFFileURL(const QString& gifFileURL) {
     auto source = Platform::GifAnimation::open(gifFileURL, nullptr);
     if (!source || source->size().isEmpty())
         return nullptr;
     std::shared_ptr<GIFVideoCompositor> compositor(new GIFVideoCompositor);
     compositor->m_renderSize = QSizeF(source->size());
-    const MediaTime duration = GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source));
-    compositor->m_instruction =
-        std::make_shared<GIFCompositionInstruction>(MediaTimeRange{MediaTime::zero(), duration}, gifFileURL);
+    const MediaTime duration =
+        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source));
+    compositor->m_instruction = std::make_shared<GIFCompositionInstruction>(
+        MediaTimeRange{MediaTime::zero(), duration}, gifFileURL);
     compositor->m_renderQueue = Platform::DispatchQueue::makeSerial(QStringLiteral("renderQueue"));
     return compositor;
 }
@@ -188,8 +200,8 @@ QImage GIFVideoCompositor::renderFrame(const MediaTime& time, Platform::Error* e
     QImage buffer(size, QImage::Format_ARGB32_Premultiplied);
     if (buffer.isNull())
         return failed();
-    if (!GIFUtil::renderGIFWithImageSource(*m_imageSource, *m_timingMap, time, m_instruction.get(), m_renderSize,
-                                           buffer))
+    if (!GIFUtil::renderGIFWithImageSource(*m_imageSource, *m_timingMap, time, m_instruction.get(),
+                                           m_renderSize, buffer))
         return failed();
     return buffer;
 }

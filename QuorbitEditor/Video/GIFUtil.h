@@ -44,9 +44,9 @@ QSizeF sizeForGIFImageSource(const Platform::GifAnimation& source);
 QSizeF sizeForGIFFileURL(const QString& gifFileURL);
 QImage firstFrame(const QString& url);
 // Draws the frame of `time`, stretched, into `destination` (cleared first).
-bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& map, const MediaTime& time,
-                              const GIFCompositionInstruction* instruction, const QSizeF& destinationSize,
-                              QImage& destination);
+bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& map,
+                              const MediaTime& time, const GIFCompositionInstruction* instruction,
+                              const QSizeF& destinationSize, QImage& destination);
 
 // The pieces of a one-second placeholder a composition of `duration` is made of: whole
 // seconds, the last one trimmed. Arithmetic only, and it always ends.
@@ -62,10 +62,11 @@ public:
 
     // The placeholder movie "gifPlaceholder40x40.mov" from the program's resources repeated
     // to `duration`; an empty composition when the movie is missing.
-    static std::shared_ptr<GIFPlaceholderComposition> createPlaceholderCompositionWithDuration(const MediaTime& duration,
-                                                                                               const QString& gifFileURL);
+    static std::shared_ptr<GIFPlaceholderComposition>
+    createPlaceholderCompositionWithDuration(const MediaTime& duration, const QString& gifFileURL);
     // Of the GIF's length; none when the file does not open.
-    static std::shared_ptr<GIFPlaceholderComposition> createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL);
+    static std::shared_ptr<GIFPlaceholderComposition>
+    createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL);
     // Where the placeholder movie is looked for (tests point it elsewhere).
     static QString placeholderMoviePath();
     static void setPlaceholderMoviePath(const QString& path);
@@ -97,12 +98,14 @@ public:
     static constexpr int kErrorCode = 100;
 
     // None when the GIF does not open or gives no size.
-    static std::shared_ptr<GIFVideoCompositor> createVideoCompositionGIFFileURL(const QString& gifFileURL);
+    static std::shared_ptr<GIFVideoCompositor>
+    createVideoCompositionGIFFileURL(const QString& gifFileURL);
     ~GIFVideoCompositor() override;
 
     QSizeF renderSize() const override { return m_renderSize; }
     MediaTime frameDuration() const override { return MediaTime::make(1, 30); }
-    std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> instructions() const override {
+    std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>
+    instructions() const override {
         return {m_instruction};
     }
     void render(const MediaTime& time, RenderDone done) override;

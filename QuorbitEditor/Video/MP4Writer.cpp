@@ -8,7 +8,9 @@ using namespace Platform::Media;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("MP4Writer", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("MP4Writer", text);
+}
 
 constexpr int kEncoderThreads = 6;
 
@@ -53,11 +55,14 @@ bool MP4Writer::writeAsset(std::shared_ptr<const Composition> composition, const
         m_handler = std::move(handler);
     }
     setStatus(kStatusStarted);
-    m_thread = std::thread([this, composition = std::move(composition), path] { run(composition, path); });
+    m_thread =
+        std::thread([this, composition = std::move(composition), path] { run(composition, path); });
     return true;
 }
 
-void MP4Writer::cancel() { m_cancelled = true; }
+void MP4Writer::cancel() {
+    m_cancelled = true;
+}
 
 void MP4Writer::waitUntilFinished() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
@@ -72,12 +77,13 @@ void MP4Writer::run(std::shared_ptr<const Composition> composition, QString path
     const bool ok = writeMovieFileInPlace(
         path,
         [&](const QString& temporary, Platform::Error* error) {
-            return writeCompositionAsMPEG4(*composition, temporary, settings,
-                                           [this](double fraction) {
-                                               m_progress = fraction;
-                                               setStatus(kStatusProgress);
-                                           },
-                                           m_cancelled, error);
+            return writeCompositionAsMPEG4(
+                *composition, temporary, settings,
+                [this](double fraction) {
+                    m_progress = fraction;
+                    setStatus(kStatusProgress);
+                },
+                m_cancelled, error);
         },
         [this] {
             if (m_cancelled)
@@ -92,9 +98,15 @@ void MP4Writer::run(std::shared_ptr<const Composition> composition, QString path
     if (ok)
         failure = {};
     else if (m_cancelled)
-        failure = {kErrorDomain, -128, tr("The video was not saved."), tr("The save was cancelled."), {}};
-    else if (!ok && failure.domain == QLatin1String(Asset::kErrorDomain) && failure.code == kWriteNoPositiveDimensions)
-        failure = {kErrorDomain, 2, tr("Could not create video"), tr("Video must have positive dimensions"), {}};
+        failure = {
+            kErrorDomain, -128, tr("The video was not saved."), tr("The save was cancelled."), {}};
+    else if (!ok && failure.domain == QLatin1String(Asset::kErrorDomain) &&
+             failure.code == kWriteNoPositiveDimensions)
+        failure = {kErrorDomain,
+                   2,
+                   tr("Could not create video"),
+                   tr("Video must have positive dimensions"),
+                   {}};
     else if (!ok)
         failure = {kErrorDomain, failure.code, tr("Could not create video"), failure.message, {}};
     {

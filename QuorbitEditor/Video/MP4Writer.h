@@ -39,8 +39,8 @@ public:
 
     // Starts the write and returns at once; without a composition or a path it does nothing
     // at all (no status). One write at a time: a second start while one runs is refused.
-    bool writeAsset(std::shared_ptr<const Platform::Media::Composition> composition, const QString& path,
-                    StatusHandler handler);
+    bool writeAsset(std::shared_ptr<const Platform::Media::Composition> composition,
+                    const QString& path, StatusHandler handler);
     // Stops a running write: it ends with status 3 and a cancellation error, nothing is left
     // at the destination and no status follows that one.
     void cancel();

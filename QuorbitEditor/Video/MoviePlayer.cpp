@@ -35,8 +35,8 @@ public:
     enum class State { Opening, Open, Failed };
 
     Decoder(std::shared_ptr<const Composition> composition,
-            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds,
-            QSize outputSize)
+            std::shared_ptr<Platform::Media::VideoComposition> videoComposition,
+            double durationSeconds, QSize outputSize)
         : m_composition(std::move(composition)), m_videoComposition(std::move(videoComposition)),
           m_duration(durationSeconds), m_outputSize(outputSize) {
         m_thread = std::thread([this] { run(); });
@@ -101,7 +101,8 @@ private:
         // Sound alone: the clock runs, no picture shows.
         const auto tracks = m_composition->tracksWithMediaType(MediaType::Video);
         if (!tracks.empty())
-            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front(), m_outputSize);
+            m_reader =
+                std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front(), m_outputSize);
     }
     // The next picture for the current read; none at the end or on a failure.
     std::optional<Frame> read() {
@@ -111,7 +112,8 @@ private:
                 return std::nullopt;
             ++m_gifIndex;
             Platform::Error error;
-            QImage image = m_videoComposition->renderAndWait(MediaTime::fromSeconds(seconds, 600), &error);
+            QImage image =
+                m_videoComposition->renderAndWait(MediaTime::fromSeconds(seconds, 600), &error);
             if (image.isNull()) {
                 std::lock_guard lock(m_mutex);
                 m_readError = true;
@@ -136,9 +138,11 @@ private:
     void startAt(const MediaTime& time) {
         if (m_videoComposition) {
             // The picture showing at the time: the last one starting at or before it.
-            m_gifIndex = std::max<qint64>(0, qint64(std::floor(time.seconds() / m_frameDuration + 1e-9)));
+            m_gifIndex =
+                std::max<qint64>(0, qint64(std::floor(time.seconds() / m_frameDuration + 1e-9)));
             if (double(m_gifIndex) * m_frameDuration >= m_duration)
-                m_gifIndex = std::max<qint64>(0, qint64(std::ceil(m_duration / m_frameDuration)) - 1);
+                m_gifIndex =
+                    std::max<qint64>(0, qint64(std::ceil(m_duration / m_frameDuration)) - 1);
             return;
         }
         if (!m_reader)
@@ -238,24 +242,28 @@ public:
             open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (qint64(1) << 16); }
+    qint64 bytesAvailable() const override {
+        return QIODevice::bytesAvailable() + (qint64(1) << 16);
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        constexpr qint64 frameBytes = qint64(sizeof(float)) * Platform::Media::AudioMixReader::kChannels;
+        constexpr qint64 frameBytes =
+            qint64(sizeof(float)) * Platform::Media::AudioMixReader::kChannels;
         const qint64 wanted = maxSize / frameBytes * frameBytes;
         qint64 written = 0;
         while (written < wanted) {
             if (m_offset >= m_pending.size()) {
-                m_pending = m_mix.next(int(std::min<qint64>((wanted - written) / frameBytes, 4096)));
+                m_pending =
+                    m_mix.next(int(std::min<qint64>((wanted - written) / frameBytes, 4096)));
                 m_offset = 0;
                 if (m_pending.empty()) {
                     std::memset(data + written, 0, size_t(wanted - written));
                     return wanted;
                 }
             }
-            const qint64 bytes =
-                std::min<qint64>(wanted - written, qint64(m_pending.size() - m_offset) * qint64(sizeof(float)));
+            const qint64 bytes = std::min<qint64>(
+                wanted - written, qint64(m_pending.size() - m_offset) * qint64(sizeof(float)));
             std::memcpy(data + written, m_pending.data() + m_offset, size_t(bytes));
             m_offset += size_t(bytes) / sizeof(float);
             written += bytes;
@@ -279,7 +287,9 @@ MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent) {
     connect(&m_resize, &QTimer::timeout, this, [this] { applyPictureSize(); });
 }
 
-MoviePlayer::~MoviePlayer() { stopSound(); }
+MoviePlayer::~MoviePlayer() {
+    stopSound();
+}
 
 void MoviePlayer::startSound() {
     if (!m_sound)
@@ -315,8 +325,9 @@ void MoviePlayer::stopSound() {
     m_sink.reset();
 }
 
-void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
-                                 std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
+void MoviePlayer::setComposition(
+    std::shared_ptr<const Composition> composition,
+    std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
     m_timer.stop();
     m_resize.stop();
     stopSound();
@@ -343,14 +354,16 @@ void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
             m_frameRate = 1.0 / frame;
     } else {
         const auto video = m_composition->tracksWithMediaType(MediaType::Video);
-        if (!video.empty() && video.front()->sourceTrack() && video.front()->sourceTrack()->nominalFrameRate > 0)
+        if (!video.empty() && video.front()->sourceTrack() &&
+            video.front()->sourceTrack()->nominalFrameRate > 0)
             m_frameRate = video.front()->sourceTrack()->nominalFrameRate;
     }
     if (!videoComposition && !m_composition->tracksWithMediaType(MediaType::Audio).empty())
         m_sound = std::make_unique<SoundFeed>(*m_composition);
     m_hasVideoComposition = videoComposition != nullptr;
     m_decodedSize = decodedSizeFor(m_shownSize);
-    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds, m_decodedSize);
+    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition),
+                                          m_durationSeconds, m_decodedSize);
     m_awaitingSeekFrame = true;
     m_decoder->seek(MediaTime::zero(), m_generation);
     m_timer.start();
@@ -452,7 +465,8 @@ QSize MoviePlayer::decodedSizeFor(QSize shown) const {
     // (scaling while painting measured dearer than decoding); a size of another shape than
     // the picture's gets the picture's shape inside it.
     const QSize fitted = natural.scaled(shown, Qt::KeepAspectRatio).boundedTo(natural);
-    const QSize chosen = std::abs(fitted.width() - shown.width()) <= 1 && std::abs(fitted.height() - shown.height()) <= 1
+    const QSize chosen = std::abs(fitted.width() - shown.width()) <= 1 &&
+                                 std::abs(fitted.height() - shown.height()) <= 1
                              ? shown.boundedTo(natural)
                              : fitted;
     return chosen.expandedTo(QSize(1, 1));

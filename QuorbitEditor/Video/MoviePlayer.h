@@ -33,9 +33,12 @@ public:
 
     // Replaces what plays, from time zero, paused; nothing plays with no composition. The
     // status becomes ReadyToPlay (or Failed) in a later turn of the event loop.
-    void setComposition(std::shared_ptr<const Platform::Media::Composition> composition,
-                        std::shared_ptr<Platform::Media::VideoComposition> videoComposition = nullptr);
-    std::shared_ptr<const Platform::Media::Composition> composition() const { return m_composition; }
+    void
+    setComposition(std::shared_ptr<const Platform::Media::Composition> composition,
+                   std::shared_ptr<Platform::Media::VideoComposition> videoComposition = nullptr);
+    std::shared_ptr<const Platform::Media::Composition> composition() const {
+        return m_composition;
+    }
     Status status() const { return m_status; }
     const Platform::Error& error() const { return m_error; }
 

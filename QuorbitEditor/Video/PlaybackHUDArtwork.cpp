@@ -8,7 +8,8 @@ namespace PlaybackHUDArtwork {
 QSize pointSize(const QString& name) {
     if (name == QLatin1String("PlaybackHUD_Playhead"))
         return {11, 22};
-    if (name == QLatin1String("PlaybackHUD_SelectionStart") || name == QLatin1String("PlaybackHUD_SelectionEnd"))
+    if (name == QLatin1String("PlaybackHUD_SelectionStart") ||
+        name == QLatin1String("PlaybackHUD_SelectionEnd"))
         return {8, 22};
     if (name == QLatin1String("PlaybackHUD_cutting_button_bg"))
         return {120, 30};
@@ -25,7 +26,9 @@ QImage image(const QString& name, const QColor& tint, qreal devicePixelRatio) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     const qreal w = points.width(), h = points.height();
-    auto polygon = [&](std::initializer_list<QPointF> corners) { painter.drawPolygon(QPolygonF(corners)); };
+    auto polygon = [&](std::initializer_list<QPointF> corners) {
+        painter.drawPolygon(QPolygonF(corners));
+    };
     if (name == QLatin1String("PlaybackHUD_Play_Enabled"))
         polygon({{7, 5}, {19, 12}, {7, 19}});
     else if (name == QLatin1String("PlaybackHUD_Pause_Enabled")) {
@@ -37,7 +40,8 @@ QImage image(const QString& name, const QColor& tint, qreal devicePixelRatio) {
     } else if (name == QLatin1String("PlaybackHUD_NextFrame_Enabled")) {
         painter.drawRect(QRectF(16, 6, 2, 12));
         polygon({{6, 6}, {15, 12}, {6, 18}});
-    } else if (name == QLatin1String("PlaybackHUD_GIFOutput") || name == QLatin1String("PlaybackHUD_PNGOutput")) {
+    } else if (name == QLatin1String("PlaybackHUD_GIFOutput") ||
+               name == QLatin1String("PlaybackHUD_PNGOutput")) {
         painter.setPen(QPen(tint, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(1.5, 5.5, 21, 13), 2, 2);
@@ -46,8 +50,10 @@ QImage image(const QString& name, const QColor& tint, qreal devicePixelRatio) {
         font.setBold(true);
         painter.setFont(font);
         painter.drawText(QRectF(1, 5, 22, 14), Qt::AlignCenter,
-                         name.contains(QLatin1String("GIF")) ? QStringLiteral("GIF") : QStringLiteral("PNG"));
-    } else if (name == QLatin1String("PlaybackHUD_Audio_Level0") || name == QLatin1String("PlaybackHUD_Audio_Level100")) {
+                         name.contains(QLatin1String("GIF")) ? QStringLiteral("GIF")
+                                                             : QStringLiteral("PNG"));
+    } else if (name == QLatin1String("PlaybackHUD_Audio_Level0") ||
+               name == QLatin1String("PlaybackHUD_Audio_Level100")) {
         polygon({{4, 9}, {8, 9}, {13, 5}, {13, 19}, {8, 15}, {4, 15}});
         if (name.endsWith(QLatin1String("100"))) {
             painter.setPen(QPen(tint, 1.5));

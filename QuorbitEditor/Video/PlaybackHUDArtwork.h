@@ -11,4 +11,4 @@ namespace PlaybackHUDArtwork {
 QImage image(const QString& name, const QColor& tint, qreal devicePixelRatio = 1.0);
 // The size in points of each picture.
 QSize pointSize(const QString& name);
-}
+} // namespace PlaybackHUDArtwork

@@ -255,10 +255,12 @@ void ScrubberView::setScrubberState(const QVariantMap& state) {
     if (state.contains(QStringLiteral("cutHistory"))) {
         if (history.isNull() || !history.isValid())
             m_cutHistory.reset();
-        else if (history.canConvert<QVariantList>() && history.metaType().id() == QMetaType::QVariantList) {
+        else if (history.canConvert<QVariantList>() &&
+                 history.metaType().id() == QMetaType::QVariantList) {
             QVector<double> marks;
             for (const QVariant& mark : history.toList())
-                if (const double value = mark.toDouble(); mark.canConvert<double>() && std::isfinite(value))
+                if (const double value = mark.toDouble();
+                    mark.canConvert<double>() && std::isfinite(value))
                     marks.append(std::clamp(value, m_min, m_max));
             m_cutHistory = marks;
         }
@@ -394,17 +396,23 @@ void ScrubberView::paintEvent(QPaintEvent*) {
     faded.setAlphaF(0.5f);
     painter.fillRect(QRectF(span.left(), bar.top(), span.width(), bar.height()), faded);
     const double start = positionForValue(m_start), end = positionForValue(m_end);
-    painter.fillRect(QRectF(span.left(), bar.top(), start - span.left(), bar.height()), theme.textColor());
+    painter.fillRect(QRectF(span.left(), bar.top(), start - span.left(), bar.height()),
+                     theme.textColor());
     if (m_start != m_end)
-        painter.fillRect(QRectF(start, bar.top(), end - start, bar.height()), theme.vistrelBlueColor());
+        painter.fillRect(QRectF(start, bar.top(), end - start, bar.height()),
+                         theme.vistrelBlueColor());
     if (m_cutHistory)
         for (double mark : *m_cutHistory)
-            painter.fillRect(QRectF(positionForValue(mark) - 1, 0, 2, bar.height()), QColor(255, 190, 59));
+            painter.fillRect(QRectF(positionForValue(mark) - 1, 0, 2, bar.height()),
+                             QColor(255, 190, 59));
     const qreal ratio = devicePixelRatioF();
     // Back to front: the end handle, the start handle, the playhead.
     if (m_allowSelection) {
-        painter.drawImage(itemRect(Item::End).topLeft(), PlaybackHUDArtwork::image(kEnd, theme.textColor(), ratio));
-        painter.drawImage(itemRect(Item::Start).topLeft(), PlaybackHUDArtwork::image(kStart, theme.textColor(), ratio));
+        painter.drawImage(itemRect(Item::End).topLeft(),
+                          PlaybackHUDArtwork::image(kEnd, theme.textColor(), ratio));
+        painter.drawImage(itemRect(Item::Start).topLeft(),
+                          PlaybackHUDArtwork::image(kStart, theme.textColor(), ratio));
     }
-    painter.drawImage(itemRect(Item::Head).topLeft(), PlaybackHUDArtwork::image(kHead, theme.vistrelBlueColor(), ratio));
+    painter.drawImage(itemRect(Item::Head).topLeft(),
+                      PlaybackHUDArtwork::image(kHead, theme.vistrelBlueColor(), ratio));
 }

@@ -35,7 +35,9 @@ public:
 
     explicit ScrubberView(QWidget* parent = nullptr);
 
-    void setVideoControllerDelegate(VideoControllerDelegateProtocol* delegate) { m_delegate = delegate; }
+    void setVideoControllerDelegate(VideoControllerDelegateProtocol* delegate) {
+        m_delegate = delegate;
+    }
 
     double minValue() const { return m_min; }
     double maxValue() const { return m_max; }

@@ -6,17 +6,22 @@
 
 #include <algorithm>
 
-QRectF VolumeSliderCell::knobRect(const QRectF& track, double value, double minimum, double maximum) {
+QRectF VolumeSliderCell::knobRect(const QRectF& track, double value, double minimum,
+                                  double maximum) {
     const double span = maximum - minimum;
     const double fraction = span > 0 ? std::clamp((value - minimum) / span, 0.0, 1.0) : 0.0;
-    return QRectF(track.left() + fraction * (track.width() - kKnobWidth), track.top(), kKnobWidth, track.height());
+    return QRectF(track.left() + fraction * (track.width() - kKnobWidth), track.top(), kKnobWidth,
+                  track.height());
 }
 
-void VolumeSliderCell::draw(QPainter& painter, const QRectF& track, double value, double minimum, double maximum) {
+void VolumeSliderCell::draw(QPainter& painter, const QRectF& track, double value, double minimum,
+                            double maximum) {
     const QRectF knob = knobRect(track, value, minimum, maximum);
-    painter.fillRect(QRectF(track.left(), track.top(), knob.x() - track.left() + knob.width(), track.height()),
-                     filledColor());
-    painter.fillRect(QRectF(knob.x(), track.top(), track.right() - knob.x(), track.height()), emptyColor());
+    painter.fillRect(
+        QRectF(track.left(), track.top(), knob.x() - track.left() + knob.width(), track.height()),
+        filledColor());
+    painter.fillRect(QRectF(knob.x(), track.top(), track.right() - knob.x(), track.height()),
+                     emptyColor());
     painter.fillRect(knob, knobColor());
 }
 
@@ -73,7 +78,8 @@ VideoControlView::VideoControlView(QWidget* parent) : QWidget(parent) {
     m_end->setObjectName(QStringLiteral("endTimeLabel"));
     const QRect scrubber = scrubberFrame();
     m_elapsed->setGeometry(10, scrubber.y(), scrubber.x() - 14, scrubber.height());
-    m_end->setGeometry(scrubber.right() + 5, scrubber.y(), kWidth - scrubber.right() - 15, scrubber.height());
+    m_end->setGeometry(scrubber.right() + 5, scrubber.y(), kWidth - scrubber.right() - 15,
+                       scrubber.height());
     m_elapsed->setAlignment(Qt::AlignCenter);
     m_end->setAlignment(Qt::AlignCenter);
     apply();

@@ -12,7 +12,8 @@ public:
     static constexpr qreal kKnobWidth = 2;
     // The knob at fraction (value − minimum) / (maximum − minimum) of the track.
     static QRectF knobRect(const QRectF& track, double value, double minimum, double maximum);
-    static void draw(QPainter& painter, const QRectF& track, double value, double minimum, double maximum);
+    static void draw(QPainter& painter, const QRectF& track, double value, double minimum,
+                     double maximum);
     static QColor filledColor() { return QColor(78, 125, 80); }
     static QColor emptyColor() { return QColor(138, 167, 139); }
     static QColor knobColor() { return QColor(46, 110, 49); }

@@ -8,9 +8,9 @@
 #include "QuorbitEditor/Video/EditorVideoView.h"
 #include "QuorbitEditor/Video/GIFExportDialogs.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
+#include "QuorbitEditor/Video/PlaybackHUDArtwork.h"
 #include "QuorbitEditor/Video/VideoControlView.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
-#include "QuorbitEditor/Video/PlaybackHUDArtwork.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Text/NumberFormatting.h"
@@ -32,14 +32,16 @@ using Platform::Media::MediaTime;
 
 namespace {
 QIcon tinted(const char* name, const QColor& colour) {
-    return QIcon(QPixmap::fromImage(PlaybackHUDArtwork::image(QString::fromLatin1(name), colour, 2.0)));
+    return QIcon(
+        QPixmap::fromImage(PlaybackHUDArtwork::image(QString::fromLatin1(name), colour, 2.0)));
 }
 // The small view with Cut and Cancel over the selection, on its tinted background.
 class CutCancelView : public QWidget {
 public:
     explicit CutCancelView(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("CutCancelView"));
-        const QSize size = PlaybackHUDArtwork::pointSize(QStringLiteral("PlaybackHUD_cutting_button_bg"));
+        const QSize size =
+            PlaybackHUDArtwork::pointSize(QStringLiteral("PlaybackHUD_cutting_button_bg"));
         setFixedSize(size.width(), size.height() + 8);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 3, 6, 14);
@@ -60,9 +62,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), PlaybackHUDArtwork::image(QStringLiteral("PlaybackHUD_cutting_button_bg"),
-                                                                  KRKThemeManager::sharedInstance().mainPanelColor(),
-                                                                  devicePixelRatioF()));
+        painter.drawImage(QPointF(0, 0), PlaybackHUDArtwork::image(
+                                             QStringLiteral("PlaybackHUD_cutting_button_bg"),
+                                             KRKThemeManager::sharedInstance().mainPanelColor(),
+                                             devicePixelRatioF()));
     }
 };
 
@@ -106,8 +109,10 @@ VideoController::VideoController(EditorVideoView* view, VideoControlView* panel)
         cutCancel->hide();
         connect(m_cutButton, &QPushButton::clicked, this, [this] { cutSelection(); });
         connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelSelection(); });
-        connect(panel->gifOutputButton(), &QToolButton::clicked, this, [this] { saveVideoAsGifFromPanel(); });
-        connect(panel->pngOutputButton(), &QToolButton::clicked, this, [this] { saveCurrentFrame(); });
+        connect(panel->gifOutputButton(), &QToolButton::clicked, this,
+                [this] { saveVideoAsGifFromPanel(); });
+        connect(panel->pngOutputButton(), &QToolButton::clicked, this,
+                [this] { saveCurrentFrame(); });
     }
     // The time and frame beside the dragged item, above everything.
     m_frameDisplayPanel = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -122,7 +127,8 @@ VideoController::VideoController(EditorVideoView* view, VideoControlView* panel)
     m_frameDisplayLabel->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(m_frameDisplayLabel);
     m_themeObserver = Platform::NotificationCenter::defaultCenter().addObserverOnMainQueue(
-        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) { updateUI(); });
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { updateUI(); });
     updateUI();
 }
 
@@ -137,8 +143,9 @@ void VideoController::updateUI() {
         return;
     m_controlView->update();
     const QColor text = KRKThemeManager::sharedInstance().textColor();
-    m_controlView->playButton()->setIcon(tinted(isPlaying() && nextFrameAvailable() ? "PlaybackHUD_Pause_Enabled"
-                                                                                    : "PlaybackHUD_Play_Enabled",
+    m_controlView->playButton()->setIcon(tinted(isPlaying() && nextFrameAvailable()
+                                                    ? "PlaybackHUD_Pause_Enabled"
+                                                    : "PlaybackHUD_Play_Enabled",
                                                 text));
     m_controlView->prevFrameButton()->setIcon(tinted("PlaybackHUD_PreviousFrame_Enabled", text));
     m_controlView->nextFrameButton()->setIcon(tinted("PlaybackHUD_NextFrame_Enabled", text));
@@ -150,12 +157,14 @@ void VideoController::updateUI() {
     font.setPixelSize(14);
     if (m_cutButton && m_cancelButton) {
         const auto& theme = KRKThemeManager::sharedInstance();
-        m_cutButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 2px; "
-                                                  "padding: 2px 10px; } QPushButton:pressed { color: %2; }")
-                                       .arg(theme.vistrelBlueColor().name(), text.name()));
-        m_cancelButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 2px; "
-                                                     "padding: 2px 10px; }")
-                                          .arg(theme.controlColor().name(), text.name()));
+        m_cutButton->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border-radius: 2px; "
+                           "padding: 2px 10px; } QPushButton:pressed { color: %2; }")
+                .arg(theme.vistrelBlueColor().name(), text.name()));
+        m_cancelButton->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 2px; "
+                           "padding: 2px 10px; }")
+                .arg(theme.controlColor().name(), text.name()));
         m_cutCancelView->update();
     }
     if (m_frameDisplayLabel) {
@@ -166,7 +175,8 @@ void VideoController::updateUI() {
         palette.setColor(QPalette::WindowText, text);
         m_frameDisplayLabel->setPalette(palette);
     }
-    for (QLabel* label : {m_controlView->elapsedLabel(), m_controlView->endLabel(), m_frameDisplayLabel.data()}) {
+    for (QLabel* label :
+         {m_controlView->elapsedLabel(), m_controlView->endLabel(), m_frameDisplayLabel.data()}) {
         if (!label)
             continue;
         label->setFont(font);
@@ -191,7 +201,8 @@ void VideoController::setDocument(const std::shared_ptr<VideoDocument>& document
     // not immutable.
     const QString path = document->fileURL();
     const QFileInfo file(path);
-    m_docIsImmutable = (file.exists() && !file.isWritable()) || Platform::FileSystem::isImmutable(path).value_or(false);
+    m_docIsImmutable = (file.exists() && !file.isWritable()) ||
+                       Platform::FileSystem::isImmutable(path).value_or(false);
     // The document answers at once with the composition to load.
     document->setVideoController(std::shared_ptr<VideoControllerProtocol>(shared_from_this()));
     const bool volume = document->shouldShowVolumeControl();
@@ -215,10 +226,12 @@ void VideoController::tearDownMovie() {
         m_movieView->setMovie(nullptr);
 }
 
-void VideoController::loadComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
-                                      const QVariantMap& scrubberState) {
+void VideoController::loadComposition(
+    const std::shared_ptr<const Platform::Media::Composition>& composition,
+    const QVariantMap& scrubberState) {
     if (m_scrubber)
-        m_scrubber->setAllowSelection(!m_docIsImmutable && m_document && m_document->canMakeVideoCuts());
+        m_scrubber->setAllowSelection(!m_docIsImmutable && m_document &&
+                                      m_document->canMakeVideoCuts());
     tearDownMovie();
     if (!m_movieView || !m_document)
         return;
@@ -245,7 +258,8 @@ void VideoController::movieStatusReadyToPlay() {
     }
     if (m_document && m_document->composition()) {
         m_document->setCanvasSize(AssetAdditions::effectiveSize(*m_document->composition()));
-        m_document->setTrayBadgeString(AssetAdditions::durationAsString(*m_document->composition()));
+        m_document->setTrayBadgeString(
+            AssetAdditions::durationAsString(*m_document->composition()));
     }
     // An animated GIF plays at once; the player was told before it was ready.
     if (m_document && m_document->shouldAutoPlay() && m_movieView && !m_movieView->isPlaying())
@@ -257,17 +271,20 @@ void VideoController::movieStatusReadyToPlay() {
 void VideoController::setCurrentTime(double seconds, bool shouldReset) {
     if (!m_movieView)
         return;
-    const std::int32_t timescale = m_movieView->duration().timescale > 0 ? m_movieView->duration().timescale : 600;
-    m_movieView->setCurrentTime(MediaTime::make(std::int64_t(std::roundf(float(timescale * seconds))), timescale),
-                                shouldReset);
+    const std::int32_t timescale =
+        m_movieView->duration().timescale > 0 ? m_movieView->duration().timescale : 600;
+    m_movieView->setCurrentTime(
+        MediaTime::make(std::int64_t(std::roundf(float(timescale * seconds))), timescale),
+        shouldReset);
     timeChanged();
 }
 
 void VideoController::timeChanged() {
     if (m_controlView) {
         const QColor text = KRKThemeManager::sharedInstance().textColor();
-        m_controlView->playButton()->setIcon(tinted(isPlaying() && nextFrameAvailable() ? "PlaybackHUD_Pause_Enabled"
-                                                                                        : "PlaybackHUD_Play_Enabled",
+        m_controlView->playButton()->setIcon(tinted(isPlaying() && nextFrameAvailable()
+                                                        ? "PlaybackHUD_Pause_Enabled"
+                                                        : "PlaybackHUD_Play_Enabled",
                                                     text));
         m_controlView->elapsedLabel()->setText(elapsedTimeAttrString());
         m_controlView->endLabel()->setText(endTimeAttrString());
@@ -514,7 +531,8 @@ void VideoController::scrubberCancel(QMouseEvent*) {
 QString VideoController::frameDisplayText(double seconds) const {
     const double rate = m_movieView ? m_movieView->frameRate() : 0.0;
     const qint64 frame = qint64(rate * (seconds - std::trunc(seconds)));
-    return tr("%1.%2").arg(timeLabelForSeconds(qint64(seconds)), NumberFormatting::twoDigitStringFromNumber(frame));
+    return tr("%1.%2").arg(timeLabelForSeconds(qint64(seconds)),
+                           NumberFormatting::twoDigitStringFromNumber(frame));
 }
 
 void VideoController::placeFrameDisplayPanel() {
@@ -534,8 +552,9 @@ void VideoController::updateCutCancelView() {
         return;
     const double start = m_scrubber->startValue(), end = m_scrubber->endValue();
     if (start != end) {
-        const double middle = (m_scrubber->positionForValue(start) + m_scrubber->positionForValue(end)) / 2 +
-                              m_scrubber->x();
+        const double middle =
+            (m_scrubber->positionForValue(start) + m_scrubber->positionForValue(end)) / 2 +
+            m_scrubber->x();
         int x = std::max(0, int(middle - m_cutCancelView->width() / 2.0));
         if (x + m_cutCancelView->width() > m_controlView->width())
             x = m_controlView->width() - m_cutCancelView->width();
@@ -546,14 +565,16 @@ void VideoController::updateCutCancelView() {
         m_cutCancelView->hide();
 }
 
-void VideoController::saveVideoAsGif(const QString& path, const QVariantMap&, Platform::Document::SaveOperation operation) {
+void VideoController::saveVideoAsGif(const QString& path, const QVariantMap&,
+                                     Platform::Document::SaveOperation operation) {
     if (!m_document || !m_movieView)
         return;
     // The stored settings, as the export dialog leaves them.
     GIFExportSettings settings;
     const GIFExportProperties properties = settings.gifExportProperties(settings.fadeToBlack());
     m_gifExporter = GIFExporter::create();
-    m_gifExporter->createGIFFromComposition(m_movieView->movie(), path, properties, operation, m_document->fileURL());
+    m_gifExporter->createGIFFromComposition(m_movieView->movie(), path, properties, operation,
+                                            m_document->fileURL());
 }
 
 void VideoController::saveCurrentFrame() {
@@ -563,7 +584,8 @@ void VideoController::saveCurrentFrame() {
         ControlFormatterErrorHandler::beep();
         return;
     }
-    const QImage frame = AssetAdditions::imageAtTime(*m_movieView->movie(), m_movieView->currentTime(), QSizeF());
+    const QImage frame =
+        AssetAdditions::imageAtTime(*m_movieView->movie(), m_movieView->currentTime(), QSizeF());
     if (frame.isNull()) {
         ControlFormatterErrorHandler::beep();
         return;
@@ -581,7 +603,8 @@ void VideoController::saveVideoAsGifFromPanel() {
     std::shared_ptr<const Platform::Media::Composition> asset = m_movieView->movie();
     if (m_scrubber && m_scrubber->startValue() != m_scrubber->endValue()) {
         Platform::Alert alert;
-        alert.messageText = tr("Would you like to create the GIF from your selection or the whole video?");
+        alert.messageText =
+            tr("Would you like to create the GIF from your selection or the whole video?");
         alert.buttons = {tr("Use Selection"), tr("Use Whole Video"), tr("Cancel")};
         const int answer = alert.runModal();
         if (answer == Platform::Alert::kThirdButtonReturn)
@@ -589,5 +612,6 @@ void VideoController::saveVideoAsGifFromPanel() {
         if (answer == Platform::Alert::kFirstButtonReturn)
             asset = m_document->createCompositionFromCutParameters(parametersForCutAction());
     }
-    GIFExportPanel::exportGIFUsingPanelWithMovie(m_gifExporter, asset, m_document->fileURL(), m_movieView->window());
+    GIFExportPanel::exportGIFUsingPanelWithMovie(m_gifExporter, asset, m_document->fileURL(),
+                                                 m_movieView->window());
 }

@@ -9,15 +9,11 @@
 
 #include <QLabel>
 #include <QObject>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include <memory>
 #include <optional>
-
-
-
-
 
 class VideoDocument;
 
@@ -115,7 +111,9 @@ public:
     void updateUI();
     bool isPlaying() const;
     // Off only for Edit ▸ Copy, which the editor view answers.
-    static bool validateUserInterfaceItem(const QString& action) { return action != QLatin1String("copy:"); }
+    static bool validateUserInterfaceItem(const QString& action) {
+        return action != QLatin1String("copy:");
+    }
 
     std::optional<int> loopCount() const { return m_loopCount; }
     qint64 numberOfLoopsPlayed() const { return m_numberOfLoopsPlayed; }

@@ -20,8 +20,9 @@ struct CutAction {
 class VideoControllerProtocol {
 public:
     virtual ~VideoControllerProtocol() = default;
-    virtual void loadComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
-                                 const QVariantMap& scrubberState) = 0;
+    virtual void
+    loadComposition(const std::shared_ptr<const Platform::Media::Composition>& composition,
+                    const QVariantMap& scrubberState) = 0;
     virtual void clearCutHistory() = 0;
     // The scrubber's selection as a cut; equal start and end without a selection.
     virtual CutAction parametersForCutAction() const = 0;

@@ -36,18 +36,21 @@ QString VideoConverter::destinationForMovie(const QString& path) {
     const QDir folder = source.absoluteDir();
     QString candidate = folder.filePath(source.completeBaseName() + QStringLiteral(".mp4"));
     for (int n = 1; QFileInfo::exists(candidate); ++n)
-        candidate = folder.filePath(QStringLiteral("%1 (%2).mp4").arg(source.completeBaseName()).arg(n));
+        candidate =
+            folder.filePath(QStringLiteral("%1 (%2).mp4").arg(source.completeBaseName()).arg(n));
     return candidate;
 }
 
 namespace {
 
-using Finish = std::function<void(bool success, const Platform::Error& error, bool mayDeleteSource)>;
+using Finish =
+    std::function<void(bool success, const Platform::Error& error, bool mayDeleteSource)>;
 
 // The delegate's end report, with the source deleted when it asks and nothing was lost.
 Finish finisherFor(std::weak_ptr<ConverterProgressDelegateProtocol> delegate, const QString& source,
                    const QString& destination) {
-    return [delegate, source, destination](bool success, const Platform::Error& error, bool mayDeleteSource) {
+    return [delegate, source, destination](bool success, const Platform::Error& error,
+                                           bool mayDeleteSource) {
         const auto receiver = delegate.lock();
         if (!receiver)
             return;
@@ -55,8 +58,8 @@ Finish finisherFor(std::weak_ptr<ConverterProgressDelegateProtocol> delegate, co
         // recording's mark), before the old one may go.
         if (success)
             Platform::ExtendedAttributes::copyAll(source, destination);
-        if (mayDeleteSource &&
-            (success ? receiver->shouldDeleteSourceOnCompletion() : receiver->shouldDeleteSourceOnFailure()))
+        if (mayDeleteSource && (success ? receiver->shouldDeleteSourceOnCompletion()
+                                        : receiver->shouldDeleteSourceOnFailure()))
             QFile::remove(source);
         receiver->convertedMP4FilePath(destination, success, error);
     };
@@ -74,22 +77,23 @@ void ReaderWriterMP4Converter::cancelConversion() {
         m_writer->cancel();
 }
 
-void ReaderWriterMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
-                                                              std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
+void ReaderWriterMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
+    const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
     const QString destination = destinationForMovie(path);
     const Finish finish = finisherFor(delegate, path, destination);
     Platform::Error openError;
     const auto asset = Asset::open(path, &openError);
     if (!asset) {
-        Platform::DispatchQueue::main()->async([finish, openError] { finish(false, openError, true); });
+        Platform::DispatchQueue::main()->async(
+            [finish, openError] { finish(false, openError, true); });
         return;
     }
     m_writer = std::make_shared<MP4Writer>();
     m_writer->setMixAudioTracks(true);
     std::weak_ptr<MP4Writer> weakWriter = m_writer;
     std::weak_ptr<bool> alive = m_alive;
-    m_writer->writeAsset(std::make_shared<const Composition>(Composition::fromAsset(asset)), destination,
-                         [this, alive, weakWriter, delegate, finish](quint32 status) {
+    m_writer->writeAsset(std::make_shared<const Composition>(Composition::fromAsset(asset)),
+                         destination, [this, alive, weakWriter, delegate, finish](quint32 status) {
                              const auto writer = weakWriter.lock();
                              if (!writer)
                                  return;
@@ -102,13 +106,14 @@ void ReaderWriterMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QSt
                              } else if (status == MP4Writer::kStatusFinished) {
                                  const bool success = writer->completedSuccessfully();
                                  const Platform::Error error = writer->error();
-                                 Platform::DispatchQueue::main()->async([this, alive, finish, success, error] {
-                                     if (!alive.expired() && m_writer) {
-                                         m_writer->waitUntilFinished();
-                                         m_writer.reset();
-                                     }
-                                     finish(success, error, true);
-                                 });
+                                 Platform::DispatchQueue::main()->async(
+                                     [this, alive, finish, success, error] {
+                                         if (!alive.expired() && m_writer) {
+                                             m_writer->waitUntilFinished();
+                                             m_writer.reset();
+                                         }
+                                         finish(success, error, true);
+                                     });
                              }
                          });
 }
@@ -131,20 +136,24 @@ void ExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
     Platform::Error failure;
     const auto asset = Asset::open(path, &failure);
     const auto session =
-        asset ? ExportSession::exportSessionWithComposition(std::make_shared<const Composition>(Composition::fromAsset(asset)),
-                                                            QString::fromLatin1(ExportSession::kPreset1920x1080), &failure)
+        asset ? ExportSession::exportSessionWithComposition(
+                    std::make_shared<const Composition>(Composition::fromAsset(asset)),
+                    QString::fromLatin1(ExportSession::kPreset1920x1080), &failure)
               : nullptr;
     if (!session) {
         // No session, no conversion: the delegate still hears the end, at once.
-        Platform::log("ExportSessionMP4Converter error = %@, status = %d", failure.description(), 0);
+        Platform::log("ExportSessionMP4Converter error = %@, status = %d", failure.description(),
+                      0);
         Platform::DispatchQueue::main()->async([finish, failure] { finish(false, failure, true); });
         return;
     }
     // The source may go only when the new file holds all of it: no picture made smaller.
     bool whole = true;
     for (const AssetTrack* video : asset->tracksWithMediaType(MediaType::Video)) {
-        const QSize shown = video->preferredTransform.mapRect(QRect(QPoint(), video->presentationSize)).size();
-        whole = whole && fittedVideoSize(shown, QSize(1920, 1080)) == fittedVideoSize(shown, QSize());
+        const QSize shown =
+            video->preferredTransform.mapRect(QRect(QPoint(), video->presentationSize)).size();
+        whole =
+            whole && fittedVideoSize(shown, QSize(1920, 1080)) == fittedVideoSize(shown, QSize());
     }
     m_exportSession = session;
     session->setOutputPath(destination);
@@ -166,18 +175,20 @@ void ExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
         const bool success = ended->status() == ExportSession::Status::Completed;
         const Platform::Error error = ended->error();
         const int status = int(ended->status());
-        Platform::DispatchQueue::main()->async([this, alive, finish, success, error, status, whole] {
-            if (!alive.expired()) {
-                m_progressTimer.reset();
-                if (m_exportSession) {
-                    m_exportSession->waitUntilFinished();
-                    m_exportSession.reset();
+        Platform::DispatchQueue::main()->async(
+            [this, alive, finish, success, error, status, whole] {
+                if (!alive.expired()) {
+                    m_progressTimer.reset();
+                    if (m_exportSession) {
+                        m_exportSession->waitUntilFinished();
+                        m_exportSession.reset();
+                    }
                 }
-            }
-            if (!error.isNull())
-                Platform::log("ExportSessionMP4Converter error = %@, status = %d", error.description(), status);
-            finish(success, error, whole);
-        });
+                if (!error.isNull())
+                    Platform::log("ExportSessionMP4Converter error = %@, status = %d",
+                                  error.description(), status);
+                finish(success, error, whole);
+            });
     });
 }
 
@@ -188,7 +199,8 @@ class RecordingConversion : public ConverterProgressDelegateProtocol {
 public:
     explicit RecordingConversion(VideoConverter::RecordingDone done) : m_done(std::move(done)) {}
     void percentageCompleted(float) override {}
-    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) override {
+    void convertedMP4FilePath(const QString& path, bool success,
+                              const Platform::Error& error) override {
         auto done = std::move(m_done);
         m_converter.reset();
         m_self.reset(); // may end this object: nothing after this line touches it

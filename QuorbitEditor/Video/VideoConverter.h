@@ -19,7 +19,8 @@ class ConverterProgressDelegateProtocol {
 public:
     virtual ~ConverterProgressDelegateProtocol() = default;
     virtual void percentageCompleted(float fraction) = 0;
-    virtual void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) = 0;
+    virtual void convertedMP4FilePath(const QString& path, bool success,
+                                      const Platform::Error& error) = 0;
     virtual bool shouldDeleteSourceOnFailure() { return false; }
     virtual bool shouldDeleteSourceOnCompletion() { return false; }
 };
@@ -48,8 +49,8 @@ public:
     virtual ~VideoConverter() = default;
     // Which of the two it is, for logs and tests.
     virtual QString kind() const = 0;
-    virtual void convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
-                                                         std::weak_ptr<ConverterProgressDelegateProtocol> delegate) = 0;
+    virtual void convertAsynchronouslyToMPEG4WithFileURL(
+        const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) = 0;
     virtual void cancelConversion() = 0;
 
 protected:
@@ -62,8 +63,8 @@ class ReaderWriterMP4Converter : public VideoConverter {
 public:
     ~ReaderWriterMP4Converter() override;
     QString kind() const override { return QStringLiteral("ReaderWriterMP4Converter"); }
-    void convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
-                                                 std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
+    void convertAsynchronouslyToMPEG4WithFileURL(
+        const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
     void cancelConversion() override;
 
 private:
@@ -76,8 +77,8 @@ class ExportSessionMP4Converter : public VideoConverter {
 public:
     ~ExportSessionMP4Converter() override;
     QString kind() const override { return QStringLiteral("ExportSessionMP4Converter"); }
-    void convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
-                                                 std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
+    void convertAsynchronouslyToMPEG4WithFileURL(
+        const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) override;
     void cancelConversion() override;
 
 private:

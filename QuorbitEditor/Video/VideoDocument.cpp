@@ -1,6 +1,8 @@
 #include "QuorbitEditor/Video/VideoDocument.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVMetaData/MP4MetaData.h"
 #include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -13,16 +15,14 @@
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/CutVideoStep.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
-#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Import/LibraryFileImporter.h"
-#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,14 +31,16 @@
 
 #include <cmath>
 
-#include <sys/stat.h>
 #include <exception>
+#include <sys/stat.h>
 
 using namespace Platform::Media;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("VideoDocument", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("VideoDocument", text);
+}
 
 VideoDocument::DocumentAdder& documentAdder() {
     static VideoDocument::DocumentAdder adder;
@@ -46,8 +48,11 @@ VideoDocument::DocumentAdder& documentAdder() {
 }
 
 Platform::Error openError() {
-    Platform::Error error{VideoDocument::kErrorDomain, -1, tr("Vistrel could not open the movie."),
-                          tr("The file is corrupted or damaged."), {}};
+    Platform::Error error{VideoDocument::kErrorDomain,
+                          -1,
+                          tr("Vistrel could not open the movie."),
+                          tr("The file is corrupted or damaged."),
+                          {}};
     error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey),
                           tr("The file is corrupted or damaged."));
     return error;
@@ -59,7 +64,9 @@ Platform::Error cutError(const QString& reason) {
 
 } // namespace
 
-void VideoDocument::setDocumentAdder(DocumentAdder adder) { documentAdder() = std::move(adder); }
+void VideoDocument::setDocumentAdder(DocumentAdder adder) {
+    documentAdder() = std::move(adder);
+}
 
 namespace {
 VideoDocument::TitleUpdater& titleUpdater() {
@@ -68,10 +75,16 @@ VideoDocument::TitleUpdater& titleUpdater() {
 }
 } // namespace
 
-void VideoDocument::setTitleUpdater(TitleUpdater updater) { titleUpdater() = std::move(updater); }
-const VideoDocument::DocumentAdder& VideoDocument::documentAdderForVideo() { return documentAdder(); }
+void VideoDocument::setTitleUpdater(TitleUpdater updater) {
+    titleUpdater() = std::move(updater);
+}
+const VideoDocument::DocumentAdder& VideoDocument::documentAdderForVideo() {
+    return documentAdder();
+}
 
-VideoDocument::VideoDocument() { setCanvasSize({0, 0}); }
+VideoDocument::VideoDocument() {
+    setCanvasSize({0, 0});
+}
 
 VideoDocument::~VideoDocument() {
     if (m_writer)
@@ -111,14 +124,17 @@ QByteArray VideoDocument::fileStamp(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
-    return QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino)) + ':' +
-           QByteArray::number(qlonglong(status.st_size)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec)) +
-           '.' + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' +
+           QByteArray::number(qulonglong(status.st_ino)) + ':' +
+           QByteArray::number(qlonglong(status.st_size)) + ':' +
+           QByteArray::number(qlonglong(status.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
 }
 
 std::shared_ptr<const Asset> VideoDocument::currentAsset() const {
     const QByteArray stamp = fileStamp(fileURL());
-    if (!m_asset || stamp.isEmpty() || stamp != m_assetStamp || m_asset->path() != QFileInfo(fileURL()).absoluteFilePath()) {
+    if (!m_asset || stamp.isEmpty() || stamp != m_assetStamp ||
+        m_asset->path() != QFileInfo(fileURL()).absoluteFilePath()) {
         m_asset = Asset::open(fileURL());
         m_assetStamp = stamp;
     }
@@ -141,21 +157,25 @@ bool VideoDocument::loadMovie(const QString& path, Platform::Error* error) {
         m_assetStamp = stamp;
     }
     if (!asset) {
-        Platform::log(QStringLiteral("VideoDocument could not open %@: %@"), path, openFailure.message);
+        Platform::log(QStringLiteral("VideoDocument could not open %@: %@"), path,
+                      openFailure.message);
         return Platform::fail(error, openError());
     }
     const Composition whole = Composition::fromAsset(asset);
-    const QImage thumbnail = AssetAdditions::imageAtTime(whole, MediaTime::zero(), QSizeF(kThumbnailMaxSize));
+    const QImage thumbnail =
+        AssetAdditions::imageAtTime(whole, MediaTime::zero(), QSizeF(kThumbnailMaxSize));
     if (thumbnail.isNull())
         return Platform::fail(error, openError());
     setThumbnail(thumbnail);
     setCanvasSize(AssetAdditions::effectiveSize(whole));
-    std::optional<Composition> composition = CompositionAdditions::mutableCompostionFromURLAsset(asset);
+    std::optional<Composition> composition =
+        CompositionAdditions::mutableCompostionFromURLAsset(asset);
     if (composition) {
         // The timeline ends where the shortest track ends.
         const MediaTime end = composition->minimumTrackEndTime();
         if (end.isNumeric())
-            composition->removeTimeRange(MediaTimeRange::fromStartEnd(end, composition->duration()));
+            composition->removeTimeRange(
+                MediaTimeRange::fromStartEnd(end, composition->duration()));
         m_composition = std::make_shared<Composition>(std::move(*composition));
         // What the player stores once the movie is ready: its length.
         m_trayBadgeString = AssetAdditions::durationAsString(*m_composition);
@@ -163,9 +183,11 @@ bool VideoDocument::loadMovie(const QString& path, Platform::Error* error) {
         m_composition.reset();
     }
     try {
-        m_scale = KRVMetaData::Util::recordingScaleForMP4AtPath(QFile::encodeName(path).toStdString());
+        m_scale =
+            KRVMetaData::Util::recordingScaleForMP4AtPath(QFile::encodeName(path).toStdString());
     } catch (const std::exception& exception) {
-        Platform::log(QStringLiteral("VideoDocument recording scale: %@"), QString::fromUtf8(exception.what()));
+        Platform::log(QStringLiteral("VideoDocument recording scale: %@"),
+                      QString::fromUtf8(exception.what()));
     }
     if (!m_composition)
         return Platform::fail(error, openError());
@@ -188,7 +210,8 @@ bool VideoDocument::cutWithParameters(const CutAction& action, Platform::Error* 
     const double duration = m_composition->duration().seconds();
     if (!std::isfinite(action.startTime) || !std::isfinite(action.endTime))
         return Platform::fail(error, cutError(tr("The cut has no valid times.")));
-    if (action.startTime < 0 || action.startTime >= action.endTime || action.endTime > duration + 1e-9)
+    if (action.startTime < 0 || action.startTime >= action.endTime ||
+        action.endTime > duration + 1e-9)
         return Platform::fail(error, cutError(tr("The cut is outside the video.")));
     if (action.startTime <= 0 && action.endTime >= duration - 1e-9)
         return Platform::fail(error, cutError(tr("The whole video cannot be cut.")));
@@ -197,7 +220,8 @@ bool VideoDocument::cutWithParameters(const CutAction& action, Platform::Error* 
         undo->setActionName(tr("Cut Video"));
     }
     m_actions.push_back(action);
-    Platform::ExtendedAttributes::setString(fileURL(), QString::fromLatin1(kTempFilePathMetadataName), QString());
+    Platform::ExtendedAttributes::setString(
+        fileURL(), QString::fromLatin1(kTempFilePathMetadataName), QString());
     applyCutAction(action);
     showComposition(action.postScrubberState);
     updateChangeCount(ChangeDone);
@@ -238,12 +262,15 @@ bool VideoDocument::applyCutAction(const CutAction& action, Composition& target)
     const std::int32_t timescale = m_composition ? m_composition->duration().timescale : 0;
     if (timescale <= 0)
         return false;
-    const MediaTime start = MediaTime::make(std::int64_t(std::roundf(float(action.startTime * timescale))), timescale);
-    const MediaTime end = MediaTime::make(std::int64_t(std::roundf(float(action.endTime * timescale))), timescale);
+    const MediaTime start =
+        MediaTime::make(std::int64_t(std::roundf(float(action.startTime * timescale))), timescale);
+    const MediaTime end =
+        MediaTime::make(std::int64_t(std::roundf(float(action.endTime * timescale))), timescale);
     return target.removeTimeRange({start, end - start});
 }
 
-std::shared_ptr<Composition> VideoDocument::createCompositionFromCutParameters(const CutAction& action) const {
+std::shared_ptr<Composition>
+VideoDocument::createCompositionFromCutParameters(const CutAction& action) const {
     std::optional<Composition> fresh = freshComposition();
     if (!fresh)
         return nullptr;
@@ -320,10 +347,13 @@ void VideoDocument::updateChangeCount(ChangeType change) {
     setEditedState(isDocumentEdited());
 }
 
-QString VideoDocument::sharingUTIType() const { return QString::fromLatin1(DocumentFileTypes::kMPEG4Type); }
+QString VideoDocument::sharingUTIType() const {
+    return QString::fromLatin1(DocumentFileTypes::kMPEG4Type);
+}
 
 QStringList VideoDocument::writableTypesForSave() const {
-    return {QString::fromLatin1(DocumentFileTypes::kMPEG4Type), QString::fromLatin1(DocumentFileTypes::kGIFType)};
+    return {QString::fromLatin1(DocumentFileTypes::kMPEG4Type),
+            QString::fromLatin1(DocumentFileTypes::kGIFType)};
 }
 
 // Tray and bottom bar.
@@ -346,7 +376,8 @@ QString VideoDocument::trayBadgeStringForFileURL(const QString& path) const {
     // The tray asks without a file: the document's own.
     const QString file = path.isEmpty() ? fileURL() : path;
     const QString extension = QFileInfo(file).suffix();
-    if (!AutoSaveDirectoryHelper::isAutosavedVistProj(fileURL()) && !file.isEmpty() && !badge.contains(extension))
+    if (!AutoSaveDirectoryHelper::isAutosavedVistProj(fileURL()) && !file.isEmpty() &&
+        !badge.contains(extension))
         badge += QStringLiteral(" %1").arg(extension);
     return badge;
 }
@@ -364,7 +395,8 @@ QString VideoDocument::canvasSizeAsString() const {
 }
 
 bool VideoDocument::validatesUserInterfaceItem(const QString& action) {
-    return action != QLatin1String("printDocument:") && action != QLatin1String("revertDocumentToSaved:") &&
+    return action != QLatin1String("printDocument:") &&
+           action != QLatin1String("revertDocumentToSaved:") &&
            action != QLatin1String("runPageLayout:");
 }
 
@@ -375,15 +407,16 @@ namespace {
 // Hands a converter's reports to the document while it lives.
 class DocumentConversion : public ConverterProgressDelegateProtocol {
 public:
-    DocumentConversion(VideoDocument* document, std::weak_ptr<bool> alive, std::weak_ptr<ProgressWindow> progress,
-                       bool deleteSource)
+    DocumentConversion(VideoDocument* document, std::weak_ptr<bool> alive,
+                       std::weak_ptr<ProgressWindow> progress, bool deleteSource)
         : m_document(document), m_alive(std::move(alive)), m_progress(std::move(progress)),
           m_deleteSource(deleteSource) {}
     void percentageCompleted(float fraction) override {
         if (const auto progress = m_progress.lock())
             progress->percentageCompleted(fraction * 100);
     }
-    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) override {
+    void convertedMP4FilePath(const QString& path, bool success,
+                              const Platform::Error& error) override {
         if (!m_alive.expired())
             m_document->convertedMP4FilePath(path, success, error);
     }
@@ -412,15 +445,17 @@ void closeTrayItemFor(const VideoDocument* document) {
 } // namespace
 
 bool VideoDocument::isSystemRecording() const {
-    return Platform::ExtendedAttributes::string(fileURL(), QString::fromLatin1(kSystemRecordingAttribute)).value_or(QString()) ==
-           QLatin1String("1");
+    return Platform::ExtendedAttributes::string(fileURL(),
+                                                QString::fromLatin1(kSystemRecordingAttribute))
+               .value_or(QString()) == QLatin1String("1");
 }
 
 void VideoDocument::convertVideoIfNeeded(const QString& path) {
     const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
     // A QuickTime movie, and the WebM and Matroska files of the desktop's screencast tools,
     // become MPEG-4 copies.
-    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)) ||
+    if (Platform::TypeIdentifiers::conformsTo(
+            type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)) ||
         (Platform::TypeIdentifiers::conformsTo(type, QStringLiteral("public.movie")) &&
          !DocumentFileTypes::isSupportedVideoUTType(type)))
         convertVideo(path);
@@ -428,39 +463,44 @@ void VideoDocument::convertVideoIfNeeded(const QString& path) {
 
 void VideoDocument::convertVideo(const QString& path) {
     std::weak_ptr<bool> alive = m_alive;
-    Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(), [this, alive, path] {
-        if (alive.expired() || m_converter)
-            return;
-        if (!isSystemRecording()) {
-            Platform::Alert alert;
-            alert.messageText = tr("Do you want to convert the video to .mp4?");
-            alert.informativeText =
-                tr("Vistrel only supports .mp4 video file format. This creates a .mp4 copy of the original video.");
-            alert.buttons = {tr("Convert"), tr("Cancel")};
-            if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
-                closeTrayItemFor(this);
+    Platform::after(
+        std::chrono::milliseconds(500), Platform::DispatchQueue::main(), [this, alive, path] {
+            if (alive.expired() || m_converter)
                 return;
-            }
-        }
-        m_converter = VideoConverter::converterForVideo(path);
-        m_progressWindow = ProgressWindow::showDeterminateWindowWithMessage(tr("Converting Movie..."), true);
-        if (m_progressWindow)
-            m_progressWindow->setOnCancelAction([this, alive] {
-                if (alive.expired() || !m_converter)
+            if (!isSystemRecording()) {
+                Platform::Alert alert;
+                alert.messageText = tr("Do you want to convert the video to .mp4?");
+                alert.informativeText = tr("Vistrel only supports .mp4 video file format. This "
+                                           "creates a .mp4 copy of the original video.");
+                alert.buttons = {tr("Convert"), tr("Cancel")};
+                if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
+                    closeTrayItemFor(this);
                     return;
-                m_converter->cancelConversion();
-            });
-        // A system recording's original goes only when the shared preference does not keep it.
-        m_convertingSystemRecording = isSystemRecording();
-        const bool deleteSource =
-            m_convertingSystemRecording &&
-            !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture));
-        m_conversionDelegate = std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
-        m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
-    });
+                }
+            }
+            m_converter = VideoConverter::converterForVideo(path);
+            m_progressWindow =
+                ProgressWindow::showDeterminateWindowWithMessage(tr("Converting Movie..."), true);
+            if (m_progressWindow)
+                m_progressWindow->setOnCancelAction([this, alive] {
+                    if (alive.expired() || !m_converter)
+                        return;
+                    m_converter->cancelConversion();
+                });
+            // A system recording's original goes only when the shared preference does not keep it.
+            m_convertingSystemRecording = isSystemRecording();
+            const bool deleteSource =
+                m_convertingSystemRecording &&
+                !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                    QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture));
+            m_conversionDelegate =
+                std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
+            m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
+        });
 }
 
-void VideoDocument::convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) {
+void VideoDocument::convertedMP4FilePath(const QString& path, bool success,
+                                         const Platform::Error& error) {
     const bool cancelled = m_progressWindow && m_progressWindow->wasCancelled();
     if (m_progressWindow) {
         m_progressWindow->closeWindow();
@@ -475,7 +515,8 @@ void VideoDocument::convertedMP4FilePath(const QString& path, bool success, cons
         }
         Platform::Alert alert;
         alert.messageText = tr("The video could not be converted to .mp4.");
-        alert.informativeText = error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
+        alert.informativeText =
+            error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
         alert.style = Platform::Alert::Style::Critical;
         alert.runModal();
         return;

@@ -33,7 +33,12 @@ class ProgressWindow;
 class VideoDocument : public MediaDocument {
 public:
     // Which write runs (savingState).
-    enum SavingState : quint32 { kSaving = 0, kSavingACopy = 1, kDuplicating = 2, kPreparingVideo = 3 };
+    enum SavingState : quint32 {
+        kSaving = 0,
+        kSavingACopy = 1,
+        kDuplicating = 2,
+        kPreparingVideo = 3
+    };
     // The attribute a cut clears on the document's file.
     static constexpr const char* kTempFilePathMetadataName = "com.vistrel.tempFilePathMetadataName";
     static constexpr QSize kThumbnailMaxSize{133, 80};
@@ -74,12 +79,15 @@ public:
     bool applyCutAction(const CutAction& action, Platform::Media::Composition& target) const;
     // The range S–E of the edited timeline as a composition of its own; none when the file
     // no longer reads. The document does not change.
-    std::shared_ptr<Platform::Media::Composition> createCompositionFromCutParameters(const CutAction& action) const;
+    std::shared_ptr<Platform::Media::Composition>
+    createCompositionFromCutParameters(const CutAction& action) const;
     void discardChanges();
     void clearUndoStack();
     void resetControllerState();
 
-    std::shared_ptr<const Platform::Media::Composition> composition() const { return m_composition; }
+    std::shared_ptr<const Platform::Media::Composition> composition() const {
+        return m_composition;
+    }
     const std::vector<CutAction>& actions() const { return m_actions; }
     double scale() const { return m_scale; }
     virtual float frameRate() const;
@@ -105,7 +113,9 @@ public:
     // Play and pause in the editor tell it whether to start playing when shown again.
     virtual void setShouldAutoPlayGif(bool) {}
     // The pictures the player shows instead of the composition's own frames; none for a movie.
-    virtual std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const { return nullptr; }
+    virtual std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const {
+        return nullptr;
+    }
 
     // Tray and bottom bar.
     std::unique_ptr<QMenu> trayMenu() const override;
@@ -173,14 +183,17 @@ public:
     // The file URL, the canvas size and the title; processCaptureInfoForSharing then points
     // it at the movie to share, waiting (events still served) for its write.
     std::optional<KRVSharingCaptureInfo> captureInfoForSharing() override;
-    bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error = nullptr) override;
+    bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info,
+                                      Platform::Error* error = nullptr) override;
     // Edit > Copy: the movie to share on the pasteboard as a file, "Copying video..." while
     // it is written.
-    static void copyToPasteboard(const std::shared_ptr<VideoDocument>& document, Platform::Pasteboard& pasteboard);
+    static void copyToPasteboard(const std::shared_ptr<VideoDocument>& document,
+                                 Platform::Pasteboard& pasteboard);
 
     // Where the document adds the documents it makes (the duplicate); the editor's
     // document controller unless a test installs another.
-    using DocumentAdder = std::function<void(const std::shared_ptr<MediaDocument>& document, bool before, bool shouldSwitch)>;
+    using DocumentAdder = std::function<void(const std::shared_ptr<MediaDocument>& document,
+                                             bool before, bool shouldSwitch)>;
     static void setDocumentAdder(DocumentAdder adder);
     // Retitles the window that shows a document whose file changed (a conversion, Save As);
     // the editor window installs it.
@@ -206,9 +219,11 @@ private:
     void finishWrite(const QString& path, const Platform::Error& error, WriteDone done);
     // Exports a selection for sharing; `fallback` runs instead of `done` when it did not
     // complete for another reason than a cancel by the user.
-    void exportSelection(std::shared_ptr<const Platform::Media::Composition> selection, const QString& target,
-                         std::function<void()> fallback, SharedMovieDone done);
-    void selectionExportEnded(const QString& target, const std::function<void()>& fallback, const SharedMovieDone& done);
+    void exportSelection(std::shared_ptr<const Platform::Media::Composition> selection,
+                         const QString& target, std::function<void()> fallback,
+                         SharedMovieDone done);
+    void selectionExportEnded(const QString& target, const std::function<void()>& fallback,
+                              const SharedMovieDone& done);
     void addNewDocumentWithURL(const QString& path);
 
     bool m_copyingToPasteboard = false;
@@ -224,7 +239,7 @@ private:
     std::vector<CutAction> m_actions;
     std::shared_ptr<MP4Writer> m_writer;
     std::shared_ptr<class GIFExporter> m_gifExporter; // the last GIF export, kept while it runs
-    QPointer<QWidget> m_videoSaveDialog;               // the save panel's accessory while it shows
+    QPointer<QWidget> m_videoSaveDialog;              // the save panel's accessory while it shows
     std::shared_ptr<Platform::Media::ExportSession> m_selectionExport;
     std::shared_ptr<Platform::Timer> m_selectionExportLimit;
     std::shared_ptr<Platform::Timer> m_selectionExportProgress;

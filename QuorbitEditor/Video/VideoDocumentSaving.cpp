@@ -10,6 +10,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Media/ExportSession.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -17,7 +18,6 @@
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
-#include "Platform/Media/ExportSession.h"
 #include "QuorbitEditor/Document/SavePanel.h"
 #include "QuorbitEditor/Video/GIFExportDialogs.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
@@ -35,7 +35,9 @@ using namespace Platform::Media;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("VideoDocument", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("VideoDocument", text);
+}
 
 constexpr qint64 kCopyChunkBytes = 4 * 1024 * 1024;
 
@@ -78,8 +80,11 @@ void showError(const Platform::Error& error) {
 }
 
 Platform::Error busyError() {
-    return {VideoDocument::kErrorDomain, -3, tr("The video is being saved."),
-            tr("Wait until the running save has ended."), {}};
+    return {VideoDocument::kErrorDomain,
+            -3,
+            tr("The video is being saved."),
+            tr("Wait until the running save has ended."),
+            {}};
 }
 
 } // namespace
@@ -97,7 +102,8 @@ void VideoDocument::setSavingState(quint32 state) {
         m_operationString = tr("Duplicating...");
         break;
     case kPreparingVideo:
-        m_operationString = m_copyingToPasteboard ? tr("Copying video...") : tr("Preparing video...");
+        m_operationString =
+            m_copyingToPasteboard ? tr("Copying video...") : tr("Preparing video...");
         break;
     default:
         break;
@@ -109,9 +115,11 @@ bool VideoDocument::saveDocumentInteractively() {
         return true; // the running save is the save
     setSavingState(kSaving);
     Platform::Alert alert;
-    alert.messageText = tr("Are you sure you want to replace the original video with the current changes?");
-    alert.informativeText = tr("Select Save a Copy to save both your current changes and a copy of the original "
-                               "video. Select Replace to overwrite the original video.");
+    alert.messageText =
+        tr("Are you sure you want to replace the original video with the current changes?");
+    alert.informativeText =
+        tr("Select Save a Copy to save both your current changes and a copy of the original "
+           "video. Select Replace to overwrite the original video.");
     alert.buttons = {tr("Save a Copy"), tr("Replace"), tr("Cancel")};
     std::weak_ptr<bool> alive = m_alive;
     alert.beginSheet(QApplication::activeWindow(), [this, alive](int response, bool) {
@@ -187,29 +195,31 @@ void VideoDocument::saveToURL(const QString& path, const QString& type, SaveOper
         GIFExportSettings settings;
         const GIFExportProperties properties = settings.gifExportProperties(settings.fadeToBlack());
         m_gifExporter = GIFExporter::create();
-        m_gifExporter->createGIFFromComposition(m_composition, path, properties, operation, fileURL(),
-                                                [completion](GIFExporter::Outcome, const Platform::Error&) {
-                                                    if (completion)
-                                                        completion({});
-                                                });
+        m_gifExporter->createGIFFromComposition(
+            m_composition, path, properties, operation, fileURL(),
+            [completion](GIFExporter::Outcome, const Platform::Error&) {
+                if (completion)
+                    completion({});
+            });
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
     const QString original = m_originalURL.isEmpty() ? fileURL() : m_originalURL;
-    writeToURL(path, [this, alive, path, operation, original, completion](const Platform::Error& error) {
-        if (alive.expired())
-            return;
-        if (error.isNull() && operation != SaveOperationSaveTo) {
-            if (m_savingState == kSavingACopy && path != original)
-                addNewDocumentWithURL(original); // the original stays open beside the copy
-            if (path == fileURL())
-                reloadVideo();
-            else
-                setFileURL(path);
-        }
-        if (completion)
-            completion(error);
-    });
+    writeToURL(
+        path, [this, alive, path, operation, original, completion](const Platform::Error& error) {
+            if (alive.expired())
+                return;
+            if (error.isNull() && operation != SaveOperationSaveTo) {
+                if (m_savingState == kSavingACopy && path != original)
+                    addNewDocumentWithURL(original); // the original stays open beside the copy
+                if (path == fileURL())
+                    reloadVideo();
+                else
+                    setFileURL(path);
+            }
+            if (completion)
+                completion(error);
+        });
 }
 
 bool VideoDocument::canMakeACopyOfSourceFileWhenSavingToURL(const QString& path) const {
@@ -238,10 +248,11 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
     }
     const QString source = fileURL();
     const qsizetype cuts = qsizetype(m_actions.size());
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Count Used"),
-                                                      QStringLiteral("Engagement Metric"), double(cuts));
+    DataCollector::sharedDataCollector().incrementKey(
+        QStringLiteral("Video Count Used"), QStringLiteral("Engagement Metric"), double(cuts));
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Edit Used"),
-                                                      QStringLiteral("Engagement Metric"), cuts > 0 ? 1.0 : 0.0);
+                                                      QStringLiteral("Engagement Metric"),
+                                                      cuts > 0 ? 1.0 : 0.0);
     m_isSaving = true;
     // Shown only when the write takes more than a second: a quick copy flashes no sheet.
     m_progressWindow = ProgressWindow::progressWindowWithMessage(m_operationString, true);
@@ -255,14 +266,16 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
         });
     // What the saved file takes over from the current one, read before it may be replaced.
     auto metadata = std::make_shared<VideoMetaDataManager>();
-    const KRVMetaData::Status cached = metadata->cacheMetaDataForFile(QFile::encodeName(source).toStdString());
+    const KRVMetaData::Status cached =
+        metadata->cacheMetaDataForFile(QFile::encodeName(source).toStdString());
     if (!cached.ok())
         Platform::log(QStringLiteral("VideoDocument could not read the recording metadata: %@"),
                       QString::fromStdString(cached.message()));
     const auto attributes = std::make_shared<QHash<QString, QByteArray>>(attributesOf(source));
     const std::vector<CutAction> actions = m_actions;
 
-    auto finished = [this, alive, path, done, metadata, attributes, actions, cached](const Platform::Error& error) {
+    auto finished = [this, alive, path, done, metadata, attributes, actions,
+                     cached](const Platform::Error& error) {
         if (alive.expired())
             return;
         if (error.isNull()) {
@@ -270,15 +283,18 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
                 for (const CutAction& action : actions)
                     if (action.endTime - action.startTime > 0)
                         metadata->applyCutAt(action.startTime, action.endTime - action.startTime);
-                const KRVMetaData::Status written = metadata->writeMetaDataToFile(QFile::encodeName(path).toStdString());
+                const KRVMetaData::Status written =
+                    metadata->writeMetaDataToFile(QFile::encodeName(path).toStdString());
                 // The movie itself is whole either way.
                 if (!written.ok())
-                    Platform::log(QStringLiteral("VideoDocument could not write the recording metadata: %@"),
-                                  QString::fromStdString(written.message()));
+                    Platform::log(
+                        QStringLiteral("VideoDocument could not write the recording metadata: %@"),
+                        QString::fromStdString(written.message()));
             }
             giveAttributes(path, *attributes);
         } else {
-            Platform::log(QStringLiteral("VideoDocument writeToURL error = %@"), error.description());
+            Platform::log(QStringLiteral("VideoDocument writeToURL error = %@"),
+                          error.description());
         }
         finishWrite(path, error, done);
     };
@@ -287,7 +303,8 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
         Platform::DispatchQueue::global()->async([source, path, finished] {
             Platform::Error error;
             if (!copyMovie(source, path, &error))
-                Platform::log(QStringLiteral("[VideoDocument copyToURL] error = %@"), error.description());
+                Platform::log(QStringLiteral("[VideoDocument copyToURL] error = %@"),
+                              error.description());
             Platform::DispatchQueue::main()->async([finished, error] { finished(error); });
         });
         return;
@@ -296,7 +313,11 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
         selection = std::make_shared<const Composition>(*m_composition);
     if (!selection) {
         Platform::DispatchQueue::main()->async([finished] {
-            finished({kErrorDomain, -1, tr("Vistrel could not open the movie."), tr("The file is corrupted or damaged."), {}});
+            finished({kErrorDomain,
+                      -1,
+                      tr("Vistrel could not open the movie."),
+                      tr("The file is corrupted or damaged."),
+                      {}});
         });
         return;
     }
@@ -304,27 +325,26 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done,
     m_writer->setMixAudioTracks(true);
     std::weak_ptr<MP4Writer> weakWriter = m_writer;
     std::weak_ptr<ProgressWindow> weakProgress = m_progressWindow;
-    m_writer->writeAsset(selection, path,
-                         [weakWriter, weakProgress, finished](quint32 status) {
-                             const auto writer = weakWriter.lock();
-                             if (!writer)
-                                 return;
-                             if (status == MP4Writer::kStatusProgress) {
-                                 const double percent = writer->percentageCompleted() * 100;
-                                 Platform::DispatchQueue::main()->async([weakProgress, percent] {
-                                     if (const auto progress = weakProgress.lock())
-                                         progress->percentageCompleted(percent);
-                                 });
-                             } else if (status == MP4Writer::kStatusFinishing) {
-                                 Platform::DispatchQueue::main()->async([weakProgress] {
-                                     if (const auto progress = weakProgress.lock())
-                                         progress->setIndeterminate(true);
-                                 });
-                             } else if (status == MP4Writer::kStatusFinished) {
-                                 const Platform::Error error = writer->error();
-                                 Platform::DispatchQueue::main()->async([finished, error] { finished(error); });
-                             }
-                         });
+    m_writer->writeAsset(selection, path, [weakWriter, weakProgress, finished](quint32 status) {
+        const auto writer = weakWriter.lock();
+        if (!writer)
+            return;
+        if (status == MP4Writer::kStatusProgress) {
+            const double percent = writer->percentageCompleted() * 100;
+            Platform::DispatchQueue::main()->async([weakProgress, percent] {
+                if (const auto progress = weakProgress.lock())
+                    progress->percentageCompleted(percent);
+            });
+        } else if (status == MP4Writer::kStatusFinishing) {
+            Platform::DispatchQueue::main()->async([weakProgress] {
+                if (const auto progress = weakProgress.lock())
+                    progress->setIndeterminate(true);
+            });
+        } else if (status == MP4Writer::kStatusFinished) {
+            const Platform::Error error = writer->error();
+            Platform::DispatchQueue::main()->async([finished, error] { finished(error); });
+        }
+    });
 }
 
 void VideoDocument::finishWrite(const QString& path, const Platform::Error& error, WriteDone done) {
@@ -371,14 +391,16 @@ void VideoDocument::importToLibrary() {
     EditorDocumentController* controller = EditorDocumentController::shared();
     LibraryProtocol* library = controller ? controller->library() : nullptr;
     const QString source = fileURL();
-    const QString imported = library && !source.isEmpty() ? library->copyURLIntoLibraryWithFileURL(source) : QString();
+    const QString imported =
+        library && !source.isEmpty() ? library->copyURLIntoLibraryWithFileURL(source) : QString();
     if (imported.isEmpty()) {
         Platform::log(QStringLiteral("%@ could not be imported into the library"), displayName());
         return;
     }
     Platform::Error error;
     if (!CaptureMetadata::fromFile(source)->writeMetadataToURL(imported, &error))
-        Platform::log(QStringLiteral("The capture metadata of %@ could not be copied: %@"), imported, error.description());
+        Platform::log(QStringLiteral("The capture metadata of %@ could not be copied: %@"),
+                      imported, error.description());
     if (EditorWindowProtocol* window = controller->editorWindow())
         window->revealDocsInLibrary({imported}, true);
 }
@@ -408,9 +430,10 @@ bool VideoDocument::canCloseDocumentInteractively(std::function<void(bool should
     }
     Platform::Alert alert;
     alert.messageText = tr("Do you want to save your changes to the video?");
-    alert.informativeText = tr("Choose Save a Copy to save both the current video changes and a copy of the "
-                               "original video. Choose Replace to save your current changes and overwrite the "
-                               "original video.");
+    alert.informativeText =
+        tr("Choose Save a Copy to save both the current video changes and a copy of the "
+           "original video. Choose Replace to save your current changes and overwrite the "
+           "original video.");
     alert.buttons = {tr("Save a Copy"), tr("Replace"), tr("Cancel"), tr("Don't Save")};
     std::weak_ptr<bool> alive = m_alive;
     alert.beginSheet(QApplication::activeWindow(), [this, alive, decided](int response, bool) {
@@ -440,7 +463,8 @@ bool VideoDocument::canCloseDocumentInteractively(std::function<void(bool should
 void VideoDocument::processedVideoForSharing(SharedMovieDone done) {
     const auto controller = m_controller.lock();
     const CutAction selection = controller ? controller->parametersForCutAction() : CutAction{};
-    if (selection.startTime == selection.endTime && !isDocumentEdited() && !hasMultipleAudioTracks()) {
+    if (selection.startTime == selection.endTime && !isDocumentEdited() &&
+        !hasMultipleAudioTracks()) {
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Count Used"),
                                                           QStringLiteral("Engagement Metric"), 0.0);
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Edit Used"),
@@ -470,7 +494,8 @@ void VideoDocument::createTemporaryURL(SharedMovieDone done) {
     // A fresh private folder for each movie: nothing another user or an earlier share left
     // can stand in the way or be overwritten.
     Platform::Error error;
-    const QString folder = Platform::Paths::makeTemporaryDirectory(QStringLiteral("shared-video-"), &error);
+    const QString folder =
+        Platform::Paths::makeTemporaryDirectory(QStringLiteral("shared-video-"), &error);
     if (folder.isEmpty()) {
         Platform::DispatchQueue::main()->async([done, error] { done({}, error); });
         return;
@@ -499,16 +524,17 @@ void VideoDocument::createTemporaryURL(SharedMovieDone done) {
         writeWhole();
         return;
     }
-    exportSelection(std::move(selection), target, writeWhole,
-                    [this, alive, done, folder, target](const QString& path, const Platform::Error& exported) {
-                        if (!alive.expired())
-                            setSavingState(kSaving);
-                        if (path.isEmpty()) {
-                            QFile::remove(target);
-                            QDir().rmdir(folder);
-                        }
-                        done(path, exported);
-                    });
+    exportSelection(
+        std::move(selection), target, writeWhole,
+        [this, alive, done, folder, target](const QString& path, const Platform::Error& exported) {
+            if (!alive.expired())
+                setSavingState(kSaving);
+            if (path.isEmpty()) {
+                QFile::remove(target);
+                QDir().rmdir(folder);
+            }
+            done(path, exported);
+        });
 }
 
 namespace {
@@ -520,15 +546,19 @@ Platform::Clock*& selectionExportClock() {
 
 } // namespace
 
-void VideoDocument::setClock(Platform::Clock* clock) { selectionExportClock() = clock; }
+void VideoDocument::setClock(Platform::Clock* clock) {
+    selectionExportClock() = clock;
+}
 
-void VideoDocument::exportSelection(std::shared_ptr<const Composition> selection, const QString& target,
-                                    std::function<void()> fallback, SharedMovieDone done) {
+void VideoDocument::exportSelection(std::shared_ptr<const Composition> selection,
+                                    const QString& target, std::function<void()> fallback,
+                                    SharedMovieDone done) {
     Platform::Error error;
-    const std::shared_ptr<ExportSession> session =
-        ExportSession::exportSessionWithComposition(std::move(selection), QLatin1String(ExportSession::kPresetHighestQuality), &error);
+    const std::shared_ptr<ExportSession> session = ExportSession::exportSessionWithComposition(
+        std::move(selection), QLatin1String(ExportSession::kPresetHighestQuality), &error);
     if (!session) {
-        Platform::log(QStringLiteral("VideoDocument could not export the selection: %@"), error.description());
+        Platform::log(QStringLiteral("VideoDocument could not export the selection: %@"),
+                      error.description());
         fallback();
         return;
     }
@@ -547,16 +577,18 @@ void VideoDocument::exportSelection(std::shared_ptr<const Composition> selection
             m_selectionExport->cancelExport();
         });
     }
-    Platform::Clock& clock = selectionExportClock() ? *selectionExportClock() : Platform::Clock::system();
+    Platform::Clock& clock =
+        selectionExportClock() ? *selectionExportClock() : Platform::Clock::system();
     std::weak_ptr<ExportSession> weak = session;
     // Past its time the export is cancelled; its completion still comes, and only then does
     // the whole video take its place, so the two never write the same file at once.
-    m_selectionExportLimit = std::make_shared<Platform::Timer>(clock.schedule(kSelectionExportTimeLimit, [weak] {
-        if (const auto running = weak.lock()) {
-            Platform::log(QStringLiteral("VideoDocument: the selection export took too long"));
-            running->cancelExport();
-        }
-    }));
+    m_selectionExportLimit =
+        std::make_shared<Platform::Timer>(clock.schedule(kSelectionExportTimeLimit, [weak] {
+            if (const auto running = weak.lock()) {
+                Platform::log(QStringLiteral("VideoDocument: the selection export took too long"));
+                running->cancelExport();
+            }
+        }));
     std::weak_ptr<ProgressWindow> weakProgress = m_progressWindow;
     m_selectionExportProgress = std::make_shared<Platform::Timer>(clock.schedule(
         std::chrono::milliseconds(100),
@@ -575,7 +607,8 @@ void VideoDocument::exportSelection(std::shared_ptr<const Composition> selection
     });
 }
 
-void VideoDocument::selectionExportEnded(const QString& target, const std::function<void()>& fallback,
+void VideoDocument::selectionExportEnded(const QString& target,
+                                         const std::function<void()>& fallback,
                                          const SharedMovieDone& done) {
     const std::shared_ptr<ExportSession> session = std::move(m_selectionExport);
     m_selectionExport.reset();
@@ -594,11 +627,17 @@ void VideoDocument::selectionExportEnded(const QString& target, const std::funct
         return;
     }
     if (m_selectionExportCancelledByUser) {
-        done({}, {kErrorDomain, -128, tr("The video was not saved."), tr("The save was cancelled."), {}});
+        done({}, {kErrorDomain,
+                  -128,
+                  tr("The video was not saved."),
+                  tr("The save was cancelled."),
+                  {}});
         return;
     }
-    Platform::log(QStringLiteral("VideoDocument: the selection export did not complete (%@); writing the whole video"),
-                  session->error().description());
+    Platform::log(
+        QStringLiteral(
+            "VideoDocument: the selection export did not complete (%@); writing the whole video"),
+        session->error().description());
     fallback();
 }
 
@@ -611,7 +650,8 @@ std::optional<KRVSharingCaptureInfo> VideoDocument::captureInfoForSharing() {
     return info;
 }
 
-bool VideoDocument::processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error) {
+bool VideoDocument::processCaptureInfoForSharing(KRVSharingCaptureInfo& info,
+                                                 Platform::Error* error) {
     // The share asks for its file at once; the write runs on, its progress sheet and the
     // rest of the editor served, until it ends (a write always ends: done, failed or cancelled).
     QEventLoop loop;
@@ -632,22 +672,24 @@ bool VideoDocument::processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Pl
     return true;
 }
 
-void VideoDocument::copyToPasteboard(const std::shared_ptr<VideoDocument>& document, Platform::Pasteboard& pasteboard) {
+void VideoDocument::copyToPasteboard(const std::shared_ptr<VideoDocument>& document,
+                                     Platform::Pasteboard& pasteboard) {
     if (!document)
         return;
     std::weak_ptr<VideoDocument> weak = document;
     document->m_copyingToPasteboard = true;
-    document->processedVideoForSharing([weak, &pasteboard](const QString& path, const Platform::Error& error) {
-        const auto copied = weak.lock();
-        if (!copied)
-            return;
-        if (path.isEmpty()) {
-            if (error.code != -128) // a cancel needs no alert
-                showError(error);
-            return;
-        }
-        PasteboardManager::sharedPasteboardManager().registerDocument(copied, pasteboard, path);
-    });
+    document->processedVideoForSharing(
+        [weak, &pasteboard](const QString& path, const Platform::Error& error) {
+            const auto copied = weak.lock();
+            if (!copied)
+                return;
+            if (path.isEmpty()) {
+                if (error.code != -128) // a cancel needs no alert
+                    showError(error);
+                return;
+            }
+            PasteboardManager::sharedPasteboardManager().registerDocument(copied, pasteboard, path);
+        });
     // The sheet's text is taken when the write starts.
     document->m_copyingToPasteboard = false;
 }

@@ -22,7 +22,8 @@ std::shared_ptr<VideoDocument> openedDocument(const QString& path) {
 // A document only for a GIF that gives a composition: a damaged or empty file gets none.
 std::shared_ptr<AnimatedGIFDocument> openedGIFDocument(const QString& path) {
     auto document = AnimatedGIFDocument::newDocumentWithURL(path);
-    if (!document->composition() || document->composition()->duration() <= Platform::Media::MediaTime::zero() ||
+    if (!document->composition() ||
+        document->composition()->duration() <= Platform::Media::MediaTime::zero() ||
         document->canvasSize().isEmpty())
         return nullptr;
     return document;
@@ -33,18 +34,23 @@ std::shared_ptr<AnimatedGIFDocument> openedGIFDocument(const QString& path) {
 void registerAll(EditorDocumentController& controller) {
     DocumentFileTypes::registerDocumentMaker(
         DocumentFileTypes::DocumentKind::Video,
-        [](const QString& path, const QString&) -> std::shared_ptr<MediaDocument> { return openedDocument(path); });
+        [](const QString& path, const QString&) -> std::shared_ptr<MediaDocument> {
+            return openedDocument(path);
+        });
     DocumentFileTypes::registerDocumentMaker(
         DocumentFileTypes::DocumentKind::AnimatedGIF,
-        [](const QString& path, const QString&) -> std::shared_ptr<MediaDocument> { return openedGIFDocument(path); });
-    controller.services().newAnimatedGIFDocumentWithURL = [](const QString& path) -> std::shared_ptr<MediaDocument> {
+        [](const QString& path, const QString&) -> std::shared_ptr<MediaDocument> {
+            return openedGIFDocument(path);
+        });
+    controller.services().newAnimatedGIFDocumentWithURL =
+        [](const QString& path) -> std::shared_ptr<MediaDocument> {
         return openedGIFDocument(path);
     };
     // A finished GIF export opens through the controller, in front of the selected tray item.
-    GIFExporter::setGIFOpener([&controller](const QString& path) { controller.newGIFDocumentFromURL(path); });
-    controller.services().newVideoDocumentWithURL = [](const QString& path) -> std::shared_ptr<MediaDocument> {
-        return openedDocument(path);
-    };
+    GIFExporter::setGIFOpener(
+        [&controller](const QString& path) { controller.newGIFDocumentFromURL(path); });
+    controller.services().newVideoDocumentWithURL =
+        [](const QString& path) -> std::shared_ptr<MediaDocument> { return openedDocument(path); };
 }
 
 } // namespace QuorbitVideo

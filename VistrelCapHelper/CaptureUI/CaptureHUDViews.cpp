@@ -5,13 +5,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
-MoreCapturesMenuButton::MoreCapturesMenuButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+MoreCapturesMenuButton::MoreCapturesMenuButton(const QString& title, QWidget* parent)
+    : QPushButton(title, parent) {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { color: rgb(159, 159, 159); background: transparent; border: none;"
-                                 " text-align: left; padding: 3px 10px; }"
-                                 "QPushButton:hover { color: white; background: rgba(255, 255, 255, 28); }"
-                                 "QPushButton:checked { color: white; }"));
+    setStyleSheet(QStringLiteral(
+        "QPushButton { color: rgb(159, 159, 159); background: transparent; border: none;"
+        " text-align: left; padding: 3px 10px; }"
+        "QPushButton:hover { color: white; background: rgba(255, 255, 255, 28); }"
+        "QPushButton:checked { color: white; }"));
 }
 
 HUDBackgroundView::HUDBackgroundView(QWidget* parent) : QWidget(parent) {}
@@ -35,7 +37,8 @@ void HUDBackgroundView::paintEvent(QPaintEvent*) {
     painter.drawImage(QRect(w - rw, 0, rw, h), right);
 }
 
-ClickThroughTextField::ClickThroughTextField(const QString& text, QWidget* parent) : QLabel(text, parent) {
+ClickThroughTextField::ClickThroughTextField(const QString& text, QWidget* parent)
+    : QLabel(text, parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -47,17 +47,23 @@ CaptureHelpWindowController::CaptureHelpWindowController(Form form)
     const auto buildExpanded = [this](double scale) {
         auto* view = new QWidget(this);
         auto* grid = new QGridLayout(view);
-        grid->setContentsMargins(int(14 * scale), int(10 * scale), int(14 * scale), int(10 * scale));
+        grid->setContentsMargins(int(14 * scale), int(10 * scale), int(14 * scale),
+                                 int(10 * scale));
         grid->setHorizontalSpacing(int(12 * scale));
         const bool video = m_form == Form::Video;
-        addKey(grid, tr("Drag"), video ? tr("Select the area to record") : tr("Select an area"), scale);
-        addKey(grid, tr("Click"), video ? tr("Record the window under the pointer") : tr("Capture the window under the pointer"), scale);
+        addKey(grid, tr("Drag"), video ? tr("Select the area to record") : tr("Select an area"),
+               scale);
+        addKey(grid, tr("Click"),
+               video ? tr("Record the window under the pointer")
+                     : tr("Capture the window under the pointer"),
+               scale);
         addKey(grid, tr("Space"), tr("Start or end a selection from the pointer"), scale);
         addKey(grid, tr("Arrows"), tr("Move the pointer one point"), scale);
         addKey(grid, tr("Shift"), tr("Keep the selection's proportions"), scale);
         if (!video)
             addKey(grid, tr("Ctrl"), tr("Hold to select several areas"), scale);
-        addKey(grid, QStringLiteral("F"), video ? tr("Record the full screen") : tr("Capture the full screen"), scale);
+        addKey(grid, QStringLiteral("F"),
+               video ? tr("Record the full screen") : tr("Capture the full screen"), scale);
         if (!video)
             addKey(grid, QStringLiteral("D / R / X"), tr("Scroll down, right or both ways"), scale);
         addKey(grid, QStringLiteral("M"), tr("Show or hide the magnifier"), scale);

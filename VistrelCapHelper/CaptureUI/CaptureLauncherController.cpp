@@ -2,9 +2,9 @@
 
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/WindowServer.h"
 #include "VistrelCapHelper/CaptureUI/CaptureOtherViewController.h"
@@ -14,12 +14,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QScreen>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,7 +33,8 @@ constexpr QSize kSmallButtonSize(64, 24);
 } // namespace
 
 CaptureLauncherController::CaptureLauncherController(Services services)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
       m_services(std::move(services)) {
     setObjectName(QStringLiteral("CaptureLauncher"));
     setWindowTitle(QStringLiteral("Vistrel Capture Window"));
@@ -48,8 +49,9 @@ CaptureLauncherController::CaptureLauncherController(Services services)
     m_captureButton->setText(QStringLiteral("\u25CF"));
     m_captureButton->setFixedSize(64, 64);
     m_captureButton->setToolTip(tr("Start a New Capture"));
-    m_captureButton->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgb(223, 43, 42); color: white; border-radius: 32px; font-size: 28px; }"));
+    m_captureButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgb(223, 43, 42); color: white; border-radius: "
+                       "32px; font-size: 28px; }"));
     connect(m_captureButton, &QToolButton::clicked, this, [this] { startCaptureForCurrentMode(); });
     layout->addWidget(m_captureButton, 0, Qt::AlignHCenter);
     m_editorButton = new QToolButton(m_view);
@@ -61,9 +63,10 @@ CaptureLauncherController::CaptureLauncherController(Services services)
         if (m_services.showEditor)
             m_services.showEditor();
     });
-    const QString small = QStringLiteral(
-        "QToolButton { color: rgb(200, 200, 200); background: rgb(52, 52, 52); border-radius: 4px; padding: 2px 6px; }"
-        "QToolButton:checked { background: rgb(77, 126, 240); color: white; }");
+    const QString small =
+        QStringLiteral("QToolButton { color: rgb(200, 200, 200); background: rgb(52, 52, 52); "
+                       "border-radius: 4px; padding: 2px 6px; }"
+                       "QToolButton:checked { background: rgb(77, 126, 240); color: white; }");
     m_otherMenuButton = new QToolButton(m_view);
     m_otherMenuButton->setObjectName(QStringLiteral("otherCaptureTypesButton"));
     m_otherMenuButton->setText(tr("More"));
@@ -71,7 +74,8 @@ CaptureLauncherController::CaptureLauncherController(Services services)
     m_otherMenuButton->setCheckable(true);
     m_otherMenuButton->setStyleSheet(small);
     m_otherMenuButton->setFixedSize(kSmallButtonSize);
-    connect(m_otherMenuButton, &QToolButton::toggled, this, [this](bool on) { toggleOtherCapturesView(on); });
+    connect(m_otherMenuButton, &QToolButton::toggled, this,
+            [this](bool on) { toggleOtherCapturesView(on); });
     layout->addWidget(m_otherMenuButton, 0, Qt::AlignHCenter);
     m_settingsButton = new QToolButton(m_view);
     m_settingsButton->setObjectName(QStringLiteral("propertiesButton"));
@@ -108,12 +112,14 @@ CaptureLauncherController::CaptureLauncherController(Services services)
     const auto screenList = screens();
     const G::Screen first = screenList.value(0);
     const QPointF fallback = G::defaultLocation(first);
-    own.registerDefaults({{QString::fromLatin1(kOriginKey), stringFromPoint(fallback)},
-                          {QString::fromLatin1(kOrientationKey), qint64(G::orientationForPoint(fallback, first))},
-                          {QString::fromLatin1(kHoveredCountKey), qint64(1)},
-                          {QString::fromLatin1(kCurrentCaptureModeKey), qint64(5)}});
+    own.registerDefaults(
+        {{QString::fromLatin1(kOriginKey), stringFromPoint(fallback)},
+         {QString::fromLatin1(kOrientationKey), qint64(G::orientationForPoint(fallback, first))},
+         {QString::fromLatin1(kHoveredCountKey), qint64(1)},
+         {QString::fromLatin1(kCurrentCaptureModeKey), qint64(5)}});
     m_orientation = G::Orientation(own.integerForKey(QString::fromLatin1(kOrientationKey)));
-    const QPointF origin = pointFromString(own.stringForKey(QString::fromLatin1(kOriginKey))).value_or(fallback);
+    const QPointF origin =
+        pointFromString(own.stringForKey(QString::fromLatin1(kOriginKey))).value_or(fallback);
     setFrameYUp(QRectF(origin, QSizeF(G::kDockedWidth, kHeight)));
     validateLocationAndOrientation();
     setAcceptDrops(true);
@@ -168,7 +174,8 @@ QString CaptureLauncherController::stringFromPoint(const QPointF& point) {
 }
 
 std::optional<QPointF> CaptureLauncherController::pointFromString(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*(-?[0-9.]+)\\s*,\\s*(-?[0-9.]+)\\s*\\}\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*\\{\\s*(-?[0-9.]+)\\s*,\\s*(-?[0-9.]+)\\s*\\}\\s*$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -213,8 +220,9 @@ void CaptureLauncherController::animateFrame(const QRectF& target) {
         const double t = std::min(1.0, double((m_services.clock->monotonicNow() - start).count()) /
                                            double(kResizeAnimation.count()));
         const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-        applyFrame(QRectF(QPointF(mix(from.left(), target.left()), mix(from.top(), target.top())),
-                          QSizeF(mix(from.width(), target.width()), mix(from.height(), target.height()))));
+        applyFrame(
+            QRectF(QPointF(mix(from.left(), target.left()), mix(from.top(), target.top())),
+                   QSizeF(mix(from.width(), target.width()), mix(from.height(), target.height()))));
         if (t >= 1)
             m_animation.cancel();
     };
@@ -231,8 +239,9 @@ void CaptureLauncherController::layOut() {
     m_view->setGeometry(stripX, 0, width() - (menu ? m_otherCapturesSize : 0), height());
     m_otherCaptureView->setVisible(menu);
     if (menu) {
-        m_otherCaptureView->setGeometry(m_orientation == G::Left ? width() - m_otherCapturesSize : 0, 0,
-                                        m_otherCapturesSize, height());
+        m_otherCaptureView->setGeometry(m_orientation == G::Left ? width() - m_otherCapturesSize
+                                                                 : 0,
+                                        0, m_otherCapturesSize, height());
         m_otherCaptureView->raise();
     }
     update();
@@ -247,7 +256,8 @@ void CaptureLauncherController::toggleOtherCapturesView(bool on) {
     m_otherCapturesSize = CaptureOtherViewController::kWidth;
     // Docked again at the new width, without a collapse of its own.
     const G::Screen screen = screenFor(frameYUp().center());
-    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+    setFrameYUp(G::frameOnScreen(frameYUp(),
+                                 m_orientation == G::Floating ? G::Right : m_orientation,
                                  screen.visibleFrame, true, m_otherCapturesSize));
     Platform::log(QStringLiteral("The other-captures menu is open"));
 }
@@ -261,7 +271,8 @@ void CaptureLauncherController::turnOffOtherMenuButton() {
         return;
     m_otherCapturesSize = 0;
     const G::Screen screen = screenFor(frameYUp().center());
-    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+    setFrameYUp(G::frameOnScreen(frameYUp(),
+                                 m_orientation == G::Floating ? G::Right : m_orientation,
                                  screen.visibleFrame, true, 0));
     Platform::log(QStringLiteral("The other-captures menu is closed"));
 }
@@ -286,12 +297,14 @@ void CaptureLauncherController::showSettings(bool on) {
         const QSignalBlocker quiet(m_settingsButton);
         m_settingsButton->setChecked(false);
     });
-    m_settingsPopover->showRelativeToRect(m_settingsButton->geometry(), m_view, KRKPopover::Edge::MaxX);
+    m_settingsPopover->showRelativeToRect(m_settingsButton->geometry(), m_view,
+                                          KRKPopover::Edge::MaxX);
     // The kit keeps a pop-over inside its window, and the strip is narrower than this one: it
     // goes beside the whole window, on the screen's side, level with the button.
     const QRect window = geometry();
     const int centre = mapToGlobal(m_settingsButton->geometry().center()).y() + m_view->y();
-    const int x = m_orientation == G::Left ? window.right() + 5 : window.left() - 4 - m_settingsPopover->width();
+    const int x = m_orientation == G::Left ? window.right() + 5
+                                           : window.left() - 4 - m_settingsPopover->width();
     m_settingsPopover->move(x, centre - m_settingsPopover->height() / 2);
     Platform::log(QStringLiteral("The options pop-over is open"));
 }
@@ -301,7 +314,8 @@ bool CaptureLauncherController::isSettingsPopoverVisible() const {
 }
 
 CapturePreferencesViewController* CaptureLauncherController::preferencesView() const {
-    return m_settingsPopover ? qobject_cast<CapturePreferencesViewController*>(m_settingsPopover->contentViewController())
+    return m_settingsPopover ? qobject_cast<CapturePreferencesViewController*>(
+                                   m_settingsPopover->contentViewController())
                              : nullptr;
 }
 
@@ -352,8 +366,9 @@ void CaptureLauncherController::showWelcomeWindow() {
     if (m_orientation != G::Left && m_orientation != G::Right)
         return;
     if (!m_welcomeWindow) {
-        auto* window = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                             Qt::WindowDoesNotAcceptFocus);
+        auto* window =
+            new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                  Qt::WindowDoesNotAcceptFocus);
         window->setObjectName(QStringLiteral("CaptureWelcomeWindow"));
         window->setWindowTitle(QStringLiteral("Vistrel Welcome"));
         window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -366,10 +381,11 @@ void CaptureLauncherController::showWelcomeWindow() {
         auto* title = new QLabel(QStringLiteral("Vistrel<sup>\u00AE</sup>"), window);
         title->setObjectName(QStringLiteral("text_Vistrel"));
         title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
-        auto* message = new QLabel(tr("Click the red button to capture, or use More for other kinds of "
-                                      "capture. Move the pointer to the screen's edge to bring this "
-                                      "window back."),
-                                   window);
+        auto* message =
+            new QLabel(tr("Click the red button to capture, or use More for other kinds of "
+                          "capture. Move the pointer to the screen's edge to bring this "
+                          "window back."),
+                       window);
         message->setObjectName(QStringLiteral("text_Message"));
         message->setWordWrap(true);
         message->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
@@ -383,7 +399,8 @@ void CaptureLauncherController::showWelcomeWindow() {
     message->setAlignment(m_orientation == G::Left ? Qt::AlignLeft : Qt::AlignRight);
     // Beside the strip's edge, its lower edge 245 points below the strip's (y-up).
     const QRectF strip = frameYUp();
-    const double x = m_orientation == G::Right ? strip.right() - m_welcomeWindow->width() + 6 : strip.left() - 6;
+    const double x =
+        m_orientation == G::Right ? strip.right() - m_welcomeWindow->width() + 6 : strip.left() - 6;
     const QRectF place(x, strip.y() - 245, m_welcomeWindow->width(), m_welcomeWindow->height());
     m_welcomeWindow->move(Platform::Screens::toQt(place).topLeft().toPoint());
     m_welcomeWindow->setWindowOpacity(1);
@@ -402,25 +419,31 @@ void CaptureLauncherController::closeWelcomeWindowWithDelay(bool animated) {
         return;
     }
     const auto start = m_services.clock->monotonicNow();
-    m_welcomeFade = m_services.clock->schedule(kAnimationFrame, [this, start] {
-        const double t = double((m_services.clock->monotonicNow() - start).count()) / 250.0;
-        if (t >= 1) {
-            m_welcomeFade.cancel();
-            m_welcomeWindow->hide();
-            Platform::log(QStringLiteral("The capture window's welcome is gone"));
-            return;
-        }
-        m_welcomeWindow->setWindowOpacity(1 - t);
-    }, true);
+    m_welcomeFade = m_services.clock->schedule(
+        kAnimationFrame,
+        [this, start] {
+            const double t = double((m_services.clock->monotonicNow() - start).count()) / 250.0;
+            if (t >= 1) {
+                m_welcomeFade.cancel();
+                m_welcomeWindow->hide();
+                Platform::log(QStringLiteral("The capture window's welcome is gone"));
+                return;
+            }
+            m_welcomeWindow->setWindowOpacity(1 - t);
+        },
+        true);
 }
 
 void CaptureLauncherController::startCaptureForCurrentMode() {
     m_view->dismissAllToolTips();
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Red Button Start"), QStringLiteral("Initiate Capture"));
-    const qint64 mode = m_services.ownDefaults->integerForKey(QString::fromLatin1(kCurrentCaptureModeKey));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Red Button Start"),
+                                                      QStringLiteral("Initiate Capture"));
+    const qint64 mode =
+        m_services.ownDefaults->integerForKey(QString::fromLatin1(kCurrentCaptureModeKey));
     auto profile = CaptureProfile::profileWithCaptureType(qint32(mode));
     profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
-    Platform::log(QStringLiteral("The capture window starts a capture of type %@"), QString::number(mode));
+    Platform::log(QStringLiteral("The capture window starts a capture of type %@"),
+                  QString::number(mode));
     if (m_services.startCapture)
         m_services.startCapture(*profile);
 }
@@ -430,7 +453,8 @@ void CaptureLauncherController::expand() {
     if (m_orientation != G::Floating && m_expansion == G::Collapsed) {
         m_expansion = G::Expanded;
         const G::Screen screen = screenFor(frameYUp().center());
-        animateFrame(G::resizedFrame(frameYUp(), G::kDockedWidth + m_otherCapturesSize, m_orientation, screen.visibleFrame));
+        animateFrame(G::resizedFrame(frameYUp(), G::kDockedWidth + m_otherCapturesSize,
+                                     m_orientation, screen.visibleFrame));
         Platform::log(QStringLiteral("The capture window expands"));
     }
     m_collapseTimer = m_services.clock->schedule(2s, [this] { stayOpenCheck(); });
@@ -456,12 +480,14 @@ void CaptureLauncherController::collapse() {
         return;
     }
     Platform::UserDefaults& own = *m_services.ownDefaults;
-    own.setInteger(own.integerForKey(QString::fromLatin1(kHoveredCountKey)) + 1, QString::fromLatin1(kHoveredCountKey));
+    own.setInteger(own.integerForKey(QString::fromLatin1(kHoveredCountKey)) + 1,
+                   QString::fromLatin1(kHoveredCountKey));
     m_view->dismissAllToolTips();
     m_expansion = G::Collapsed;
     closeWelcomeWindowWithDelay(true);
     const G::Screen screen = screenFor(frameYUp().center());
-    animateFrame(G::resizedFrame(frameYUp(), G::kCollapsedWidth, m_orientation, screen.visibleFrame));
+    animateFrame(
+        G::resizedFrame(frameYUp(), G::kCollapsedWidth, m_orientation, screen.visibleFrame));
     Platform::log(QStringLiteral("The capture window collapses"));
 }
 
@@ -490,13 +516,15 @@ void CaptureLauncherController::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pointer = Platform::Screens::fromQt(event->globalPosition());
     QRectF frame = frameYUp();
     // The origin follows the pointer, less where it was pressed (y-up: from the top).
-    frame.moveTopLeft(QPointF(pointer.x() - m_dragAnchor.x(), pointer.y() - (frame.height() - m_dragAnchor.y())));
+    frame.moveTopLeft(
+        QPointF(pointer.x() - m_dragAnchor.x(), pointer.y() - (frame.height() - m_dragAnchor.y())));
     const G::Screen screen = screenFor(pointer);
     const G::Orientation old = m_orientation;
     m_orientation = G::orientationForDrag(frame, pointer, screen.visibleFrame, old);
     if (m_orientation != G::Floating && m_orientation != old)
         return;
-    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, m_otherCapturesSize));
+    setFrameYUp(
+        G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, m_otherCapturesSize));
 }
 
 void CaptureLauncherController::mouseReleaseEvent(QMouseEvent* event) {

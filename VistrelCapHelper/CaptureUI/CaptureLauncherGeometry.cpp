@@ -13,8 +13,9 @@ qint64 whole(double value) {
 
 QPointF defaultLocation(const Screen& first) {
     const QRectF& vf = first.visibleFrame;
-    const double x = vf.x() + vf.width() == first.frame.x() + first.frame.width() ? vf.x() + vf.width() - kDockedWidth
-                                                                                    : vf.x();
+    const double x = vf.x() + vf.width() == first.frame.x() + first.frame.width()
+                         ? vf.x() + vf.width() - kDockedWidth
+                         : vf.x();
     return {x, vf.y() + vf.height() - kTopOffset};
 }
 
@@ -42,7 +43,8 @@ Validated validate(const QRectF& frame, Orientation orientation, const QList<Scr
         // 225 points below the top leaves a window taller than that partly above the screen:
         // kept inside the visible frame, as docking keeps it.
         const QRectF& vf = first.visibleFrame;
-        result.frame.moveTop(std::max(vf.y(), std::min(result.frame.y(), vf.y() + vf.height() - frame.height())));
+        result.frame.moveTop(
+            std::max(vf.y(), std::min(result.frame.y(), vf.y() + vf.height() - frame.height())));
         result.reset = true;
         result.changed = true;
         return result;
@@ -67,8 +69,8 @@ Validated validate(const QRectF& frame, Orientation orientation, const QList<Scr
     return result;
 }
 
-QRectF frameOnScreen(const QRectF& frame, Orientation orientation, const QRectF& visible, bool docking,
-                     double otherCapturesSize) {
+QRectF frameOnScreen(const QRectF& frame, Orientation orientation, const QRectF& visible,
+                     bool docking, double otherCapturesSize) {
     QRectF placed = frame;
     if (orientation == Left) {
         placed.moveLeft(visible.x());
@@ -108,7 +110,8 @@ Orientation orientationForRelease(const QPointF& pointer, const QRectF& visible)
     return pointer.x() < visible.x() + visible.width() / 2 ? Left : Right;
 }
 
-QRectF resizedFrame(const QRectF& frame, double width, Orientation orientation, const QRectF& visible) {
+QRectF resizedFrame(const QRectF& frame, double width, Orientation orientation,
+                    const QRectF& visible) {
     QRectF resized = frame;
     resized.setWidth(width);
     if (orientation == Left)

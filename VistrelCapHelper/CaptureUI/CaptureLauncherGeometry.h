@@ -46,8 +46,8 @@ Validated validate(const QRectF& frame, Orientation orientation, const QList<Scr
 // The frame the window takes on a screen of visible frame `visible`: docked left or right at
 // that edge (the docked width when docking), floating at the floating width; its y kept
 // within the visible frame; rounded to whole points.
-QRectF frameOnScreen(const QRectF& frame, Orientation orientation, const QRectF& visible, bool docking,
-                     double otherCapturesSize);
+QRectF frameOnScreen(const QRectF& frame, Orientation orientation, const QRectF& visible,
+                     bool docking, double otherCapturesSize);
 // The side while dragging: near (1 % of the width, or past) the edge of the pointer's half
 // docks there, else floating.
 Orientation orientationForDrag(const QRectF& frame, const QPointF& pointer, const QRectF& visible,
@@ -55,7 +55,8 @@ Orientation orientationForDrag(const QRectF& frame, const QPointF& pointer, cons
 // The side a release docks on: the half of the visible frame the pointer is in.
 Orientation orientationForRelease(const QPointF& pointer, const QRectF& visible);
 // The frame of a collapse or expansion to `width`: docked windows keep their edge.
-QRectF resizedFrame(const QRectF& frame, double width, Orientation orientation, const QRectF& visible);
+QRectF resizedFrame(const QRectF& frame, double width, Orientation orientation,
+                    const QRectF& visible);
 // Whether the 10-point tab hides at a frame of `width`: always while floating; expanding,
 // from 16 points on; collapsing, above 26.
 bool tabHidden(ExpansionState state, Orientation orientation, double width);

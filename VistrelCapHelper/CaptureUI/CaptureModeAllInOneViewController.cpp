@@ -2,9 +2,9 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -29,12 +29,11 @@ void CaptureModeAllInOneViewController::setAnimationClock(Platform::Clock* clock
     g_animationClock = clock;
 }
 
-CaptureModeAllInOneViewController::CaptureModeAllInOneViewController(const CaptureProfileRef& profile,
-                                                                     SizeUpdater sizeUpdaterBlock,
-                                                                     ProfileChanged profileChangedBlock,
-                                                                     QWidget* parent)
-    : CaptureModeViewController(profile, std::move(sizeUpdaterBlock), std::move(profileChangedBlock),
-                                parent) {
+CaptureModeAllInOneViewController::CaptureModeAllInOneViewController(
+    const CaptureProfileRef& profile, SizeUpdater sizeUpdaterBlock,
+    ProfileChanged profileChangedBlock, QWidget* parent)
+    : CaptureModeViewController(profile, std::move(sizeUpdaterBlock),
+                                std::move(profileChangedBlock), parent) {
     setObjectName(QStringLiteral("CaptureModeAllInOneViewController"));
 }
 
@@ -225,7 +224,8 @@ void CaptureModeAllInOneViewController::viewWillAppear() {
         return;
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     m_profile->micAudioRecording = !shared.boolForKey(QString::fromLatin1(keySharedPref_MuteAudio));
-    m_profile->systemAudioRecording = shared.boolForKey(QString::fromLatin1(keySharedPref_SystemAudioEnabled));
+    m_profile->systemAudioRecording =
+        shared.boolForKey(QString::fromLatin1(keySharedPref_SystemAudioEnabled));
 }
 
 bool CaptureModeAllInOneViewController::isExpanded() const {
@@ -284,8 +284,8 @@ void CaptureModeAllInOneViewController::animateLayoutConstraint(double constant)
     const double from = m_leading;
     const std::chrono::milliseconds start = clock.monotonicNow();
     const auto step = [this, &clock, from, constant, start] {
-        const double done = std::min(
-            1.0, double((clock.monotonicNow() - start).count()) / double(kSlideDuration.count()));
+        const double done = std::min(1.0, double((clock.monotonicNow() - start).count()) /
+                                              double(kSlideDuration.count()));
         setLeading(from + (constant - from) * done);
         if (done < 1.0)
             return;

@@ -20,7 +20,8 @@ public:
     static constexpr std::chrono::milliseconds kSlideDuration{200};
     static constexpr const char* kExpandedKey = "isAllInOneExpanded";
 
-    CaptureModeAllInOneViewController(const CaptureProfileRef& profile, SizeUpdater sizeUpdaterBlock,
+    CaptureModeAllInOneViewController(const CaptureProfileRef& profile,
+                                      SizeUpdater sizeUpdaterBlock,
                                       ProfileChanged profileChangedBlock, QWidget* parent);
     ~CaptureModeAllInOneViewController() override;
 

@@ -2,11 +2,11 @@
 
 #include "Common/Effects/BaseEffect.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
-#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -75,12 +75,12 @@ void CaptureModeImageViewController::loadView() {
     m_effectsStackablePopUpContainer = container("effectsStackablePopUpContainer");
     caption(tr("Share:"), "shareLabel");
     m_shareStackablePopUpContainer = container("shareStackablePopUpContainer");
-    m_cpyToClipboardSwitch = switchRow(tr("Copy to Clipboard"), "cpyToClipboardLabel",
-                                       "cpyToClipboardSwitch");
-    m_captureCursorSwitch = switchRow(tr("Capture Cursor"), "captureCursorLabel",
-                                      "captureCursorSwitch");
-    m_previewInEditorSwitch = switchRow(tr("Preview in Editor"), "previewInEditorLabel",
-                                        "previewInEditorSwitch");
+    m_cpyToClipboardSwitch =
+        switchRow(tr("Copy to Clipboard"), "cpyToClipboardLabel", "cpyToClipboardSwitch");
+    m_captureCursorSwitch =
+        switchRow(tr("Capture Cursor"), "captureCursorLabel", "captureCursorSwitch");
+    m_previewInEditorSwitch =
+        switchRow(tr("Preview in Editor"), "previewInEditorLabel", "previewInEditorSwitch");
     QLabel* delayCaption = caption(tr("&Time Delay"), "timeDelayLabel");
     auto* delayRow = new QHBoxLayout;
     m_timeDelayButton = new KRKButton(tr("Set Delay"), this);
@@ -97,7 +97,8 @@ void CaptureModeImageViewController::loadView() {
     grid->addLayout(delayRow, row++, 1);
     grid->setRowStretch(row, 1);
 
-    connect(m_timeDelayButton, &QAbstractButton::clicked, this, [this] { timeDelayButtonClicked(); });
+    connect(m_timeDelayButton, &QAbstractButton::clicked, this,
+            [this] { timeDelayButtonClicked(); });
     for (KRKSwitch* control : {m_cpyToClipboardSwitch.data(), m_captureCursorSwitch.data(),
                                m_previewInEditorSwitch.data()})
         connect(control, &QAbstractButton::clicked, this, [this] { changed(); });
@@ -196,7 +197,8 @@ void CaptureModeImageViewController::updateEnabledStatusOfControls() {
     m_previewInEditorSwitch->setToolTip(!effects && !grabText ? previewInEditorTooltip()
                                         : grabText            ? grabTextDisabledTooltip()
                                                               : effectDisabledTooltip());
-    m_captureCursorSwitch->setToolTip(grabText ? grabTextDisabledTooltip() : captureCursorTooltip());
+    m_captureCursorSwitch->setToolTip(grabText ? grabTextDisabledTooltip()
+                                               : captureCursorTooltip());
 }
 
 void CaptureModeImageViewController::updateProfile(CaptureProfile& profile) {
@@ -204,7 +206,8 @@ void CaptureModeImageViewController::updateProfile(CaptureProfile& profile) {
     const QList<QAction*> selection = m_selectionStack->selectedMenuItems();
     updateSelectionTask(selection.value(0), profile);
     for (QAction* item : m_effectsStack->selectedMenuItems()) {
-        const auto effect = std::dynamic_pointer_cast<BaseEffect>(item->data().value<Platform::ObjectRef>());
+        const auto effect =
+            std::dynamic_pointer_cast<BaseEffect>(item->data().value<Platform::ObjectRef>());
         if (!effect)
             continue;
         m_previewInEditorSwitch->setOn(true);
@@ -290,7 +293,8 @@ void CaptureModeImageViewController::updateUIColors() {
         m_timeDelayController->updateUIColors();
     // The effects' icons follow the theme.
     for (QAction* item : m_effectsStack->selectedMenuItems()) {
-        const auto effect = std::dynamic_pointer_cast<BaseEffect>(item->data().value<Platform::ObjectRef>());
+        const auto effect =
+            std::dynamic_pointer_cast<BaseEffect>(item->data().value<Platform::ObjectRef>());
         if (!effect)
             continue;
         const QIcon icon = ThemedImageCache::icon(effect->previewIconName());
@@ -326,8 +330,8 @@ void CaptureModeImageViewController::timeDelayButtonClicked() {
         });
     m_timeDelayController->setDelegate(this);
     m_timeDelayController->updateUIColors();
-    m_timeDelayPopover =
-        KRKPopover::popoverForViewController(m_timeDelayController, KRKPopover::Behavior::Transient);
+    m_timeDelayPopover = KRKPopover::popoverForViewController(m_timeDelayController,
+                                                              KRKPopover::Behavior::Transient);
     m_timeDelayPopover->setObjectName(QStringLiteral("timeDelayPopover"));
     m_timeDelayPopover->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     m_timeDelayPopover->setWillClose([self] {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Libraries/KorvaneKit/KRKButton.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTimeDelayContentViewController.h"
-#include "Libraries/KorvaneKit/KRKButton.h"
 
 #include <QLabel>
 

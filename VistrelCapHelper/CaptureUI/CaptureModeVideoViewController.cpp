@@ -48,7 +48,8 @@ void CaptureModeVideoViewController::loadView() {
     int row = 0;
     // Beside a pop-up stack the caption stands level with its first pop-up; beside a switch or
     // a button, level with it.
-    auto caption = [&](const QString& text, const char* name, Qt::Alignment vertical = Qt::AlignVCenter) {
+    auto caption = [&](const QString& text, const char* name,
+                       Qt::Alignment vertical = Qt::AlignVCenter) {
         auto* label = new QLabel(text, this);
         label->setObjectName(QString::fromLatin1(name));
         if (vertical == Qt::AlignTop)
@@ -94,21 +95,23 @@ void CaptureModeVideoViewController::loadView() {
     m_shareStackablePopUpContainer = container("shareStackablePopUpContainer");
     m_systemAudioRecordingSwitch = switchRow(tr("Record System Audio"), "recordSystemAudioLabel",
                                              "systemAudioRecordingSwitch");
-    m_previewInEditorSwitch = switchRow(tr("Preview in Editor"), "previewInEditorLabel",
-                                        "previewInEditorSwitch");
-    m_captureCursorSwitch = switchRow(tr("Capture Cursor"), "captureCursorLabel", "captureCursorSwitch");
+    m_previewInEditorSwitch =
+        switchRow(tr("Preview in Editor"), "previewInEditorLabel", "previewInEditorSwitch");
+    m_captureCursorSwitch =
+        switchRow(tr("Capture Cursor"), "captureCursorLabel", "captureCursorSwitch");
     m_webcamOnOffButton = onOffRow(tr("Webcam (Alt+W)"), "webcamLabel", "webcamOnOffButton",
                                    QKeySequence(Qt::ALT | Qt::Key_W), m_onOffButtonLabel);
-    m_microphoneOnOffButton = onOffRow(tr("Microphone (Alt+M)"), "recordMicrophoneLabel",
-                                       "microphoneOnOffButton", QKeySequence(Qt::ALT | Qt::Key_M),
-                                       m_microphoneOnOffButtonLabel);
+    m_microphoneOnOffButton =
+        onOffRow(tr("Microphone (Alt+M)"), "recordMicrophoneLabel", "microphoneOnOffButton",
+                 QKeySequence(Qt::ALT | Qt::Key_M), m_microphoneOnOffButtonLabel);
     grid->setRowStretch(row, 1);
 
     for (KRKSwitch* control : {m_previewInEditorSwitch.data(), m_captureCursorSwitch.data()})
         connect(control, &QAbstractButton::clicked, this, [this] { switchChanged(); });
     connect(m_systemAudioRecordingSwitch, &QAbstractButton::clicked, this,
             [this] { systemAudioSwitchChanged(); });
-    connect(m_webcamOnOffButton, &QAbstractButton::clicked, this, [this] { webcamButtonClicked(); });
+    connect(m_webcamOnOffButton, &QAbstractButton::clicked, this,
+            [this] { webcamButtonClicked(); });
     connect(m_microphoneOnOffButton, &QAbstractButton::clicked, this,
             [this] { microphoneButtonClicked(); });
 }
@@ -242,7 +245,8 @@ void CaptureModeVideoViewController::updateUIColors() {
 namespace {
 // "On" or "Off", on a button as wide as that text and 25 points more.
 void showOnOff(QLabel* label, KRKButton* button, bool on) {
-    label->setText(on ? CaptureModeVideoViewController::tr("On") : CaptureModeVideoViewController::tr("Off"));
+    label->setText(on ? CaptureModeVideoViewController::tr("On")
+                      : CaptureModeVideoViewController::tr("Off"));
     button->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) + 25);
 }
 } // namespace
@@ -276,12 +280,13 @@ void CaptureModeVideoViewController::webcamButtonClicked() {
         }
         // The live picture runs only while the pop-over shows.
         m_webcamContentViewController->prepareToShow();
-        m_webcamPopover = showPane(m_webcamContentViewController, m_webcamOnOffButton, "webcamPopover");
+        m_webcamPopover =
+            showPane(m_webcamContentViewController, m_webcamOnOffButton, "webcamPopover");
         break;
     case CaptureDevicePermissions::State::Denied:
-        showPermissionsHelpAlert(
-            tr("Vistrel does not have access to the camera"),
-            tr("To record a webcam, you must allow Vistrel to access the camera in the System Preferences."));
+        showPermissionsHelpAlert(tr("Vistrel does not have access to the camera"),
+                                 tr("To record a webcam, you must allow Vistrel to access the "
+                                    "camera in the System Preferences."));
         break;
     case CaptureDevicePermissions::State::Undecided:
         CaptureDevicePermissions::requestWebcamPermission();
@@ -293,18 +298,19 @@ void CaptureModeVideoViewController::microphoneButtonClicked() {
     switch (CaptureDevicePermissions::microphoneState()) {
     case CaptureDevicePermissions::State::Granted:
         if (!m_microphoneContentViewController) {
-            m_microphoneContentViewController = new CaptureProfileMicrophoneViewController(m_profile, this);
+            m_microphoneContentViewController =
+                new CaptureProfileMicrophoneViewController(m_profile, this);
             m_microphoneContentViewController->setDelegate(this);
             m_microphoneContentViewController->hide();
         }
         m_microphoneContentViewController->prepareToShow();
-        m_microphonePopover =
-            showPane(m_microphoneContentViewController, m_microphoneOnOffButton, "microphonePopover");
+        m_microphonePopover = showPane(m_microphoneContentViewController, m_microphoneOnOffButton,
+                                       "microphonePopover");
         break;
     case CaptureDevicePermissions::State::Denied:
-        showPermissionsHelpAlert(
-            tr("Vistrel does not have access to the microphone"),
-            tr("To record microphone audio, you must allow Vistrel to access the microphone in the System Preferences."));
+        showPermissionsHelpAlert(tr("Vistrel does not have access to the microphone"),
+                                 tr("To record microphone audio, you must allow Vistrel to access "
+                                    "the microphone in the System Preferences."));
         break;
     case CaptureDevicePermissions::State::Undecided:
         CaptureDevicePermissions::requestMicrophonePermission();
@@ -312,10 +318,12 @@ void CaptureModeVideoViewController::microphoneButtonClicked() {
     }
 }
 
-KRKPopover* CaptureModeVideoViewController::showPane(QWidget* pane, KRKButton* button, const char* name) {
+KRKPopover* CaptureModeVideoViewController::showPane(QWidget* pane, KRKButton* button,
+                                                     const char* name) {
     // A pop-over goes with what it holds when it closes; the pane is taken back first, so it
     // lives as long as the tab.
-    KRKPopover* popover = KRKPopover::popoverForViewController(pane, KRKPopover::Behavior::Transient);
+    KRKPopover* popover =
+        KRKPopover::popoverForViewController(pane, KRKPopover::Behavior::Transient);
     popover->setObjectName(QString::fromLatin1(name));
     popover->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     QPointer<CaptureModeVideoViewController> self(this);
@@ -334,7 +342,8 @@ KRKPopover* CaptureModeVideoViewController::showPane(QWidget* pane, KRKButton* b
     if (auto* devicePane = qobject_cast<CaptureProfileDevicePane*>(pane)) {
         devicePane->deviceSwitch()->setFocus(Qt::PopupFocusReason);
         Platform::log(QStringLiteral("The %@ pane lists %@"),
-                      pane == m_webcamContentViewController ? QStringLiteral("webcam") : QStringLiteral("microphone"),
+                      pane == m_webcamContentViewController ? QStringLiteral("webcam")
+                                                            : QStringLiteral("microphone"),
                       devicePane->itemTitles().join(QStringLiteral(", ")));
     }
     return popover;

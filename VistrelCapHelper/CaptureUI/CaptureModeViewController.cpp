@@ -87,8 +87,9 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
     tab->adjustSize();
     tab->viewDidLoad();
     tab->m_currentHeight = tab->height();
-    tab->m_themeConnection = connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange,
-                                     tab, [tab] { tab->themeModeChanged(); });
+    tab->m_themeConnection =
+        connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, tab,
+                [tab] { tab->themeModeChanged(); });
     return tab;
 }
 
@@ -146,8 +147,8 @@ void CaptureModeViewController::setupSelectionPopUpButtonWithTitles(const QStrin
     installView(m_selectionStack->view(), m_selectionPopUpContainer);
 }
 
-void CaptureModeViewController::setStackItems(std::unique_ptr<StackablePopUpButtonController>& stack,
-                                              const QList<QAction*>& items) {
+void CaptureModeViewController::setStackItems(
+    std::unique_ptr<StackablePopUpButtonController>& stack, const QList<QAction*>& items) {
     // The stack makes every pop-up it adds later from these items, so it owns them.
     for (QAction* item : items)
         item->setParent(nullptr);
@@ -197,8 +198,8 @@ QList<QAction*> CaptureModeViewController::menuItemsForCaptureType(qint32 type) 
     return items;
 }
 
-QList<QAction*> CaptureModeViewController::shareDestinationsWithLocal(
-    const QList<ProfileButtonModel>& outputs) {
+QList<QAction*>
+CaptureModeViewController::shareDestinationsWithLocal(const QList<ProfileButtonModel>& outputs) {
     QList<QAction*> items;
     for (const ProfileButtonModel& output : outputs) {
         auto* item = new ActionWithGuid(output.menuTitle(), this);
@@ -235,8 +236,7 @@ void CaptureModeViewController::showSettingsForMenuItem(QAction* item, QWidget* 
             server->showSharingPreferences(output.profileGuid);
         return;
     }
-    const auto effect =
-        std::dynamic_pointer_cast<BaseEffect>(object.value<Platform::ObjectRef>());
+    const auto effect = std::dynamic_pointer_cast<BaseEffect>(object.value<Platform::ObjectRef>());
     if (!effect)
         return;
     if (m_settingsPopover) {
@@ -249,7 +249,8 @@ void CaptureModeViewController::showSettingsForMenuItem(QAction* item, QWidget* 
     EffectSettingsBaseViewController* panel = EffectPanels::propertiesViewController(effect);
     if (!panel)
         return;
-    KRKPopover* popover = KRKPopover::popoverForViewController(panel, KRKPopover::Behavior::Transient);
+    KRKPopover* popover =
+        KRKPopover::popoverForViewController(panel, KRKPopover::Behavior::Transient);
     popover->setObjectName(QStringLiteral("effectSettingsPopover"));
     popover->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     QPointer<CaptureModeViewController> self(this);
@@ -287,7 +288,8 @@ void CaptureModeViewController::updateSharePopUpButton() {
     QStringList entries;
     if (m_profile->captureTasks) {
         for (const CaptureTaskRef& task : *m_profile->captureTasks) {
-            const std::shared_ptr<const ShareDestinationTask> share = task ? task->shareTask() : nullptr;
+            const std::shared_ptr<const ShareDestinationTask> share =
+                task ? task->shareTask() : nullptr;
             if (!share)
                 continue;
             entries << (share->shareGUID() ? *share->shareGUID() : share->shareServiceTitle());

@@ -23,7 +23,8 @@ CaptureOtherViewController::CaptureOtherViewController(Services services, QWidge
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setWidgetResizable(true);
-    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scrollView->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     inside->addWidget(m_scrollView);
     auto* list = new QWidget();
     auto* entries = new QVBoxLayout(list);
@@ -60,40 +61,50 @@ MoreCapturesMenuButton* CaptureOtherViewController::entry(const QString& title) 
     return nullptr;
 }
 
-std::shared_ptr<CaptureProfile> CaptureOtherViewController::captureProfileForCaptureType(qint32 type, qint32 selection) {
+std::shared_ptr<CaptureProfile>
+CaptureOtherViewController::captureProfileForCaptureType(qint32 type, qint32 selection) {
     auto profile = CaptureProfile::profileWithCaptureType(type);
-    profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Type(selection)));
+    profile->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Type(selection)));
     profile->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
     return profile;
 }
 
 void CaptureOtherViewController::startCaptureProfile(const CaptureProfile& profile) {
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Tray Start"), QStringLiteral("Initiate Capture"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Tray Start"),
+                                                      QStringLiteral("Initiate Capture"));
     if (m_services.startCaptureProfile)
         m_services.startCaptureProfile(profile);
 }
 
 void CaptureOtherViewController::startImageCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Region));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Region));
 }
 void CaptureOtherViewController::startPanoramicCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Panoramic));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Panoramic));
 }
 void CaptureOtherViewController::startVideoCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Video, SelectionTypeTask::Region));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Video, SelectionTypeTask::Region));
 }
 void CaptureOtherViewController::startWindowCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::WindowPicker));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::WindowPicker));
 }
 // All-in-One: the full screen may become a recording.
 void CaptureOtherViewController::startFullscreenCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::AllInOne, SelectionTypeTask::Fullscreen));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::AllInOne, SelectionTypeTask::Fullscreen));
 }
 void CaptureOtherViewController::startWebcamCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Webcam));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::Webcam));
 }
 void CaptureOtherViewController::startGrabTextCapture() {
-    startCaptureProfile(*captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::GrabTextSelection));
+    startCaptureProfile(
+        *captureProfileForCaptureType(CaptureProfile::Image, SelectionTypeTask::GrabTextSelection));
 }
 void CaptureOtherViewController::startMenuCapture() {
     if (m_services.showMenuCaptureHUD)

@@ -30,7 +30,8 @@ public:
 
     // A new preset of that type and selection with the shared settings of the older capture
     // window (pointer, clipboard, editor, delay when delayed capture is on, audio).
-    static std::shared_ptr<CaptureProfile> captureProfileForCaptureType(qint32 type, qint32 selection);
+    static std::shared_ptr<CaptureProfile> captureProfileForCaptureType(qint32 type,
+                                                                        qint32 selection);
     // Counts "Tray Start" in "Initiate Capture", then runs it.
     void startCaptureProfile(const CaptureProfile& profile);
 

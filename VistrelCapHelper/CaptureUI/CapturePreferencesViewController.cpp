@@ -15,14 +15,16 @@ QList<int> CapturePreferencesViewController::delayTags() {
     return {0, 1, 2, 3, 5, 10, 15, 30, 60};
 }
 
-CapturePreferencesViewController::CapturePreferencesViewController(Services services, QWidget* parent)
+CapturePreferencesViewController::CapturePreferencesViewController(Services services,
+                                                                   QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("CapturePreferencesView"));
     // Always the dark look, whatever the theme.
     setAutoFillBackground(true);
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor(34, 34, 34));
-    dark.setColor(QPalette::WindowText, KRKThemeManager::colorInTheme(QStringLiteral("textColor"), true));
+    dark.setColor(QPalette::WindowText,
+                  KRKThemeManager::colorInTheme(QStringLiteral("textColor"), true));
     setPalette(dark);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -41,10 +43,13 @@ CapturePreferencesViewController::CapturePreferencesViewController(Services serv
         if (seconds == stored)
             m_delay->setCurrentIndex(m_delay->count() - 1);
     }
-    m_delay->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; }")
-                               .arg(KRKThemeManager::colorInTheme(QStringLiteral("controlBackgroundColor"), true).name(),
-                                    KRKThemeManager::colorInTheme(QStringLiteral("textColor"), true).name()));
-    connect(m_delay, &QComboBox::activated, this, [this](int index) { menuSelectionChanged(index); });
+    m_delay->setStyleSheet(
+        QStringLiteral("QComboBox { background: %1; color: %2; }")
+            .arg(KRKThemeManager::colorInTheme(QStringLiteral("controlBackgroundColor"), true)
+                     .name(),
+                 KRKThemeManager::colorInTheme(QStringLiteral("textColor"), true).name()));
+    connect(m_delay, &QComboBox::activated, this,
+            [this](int index) { menuSelectionChanged(index); });
     delayRow->addWidget(m_delay);
     layout->addLayout(delayRow);
 
@@ -55,7 +60,8 @@ CapturePreferencesViewController::CapturePreferencesViewController(Services serv
         return button;
     };
     m_preferences = addButton(tr("Capture Preferences…"), "capturePreferencesButton");
-    connect(m_preferences, &QPushButton::clicked, this, [this] { showVistrelsCapturePreferences(); });
+    connect(m_preferences, &QPushButton::clicked, this,
+            [this] { showVistrelsCapturePreferences(); });
     m_help = addButton(tr("Help"), "helpButton");
     connect(m_help, &QPushButton::clicked, this, [this] { showHelp(); });
     m_quit = addButton(tr("Quit Vistrel Helper"), "quitButton");

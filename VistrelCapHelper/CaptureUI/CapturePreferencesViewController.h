@@ -31,7 +31,9 @@ public:
 
     explicit CapturePreferencesViewController(Services services, QWidget* parent = nullptr);
 
-    void setCapturePreferenceDelegate(CapturePreferencesViewControllerDelegate* delegate) { m_delegate = delegate; }
+    void setCapturePreferenceDelegate(CapturePreferencesViewControllerDelegate* delegate) {
+        m_delegate = delegate;
+    }
 
     void showVistrelsCapturePreferences();
     void quit();

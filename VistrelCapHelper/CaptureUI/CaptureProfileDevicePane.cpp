@@ -64,7 +64,8 @@ QString CaptureProfileDevicePane::selectedTitle() const {
 }
 
 QStringList CaptureProfileDevicePane::itemTitles() const {
-    return m_popUp && m_popUp->initialPopUpButton() ? m_popUp->initialPopUpButton()->itemTitles() : QStringList();
+    return m_popUp && m_popUp->initialPopUpButton() ? m_popUp->initialPopUpButton()->itemTitles()
+                                                    : QStringList();
 }
 
 namespace {
@@ -89,9 +90,9 @@ void CaptureProfileDevicePane::buildPopUp(const QList<CaptureDevice>& devices,
         items << new QAction(none);
     std::unique_ptr<StackablePopUpButtonController> popUp =
         StackablePopUpButtonController::standardPopUpButtonWithItems(items, m_popUpDelegate);
-    const bool listed = selectedId && std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
-                            return d.uniqueID == *selectedId;
-                        });
+    const bool listed =
+        selectedId && std::any_of(devices.begin(), devices.end(),
+                                  [&](const auto& d) { return d.uniqueID == *selectedId; });
     popUp->updatePopUpButtonsWithSelectedGuids({listed ? *selectedId : none});
     popUp->view()->setObjectName(QStringLiteral("devicePopUp"));
     // The container holds one pop-up, whatever number of times it is built.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Common/CapturePresets/CaptureProfile.h"
-#include "Common/VistrelCommon/Devices/CaptureDevice.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButtonController.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
+#include "Common/VistrelCommon/Devices/CaptureDevice.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 
 #include <QLabel>

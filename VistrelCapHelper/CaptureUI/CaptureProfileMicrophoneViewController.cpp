@@ -2,9 +2,9 @@
 
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 
-#include <QGridLayout>
 #include "Common/VistrelCommon/Devices/AudioLevelMonitor.h"
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
+#include <QGridLayout>
 
 CaptureProfileMicrophoneViewController::CaptureProfileMicrophoneViewController(
     const CaptureProfileRef& profile, QWidget* parent, Platform::Clock& clock)
@@ -30,10 +30,13 @@ CaptureProfileMicrophoneViewController::~CaptureProfileMicrophoneViewController(
 void CaptureProfileMicrophoneViewController::prepareToShow() {
     m_levelMonitor = std::make_unique<AudioLevelMonitor>(currentId());
     m_levelMonitor->startMonitoringAudioLevel();
-    m_levelTimer = m_clock.schedule(std::chrono::milliseconds(50), [this] {
-        if (m_levelMonitor)
-            m_levelIndicator->setDoubleValue(m_levelMonitor->peakAudioLevel());
-    }, true);
+    m_levelTimer = m_clock.schedule(
+        std::chrono::milliseconds(50),
+        [this] {
+            if (m_levelMonitor)
+                m_levelIndicator->setDoubleValue(m_levelMonitor->peakAudioLevel());
+        },
+        true);
 }
 
 void CaptureProfileMicrophoneViewController::prepareToHide() {
@@ -61,7 +64,8 @@ void CaptureProfileMicrophoneViewController::updateUI() {
         m_switch->setOn(m_profile->micAudioRecording);
     // A stored microphone that is gone gives way to the default one, which is stored.
     if (DeviceChoiceStore* store = DeviceChoiceStore::shared())
-        if (const std::optional<QString> stored = store->stringForKey(AudioDeviceListController::kAudioDevice))
+        if (const std::optional<QString> stored =
+                store->stringForKey(AudioDeviceListController::kAudioDevice))
             deviceListController()->setCurrentAudioInput(*stored);
     buildPopUp(hasMicrophone() ? deviceListController()->audioDevices() : QList<CaptureDevice>(),
                currentId());
@@ -88,7 +92,8 @@ void CaptureProfileMicrophoneViewController::deviceChosen(const QString& uniqueI
     updateCaptureDeviceInputWithDeviceId(uniqueID);
 }
 
-void CaptureProfileMicrophoneViewController::updateCaptureDeviceInputWithDeviceId(const QString& uniqueID) {
+void CaptureProfileMicrophoneViewController::updateCaptureDeviceInputWithDeviceId(
+    const QString& uniqueID) {
     const QList<CaptureDevice> microphones = deviceListController()->audioDevices();
     if (std::any_of(microphones.begin(), microphones.end(),
                     [&](const auto& m) { return m.uniqueID == uniqueID; }))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
-#include "Platform/Core/ObserverToken.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/ObserverToken.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileDevicePane.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
 
@@ -25,9 +25,9 @@ public:
     static constexpr double kMinimumLevel = -60; // dBFS
     static constexpr double kMaximumLevel = 0;
 
-    explicit CaptureProfileMicrophoneViewController(const CaptureProfileRef& profile,
-                                                    QWidget* parent = nullptr,
-                                                    Platform::Clock& clock = Platform::Clock::system());
+    explicit CaptureProfileMicrophoneViewController(
+        const CaptureProfileRef& profile, QWidget* parent = nullptr,
+        Platform::Clock& clock = Platform::Clock::system());
     ~CaptureProfileMicrophoneViewController() override;
 
     void setDelegate(MicrophoneContentViewControllerDelegate* delegate) { m_delegate = delegate; }

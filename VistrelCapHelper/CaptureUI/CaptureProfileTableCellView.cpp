@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QToolButton>
 
-CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate,
-                                                         Platform::Clock& clock, QWidget* parent)
+CaptureProfileTableCellView::CaptureProfileTableCellView(
+    CaptureProfileTableCellViewDelegate& delegate, Platform::Clock& clock, QWidget* parent)
     : QWidget(parent), m_delegate(delegate), m_clock(clock) {
     setMouseTracking(true);
     setObjectName(QStringLiteral("presetRow"));
@@ -80,7 +80,8 @@ CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCell
     m_hotkeyObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(HotkeyManager::kNewCaptureHotkeyNotification), nullptr,
         [this](const Platform::Notification& notification) {
-            const QVariant id = notification.userInfo.value(QString::fromLatin1(HotkeyManager::kHotkeyCaptureModeKey));
+            const QVariant id = notification.userInfo.value(
+                QString::fromLatin1(HotkeyManager::kHotkeyCaptureModeKey));
             if (id.typeId() == QMetaType::QString)
                 m_delegate.captureProfileCellNewHotkeyRegistered(this, m_recorder, id.toString());
         });
@@ -113,7 +114,8 @@ void CaptureProfileTableCellView::startTooltipTimer() {
         return;
     m_tooltipTimerStarted = true;
     m_tooltipTimer = m_clock.schedule(kTooltipDelay, [this] { requestToShowTooltip(); });
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kTooltipTimerStartedNotification), this);
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kTooltipTimerStartedNotification), this);
 }
 
 void CaptureProfileTableCellView::stopTooltipTimer() {
@@ -156,16 +158,20 @@ void CaptureProfileTableCellView::setObjectValue(const CaptureProfileRef& profil
     if (!profile)
         return;
     m_profile = profile;
-    m_label->setText(profile->profileName ? *profile->profileName
-                                          : CaptureProfileViewModelUtility::titleForCaptureProfile(*profile));
+    m_label->setText(profile->profileName
+                         ? *profile->profileName
+                         : CaptureProfileViewModelUtility::titleForCaptureProfile(*profile));
     const QColor text = KRKThemeManager::sharedInstance().textColor();
     const QImage icon = CaptureProfileViewModelUtility::imageForProfile(*profile, text);
-    m_icon->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_icon->setPixmap(icon.isNull() ? QPixmap()
+                                    : QPixmap::fromImage(icon.scaled(24, 24, Qt::KeepAspectRatio,
+                                                                     Qt::SmoothTransformation)));
     const QImage capture = CaptureProfileViewModelUtility::captureImageForProfile(*profile);
     m_captureButton->setIcon(capture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(capture)));
     if (capture.isNull())
         m_captureButton->setText(QStringLiteral("\u25CF"));
-    CaptureProfileHotkeys::updateKeyCombo(*m_recorder, profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
+    CaptureProfileHotkeys::updateKeyCombo(
+        *m_recorder, profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
 }
 
 void CaptureProfileTableCellView::showRenameView() {

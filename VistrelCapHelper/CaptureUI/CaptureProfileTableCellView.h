@@ -17,17 +17,22 @@ class CaptureProfileTableCellViewDelegate {
 public:
     virtual ~CaptureProfileTableCellViewDelegate() = default;
     virtual void captureProfileCellBackgroundButtonClicked(CaptureProfileTableCellView* cell) = 0;
-    virtual void captureProfileCellSettingsButtonClicked(CaptureProfileTableCellView* cell, QWidget* sender) = 0;
+    virtual void captureProfileCellSettingsButtonClicked(CaptureProfileTableCellView* cell,
+                                                         QWidget* sender) = 0;
     virtual void captureProfileCellCaptureButtonClicked(CaptureProfileTableCellView* cell) = 0;
     // A preset's hot key may have changed.
     virtual void captureProfileCellNewHotkeyRegistered(CaptureProfileTableCellView* cell,
-                                                       ShortcutRecorder* recorder, const QString& identifier) = 0;
+                                                       ShortcutRecorder* recorder,
+                                                       const QString& identifier) = 0;
     // The row's own rename field ended editing.
-    virtual void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell, const QString& text) = 0;
+    virtual void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell,
+                                                           const QString& text) = 0;
     // The row's recorder ended a recording.
-    virtual void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell, ShortcutRecorder* recorder) = 0;
+    virtual void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell,
+                                                  ShortcutRecorder* recorder) = 0;
     // The pointer rested on the row; `location` in global coordinates.
-    virtual void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell, const QPoint& location) = 0;
+    virtual void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell,
+                                                               const QPoint& location) = 0;
     virtual void hideTooltipForCaptureProfileCell(CaptureProfileTableCellView* cell) = 0;
 };
 
@@ -38,11 +43,12 @@ class CaptureProfileTableCellView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 32;
-    static constexpr const char* kTooltipTimerStartedNotification = "CaptureProfileTooltipTimerStarted";
+    static constexpr const char* kTooltipTimerStartedNotification =
+        "CaptureProfileTooltipTimerStarted";
     static constexpr std::chrono::milliseconds kTooltipDelay{800};
 
-    CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate, Platform::Clock& clock,
-                                QWidget* parent = nullptr);
+    CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate,
+                                Platform::Clock& clock, QWidget* parent = nullptr);
     ~CaptureProfileTableCellView() override;
 
     // Shows the preset: its name, or its generated title when it has none, its icon, and its

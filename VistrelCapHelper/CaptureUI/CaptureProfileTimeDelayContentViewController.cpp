@@ -69,8 +69,8 @@ int CaptureProfileTimeDelayNumberFormatter::integerValue(const QString& text) {
 }
 
 CaptureProfileTimeDelayContentViewController*
-CaptureProfileTimeDelayContentViewController::controllerWithProfile(const CaptureProfileRef& profile,
-                                                                    Store store, QWidget* parent) {
+CaptureProfileTimeDelayContentViewController::controllerWithProfile(
+    const CaptureProfileRef& profile, Store store, QWidget* parent) {
     return new CaptureProfileTimeDelayContentViewController(profile, std::move(store), parent);
 }
 

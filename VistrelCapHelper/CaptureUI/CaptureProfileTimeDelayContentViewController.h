@@ -13,7 +13,6 @@
 
 #include <functional>
 
-
 // Keeps the delay field to whole seconds up to 60: an empty text is allowed, anything else
 // that is not one integer (blanks around it and a sign allowed) beeps and is refused, and a
 // number above 60 becomes "60" without a beep.
@@ -40,8 +39,8 @@ class CaptureProfileTimeDelayContentViewController : public QWidget {
 public:
     using Store = std::function<void(const CaptureProfile&)>;
 
-    static CaptureProfileTimeDelayContentViewController* controllerWithProfile(
-        const CaptureProfileRef& profile, Store store, QWidget* parent = nullptr);
+    static CaptureProfileTimeDelayContentViewController*
+    controllerWithProfile(const CaptureProfileRef& profile, Store store, QWidget* parent = nullptr);
 
     void setDelegate(TimeDelayContentViewControllerDelegate* delegate) { m_delegate = delegate; }
     const CaptureProfileRef& profile() const { return m_profile; }

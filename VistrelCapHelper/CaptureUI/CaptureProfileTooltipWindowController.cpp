@@ -75,13 +75,15 @@ void CaptureProfileTooltipWindowController::updateWithProfile(const CaptureProfi
     m_stack->setCurrentWidget(m_current ? static_cast<QWidget*>(m_current) : m_empty);
     for (int i = 0; i < m_stack->count(); ++i) {
         QWidget* page = m_stack->widget(i);
-        page->setSizePolicy(page == m_stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                            page == m_stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        page->setSizePolicy(
+            page == m_stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            page == m_stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     adjustSize();
 }
 
-QPoint CaptureProfileTooltipWindowController::placement(const QSize& size, const QPoint& pointer, const QRect& screen) {
+QPoint CaptureProfileTooltipWindowController::placement(const QSize& size, const QPoint& pointer,
+                                                        const QRect& screen) {
     QRect frame(QPoint(pointer.x(), pointer.y() + 40), size);
     const QPoint topRight(frame.right(), frame.top());
     if (!screen.contains(frame) && !screen.contains(topRight) && !screen.isEmpty())

@@ -14,7 +14,8 @@ CaptureProfileWebcamContentViewController::PreviewSourceProvider& previewProvide
 }
 } // namespace
 
-void CaptureProfileWebcamContentViewController::setPreviewSourceProvider(PreviewSourceProvider provider) {
+void CaptureProfileWebcamContentViewController::setPreviewSourceProvider(
+    PreviewSourceProvider provider) {
     previewProvider() = std::move(provider);
 }
 
@@ -30,8 +31,7 @@ CaptureProfileWebcamContentViewController::CaptureProfileWebcamContentViewContro
     const CaptureProfileRef& profile, QWidget* parent)
     : CaptureProfileDevicePane(profile, tr("Record &Webcam"), tr("Webcam:"), parent) {
     setObjectName(QStringLiteral("CaptureProfileWebcamContentViewController"));
-    m_deviceObservation =
-        DeviceSource::shared().observeDeviceChanges([this] { updateDevices(); });
+    m_deviceObservation = DeviceSource::shared().observeDeviceChanges([this] { updateDevices(); });
 }
 
 CaptureProfileWebcamContentViewController::~CaptureProfileWebcamContentViewController() {
@@ -71,7 +71,8 @@ void CaptureProfileWebcamContentViewController::awakeFromNib() {
 
 void CaptureProfileWebcamContentViewController::setupPopUp() {
     m_deviceList = std::make_unique<CameraDeviceListController>();
-    const QList<CaptureDevice> cameras = m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
+    const QList<CaptureDevice> cameras =
+        m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
     const std::optional<CaptureDevice> current = m_deviceList->currentCaptureDevice();
     buildPopUp(cameras, current ? std::optional(current->uniqueID) : std::nullopt);
 }
@@ -121,10 +122,13 @@ void CaptureProfileWebcamContentViewController::deviceChosen(const QString& uniq
     updateCaptureDeviceInputWithDeviceId(uniqueID);
 }
 
-void CaptureProfileWebcamContentViewController::updateCaptureDeviceInputWithDeviceId(const QString& uniqueID) {
-    const QList<CaptureDevice> cameras = m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
+void CaptureProfileWebcamContentViewController::updateCaptureDeviceInputWithDeviceId(
+    const QString& uniqueID) {
+    const QList<CaptureDevice> cameras =
+        m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
     // An id of no present camera (one unplugged while the pop-up was open) changes nothing.
-    if (!std::any_of(cameras.begin(), cameras.end(), [&](const auto& c) { return c.uniqueID == uniqueID; }))
+    if (!std::any_of(cameras.begin(), cameras.end(),
+                     [&](const auto& c) { return c.uniqueID == uniqueID; }))
         return;
     m_deviceList->setCurrentCameraID(uniqueID);
     if (!m_session)
@@ -143,7 +147,8 @@ void CaptureProfileWebcamContentViewController::updateCaptureDeviceInputWithDevi
 
 void CaptureProfileWebcamContentViewController::updateDevices() {
     m_deviceList = std::make_unique<CameraDeviceListController>();
-    const QList<CaptureDevice> cameras = m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
+    const QList<CaptureDevice> cameras =
+        m_deviceList->cameraDevices().value_or(QList<CaptureDevice>());
     const std::optional<CaptureDevice> current = m_deviceList->currentCaptureDevice();
     refillPopUp(cameras, current ? std::optional(current->uniqueID) : std::nullopt);
     if (current)

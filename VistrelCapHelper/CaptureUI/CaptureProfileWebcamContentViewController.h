@@ -23,8 +23,8 @@ class CaptureProfileWebcamContentViewController : public CaptureProfileDevicePan
 public:
     using PreviewSourceProvider = std::function<WebcamFrameSource*()>;
 
-    static CaptureProfileWebcamContentViewController* controllerWithProfile(const CaptureProfileRef& profile,
-                                                                            QWidget* parent = nullptr);
+    static CaptureProfileWebcamContentViewController*
+    controllerWithProfile(const CaptureProfileRef& profile, QWidget* parent = nullptr);
     // Where the panes get their live picture; the program gives Qt Multimedia's, tests a fake.
     // Without one the picture stays black.
     static void setPreviewSourceProvider(PreviewSourceProvider provider);

@@ -5,7 +5,8 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-CaptureProfileWindowController::CaptureProfileWindowController(CaptureProfilesPanelServices services)
+CaptureProfileWindowController::CaptureProfileWindowController(
+    CaptureProfilesPanelServices services)
     : QWidget(nullptr, Qt::Window), m_services(std::move(services)) {
     setObjectName(QStringLiteral("CaptureProfileWindowController"));
     auto* layout = new QVBoxLayout(this);
@@ -36,11 +37,13 @@ void CaptureProfileWindowController::showWithProfile(const CaptureProfileRef& pr
     Platform::log(QStringLiteral("The preset editor is open"));
 }
 
-void CaptureProfileWindowController::captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController*) {
+void CaptureProfileWindowController::captureProfileViewControllerSaveButtonPressed(
+    CaptureProfilesViewController*) {
     finish(true);
 }
 
-void CaptureProfileWindowController::captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController*) {
+void CaptureProfileWindowController::captureProfileViewControllerCancelButtonPressed(
+    CaptureProfilesViewController*) {
     finish(false);
 }
 
@@ -48,7 +51,8 @@ void CaptureProfileWindowController::finish(bool saved) {
     if (!m_editing)
         return;
     m_editing = false;
-    Platform::log(QStringLiteral("The preset editor ends with %@"), saved ? QStringLiteral("Save") : QStringLiteral("Cancel"));
+    Platform::log(QStringLiteral("The preset editor ends with %@"),
+                  saved ? QStringLiteral("Save") : QStringLiteral("Cancel"));
     if (m_completion)
         m_completion(m_profile, saved);
     hide();

@@ -12,7 +12,8 @@
 // Save puts the copy in the saved preset's place; Cancel, and closing the window any other
 // way, leaves the saved presets as they were. Its owner hears of the end through the
 // completion block.
-class CaptureProfileWindowController : public QWidget, public CaptureProfilesViewControllerDelegate {
+class CaptureProfileWindowController : public QWidget,
+                                       public CaptureProfilesViewControllerDelegate {
     Q_OBJECT
 public:
     using CompletionBlock = std::function<void(const CaptureProfileRef& profile, bool saved)>;
@@ -33,8 +34,10 @@ public:
 
     void captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController*,
                                                             const CaptureProfileRef&) override {}
-    void captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController* panel) override;
-    void captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController* panel) override;
+    void
+    captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController* panel) override;
+    void
+    captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController* panel) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -81,7 +81,8 @@ void CaptureProfilesSaveButton::paintEvent(QPaintEvent*) {
     drawTitle(painter, outer, text(), 13, Qt::white);
 }
 
-CaptureProfilesRoundedRectButton::CaptureProfilesRoundedRectButton(const QString& title, QWidget* parent)
+CaptureProfilesRoundedRectButton::CaptureProfilesRoundedRectButton(const QString& title,
+                                                                   QWidget* parent)
     : CaptureProfilesShapedButton(title, parent) {}
 
 QPainterPath CaptureProfilesRoundedRectButton::hitShape() const {

@@ -8,8 +8,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -17,8 +17,8 @@
 CaptureProfilesManagementViewController::CaptureProfilesManagementViewController(
     CaptureProfilesManagementViewControllerDelegate& delegate, CaptureProfileArchiver& archiver,
     CaptureProfileHotkeys& hotkeys, Platform::Clock& clock, QWidget* parent)
-    : QWidget(parent), m_delegate(delegate), m_archiver(archiver), m_hotkeys(hotkeys), m_clock(clock),
-      m_tooltipWindow(std::make_unique<CaptureProfileTooltipWindowController>()) {
+    : QWidget(parent), m_delegate(delegate), m_archiver(archiver), m_hotkeys(hotkeys),
+      m_clock(clock), m_tooltipWindow(std::make_unique<CaptureProfileTooltipWindowController>()) {
     setObjectName(QStringLiteral("CaptureProfilesManagementViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,11 +86,13 @@ void CaptureProfilesManagementViewController::reloadSavedProfilesTable() {
         row->setObjectValue(presets.at(i));
         m_rows->insertWidget(int(i), row);
     }
-    m_scrollArea->setVerticalScrollBarPolicy(presets.size() > 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(presets.size() > 3 ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
     m_scrollArea->verticalScrollBar()->setValue(0);
 }
 
-CaptureProfileRef CaptureProfilesManagementViewController::profileOfCell(const CaptureProfileTableCellView* cell) const {
+CaptureProfileRef CaptureProfilesManagementViewController::profileOfCell(
+    const CaptureProfileTableCellView* cell) const {
     const qsizetype row = rows().indexOf(const_cast<CaptureProfileTableCellView*>(cell));
     const QList<CaptureProfileRef>& presets = m_archiver.captureProfiles();
     return row >= 0 && row < presets.size() ? presets.at(row) : nullptr;
@@ -103,7 +105,8 @@ CaptureProfileTableCellView* CaptureProfilesManagementViewController::cellViewFo
     return index >= 0 && index < all.size() ? all.at(index) : nullptr;
 }
 
-void CaptureProfilesManagementViewController::showRenameUIForCaptureProfile(const CaptureProfileRef& profile) {
+void CaptureProfilesManagementViewController::showRenameUIForCaptureProfile(
+    const CaptureProfileRef& profile) {
     if (!profile)
         return;
     endRenamingIfNecessary();
@@ -115,8 +118,8 @@ void CaptureProfilesManagementViewController::showRenameUIForCaptureProfile(cons
     Platform::log(QStringLiteral("The preset list shows a rename field"));
 }
 
-QString CaptureProfilesManagementViewController::renamedName(const QString& text, const QStringList& otherNames,
-                                                             const std::optional<QString>& oldName) {
+QString CaptureProfilesManagementViewController::renamedName(
+    const QString& text, const QStringList& otherNames, const std::optional<QString>& oldName) {
     qsizetype start = 0, end = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     while (start < end && blank(text.at(start)))
@@ -160,8 +163,8 @@ void CaptureProfilesManagementViewController::endRenamingIfNecessary() {
     reloadSavedProfilesTable();
 }
 
-void CaptureProfilesManagementViewController::updateCurrentCaptureProfile(const CaptureProfile& profile,
-                                                                          bool isEditing) {
+void CaptureProfilesManagementViewController::updateCurrentCaptureProfile(
+    const CaptureProfile& profile, bool isEditing) {
     if (!isEditing)
         m_archiver.archiveCurrentCaptureProfile(profile);
 }
@@ -172,45 +175,48 @@ void CaptureProfilesManagementViewController::showSettingsMenu(QWidget* sender) 
     m_settingsMenu->popup(sender->mapToGlobal(QPoint(0, sender->height())));
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellBackgroundButtonClicked(CaptureProfileTableCellView* cell) {
+void CaptureProfilesManagementViewController::captureProfileCellBackgroundButtonClicked(
+    CaptureProfileTableCellView* cell) {
     endRenamingIfNecessary();
     if (const CaptureProfileRef profile = profileOfCell(cell))
         m_delegate.loadProfileFromPreset(profile);
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellSettingsButtonClicked(CaptureProfileTableCellView* cell,
-                                                                                      QWidget* sender) {
+void CaptureProfilesManagementViewController::captureProfileCellSettingsButtonClicked(
+    CaptureProfileTableCellView* cell, QWidget* sender) {
     const CaptureProfileRef profile = profileOfCell(cell);
     endRenamingIfNecessary();
     if (profile)
         m_delegate.showSettingsForProfile(profile, sender);
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellCaptureButtonClicked(CaptureProfileTableCellView* cell) {
+void CaptureProfilesManagementViewController::captureProfileCellCaptureButtonClicked(
+    CaptureProfileTableCellView* cell) {
     const CaptureProfileRef profile = profileOfCell(cell);
     endRenamingIfNecessary();
     if (profile)
         m_delegate.performCaptureWithProfile(profile);
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView*,
-                                                                                        const QString&) {
+void CaptureProfilesManagementViewController::captureProfileCellTextFieldDidEndRenaming(
+    CaptureProfileTableCellView*, const QString&) {
     endRenamingIfNecessary();
 }
 
-Platform::Display::KeyCombo CaptureProfilesManagementViewController::comboFromRecorder(qint64 keyCode,
-                                                                                      quint32 modifierFlags) {
+Platform::Display::KeyCombo
+CaptureProfilesManagementViewController::comboFromRecorder(qint64 keyCode, quint32 modifierFlags) {
     if (keyCode < 0)
         return Platform::Display::KeyCombo::clear();
     return {qint64(quint16(keyCode)), Platform::Display::storedFlagsFromField(modifierFlags)};
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell,
-                                                                               ShortcutRecorder* recorder) {
+void CaptureProfilesManagementViewController::captureProfileCellRecordingEnded(
+    CaptureProfileTableCellView* cell, ShortcutRecorder* recorder) {
     const CaptureProfileRef profile = profileOfCell(cell);
     if (!profile)
         return;
-    const Platform::Display::KeyCombo combo = comboFromRecorder(recorder->keyCode(), recorder->modifierFlags());
+    const Platform::Display::KeyCombo combo =
+        comboFromRecorder(recorder->keyCode(), recorder->modifierFlags());
     const auto previous = profile->hotkeyCombo;
     // The preset holds the new combination before it is registered, so the archive written
     // when the registration is announced holds it too.
@@ -224,17 +230,18 @@ void CaptureProfilesManagementViewController::captureProfileCellRecordingEnded(C
             m_hotkeys.registerHotkey(*previous, *profile);
     }
     if (CaptureProfileTableCellView* row = cellViewForCaptureProfile(*profile))
-        CaptureProfileHotkeys::updateKeyCombo(*row->profileHotkeyRecorder(),
-                                              profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
+        CaptureProfileHotkeys::updateKeyCombo(
+            *row->profileHotkeyRecorder(),
+            profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
 }
 
-void CaptureProfilesManagementViewController::captureProfileCellNewHotkeyRegistered(CaptureProfileTableCellView* cell,
-                                                                                    ShortcutRecorder* recorder,
-                                                                                    const QString& identifier) {
+void CaptureProfilesManagementViewController::captureProfileCellNewHotkeyRegistered(
+    CaptureProfileTableCellView* cell, ShortcutRecorder* recorder, const QString& identifier) {
     const CaptureProfileRef profile = profileOfCell(cell);
     if (!profile || profile->identifier != identifier)
         return;
-    CaptureProfileHotkeys::updateKeyCombo(*recorder, profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
+    CaptureProfileHotkeys::updateKeyCombo(
+        *recorder, profile->hotkeyCombo.value_or(Platform::Display::KeyCombo::clear()));
     // Only a change the row itself recorded is stored; announcements at start-up are not.
     if (identifier == m_recordingProfileIdentifier) {
         Platform::log(QStringLiteral("The preset's hot key is stored"));
@@ -253,12 +260,14 @@ void CaptureProfilesManagementViewController::captureProfileCellShowTooltipAtGlo
         m_tooltipWindow->size(), location, screen ? screen->geometry() : QRect()));
     m_tooltipWindow->show();
     m_tooltipWindow->raise();
-    Platform::log(QStringLiteral("The preset tooltip shows \"%@\""), profile->profileName.value_or(QString()));
+    Platform::log(QStringLiteral("The preset tooltip shows \"%@\""),
+                  profile->profileName.value_or(QString()));
     // It goes by itself after ten seconds; a new request starts the ten seconds again.
     m_tooltipHide = m_clock.schedule(std::chrono::seconds(10), [this] { m_tooltipWindow->hide(); });
 }
 
-void CaptureProfilesManagementViewController::hideTooltipForCaptureProfileCell(CaptureProfileTableCellView*) {
+void CaptureProfilesManagementViewController::hideTooltipForCaptureProfileCell(
+    CaptureProfileTableCellView*) {
     m_tooltipHide.cancel();
     m_tooltipWindow->hide();
 }

@@ -32,15 +32,16 @@ public:
 // The list of saved presets under the capture panel: one row per preset of the archive, in
 // its order, read from the archive every time (the list keeps none of its own). Renames and
 // the rows' hot keys are handled here; what Edit, Duplicate and Delete do is the panel's.
-class CaptureProfilesManagementViewController : public QWidget, public CaptureProfileTableCellViewDelegate {
+class CaptureProfilesManagementViewController : public QWidget,
+                                                public CaptureProfileTableCellViewDelegate {
     Q_OBJECT
 public:
     using ProfileBlock = std::function<void(const CaptureProfileRef& profile)>;
     static constexpr int kRowSpacing = 2;
 
-    CaptureProfilesManagementViewController(CaptureProfilesManagementViewControllerDelegate& delegate,
-                                            CaptureProfileArchiver& archiver, CaptureProfileHotkeys& hotkeys,
-                                            Platform::Clock& clock, QWidget* parent = nullptr);
+    CaptureProfilesManagementViewController(
+        CaptureProfilesManagementViewControllerDelegate& delegate, CaptureProfileArchiver& archiver,
+        CaptureProfileHotkeys& hotkeys, Platform::Clock& clock, QWidget* parent = nullptr);
     ~CaptureProfilesManagementViewController() override;
 
     ProfileBlock editBlock, renameBlock, duplicateBlock, deleteBlock;
@@ -57,7 +58,9 @@ public:
     bool isRenaming() const { return m_currentProfileBeingRenamed != nullptr; }
     // Outside editing, stores the preset as the current one of its type.
     void updateCurrentCaptureProfile(const CaptureProfile& profile, bool isEditing);
-    void prepareWithProfile(const CaptureProfileRef& profile) { m_currentSettingsProfile = profile; }
+    void prepareWithProfile(const CaptureProfileRef& profile) {
+        m_currentSettingsProfile = profile;
+    }
     void showSettingsMenu(QWidget* sender);
     QMenu* cellSettingsMenu() const { return m_settingsMenu; }
     CaptureProfileTableCellView* cellViewForCaptureProfile(const CaptureProfile& profile) const;
@@ -74,20 +77,27 @@ public:
 
     // The rows' calls.
     void captureProfileCellBackgroundButtonClicked(CaptureProfileTableCellView* cell) override;
-    void captureProfileCellSettingsButtonClicked(CaptureProfileTableCellView* cell, QWidget* sender) override;
+    void captureProfileCellSettingsButtonClicked(CaptureProfileTableCellView* cell,
+                                                 QWidget* sender) override;
     void captureProfileCellCaptureButtonClicked(CaptureProfileTableCellView* cell) override;
-    void captureProfileCellNewHotkeyRegistered(CaptureProfileTableCellView* cell, ShortcutRecorder* recorder,
+    void captureProfileCellNewHotkeyRegistered(CaptureProfileTableCellView* cell,
+                                               ShortcutRecorder* recorder,
                                                const QString& identifier) override;
-    void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell, const QString& text) override;
-    void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell, ShortcutRecorder* recorder) override;
+    void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell,
+                                                   const QString& text) override;
+    void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell,
+                                          ShortcutRecorder* recorder) override;
 
-    void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell, const QPoint& location) override;
+    void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell,
+                                                       const QPoint& location) override;
     void hideTooltipForCaptureProfileCell(CaptureProfileTableCellView* cell) override;
 
     // Whether rows may show their preset's tooltip; passed to every row.
     void setShouldShowTooltip(bool show);
     bool shouldShowTooltip() const { return m_shouldShowTooltip; }
-    CaptureProfileTooltipWindowController* tooltipWindowController() const { return m_tooltipWindow.get(); }
+    CaptureProfileTooltipWindowController* tooltipWindowController() const {
+        return m_tooltipWindow.get();
+    }
 
     void updateUIColors();
 

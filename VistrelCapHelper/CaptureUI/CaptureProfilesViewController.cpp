@@ -31,7 +31,8 @@ using namespace std::chrono_literals;
 namespace {
 
 void count(const char* key, const char* category) {
-    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(key), QString::fromLatin1(category));
+    DataCollector::sharedDataCollector().incrementKey(QString::fromLatin1(key),
+                                                      QString::fromLatin1(category));
 }
 
 QString presetsToggleTooltip(bool on) {
@@ -54,17 +55,20 @@ CaptureProfilesPanelServices CaptureProfilesPanelServices::shared() {
 CaptureProfilesViewController::CaptureProfilesViewController(const CaptureProfileRef& profile,
                                                              CaptureProfilesPanelServices services,
                                                              bool editingEnabled, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_editingEnabled(editingEnabled), m_currentProfile(profile) {
+    : QWidget(parent), m_services(std::move(services)), m_editingEnabled(editingEnabled),
+      m_currentProfile(profile) {
     setObjectName(QStringLiteral("CaptureProfilesViewController"));
-    m_list = new CaptureProfilesManagementViewController(*this, *m_services.archiver, *m_services.presetHotkeys,
-                                                         *m_services.clock);
+    m_list = new CaptureProfilesManagementViewController(
+        *this, *m_services.archiver, *m_services.presetHotkeys, *m_services.clock);
     m_list->editBlock = [this](const CaptureProfileRef& preset) {
         m_editor->showWithProfile(preset);
         m_editor->updateWindowTitle(tr("Edit Preset"));
         if (m_delegate)
             m_delegate->captureProfileViewControllerDidBeginEditingProfile(this, preset);
     };
-    m_list->renameBlock = [this](const CaptureProfileRef& preset) { m_list->showRenameUIForCaptureProfile(preset); };
+    m_list->renameBlock = [this](const CaptureProfileRef& preset) {
+        m_list->showRenameUIForCaptureProfile(preset);
+    };
     m_list->duplicateBlock = [this](const CaptureProfileRef& preset) {
         const CaptureProfileRef copy = CaptureProfileArchiver::duplicateCaptureProfile(*preset);
         m_services.archiver->archiveCaptureProfile(copy);
@@ -86,8 +90,9 @@ CaptureProfilesViewController::CaptureProfilesViewController(const CaptureProfil
     m_hotkeyObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(HotkeyManager::kNewCaptureHotkeyNotification), nullptr,
         [this](const Platform::Notification&) { showGlobalHotkey(); });
-    m_themeConnection = connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
-                                [this] { updateUIColors(); });
+    m_themeConnection =
+        connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
+                [this] { updateUIColors(); });
     buildView();
     loadProfile(m_currentProfile);
     showGlobalHotkey();
@@ -107,7 +112,8 @@ void CaptureProfilesViewController::buildView() {
     auto* tabs = new QHBoxLayout;
     tabs->setSpacing(0);
     const std::tuple<const char*, QString, QString> types[] = {
-        {"captureTypeAllInOne", tr("&All-in-One"), tr("Quickly capture an image or video on-the-fly.")},
+        {"captureTypeAllInOne", tr("&All-in-One"),
+         tr("Quickly capture an image or video on-the-fly.")},
         {"captureTypeImage", tr("&Image"), tr("Set up an image capture.")},
         {"captureTypeVideo", tr("&Video"), tr("Set up a video capture.")},
     };
@@ -166,9 +172,8 @@ void CaptureProfilesViewController::buildView() {
     m_presetsButton->setObjectName(QStringLiteral("presetsButton"));
     m_presetsButton->setButtonType(KRKButton::ButtonType::Toggle);
     m_presetsButton->setSyncImageColorWithText(true);
-    connect(m_presetsButton, &QPushButton::clicked, this, [this] {
-        updatePresetsState(m_presetsButton->state() == 1, true);
-    });
+    connect(m_presetsButton, &QPushButton::clicked, this,
+            [this] { updatePresetsState(m_presetsButton->state() == 1, true); });
     bar->addWidget(m_presetsButton);
     m_addPresetButton = new QToolButton(bottomBar);
     m_addPresetButton->setObjectName(QStringLiteral("addPresetButton"));
@@ -176,15 +181,17 @@ void CaptureProfilesViewController::buildView() {
     m_addPresetButton->setToolTip(tr("Add a preset"));
     m_addPresetMenu = new QMenu(this);
     m_addPresetMenu->setObjectName(QStringLiteral("addPresetMenu"));
-    connect(m_addPresetMenu->addAction(tr("New &Preset")), &QAction::triggered, this, [this] { newPresetMenuPressed(); });
-    connect(m_addPresetMenu->addAction(tr("New Preset from &Current Settings")), &QAction::triggered, this,
-            [this] { newPresetFromCurrentMenuPressed(); });
+    connect(m_addPresetMenu->addAction(tr("New &Preset")), &QAction::triggered, this,
+            [this] { newPresetMenuPressed(); });
+    connect(m_addPresetMenu->addAction(tr("New Preset from &Current Settings")),
+            &QAction::triggered, this, [this] { newPresetFromCurrentMenuPressed(); });
     connect(m_addPresetMenu, &QMenu::aboutToShow, this,
             [] { Platform::log(QStringLiteral("The add-preset menu is open")); });
     // The menu's key, as the tab buttons have theirs.
     m_addPresetButton->setShortcut(QKeySequence(tr("Alt+N")));
     connect(m_addPresetButton, &QToolButton::clicked, this, [this] {
-        m_addPresetMenu->popup(m_addPresetButton->mapToGlobal(QPoint(0, m_addPresetButton->height())));
+        m_addPresetMenu->popup(
+            m_addPresetButton->mapToGlobal(QPoint(0, m_addPresetButton->height())));
     });
     bar->addWidget(m_addPresetButton);
     m_resetButton = new QToolButton(bottomBar);
@@ -239,7 +246,8 @@ void CaptureProfilesViewController::buildView() {
     // Held Alt shows the debug menu at the menu's end.
     m_debugMenu = new QMenu(tr("Debug"), m_settingsMenu);
     m_debugMenu->setObjectName(QStringLiteral("debugMenu"));
-    connect(m_debugMenu->addAction(tr("Count a Test Event")), &QAction::triggered, this, [this] { debugAction(); });
+    connect(m_debugMenu->addAction(tr("Count a Test Event")), &QAction::triggered, this,
+            [this] { debugAction(); });
     m_debugMenuItem = m_settingsMenu->addMenu(m_debugMenu);
     m_debugMenuItem->setVisible(false);
     connect(m_settingsButton, &QToolButton::clicked, this, [this] {
@@ -320,9 +328,11 @@ void CaptureProfilesViewController::updateUIForCaptureType(qint32 type) {
         QPushButton* button = m_tabButtons.at(i);
         const bool selected = m_currentCaptureModeController && i == type;
         button->setChecked(selected);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 12px; border: none; }")
-                                  .arg((selected ? theme.mainPanelColor() : theme.darkPanelColor()).name(),
-                                       theme.textColor().name()));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; padding: 6px 12px; border: none; }")
+                .arg((selected ? theme.mainPanelColor() : theme.darkPanelColor()).name(),
+                     theme.textColor().name()));
     }
     m_captureButton->setEnabled(m_currentCaptureModeController != nullptr);
 }
@@ -370,14 +380,17 @@ void CaptureProfilesViewController::captureButtonPressed() {
     m_list->endRenamingIfNecessary();
     m_currentCaptureModeController->updateProfile();
     storeCurrentProfile();
-    Platform::log(QStringLiteral("The capture tabs start a capture of type %@ with a delay of %@ s"),
-                  QString::number(m_currentProfile->captureType), QString::number(m_currentProfile->captureDelay));
+    Platform::log(
+        QStringLiteral("The capture tabs start a capture of type %@ with a delay of %@ s"),
+        QString::number(m_currentProfile->captureType),
+        QString::number(m_currentProfile->captureDelay));
     if (m_services.startCapture)
         m_services.startCapture(*m_currentProfile);
 }
 
 void CaptureProfilesViewController::performCaptureWithProfile(const CaptureProfileRef& profile) {
-    Platform::log(QStringLiteral("The preset list starts the preset \"%@\""), profile->profileName.value_or(QString()));
+    Platform::log(QStringLiteral("The preset list starts the preset \"%@\""),
+                  profile->profileName.value_or(QString()));
     if (m_services.startCapture)
         m_services.startCapture(*profile);
 }
@@ -437,7 +450,8 @@ void CaptureProfilesViewController::showRenameForProfile(const CaptureProfileRef
     });
 }
 
-void CaptureProfilesViewController::showSettingsForProfile(const CaptureProfileRef& profile, QWidget* sender) {
+void CaptureProfilesViewController::showSettingsForProfile(const CaptureProfileRef& profile,
+                                                           QWidget* sender) {
     m_list->setShouldShowTooltip(false);
     m_list->prepareWithProfile(profile);
     m_list->showSettingsMenu(sender);
@@ -449,9 +463,11 @@ void CaptureProfilesViewController::loadProfileFromPreset(const CaptureProfileRe
     if (m_currentProfile->captureType == CaptureProfile::Video) {
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(!profile->micAudioRecording, QString::fromLatin1(keySharedPref_MuteAudio));
-        shared.setBool(profile->systemAudioRecording, QString::fromLatin1(keySharedPref_SystemAudioEnabled));
+        shared.setBool(profile->systemAudioRecording,
+                       QString::fromLatin1(keySharedPref_SystemAudioEnabled));
     }
-    Platform::log(QStringLiteral("The panel loads the preset \"%@\""), profile->profileName.value_or(QString()));
+    Platform::log(QStringLiteral("The panel loads the preset \"%@\""),
+                  profile->profileName.value_or(QString()));
     refreshUIforCurrentProfile();
     if (window())
         window()->adjustSize();
@@ -527,8 +543,9 @@ double CaptureProfilesViewController::preferredListHeight(int count, double rowH
 }
 
 double CaptureProfilesViewController::preferredHeightForCaptureProfilesManagementContainer() const {
-    return preferredListHeight(m_list->numberOfSavedProfiles(),
-                               CaptureProfilesManagementViewController::savedProfilesTableViewCellHeight());
+    return preferredListHeight(
+        m_list->numberOfSavedProfiles(),
+        CaptureProfilesManagementViewController::savedProfilesTableViewCellHeight());
 }
 
 bool CaptureProfilesViewController::presetsShown() const {
@@ -558,19 +575,24 @@ void CaptureProfilesViewController::updatePresetsState(bool on, bool animated) {
         m_list->setVisible(true);
     const int from = m_listContainer->height();
     const auto start = m_services.clock->monotonicNow();
-    m_listAnimation = m_services.clock->schedule(std::chrono::milliseconds(16), [this, from, target, start, on, setHeight] {
-        const double t = std::min(1.0, double((m_services.clock->monotonicNow() - start).count()) /
-                                           double(kListAnimation.count()));
-        setHeight(int(std::lround(from + (target - from) * t)));
-        if (t < 1)
-            return;
-        m_listAnimation.cancel();
-        m_list->setVisible(on);
-    }, true);
+    m_listAnimation = m_services.clock->schedule(
+        std::chrono::milliseconds(16),
+        [this, from, target, start, on, setHeight] {
+            const double t =
+                std::min(1.0, double((m_services.clock->monotonicNow() - start).count()) /
+                                  double(kListAnimation.count()));
+            setHeight(int(std::lround(from + (target - from) * t)));
+            if (t < 1)
+                return;
+            m_listAnimation.cancel();
+            m_list->setVisible(on);
+        },
+        true);
 }
 
 void CaptureProfilesViewController::debugAction() {
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Test Cap Helper Event"), QStringLiteral("Debugging"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Test Cap Helper Event"),
+                                                      QStringLiteral("Debugging"));
     Platform::log(QStringLiteral("The capture panel counts a test event"));
 }
 
@@ -588,13 +610,15 @@ void CaptureProfilesViewController::updateManageProfilesContainerViewHeight() {
 // --- the global capture key ----------------------------------------------------------------------
 
 void CaptureProfilesViewController::showGlobalHotkey() {
-    CaptureProfileHotkeys::updateKeyCombo(*m_globalRecorder,
-                                          m_services.modeHotkeys->storedKeyComboForCaptureMode(CaptureModes::AllInOne));
+    CaptureProfileHotkeys::updateKeyCombo(
+        *m_globalRecorder,
+        m_services.modeHotkeys->storedKeyComboForCaptureMode(CaptureModes::AllInOne));
 }
 
 void CaptureProfilesViewController::globalRecordingEnded() {
-    const Platform::Display::KeyCombo combo = CaptureProfilesManagementViewController::comboFromRecorder(
-        m_globalRecorder->keyCode(), m_globalRecorder->modifierFlags());
+    const Platform::Display::KeyCombo combo =
+        CaptureProfilesManagementViewController::comboFromRecorder(
+            m_globalRecorder->keyCode(), m_globalRecorder->modifierFlags());
     m_services.modeHotkeys->storeAndRegisterHotKey(combo, CaptureModes::AllInOne);
 }
 

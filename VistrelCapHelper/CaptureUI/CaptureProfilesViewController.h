@@ -35,10 +35,13 @@ class UserDefaults;
 class CaptureProfilesViewControllerDelegate {
 public:
     virtual ~CaptureProfilesViewControllerDelegate() = default;
-    virtual void captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController* panel,
-                                                                    const CaptureProfileRef& profile) = 0;
-    virtual void captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController* panel) = 0;
-    virtual void captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController* panel) = 0;
+    virtual void
+    captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController* panel,
+                                                       const CaptureProfileRef& profile) = 0;
+    virtual void
+    captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController* panel) = 0;
+    virtual void
+    captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController* panel) = 0;
 };
 
 // What a capture panel uses of the capture helper: the preset stores, the hot keys, time, and
@@ -68,13 +71,15 @@ struct CaptureProfilesPanelServices {
 // (preset list toggle, add-preset menu, reset, open editor, settings menu) and the list of
 // saved presets. In editing mode (the preset editor window's body) Save and Cancel take the
 // place of the capture button and the recorder, and the panel edits one preset.
-class CaptureProfilesViewController : public QWidget, public CaptureProfilesManagementViewControllerDelegate {
+class CaptureProfilesViewController : public QWidget,
+                                      public CaptureProfilesManagementViewControllerDelegate {
     Q_OBJECT
 public:
     static constexpr const char* kPresetToggleStateKey = "presetToggleState";
     static constexpr double kMinimumListHeight = 30;
 
-    CaptureProfilesViewController(const CaptureProfileRef& profile, CaptureProfilesPanelServices services,
+    CaptureProfilesViewController(const CaptureProfileRef& profile,
+                                  CaptureProfilesPanelServices services,
                                   bool editingEnabled = false, QWidget* parent = nullptr);
     ~CaptureProfilesViewController() override;
 
@@ -85,9 +90,15 @@ public:
 
     void loadProfile(const CaptureProfileRef& profile);
     const CaptureProfileRef& shownProfile() const { return m_currentProfile; }
-    CaptureModeViewController* currentCaptureModeController() const { return m_currentCaptureModeController; }
-    CaptureProfilesManagementViewController* profileManagementViewController() const { return m_list; }
-    CaptureProfileWindowController* captureProfileWindowController() const { return m_editor.get(); }
+    CaptureModeViewController* currentCaptureModeController() const {
+        return m_currentCaptureModeController;
+    }
+    CaptureProfilesManagementViewController* profileManagementViewController() const {
+        return m_list;
+    }
+    CaptureProfileWindowController* captureProfileWindowController() const {
+        return m_editor.get();
+    }
     // Before the panel is shown again: the tab tidies and reloads its pop-ups.
     void viewWillAppear();
 

@@ -36,17 +36,24 @@ EditlessLinkTextView::EditlessLinkTextView(QWidget* parent) : QTextBrowser(paren
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
-    m_handlers.help = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
-    m_handlers.redirect = [](const QString& tag) { VistrelKRVRedirecter::launchKRVURLRedirectTag(tag); };
+    m_handlers.help = [](const QString& tag) {
+        HelpLauncher::shared().launchHelpWithRedirect(tag);
+    };
+    m_handlers.redirect = [](const QString& tag) {
+        VistrelKRVRedirecter::launchKRVURLRedirectTag(tag);
+    };
     m_handlers.open = [](const QUrl& url) { VistrelKRVRedirecter::openWithDefaultHandler(url); };
 }
 
-bool EditlessLinkTextView::setTextFromFileResource(const QString& fileName, const QColor& linkColor) {
-    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(linkColor.name(QColor::HexArgb)));
+bool EditlessLinkTextView::setTextFromFileResource(const QString& fileName,
+                                                   const QColor& linkColor) {
+    document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; }").arg(linkColor.name(QColor::HexArgb)));
     const QString path = Platform::Bundle::main().resourcePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Platform::log(QStringLiteral("The text resource %@ could not be read: %@"), fileName, file.errorString());
+        Platform::log(QStringLiteral("The text resource %@ could not be read: %@"), fileName,
+                      file.errorString());
         clear();
         return false;
     }
@@ -54,8 +61,10 @@ bool EditlessLinkTextView::setTextFromFileResource(const QString& fileName, cons
     return true;
 }
 
-std::optional<EditlessLinkTextView::Link> EditlessLinkTextView::linkAtPoint(const QPoint& point) const {
-    const QPointF inDocument(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
+std::optional<EditlessLinkTextView::Link>
+EditlessLinkTextView::linkAtPoint(const QPoint& point) const {
+    const QPointF inDocument(point.x() + horizontalScrollBar()->value(),
+                             point.y() + verticalScrollBar()->value());
     const int position = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
     if (position < 0)
         return std::nullopt;

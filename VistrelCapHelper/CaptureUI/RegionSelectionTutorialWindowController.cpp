@@ -35,7 +35,8 @@ qreal widthOfString(const QString& text, const QFont& font) {
 
 TutorialWindow::TutorialWindow(RegionSelectionTutorialWindowController* controller)
     // Above the overlay and every other window, and unmanaged: no frame, no place chosen.
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint),
       m_controller(controller) {
     setObjectName(QStringLiteral("TutorialWindow"));
     setWindowTitle(QStringLiteral("Vistrel Tutorial"));
@@ -43,8 +44,9 @@ TutorialWindow::TutorialWindow(RegionSelectionTutorialWindowController* controll
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TutorialWindow* TutorialWindow::windowWithScreen(const QRect& screenFrame,
-                                                 RegionSelectionTutorialWindowController* controller) {
+TutorialWindow*
+TutorialWindow::windowWithScreen(const QRect& screenFrame,
+                                 RegionSelectionTutorialWindowController* controller) {
     auto* window = new TutorialWindow(controller);
     window->setGeometry(screenFrame);
     return window;
@@ -74,20 +76,19 @@ void TutorialWindow::paintEvent(QPaintEvent*) {
 
 // --- the controller --------------------------------------------------------------------------
 
-RegionSelectionTutorialWindowController::RegionSelectionTutorialWindowController(const QString& title,
-                                                                                 const QString& buttonText,
-                                                                                 const QString& videoName,
-                                                                                 Environment environment)
-    : m_videoName(videoName), m_title(title), m_buttonText(buttonText), m_environment(std::move(environment)) {
+RegionSelectionTutorialWindowController::RegionSelectionTutorialWindowController(
+    const QString& title, const QString& buttonText, const QString& videoName,
+    Environment environment)
+    : m_videoName(videoName), m_title(title), m_buttonText(buttonText),
+      m_environment(std::move(environment)) {
     build();
 }
 
-RegionSelectionTutorialWindowController::RegionSelectionTutorialWindowController(const QString& title,
-                                                                                 const QString& buttonText,
-                                                                                 const QString& scrollingButtonText,
-                                                                                 const QString& videoName,
-                                                                                 Environment environment)
-    : RegionSelectionTutorialWindowController(title, buttonText, videoName, std::move(environment)) {
+RegionSelectionTutorialWindowController::RegionSelectionTutorialWindowController(
+    const QString& title, const QString& buttonText, const QString& scrollingButtonText,
+    const QString& videoName, Environment environment)
+    : RegionSelectionTutorialWindowController(title, buttonText, videoName,
+                                              std::move(environment)) {
     if (!m_mainBox)
         return;
     m_enableScrollingButton = createLetMeTryButton(scrollingButtonText, false);
@@ -129,21 +130,24 @@ void RegionSelectionTutorialWindowController::build() {
         m_label->setFont(font);
         m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         const QFontMetricsF metrics(font);
-        m_label->resize(int(std::ceil(widthOfString(m_title, font) + 5)), int(std::ceil(metrics.height())));
+        m_label->resize(int(std::ceil(widthOfString(m_title, font) + 5)),
+                        int(std::ceil(metrics.height())));
         m_label->hide();
         m_acceptButton = createLetMeTryButton(m_buttonText, true);
         connect(m_acceptButton, &QAbstractButton::clicked, this, [this] { closeTutorialWindow(); });
     }
 }
 
-KRKButton* RegionSelectionTutorialWindowController::createLetMeTryButton(const QString& title, bool defaultButton) {
+KRKButton* RegionSelectionTutorialWindowController::createLetMeTryButton(const QString& title,
+                                                                         bool defaultButton) {
     auto* button = new KRKButton(title, m_mainBox);
     if (defaultButton) {
         button->setBackgroundColor(KRKThemeManager::sharedInstance().vistrelBlueColor());
         button->setTextColor(Qt::white);
         button->setObjectName(QStringLiteral("TutorialAcceptButton"));
     } else {
-        button->setBackgroundColor(KRKThemeManager::colorInTheme(QStringLiteral("controlDarkColor"), false));
+        button->setBackgroundColor(
+            KRKThemeManager::colorInTheme(QStringLiteral("controlDarkColor"), false));
         button->setTextColor(Qt::black);
         button->setObjectName(QStringLiteral("TutorialScrollingButton"));
     }
@@ -157,27 +161,29 @@ KRKButton* RegionSelectionTutorialWindowController::createLetMeTryButton(const Q
 }
 
 void RegionSelectionTutorialWindowController::showTutorialWindow() {
-    const QString folder =
-        m_environment.moviesFolder.isEmpty() ? Platform::Bundle::main().resourcesPath() : m_environment.moviesFolder;
+    const QString folder = m_environment.moviesFolder.isEmpty()
+                               ? Platform::Bundle::main().resourcesPath()
+                               : m_environment.moviesFolder;
     const QString path = QDir(folder).filePath(m_videoName + QStringLiteral(".mp4"));
     // Decoding takes a moment: on a worker, the windows shown once the frames are in.
     const std::weak_ptr<bool> alive = m_alive;
     Platform::DispatchQueue::global()->async([this, alive, path] {
         auto frames = MovieFrameReader::allFrames(path, kMovieByteLimit);
-        Platform::DispatchQueue::main()->async([this, alive, path, frames = std::move(frames)]() mutable {
-            if (alive.expired() || m_closed)
-                return;
-            if (!frames)
-                Platform::log(QStringLiteral("The tutorial movie %@ cannot be played"), path);
-            std::optional<QList<QImage>> images;
-            QList<int> milliseconds;
-            if (frames) {
-                images = std::move(frames->images);
-                milliseconds = std::move(frames->milliseconds);
-            }
-            if (!setUpPlayback(std::move(images), std::move(milliseconds)))
-                errorOccurred();
-        });
+        Platform::DispatchQueue::main()->async(
+            [this, alive, path, frames = std::move(frames)]() mutable {
+                if (alive.expired() || m_closed)
+                    return;
+                if (!frames)
+                    Platform::log(QStringLiteral("The tutorial movie %@ cannot be played"), path);
+                std::optional<QList<QImage>> images;
+                QList<int> milliseconds;
+                if (frames) {
+                    images = std::move(frames->images);
+                    milliseconds = std::move(frames->milliseconds);
+                }
+                if (!setUpPlayback(std::move(images), std::move(milliseconds)))
+                    errorOccurred();
+            });
     });
 }
 
@@ -193,18 +199,25 @@ bool RegionSelectionTutorialWindowController::setUpPlayback(std::optional<QList<
     placeInBox(m_playerView, locationForTutorialViewWithRect(screen, movie));
     placeInBox(m_label, locationForTitleWithRect(screen, movie, m_label->size()));
     if (m_enableScrollingButton) {
-        const auto [scrolling, accept] =
-            positionScrollingButtons(screen, movie, m_enableScrollingButton->size(), m_acceptButton->size());
+        const auto [scrolling, accept] = positionScrollingButtons(
+            screen, movie, m_enableScrollingButton->size(), m_acceptButton->size());
         placeInBox(m_enableScrollingButton, scrolling);
         placeInBox(m_acceptButton, accept);
         Platform::log(QStringLiteral("Enable: %@  Accept: %@"),
-                      QStringLiteral("{{%1, %2}, {%3, %4}}").arg(scrolling.x()).arg(scrolling.y())
-                          .arg(m_enableScrollingButton->width()).arg(m_enableScrollingButton->height()),
-                      QStringLiteral("{{%1, %2}, {%3, %4}}").arg(accept.x()).arg(accept.y())
-                          .arg(m_acceptButton->width()).arg(m_acceptButton->height()));
+                      QStringLiteral("{{%1, %2}, {%3, %4}}")
+                          .arg(scrolling.x())
+                          .arg(scrolling.y())
+                          .arg(m_enableScrollingButton->width())
+                          .arg(m_enableScrollingButton->height()),
+                      QStringLiteral("{{%1, %2}, {%3, %4}}")
+                          .arg(accept.x())
+                          .arg(accept.y())
+                          .arg(m_acceptButton->width())
+                          .arg(m_acceptButton->height()));
         m_enableScrollingButton->show();
     } else {
-        placeInBox(m_acceptButton, locationForButtonWithRect(screen, movie, m_acceptButton->size()));
+        placeInBox(m_acceptButton,
+                   locationForButtonWithRect(screen, movie, m_acceptButton->size()));
     }
     m_label->show();
     m_acceptButton->show();
@@ -225,19 +238,25 @@ bool RegionSelectionTutorialWindowController::setUpPlayback(std::optional<QList<
     m_mainBox->setFocus(Qt::OtherFocusReason);
     if (m_environment.grabKeyboard) {
         Platform::Error error;
-        m_keyboard = Platform::Display::InputGrab::acquireKeyboard(quint32(m_mainBox->winId()), &error);
+        m_keyboard =
+            Platform::Display::InputGrab::acquireKeyboard(quint32(m_mainBox->winId()), &error);
         if (!m_keyboard)
-            Platform::log(QStringLiteral("The tutorial cannot hold the keyboard: %@"), error.description());
-        m_heartbeat = clock().schedule(std::chrono::milliseconds(500), [this] {
-            if (m_keyboard)
-                m_keyboard->heartbeat();
-        }, true);
+            Platform::log(QStringLiteral("The tutorial cannot hold the keyboard: %@"),
+                          error.description());
+        m_heartbeat = clock().schedule(
+            std::chrono::milliseconds(500),
+            [this] {
+                if (m_keyboard)
+                    m_keyboard->heartbeat();
+            },
+            true);
     }
     m_playing = true;
     return true;
 }
 
-void RegionSelectionTutorialWindowController::placeInBox(QWidget* widget, const QPointF& yUpOrigin) {
+void RegionSelectionTutorialWindowController::placeInBox(QWidget* widget,
+                                                         const QPointF& yUpOrigin) {
     // The box's y-up place turned into the window's y-down one.
     const qreal top = m_mainBox->height() - yUpOrigin.y() - widget->height();
     widget->move(int(std::lround(yUpOrigin.x())), int(std::lround(top)));
@@ -252,15 +271,25 @@ void RegionSelectionTutorialWindowController::showFrame(int index) {
     m_frame = index;
     static_cast<QLabel*>(m_playerView)->setPixmap(QPixmap::fromImage(m_frames.at(index)));
     const int milliseconds = m_frameMilliseconds.value(index, 100);
-    m_frameTimer = clock().schedule(std::chrono::milliseconds(milliseconds), [this, index] { showFrame(index + 1); });
+    m_frameTimer = clock().schedule(std::chrono::milliseconds(milliseconds),
+                                    [this, index] { showFrame(index + 1); });
 }
 
-void RegionSelectionTutorialWindowController::closeTutorialWindow() { finishCapture(true, false, false); }
-void RegionSelectionTutorialWindowController::cancelCapture() { finishCapture(false, false, false); }
-void RegionSelectionTutorialWindowController::cancelCapureAndLaunchScrollingOnboarding() { finishCapture(false, true, false); }
-void RegionSelectionTutorialWindowController::errorOccurred() { finishCapture(true, false, true); }
+void RegionSelectionTutorialWindowController::closeTutorialWindow() {
+    finishCapture(true, false, false);
+}
+void RegionSelectionTutorialWindowController::cancelCapture() {
+    finishCapture(false, false, false);
+}
+void RegionSelectionTutorialWindowController::cancelCapureAndLaunchScrollingOnboarding() {
+    finishCapture(false, true, false);
+}
+void RegionSelectionTutorialWindowController::errorOccurred() {
+    finishCapture(true, false, true);
+}
 
-void RegionSelectionTutorialWindowController::finishCapture(bool finish, bool scrolling, bool error) {
+void RegionSelectionTutorialWindowController::finishCapture(bool finish, bool scrolling,
+                                                            bool error) {
     // Once: a second key press or click on the way out changes nothing.
     if (m_closed)
         return;
@@ -275,25 +304,32 @@ void RegionSelectionTutorialWindowController::finishCapture(bool finish, bool sc
         m_closeTutorialWindowHandler(finish, scrolling, error);
 }
 
-QPointF RegionSelectionTutorialWindowController::locationForTutorialViewWithRect(const QSizeF& screen, const QSizeF& size) {
+QPointF
+RegionSelectionTutorialWindowController::locationForTutorialViewWithRect(const QSizeF& screen,
+                                                                         const QSizeF& size) {
     return {screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2};
 }
 
-QPointF RegionSelectionTutorialWindowController::locationForTitleWithRect(const QSizeF& screen, const QSizeF& movie,
+QPointF RegionSelectionTutorialWindowController::locationForTitleWithRect(const QSizeF& screen,
+                                                                          const QSizeF& movie,
                                                                           const QSizeF& size) {
     return {screen.width() / 2 - size.width() / 2, screen.height() / 2 + movie.height() / 2 + 25};
 }
 
-QPointF RegionSelectionTutorialWindowController::locationForButtonWithRect(const QSizeF& screen, const QSizeF& movie,
+QPointF RegionSelectionTutorialWindowController::locationForButtonWithRect(const QSizeF& screen,
+                                                                           const QSizeF& movie,
                                                                            const QSizeF& size) {
-    return {screen.width() / 2 - size.width() / 2, screen.height() / 2 - movie.height() / 2 - size.height() - 50};
+    return {screen.width() / 2 - size.width() / 2,
+            screen.height() / 2 - movie.height() / 2 - size.height() - 50};
 }
 
 std::pair<QPointF, QPointF> RegionSelectionTutorialWindowController::positionScrollingButtons(
-    const QSizeF& screen, const QSizeF& movie, const QSizeF& scrollingButton, const QSizeF& acceptButton) {
+    const QSizeF& screen, const QSizeF& movie, const QSizeF& scrollingButton,
+    const QSizeF& acceptButton) {
     const int half = int(acceptButton.width() + scrollingButton.width() + 20) / 2;
     const qreal movieBottom = screen.height() / 2 - movie.height() / 2;
     const QPointF scrolling(screen.width() / 2 - half, movieBottom - scrollingButton.height() - 50);
-    const QPointF accept(screen.width() / 2 - half + scrollingButton.width() + 20, movieBottom - acceptButton.height() - 50);
+    const QPointF accept(screen.width() / 2 - half + scrollingButton.width() + 20,
+                         movieBottom - acceptButton.height() - 50);
     return {scrolling, accept};
 }

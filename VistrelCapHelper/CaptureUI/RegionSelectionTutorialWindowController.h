@@ -25,7 +25,8 @@ class TutorialWindow : public QWidget {
     Q_OBJECT
 public:
     // A window whose content is the screen's frame (in Qt's coordinates).
-    static TutorialWindow* windowWithScreen(const QRect& screenFrame, RegionSelectionTutorialWindowController* controller);
+    static TutorialWindow* windowWithScreen(const QRect& screenFrame,
+                                            RegionSelectionTutorialWindowController* controller);
 
     void setBackdrop(QImage picture) { m_backdrop = std::move(picture); }
     RegionSelectionTutorialWindowController* controller() const { return m_controller; }
@@ -62,14 +63,16 @@ public:
     // The frames a tutorial movie may take; a longer one is not played.
     static constexpr qint64 kMovieByteLimit = 64LL * 1024 * 1024;
 
-    RegionSelectionTutorialWindowController(const QString& title, const QString& buttonText, const QString& videoName,
-                                            Environment environment = {});
     RegionSelectionTutorialWindowController(const QString& title, const QString& buttonText,
-                                            const QString& scrollingButtonText, const QString& videoName,
-                                            Environment environment = {});
+                                            const QString& videoName, Environment environment = {});
+    RegionSelectionTutorialWindowController(const QString& title, const QString& buttonText,
+                                            const QString& scrollingButtonText,
+                                            const QString& videoName, Environment environment = {});
     ~RegionSelectionTutorialWindowController() override;
 
-    void setCloseTutorialWindowHandler(CloseHandler handler) override { m_closeTutorialWindowHandler = std::move(handler); }
+    void setCloseTutorialWindowHandler(CloseHandler handler) override {
+        m_closeTutorialWindowHandler = std::move(handler);
+    }
     void showTutorialWindow() override;
 
     // The ways it closes.
@@ -82,11 +85,15 @@ public:
     // Places in the y-up coordinates of the main screen's box (`screen` its size), for a
     // rectangle of `size` under a movie `movie` large.
     static QPointF locationForTutorialViewWithRect(const QSizeF& screen, const QSizeF& size);
-    static QPointF locationForTitleWithRect(const QSizeF& screen, const QSizeF& movie, const QSizeF& size);
-    static QPointF locationForButtonWithRect(const QSizeF& screen, const QSizeF& movie, const QSizeF& size);
+    static QPointF locationForTitleWithRect(const QSizeF& screen, const QSizeF& movie,
+                                            const QSizeF& size);
+    static QPointF locationForButtonWithRect(const QSizeF& screen, const QSizeF& movie,
+                                             const QSizeF& size);
     // The second button's origin, then the main one's: side by side, 20 points apart.
-    static std::pair<QPointF, QPointF> positionScrollingButtons(const QSizeF& screen, const QSizeF& movie,
-                                                                const QSizeF& scrollingButton, const QSizeF& acceptButton);
+    static std::pair<QPointF, QPointF> positionScrollingButtons(const QSizeF& screen,
+                                                                const QSizeF& movie,
+                                                                const QSizeF& scrollingButton,
+                                                                const QSizeF& acceptButton);
 
     const QList<TutorialWindow*>& windows() const { return m_windows; }
     TutorialWindow* mainWindow() const { return m_mainBox; }

@@ -8,14 +8,17 @@
 
 ShareOutputsCache::ShareOutputsCache(SharingManager& sharing, QObject* parent)
     : QObject(parent), m_sharing(sharing) {
-    connect(&m_groupWatcher, &Platform::FolderWatcher::changed, this, &ShareOutputsCache::folderChanged);
-    connect(&m_profilesWatcher, &Platform::FolderWatcher::changed, this,
-            [this](Platform::FolderWatcher::Change, const QString&, const QString&) { invalidate(); });
+    connect(&m_groupWatcher, &Platform::FolderWatcher::changed, this,
+            &ShareOutputsCache::folderChanged);
+    connect(
+        &m_profilesWatcher, &Platform::FolderWatcher::changed, this,
+        [this](Platform::FolderWatcher::Change, const QString&, const QString&) { invalidate(); });
     auto& center = Platform::NotificationCenter::defaultCenter();
     const auto stale = [this](const Platform::Notification&) { invalidate(); };
-    m_added = center.addObserverOnMainQueue(QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr, stale);
-    m_removed =
-        center.addObserverOnMainQueue(QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr, stale);
+    m_added = center.addObserverOnMainQueue(
+        QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr, stale);
+    m_removed = center.addObserverOnMainQueue(
+        QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr, stale);
 }
 
 ShareOutputsCache::~ShareOutputsCache() = default;
@@ -67,8 +70,8 @@ void ShareOutputsCache::folderChanged(Platform::FolderWatcher::Change change, co
         return QFileInfo(file).fileName() == QLatin1String(name);
     };
     const bool overflow = change == Platform::FolderWatcher::Change::Overflow;
-    const bool profilesFolder =
-        named(path, OutputManager::kProfilesFolderName) || named(newPath, OutputManager::kProfilesFolderName);
+    const bool profilesFolder = named(path, OutputManager::kProfilesFolderName) ||
+                                named(newPath, OutputManager::kProfilesFolderName);
     // The group folder holds other programs' files too: only the outputs' own count.
     if (!overflow && !profilesFolder && !named(path, OutputManager::kButtonFileName) &&
         !named(newPath, OutputManager::kButtonFileName))

@@ -35,7 +35,8 @@ public:
 private:
     void reloadIfStale();
     void watchFolders();
-    void folderChanged(Platform::FolderWatcher::Change change, const QString& path, const QString& newPath);
+    void folderChanged(Platform::FolderWatcher::Change change, const QString& path,
+                       const QString& newPath);
 
     SharingManager& m_sharing;
     Platform::FolderWatcher m_groupWatcher;

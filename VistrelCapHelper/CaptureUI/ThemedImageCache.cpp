@@ -16,9 +16,9 @@ struct Entry {
 Entry& entryFor(const QString& name) {
     static QHash<QString, Entry> entries;
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
-    const QString key = name + QLatin1Char('|') + QString::number(theme.isDark()) + QLatin1Char('|') +
-                        QString::number(theme.textColor().rgba()) + QLatin1Char('|') +
-                        QString::number(theme.textFadedColor().rgba());
+    const QString key = name + QLatin1Char('|') + QString::number(theme.isDark()) +
+                        QLatin1Char('|') + QString::number(theme.textColor().rgba()) +
+                        QLatin1Char('|') + QString::number(theme.textFadedColor().rgba());
     auto found = entries.find(key);
     if (found == entries.end()) {
         Entry entry;

@@ -15,7 +15,8 @@ const QColor kToolTipGrey(216, 214, 215);
 }
 
 VTToolTip::VTToolTip(const QString& text, QWidget* view, int windowLevel)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_level(windowLevel) {
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_level(windowLevel) {
     setObjectName(QStringLiteral("VTToolTip"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -33,7 +34,8 @@ VTToolTip::VTToolTip(const QString& text, QWidget* view, int windowLevel)
     m_label->move(0, 2);
     const QRect described(view->mapToGlobal(QPoint(0, 0)), view->size());
     QScreen* screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
-    const QRect frame = windowRect(m_label->size(), described, screen ? screen->geometry() : QRect());
+    const QRect frame =
+        windowRect(m_label->size(), described, screen ? screen->geometry() : QRect());
     setGeometry(frame);
     show();
     if (m_level >= kMaximumWindowLevel)
@@ -183,7 +185,8 @@ void VTToolTipView::showToolTipWithText(const QString& text, QWidget* view, int 
         // A newer request will be served by its own step; a dismissal cancels them all. A panel
         // hidden in the half second (a capture started, a recording ended) keeps its tooltip
         // from opening alone over the desktop.
-        if (self->m_nowServing != self->m_toolTipsRequested || !self->m_lastToolTipView || !described)
+        if (self->m_nowServing != self->m_toolTipsRequested || !self->m_lastToolTipView ||
+            !described)
             return;
         if (!self->isVisible() || !described->isVisible())
             return;

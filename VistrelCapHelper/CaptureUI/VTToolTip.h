@@ -72,7 +72,9 @@ public:
     // Collects the subviews' tooltips and watches them; call once the subviews exist.
     void awakeFromNib();
     void setupSubViewsAndToolTips(const QMap<QString, QPointer<QWidget>>& toolTips);
-    const QMap<QString, QPointer<QWidget>>& subViewsAndToolTips() const { return m_subViewsAndToolTips; }
+    const QMap<QString, QPointer<QWidget>>& subViewsAndToolTips() const {
+        return m_subViewsAndToolTips;
+    }
     // After subviews were shown or hidden: a hidden one is not watched.
     void resetTrackingAreas();
     // A registered subview's new text; one without an entry gets none.

@@ -88,11 +88,14 @@ void VistrelLevelIndicator::setDoubleValue(double value) {
 void VistrelLevelIndicator::triggerRedWarningLayer() {
     // Opaque at once, then faded over half a second; a new maximum starts it again.
     m_flashStart = m_clock.monotonicNow();
-    m_fadeTimer = m_clock.schedule(std::chrono::milliseconds(16), [this] {
-        update();
-        if (redWarningOpacity() <= 0)
-            m_fadeTimer.cancel();
-    }, true);
+    m_fadeTimer = m_clock.schedule(
+        std::chrono::milliseconds(16),
+        [this] {
+            update();
+            if (redWarningOpacity() <= 0)
+                m_fadeTimer.cancel();
+        },
+        true);
     update();
 }
 
@@ -118,7 +121,8 @@ void VistrelLevelIndicator::paintEvent(QPaintEvent*) {
 }
 
 QString AudioInputPopupButtonCell::imageName(bool enabled) {
-    return enabled ? QStringLiteral("Audio_Input_Arrow") : QStringLiteral("Audio_Input_Arrow_Disabled");
+    return enabled ? QStringLiteral("Audio_Input_Arrow")
+                   : QStringLiteral("Audio_Input_Arrow_Disabled");
 }
 
 void AudioInputPopupButtonCell::drawWithFrame(QPainter& painter, const QRectF&, bool enabled) {

@@ -37,7 +37,8 @@ void endChild(QProcess* process) {
 } // namespace
 
 DBusRecorderLink::DBusRecorderLink(QString program)
-    : m_program(program.isEmpty() ? VistrelProcesses::executable(VistrelProcesses::kRecorder) : std::move(program)) {}
+    : m_program(program.isEmpty() ? VistrelProcesses::executable(VistrelProcesses::kRecorder)
+                                  : std::move(program)) {}
 
 DBusRecorderLink::~DBusRecorderLink() {
     *m_alive = false;
@@ -65,8 +66,10 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
                 return;
             // Only our own recorder speaks for the sound server.
             if (!note.sender.isEmpty() &&
-                Platform::BusCredentials::session()->processId(note.sender).value_or(-1) != m_process->processId()) {
-                Platform::log(QStringLiteral("A system-audio notice from another process is ignored"));
+                Platform::BusCredentials::session()->processId(note.sender).value_or(-1) !=
+                    m_process->processId()) {
+                Platform::log(
+                    QStringLiteral("A system-audio notice from another process is ignored"));
                 return;
             }
             m_events.systemAudioInUse();
@@ -76,29 +79,33 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
     m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(m_process, &QProcess::finished, m_process, [this, alive](int code, QProcess::ExitStatus status) {
-        if (alive.expired())
-            return;
-        Platform::log(QStringLiteral("The recorder ended (%d, %@)"), code,
-                      status == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("crash"));
-        QProcess* ended = m_process;
-        m_process = nullptr;
-        m_proxy.reset();
-        m_stopProxy.reset();
-        if (ended)
-            ended->deleteLater();
-        if (m_events.ended)
-            m_events.ended();
-    });
+    QObject::connect(m_process, &QProcess::finished, m_process,
+                     [this, alive](int code, QProcess::ExitStatus status) {
+                         if (alive.expired())
+                             return;
+                         Platform::log(QStringLiteral("The recorder ended (%d, %@)"), code,
+                                       status == QProcess::NormalExit ? QStringLiteral("exit")
+                                                                      : QStringLiteral("crash"));
+                         QProcess* ended = m_process;
+                         m_process = nullptr;
+                         m_proxy.reset();
+                         m_stopProxy.reset();
+                         if (ended)
+                             ended->deleteLater();
+                         if (m_events.ended)
+                             m_events.ended();
+                     });
     m_process->start();
     if (!m_process->waitForStarted(int(kCallTimeout.count()))) {
-        Platform::log(QStringLiteral("The recorder %@ could not be started: %@"), m_program, m_process->errorString());
+        Platform::log(QStringLiteral("The recorder %@ could not be started: %@"), m_program,
+                      m_process->errorString());
         QObject::disconnect(m_process, nullptr, nullptr, nullptr);
         m_process->deleteLater();
         m_process = nullptr;
         return false;
     }
-    Platform::log(QStringLiteral("The recorder runs as process %lld"), qint64(m_process->processId()));
+    Platform::log(QStringLiteral("The recorder runs as process %lld"),
+                  qint64(m_process->processId()));
     return true;
 }
 
@@ -115,12 +122,14 @@ RecorderLink::ConnectResult DBusRecorderLink::connect(const QString& name) {
     auto proxy = Platform::RemoteObjectProxy::connect(name, protocol, options, &error);
     if (!proxy) {
         Platform::log(QStringLiteral("No connection to the recorder: %@"), error.message);
-        return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor : ConnectResult::NotYet;
+        return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor
+                                                              : ConnectResult::NotYet;
     }
     options.timeout = kStopTimeout;
     auto stopProxy = Platform::RemoteObjectProxy::connect(name, protocol, options, &error);
     if (!stopProxy)
-        return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor : ConnectResult::NotYet;
+        return error.code == Platform::IpcError::AccessDenied ? ConnectResult::Impostor
+                                                              : ConnectResult::NotYet;
     m_proxy = std::move(proxy);
     m_stopProxy = std::move(stopProxy);
     return ConnectResult::Connected;
@@ -147,11 +156,13 @@ std::optional<QVariant> DBusRecorderLink::call(const Platform::RemoteOperation& 
     Platform::Error error;
     auto value = m_proxy->call(operation.selector, arguments, &error);
     if (!value)
-        Platform::log(QStringLiteral("The recorder did not answer %@: %@"), operation.selector, error.message);
+        Platform::log(QStringLiteral("The recorder did not answer %@: %@"), operation.selector,
+                      error.message);
     return value;
 }
 
-bool DBusRecorderLink::send(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
+bool DBusRecorderLink::send(const Platform::RemoteOperation& operation,
+                            const QVariantList& arguments) {
     return call(operation, arguments).has_value();
 }
 
@@ -163,10 +174,11 @@ bool DBusRecorderLink::enableCrashReporting() {
     return send(Ops::enableCrashReporting);
 }
 
-bool DBusRecorderLink::prepareRecording(const QRectF& rect, double scale, const QString& audioID, bool captureCursor,
-                                        bool muted, bool systemAudioEnabled, bool systemAudioAvailable) {
-    return send(Ops::prepareRecording, {Ops::rectArgument(rect), scale, audioID, captureCursor, muted,
-                                        systemAudioEnabled, systemAudioAvailable});
+bool DBusRecorderLink::prepareRecording(const QRectF& rect, double scale, const QString& audioID,
+                                        bool captureCursor, bool muted, bool systemAudioEnabled,
+                                        bool systemAudioAvailable) {
+    return send(Ops::prepareRecording, {Ops::rectArgument(rect), scale, audioID, captureCursor,
+                                        muted, systemAudioEnabled, systemAudioAvailable});
 }
 
 bool DBusRecorderLink::startRecording() {
@@ -222,21 +234,27 @@ std::optional<QString> DBusRecorderLink::videoPath() {
 void DBusRecorderLink::durationAsync(std::function<void(std::optional<double>)> done) {
     if (!m_proxy)
         return done(std::nullopt);
-    m_proxy->callAsync(Ops::duration.selector, {}, [done](const Platform::RemoteObjectProxy::Result& result) {
-        done(result.ok() ? std::optional<double>(result.value->toDouble()) : std::nullopt);
-    });
+    m_proxy->callAsync(
+        Ops::duration.selector, {}, [done](const Platform::RemoteObjectProxy::Result& result) {
+            done(result.ok() ? std::optional<double>(result.value->toDouble()) : std::nullopt);
+        });
 }
 
-void DBusRecorderLink::peakLevelsAsync(std::function<void(std::optional<double>, std::optional<double>)> done) {
+void DBusRecorderLink::peakLevelsAsync(
+    std::function<void(std::optional<double>, std::optional<double>)> done) {
     if (!m_proxy)
         return done(std::nullopt, std::nullopt);
     auto proxy = m_proxy;
-    proxy->callAsync(Ops::peakAudioLevel.selector, {}, [proxy, done](const Platform::RemoteObjectProxy::Result& mic) {
-        const std::optional<double> microphone = mic.ok() ? std::optional<double>(mic.value->toDouble()) : std::nullopt;
-        proxy->callAsync(Ops::peakSystemAudioLevel.selector, {},
-                         [microphone, done](const Platform::RemoteObjectProxy::Result& system) {
-                             done(microphone,
-                                  system.ok() ? std::optional<double>(system.value->toDouble()) : std::nullopt);
-                         });
-    });
+    proxy->callAsync(Ops::peakAudioLevel.selector, {},
+                     [proxy, done](const Platform::RemoteObjectProxy::Result& mic) {
+                         const std::optional<double> microphone =
+                             mic.ok() ? std::optional<double>(mic.value->toDouble()) : std::nullopt;
+                         proxy->callAsync(
+                             Ops::peakSystemAudioLevel.selector, {},
+                             [microphone, done](const Platform::RemoteObjectProxy::Result& system) {
+                                 done(microphone,
+                                      system.ok() ? std::optional<double>(system.value->toDouble())
+                                                  : std::nullopt);
+                             });
+                     });
 }

@@ -26,8 +26,9 @@ public:
 
     bool setDirectoryURL(const QString& folder) override;
     bool enableCrashReporting() override;
-    bool prepareRecording(const QRectF& rect, double scale, const QString& audioID, bool captureCursor, bool muted,
-                          bool systemAudioEnabled, bool systemAudioAvailable) override;
+    bool prepareRecording(const QRectF& rect, double scale, const QString& audioID,
+                          bool captureCursor, bool muted, bool systemAudioEnabled,
+                          bool systemAudioAvailable) override;
     bool startRecording() override;
     bool stopRecording() override;
     bool cancelRecording() override;
@@ -39,12 +40,14 @@ public:
     std::optional<double> duration() override;
     std::optional<QString> videoPath() override;
     void durationAsync(std::function<void(std::optional<double>)> done) override;
-    void peakLevelsAsync(std::function<void(std::optional<double>, std::optional<double>)> done) override;
+    void peakLevelsAsync(
+        std::function<void(std::optional<double>, std::optional<double>)> done) override;
 
     qint64 processId() const;
 
 private:
-    std::optional<QVariant> call(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
+    std::optional<QVariant> call(const Platform::RemoteOperation& operation,
+                                 const QVariantList& arguments = {});
     bool send(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
 
     QString m_program;

@@ -44,8 +44,9 @@ public:
     virtual bool setDirectoryURL(const QString& folder) = 0;
     virtual bool enableCrashReporting() = 0;
     // `rect` in y-up global points, as the recorder's protocol reads rectangles.
-    virtual bool prepareRecording(const QRectF& rect, double scale, const QString& audioID, bool captureCursor,
-                                  bool muted, bool systemAudioEnabled, bool systemAudioAvailable) = 0;
+    virtual bool prepareRecording(const QRectF& rect, double scale, const QString& audioID,
+                                  bool captureCursor, bool muted, bool systemAudioEnabled,
+                                  bool systemAudioAvailable) = 0;
     virtual bool startRecording() = 0;
     virtual bool stopRecording() = 0;
     virtual bool cancelRecording() = 0;
@@ -63,6 +64,7 @@ public:
     // when the call failed.
     virtual void durationAsync(std::function<void(std::optional<double>)> done) = 0;
     // Microphone and system-audio peaks in decibels.
-    virtual void peakLevelsAsync(std::function<void(std::optional<double> microphone,
-                                                    std::optional<double> systemAudio)> done) = 0;
+    virtual void peakLevelsAsync(
+        std::function<void(std::optional<double> microphone, std::optional<double> systemAudio)>
+            done) = 0;
 };

@@ -60,11 +60,13 @@ QString VideoRecordingController::timeoutTitle() {
 }
 
 QString VideoRecordingController::timeoutText() {
-    return localized("Try restarting the recording. If the issue continues, please restart your computer.");
+    return localized(
+        "Try restarting the recording. If the issue continues, please restart your computer.");
 }
 
 VideoRecordingController::VideoRecordingController(VideoRecordingListener* listener,
-                                                   std::shared_ptr<CaptureOptions> options, Environment environment)
+                                                   std::shared_ptr<CaptureOptions> options,
+                                                   Environment environment)
     : m_listener(listener),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
       m_environment(std::move(environment)) {
@@ -72,28 +74,33 @@ VideoRecordingController::VideoRecordingController(VideoRecordingListener* liste
     if (m_environment.directory.isEmpty())
         m_environment.directory = URLVistrelDirectories::vistrelSharedTemporaryURL();
     const std::weak_ptr<bool> alive = m_alive;
-    m_muteObserver = shared().addObserver(key(keySharedPref_MuteAudio), [this, alive](const Platform::UserDefaults::Change& change) {
-        if (alive.expired())
-            return;
-        const bool muted = change.newValue.toBool();
-        if (connected() && !m_link->setMuted(muted))
-            return lostRecorder();
-        auto& center = Platform::NotificationCenter::defaultCenter();
-        center.post(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
-                    {{key(keySharedPref_MuteAudio), muted}});
-        center.post(QStringLiteral("audioMuteStatusChanged"), nullptr, {{QStringLiteral("audioMuteStatusChangedValue"), muted}});
-    });
+    m_muteObserver = shared().addObserver(
+        key(keySharedPref_MuteAudio), [this, alive](const Platform::UserDefaults::Change& change) {
+            if (alive.expired())
+                return;
+            const bool muted = change.newValue.toBool();
+            if (connected() && !m_link->setMuted(muted))
+                return lostRecorder();
+            auto& center = Platform::NotificationCenter::defaultCenter();
+            center.post(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
+                        {{key(keySharedPref_MuteAudio), muted}});
+            center.post(QStringLiteral("audioMuteStatusChanged"), nullptr,
+                        {{QStringLiteral("audioMuteStatusChangedValue"), muted}});
+        });
     m_systemAudioObserver = shared().addObserver(
-        key(keySharedPref_SystemAudioEnabled), [this, alive](const Platform::UserDefaults::Change& change) {
+        key(keySharedPref_SystemAudioEnabled),
+        [this, alive](const Platform::UserDefaults::Change& change) {
             if (alive.expired())
                 return;
             const bool enabled = change.newValue.toBool();
-            const bool installed = m_environment.systemAudioInstalled ? m_environment.systemAudioInstalled()
-                                                                      : DeviceSource::shared().hasMonitorSource();
+            const bool installed = m_environment.systemAudioInstalled
+                                       ? m_environment.systemAudioInstalled()
+                                       : DeviceSource::shared().hasMonitorSource();
             if (connected() && installed && !m_link->setSystemAudioEnabled(enabled))
                 return lostRecorder();
             auto& center = Platform::NotificationCenter::defaultCenter();
-            center.post(QStringLiteral("systemAudioChanged"), nullptr, {{key(keySharedPref_SystemAudioEnabled), enabled}});
+            center.post(QStringLiteral("systemAudioChanged"), nullptr,
+                        {{key(keySharedPref_SystemAudioEnabled), enabled}});
             center.post(QStringLiteral("systemAudioStatusChanged"), nullptr,
                         {{QStringLiteral("systemAudioStatusChangedValue"), enabled}});
         });
@@ -101,7 +108,8 @@ VideoRecordingController::VideoRecordingController(VideoRecordingListener* liste
         AudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
         [this, alive](const Platform::Notification& note) {
             if (!alive.expired())
-                audioDeviceChanged(note.userInfo.value(AudioDeviceListController::kAudioDevice).toString());
+                audioDeviceChanged(
+                    note.userInfo.value(AudioDeviceListController::kAudioDevice).toString());
         });
 }
 
@@ -142,12 +150,15 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     shared().setBool(m_options->systemAudioEnabled, key(keySharedPref_SystemAudioEnabled));
     m_recordingRect = rect;
     m_cachedCaptureRect = RectHelpers::flippedRect(rect, m_screens);
-    Platform::log(QStringLiteral("Recording {{%g, %g}, {%g, %g}} at scale %g"), m_cachedCaptureRect.x(),
-                  m_cachedCaptureRect.y(), m_cachedCaptureRect.width(), m_cachedCaptureRect.height(), m_videoRecordingScale);
-    const QImage backdrop = m_environment.pictureOfRect ? m_environment.pictureOfRect(rect) : QImage();
+    Platform::log(QStringLiteral("Recording {{%g, %g}, {%g, %g}} at scale %g"),
+                  m_cachedCaptureRect.x(), m_cachedCaptureRect.y(), m_cachedCaptureRect.width(),
+                  m_cachedCaptureRect.height(), m_videoRecordingScale);
+    const QImage backdrop =
+        m_environment.pictureOfRect ? m_environment.pictureOfRect(rect) : QImage();
     if (m_environment.makeCountdown)
         m_countdown = m_environment.makeCountdown(this, backdrop);
-    const QRectF panelFrame = m_options->postController ? m_options->postController->windowFrame() : QRectF();
+    const QRectF panelFrame =
+        m_options->postController ? m_options->postController->windowFrame() : QRectF();
     if (m_environment.makeControls)
         m_controls = m_environment.makeControls(rect, panelFrame, this);
     if (m_controls)
@@ -170,8 +181,10 @@ bool VideoRecordingController::launchVistrelRecorder() {
     if (m_link)
         m_link->terminate();
     retire(m_link);
-    m_link = m_environment.makeLink ? m_environment.makeLink() : std::make_unique<DBusRecorderLink>();
-    const QStringList arguments{QStringLiteral("-recorderServerConnectionName"), QString::fromLatin1(Platform::ServerNames::kRecorder)};
+    m_link =
+        m_environment.makeLink ? m_environment.makeLink() : std::make_unique<DBusRecorderLink>();
+    const QStringList arguments{QStringLiteral("-recorderServerConnectionName"),
+                                QString::fromLatin1(Platform::ServerNames::kRecorder)};
     RecorderLink::Events events;
     const std::weak_ptr<bool> alive = m_alive;
     events.announced = [this, alive] {
@@ -222,7 +235,8 @@ bool VideoRecordingController::connectToVistrelRecorder() {
         return false;
     case RecorderLink::ConnectResult::Impostor:
         // Another process holds the recorder's name: it is given nothing.
-        Platform::log(QStringLiteral("The recorder's name belongs to another process; the recording ends"));
+        Platform::log(
+            QStringLiteral("The recorder's name belongs to another process; the recording ends"));
         m_timeoutTimer.cancel();
         quitRecorder();
         fail(unknownErrorText(), failedTitle());
@@ -239,26 +253,31 @@ bool VideoRecordingController::connectToVistrelRecorder() {
     bool muted = shared().boolForKey(key(keySharedPref_MuteAudio));
     const bool systemAudio = shared().boolForKey(key(keySharedPref_SystemAudioEnabled));
     const bool retina = shared().boolForKey(key(keySharedPref_ScaleForRetina));
-    const bool installed = m_environment.systemAudioInstalled ? m_environment.systemAudioInstalled()
-                                                              : DeviceSource::shared().hasMonitorSource();
+    const bool installed = m_environment.systemAudioInstalled
+                               ? m_environment.systemAudioInstalled()
+                               : DeviceSource::shared().hasMonitorSource();
     const double scale = retina ? 1.0 / m_videoRecordingScale : 1.0;
     QString microphone = m_options->audioID;
-    const bool authorized = m_environment.microphoneAuthorized ? m_environment.microphoneAuthorized()
-                                                              : DeviceSource::shared().isAuthorized(DeviceSource::MediaType::Audio);
+    const bool authorized =
+        m_environment.microphoneAuthorized
+            ? m_environment.microphoneAuthorized()
+            : DeviceSource::shared().isAuthorized(DeviceSource::MediaType::Audio);
     if (!authorized) {
         microphone.clear();
         muted = true;
     }
-    if (!m_link->prepareRecording(m_recordingRect, scale, microphone, m_options->captureCursor, muted,
-                                  systemAudio, installed)) {
+    if (!m_link->prepareRecording(m_recordingRect, scale, microphone, m_options->captureCursor,
+                                  muted, systemAudio, installed)) {
         lostRecorder();
         return false;
     }
     m_prepared = true;
     m_timeoutTimer.cancel();
-    Platform::log(QStringLiteral("The recorder is prepared (microphone \"%@\"%@, system audio %@%@)"), microphone,
-                  muted ? QStringLiteral(" muted") : QString(), systemAudio ? QStringLiteral("on") : QStringLiteral("off"),
-                  installed ? QString() : QStringLiteral(", none offered"));
+    Platform::log(
+        QStringLiteral("The recorder is prepared (microphone \"%@\"%@, system audio %@%@)"),
+        microphone, muted ? QStringLiteral(" muted") : QString(),
+        systemAudio ? QStringLiteral("on") : QStringLiteral("off"),
+        installed ? QString() : QStringLiteral(", none offered"));
     // Without a countdown window the recording starts once the recorder is ready.
     if (!m_countdown && !m_started) {
         const std::weak_ptr<bool> alive = m_alive;
@@ -299,8 +318,9 @@ void VideoRecordingController::videoCountdownFinished() {
             return lostRecorder();
         m_started = true;
         Platform::log(QStringLiteral("Recording started"));
-        m_freeSpaceTimer = clock().schedule(std::chrono::duration_cast<std::chrono::milliseconds>(kFreeSpacePeriod),
-                                            [this] { checkDiskSpaceTimerCallback(); }, true);
+        m_freeSpaceTimer = clock().schedule(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kFreeSpacePeriod),
+            [this] { checkDiskSpaceTimerCallback(); }, true);
         startPolling();
     });
 }
@@ -333,29 +353,36 @@ bool VideoRecordingController::isWaiting() const {
 void VideoRecordingController::startPolling() {
     const std::weak_ptr<bool> alive = m_alive;
     auto levelsInFlight = std::make_shared<bool>(false);
-    m_levelTimer = clock().schedule(kLevelPeriod, [this, alive, levelsInFlight] {
-        if (!connected() || *levelsInFlight)
-            return;
-        *levelsInFlight = true;
-        m_link->peakLevelsAsync([this, alive, levelsInFlight](std::optional<double> mic, std::optional<double> system) {
-            *levelsInFlight = false;
-            if (alive.expired())
+    m_levelTimer = clock().schedule(
+        kLevelPeriod,
+        [this, alive, levelsInFlight] {
+            if (!connected() || *levelsInFlight)
                 return;
-            m_microphoneLevel = mic.value_or(kNoLevel);
-            m_systemLevel = system.value_or(kNoLevel);
-        });
-    }, true);
+            *levelsInFlight = true;
+            m_link->peakLevelsAsync([this, alive, levelsInFlight](std::optional<double> mic,
+                                                                  std::optional<double> system) {
+                *levelsInFlight = false;
+                if (alive.expired())
+                    return;
+                m_microphoneLevel = mic.value_or(kNoLevel);
+                m_systemLevel = system.value_or(kNoLevel);
+            });
+        },
+        true);
     auto durationInFlight = std::make_shared<bool>(false);
-    m_durationTimer = clock().schedule(kDurationPeriod, [this, alive, durationInFlight] {
-        if (!connected() || *durationInFlight)
-            return;
-        *durationInFlight = true;
-        m_link->durationAsync([this, alive, durationInFlight](std::optional<double> seconds) {
-            *durationInFlight = false;
-            if (!alive.expired() && seconds)
-                m_duration = *seconds;
-        });
-    }, true);
+    m_durationTimer = clock().schedule(
+        kDurationPeriod,
+        [this, alive, durationInFlight] {
+            if (!connected() || *durationInFlight)
+                return;
+            *durationInFlight = true;
+            m_link->durationAsync([this, alive, durationInFlight](std::optional<double> seconds) {
+                *durationInFlight = false;
+                if (!alive.expired() && seconds)
+                    m_duration = *seconds;
+            });
+        },
+        true);
 }
 
 void VideoRecordingController::stopPolling() {
@@ -393,30 +420,36 @@ void VideoRecordingController::checkDiskSpaceTimerCallback() {
     const std::optional<QString> movie = m_link->videoPath();
     if (!movie || movie->isEmpty())
         return;
-    const qint64 stored = Platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("UserPrefMinimumDiskSpace"));
+    const qint64 stored = Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("UserPrefMinimumDiskSpace"));
     const qint64 margin = stored > 0 ? stored : kDefaultMinimumDiskSpace;
     const std::optional<qint64> size = m_environment.fileSize ? m_environment.fileSize(*movie)
-                                       : QFileInfo::exists(*movie) ? std::optional<qint64>(QFileInfo(*movie).size())
-                                                                  : std::nullopt;
+                                       : QFileInfo::exists(*movie)
+                                           ? std::optional<qint64>(QFileInfo(*movie).size())
+                                           : std::nullopt;
     const qint64 required = size.value_or(0) + margin;
-    const std::optional<qint64> available = m_environment.availableSpace
-                                                ? m_environment.availableSpace(m_environment.directory)
-                                                : Platform::FileSystem::availableSpace(m_environment.directory);
+    const std::optional<qint64> available =
+        m_environment.availableSpace
+            ? m_environment.availableSpace(m_environment.directory)
+            : Platform::FileSystem::availableSpace(m_environment.directory);
     if (!available || *available >= required)
         return;
-    Platform::log(QStringLiteral("%lld bytes free, %lld needed: the recording stops"), *available, required);
+    Platform::log(QStringLiteral("%lld bytes free, %lld needed: the recording stops"), *available,
+                  required);
     stopRecording();
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = localized("Video Capture Stopped");
-    alert.informativeText = localized("You do not have enough free disk space to continue recording. Delete files "
-                                      "before recording another video capture. ");
+    alert.informativeText =
+        localized("You do not have enough free disk space to continue recording. Delete files "
+                  "before recording another video capture. ");
     alert.buttons = {localized("OK")};
     alert.runModal();
 }
 
 void VideoRecordingController::alertSheet(const QString& message, const QString& informative,
-                                          const QStringList& buttons, std::function<void(int)> done) {
+                                          const QStringList& buttons,
+                                          std::function<void(int)> done) {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
     alert.messageText = message;
@@ -424,13 +457,15 @@ void VideoRecordingController::alertSheet(const QString& message, const QString&
     alert.buttons = buttons;
     Platform::log(QStringLiteral("Asking: %@"), message);
     const std::weak_ptr<bool> alive = m_alive;
-    alert.beginSheet(m_controls ? m_controls->sheetWindow() : nullptr, [alive, done](int response, bool) {
-        if (!alive.expired())
-            done(response);
-    });
+    alert.beginSheet(m_controls ? m_controls->sheetWindow() : nullptr,
+                     [alive, done](int response, bool) {
+                         if (!alive.expired())
+                             done(response);
+                     });
 }
 
-void VideoRecordingController::pauseRecordingWithUIAnimationCompletion(std::function<void()> completion) {
+void VideoRecordingController::pauseRecordingWithUIAnimationCompletion(
+    std::function<void()> completion) {
     if (!connected())
         return;
     const std::optional<bool> paused = m_link->pauseRecording();
@@ -445,10 +480,11 @@ void VideoRecordingController::pauseRecordingWithUIAnimationCompletion(std::func
     else if (completion)
         completion();
     if (!*paused) {
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Pause Failed"), QStringLiteral("Video"));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Pause Failed"),
+                                                          QStringLiteral("Video"));
         alertSheet(localized("Vistrel is unable to pause recording"),
-                   localized("Recording must close and finalize to avoid loss of video."), {localized("OK")},
-                   [this](int) { stopRecording(); });
+                   localized("Recording must close and finalize to avoid loss of video."),
+                   {localized("OK")}, [this](int) { stopRecording(); });
     }
 }
 
@@ -588,7 +624,8 @@ void VideoRecordingController::quitRecorder() {
     closeVideoRecordingHUD();
 }
 
-void VideoRecordingController::promptToQuitDuringVideoRecording(std::function<void(bool quit)> answer) {
+void VideoRecordingController::promptToQuitDuringVideoRecording(
+    std::function<void(bool quit)> answer) {
     // Not paused: what goes on being recorded while the question is shown is the reason to
     // answer it.
     alertSheet(localized("Do you want to quit Vistrel and delete the current recording?"),
@@ -638,7 +675,8 @@ void VideoRecordingController::systemAudioInUse() {
         m_controls->systemAudioInUse();
     if (!m_options->systemAudioEnabled || m_ended)
         return;
-    Platform::log(QStringLiteral("System Audio Unavailable: another program has the system's sound"));
+    Platform::log(
+        QStringLiteral("System Audio Unavailable: another program has the system's sound"));
     quitRecorder();
     m_ended = true;
     if (m_listener)
@@ -647,8 +685,9 @@ void VideoRecordingController::systemAudioInUse() {
     Platform::after(kCountdownEndedDelay, Platform::DispatchQueue::main(), [] {
         Platform::Alert alert;
         alert.messageText = localized("System Audio Unavailable");
-        alert.informativeText = localized("Another application is using the Korvane Audio Capture Component. Please "
-                                          "quit that application and try again.");
+        alert.informativeText =
+            localized("Another application is using the Korvane Audio Capture Component. Please "
+                      "quit that application and try again.");
         alert.buttons = {localized("OK")};
         alert.runModal();
     });
@@ -696,7 +735,8 @@ void VideoRecordingController::audioDeviceChanged(const QString& deviceID) {
     // The running recording keeps its microphone; the next preparation takes this one.
     m_options->audioID = deviceID;
     m_options->audioName.clear();
-    for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
+    for (const CaptureDevice& device :
+         DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
         if (device.uniqueID == deviceID)
             m_options->audioName = device.localizedName;
     if (shared().stringForKey(AudioDeviceListController::kAudioDevice) != deviceID)
@@ -705,11 +745,15 @@ void VideoRecordingController::audioDeviceChanged(const QString& deviceID) {
 
 void VideoRecordingController::recordDataUse() {
     const auto bucket = [](int count) {
-        return count <= 0 ? QStringLiteral("0") : count <= 2 ? QStringLiteral("1-2") : QStringLiteral("3+");
+        return count <= 0   ? QStringLiteral("0")
+               : count <= 2 ? QStringLiteral("1-2")
+                            : QStringLiteral("3+");
     };
     auto& collector = DataCollector::sharedDataCollector();
-    collector.incrementKey(QStringLiteral("Webcam Toggles ") + bucket(m_numberOfWebcamShows), QStringLiteral("Capture"));
-    collector.incrementKey(QStringLiteral("Video Pauses ") + bucket(m_numberOfPauses), QStringLiteral("Capture"));
+    collector.incrementKey(QStringLiteral("Webcam Toggles ") + bucket(m_numberOfWebcamShows),
+                           QStringLiteral("Capture"));
+    collector.incrementKey(QStringLiteral("Video Pauses ") + bucket(m_numberOfPauses),
+                           QStringLiteral("Capture"));
     m_numberOfWebcamShows = 0;
     m_numberOfPauses = 0;
 }

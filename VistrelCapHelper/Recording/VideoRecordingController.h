@@ -41,7 +41,8 @@ struct VideoRecordingEnvironment {
     Platform::Clock* clock = nullptr;
     // The countdown and the controls of one recording; the stand-ins when null. The countdown
     // gets the picture of the rectangle as the selection froze it.
-    std::function<std::unique_ptr<VideoCountdown>(VideoCountdownDelegate*, const QImage& backdrop)> makeCountdown;
+    std::function<std::unique_ptr<VideoCountdown>(VideoCountdownDelegate*, const QImage& backdrop)>
+        makeCountdown;
     std::function<QImage(const QRectF& rect)> pictureOfRect;
     // `rect` is the recorded rectangle and `panelFrame` the selection panel's frame (both y-up;
     // the latter empty without a panel).
@@ -80,8 +81,8 @@ public:
     static constexpr std::chrono::milliseconds kDurationPeriod{1000};
     static constexpr double kNoLevel = -1000000.0;
 
-    VideoRecordingController(VideoRecordingListener* listener, std::shared_ptr<CaptureOptions> options,
-                             Environment environment = {});
+    VideoRecordingController(VideoRecordingListener* listener,
+                             std::shared_ptr<CaptureOptions> options, Environment environment = {});
     ~VideoRecordingController() override;
 
     // Starts a recording of `rect` (y-up points) on a screen of backing scale `scale`.
@@ -120,7 +121,9 @@ public:
     double duration() const override;
     double peakAudioLevel() const override;
     double peakSystemAudioLevel() const override;
-    bool isRecordingRunning() const override { return isVideoRecordingActive() && m_started && !m_paused; }
+    bool isRecordingRunning() const override {
+        return isVideoRecordingActive() && m_started && !m_paused;
+    }
     // The recorded rectangle, y-down from the top left of the first screen.
     QRectF currentCaptureRect() const { return m_cachedCaptureRect; }
     RecordingControls* controls() const { return m_controls.get(); }

@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QVariantMap>
 
-#include <sys/prctl.h>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,13 +21,15 @@ namespace {
 constexpr qsizetype kMaxScriptLength = 64 * 1024;
 
 QVariantMap noScripts() {
-    return {{QStringLiteral("NSAppleScriptErrorMessage"), QStringLiteral("Scripts cannot be run on this system.")}};
+    return {{QStringLiteral("NSAppleScriptErrorMessage"),
+             QStringLiteral("Scripts cannot be run on this system.")}};
 }
 
 // The script's length, for the log; a script longer than the bound is refused as such.
 bool takeScript(const QVariantList& arguments, Platform::Error* error) {
     const QString script = arguments.value(0).toString();
-    Platform::log(QStringLiteral("Script executor: a script of %d characters, not run"), int(script.size()));
+    Platform::log(QStringLiteral("Script executor: a script of %d characters, not run"),
+                  int(script.size()));
     if (script.size() > kMaxScriptLength)
         return Platform::fail(error, QString::fromLatin1(Platform::ServerNames::kScriptExecutor), 1,
                               QStringLiteral("The script is longer than 64 KiB."));
@@ -45,19 +47,21 @@ int main(int argc, char** argv) {
     Platform::RemoteObjectServer server(QStringLiteral("AppleScriptExecutionerProtocol"));
     // Only the helper that started us may ask.
     server.setAllowedCallerProcess(parent);
-    server.addOperation(CaptureHelperOperations::executeApplescript,
-                        [](const QVariantList& arguments, Platform::Error* error) -> std::optional<QVariant> {
-                            if (!takeScript(arguments, error))
-                                return std::nullopt;
-                            return QVariant();
-                        });
+    server.addOperation(
+        CaptureHelperOperations::executeApplescript,
+        [](const QVariantList& arguments, Platform::Error* error) -> std::optional<QVariant> {
+            if (!takeScript(arguments, error))
+                return std::nullopt;
+            return QVariant();
+        });
     // The error slot's dictionary comes back as the answer: no script gives a result here.
-    server.addOperation(CaptureHelperOperations::executeApplescriptWithError,
-                        [](const QVariantList& arguments, Platform::Error* error) -> std::optional<QVariant> {
-                            if (!takeScript(arguments, error))
-                                return std::nullopt;
-                            return QVariant(noScripts());
-                        });
+    server.addOperation(
+        CaptureHelperOperations::executeApplescriptWithError,
+        [](const QVariantList& arguments, Platform::Error* error) -> std::optional<QVariant> {
+            if (!takeScript(arguments, error))
+                return std::nullopt;
+            return QVariant(noScripts());
+        });
     // An executor that already serves keeps the name; this one leaves without a word.
     if (!server.registerName(QString::fromLatin1(Platform::ServerNames::kScriptExecutor)))
         return 0;

@@ -34,17 +34,28 @@ QImage randomDocument(int width, int height) {
 
 // An area of `viewport` pixels over a document; each bar's value is its offset in pixels.
 struct AccessibleDesk {
-    AccessibleDesk(QSize documentSize, QSize viewportSize, bool withHorizontal, std::uint32_t verticalStates)
-        : document(randomDocument(documentSize.width(), documentSize.height())), viewport(viewportSize) {
+    AccessibleDesk(QSize documentSize, QSize viewportSize, bool withHorizontal,
+                   std::uint32_t verticalStates)
+        : document(randomDocument(documentSize.width(), documentSize.height())),
+          viewport(viewportSize) {
         const Element app = tree.addApplication(QStringLiteral("Viewer"), 77);
-        const Element frame = tree.add(app, {Role::Frame, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
-        area = tree.add(frame, {Role::Filler, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
-        vertical = tree.add(area, {Role::ScrollBar, {}, QRect(viewport.width(), 0, 14, viewport.height()), verticalStates,
-                                   ValueRange{0, double(document.height() - viewport.height()), 120}});
+        const Element frame = tree.add(
+            app, {Role::Frame, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
+        area = tree.add(
+            frame, {Role::Filler, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
+        vertical =
+            tree.add(area, {Role::ScrollBar,
+                            {},
+                            QRect(viewport.width(), 0, 14, viewport.height()),
+                            verticalStates,
+                            ValueRange{0, double(document.height() - viewport.height()), 120}});
         if (withHorizontal)
-            horizontal = tree.add(area, {Role::ScrollBar, {}, QRect(0, viewport.height(), viewport.width(), 14),
-                                         Showing | Visible | Enabled | Horizontal,
-                                         ValueRange{0, double(document.width() - viewport.width()), 0}});
+            horizontal =
+                tree.add(area, {Role::ScrollBar,
+                                {},
+                                QRect(0, viewport.height(), viewport.width(), 14),
+                                Showing | Visible | Enabled | Horizontal,
+                                ValueRange{0, double(document.width() - viewport.width()), 0}});
         tree.setOnValueSet([this](const Element& bar, double value) {
             (bar == vertical ? y : x) = int(value);
             show();
@@ -57,7 +68,8 @@ struct AccessibleDesk {
     void show() {
         QImage window(record.frame.size(), QImage::Format_ARGB32_Premultiplied);
         window.fill(Qt::gray);
-        QPainter(&window).drawImage(QPoint(0, 0), document.copy(x, y, viewport.width(), viewport.height()));
+        QPainter(&window).drawImage(QPoint(0, 0),
+                                    document.copy(x, y, viewport.width(), viewport.height()));
         windows->images[record.id] = {Platform::Display::WindowImage::Status::Ok, window};
     }
     ScrollingCaptureDescription description(qint32 direction) const {
@@ -99,12 +111,16 @@ TEST(AccessibleScrolling, TheBarsDecideWhetherAndWhichWayAnAreaScrolls) {
         bool expected;
     };
     const Case cases[] = {
-        {"vertical with a vertical bar", false, Showing | Visible | Enabled | Vertical, false, 1, true},
-        {"a disabled bar whose range is not empty stays", false, Showing | Visible | Vertical, false, 1, true},
+        {"vertical with a vertical bar", false, Showing | Visible | Enabled | Vertical, false, 1,
+         true},
+        {"a disabled bar whose range is not empty stays", false, Showing | Visible | Vertical,
+         false, 1, true},
         {"both ways with one bar", false, Showing | Visible | Enabled | Vertical, false, 3, false},
-        {"sideways without a horizontal bar", false, Showing | Visible | Enabled | Vertical, false, 2, false},
+        {"sideways without a horizontal bar", false, Showing | Visible | Enabled | Vertical, false,
+         2, false},
         {"both ways with two bars", true, Showing | Visible | Enabled | Vertical, false, 3, true},
-        {"values that cannot be set", false, Showing | Visible | Enabled | Vertical, true, 1, false},
+        {"values that cannot be set", false, Showing | Visible | Enabled | Vertical, true, 1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +142,8 @@ TEST(AccessibleScrolling, TheBarsDecideWhetherAndWhichWayAnAreaScrolls) {
 // 250 ms and each frame 150 ms; the end of the bar takes one more frame; the position is put
 // back; the second column runs upwards.
 TEST(AccessibleScrolling, ColumnsRunFromTheTopDownThenUpAndThePositionIsPutBack) {
-    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), true, Showing | Visible | Enabled | Vertical);
+    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), true,
+                        Showing | Visible | Enabled | Vertical);
     GenericScrollingCapturer capturer(desk.description(3), desk.environment());
     QList<std::pair<int, int>> taken; // column, the document row the frame starts at
     Platform::Error error;
@@ -153,7 +170,8 @@ TEST(AccessibleScrolling, ColumnsRunFromTheTopDownThenUpAndThePositionIsPutBack)
 
 // A bar whose value stops changing ends its column at the third equal reading.
 TEST(AccessibleScrolling, AValueThatStopsChangingEndsTheColumnAtTheThirdRepeat) {
-    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), false, Showing | Visible | Enabled | Vertical);
+    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), false,
+                        Showing | Visible | Enabled | Vertical);
     // The program goes no further than row 180.
     desk.tree.setOnValueSet([&](const Element&, double value) {
         desk.y = std::min(int(value), 180);
@@ -178,11 +196,13 @@ TEST(AccessibleScrolling, TheBarsValuePlacesAFrameInTheWholePicture) {
     } cases[] = {{"at the top", 0, 2400}, {"half way", 1200, 1200}, {"at the end", 2400, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AccessibleDesk desk(QSize(800, 3000), QSize(800, 600), false, Showing | Visible | Enabled | Vertical);
+        AccessibleDesk desk(QSize(800, 3000), QSize(800, 600), false,
+                            Showing | Visible | Enabled | Vertical);
         GenericScrollingCapturer capturer(desk.description(1), desk.environment());
         ASSERT_TRUE(desk.tree.setCurrentValue(desk.vertical, c.value));
         EXPECT_EQ(capturer.hintSize(), QSize(800, 3000));
-        const Placement hint = capturer.getPlacementHintForImage(QSize(800, 600), capturer.hintSize());
+        const Placement hint =
+            capturer.getPlacementHintForImage(QSize(800, 600), capturer.hintSize());
         EXPECT_EQ(hint.sourceRect, QRectF(0, 0, 800, 600));
         EXPECT_EQ(hint.destinationRect, QRectF(0, c.y, 800, 600));
     }
@@ -190,22 +210,27 @@ TEST(AccessibleScrolling, TheBarsValuePlacesAFrameInTheWholePicture) {
 
 // The creator joins the frames of the bars' steps into the document.
 TEST(AccessibleScrollingCreator, TheStitchedPictureIsTheDocumentAndTheFactoryPrefersSettableBars) {
-    AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
-    const auto creator = ScrollingCaptureFactory::creatorForDescription(desk.description(1), desk.environment(), {});
+    AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false,
+                        Showing | Visible | Enabled | Vertical);
+    const auto creator =
+        ScrollingCaptureFactory::creatorForDescription(desk.description(1), desk.environment(), {});
     auto* generic = dynamic_cast<GenericScrollingCaptureCreator*>(creator.get());
     ASSERT_TRUE(generic);
     EXPECT_FALSE(dynamic_cast<WheelScrollingCaptureCreator*>(creator.get()));
     Platform::Error error;
     const Platform::Bitmap image = generic->doScrollingCaptureWithError(&error);
     ASSERT_FALSE(image.isNull()) << error.message.toStdString();
-    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32), desk.document.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32),
+              desk.document.convertToFormat(QImage::Format_RGB32));
 
     // Bars that take no value, or a window without an accessible area, go to the wheel.
     desk.tree.setValuesReadOnly(true);
     EXPECT_TRUE(dynamic_cast<WheelScrollingCaptureCreator*>(
-        ScrollingCaptureFactory::creatorForDescription(desk.description(1), desk.environment(), {}).get()));
+        ScrollingCaptureFactory::creatorForDescription(desk.description(1), desk.environment(), {})
+            .get()));
     ScrollingCaptureDescription window = desk.description(1);
-    window.targetScrollArea = std::make_shared<WindowScrollTarget>(1, QRectF(0, 0, 10, 10), QPointF(5, 5));
+    window.targetScrollArea =
+        std::make_shared<WindowScrollTarget>(1, QRectF(0, 0, 10, 10), QPointF(5, 5));
     desk.tree.setValuesReadOnly(false);
     EXPECT_TRUE(dynamic_cast<WheelScrollingCaptureCreator*>(
         ScrollingCaptureFactory::creatorForDescription(window, desk.environment(), {}).get()));
@@ -213,18 +238,21 @@ TEST(AccessibleScrollingCreator, TheStitchedPictureIsTheDocumentAndTheFactoryPre
 
 // Both ways: the second column is taken upwards, and the creator still gives the document.
 TEST(AccessibleScrollingCreator, BothWaysTheColumnsMeetInTheDocument) {
-    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), true, Showing | Visible | Enabled | Vertical);
+    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), true,
+                        Showing | Visible | Enabled | Vertical);
     GenericScrollingCaptureCreator creator(desk.description(3), desk.environment());
     Platform::Error error;
     const Platform::Bitmap image = creator.doScrollingCaptureWithError(&error);
     ASSERT_FALSE(image.isNull()) << error.message.toStdString();
     EXPECT_GE(creator.framesTaken(), 6);
-    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32), desk.document.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32),
+              desk.document.convertToFormat(QImage::Format_RGB32));
 }
 
 // Cancelled while the frames are being joined: no picture and no error for the person.
 TEST(AccessibleScrollingCreator, CancelWhileStitchingGivesNothingAndNoError) {
-    AccessibleDesk desk(QSize(200, 600), QSize(200, 150), false, Showing | Visible | Enabled | Vertical);
+    AccessibleDesk desk(QSize(200, 600), QSize(200, 150), false,
+                        Showing | Visible | Enabled | Vertical);
     GenericScrollingCaptureCreator creator(desk.description(1), desk.environment());
     GenericScrollingStitcher::Frames frames{{}};
     for (const int top : {0, 100, 200, 300, 450})
@@ -241,18 +269,22 @@ TEST(AccessibleScrollingCreator, CancelWhileStitchingGivesNothingAndNoError) {
 // Browsers go to the wheel by their window class, in any case, whatever their tree offers;
 // other owners keep the settable bars.
 TEST(AccessibleScrollingCreator, TheFactoryTellsBrowsersByTheirWindowClass) {
-    AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
+    AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false,
+                        Showing | Visible | Enabled | Vertical);
     const struct {
         const char* owner;
         bool wheel;
-    } cases[] = {{"Google-chrome", true}, {"GOOGLE-CHROME", true}, {"chromium-browser", true}, {"Chromium", true},
-                 {"firefox", true},       {"Firefox-esr", true},   {"Navigator", true},        {"Viewer", false},
-                 {"firefox-helper", false}, {"", false}};
+    } cases[] = {{"Google-chrome", true},    {"GOOGLE-CHROME", true},
+                 {"chromium-browser", true}, {"Chromium", true},
+                 {"firefox", true},          {"Firefox-esr", true},
+                 {"Navigator", true},        {"Viewer", false},
+                 {"firefox-helper", false},  {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.owner);
         ScrollingCaptureDescription description = desk.description(1);
         description.window.ownerName = QString::fromLatin1(c.owner);
-        const auto creator = ScrollingCaptureFactory::creatorForDescription(description, desk.environment(), {});
+        const auto creator =
+            ScrollingCaptureFactory::creatorForDescription(description, desk.environment(), {});
         EXPECT_EQ(dynamic_cast<WheelScrollingCaptureCreator*>(creator.get()) != nullptr, c.wheel);
     }
 }
@@ -261,11 +293,19 @@ TEST(AccessibleScrollingCreator, TheFactoryTellsBrowsersByTheirWindowClass) {
 TEST(AccessibleScrollingCreator, APictureOfAWebDocumentCarriesItsAddress) {
     for (const bool web : {true, false}) {
         SCOPED_TRACE(web ? "a web document" : "no web document");
-        AccessibleDesk desk(QSize(200, 600), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
-        desk.tree.add(desk.area, {web ? Role::DocumentWeb : Role::Filler, {}, QRect(0, 0, 200, 300),
-                                  Showing | Visible | Enabled, std::nullopt, QStringLiteral("https://page.invalid/page")});
-        auto creator = std::make_shared<GenericScrollingCaptureCreator>(desk.description(1), desk.environment());
-        creator->webAddressLookup = [&] { return ScrollingCaptureFactory::webAddressOfArea(desk.tree, desk.area); };
+        AccessibleDesk desk(QSize(200, 600), QSize(200, 300), false,
+                            Showing | Visible | Enabled | Vertical);
+        desk.tree.add(desk.area, {web ? Role::DocumentWeb : Role::Filler,
+                                  {},
+                                  QRect(0, 0, 200, 300),
+                                  Showing | Visible | Enabled,
+                                  std::nullopt,
+                                  QStringLiteral("https://page.invalid/page")});
+        auto creator = std::make_shared<GenericScrollingCaptureCreator>(desk.description(1),
+                                                                        desk.environment());
+        creator->webAddressLookup = [&] {
+            return ScrollingCaptureFactory::webAddressOfArea(desk.tree, desk.area);
+        };
         bool ended = false;
         QString seen = QStringLiteral("none");
         creator->startWithCompletionBlock(

@@ -1,13 +1,13 @@
 // The webcam picture window on fake cameras and frames, with time moved by hand.
-#include "Platform/Core/Clock.h"
-#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
-#include "Platform/Core/UserDefaults.h"
-#include "Platform/Desktop/Alert.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -99,11 +99,15 @@ class CameraWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         auto& prefs = Platform::UserDefaults::standardUserDefaults();
-        prefs.removeObjectForKey(QString::fromLatin1(CameraCaptureWindowController::kFlashScreenKey));
-        prefs.removeObjectForKey(QString::fromLatin1(CameraCaptureWindowController::kPreviousSelectionKey));
-        CameraCaptureWindowController::setSoundPlayer([this](const QString& name) { sounds << name; });
+        prefs.removeObjectForKey(
+            QString::fromLatin1(CameraCaptureWindowController::kFlashScreenKey));
+        prefs.removeObjectForKey(
+            QString::fromLatin1(CameraCaptureWindowController::kPreviousSelectionKey));
+        CameraCaptureWindowController::setSoundPlayer(
+            [this](const QString& name) { sounds << name; });
     }
     void TearDown() override {
         Platform::Alert::setTestScript({});
@@ -124,7 +128,8 @@ protected:
 
 } // namespace
 
-TEST_F(CameraWindowTest, TheCountdownShowsThreeTwoOneFlashesAndKeepsTheFirstFrameAfterThreeSeconds) {
+TEST_F(CameraWindowTest,
+       TheCountdownShowsThreeTwoOneFlashesAndKeepsTheFirstFrameAfterThreeSeconds) {
     auto window = open();
     ASSERT_EQ(window->webcamCaptureErrorCode(), 0);
     EXPECT_TRUE(cameras.running);
@@ -142,7 +147,7 @@ TEST_F(CameraWindowTest, TheCountdownShowsThreeTwoOneFlashesAndKeepsTheFirstFram
         const char* digit;
         bool flash;
     } steps[] = {
-        {0ms, "3", false},    {900ms, "3", false},   {1050ms, "2", false}, {1950ms, "2", false},
+        {0ms, "3", false},    {900ms, "3", false},  {1050ms, "2", false}, {1950ms, "2", false},
         {2100ms, "1", false}, {2850ms, "1", false}, {3000ms, "1", true},
     };
     std::chrono::milliseconds now{0};
@@ -288,7 +293,8 @@ using ServerSide = HelperTest::RecordingExecutorDelegate;
 
 CameraCaptureWindowController* shownCameraWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<CameraCaptureWindowController*>(widget); window && window->isVisible())
+        if (auto* window = qobject_cast<CameraCaptureWindowController*>(widget);
+            window && window->isVisible())
             return window;
     return nullptr;
 }
@@ -317,7 +323,8 @@ TEST_F(CameraWindowTest, AWebcamSelectionOpensTheWindowAndItsPictureOrItsEndFini
         CaptureProfileExecutor::Services services;
         services.clock = &clock;
         services.beep = [] {};
-        services.writeCapture = [&](const VistrelImageCapture& capture, Platform::Error*) -> std::optional<QString> {
+        services.writeCapture = [&](const VistrelImageCapture& capture,
+                                    Platform::Error*) -> std::optional<QString> {
             written << capture.renderImage().image();
             return QStringLiteral("capture-%1").arg(written.size());
         };
@@ -345,10 +352,12 @@ TEST_F(CameraWindowTest, AWebcamSelectionOpensTheWindowAndItsPictureOrItsEndFini
         } else {
             EXPECT_EQ(window, nullptr);
             ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
-            EXPECT_EQ(Platform::Alert::recordedAlerts().first().messageText, "Unable to connect to the web camera");
+            EXPECT_EQ(Platform::Alert::recordedAlerts().first().messageText,
+                      "Unable to connect to the web camera");
         }
         const QStringList expected = QStringList{"will start", "started 1"} + c.after;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return server.calls.size() >= expected.size(); }, 2s));
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return server.calls.size() >= expected.size(); }, 2s));
         EXPECT_EQ(server.calls, expected);
         ASSERT_EQ(written.size(), c.takePicture ? 1 : 0);
         if (c.takePicture) {

@@ -30,7 +30,8 @@ TEST(DesktopScreenChanges, ShorterScreenSitsHigherAndRemovalIsReported) {
     auto recorder = std::make_shared<Recorder>();
     watcher.setDelegate(recorder);
     bool ok = false;
-    TestSupport::runTool(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VISTREL-2")}, &ok);
+    TestSupport::runTool(QStringLiteral("xrandr"),
+                         {QStringLiteral("--delmonitor"), QStringLiteral("VISTREL-2")}, &ok);
     ASSERT_TRUE(ok);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !recorder->screens.isEmpty(); }));
     EXPECT_EQ(recorder->screens.constLast().id, screens[0].id);

@@ -49,7 +49,8 @@ TEST(WorkspaceMonitor, LaunchRequestsTravelAsOneArgumentWithTheAbsentValueSpelle
          "-launchWindow SharingPreferences p-7"},
         {[] { return WorkspaceMonitor::launchVistrelAndShowSharingPreferences(QString()); },
          "-launchWindow SharingPreferences (null)"},
-        {&WorkspaceMonitor::launchVistrelAndCheckForUpdates, "-launchWindow CheckForUpdates (null)"},
+        {&WorkspaceMonitor::launchVistrelAndCheckForUpdates,
+         "-launchWindow CheckForUpdates (null)"},
     };
     for (const Row& row : rows) {
         workspace->launches.clear();

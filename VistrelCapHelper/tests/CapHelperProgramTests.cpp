@@ -1,15 +1,15 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
-#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Sharing/OutputManager.h"
-#include "Libraries/KRVSharing/ShareHistory.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -27,8 +27,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -94,9 +94,8 @@ public:
         m_process.setProgram(path);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_log += m_process.readAllStandardError();
-        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_log += m_process.readAllStandardError(); });
         m_process.start();
         m_process.waitForStarted();
     }
@@ -197,12 +196,11 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     for (const char* identifier :
          {VistrelProcesses::kCaptureHelper.identifier, VistrelProcesses::kEditor.identifier}) {
         SCOPED_TRACE(identifier);
-        TestSupport::runTool(
-            "dbus-send",
-            {"--session", "--print-reply", "--type=method_call",
-             QStringLiteral("--dest=%1").arg(identifier), "/",
-             Platform::RemoteOperation::interfaceName(QString::fromLatin1(ProcessPresence::kProtocol)) +
-                 QStringLiteral(".terminate")});
+        TestSupport::runTool("dbus-send", {"--session", "--print-reply", "--type=method_call",
+                                           QStringLiteral("--dest=%1").arg(identifier), "/",
+                                           Platform::RemoteOperation::interfaceName(
+                                               QString::fromLatin1(ProcessPresence::kProtocol)) +
+                                               QStringLiteral(".terminate")});
         EXPECT_EQ(ProcessPresence::versionOf(QString::fromLatin1(identifier)),
                   QString::fromLatin1(VistrelProcesses::kVersion));
     }
@@ -243,8 +241,8 @@ TEST(CaptureHelperProgram, AKilledHelperComesBackAtTheNextClickInTheEditor) {
     EXPECT_EQ(ownerPid(kHelperName), 0);
 
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-    TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "200", "200",
-                                     "click", "1"});
+    TestSupport::runTool(
+        "xdotool", {"mousemove", "--window", QString::number(window), "200", "200", "click", "1"});
     qint64 again = 0;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -268,7 +266,8 @@ TEST(CaptureHelperProgram, TheEditorsCaptureButtonOpensTheHelpersCapturePanelWit
     const quint32 window = waitForWindow(*pair.editor);
     ASSERT_NE(window, 0u);
     const auto panelShown = [] {
-        return !TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+        return !TestSupport::runTool("xdotool",
+                                     {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
                     .trimmed()
                     .isEmpty();
     };
@@ -277,14 +276,16 @@ TEST(CaptureHelperProgram, TheEditorsCaptureButtonOpensTheHelpersCapturePanelWit
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
         TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95", "48", "click", "1"});
+        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95",
+                                         "48", "click", "1"});
         shown = TestSupport::waitUntil(panelShown, 3s);
     }
     EXPECT_TRUE(shown) << pair.editor->log().toStdString();
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
 }
 
-TEST(CaptureHelperProgram, WithOnlyTheCaptureWindowTheEditorsCaptureButtonShowsItWithItsWelcomeOnEveryDesktop) {
+TEST(CaptureHelperProgram,
+     WithOnlyTheCaptureWindowTheEditorsCaptureButtonShowsItWithItsWelcomeOnEveryDesktop) {
     setKeepHelperAlwaysRunning(false);
     // Three collapses behind it: the welcome comes only when asked for.
     {
@@ -302,42 +303,53 @@ TEST(CaptureHelperProgram, WithOnlyTheCaptureWindowTheEditorsCaptureButtonShowsI
     shared.setBool(false, QStringLiteral("useCaptureMenu"));
     ASSERT_TRUE(shared.synchronize());
     const auto shownNamed = [](const char* name) {
-        return TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", QString::fromLatin1(name)})
+        return TestSupport::runTool(
+                   "xdotool", {"search", "--onlyvisible", "--name", QString::fromLatin1(name)})
             .trimmed();
     };
     QByteArray strip;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(strip = shownNamed("^Vistrel Capture Window$")).isEmpty(); }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !(strip = shownNamed("^Vistrel Capture Window$")).isEmpty(); }, 20s));
     // Kept on every desktop by the window manager: sticky, or on the desktop of all desktops.
     const auto everyDesktop = [&] {
-        const QByteArray props = TestSupport::runTool("xprop", {"-id", QString::fromLatin1(strip.split('\n').first()),
-                                                                "_NET_WM_STATE", "_NET_WM_DESKTOP"});
-        return props.contains("_NET_WM_STATE_STICKY") || props.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+        const QByteArray props =
+            TestSupport::runTool("xprop", {"-id", QString::fromLatin1(strip.split('\n').first()),
+                                           "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+        return props.contains("_NET_WM_STATE_STICKY") ||
+               props.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
     };
     EXPECT_TRUE(TestSupport::waitUntil(everyDesktop, 5s));
     EXPECT_TRUE(shownNamed("^Vistrel Welcome$").isEmpty());
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
         TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95", "48", "click", "1"});
-        shown = TestSupport::waitUntil([&] { return !shownNamed("^Vistrel Welcome$").isEmpty(); }, 3s);
+        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95",
+                                         "48", "click", "1"});
+        shown =
+            TestSupport::waitUntil([&] { return !shownNamed("^Vistrel Welcome$").isEmpty(); }, 3s);
     }
     EXPECT_TRUE(shown) << pair.editor->log().toStdString();
-    EXPECT_TRUE(shownNamed("^Vistrel Capture$").isEmpty()) << "no capture panel: the capture window answers";
+    EXPECT_TRUE(shownNamed("^Vistrel Capture$").isEmpty())
+        << "no capture panel: the capture window answers";
     const TestSupport::WindowGeometry welcome =
         TestSupport::windowGeometry(shownNamed("^Vistrel Welcome$").split('\n').first().toUInt());
-    const TestSupport::WindowGeometry at = TestSupport::windowGeometry(strip.split('\n').first().toUInt());
-    EXPECT_EQ(welcome.x + welcome.width, at.x + at.width + 6) << "beside the strip at the right edge";
+    const TestSupport::WindowGeometry at =
+        TestSupport::windowGeometry(strip.split('\n').first().toUInt());
+    EXPECT_EQ(welcome.x + welcome.width, at.x + at.width + 6)
+        << "beside the strip at the right edge";
     EXPECT_GT(welcome.y, at.y);
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
 }
 
-TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsANewOneWithoutWaitingOnIt) {
+TEST(CaptureHelperProgram,
+     AnEditorStartedWhileTheLastEditorsHelperQuitsStartsANewOneWithoutWaitingOnIt) {
     setKeepHelperAlwaysRunning(false);
     qint64 old = 0;
     int launched = 0;
-    const Platform::ObserverToken token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
-        [&](const Platform::DistributedNotification&) { ++launched; });
+    const Platform::ObserverToken token =
+        Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
+            [&](const Platform::DistributedNotification&) { ++launched; });
     std::optional<Program> second;
     {
         EditorWithHelper first;
@@ -363,7 +375,8 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
         ASSERT_TRUE(first.editor->waitForExit());
         launched = 0;
         second.emplace(editorPath(), QStringList());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kResponseServer) == second->pid(); }, 20s))
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return ownerPid(kResponseServer) == second->pid(); }, 20s))
             << second->log().toStdString();
         ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGCONT), 0);
     }
@@ -380,7 +393,8 @@ TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsAN
     // would have seen that helper end at once and tried again only after its launch's pending
     // time. Its one helper came up at the first try, after the old one had gone.
     EXPECT_EQ(launched, 1) << second->log().toStdString();
-    EXPECT_FALSE(second->log().contains("Another capture helper runs")) << second->log().toStdString();
+    EXPECT_FALSE(second->log().contains("Another capture helper runs"))
+        << second->log().toStdString();
     // The quitting helper told the new editor nothing: it runs on with its window.
     const quint32 window = waitForWindow(*second);
     ASSERT_NE(window, 0u) << second->log().toStdString();
@@ -396,13 +410,16 @@ TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
     // The helper's test build poses as the other version; the editor beside it in the test
     // bundle takes it for its own helper.
     const QString bundle = TestSupport::testBundlePath();
-    Program helper(bundle + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"), {"--helper-version", "2018.0.0"});
+    Program helper(bundle + QStringLiteral("/libexec/LoginItems/VistrelHelper2019"),
+                   {"--helper-version", "2018.0.0"});
     ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
     Program editor(bundle + QStringLiteral("/bin/Vistrel2019"), {});
     const quint32 alert = waitForWindow(editor);
     ASSERT_NE(alert, 0u) << editor.log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return editor.log().contains("The capture helper that runs is not version 2019.1.8"); },
+        [&] {
+            return editor.log().contains("The capture helper that runs is not version 2019.1.8");
+        },
         5s));
     // A file handed over while the launch waits for the answer is refused, not kept.
     TestSupport::TemporaryFolder folder;
@@ -411,7 +428,8 @@ TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
     Program second(bundle + QStringLiteral("/bin/Vistrel2019"), {file});
     ASSERT_TRUE(second.waitForExit());
     EXPECT_EQ(second.process().exitCode(), 0);
-    EXPECT_TRUE(editor.log().contains("Ignored openFile for:" + file)) << editor.log().toStdString();
+    EXPECT_TRUE(editor.log().contains("Ignored openFile for:" + file))
+        << editor.log().toStdString();
 
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(alert)});
     TestSupport::runTool("xdotool", {"key", "Return"});
@@ -472,8 +490,8 @@ TEST(CaptureHelperProgram, AKeptHelperOutlivesTheEditorAndStartsAtLogin) {
     EXPECT_TRUE(alive(pair.helper));
     EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
     EXPECT_TRUE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
-    const QString entry = QString::fromUtf8(
-        TestSupport::readFile(LoginItem::path(VistrelProcesses::kCaptureHelper)));
+    const QString entry =
+        QString::fromUtf8(TestSupport::readFile(LoginItem::path(VistrelProcesses::kCaptureHelper)));
     EXPECT_TRUE(entry.contains(
         "\nExec=" + LoginItem::quotedForExec(QFileInfo(helperPath()).canonicalFilePath()) + "\n"))
         << entry.toStdString();
@@ -514,10 +532,11 @@ TEST(CaptureHelperProgram, QuitAsksWhetherTheHelperKeepsRunningAndCancelKeepsThe
     };
     // Cancel (Escape): the editor and its helper go on.
     ASSERT_TRUE(ask()) << "no question at quit";
-    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(question.first())});
+    TestSupport::runTool("xdotool",
+                         {"windowactivate", "--sync", QString::number(question.first())});
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return newWindows(*pair.editor, before).isEmpty(); }, 5s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return newWindows(*pair.editor, before).isEmpty(); }, 5s));
     EXPECT_TRUE(pair.editor->running());
     EXPECT_TRUE(alive(pair.helper));
     EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
@@ -526,7 +545,8 @@ TEST(CaptureHelperProgram, QuitAsksWhetherTheHelperKeepsRunningAndCancelKeepsThe
     // starts at login from now on.
     question.clear();
     ASSERT_TRUE(ask()) << "no question at the second quit";
-    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(question.first())});
+    TestSupport::runTool("xdotool",
+                         {"windowactivate", "--sync", QString::number(question.first())});
     TestSupport::runTool("xdotool", {"key", "Return"});
     ASSERT_TRUE(pair.editor->waitForExit()) << pair.editor->log().toStdString();
     EXPECT_TRUE(alive(pair.helper));
@@ -566,14 +586,16 @@ TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
         {"-launchWindow SharingPreferences (null)", {}, "Outputs"},
         {"-launchWindow CheckForUpdates (null)", "checkForUpdates: the update client", {}},
         {"-launchWindow Nonsense (null)",
-         "Ignored the launch argument \"-launchWindow Nonsense (null)\"", {}},
+         "Ignored the launch argument \"-launchWindow Nonsense (null)\"",
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument.toStdString());
         Program editor(editorPath(), {row.argument});
         ASSERT_NE(waitForWindow(editor), 0u) << editor.log().toStdString();
         if (!row.logged.isEmpty()) {
-            EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
+            EXPECT_TRUE(
+                TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
                 << editor.log().toStdString();
         }
         if (!row.paneWindow.isEmpty()) {
@@ -581,8 +603,8 @@ TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
             EXPECT_TRUE(TestSupport::waitUntil(
                 [&] {
                     for (quint32 id : visibleWindows(editor.pid()))
-                        if (TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
-                            row.paneWindow.toUtf8())
+                        if (TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)})
+                                .trimmed() == row.paneWindow.toUtf8())
                             return true;
                     return false;
                 },
@@ -640,7 +662,8 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
     EXPECT_EQ(ownerPid(kHelperName), 0);
 }
 
-TEST(CaptureHelperProgram, AHelperThatCrashesLeavesItsReportBesideTheEditorsWithoutCountingAsTheEditors) {
+TEST(CaptureHelperProgram,
+     AHelperThatCrashesLeavesItsReportBesideTheEditorsWithoutCountingAsTheEditors) {
     setKeepHelperAlwaysRunning(true);
     const QDir reports(CrashReports::folder());
     const auto helperReports = [&] {
@@ -650,19 +673,23 @@ TEST(CaptureHelperProgram, AHelperThatCrashesLeavesItsReportBesideTheEditorsWith
         QFile::remove(reports.filePath(name));
     for (int crash = 0; crash < 2; ++crash) {
         Program helper(helperPath(), {});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == helper.pid(); }, 20s))
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == helper.pid(); }, 20s))
             << helper.log().toStdString();
         ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSEGV), 0);
         ASSERT_TRUE(helper.waitForExit());
         EXPECT_EQ(helper.process().exitStatus(), QProcess::CrashExit);
-        ASSERT_EQ(helperReports().size(), crash + 1) << reports.entryList(QDir::Files).join(", ").toStdString();
+        ASSERT_EQ(helperReports().size(), crash + 1)
+            << reports.entryList(QDir::Files).join(", ").toStdString();
     }
     const QString report = reports.filePath(helperReports().first());
-    EXPECT_TRUE(TestSupport::readFile(report).startsWith("Process: VistrelHelper2019 [")) << report.toStdString();
+    EXPECT_TRUE(TestSupport::readFile(report).startsWith("Process: VistrelHelper2019 ["))
+        << report.toStdString();
     // Two crashes of the helper within the minute are not two of the editor's.
     TestSupport::TemporaryFolder folder;
     Platform::UserDefaults preferences(folder.file("editor.plist"));
-    EXPECT_FALSE(CrashRecovery::evaluate(reports.path(), preferences, QDateTime::currentDateTimeUtc()));
+    EXPECT_FALSE(
+        CrashRecovery::evaluate(reports.path(), preferences, QDateTime::currentDateTimeUtc()));
 }
 
 // The editor's part played in this process: its link and its supervision of the helper, with
@@ -680,7 +707,8 @@ TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEn
         launcher.setVistrelCapHelperTask(task);
         task->start();
         EXPECT_TRUE(task->waitForStarted());
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == task->processId(); }, 20s));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return ownerPid(kHelperServer) == task->processId(); }, 20s));
         return task;
     };
 
@@ -689,7 +717,8 @@ TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEn
     // The held helper ends without a word (as in a crash): the link to it goes.
     ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !link.hasCaptureHelperConnection(); }, 10s));
-    EXPECT_TRUE(log.contains(QStringLiteral("The capture helper the editor holds has ended; its link is dropped")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("The capture helper the editor holds has ended; its link is dropped")));
 
     // The next need connects to the helper held now (this process is not the editor, so the
     // helper would refuse its calls: the link itself is what is looked at).
@@ -699,7 +728,8 @@ TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEn
 
     // Holding none asks the held helper to end: it quits the ordinary way, not killed.
     launcher.setVistrelCapHelperTask(nullptr);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 10s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 10s));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ownerPid(kHelperServer), 0);
 }
@@ -733,13 +763,16 @@ struct HelperAlone {
         bool fired = false;
         while (!fired && timer.elapsed() < timeout.count()) {
             TestSupport::runTool("xdotool", {"key", keys});
-            fired = TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms);
+            fired =
+                TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms);
         }
         if (!fired)
             return false;
-        for (int attempt = 0; attempt < 20 && helper->log().count(kCaptureCancelled) <= cancelled; ++attempt) {
+        for (int attempt = 0; attempt < 20 && helper->log().count(kCaptureCancelled) <= cancelled;
+             ++attempt) {
             TestSupport::runTool("xdotool", {"key", "Escape"});
-            TestSupport::waitUntil([&] { return helper->log().count(kCaptureCancelled) > cancelled; }, 200ms);
+            TestSupport::waitUntil(
+                [&] { return helper->log().count(kCaptureCancelled) > cancelled; }, 200ms);
         }
         return helper->log().count(kCaptureCancelled) > cancelled;
     }
@@ -799,12 +832,13 @@ TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelp
     ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            return pair.helper->log().contains(
-                "The hot key Super+E for capture mode 4 was not registered: Super+E is in use by another program.");
+            return pair.helper->log().contains("The hot key Super+E for capture mode 4 was not "
+                                               "registered: Super+E is in use by another program.");
         },
         5s))
         << pair.helper->log().toStdString();
-    EXPECT_TRUE(pair.helper->log().contains("The key code 52 of hot key captureMode.1 is not in the key table"));
+    EXPECT_TRUE(pair.helper->log().contains(
+        "The key code 52 of hot key captureMode.1 is not in the key table"));
     // The others work, and the helper is still there.
     ASSERT_TRUE(pair.imageFires("super+shift+s", 5s)) << pair.helper->log().toStdString();
     EXPECT_TRUE(pair.helper->running());
@@ -815,7 +849,8 @@ TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelp
     ASSERT_TRUE(editorSide.storeAndNotifyHotKey({14, 4608}, 4));
     ASSERT_TRUE(shared.synchronize());
     // The menu key starts its timed capture (no overlay to cancel).
-    EXPECT_TRUE(pair.starts(QStringLiteral("Capture asked for type 1 with selection type 4"), "super+shift+e", 3s))
+    EXPECT_TRUE(pair.starts(QStringLiteral("Capture asked for type 1 with selection type 4"),
+                            "super+shift+e", 3s))
         << pair.helper->log().toStdString();
 }
 
@@ -828,10 +863,12 @@ TEST(CaptureHelperProgram, ASavedPresetsHotKeyStartsItsCaptureInTheHelper) {
     QString quick, taken;
     {
         CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                        scratchDefaults);
         auto video = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
         video->profileName = QStringLiteral("Quick video");
-        video->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        video->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
         video->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
         archiver.archiveCaptureProfile(video);
         auto held = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
@@ -842,16 +879,18 @@ TEST(CaptureHelperProgram, ASavedPresetsHotKeyStartsItsCaptureInTheHelper) {
     }
     HelperAlone pair;
     ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
-    ASSERT_TRUE(pair.fires("Hot key: capture preset " + quick, "ctrl+shift+5", 5s)) << pair.helper->log().toStdString();
+    ASSERT_TRUE(pair.fires("Hot key: capture preset " + quick, "ctrl+shift+5", 5s))
+        << pair.helper->log().toStdString();
     EXPECT_TRUE(pair.helper->log().contains("Capture asked for type 2 with selection type 3"));
-    EXPECT_TRUE(pair.helper->log().contains(
-        "The hot key Super+E of a capture preset was not registered: Super+E is in use by another program."))
+    EXPECT_TRUE(pair.helper->log().contains("The hot key Super+E of a capture preset was not "
+                                            "registered: Super+E is in use by another program."))
         << pair.helper->log().toStdString();
     EXPECT_FALSE(pair.fires("Hot key: capture preset " + taken, "super+e", 500ms));
     EXPECT_TRUE(pair.helper->running());
 }
 
-TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifiesAndJoinsTheHistory) {
+TEST(CaptureHelperProgram,
+     APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifiesAndJoinsTheHistory) {
     TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
     // The output the helper will find: a File output into `target`.
@@ -862,7 +901,8 @@ TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifie
     QString fileOutput;
     {
         OutputManager outputs(options);
-        fileOutput = outputs.addOutputWithName(QStringLiteral("Shots"), QStringLiteral("com.korvane.shareplugin.FileSystem"));
+        fileOutput = outputs.addOutputWithName(
+            QStringLiteral("Shots"), QStringLiteral("com.korvane.shareplugin.FileSystem"));
         ASSERT_FALSE(fileOutput.isEmpty());
         auto file = outputs.profileManager().profileForGuid(fileOutput);
         file->settings.insert(QStringLiteral("folder"), target.path());
@@ -876,12 +916,15 @@ TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifie
     QString toFolder;
     {
         CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                        scratchDefaults);
         const auto preset = [&](const QString& output, int keyCode) {
             auto made = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-            made->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+            made->setSelectionTask(
+                SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
             made->previewInEditor = false;
-            made->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(output, QString()));
+            made->addShareDestinationTask(
+                ShareDestinationTask::taskWithShareGUID(output, QString()));
             made->hotkeyCombo = Platform::Display::KeyCombo{keyCode, 0x300};
             archiver.archiveCaptureProfile(made);
             return made->identifier;
@@ -895,25 +938,34 @@ TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifie
 
     HelperAlone pair;
     ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
-    ASSERT_TRUE(pair.starts("Hot key: capture preset " + toFolder, "ctrl+shift+5", 5s)) << pair.helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !QDir(target.path()).entryList({"*.png"}, QDir::Files).isEmpty(); }, 30s))
+    ASSERT_TRUE(pair.starts("Hot key: capture preset " + toFolder, "ctrl+shift+5", 5s))
         << pair.helper->log().toStdString();
-    const QString written = QDir(target.path()).filePath(QDir(target.path()).entryList({"*.png"}, QDir::Files).first());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !QDir(target.path()).entryList({"*.png"}, QDir::Files).isEmpty(); }, 30s))
+        << pair.helper->log().toStdString();
+    const QString written =
+        QDir(target.path()).filePath(QDir(target.path()).entryList({"*.png"}, QDir::Files).first());
     const QImage shot(written);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelColor(placed.x + placed.width / 4, placed.y + placed.height / 4).rgb(),
               TestSupport::Pattern::kTopLeft.rgb());
-    EXPECT_EQ(shot.pixelColor(placed.x + placed.width * 3 / 4, placed.y + placed.height * 3 / 4).rgb(),
-              TestSupport::Pattern::kBottomRight.rgb());
-    EXPECT_TRUE(visibleWindows(pair.helper->pid()).isEmpty()) << "no editor, no window of the helper's";
+    EXPECT_EQ(
+        shot.pixelColor(placed.x + placed.width * 3 / 4, placed.y + placed.height * 3 / 4).rgb(),
+        TestSupport::Pattern::kBottomRight.rgb());
+    EXPECT_TRUE(visibleWindows(pair.helper->pid()).isEmpty())
+        << "no editor, no window of the helper's";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 10s));
-    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | "))) << notifications.shown.first().toStdString();
+    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | ")))
+        << notifications.shown.first().toStdString();
     // The notification goes out before the share is written into the history.
     QList<ShareHistoryItemModel> history;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        history = ShareHistoryArchiver::archiverWithUrl(options.groupFolder).shareHistoryItems();
-        return !history.isEmpty();
-    }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            history =
+                ShareHistoryArchiver::archiverWithUrl(options.groupFolder).shareHistoryItems();
+            return !history.isEmpty();
+        },
+        10s));
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.first().shareDestinationName, QStringLiteral("Shots"));
 }

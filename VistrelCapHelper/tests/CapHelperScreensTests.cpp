@@ -1,7 +1,7 @@
 // The screen-change watcher and the remembered regions, on screen lists made by the test.
+#include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/RegionDescriptors.h"
 #include "VistrelCapHelper/ScreenChangeManager.h"
-#include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/tests/HelperTestScreens.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,24 @@ TEST(ScreenChangeWatcher, ClassifiesEachKindOfChange) {
         QString report;
     } cases[] = {
         {"nothing changed", {a, b}, ScreenChangeKind::UnknownChange, QStringLiteral("2")},
-        {"resolution of the recorded screen", {a, screen(2, {1440, 0, 2560, 1440})}, ScreenChangeKind::ResolutionChanged,
+        {"resolution of the recorded screen",
+         {a, screen(2, {1440, 0, 2560, 1440})},
+         ScreenChangeKind::ResolutionChanged,
          QStringLiteral("2")},
-        {"recorded screen removed, another left", {a}, ScreenChangeKind::ScreenChanged, QStringLiteral("1")},
-        {"removed and another added", {a, other}, ScreenChangeKind::UnknownChange, QStringLiteral("2")},
+        {"recorded screen removed, another left",
+         {a},
+         ScreenChangeKind::ScreenChanged,
+         QStringLiteral("1")},
+        {"removed and another added",
+         {a, other},
+         ScreenChangeKind::UnknownChange,
+         QStringLiteral("2")},
         {"no screen left", {}, ScreenChangeKind::NoScreen, QStringLiteral("none")},
     };
     for (const Case& c : cases) {
         QList<ScreenInfo> current = {a, b};
-        ScreenChangeManager watcher(b, [&current] { return current; }, false);
+        ScreenChangeManager watcher(
+            b, [&current] { return current; }, false);
         auto recorder = std::make_shared<Recorder>();
         watcher.setDelegate(recorder);
         current = c.after;
@@ -49,7 +58,8 @@ TEST(ScreenChangeWatcher, ClassifiesEachKindOfChange) {
     }
     // A delegate that has gone is not called.
     QList<ScreenInfo> current = {a, b};
-    ScreenChangeManager watcher(b, [&current] { return current; }, false);
+    ScreenChangeManager watcher(
+        b, [&current] { return current; }, false);
     watcher.setDelegate(std::make_shared<Recorder>());
     current = {};
     EXPECT_EQ(watcher.applicationDidChangeScreenParameters(), ScreenChangeKind::NoScreen);
@@ -58,14 +68,16 @@ TEST(ScreenChangeWatcher, ClassifiesEachKindOfChange) {
 }
 
 TEST(RegionDescriptors, TitlesValidityAndOffsets) {
-    const QList<ScreenInfo> retina = {screen(1, {0, 0, 1440, 900}, 2), screen(2, {1440, 0, 1440, 900})};
+    const QList<ScreenInfo> retina = {screen(1, {0, 0, 1440, 900}, 2),
+                                      screen(2, {1440, 0, 1440, 900})};
     const auto region = RegionDescriptor::withFrame({10, 10, 100, 50}, retina);
     EXPECT_EQ(region->menuItemTitle(retina), QStringLiteral("200 x 100"));
     EXPECT_EQ(region->screenIndex, 0u);
     EXPECT_EQ(region->screenCount, 2u);
     EXPECT_TRUE(region->isValid(retina));
     EXPECT_EQ(region->description(),
-              QStringLiteral("screenName:Screen 1 num:1 of 2 origin:10.000000, 10.000000 size:100.000000 x 50.000000"));
+              QStringLiteral("screenName:Screen 1 num:1 of 2 origin:10.000000, 10.000000 "
+                             "size:100.000000 x 50.000000"));
 
     TestSupport::LogCapture log;
     const auto crossing = RegionDescriptor::withFrame({1400, 10, 100, 50}, retina);
@@ -78,8 +90,9 @@ TEST(RegionDescriptors, TitlesValidityAndOffsets) {
     EXPECT_EQ(top->frame, QRectF(0, 850, 100, 50));
 
     EXPECT_EQ(ScreenOperations::calcOriginOffset({screen(1, {0, 0, 100, 100})}), QPointF(0, 0));
-    EXPECT_EQ(ScreenOperations::calcOriginOffset(
-                  {screen(1, {0, 0, 100, 100}), screen(2, {-1280, 0, 1280, 1024}), screen(3, {0, -768, 1024, 768})}),
+    EXPECT_EQ(ScreenOperations::calcOriginOffset({screen(1, {0, 0, 100, 100}),
+                                                  screen(2, {-1280, 0, 1280, 1024}),
+                                                  screen(3, {0, -768, 1024, 768})}),
               QPointF(1280, 768));
     EXPECT_EQ(ScreenOperations::desktopRect(retina), QRectF(0, 0, 2880, 900));
     EXPECT_EQ(ScreenOperations::screenWithName(QStringLiteral("Screen 2"), retina)->id, 2u);

@@ -10,9 +10,9 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
-#include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/ServerNames.h"
 
@@ -28,14 +28,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -59,7 +59,8 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
     QStringList arguments{"search", "--all"};
     if (visibleOnly)
         arguments << "--onlyvisible";
-    arguments << "--pid" << QString::number(pid) << "--name" << "";
+    arguments << "--pid" << QString::number(pid) << "--name"
+              << "";
     QList<quint32> ids;
     for (const QByteArray& line : TestSupport::runTool("xdotool", arguments).split('\n'))
         if (!line.trimmed().isEmpty())
@@ -72,7 +73,8 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
 class Helper : public CaptureHelperProcess {
 public:
     explicit Helper(const QStringList& arguments)
-        : CaptureHelperProcess({.program = testBuildPath(), .arguments = arguments, .ready = Ready::StatusItem}) {}
+        : CaptureHelperProcess(
+              {.program = testBuildPath(), .arguments = arguments, .ready = Ready::StatusItem}) {}
     // The helper's mapped windows larger than the tray item.
     QList<Geometry> shownWindows() {
         QList<Geometry> shown;
@@ -112,9 +114,10 @@ void clickAt(int x, int y, int button = 1) {
 
 // The screen as its pixels are now.
 QImage grabScreen() {
-    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
-                                 .simplified()
-                                 .split(QLatin1Char(' '));
+    const QStringList size =
+        QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+            .simplified()
+            .split(QLatin1Char(' '));
     Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
     grabber.setSharedMemoryAllowed(false);
     return grabber.grab(QRect(0, 0, size.value(0).toInt(), size.value(1).toInt()))
@@ -169,14 +172,16 @@ bool chooseInMenu(qint64 pid, const QList<quint32>& before, int down) {
         bool moved = false;
         for (int press = 0; press < 5 && !moved; ++press) {
             TestSupport::runTool("xdotool", {"key", "Down"});
-            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, std::chrono::seconds(3));
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; },
+                                           std::chrono::seconds(3));
         }
         if (!moved)
             return false;
     }
     for (int press = 0; press < 5; ++press) {
         TestSupport::runTool("xdotool", {"key", "Return"});
-        if (TestSupport::waitUntil([&] { return !windowsOf(pid, true).contains(menu); }, std::chrono::seconds(2)))
+        if (TestSupport::waitUntil([&] { return !windowsOf(pid, true).contains(menu); },
+                                   std::chrono::seconds(2)))
             return true;
     }
     return false;
@@ -201,18 +206,20 @@ void prepareRealRecordings() {
     // Pressed again until the helper took the key (a grab may come after the first press),
     // then the overlay is waited for.
     const int asked = helper.log().count("Capture asked for type 2");
-    for (int attempt = 0; attempt < 10 && helper.log().count("Capture asked for type 2") == asked; ++attempt) {
+    for (int attempt = 0; attempt < 10 && helper.log().count("Capture asked for type 2") == asked;
+         ++attempt) {
         TestSupport::runTool("xdotool", {"key", "super+shift+v"});
         helper.waitForLog("Capture asked for type 2", asked + 1, 1s);
     }
-    const bool darkened =
-        TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 20s);
+    const bool darkened = TestSupport::waitUntil(
+        [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 20s);
     if (!darkened)
         return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
     const QPoint from(window.x + 20, window.y + 40), to(window.x + 220, window.y + 190);
-    TestSupport::runTool("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-                                     "mousemove", QString::number(to.x() - 50), QString::number(to.y() - 50),
-                                     "mousemove", QString::number(to.x()), QString::number(to.y())});
+    TestSupport::runTool(
+        "xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown",
+                    "1", "mousemove", QString::number(to.x() - 50), QString::number(to.y() - 50),
+                    "mousemove", QString::number(to.x()), QString::number(to.y())});
     TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     const QSize size = VideoSelectionViewController::kPanelSize;
@@ -227,7 +234,8 @@ void prepareRealRecordings() {
         10s);
     if (panel.width == 0)
         return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
-    const QPoint record = QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center();
+    const QPoint record =
+        QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center();
     clickAt(record.x(), record.y());
     TestSupport::movePointerTo({window.x + window.width + 100, window.y + 10});
     if (!helper.waitForLog("Recording started", 1, 30s))
@@ -249,7 +257,8 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
     QList<Geometry> shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
     const Geometry popover = shown.first();
     // Next to the item, and wholly on the screen above the tray at the bottom.
     EXPECT_LE(popover.y + popover.height, icon.y + 1);
@@ -258,7 +267,8 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
     // An ordinary window titled as the panel, closed when another program's window is
     // clicked and becomes active.
     const QList<QByteArray> titled =
-        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+            .split('\n');
     EXPECT_FALSE(titled.value(0).trimmed().isEmpty());
     clickAt(200, 150);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
@@ -282,16 +292,20 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
     for (int button : {1, 3}) {
         SCOPED_TRACE(button);
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2, button);
-        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened))
+            << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
             << helper.log().toStdString();
         const Geometry popover = shown.first();
         // Drawn on the screen, not only mapped: what was there before is covered.
         double share = 0;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
             << "only " << share * 100 << "% of the pop-over's place shows it";
-        EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
+        EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)),
+                  popover.width);
         EXPECT_LE(popover.y + popover.height, icon.y + 1);
         ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
@@ -343,7 +357,8 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
         3s));
     // Its one button, below its title.
     clickAt(popover.x + popover.width / 2, popover.y + popover.height * 3 / 4);
-    ASSERT_TRUE(helper.waitForLog("The pop-over stops the countdown")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The pop-over stops the countdown"))
+        << helper.log().toStdString();
     EXPECT_TRUE(helper.waitForLog("The countdown was stopped", 2)) << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
 
@@ -392,7 +407,8 @@ TEST(HelperTray, APlainDelayCountsDownInTheLowerRightCornerWhereItsOwnStopEndsIt
 
     // Its button, below the seconds, ends the countdown: the window goes, nothing is captured.
     clickAt(window.x + window.width / 2, window.y + window.height - 22);
-    ASSERT_TRUE(helper.waitForLog("The countdown window stops the countdown")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The countdown window stops the countdown"))
+        << helper.log().toStdString();
     EXPECT_TRUE(helper.waitForLog("The countdown was stopped")) << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
@@ -458,15 +474,18 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
 
     // The Image tab, its delay button, 2 seconds typed and the pop-over closed.
-    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
+    for (int attempt = 0;
+         attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
         TestSupport::runTool("xdotool", {"key", "alt+i"});
         helper.waitForLog("The capture tabs show capture type 1", 1, 2s);
     }
-    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1"))
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "alt+t"});
     ASSERT_TRUE(helper.waitForLog("The delay pop-over is open")) << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"type", "2"});
-    EXPECT_TRUE(TestSupport::waitUntil([] { return currentDelaysOfType(1) == QList<double>{2}; }, 5s))
+    EXPECT_TRUE(
+        TestSupport::waitUntil([] { return currentDelaysOfType(1) == QList<double>{2}; }, 5s))
         << currentDelaysOfType(1).size();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     ASSERT_TRUE(helper.waitForLog("The delay pop-over closes")) << helper.log().toStdString();
@@ -474,7 +493,8 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             return Platform::UserDefaults(ownPreferences)
-                       .integerForKey(QString::fromLatin1(CaptureProfileArchiver::kCurrentCaptureTypeKey)) == 1;
+                       .integerForKey(QString::fromLatin1(
+                           CaptureProfileArchiver::kCurrentCaptureTypeKey)) == 1;
         },
         5s));
 
@@ -490,18 +510,20 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
         return qGray(now) < qGray(before) - 8;
     };
     ASSERT_TRUE(TestSupport::waitUntil(overlayShown, 15s))
-        << std::hex << before << " now " << grabScreen().pixel(probe) << std::dec << " windows "
-        << [&] {
-               QString shown;
-               for (const Geometry& g : helper.shownWindows())
-                   shown += QStringLiteral("%1x%2+%3+%4 ").arg(g.width).arg(g.height).arg(g.x).arg(g.y);
-               return shown.toStdString();
-           }()
-        << " pointer " << TestSupport::pointerLocation().x() << "," << TestSupport::pointerLocation().y()
-        << "\n" << helper.log().toStdString();
+        << std::hex << before << " now " << grabScreen().pixel(probe) << std::dec << " windows " <<
+        [&] {
+            QString shown;
+            for (const Geometry& g : helper.shownWindows())
+                shown +=
+                    QStringLiteral("%1x%2+%3+%4 ").arg(g.width).arg(g.height).arg(g.x).arg(g.y);
+            return shown.toStdString();
+        }()
+        << " pointer " << TestSupport::pointerLocation().x() << ","
+        << TestSupport::pointerLocation().y() << "\n"
+        << helper.log().toStdString();
     EXPECT_GE(sinceCapture.elapsed(), 2000);
-    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove", "200",
-                                     "180", "mousemove", "300", "250"});
+    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove",
+                                     "200", "180", "mousemove", "300", "250"});
     TestSupport::waitUntil([] { return TestSupport::pointerLocation() == QPoint(300, 250); }, 5s);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     EXPECT_TRUE(helper.waitForLog("Capture written to", 1, 20s)) << helper.log().toStdString();
@@ -509,8 +531,8 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
 }
 
 TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTheSharedChoice) {
-    const QString sharedFile =
-        VistrelSharedUserDefaults::filePathForGroup(VistrelSharedUserDefaults::defaultGroupIdentifier());
+    const QString sharedFile = VistrelSharedUserDefaults::filePathForGroup(
+        VistrelSharedUserDefaults::defaultGroupIdentifier());
     {
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(false, QStringLiteral("muteAudio"));
@@ -522,22 +544,28 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
-    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+    for (int attempt = 0;
+         attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
         TestSupport::runTool("xdotool", {"key", "alt+v"});
         helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
     }
-    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2"))
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "alt+m"});
-    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open"))
+        << helper.log().toStdString();
     // The pane lists the devices once the helper has read them, which may come after it opened.
-    EXPECT_TRUE(helper.waitForLog("The microphone pane lists Test Microphone")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The microphone pane lists Test Microphone"))
+        << helper.log().toStdString();
     // The pane's switch has the focus: Space turns the microphone off.
     TestSupport::runTool("xdotool", {"key", "space"});
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return Platform::UserDefaults(sharedFile).boolForKey(QStringLiteral("muteAudio")); }, 5s))
+        [&] { return Platform::UserDefaults(sharedFile).boolForKey(QStringLiteral("muteAudio")); },
+        5s))
         << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes"))
+        << helper.log().toStdString();
     // Closing stored the Video preset with the microphone off.
     EXPECT_TRUE(TestSupport::waitUntil(
         [] {
@@ -545,7 +573,8 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
             QTemporaryDir own;
             Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
             CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                            folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+                                            folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                            ownDefaults);
             return !archiver.currentCaptureProfileForType(CaptureProfile::Video)->micAudioRecording;
         },
         5s));
@@ -557,7 +586,8 @@ CaptureProfileRef storedCurrentPreset(qint32 type) {
     QTemporaryDir own;
     Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
     CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                    ownDefaults);
     return archiver.currentCaptureProfileForType(type);
 }
 
@@ -571,12 +601,15 @@ qint64 ownerPid(const char* name) {
 void quitEditorStartedByTheHelper() {
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
-    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0;
+         ++attempt) {
         const QList<quint32> windows = windowsOf(editor, true);
         if (!windows.isEmpty())
-            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
+            TestSupport::runTool("xdotool",
+                                 {"windowactivate", "--sync", QString::number(windows.first())});
         TestSupport::runTool("xdotool", {"key", "ctrl+q"});
-        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
+                               1500ms);
     }
     EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
 }
@@ -598,7 +631,8 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
         Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
         const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
         CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                        ownDefaults);
         auto image = archiver.currentCaptureProfileForType(CaptureProfile::Image);
         image->previewInEditor = false;
         image->captureDelay = 0;
@@ -611,24 +645,29 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
-    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
+    for (int attempt = 0;
+         attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
         TestSupport::runTool("xdotool", {"key", "alt+i"});
         helper.waitForLog("The capture tabs show capture type 1", 1, 2s);
     }
-    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1"))
+        << helper.log().toStdString();
     // The effects pop-up by its caption's key, opened with Space: None, Edge, Border.
     const QList<quint32> beforeMenu = windowsOf(helper.pid(), true);
     TestSupport::runTool("xdotool", {"key", "alt+e"});
     TestSupport::runTool("xdotool", {"key", "space"});
-    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeMenu, 3)) << "the effects menu did not open or take the keys";
+    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeMenu, 3))
+        << "the effects menu did not open or take the keys";
     const auto hasBorder = [](const CaptureProfileRef& preset) {
         if (!preset || !preset->captureEffectTasks || preset->captureEffectTasks->size() != 1)
             return false;
-        const auto task = std::dynamic_pointer_cast<CaptureEffectsTask>(preset->captureEffectTasks->first());
+        const auto task =
+            std::dynamic_pointer_cast<CaptureEffectsTask>(preset->captureEffectTasks->first());
         return task && std::dynamic_pointer_cast<BorderEffect>(task->effect()) != nullptr;
     };
     CaptureProfileRef stored;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return hasBorder(stored = storedCurrentPreset(CaptureProfile::Image)); }, 5s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return hasBorder(stored = storedCurrentPreset(CaptureProfile::Image)); }, 5s))
         << helper.log().toStdString();
     ASSERT_TRUE(stored);
     // An effect is applied in the editor: the preset goes there, whatever the switch said.
@@ -638,40 +677,50 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
     // starts takes the file over (a second name keeps it for the look inside).
     TestSupport::movePointerTo({260, 160});
     TestSupport::runTool("xdotool", {"key", "alt+c"});
-    ASSERT_TRUE(helper.waitForLog("The capture tabs start a capture of type 1")) << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+    ASSERT_TRUE(helper.waitForLog("The capture tabs start a capture of type 1"))
         << helper.log().toStdString();
-    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove", "200",
-                                     "180", "mousemove", "300", "250"});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+        << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove",
+                                     "200", "180", "mousemove", "300", "250"});
     TestSupport::waitUntil([] { return TestSupport::pointerLocation() == QPoint(300, 250); }, 5s);
-    const QString kept = QDir(pending).absoluteFilePath(QStringLiteral("../kept.vistrelimagecapture"));
+    const QString kept =
+        QDir(pending).absoluteFilePath(QStringLiteral("../kept.vistrelimagecapture"));
     QFile::remove(kept);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            const QStringList files = QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files);
-            return !files.isEmpty() && ::link(QFile::encodeName(QDir(pending).filePath(files.first())).constData(),
-                                              QFile::encodeName(kept).constData()) == 0;
+            const QStringList files =
+                QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files);
+            return !files.isEmpty() &&
+                   ::link(QFile::encodeName(QDir(pending).filePath(files.first())).constData(),
+                          QFile::encodeName(kept).constData()) == 0;
         },
         20s))
         << helper.log().toStdString();
     bool dumped = false;
-    const QByteArray json = TestSupport::runTool(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vistrel-archive-dump"), {kept}, &dumped);
+    const QByteArray json = TestSupport::runTool(QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../bin/vistrel-archive-dump"),
+                                                 {kept}, &dumped);
     QFile::remove(kept);
     ASSERT_TRUE(dumped);
-    const QJsonObject root = QJsonDocument::fromJson(json).object().value("$top").toObject().value("root").toObject();
+    const QJsonObject root =
+        QJsonDocument::fromJson(json).object().value("$top").toObject().value("root").toObject();
     EXPECT_EQ(root.value("$class").toString(), "VistrelImageCapture");
-    const QJsonArray effects = root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
+    const QJsonArray effects =
+        root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
     ASSERT_EQ(effects.size(), 1) << json.toStdString();
     const QJsonObject task = effects.at(0).toObject();
     EXPECT_EQ(task.value("$class").toString(), "CaptureEffectsTask");
     EXPECT_TRUE(QJsonDocument(task).toJson().contains("\"BorderEffect\"")) << json.toStdString();
 
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
         << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).isEmpty(); }, 20s))
+        [&] { return QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).isEmpty(); },
+        20s))
         << "the editor did not take the capture over";
     quitEditorStartedByTheHelper();
 }
@@ -684,7 +733,8 @@ public:
     uint scheme = 1;
 public slots:
     QDBusVariant Read(const QString&, const QString& key) {
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(key == QLatin1String("color-scheme") ? scheme : 0u)));
+        return QDBusVariant(
+            QVariant::fromValue(QDBusVariant(key == QLatin1String("color-scheme") ? scheme : 0u)));
     }
 signals:
     void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
@@ -703,34 +753,40 @@ int pixelsOfColor(const QImage& screen, const QRect& rect, const QColor& color) 
 TEST(HelperTray, TheTabsTakeTheDesktopsDarkOrLightAppearanceFromItsPortal) {
     FakeSettingsPortal portal;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(
+        bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    EXPECT_TRUE(helper.waitForLog("The desktop asks for the dark appearance")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the dark appearance"))
+        << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
     QList<Geometry> shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
     const QRect area(shown.first().x, shown.first().y, shown.first().width, shown.first().height);
     const QColor dark = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), true);
     const QColor light = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
     // The tab fills a good part of the pop-over with the theme's panel colour.
     const int enough = area.width() * area.height() / 5;
     int darkPixels = 0;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return (darkPixels = pixelsOfColor(grabScreen(), area, dark)) > enough; }, 5s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return (darkPixels = pixelsOfColor(grabScreen(), area, dark)) > enough; }, 5s))
         << darkPixels << " of " << enough;
     EXPECT_LT(pixelsOfColor(grabScreen(), area, light), enough);
 
     // The desktop turns light: the open tab follows.
-    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                               QDBusVariant(uint(2)));
-    EXPECT_TRUE(helper.waitForLog("The desktop asks for the light appearance")) << helper.log().toStdString();
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                               QStringLiteral("color-scheme"), QDBusVariant(uint(2)));
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the light appearance"))
+        << helper.log().toStdString();
     int lightPixels = 0;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return (lightPixels = pixelsOfColor(grabScreen(), area, light)) > enough; }, 5s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return (lightPixels = pixelsOfColor(grabScreen(), area, light)) > enough; }, 5s))
         << lightPixels << " of " << enough;
     bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
@@ -758,19 +814,25 @@ TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
     EXPECT_EQ(meterBarPixels(grabScreen()), 0);
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
-    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+    for (int attempt = 0;
+         attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
         TestSupport::runTool("xdotool", {"key", "alt+v"});
         helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
     }
-    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2"))
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "alt+m"});
-    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open"))
+        << helper.log().toStdString();
     // The tone fills most of the meter's 200 points: at least half of them in bars 18 high.
     int bars = 0;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return (bars = meterBarPixels(grabScreen())) > 100 * 18; }, 10s))
-        << bars << "\n" << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return (bars = meterBarPixels(grabScreen())) > 100 * 18; }, 10s))
+        << bars << "\n"
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes"))
+        << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return meterBarPixels(grabScreen()) == 0; }, 5s));
 }
 
@@ -787,7 +849,8 @@ QList<std::pair<QString, QJsonValue>> savedPresetsOnDisk() {
         if (value.isObject()) {
             const QJsonObject object = value.toObject();
             if (object.contains("indentifierKey"))
-                presets.append({object.value("profileNameKey").toString(), object.value("hotkeyKey")});
+                presets.append(
+                    {object.value("profileNameKey").toString(), object.value("hotkeyKey")});
             for (const QJsonValue& member : object)
                 walk(member);
         } else if (value.isArray()) {
@@ -821,34 +884,44 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper->shownWindows().isEmpty(); }, 3s));
 
     // New Preset from Current Settings, named "Docs" in its row.
-    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open"); ++attempt) {
+    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open");
+         ++attempt) {
         TestSupport::runTool("xdotool", {"key", "alt+n"});
         helper->waitForLog("The add-preset menu is open", 1, 2s);
     }
-    ASSERT_TRUE(helper->log().contains("The add-preset menu is open")) << helper->log().toStdString();
+    ASSERT_TRUE(helper->log().contains("The add-preset menu is open"))
+        << helper->log().toStdString();
     TestSupport::runTool("xdotool", {"key", "c"});
-    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field")) << helper->log().toStdString();
+    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field"))
+        << helper->log().toStdString();
     TestSupport::runTool("xdotool", {"type", "Docs"});
     TestSupport::runTool("xdotool", {"key", "Return"});
-    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\"")) << helper->log().toStdString();
+    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\""))
+        << helper->log().toStdString();
     QList<std::pair<QString, QJsonValue>> saved;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return (saved = savedPresetsOnDisk()).value(0).first == "Docs"; }, 5s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return (saved = savedPresetsOnDisk()).value(0).first == "Docs"; }, 5s))
         << saved.size();
 
     // Its row is the list's first, at the top of the list that ends the panel: a click on the
     // row's key field, then Ctrl+Shift+5.
     const QList<QByteArray> titled =
-        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+            .split('\n');
     ASSERT_FALSE(titled.value(0).trimmed().isEmpty());
     const Geometry panel = geometryOf(titled.value(0).trimmed().toUInt());
     const int rows = std::min<int>(saved.size(), 3);
     const int rowHeight = 34;
-    const int listTop = panel.y + panel.height - (saved.size() > 3 ? rowHeight * 7 / 2 : rowHeight * rows);
+    const int listTop =
+        panel.y + panel.height - (saved.size() > 3 ? rowHeight * 7 / 2 : rowHeight * rows);
     QDir().mkpath(VISTREL_SCREENSHOT_DIR);
-    grabScreen().copy(panel.x, panel.y, panel.width, panel.height).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel.png"));
+    grabScreen()
+        .copy(panel.x, panel.y, panel.width, panel.height)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel.png"));
     clickAt(panel.x + panel.width - 96, listTop + 16);
     TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
-    ASSERT_TRUE(helper->waitForLog("The preset's hot key is stored")) << helper->log().toStdString();
+    ASSERT_TRUE(helper->waitForLog("The preset's hot key is stored"))
+        << helper->log().toStdString();
     // The archive written holds the new combination (key 23, Command and Shift).
     const auto keyOnDisk = [](const QJsonValue& key) {
         const QByteArray text = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
@@ -889,9 +962,10 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
 TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfThePointersWay) {
     TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
     ASSERT_TRUE(pattern.waitUntilShown());
-    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
-                                 .simplified()
-                                 .split(QLatin1Char(' '));
+    const QStringList size =
+        QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+            .simplified()
+            .split(QLatin1Char(' '));
     const int width = size.value(0).toInt(), height = size.value(1).toInt();
     Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
@@ -912,7 +986,8 @@ TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfTheP
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             shown = legend();
-            return std::abs(shown.x + shown.width - (width - 10)) <= 2 && std::abs(shown.y - 10) <= 2;
+            return std::abs(shown.x + shown.width - (width - 10)) <= 2 &&
+                   std::abs(shown.y - 10) <= 2;
         },
         3s))
         << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
@@ -924,7 +999,8 @@ TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfTheP
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             shown = legend();
-            return std::abs(shown.x - 10) <= 2 && std::abs(shown.y + shown.height - (height - 10)) <= 2;
+            return std::abs(shown.x - 10) <= 2 &&
+                   std::abs(shown.y + shown.height - (height - 10)) <= 2;
         },
         3s))
         << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
@@ -951,9 +1027,10 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     ASSERT_TRUE(pattern.waitUntilShown());
     const QPoint probe(400 + 225, 300 + 150);
     const QRgb before = grabScreen().pixel(probe);
-    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
-                                 .simplified()
-                                 .split(QLatin1Char(' '));
+    const QStringList size =
+        QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+            .simplified()
+            .split(QLatin1Char(' '));
     const int width = size.value(0).toInt();
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices", "microphone"});
@@ -961,26 +1038,32 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
     // Docked at the right edge, 88 points wide, then the 10-point tab a second later.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s))
+        << helper.log().toStdString();
     EXPECT_EQ(shown.x + shown.width, width);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 10; }, 5s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 10; }, 5s))
+        << helper.log().toStdString();
     EXPECT_EQ(shown.x + shown.width, width);
 
     // The pointer on the tab expands it.
     TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s))
+        << helper.log().toStdString();
     QDir().mkpath(VISTREL_SCREENSHOT_DIR);
-    grabScreen().copy(shown.x - 40, shown.y - 40, shown.width + 40, shown.height + 80)
+    grabScreen()
+        .copy(shown.x - 40, shown.y - 40, shown.width + 40, shown.height + 80)
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-strip.png"));
 
     // Dragged by its background and let go in the left half: docked left, the place kept.
-    TestSupport::runTool("xdotool", {"mousemove", QString::number(shown.x + 44), QString::number(shown.y + 220),
-                                     "mousedown", "1"});
+    TestSupport::runTool("xdotool", {"mousemove", QString::number(shown.x + 44),
+                                     QString::number(shown.y + 220), "mousedown", "1"});
     for (int x : {width - 200, width / 2, 300, 150})
-        TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(shown.y + 220)});
+        TestSupport::runTool("xdotool",
+                             {"mousemove", QString::number(x), QString::number(shown.y + 220)});
     TestSupport::waitUntil([] { return TestSupport::pointerLocation().x() == 150; }, 5s);
     TestSupport::runTool("xdotool", {"mouseup", "1"});
-    ASSERT_TRUE(helper.waitForLog("The capture window is docked left")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The capture window is docked left"))
+        << helper.log().toStdString();
     // Docked, it folds to the tab 0.75 s later: a slow look may find either.
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return (shown = strip()).x == 0 && (shown.width == 88 || shown.width == 10); }, 5s))
@@ -990,28 +1073,34 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
         [&] {
             Platform::UserDefaults own(ownPreferences);
             return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 2 &&
-                   own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{0, "));
+                   own.stringForKey(QStringLiteral("CaptureWindowOrigin"))
+                       .startsWith(QStringLiteral("{0, "));
         },
         5s));
 
     // Its capture button starts a region selection (the strip folded once the pointer was
     // away: it opens again under it first).
     TestSupport::movePointerTo({5, shown.y + 120});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s))
+        << helper.log().toStdString();
     clickAt(shown.x + 44, shown.y + 12 + 32);
-    ASSERT_TRUE(helper.waitForLog("The capture window starts a capture of type 5")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The capture window starts a capture of type 5"))
+        << helper.log().toStdString();
     // Out of its own capture, and back once the capture is over.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width == 0; }, 5s));
     TestSupport::movePointerTo({900 + 150, 600 + 100});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
         << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s))
+        << helper.log().toStdString();
 }
 
-TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsStoreTheDelayAndQuit) {
-    const QString sharedFile =
-        VistrelSharedUserDefaults::filePathForGroup(VistrelSharedUserDefaults::defaultGroupIdentifier());
+TEST(HelperTray,
+     TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsStoreTheDelayAndQuit) {
+    const QString sharedFile = VistrelSharedUserDefaults::filePathForGroup(
+        VistrelSharedUserDefaults::defaultGroupIdentifier());
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(true, QStringLiteral("useCaptureUI"));
     shared.setInteger(5, QStringLiteral("delayCaptureTime"));
@@ -1027,38 +1116,48 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const auto strip = [&] { return captureStrip(helper); };
     Geometry shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s))
+        << helper.log().toStdString();
     const int edge = shown.x + shown.width;
 
-    // "More": the menu opens on the screen's side of the strip, 246 points in all, still at the edge.
+    // "More": the menu opens on the screen's side of the strip, 246 points in all, still at the
+    // edge.
     TestSupport::movePointerTo({shown.x + 44, shown.y + 150});
     clickAt(shown.x + 44, shown.y + 98);
     ASSERT_TRUE(helper.waitForLog("The other-captures menu is open")) << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 246; }, 5s)) << shown.width;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 246; }, 5s))
+        << shown.width;
     EXPECT_EQ(shown.x + shown.width, edge);
     QDir().mkpath(VISTREL_SCREENSHOT_DIR);
-    grabScreen().copy(shown.x - 20, shown.y - 20, shown.width + 20, shown.height + 40)
+    grabScreen()
+        .copy(shown.x - 20, shown.y - 20, shown.width + 20, shown.height + 40)
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-menu.png"));
 
     // Its first entry, Image, starts a region capture.
     clickAt(shown.x + 79, shown.y + 18);
-    ASSERT_TRUE(helper.waitForLog("The other-captures menu starts Image")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The other-captures menu starts Image"))
+        << helper.log().toStdString();
     TestSupport::movePointerTo({300 + 150, 600 + 100});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
         << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; }, 10s));
 
     // The options pop-over: a delay chosen is stored at once, and Quit ends the helper.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s))
+        << helper.log().toStdString();
     shown = strip();
     TestSupport::movePointerTo({shown.x + shown.width - 5, shown.y + 150});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width >= 88; }, 5s)) << shown.width;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width >= 88; }, 5s))
+        << shown.width;
     const int stripX = shown.x + shown.width - 88;
     // The menu stays open after its capture; "More" again closes it.
     if (shown.width == 246) {
         clickAt(stripX + 44, shown.y + 98);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << shown.width;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s))
+            << shown.width;
     }
     clickAt(stripX + 44, shown.y + 132);
     ASSERT_TRUE(helper.waitForLog("The options pop-over is open")) << helper.log().toStdString();
@@ -1071,26 +1170,37 @@ TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsSt
             return popover.width > 0;
         },
         5s));
-    EXPECT_LE(popover.x + popover.width, stripX + 2) << "beside the strip, on the screen's side: " << [&] {
-        std::string all;
-        for (const Geometry& g : helper.shownWindows())
-            all += std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
-                   std::to_string(g.height) + "; ";
-        return all;
-    }() << " strip at " << stripX;
+    EXPECT_LE(popover.x + popover.width, stripX + 2)
+        << "beside the strip, on the screen's side: " <<
+        [&] {
+            std::string all;
+            for (const Geometry& g : helper.shownWindows())
+                all += std::to_string(g.x) + "," + std::to_string(g.y) + " " +
+                       std::to_string(g.width) + "x" + std::to_string(g.height) + "; ";
+            return all;
+        }()
+        << " strip at " << stripX;
     // The delay pop-up at the top right of the pop-over; one item down from 5 seconds is 10.
     const QList<quint32> beforeDelays = windowsOf(helper.pid(), true);
     clickAt(popover.x + popover.width - 40, popover.y + 24);
-    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeDelays, 1)) << "the delay menu did not open or take the keys";
+    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeDelays, 1))
+        << "the delay menu did not open or take the keys";
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return Platform::UserDefaults(sharedFile).integerForKey(QStringLiteral("delayCaptureTime")) == 10; }, 5s))
+        [&] {
+            return Platform::UserDefaults(sharedFile)
+                       .integerForKey(QStringLiteral("delayCaptureTime")) == 10;
+        },
+        5s))
         << helper.log().toStdString();
     ASSERT_TRUE(helper.waitForLog("The capture delay is 10 s")) << helper.log().toStdString();
-    grabScreen().copy(popover.x - 10, popover.y - 10, popover.width + 120, popover.height + 20)
+    grabScreen()
+        .copy(popover.x - 10, popover.y - 10, popover.width + 120, popover.height + 20)
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-options.png"));
     clickAt(popover.x + popover.width / 2, popover.y + popover.height - 24);
-    ASSERT_TRUE(helper.waitForLog("The capture window quits the helper")) << helper.log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
+    ASSERT_TRUE(helper.waitForLog("The capture window quits the helper"))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
         << helper.log().toStdString();
     EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
 }
@@ -1121,17 +1231,20 @@ TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensI
     QImage picture(160, 120, QImage::Format_RGB32);
     picture.fill(QColor(255, 128, 0));
     ASSERT_TRUE(picture.save(orange));
-    TestSupport::PatternWindowProcess source({"--geometry", "200x150+200+600", "--drag-file", orange});
+    TestSupport::PatternWindowProcess source(
+        {"--geometry", "200x150+200+600", "--drag-file", orange});
     ASSERT_TRUE(source.waitUntilShown());
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     Geometry shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
         << helper.log().toStdString();
 
     // Over X's drag protocol, from the other program's window onto the folded tab.
-    const QString taken = QStringLiteral("The capture window takes a drop of ") + QUrl::fromLocalFile(orange).toString();
+    const QString taken = QStringLiteral("The capture window takes a drop of ") +
+                          QUrl::fromLocalFile(orange).toString();
     for (int attempt = 0; attempt < 3 && !helper.log().contains(taken); ++attempt) {
         TestSupport::dragAcross({300, 675}, {shown.x + 5, shown.y + 120});
         helper.waitForLog(taken, 1, 5s);
@@ -1139,14 +1252,16 @@ TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensI
     ASSERT_TRUE(helper.log().contains(taken)) << helper.log().toStdString();
 
     // The editor the helper starts shows the picture in a window of its name.
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
         << helper.log().toStdString();
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     quint32 window = 0;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             const QByteArray found = TestSupport::runTool(
-                "xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor), "--name", "dropped-orange"});
+                "xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor), "--name",
+                            "dropped-orange"});
             window = found.split('\n').value(0).trimmed().toUInt();
             return window != 0;
         },
@@ -1155,21 +1270,24 @@ TEST(HelperTray, APictureDraggedFromAnotherProgramOntoTheCaptureWindowsTabOpensI
         const QRect place(geometryOf(window).x, geometryOf(window).y, geometryOf(window).width,
                           geometryOf(window).height);
         EXPECT_TRUE(TestSupport::waitUntil(
-            [&] { return pixelsOfColor(grabScreen(), place, QColor(255, 128, 0)) > 160 * 120 / 4; }, 10s))
+            [&] { return pixelsOfColor(grabScreen(), place, QColor(255, 128, 0)) > 160 * 120 / 4; },
+            10s))
             << "the dropped picture is not on the editor's canvas";
     }
     quitEditorStartedByTheHelper();
 }
 
 // Under a desktop of two screens side by side, the second one shorter.
-TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScreensEdgeAndKeepsThatPlace) {
+TEST(HelperTrayTwoScreens,
+     TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScreensEdgeAndKeepsThatPlace) {
     // At the right edge of the second screen, 400 points up from the first screen's bottom.
     turnOnCaptureWindow(QStringLiteral("{3112, 400}"), 1);
     TestSupport::movePointerTo({600, 100});
     Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     Geometry shown;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 10; }, 15s))
         << helper.log().toStdString();
     EXPECT_EQ(shown.x + shown.width, 3200);
     EXPECT_EQ(shown.y, 1080 - 400 - 240);
@@ -1177,10 +1295,13 @@ TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScree
     // The second screen unplugged: the tab goes to the first screen's right edge, all of it on
     // that screen, and that place is what the helper keeps.
     bool ok = false;
-    TestSupport::runTool(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VISTREL-2")}, &ok);
+    TestSupport::runTool(QStringLiteral("xrandr"),
+                         {QStringLiteral("--delmonitor"), QStringLiteral("VISTREL-2")}, &ok);
     ASSERT_TRUE(ok);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).x + shown.width == 1920; }, 10s))
-        << shown.x << " " << shown.width << "\n" << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (shown = captureStrip(helper)).x + shown.width == 1920; }, 10s))
+        << shown.x << " " << shown.width << "\n"
+        << helper.log().toStdString();
     EXPECT_EQ(shown.width, 10);
     EXPECT_GE(shown.y, 0);
     EXPECT_LE(shown.y + shown.height, 1080);
@@ -1188,14 +1309,18 @@ TEST(HelperTrayTwoScreens, TheCaptureWindowOfAScreenThatGoesDocksAtTheFirstScree
         [&] {
             Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
             return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 1 &&
-                   own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{1910, "));
+                   own.stringForKey(QStringLiteral("CaptureWindowOrigin"))
+                       .startsWith(QStringLiteral("{1910, "));
         },
         5s))
-        << Platform::UserDefaults(CaptureHelperProcess::ownPreferencesPath()).stringForKey(QStringLiteral("CaptureWindowOrigin")).toStdString();
+        << Platform::UserDefaults(CaptureHelperProcess::ownPreferencesPath())
+               .stringForKey(QStringLiteral("CaptureWindowOrigin"))
+               .toStdString();
 
     // And it still opens there under the pointer.
     TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 88; }, 5s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (shown = captureStrip(helper)).width == 88; }, 5s))
         << helper.log().toStdString();
     EXPECT_EQ(shown.x + shown.width, 1920);
 }
@@ -1206,11 +1331,12 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         const char* shows;
     };
     const Case cases[] = {
-        {"microphone,camera,monitor",
-         "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder | Record Microphone [on] | "
-         "Record System Audio | Record Webcam"},
+        {"microphone,camera,monitor", "Stop Recording | Pause Recording | Cancel Recording | Hide "
+                                      "Recorder | Record Microphone [on] | "
+                                      "Record System Audio | Record Webcam"},
         {"", "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder"},
-        {"camera", "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder | Record Webcam"},
+        {"camera",
+         "Stop Recording | Pause Recording | Cancel Recording | Hide Recorder | Record Webcam"},
     };
     prepareRealRecordings();
     TestSupport::PatternWindowProcess pattern({"--geometry", "300x240+400+200"});
@@ -1235,16 +1361,21 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
 
         // The second item pauses the recording; the menu then offers to resume.
         ASSERT_TRUE(chooseInMenu(helper.pid(), before, 2)) << helper.log().toStdString();
-        ASSERT_TRUE(helper.waitForLog("The recording is paused", 1, 20s)) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The recording is paused", 1, 20s))
+            << helper.log().toStdString();
         before = windowsOf(helper.pid(), true);
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
-        ASSERT_TRUE(helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
+        ASSERT_TRUE(
+            helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
             << helper.log().toStdString();
         // Stopping ends the recording into a pending movie and returns the item to its idle
         // form: the next click opens the pop-over.
         ASSERT_TRUE(chooseInMenu(helper.pid(), before, 1)) << helper.log().toStdString();
         EXPECT_TRUE(TestSupport::waitUntil(
-            [&] { return !QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty(); }, 60s))
+            [&] {
+                return !QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty();
+            },
+            60s))
             << helper.log().toStdString();
         ASSERT_TRUE(helper.waitForLog("Recorded ", 1, 30s)) << helper.log().toStdString();
         ASSERT_TRUE(TestSupport::waitUntil(
@@ -1274,10 +1405,12 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     Helper helper({"--devices", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const auto strip = [&] { return captureStrip(helper); };
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s))
+        << helper.log().toStdString();
     ASSERT_TRUE(startRealRecording(helper, geometryOf(pattern.window())));
-    const qint64 recorder =
-        Platform::BusCredentials::session()->processId(QString::fromLatin1(Platform::ServerNames::kRecorder)).value_or(0);
+    const qint64 recorder = Platform::BusCredentials::session()
+                                ->processId(QString::fromLatin1(Platform::ServerNames::kRecorder))
+                                .value_or(0);
     EXPECT_GT(recorder, 0);
     // Gone, or ended and not yet reaped by whoever inherited it.
     const auto recorderGone = [&] {
@@ -1313,17 +1446,22 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
         if (popover.width == 0)
             return ::testing::AssertionFailure() << "no options pop-over";
         clickAt(popover.x + popover.width / 2, popover.y + popover.height - 24);
-        if (!helper.waitForLog("Asking: Do you want to quit Vistrel and delete the current recording?", asked, 10s))
+        if (!helper.waitForLog(
+                "Asking: Do you want to quit Vistrel and delete the current recording?", asked,
+                10s))
             return ::testing::AssertionFailure() << helper.log().toStdString();
         return ::testing::AssertionSuccess();
     };
     // Cancel (Escape) keeps the helper and the recording running.
     ASSERT_TRUE(chooseQuit(1));
-    for (int press = 0; press < 10 && !helper.log().contains("The capture helper stays for its recording"); ++press) {
+    for (int press = 0;
+         press < 10 && !helper.log().contains("The capture helper stays for its recording");
+         ++press) {
         TestSupport::runTool("xdotool", {"key", "Escape"});
         helper.waitForLog("The capture helper stays for its recording", 1, 1s);
     }
-    ASSERT_TRUE(helper.log().contains("The capture helper stays for its recording")) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains("The capture helper stays for its recording"))
+        << helper.log().toStdString();
     EXPECT_EQ(helper.process().state(), QProcess::Running);
     EXPECT_FALSE(helper.log().contains("The recording is paused"));
     EXPECT_FALSE(helper.log().contains("Recording deleted"));
@@ -1331,15 +1469,20 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     ASSERT_TRUE(chooseQuit(2));
     for (int press = 0; press < 10 && helper.process().state() == QProcess::Running; ++press) {
         TestSupport::runTool("xdotool", {"key", "Return"});
-        TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 1s);
+        TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; },
+                               1s);
     }
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
         << helper.log().toStdString();
     EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(helper.log().contains("Recording deleted for the quit")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains("Recording deleted for the quit"))
+        << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(recorderGone, 20s)) << "the recorder goes too";
     EXPECT_TRUE(QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).entryList({"*.mp4"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                    .entryList({"*.mp4"}, QDir::Files)
+                    .isEmpty());
 }
 
 // A desktop whose panel takes StatusNotifierItems (KDE's, GNOME's with the app-indicator
@@ -1360,7 +1503,8 @@ public:
     bool start() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                  QDBusConnection::ExportAllSlots |
+                                      QDBusConnection::ExportAllProperties |
                                       QDBusConnection::ExportAllSignals) &&
                bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
@@ -1377,16 +1521,16 @@ public:
 
     // A call on the registered item, as the panel makes it for a click at a place.
     QDBusMessage callItem(const QString& method, const QVariantList& arguments = {}) const {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            m_items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
-            method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_items.value(0), QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.kde.StatusNotifierItem"), method);
         call.setArguments(arguments);
         return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     }
     QVariant itemProperty(const QString& name) const {
-        QDBusMessage get = QDBusMessage::createMethodCall(m_items.value(0), QStringLiteral("/StatusNotifierItem"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            m_items.value(0), QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.kde.StatusNotifierItem") << name;
         const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
         return reply.arguments().value(0).value<QDBusVariant>().variant();
@@ -1445,9 +1589,10 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
     EXPECT_EQ(size, QSize(22, 22));
     EXPECT_GT(opaque, 40) << "the item's picture is empty";
 
-    const QStringList screenSize = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
-                                       .simplified()
-                                       .split(QLatin1Char(' '));
+    const QStringList screenSize =
+        QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+            .simplified()
+            .split(QLatin1Char(' '));
     const int width = screenSize.value(0).toInt(), height = screenSize.value(1).toInt();
     ASSERT_GT(height, 200);
     struct Case {
@@ -1463,19 +1608,24 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
     int opened = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        const QDBusMessage reply = panel.callItem(QString::fromLatin1(c.method), {c.at.x(), c.at.y()});
+        const QDBusMessage reply =
+            panel.callItem(QString::fromLatin1(c.method), {c.at.x(), c.at.y()});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened))
+            << helper.log().toStdString();
         QList<Geometry> shown;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s))
             << helper.log().toStdString();
         const Geometry popover = shown.first();
         double share = 0;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
             << "only " << share * 100 << "% of the pop-over's place shows it";
         // Centred on the place across, beside it up or down: below a panel at the top,
         // above one at the bottom, not covering the place itself.
-        EXPECT_LT(std::abs(popover.x + popover.width / 2 - c.at.x()), 4) << popover.x << "+" << popover.width;
+        EXPECT_LT(std::abs(popover.x + popover.width / 2 - c.at.x()), 4)
+            << popover.x << "+" << popover.width;
         if (c.panelAtTop) {
             EXPECT_GT(popover.y, c.at.y());
             EXPECT_LT(popover.y, c.at.y() + 40);
@@ -1526,7 +1676,8 @@ TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecording
         ASSERT_TRUE(escapeCloses([&] { return !helper.shownWindows().contains(menu); }));
     }
     EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
-    EXPECT_FALSE(helper.log().contains("The recording is paused")) << "a menu shown and closed leaves the recording running";
+    EXPECT_FALSE(helper.log().contains("The recording is paused"))
+        << "a menu shown and closed leaves the recording running";
 }
 
 #include "CapHelperTrayTests.moc"

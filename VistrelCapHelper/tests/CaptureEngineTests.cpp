@@ -2,34 +2,34 @@
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/tests/FakeDisplay.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
-#include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
 #include "VistrelCapHelper/PanoramicScrollingViewController.h"
-#include "Platform/Core/NotificationCenter.h"
-#include "Platform/Desktop/Screens.h"
+#include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
-#include "Common/VistrelCommon/Foundation/Constants.h"
-#include "Common/VistrelCommon/Help/HelpLauncher.h"
-#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
-#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Common/CapturePresets/CaptureProfileArchiver.h"
-#include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/tests/HelperTestScreens.h"
 #include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
@@ -67,7 +67,8 @@ QImage patternFor(const ScreenInfo& s) {
 
 struct Outcomes : CaptureStatusListener {
     void captureCancelled() override { events << QStringLiteral("cancelled"); }
-    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& pointer) override {
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture,
+                         const CaptureChunkRef& pointer) override {
         events << QStringLiteral("finished");
         last = capture;
         cursor = pointer;
@@ -151,10 +152,12 @@ TEST(CaptureController, ComposesTheRectangleFromEachScreenAtOneScale) {
         EXPECT_EQ(outcomes.last->frameRect(), c.rect);
         // A pixel of the capture is the screen's pixel at the same place, wherever the screen
         // has the capture's scale (y-up points: the rectangle's top is y + height).
-        const QPoint probes[] = {{0, 0}, {c.pixels.width() - 1, c.pixels.height() - 1},
+        const QPoint probes[] = {{0, 0},
+                                 {c.pixels.width() - 1, c.pixels.height() - 1},
                                  {c.pixels.width() / 2, c.pixels.height() / 3}};
         for (const QPoint& p : probes) {
-            const QPointF point(c.rect.x() + (p.x() + 0.5) / c.scale, c.rect.bottom() - (p.y() + 0.5) / c.scale);
+            const QPointF point(c.rect.x() + (p.x() + 0.5) / c.scale,
+                                c.rect.bottom() - (p.y() + 0.5) / c.scale);
             const ScreenInfo& on = point.x() < 400 ? desk.screens[0] : desk.screens[1];
             if (on.backingScale != c.scale)
                 continue;
@@ -206,14 +209,16 @@ TEST(CaptureController, ARectangleAnOpaqueGrabCoversComesWithoutAlphaThroughTheP
         const QImage back = read->capture()->image();
         EXPECT_EQ(!back.hasAlphaChannel(), c.withoutAlpha);
         // The same pixels either way, and what lies off the screens stays transparent.
-        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), made.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32),
+                  made.convertToFormat(QImage::Format_ARGB32));
         if (c.rect.bottom() > 300) {
             EXPECT_EQ(qAlpha(back.pixel(back.width() - 1, 0)), 0);
         }
     }
 }
 
-TEST(CaptureController, AWholeScreenAndTheRegionsOfAnOpaqueGrabComeWithoutAlphaThroughThePendingArchive) {
+TEST(CaptureController,
+     AWholeScreenAndTheRegionsOfAnOpaqueGrabComeWithoutAlphaThroughThePendingArchive) {
     // As for one rectangle: the whole screen and each region of a multi-region capture come
     // without alpha only where the opaque screens give every pixel, with the same pixels
     // after the archive.
@@ -225,10 +230,18 @@ TEST(CaptureController, AWholeScreenAndTheRegionsOfAnOpaqueGrabComeWithoutAlphaT
     } cases[] = {
         {"the whole screen of an opaque grab", true, {}, {true}},
         {"the whole screen of a grab not known to be opaque", false, {}, {false}},
-        {"two regions on opaque screens, one across both", true, {{10, 20, 100, 50}, {350, 100, 100, 50}}, {true, true}},
-        {"a region partly off the screens beside one on them", true, {{10, 20, 100, 50}, {350, 250, 100, 100}},
+        {"two regions on opaque screens, one across both",
+         true,
+         {{10, 20, 100, 50}, {350, 100, 100, 50}},
+         {true, true}},
+        {"a region partly off the screens beside one on them",
+         true,
+         {{10, 20, 100, 50}, {350, 250, 100, 100}},
          {true, false}},
-        {"regions of screens not known to be opaque", false, {{10, 20, 100, 50}, {350, 100, 100, 50}}, {false, false}},
+        {"regions of screens not known to be opaque",
+         false,
+         {{10, 20, 100, 50}, {350, 100, 100, 50}},
+         {false, false}},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {
@@ -270,7 +283,8 @@ TEST(CaptureController, AWholeScreenAndTheRegionsOfAnOpaqueGrabComeWithoutAlphaT
             SCOPED_TRACE(i);
             EXPECT_EQ(!made.at(i).hasAlphaChannel(), c.withoutAlpha.at(i));
             EXPECT_EQ(!back.at(i).hasAlphaChannel(), c.withoutAlpha.at(i));
-            EXPECT_EQ(back.at(i).convertToFormat(QImage::Format_ARGB32), made.at(i).convertToFormat(QImage::Format_ARGB32));
+            EXPECT_EQ(back.at(i).convertToFormat(QImage::Format_ARGB32),
+                      made.at(i).convertToFormat(QImage::Format_ARGB32));
         }
         if (c.regions.isEmpty()) {
             // The screen's own pixels, whichever header they come under.
@@ -286,9 +300,15 @@ TEST(CaptureController, ReportsBadRectanglesWithTheirTexts) {
         QRectF rect;
         QString text;
     } cases[] = {
-        {"no width", {10, 10, 0, 40}, QStringLiteral("The width and height of the capture must be greater than zero.")},
-        {"negative height", {10, 10, 40, -5}, QStringLiteral("The width and height of the capture must be greater than zero.")},
-        {"on no screen", {2000, 2000, 40, 40}, QStringLiteral("Could not determine which screen to capture.")},
+        {"no width",
+         {10, 10, 0, 40},
+         QStringLiteral("The width and height of the capture must be greater than zero.")},
+        {"negative height",
+         {10, 10, 40, -5},
+         QStringLiteral("The width and height of the capture must be greater than zero.")},
+        {"on no screen",
+         {2000, 2000, 40, 40},
+         QStringLiteral("Could not determine which screen to capture.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +317,8 @@ TEST(CaptureController, ReportsBadRectanglesWithTheirTexts) {
         CaptureController controller(&outcomes, imageOptions(), desk.environment);
         ASSERT_TRUE(controller.startSelectingRegion());
         controller.selectionFinished(c.rect);
-        EXPECT_EQ(outcomes.events, QStringList{QStringLiteral("failed Capture Failed | ") + c.text});
+        EXPECT_EQ(outcomes.events,
+                  QStringList{QStringLiteral("failed Capture Failed | ") + c.text});
     }
 }
 
@@ -362,7 +383,8 @@ TEST(CaptureController, TheFullScreenIsTheFirstScreenWithoutAnOverlay) {
     EXPECT_TRUE(desk.host.created.isEmpty());
     EXPECT_EQ(outcomes.last->frameRect(), desk.screens[0].frame);
     ASSERT_TRUE(outcomes.last->capture());
-    EXPECT_EQ(outcomes.last->capture()->image(), patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(outcomes.last->capture()->image(),
+              patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 namespace {
@@ -371,11 +393,13 @@ namespace {
 // click; every grab shows where it is now. Its frame is in root pixels.
 struct ScrollingWindow : Platform::Display::FakeWindowServer {
     ScrollingWindow(const QRect& frame, int documentHeight, int rowsPerClick)
-        : document(frame.width(), documentHeight, QImage::Format_ARGB32_Premultiplied), perClick(rowsPerClick) {
+        : document(frame.width(), documentHeight, QImage::Format_ARGB32_Premultiplied),
+          perClick(rowsPerClick) {
         QRandomGenerator random(5);
         for (int y = 0; y < document.height(); y += 4)
             for (int x = 0; x < document.width(); x += 4) {
-                QPainter(&document).fillRect(x, y, 4, 4, QColor::fromRgb(0xff000000u | (random.generate() & 0xffffffu)));
+                QPainter(&document).fillRect(
+                    x, y, 4, 4, QColor::fromRgb(0xff000000u | (random.generate() & 0xffffffu)));
             }
         record.id = 0x400001;
         record.frameId = 0x200001;
@@ -385,17 +409,23 @@ struct ScrollingWindow : Platform::Display::FakeWindowServer {
         windows = {record};
         input->topLevel = [this] { return record.frameId; };
         input->onWheel = [this](Wheel direction, int clicks) {
-            const int moved = (direction == Wheel::Down ? 1 : direction == Wheel::Up ? -1 : 0) * clicks * perClick;
-            offset = std::clamp(offset + moved, 0, moves ? document.height() - record.frame.height() : 0);
+            const int moved = (direction == Wheel::Down ? 1
+                               : direction == Wheel::Up ? -1
+                                                        : 0) *
+                              clicks * perClick;
+            offset = std::clamp(offset + moved, 0,
+                                moves ? document.height() - record.frame.height() : 0);
         };
     }
-    Platform::Display::WindowImage windowImage(const Platform::Display::WindowRecord& window) override {
+    Platform::Display::WindowImage
+    windowImage(const Platform::Display::WindowRecord& window) override {
         if (window.id != record.id)
             return {};
         return {Platform::Display::WindowImage::Status::Ok,
                 document.copy(0, offset, record.frame.width(), record.frame.height())};
     }
-    WheelScrollingCapturer::Environment environment(const std::shared_ptr<Platform::Display::WindowServer>& self) {
+    WheelScrollingCapturer::Environment
+    environment(const std::shared_ptr<Platform::Display::WindowServer>& self) {
         WheelScrollingCapturer::Environment e;
         e.input = input;
         e.windows = self;
@@ -416,15 +446,15 @@ struct ScrollingWindow : Platform::Display::FakeWindowServer {
 
 // Runs the scrolling key's capture of the window's client area through the controller until
 // it reports.
-QStringList scrollingCaptureOf(Desk& desk, const std::shared_ptr<ScrollingWindow>& window, qint32 selectedId,
-                               const QRectF& points, Outcomes& outcomes) {
+QStringList scrollingCaptureOf(Desk& desk, const std::shared_ptr<ScrollingWindow>& window,
+                               qint32 selectedId, const QRectF& points, Outcomes& outcomes) {
     desk.environment.sources.windowServer = window.get();
     desk.environment.scrolling = window->environment(window);
     CaptureController controller(&outcomes, imageOptions(), desk.environment);
     if (!controller.startSelectingRegion())
         return {QStringLiteral("no overlay")};
-    controller.selectScrollingWindowId(selectedId,
-                                       std::make_shared<WindowScrollTarget>(selectedId, points, points.center()), 1);
+    controller.selectScrollingWindowId(
+        selectedId, std::make_shared<WindowScrollTarget>(selectedId, points, points.center()), 1);
     TestSupport::waitUntil(
         [&] {
             QCoreApplication::processEvents();
@@ -457,7 +487,8 @@ TEST(CaptureController, AScrollingCaptureTakesTheScaleOfTheOneScreenHoldingTheWi
                   QStringList{QStringLiteral("finished")});
         ASSERT_TRUE(outcomes.last && outcomes.last->capture());
         EXPECT_EQ(outcomes.last->scale(), c.scale);
-        const QImage image = outcomes.last->capture()->image().convertToFormat(QImage::Format_RGB32);
+        const QImage image =
+            outcomes.last->capture()->image().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(image, window->document.convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(outcomes.last->capture()->size(), QSizeF(200 / c.scale, 400 / c.scale));
         EXPECT_EQ(window->offset, 0) << "scrolled back";
@@ -467,15 +498,18 @@ TEST(CaptureController, AScrollingCaptureTakesTheScaleOfTheOneScreenHoldingTheWi
 // Whatever ends a scrolling capture in failure, its alert ends with the hint to the panoramic
 // capture.
 TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
-    const QString hint = QStringLiteral(" Try capturing the area using the Panoramic Scrolling Capture preset.");
-    const QString cannot = QStringLiteral("failed Scrolling Capture Failed | Unable to capture full scrollable area.");
+    const QString hint =
+        QStringLiteral(" Try capturing the area using the Panoramic Scrolling Capture preset.");
+    const QString cannot =
+        QStringLiteral("failed Scrolling Capture Failed | Unable to capture full scrollable area.");
     const QRectF kPoints(20, 180, 200, 100); // the window at (20, 20) of the first screen
     {
         SCOPED_TRACE("a window not in the overlay's list");
         Desk desk;
         Outcomes outcomes;
         const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
-        EXPECT_EQ(scrollingCaptureOf(desk, window, 0x777, kPoints, outcomes), QStringList{cannot + hint});
+        EXPECT_EQ(scrollingCaptureOf(desk, window, 0x777, kPoints, outcomes),
+                  QStringList{cannot + hint});
     }
     {
         SCOPED_TRACE("a window whose content does not move");
@@ -483,7 +517,8 @@ TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
         Outcomes outcomes;
         const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
         window->moves = false;
-        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes), QStringList{cannot + hint});
+        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes),
+                  QStringList{cannot + hint});
     }
     {
         SCOPED_TRACE("another window over the wheel point");
@@ -491,7 +526,8 @@ TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
         Outcomes outcomes;
         const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
         window->input->topLevel = [] { return 0x900001u; };
-        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes), QStringList{cannot + hint});
+        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes),
+                  QStringList{cannot + hint});
     }
     // Errors with no suggestion of their own, or no title, say it in the general words.
     const struct {
@@ -499,10 +535,12 @@ TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
         QString title;
         QString text;
     } errors[] = {
-        {ScrollingCaptureErrors::scrollingErrorWithTitle({}, {}, 1), QStringLiteral("Scrolling Capture Failed"),
+        {ScrollingCaptureErrors::scrollingErrorWithTitle({}, {}, 1),
+         QStringLiteral("Scrolling Capture Failed"),
          QStringLiteral("Vistrel was unable to capture the scrolling area for this window.")},
         {ScrollingCaptureErrors::stitchingFailed(), QStringLiteral("Scrolling Capture failed"),
-         QStringLiteral("Unable to capture scrolling area. The page was too long for Vistrel to capture.")},
+         QStringLiteral(
+             "Unable to capture scrolling area. The page was too long for Vistrel to capture.")},
     };
     for (const auto& e : errors) {
         EXPECT_EQ(ScrollingCaptureErrors::alertTitleFor(e.error), e.title);
@@ -518,25 +556,77 @@ TEST(CaptureController, AFirefoxWindowTheWheelCannotMoveOffersThePanoramicCaptur
     const QString warning = QLatin1String(keySharedPref_DisplayFirefoxPanoramicScrollWarning);
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     QStringList opened;
-    HelpLauncher::setShared(HelpLauncher([] { return true; }, [&](const QUrl& url) { opened << url.toString(); return true; },
+    HelpLauncher::setShared(HelpLauncher([] { return true; },
+                                         [&](const QUrl& url) {
+                                             opened << url.toString();
+                                             return true;
+                                         },
                                          QString()));
     const struct {
         const char* name;
         const char* owner;
         bool moves;
-        bool covered;  // another window over the wheel point
+        bool covered;   // another window over the wheel point
         bool warnFirst; // the alert is still to be shown
         int answer;
         QStringList outcome;
         bool alert;
         bool help;
     } cases[] = {
-        {"Start Panoramic Capture", "Firefox", false, false, true, Platform::Alert::kFirstButtonReturn, {"panoramic"}, true, false},
-        {"Cancel", "firefox", false, false, true, Platform::Alert::kSecondButtonReturn, {"cancelled"}, true, false},
-        {"Learn More", "Firefox-esr", false, false, true, Platform::Alert::kThirdButtonReturn, {"cancelled"}, true, true},
-        {"once shown, straight to the panoramic capture", "Navigator", false, false, false, 0, {"panoramic"}, false, false},
-        {"a window that moves is captured", "Firefox", true, false, true, 0, {"finished"}, false, false},
-        {"a window under another one fails as usual", "Firefox", false, true, true, 0, {}, false, false},
+        {"Start Panoramic Capture",
+         "Firefox",
+         false,
+         false,
+         true,
+         Platform::Alert::kFirstButtonReturn,
+         {"panoramic"},
+         true,
+         false},
+        {"Cancel",
+         "firefox",
+         false,
+         false,
+         true,
+         Platform::Alert::kSecondButtonReturn,
+         {"cancelled"},
+         true,
+         false},
+        {"Learn More",
+         "Firefox-esr",
+         false,
+         false,
+         true,
+         Platform::Alert::kThirdButtonReturn,
+         {"cancelled"},
+         true,
+         true},
+        {"once shown, straight to the panoramic capture",
+         "Navigator",
+         false,
+         false,
+         false,
+         0,
+         {"panoramic"},
+         false,
+         false},
+        {"a window that moves is captured",
+         "Firefox",
+         true,
+         false,
+         true,
+         0,
+         {"finished"},
+         false,
+         false},
+        {"a window under another one fails as usual",
+         "Firefox",
+         false,
+         true,
+         true,
+         0,
+         {},
+         false,
+         false},
         {"another program fails as usual", "Viewer", false, false, true, 0, {}, false, false},
     };
     for (const auto& c : cases) {
@@ -544,7 +634,9 @@ TEST(CaptureController, AFirefoxWindowTheWheelCannotMoveOffersThePanoramicCaptur
         shared.setBool(c.warnFirst, warning);
         opened.clear();
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.answer, false}; });
+        Platform::Alert::setTestScript([&](const Platform::Alert&) {
+            return Platform::Alert::Answer{c.answer, false};
+        });
         Desk desk;
         Outcomes outcomes;
         const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
@@ -553,20 +645,27 @@ TEST(CaptureController, AFirefoxWindowTheWheelCannotMoveOffersThePanoramicCaptur
         window->moves = c.moves;
         if (c.covered)
             window->input->topLevel = [] { return 0x900001u; };
-        const QStringList events = scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes);
+        const QStringList events =
+            scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes);
         if (c.outcome.isEmpty()) {
             ASSERT_EQ(events.size(), 1);
-            EXPECT_TRUE(events.first().startsWith(QStringLiteral("failed Scrolling Capture Failed"))) << events.first().toStdString();
+            EXPECT_TRUE(
+                events.first().startsWith(QStringLiteral("failed Scrolling Capture Failed")))
+                << events.first().toStdString();
         } else {
             EXPECT_EQ(events, c.outcome);
         }
         const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
         ASSERT_EQ(alerts.size(), c.alert ? 1 : 0);
         if (c.alert) {
-            EXPECT_EQ(alerts[0].messageText, QStringLiteral("Scrolling window capture is not available in Firefox"));
-            EXPECT_EQ(alerts[0].informativeText, QStringLiteral("Capture with Panoramic scrolling or use a different web browser."));
-            EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Start Panoramic Capture"), QStringLiteral("Cancel"),
-                                                      QStringLiteral("Learn More")}));
+            EXPECT_EQ(alerts[0].messageText,
+                      QStringLiteral("Scrolling window capture is not available in Firefox"));
+            EXPECT_EQ(
+                alerts[0].informativeText,
+                QStringLiteral("Capture with Panoramic scrolling or use a different web browser."));
+            EXPECT_EQ(alerts[0].buttons,
+                      (QStringList{QStringLiteral("Start Panoramic Capture"),
+                                   QStringLiteral("Cancel"), QStringLiteral("Learn More")}));
             EXPECT_EQ(alerts[0].style, Platform::Alert::Style::Critical);
             EXPECT_FALSE(shared.boolForKey(warning)) << "shown once";
         } else {
@@ -574,7 +673,8 @@ TEST(CaptureController, AFirefoxWindowTheWheelCannotMoveOffersThePanoramicCaptur
         }
         EXPECT_EQ(opened.size(), c.help ? 1 : 0);
         if (c.help) {
-            EXPECT_TRUE(opened.first().contains(QStringLiteral("ONBOARDING_PANORAMIC"))) << opened.first().toStdString();
+            EXPECT_TRUE(opened.first().contains(QStringLiteral("ONBOARDING_PANORAMIC")))
+                << opened.first().toStdString();
         }
     }
     Platform::Alert::setTestScript({});
@@ -630,15 +730,19 @@ struct ExecutorFixture {
         CaptureProfiles::registerAll();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         CaptureProfileExecutor::Services services;
         services.controllerEnvironment = desk.environment;
         services.clock = &clock;
         services.pasteboard = &pasteboard;
         services.beep = [this] { ++beeps; };
-        services.notify = [this](const QString& title, const QString& text) { notices << title + " | " + text; };
-        services.writeCapture = [this](const VistrelImageCapture& capture, Platform::Error* error) -> std::optional<QString> {
+        services.notify = [this](const QString& title, const QString& text) {
+            notices << title + " | " + text;
+        };
+        services.writeCapture = [this](const VistrelImageCapture& capture,
+                                       Platform::Error* error) -> std::optional<QString> {
             // What the file would hold, read back as the editor reads it.
             written << CaptureArchive::readImageCapture(CaptureArchive::archivedData(capture));
             if (failWrites) {
@@ -689,7 +793,8 @@ struct ExecutorFixture {
 TEST(CaptureExecutor, ARegionCaptureIsWrittenAndHandedToTheEditorAfterTheEditorAnswered) {
     ExecutorFixture f;
     f.startRegion();
-    EXPECT_EQ(f.delegate.calls, (QStringList{QStringLiteral("will start"), QStringLiteral("started 1")}));
+    EXPECT_EQ(f.delegate.calls,
+              (QStringList{QStringLiteral("will start"), QStringLiteral("started 1")}));
     // Nothing is grabbed before the editor has answered and the short wait has passed.
     ASSERT_NE(f.executor->captureController(), nullptr);
     EXPECT_EQ(f.desk.host.openWindows, 2);
@@ -697,8 +802,9 @@ TEST(CaptureExecutor, ARegionCaptureIsWrittenAndHandedToTheEditorAfterTheEditorA
     ASSERT_EQ(f.written.size(), 1);
     EXPECT_EQ(f.written[0]->frameRect(), QRectF(10, 20, 100, 50));
     drainMainQueue();
-    EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
-                                                    QStringLiteral("open /pending/1.vistrelimagecapture")}));
+    EXPECT_EQ(f.delegate.calls.mid(2),
+              (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
+                           QStringLiteral("open /pending/1.vistrelimagecapture")}));
     EXPECT_FALSE(f.executor->inCapture());
     EXPECT_TRUE(f.notices.isEmpty());
     EXPECT_FALSE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
@@ -714,9 +820,11 @@ TEST(CaptureExecutor, ACopyToTheClipboardIsThePNGOfTheCaptureAndSaysSo) {
     ASSERT_TRUE(png);
     const auto decoded = Platform::ImageCodecs::read(*png);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              f.written[0]->capture()->image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    EXPECT_EQ(f.notices, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
+    EXPECT_EQ(
+        decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        f.written[0]->capture()->image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(f.notices,
+              QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
 }
 
 TEST(CaptureExecutor, AFailedWriteSaysCaptureFailedKeepsTheImageOnTheClipboardAndHandsNothingOn) {
@@ -817,8 +925,9 @@ TEST(CaptureExecutor, ADelayFromAFileIsCutToTheLongestAPresetCanBeGiven) {
         double delay;
         std::chrono::milliseconds waited;
     };
-    for (const Row& row : {Row{1e19, 60000ms}, Row{std::numeric_limits<double>::infinity(), 60000ms},
-                           Row{-5, 0ms}, Row{std::numeric_limits<double>::quiet_NaN(), 0ms}}) {
+    for (const Row& row :
+         {Row{1e19, 60000ms}, Row{std::numeric_limits<double>::infinity(), 60000ms}, Row{-5, 0ms},
+          Row{std::numeric_limits<double>::quiet_NaN(), 0ms}}) {
         SCOPED_TRACE(row.delay);
         ExecutorFixture f;
         const auto profile = HelperTest::imagePreset();
@@ -904,7 +1013,8 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
         f.executor->captureController()->selectionFinished({10, 20, 100, 50});
         drainMainQueue();
         ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
-        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, QStringLiteral("Capture Failed"));
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText,
+                  QStringLiteral("Capture Failed"));
         EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
         EXPECT_EQ(files(), QStringList()) << "nothing partial, nothing aside";
     }
@@ -914,8 +1024,9 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
     f.executor->setServices([&] {
         auto services = f.executor->services();
         services.writeCapture = [](const VistrelImageCapture& capture, Platform::Error* error) {
-            return CaptureArchive::writeCaptureArchive(capture, URLVistrelDirectories::vistrelPendingCapturesURL(),
-                                                       QStringLiteral("2020-01-01_12-00-00.000"), error);
+            return CaptureArchive::writeCaptureArchive(
+                capture, URLVistrelDirectories::vistrelPendingCapturesURL(),
+                QStringLiteral("2020-01-01_12-00-00.000"), error);
         };
         return services;
     }());
@@ -924,8 +1035,9 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
         f.executor->captureController()->selectionFinished({10, 20, 100, 50});
         drainMainQueue();
     }
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("2020-01-01_12-00-00.000 (1).vistrelimagecapture"),
-                                    QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
+    EXPECT_EQ(files(),
+              (QStringList{QStringLiteral("2020-01-01_12-00-00.000 (1).vistrelimagecapture"),
+                           QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 }
 
@@ -938,15 +1050,21 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
         bool asked;
         bool started;
     } cases[] = {
-        {"plenty of room", CaptureProfile::AllInOne, 5000000000, Platform::Alert::kFirstButtonReturn, false, true},
-        {"low, Continue", CaptureProfile::AllInOne, 1000, Platform::Alert::kFirstButtonReturn, true, true},
-        {"low, Cancel", CaptureProfile::AllInOne, 1000, Platform::Alert::kSecondButtonReturn, true, false},
-        {"low, but an image capture", CaptureProfile::Image, 1000, Platform::Alert::kSecondButtonReturn, false, true},
+        {"plenty of room", CaptureProfile::AllInOne, 5000000000,
+         Platform::Alert::kFirstButtonReturn, false, true},
+        {"low, Continue", CaptureProfile::AllInOne, 1000, Platform::Alert::kFirstButtonReturn, true,
+         true},
+        {"low, Cancel", CaptureProfile::AllInOne, 1000, Platform::Alert::kSecondButtonReturn, true,
+         false},
+        {"low, but an image capture", CaptureProfile::Image, 1000,
+         Platform::Alert::kSecondButtonReturn, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ExecutorFixture f;
-        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.answer, false}; });
+        Platform::Alert::setTestScript([&](const Platform::Alert&) {
+            return Platform::Alert::Answer{c.answer, false};
+        });
         auto services = f.executor->services();
         services.availableSpace = [&] { return std::optional<qint64>(c.free); };
         f.executor->setServices(services);
@@ -957,8 +1075,10 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
         if (c.asked) {
             EXPECT_EQ(alerts[0].messageText, QStringLiteral("Disk space is low"));
             EXPECT_EQ(alerts[0].informativeText,
-                      QStringLiteral("You may want to delete some files before recording. Do you want to continue recording?"));
-            EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
+                      QStringLiteral("You may want to delete some files before recording. Do you "
+                                     "want to continue recording?"));
+            EXPECT_EQ(alerts[0].buttons,
+                      (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
             EXPECT_TRUE(alerts[0].showsSuppressionButton);
         }
         EXPECT_EQ(f.executor->captureController() != nullptr, c.started);
@@ -972,15 +1092,19 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         SCOPED_TRACE(type);
         ExecutorFixture f;
         auto services = f.executor->services();
-        services.availableSpace = [] { return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000); };
+        services.availableSpace = [] {
+            return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000);
+        };
         f.executor->setServices(services);
         Platform::Alert::clearRecordedAlerts();
         qputenv("XDG_SESSION_TYPE", "wayland");
         auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::CaptureType(type));
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
+        preset->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
         f.startRegion(preset);
         EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
-        ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
         drainMainQueue();
         qunsetenv("XDG_SESSION_TYPE");
         const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
@@ -1001,13 +1125,24 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
         // What the editor is told once the archive is written.
         QStringList told;
     } cases[] = {
-        {"opened in the editor: the editor runs them", true, true, 1,
-         {QStringLiteral("edit"), QStringLiteral("clean up"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        {"opened in the editor: the editor runs them",
+         true,
+         true,
+         1,
+         {QStringLiteral("edit"), QStringLiteral("clean up"),
+          QStringLiteral("open /pending/1.vistrelimagecapture")}},
         // Only the editor applies effects: their preset opens its captures there all the same.
-        {"effects with the editor switch off: opened all the same", false, true, 1,
-         {QStringLiteral("edit"), QStringLiteral("clean up"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        {"effects with the editor switch off: opened all the same",
+         false,
+         true,
+         1,
+         {QStringLiteral("edit"), QStringLiteral("clean up"),
+          QStringLiteral("open /pending/1.vistrelimagecapture")}},
         // Told all the same, so that an editor hidden for the capture shows again.
-        {"not opened: the helper's own path, nothing for the editor to run", false, false, 0,
+        {"not opened: the helper's own path, nothing for the editor to run",
+         false,
+         false,
+         0,
          {QStringLiteral("finished, not edited"), QStringLiteral("clean up")}},
     };
     for (const Case& c : cases) {
@@ -1017,7 +1152,8 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
         preset->previewInEditor = c.previewInEditor;
         if (c.withEffect)
             preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
-        preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(QStringLiteral("out-1"), QStringLiteral("Folder")));
+        preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(
+            QStringLiteral("out-1"), QStringLiteral("Folder")));
         f.startRegion(preset);
         f.executor->captureController()->selectionFinished({10, 20, 100, 50});
         drainMainQueue();
@@ -1050,16 +1186,41 @@ TEST(CaptureExecutor, AFileFromAPhoneGoesWhereTheRunningPresetSendsItsCaptures) 
         qsizetype tasks;
         QStringList told;
     } cases[] = {
-        {"the preset opens its captures: with its tasks", true, true, false, false, 1,
+        {"the preset opens its captures: with its tasks",
+         true,
+         true,
+         false,
+         false,
+         1,
          {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
         // Only the editor applies effects; shared without it, the picture would lose them.
-        {"effects with the editor switch off: opened all the same", true, false, true, false, 1,
+        {"effects with the editor switch off: opened all the same",
+         true,
+         false,
+         true,
+         false,
+         1,
          {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
-        {"the preset shares without the editor: nothing for the editor to run", true, false, false, true, 0,
+        {"the preset shares without the editor: nothing for the editor to run",
+         true,
+         false,
+         false,
+         true,
+         0,
          {QStringLiteral("finished, not edited")}},
-        {"no capture running: the shared setting opens it", false, false, false, true, 0,
+        {"no capture running: the shared setting opens it",
+         false,
+         false,
+         false,
+         true,
+         0,
          {QStringLiteral("edit"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
-        {"no capture running and the setting off", false, false, false, false, 0,
+        {"no capture running and the setting off",
+         false,
+         false,
+         false,
+         false,
+         0,
          {QStringLiteral("finished, not edited")}},
     };
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
@@ -1072,8 +1233,8 @@ TEST(CaptureExecutor, AFileFromAPhoneGoesWhereTheRunningPresetSendsItsCaptures) 
             preset->previewInEditor = c.previewInEditor;
             if (c.withEffect)
                 preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
-            preset->addShareDestinationTask(
-                ShareDestinationTask::taskWithShareGUID(QStringLiteral("out-1"), QStringLiteral("Folder")));
+            preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(
+                QStringLiteral("out-1"), QStringLiteral("Folder")));
             f.startRegion(preset);
             ASSERT_NE(f.executor->captureController(), nullptr) << "the preset's overlay is open";
         }
@@ -1082,7 +1243,8 @@ TEST(CaptureExecutor, AFileFromAPhoneGoesWhereTheRunningPresetSendsItsCaptures) 
         picture.fill(Qt::darkGreen);
         auto received = VistrelImageCapture::createWithBitmap(Platform::Bitmap(picture));
         Platform::Error error;
-        EXPECT_EQ(f.executor->writeCaptureInfo(received, &error), QStringLiteral("/pending/1.vistrelimagecapture"));
+        EXPECT_EQ(f.executor->writeCaptureInfo(received, &error),
+                  QStringLiteral("/pending/1.vistrelimagecapture"));
         drainMainQueue();
         ASSERT_EQ(f.written.size(), 1);
         ASSERT_TRUE(f.written[0]);
@@ -1109,16 +1271,19 @@ TEST(CaptureExecutor, AGrabTextPresetSelectsARegionAndItsCaptureAsksTheEditorFor
         QList<quint64> operations;
         for (const auto& task : f.written[0]->captureTasks())
             operations << task->captureTaskOperation();
-        EXPECT_EQ(operations, copy ? (QList<quint64>{GenericCaptureTask::GrabText, GenericCaptureTask::CopyToClipboard})
+        EXPECT_EQ(operations, copy ? (QList<quint64>{GenericCaptureTask::GrabText,
+                                                     GenericCaptureTask::CopyToClipboard})
                                    : QList<quint64>{GenericCaptureTask::GrabText});
-        EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
-                                                        QStringLiteral("open /pending/1.vistrelimagecapture")}));
+        EXPECT_EQ(f.delegate.calls.mid(2),
+                  (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
+                               QStringLiteral("open /pending/1.vistrelimagecapture")}));
         // The text is copied by the editor, not the picture by the helper.
         EXPECT_FALSE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
         EXPECT_TRUE(f.notices.isEmpty());
         bool counted = false;
         for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
-            counted = counted || (event.key == QLatin1String("Grab Text Capture") && event.category == QLatin1String("Capture"));
+            counted = counted || (event.key == QLatin1String("Grab Text Capture") &&
+                                  event.category == QLatin1String("Capture"));
         EXPECT_TRUE(counted);
         EXPECT_TRUE(preset->captureTasks->isEmpty()) << "the caller's preset is as it was";
     }
@@ -1191,7 +1356,12 @@ TEST(CaptureExecutor, APanoramicPresetsSelectionBecomesOneStitchedCaptureAtStop)
         }
         EXPECT_TRUE(f.written.isEmpty());
         hud->endScrollingCapture();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { drainMainQueue(); return !f.written.isEmpty(); }, 30s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                drainMainQueue();
+                return !f.written.isEmpty();
+            },
+            30s));
         drainMainQueue();
         ASSERT_EQ(f.written.size(), 1);
         ASSERT_TRUE(f.written[0]->capture());
@@ -1214,7 +1384,8 @@ TEST(CaptureExecutor, ARunningSelectionTurnsIntoAPanoramicCaptureOfItsRectangle)
     f.startRegion();
     CaptureController* controller = f.executor->captureController();
     ASSERT_TRUE(controller && controller->regionSelectorController()->selector());
-    controller->regionSelectorController()->selector()->setRectCurrentSelection(QRectF(40, 50, 200, 120));
+    controller->regionSelectorController()->selector()->setRectCurrentSelection(
+        QRectF(40, 50, 200, 120));
     controller->initiatePanoramicCapture();
     PanoramicScrollingViewController* hud = controller->panoramicController();
     ASSERT_TRUE(hud);
@@ -1227,7 +1398,12 @@ TEST(CaptureExecutor, ARunningSelectionTurnsIntoAPanoramicCaptureOfItsRectangle)
         hud->takeImageCapture();
     }
     hud->endScrollingCapture();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { drainMainQueue(); return !f.written.isEmpty(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            drainMainQueue();
+            return !f.written.isEmpty();
+        },
+        30s));
     ASSERT_TRUE(f.written[0]->capture());
     EXPECT_EQ(f.written[0]->frameRect(), QRectF(40, 50, 200, 120));
     EXPECT_EQ(f.written[0]->capture()->image().size(), QSize(200, 120 + 5 * 17));
@@ -1263,8 +1439,10 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].messageText, QStringLiteral("Capture Not Available"));
         EXPECT_EQ(alerts[0].informativeText,
-                  QString::fromLatin1(c.kind) + QStringLiteral(" capture is not available in this version."));
-        EXPECT_TRUE(log.contains(QStringLiteral("Capture not available: ") + QString::fromLatin1(c.kind)))
+                  QString::fromLatin1(c.kind) +
+                      QStringLiteral(" capture is not available in this version."));
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Capture not available: ") + QString::fromLatin1(c.kind)))
             << log.messages().join('\n').toStdString();
     }
 }
@@ -1276,7 +1454,8 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
     CaptureProfiles::registerAll();
     Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
         QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     Desk desk;
     Platform::ManualClock clock;
     Platform::MemoryPasteboard pasteboard;
@@ -1287,8 +1466,11 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
     services.pasteboard = &pasteboard;
     services.beep = [&] { ++beeps; };
     // Room for a recording whatever the test machine's disk holds.
-    services.availableSpace = [] { return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000); };
-    services.writeCapture = [](const VistrelImageCapture&, Platform::Error*) -> std::optional<QString> {
+    services.availableSpace = [] {
+        return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000);
+    };
+    services.writeCapture = [](const VistrelImageCapture&,
+                               Platform::Error*) -> std::optional<QString> {
         return QStringLiteral("/pending/1.vistrelimagecapture");
     };
     auto& executor = CaptureProfileExecutor::sharedExecutor();
@@ -1297,7 +1479,8 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
     HelperTest::RecordingExecutorDelegate delegate;
     executor.setDelegate(&delegate);
     const auto server = std::make_shared<VistrelCapHelperServer>();
-    const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
+    const CaptureProfileRef current =
+        CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     ASSERT_TRUE(current);
     // The defaults made for it are on disk before the handler reads them again.
     CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
@@ -1327,20 +1510,24 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
         beeps = 0;
         TestSupport::LogCapture log;
         server->performHotkeyAction(row.mode);
-        EXPECT_TRUE(log.contains(QStringLiteral("Hot key: ") + row.handler)) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Hot key: ") + row.handler))
+            << log.messages().join('\n').toStdString();
         clock.advance(100ms);
         QString started = QStringLiteral("nothing");
         if (const CaptureProfileRef profile = executor.currentProfile()) {
             started = profile->identifier == current->identifier
                           ? QStringLiteral("the current preset")
-                          : QStringLiteral("%1/%2").arg(profile->captureType).arg(
-                                qint32(CaptureProfileExecutor::selectionTypeOf(*profile)));
-            EXPECT_EQ(executor.captureController() != nullptr, row.opensAtOnce) << "the overlay is open";
+                          : QStringLiteral("%1/%2")
+                                .arg(profile->captureType)
+                                .arg(qint32(CaptureProfileExecutor::selectionTypeOf(*profile)));
+            EXPECT_EQ(executor.captureController() != nullptr, row.opensAtOnce)
+                << "the overlay is open";
         }
         drainMainQueue();
         if (!Platform::Alert::recordedAlerts().isEmpty())
             started = QStringLiteral("not available: ") +
-                      Platform::Alert::recordedAlerts()[0].informativeText.section(QLatin1Char(' '), 0, 0);
+                      Platform::Alert::recordedAlerts()[0].informativeText.section(QLatin1Char(' '),
+                                                                                   0, 0);
         if (beeps)
             started = QStringLiteral("beep");
         EXPECT_EQ(started, row.starts);
@@ -1355,17 +1542,21 @@ TEST(CaptureExecutor, AHotKeysCaptureCountsItsStartItsWorkflowAndItsType) {
     ExecutorFixture f;
     DataCollector& collector = DataCollector::sharedDataCollector();
     collector.clearRecordedEvents();
-    CaptureProfile::setUsageCounter(
-        [&](const QString& key, const QString& category) { collector.incrementKey(key, category); });
+    CaptureProfile::setUsageCounter([&](const QString& key, const QString& category) {
+        collector.incrementKey(key, category);
+    });
     f.executor->startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
     f.clock.advance(50ms);
     ASSERT_NE(f.executor->captureController(), nullptr);
     CaptureProfile::setUsageCounter({});
     using Event = DataCollector::Event;
-    EXPECT_EQ(collector.recordedEvents(),
-              (QList<Event>{{QStringLiteral("Hotkey Start"), QStringLiteral("Initiate Capture"), std::nullopt},
-                            {QStringLiteral("New Workflow Capture"), QStringLiteral("Initiate Capture"), std::nullopt},
-                            {QStringLiteral("All-in-one"), QStringLiteral("Capture Type"), std::nullopt}}));
+    EXPECT_EQ(
+        collector.recordedEvents(),
+        (QList<Event>{
+            {QStringLiteral("Hotkey Start"), QStringLiteral("Initiate Capture"), std::nullopt},
+            {QStringLiteral("New Workflow Capture"), QStringLiteral("Initiate Capture"),
+             std::nullopt},
+            {QStringLiteral("All-in-one"), QStringLiteral("Capture Type"), std::nullopt}}));
     // A key during that capture starts nothing and counts nothing.
     collector.clearRecordedEvents();
     f.executor->startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
@@ -1388,12 +1579,15 @@ TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWh
     f.executor->willStartWebPageCapture();
     QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::darkCyan);
-    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)), QStringLiteral("http://127.0.0.1:1/page.html"));
+    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
+                                       QStringLiteral("http://127.0.0.1:1/page.html"));
     drainMainQueue();
     ASSERT_EQ(f.written.size(), 1);
     ASSERT_TRUE(f.written[0]->captureMetadata());
-    EXPECT_EQ(f.written[0]->captureMetadata()->webURL(), QStringLiteral("http://127.0.0.1:1/page.html"));
-    EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng))) << "the preset's clipboard setting";
+    EXPECT_EQ(f.written[0]->captureMetadata()->webURL(),
+              QStringLiteral("http://127.0.0.1:1/page.html"));
+    EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)))
+        << "the preset's clipboard setting";
     const auto last = CaptureProfileExecutor::lastCaptureProfile();
     ASSERT_TRUE(last);
     EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*last), SelectionTypeTask::Webpage);
@@ -1403,7 +1597,8 @@ TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWh
 
 // ---- the menu capture panel ------------------------------------------------------------------
 
-TEST(MenuCapturePanel, GoesToTheLowerLeftWhenMenusCoverTheCentreAndToTheTopRightWhenThatIsCoveredToo) {
+TEST(MenuCapturePanel,
+     GoesToTheLowerLeftWhenMenusCoverTheCentreAndToTheTopRightWhenThatIsCoveredToo) {
     const QRectF main(0, 0, 1440, 900);
     const QSizeF panel(300, 40);
     struct Case {
@@ -1412,7 +1607,8 @@ TEST(MenuCapturePanel, GoesToTheLowerLeftWhenMenusCoverTheCentreAndToTheTopRight
         QPointF origin;
     } cases[] = {
         {"menus over the centre: the lower-left corner", QRectF(650, 400, 200, 300), QPointF(0, 0)},
-        {"menus over the lower-left corner: the top-right one", QRectF(0, 0, 400, 300), QPointF(1140, 860)},
+        {"menus over the lower-left corner: the top-right one", QRectF(0, 0, 400, 300),
+         QPointF(1140, 860)},
         {"menus over both: the top-right corner", QRectF(0, 0, 900, 700), QPointF(1140, 860)},
         {"menus elsewhere: the centre", QRectF(1200, 100, 100, 100), QPointF(570, 430)},
     };
@@ -1451,7 +1647,8 @@ TEST(MenuCapturePanel, EveryHalfSecondItMovesAwayFromAnOpenMenuAndCancelTellsThe
 
     int cancelled = 0;
     auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-        MenuCaptureWindowController::cancelledNotificationName(), nullptr, [&](const auto&) { ++cancelled; });
+        MenuCaptureWindowController::cancelledNotificationName(), nullptr,
+        [&](const auto&) { ++cancelled; });
     panel.cancelMenuCapture();
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(panel.isShown());
@@ -1464,7 +1661,9 @@ namespace {
 
 // The tutorial window as the server sees it: it records how it was made and closes as told.
 struct TutorialDouble : CaptureTutorial {
-    void setCloseTutorialWindowHandler(CloseHandler handler) override { closed = std::move(handler); }
+    void setCloseTutorialWindowHandler(CloseHandler handler) override {
+        closed = std::move(handler);
+    }
     void showTutorialWindow() override { ++shows; }
     CloseHandler closed;
     int shows = 0;
@@ -1472,18 +1671,24 @@ struct TutorialDouble : CaptureTutorial {
 
 } // namespace
 
-TEST(CaptureTutorials, EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpATenthOfASecondLater) {
+TEST(CaptureTutorials,
+     EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpATenthOfASecondLater) {
     const auto server = std::make_shared<VistrelCapHelperServer>();
     QList<CaptureTutorialText> made;
     TutorialDouble* last = nullptr;
-    server->setTutorialMaker([&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
-        made << text;
-        auto tutorial = std::make_unique<TutorialDouble>();
-        last = tutorial.get();
-        return tutorial;
-    });
+    server->setTutorialMaker(
+        [&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+            made << text;
+            auto tutorial = std::make_unique<TutorialDouble>();
+            last = tutorial.get();
+            return tutorial;
+        });
     QStringList opened;
-    HelpLauncher::setShared(HelpLauncher([] { return true; }, [&](const QUrl& url) { opened << url.toString(); return true; },
+    HelpLauncher::setShared(HelpLauncher([] { return true; },
+                                         [&](const QUrl& url) {
+                                             opened << url.toString();
+                                             return true;
+                                         },
                                          QString()));
     auto& own = Platform::UserDefaults::standardUserDefaults();
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
@@ -1504,11 +1709,13 @@ TEST(CaptureTutorials, EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpAT
         own.setBool(true, QStringLiteral("showRegionSelectionTutorial"));
         shared.setBool(true, QLatin1String(keySharedPref_AutoShowOnboarding));
         shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
-        shared.setBool(false, QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+        shared.setBool(false,
+                       QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
         opened.clear();
 
         QString heard;
-        server->displayRegionSelectionTutorial([&](bool start) { heard = start ? "start" : "cancel"; });
+        server->displayRegionSelectionTutorial(
+            [&](bool start) { heard = start ? "start" : "cancel"; });
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(made.last().title, "How to Capture an Area");
         EXPECT_EQ(made.last().buttonText, "Let Me Try!");
@@ -1520,10 +1727,12 @@ TEST(CaptureTutorials, EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpAT
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
         EXPECT_EQ(heard, way.region);
         // Seen only when gone through without an error.
-        EXPECT_EQ(own.boolForKey(QStringLiteral("showRegionSelectionTutorial")), !(way.finish && !way.error));
+        EXPECT_EQ(own.boolForKey(QStringLiteral("showRegionSelectionTutorial")),
+                  !(way.finish && !way.error));
 
         heard.clear();
-        server->displayPanoramicScrollingTutorialWithCompletion([&] { heard = "completion"; }, [&] { heard = "cancel"; });
+        server->displayPanoramicScrollingTutorialWithCompletion([&] { heard = "completion"; },
+                                                                [&] { heard = "cancel"; });
         EXPECT_EQ(made.last().title, "How to do a Panoramic Capture");
         EXPECT_EQ(made.last().buttonText, "Got it!");
         EXPECT_EQ(made.last().scrollingButtonText, "Learn More");
@@ -1533,10 +1742,13 @@ TEST(CaptureTutorials, EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpAT
         EXPECT_EQ(heard, way.panoramic);
         const bool seen = way.finish && !way.error;
         EXPECT_EQ(shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)), seen);
-        EXPECT_EQ(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref)), seen);
+        EXPECT_EQ(shared.boolForKey(
+                      QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref)),
+                  seen);
         EXPECT_EQ(opened.size(), way.scrolling ? 1 : 0);
         if (way.scrolling) {
-            EXPECT_TRUE(opened.first().contains("ONBOARDING_PANORAMIC")) << opened.first().toStdString();
+            EXPECT_TRUE(opened.first().contains("ONBOARDING_PANORAMIC"))
+                << opened.first().toStdString();
         }
     }
 

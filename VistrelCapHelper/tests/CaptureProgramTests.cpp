@@ -6,12 +6,12 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
-#include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
@@ -32,13 +32,13 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -68,20 +68,24 @@ bool onePendingCaptureWithin(std::chrono::milliseconds wait) {
 // The first pending capture, read back as an image capture; null when it is none.
 std::shared_ptr<VistrelImageCapture> firstPendingCapture(Platform::Error* error,
                                                          const QStringList& videoFolders = {}) {
-    return std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
-        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()), videoFolders,
-        error));
+    return std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 videoFolders, error));
 }
 
 // The first project of the autosave folder with a background that `accept` takes, once no
 // capture is pending any more; null until then.
-std::shared_ptr<ImageDocument> projectOfTheCapture(const QString& autosave,
-                                                   const std::function<bool(const ImageDocument&)>& accept) {
+std::shared_ptr<ImageDocument>
+projectOfTheCapture(const QString& autosave,
+                    const std::function<bool(const ImageDocument&)>& accept) {
     if (!pendingCaptures().isEmpty())
         return nullptr;
-    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+    for (const QString& project :
+         QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
         auto read = std::make_shared<ImageDocument>();
-        if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr) &&
+        if (read->initWithContentsOfURL(QDir(autosave).filePath(project),
+                                        DocumentFileTypes::kProjectType, nullptr) &&
             read->backgroundImageRep() && accept(*read))
             return read;
     }
@@ -90,13 +94,15 @@ std::shared_ptr<ImageDocument> projectOfTheCapture(const QString& autosave,
 
 // The image objects of the first project of the autosave folder that holds at least `count`
 // of them, once no capture is pending any more; with its canvas size.
-QList<std::shared_ptr<ImageGraphic>> imageObjectsOfTheCapture(const QString& autosave, qsizetype count,
-                                                              QSizeF* canvas) {
+QList<std::shared_ptr<ImageGraphic>> imageObjectsOfTheCapture(const QString& autosave,
+                                                              qsizetype count, QSizeF* canvas) {
     if (!pendingCaptures().isEmpty())
         return {};
-    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+    for (const QString& project :
+         QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
         auto read = std::make_shared<ImageDocument>();
-        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr))
+        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project),
+                                         DocumentFileTypes::kProjectType, nullptr))
             continue;
         QList<std::shared_ptr<ImageGraphic>> images;
         for (const auto& object : read->objects())
@@ -112,8 +118,9 @@ QList<std::shared_ptr<ImageGraphic>> imageObjectsOfTheCapture(const QString& aut
 
 // The windows a process shows.
 QList<quint32> visibleWindowsOf(qint64 pid) {
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--name", "."});
     QList<quint32> windows;
     for (const QByteArray& line : out.split('\n'))
         if (!line.trimmed().isEmpty())
@@ -139,7 +146,8 @@ bool openOverlay(const char* keys, const QImage& before, QPoint probe = {700, 15
     timer.start();
     while (timer.elapsed() < 5000) {
         xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
-        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
+        if (TestSupport::waitUntil(
+                [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
             return true;
     }
     return false;
@@ -167,7 +175,8 @@ QImage grabWithPointerAt(QPoint at) {
 
 // Clicks at `at` once the pointer is there and `ready` holds (what the overlay shows for the
 // place under the pointer).
-void clickAt(QPoint at, const std::function<bool()>& ready = [] { return true; }) {
+void clickAt(
+    QPoint at, const std::function<bool()>& ready = [] { return true; }) {
     TestSupport::movePointerTo(at);
     TestSupport::waitUntil(ready, 10s);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
@@ -198,12 +207,15 @@ struct Scene {
 void quitEditorStartedByTheHelper() {
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
-    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0;
+         ++attempt) {
         const QList<quint32> windows = visibleWindowsOf(editor);
         if (!windows.isEmpty())
-            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
+            TestSupport::runTool("xdotool",
+                                 {"windowactivate", "--sync", QString::number(windows.first())});
         TestSupport::runTool("xdotool", {"key", "ctrl+q"});
-        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
+                               1500ms);
     }
     EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
 }
@@ -218,7 +230,8 @@ QString savePresetOnCtrlShift5(const std::function<void(CaptureProfile&)>& fill)
     TestSupport::TemporaryFolder scratch;
     Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
     CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                    scratchDefaults);
     auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     fill(*preset);
     preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
@@ -248,7 +261,8 @@ protected:
     // Waits for the helper the editor started and for the editor's window, and moves that
     // window to the second monitor, away from the regions the tests drag; 0 when it did not show.
     quint32 editorWindowOnTheSecondMonitor(const EditorProcess& editor) {
-        if (!TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s))
+        if (!TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; },
+                                    20s))
             return 0;
         QList<quint32> windows;
         if (!TestSupport::waitUntil(
@@ -261,14 +275,15 @@ protected:
         const quint32 window = windows.first();
         xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
                  QStringLiteral("100")});
-        if (!TestSupport::waitUntil([&] { return TestSupport::windowGeometry(window).x >= 1440; }, 10s))
+        if (!TestSupport::waitUntil([&] { return TestSupport::windowGeometry(window).x >= 1440; },
+                                    10s))
             return 0;
         return window;
     }
 
     // The project the pending capture became in `autosave`, once there.
-    static std::shared_ptr<ImageDocument> projectOfTheCaptureWithin(const QString& autosave,
-                                                                    std::chrono::milliseconds timeout) {
+    static std::shared_ptr<ImageDocument>
+    projectOfTheCaptureWithin(const QString& autosave, std::chrono::milliseconds timeout) {
         std::shared_ptr<ImageDocument> document;
         TestSupport::waitUntil(
             [&] {
@@ -301,7 +316,8 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
     const auto capture = firstPendingCapture(&error, CaptureArchive::defaultVideoFolders());
     ASSERT_TRUE(capture) << error.message.toStdString();
     ASSERT_TRUE(capture->capture());
-    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
     EXPECT_EQ(capture->frameRect(), QRectF(220, 1800 - 320, 200, 150));
     EXPECT_EQ(capture->scale(), 1);
     ASSERT_TRUE(capture->captureMetadata());
@@ -311,13 +327,15 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
     const QList<CaptureChunkRef> chunks = capture->captureImages();
     ASSERT_EQ(chunks.size(), 1);
     EXPECT_EQ(chunks.last()->image().size(), QSizeF(16, 16));
-    EXPECT_EQ(chunks.last()->origin(), QPointF(260 - 3 - 220, (1800 - 210) - (16 - 4) - (1800 - 320)));
+    EXPECT_EQ(chunks.last()->origin(),
+              QPointF(260 - 3 - 220, (1800 - 210) - (16 - 4) - (1800 - 320)));
     EXPECT_EQ(QColor(chunks.last()->image().image().pixel(8, 2)), TestSupport::Pattern::kCursorTop);
 }
 
 TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilItIsGoneThrough) {
     ASSERT_TRUE(scene.shown);
-    TestSupport::PatternWindowProcess second({QStringLiteral("--geometry"), QStringLiteral("300x200+1700+300")});
+    TestSupport::PatternWindowProcess second(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+1700+300")});
     ASSERT_TRUE(second.waitUntilShown());
     CaptureHelperProcess::showsCaptureTutorial = true;
     setShared(QStringLiteral("editAfterCapture"), false);
@@ -329,11 +347,13 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     const QPoint first(250, 200), other(1750, 350);
     const auto fifth = [](QRgb p) { return qRgb(qRed(p) / 5, qGreen(p) / 5, qBlue(p) / 5); };
     const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
     };
     const auto tutorialShown = [&] {
         const QImage now = grabRoot();
-        return near(now.pixel(first), fifth(before.pixel(first))) && near(now.pixel(other), fifth(before.pixel(other)));
+        return near(now.pixel(first), fifth(before.pixel(first))) &&
+               near(now.pixel(other), fifth(before.pixel(other)));
     };
     const auto pressUntilTutorial = [&] {
         for (int attempt = 0; attempt < 5; ++attempt) {
@@ -344,7 +364,8 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
         return false;
     };
     const auto tutorialWindows = [] {
-        return TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Tutorial$"})
+        return TestSupport::runTool("xdotool",
+                                    {"search", "--onlyvisible", "--name", "^Vistrel Tutorial$"})
             .trimmed()
             .split('\n')
             .size();
@@ -355,7 +376,8 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     EXPECT_EQ(tutorialWindows(), 2) << "one window per screen";
     const QImage shot = grabRoot();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    shot.copy(0, 0, 1440, 1800).scaled(720, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+    shot.copy(0, 0, 1440, 1800)
+        .scaled(720, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/region-tutorial.png"));
     // The title, movie and button sit in the middle of the first screen: bright pixels there,
     // none on the second.
@@ -370,7 +392,8 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     EXPECT_GT(brightIn(QRect(720 - 250, 900 - 150 - 25 - 60, 500, 60)), 20) << "the title";
     EXPECT_EQ(brightIn(QRect(1440 + 500, 700, 400, 400)), 0);
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(first) == before.pixel(first); }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(first) == before.pixel(first); }, 10s));
     EXPECT_TRUE(helper->log().isEmpty() || !helper->log().contains("The capture is finished"));
 
     // Not gone through, it shows again; the keypad's Enter opens the selection, and the drag
@@ -378,7 +401,8 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     ASSERT_TRUE(pressUntilTutorial()) << helper->log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("KP_Enter")});
     const QPoint probe(700, 1500);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
         << helper->log().toStdString();
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
     ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
@@ -387,7 +411,8 @@ TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilIt
     ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper->log().toStdString();
     EXPECT_FALSE(tutorialShown());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == before.pixel(probe); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(probe) == before.pixel(probe); }, 10s));
 }
 
 TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
@@ -417,7 +442,8 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
     EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
     // Nor is any overlay window made for it and left mapped out of sight.
     const QByteArray mapped = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(ownerPid(VistrelProcesses::kCaptureServer))});
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                    QString::number(ownerPid(VistrelProcesses::kCaptureServer))});
     for (const QByteArray& line : mapped.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
@@ -436,7 +462,8 @@ TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
     auto screen = firstPendingCapture(&error);
     ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
     EXPECT_EQ(screen->frameRect(), QRectF(0, 0, 1440, 1800));
-    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800));
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(0, 0, 1440, 1800));
 }
 
 TEST_F(CaptureProgram, ADelayCountsDownInTheScreensCornerAndTheScreenIsTakenWithoutItsWindow) {
@@ -457,7 +484,8 @@ TEST_F(CaptureProgram, ADelayCountsDownInTheScreensCornerAndTheScreenIsTakenWith
             [&] {
                 const QImage now = grabRoot();
                 // Not yet the overlay, which darkens everything.
-                return now.pixel(corner) != before.pixel(corner) && now.pixel(probe) == before.pixel(probe);
+                return now.pixel(corner) != before.pixel(corner) &&
+                       now.pixel(probe) == before.pixel(probe);
             },
             1s);
     }
@@ -471,7 +499,8 @@ TEST_F(CaptureProgram, ADelayCountsDownInTheScreensCornerAndTheScreenIsTakenWith
     Platform::Error error;
     auto screen = firstPendingCapture(&error);
     ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
-    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800))
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(0, 0, 1440, 1800))
         << "the countdown window is in the picture";
 }
 
@@ -492,9 +521,11 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     // the editor opened at its start), and its file goes.
     const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 10s);
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
     // The window taken off the screen for the capture is back.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
 }
 
 TEST_F(CaptureProgram, WithEditAfterCaptureOffTheHiddenEditorComesBackAndTakesInTheCaptureAtOnce) {
@@ -514,8 +545,10 @@ TEST_F(CaptureProgram, WithEditAfterCaptureOffTheHiddenEditorComesBackAndTakesIn
     // pending folder into a project of its own at once, not at the editor's next activation.
     const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 10s);
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor.pid()).contains(window); }, 5s))
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return visibleWindowsOf(editor.pid()).contains(window); }, 5s))
         << "the editor hidden for the capture did not come back";
     EXPECT_TRUE(editor.quit(window));
 }
@@ -538,7 +571,8 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
     // Each region is kept when the overlay shows it undarkened.
     const auto kept = [&](const QRect& region) {
         const QPoint inside = region.topLeft() + QPoint(region.width() / 4, region.height() / 4);
-        return TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
+        return TestSupport::waitUntil(
+            [&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
     };
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
@@ -563,15 +597,16 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
     ASSERT_EQ(images.size(), 3);
     for (const QRect& region : {kDragged, second}) {
         SCOPED_TRACE(region.x());
-        const QRectF expected(region.x() - enclosing.x(), enclosing.bottom() - region.bottom(), region.width(),
-                              region.height());
+        const QRectF expected(region.x() - enclosing.x(), enclosing.bottom() - region.bottom(),
+                              region.width(), region.height());
         std::shared_ptr<ImageGraphic> found;
         for (const auto& image : images)
             if (image->boundingBox() == expected)
                 found = image;
         ASSERT_TRUE(found) << "no picture at " << expected.x() << "," << expected.y();
         ASSERT_TRUE(found->image());
-        EXPECT_EQ(found->image()->bitmap().convertToFormat(QImage::Format_RGB32), before.copy(region));
+        EXPECT_EQ(found->image()->bitmap().convertToFormat(QImage::Format_RGB32),
+                  before.copy(region));
     }
     // Quit as a person would, so nothing of the editor outlives the test.
     EXPECT_TRUE(editor.quit(window));
@@ -584,7 +619,8 @@ TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithIt
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
     QList<quint32> windows;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -594,13 +630,16 @@ TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithIt
         20s));
     // Put where the user wants it, on the second monitor, away from the region.
     const quint32 window = windows.first();
-    xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("900"), QStringLiteral("700")});
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1740"), QStringLiteral("60")});
+    xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("900"),
+             QStringLiteral("700")});
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1740"),
+             QStringLiteral("60")});
     TestSupport::WindowGeometry placed;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             placed = TestSupport::windowGeometry(window);
-            return placed.width == 900 && placed.height == 700 && placed.x >= 1740 && placed.y >= 60;
+            return placed.width == 900 && placed.height == 700 && placed.x >= 1740 &&
+                   placed.y >= 60;
         },
         5s))
         << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
@@ -609,7 +648,11 @@ TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithIt
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return projectOfTheCapture(autosave, [](const ImageDocument&) { return true; }) != nullptr; }, 10s));
+        [&] {
+            return projectOfTheCapture(autosave, [](const ImageDocument&) { return true; }) !=
+                   nullptr;
+        },
+        10s));
     TestSupport::WindowGeometry back;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -617,8 +660,9 @@ TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithIt
             return back == placed;
         },
         5s))
-        << "back at " << back.x << "," << back.y << " " << back.width << "x" << back.height << ", was at "
-        << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
+        << "back at " << back.x << "," << back.y << " " << back.width << "x" << back.height
+        << ", was at " << placed.x << "," << placed.y << " " << placed.width << "x"
+        << placed.height;
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -647,7 +691,8 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     // capture into a project of its tray and empties the pending folder.
     const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 30s);
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
     const qint64 next = ownerPid(VistrelProcesses::kEditor.identifier);
     EXPECT_GT(next, 0);
     EXPECT_NE(next, killed);
@@ -700,8 +745,8 @@ TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyW
     // The pointer moves on, still over the same window, which the overlay shows undimmed.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("440"), QStringLiteral("320")});
     const QRect formerPointer(pressedAt.x() - TestSupport::Pattern::kCursorHotX,
-                              pressedAt.y() - TestSupport::Pattern::kCursorHotY, TestSupport::Pattern::kCursorSize,
-                              TestSupport::Pattern::kCursorSize);
+                              pressedAt.y() - TestSupport::Pattern::kCursorHotY,
+                              TestSupport::Pattern::kCursorSize, TestSupport::Pattern::kCursorSize);
     QImage shown;
     int pointerPixels = 0;
     // Wait until the overlay's window highlight is painted, then look where the pointer was.
@@ -729,7 +774,8 @@ TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyW
     EXPECT_EQ(capture->captureImages().first()->image().size(), QSizeF(16, 16));
 }
 
-TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
+TEST_F(CaptureProgram,
+       ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();
     TestSupport::FakeNotifications notifications;
@@ -746,7 +792,8 @@ TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningSt
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 5s))
         << helper->log().toStdString();
-    EXPECT_EQ(notifications.shown, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
+    EXPECT_EQ(notifications.shown,
+              QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
     QImage pasted;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -762,8 +809,8 @@ TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningSt
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             return projectOfTheCapture(autosave, [&](const ImageDocument& read) {
-                       return read.backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) ==
-                              before.copy(kDragged);
+                       return read.backgroundImageRep()->image().convertToFormat(
+                                  QImage::Format_RGB32) == before.copy(kDragged);
                    }) != nullptr;
         },
         20s))
@@ -779,11 +826,12 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
     answerKeepHelperRunningQuestionForTheEditor(true);
     const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
         preset.profileName = QStringLiteral("Shared screen");
-        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
         preset.previewInEditor = true;
         preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
-        preset.addShareDestinationTask(
-            ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-7"), QStringLiteral("Folder")));
+        preset.addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(
+            QStringLiteral("output-7"), QStringLiteral("Folder")));
     });
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
@@ -798,13 +846,15 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
 
     // The editor the helper starts with the file takes it over: a second name keeps it.
     const QDir pending(URLVistrelDirectories::vistrelPendingCapturesURL());
-    const QString kept = QDir(pending.filePath(QStringLiteral(".."))).absoluteFilePath(QStringLiteral("kept.vistrelimagecapture"));
+    const QString kept = QDir(pending.filePath(QStringLiteral("..")))
+                             .absoluteFilePath(QStringLiteral("kept.vistrelimagecapture"));
     QFile::remove(kept);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             const QStringList files = pendingCaptures();
             return !files.isEmpty() &&
-                   ::link(QFile::encodeName(pending.filePath(files.first())).constData(), QFile::encodeName(kept).constData()) == 0;
+                   ::link(QFile::encodeName(pending.filePath(files.first())).constData(),
+                          QFile::encodeName(kept).constData()) == 0;
         },
         10s))
         << helper->log().toStdString();
@@ -813,9 +863,11 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
     ASSERT_TRUE(dump.waitForFinished(20000));
     ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     const QByteArray dumped = dump.readAllStandardOutput();
-    const QJsonObject root = QJsonDocument::fromJson(dumped).object().value("$top").toObject().value("root").toObject();
+    const QJsonObject root =
+        QJsonDocument::fromJson(dumped).object().value("$top").toObject().value("root").toObject();
     EXPECT_EQ(root.value("$class").toString(), "VistrelImageCapture");
-    const QJsonArray effects = root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
+    const QJsonArray effects =
+        root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
     ASSERT_EQ(effects.size(), 1) << dumped.toStdString();
     EXPECT_EQ(effects.at(0).toObject().value("$class").toString(), "CaptureEffectsTask");
     const QJsonArray tasks = root.value("captureTasksKey").toObject().value("NS.objects").toArray();
@@ -824,9 +876,11 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
     EXPECT_TRUE(dumped.contains("output-7")) << dumped.toStdString();
     QFile::remove(kept);
 
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
         << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s))
+        << "the editor took it over";
     quitEditorStartedByTheHelper();
 }
 
@@ -837,7 +891,8 @@ TEST_F(CaptureProgram, APresetsHotKeyHeldDownTakesOneCapture) {
     CaptureProfiles::registerAll();
     const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
         preset.profileName = QStringLiteral("Whole screen");
-        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
         preset.previewInEditor = false;
     });
     helper.emplace();
@@ -851,7 +906,8 @@ TEST_F(CaptureProgram, APresetsHotKeyHeldDownTakesOneCapture) {
     }
     ASSERT_TRUE(fired) << helper->log().toStdString();
     const QString written = QStringLiteral("Capture written to ");
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().count(written) == helper->log().count(pressed); }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().count(written) == helper->log().count(pressed); }, 20s))
         << helper->log().toStdString();
     const qsizetype pending = pendingCaptures().size();
     const qsizetype logged = helper->log().size();
@@ -862,8 +918,10 @@ TEST_F(CaptureProgram, APresetsHotKeyHeldDownTakesOneCapture) {
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+5")});
     // Held until its capture is written: the server repeats the key from the first 50-ms wait
     // before the grab on.
-    const bool taken = TestSupport::waitUntil([&] { return helper->log().mid(logged).contains(written); }, 20s);
-    const QString held = QStringLiteral("The hot key Shift+Ctrl+5 is held down: its repeats start nothing");
+    const bool taken =
+        TestSupport::waitUntil([&] { return helper->log().mid(logged).contains(written); }, 20s);
+    const QString held =
+        QStringLiteral("The hot key Shift+Ctrl+5 is held down: its repeats start nothing");
     const bool repeated = TestSupport::waitUntil(
         [&] {
             const QString since = helper->log().mid(logged);
@@ -891,13 +949,15 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     answerKeepHelperRunningQuestionForTheEditor(true);
     const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
         preset.profileName = QStringLiteral("Framed screen");
-        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
         preset.previewInEditor = false;
         auto border = std::make_shared<BorderEffect>();
         border->setBorderWidth(10);
         border->setEffectColor(Platform::Color::rgb(1, 0, 0));
         preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(border));
-        preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<ShadowEffect>()));
+        preset.addCaptureEffectTask(
+            CaptureEffectsTask::taskWithEffect(std::make_shared<ShadowEffect>()));
     });
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
@@ -908,9 +968,11 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
         fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
     }
     ASSERT_TRUE(fired) << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
         << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s))
+        << "the editor took it over";
     // The editor window shows the capture: no flatten question stands in its way.
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor).size() == 1; }, 20s));
@@ -920,7 +982,8 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     const QDir autosave(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
     for (const QString& project : autosave.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
         auto read = std::make_shared<ImageDocument>();
-        if (read->initWithContentsOfURL(autosave.filePath(project), DocumentFileTypes::kProjectType, nullptr) &&
+        if (read->initWithContentsOfURL(autosave.filePath(project), DocumentFileTypes::kProjectType,
+                                        nullptr) &&
             !read->appliedEffects().isEmpty())
             captured = read;
     }
@@ -936,7 +999,8 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     EXPECT_EQ(captured->canvasSize(), captured->docData()->backgroundSize() + QSizeF(30, 30));
 
     EffectsController remembered;
-    const auto kept = std::dynamic_pointer_cast<BorderEffect>(remembered.panelEffectOfClass("BorderEffect"));
+    const auto kept =
+        std::dynamic_pointer_cast<BorderEffect>(remembered.panelEffectOfClass("BorderEffect"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
 }
@@ -963,12 +1027,14 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
         painter.end();
         ASSERT_TRUE(page.save(words));
     }
-    TestSupport::PatternWindowProcess window({QStringLiteral("--image"), words, QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess window({QStringLiteral("--image"), words,
+                                              QStringLiteral("--geometry"),
                                               QStringLiteral("760x160+100+700")});
     ASSERT_TRUE(window.waitUntilShown());
     const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
         preset.profileName = QStringLiteral("Words");
-        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
+        preset.setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
         preset.captureCursor = false;
         preset.copyToClipboard = true;
         preset.previewInEditor = true;
@@ -985,7 +1051,8 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
         fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
     }
     ASSERT_TRUE(fired) << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
         << "no region overlay: " << helper->log().toStdString();
     drag({105, 705}, {855, 855});
 
@@ -997,13 +1064,17 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
             const QMimeData* data = QGuiApplication::clipboard()->mimeData();
             plain = data ? data->text() : QString();
             rich = data ? data->data(QStringLiteral("text/rtf")) : QByteArray();
-            return plain.contains(QStringLiteral("orchard")) && plain.contains(QStringLiteral("pelican"));
+            return plain.contains(QStringLiteral("orchard")) &&
+                   plain.contains(QStringLiteral("pelican"));
         },
         120s))
-        << "on the clipboard: " << plain.toStdString() << "\n" << helper->log().toStdString();
-    EXPECT_TRUE(plain.simplified().startsWith(QStringLiteral("Harvest notes from the orchard"))) << plain.toStdString();
+        << "on the clipboard: " << plain.toStdString() << "\n"
+        << helper->log().toStdString();
+    EXPECT_TRUE(plain.simplified().startsWith(QStringLiteral("Harvest notes from the orchard")))
+        << plain.toStdString();
     EXPECT_TRUE(rich.startsWith("{\\rtf1")) << rich.left(80).toStdString();
-    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage()) << "the text is copied, not the picture";
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage())
+        << "the text is copied, not the picture";
     quitEditorStartedByTheHelper();
 }
 
@@ -1022,10 +1093,12 @@ HeavyParts heavyPartsOf(qint64 pid) {
     if (maps.open(QIODevice::ReadOnly)) {
         const QByteArray text = maps.readAll();
         parts.browserEngine = text.contains("libQt6WebEngineCore");
-        parts.graphicsDriver = text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
+        parts.graphicsDriver =
+            text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
         parts.movieCodecs = text.contains("libavcodec") || text.contains("libavformat");
     }
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("llvmpipe"))
             ++parts.rendererThreads;
@@ -1034,16 +1107,19 @@ HeavyParts heavyPartsOf(qint64 pid) {
 }
 
 // The helper idles without the browser engine, a graphics context or the movie codecs (with
-// the libraries they bring); a web-page preset's hot key loads the engine, and the page typed into the window it opens becomes a pending capture.
+// the libraries they bring); a web-page preset's hot key loads the engine, and the page typed into
+// the window it opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
-    server.route("/page.html", {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
-                                           "<div style='height:900px'></div></body></html>")});
+    server.route("/page.html",
+                 {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
+                             "<div style='height:900px'></div></body></html>")});
     CaptureProfiles::registerAll();
     setShared(QStringLiteral("editAfterCapture"), false);
     const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
         preset.profileName = QStringLiteral("A page");
-        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset.setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
         preset.previewInEditor = false;
     });
     helper.emplace();
@@ -1066,7 +1142,8 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             const QByteArray out = TestSupport::runTool(
-                "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "Web Page Capture"});
+                "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                            "--name", "Web Page Capture"});
             window.clear();
             for (const QByteArray& line : out.split('\n'))
                 if (!line.trimmed().isEmpty())
@@ -1079,9 +1156,12 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
 
     // Typed into the window's field, without its scheme, and taken with Return.
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window.first())});
-    const QString address = server.url("/page.html").toString().mid(QStringLiteral("http://").size());
-    xdotool({QStringLiteral("type"), QStringLiteral("--window"), QString::number(window.first()), address});
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(window.first()), QStringLiteral("Return")});
+    const QString address =
+        server.url("/page.html").toString().mid(QStringLiteral("http://").size());
+    xdotool({QStringLiteral("type"), QStringLiteral("--window"), QString::number(window.first()),
+             address});
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(window.first()),
+             QStringLiteral("Return")});
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
     Platform::Error error;
     const auto page = firstPendingCapture(&error);
@@ -1089,7 +1169,8 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_GE(page->capture()->image().height(), 900);
     EXPECT_EQ(page->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
     ASSERT_TRUE(page->captureMetadata());
-    EXPECT_EQ(page->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
+    EXPECT_EQ(page->captureMetadata()->webURL().value_or(QString()),
+              server.url("/page.html").toString());
 }
 
 // ---- scrolling areas ------------------------------------------------------------------------
@@ -1099,11 +1180,14 @@ namespace {
 // A PatternWindow with a scroll area in its lower half, right of the scene's window; the
 // scroll area and the pattern above it in root pixels.
 struct ScrollScene {
-    TestSupport::PatternWindowProcess window{{QStringLiteral("--scroll"), QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess window{{QStringLiteral("--scroll"),
+                                              QStringLiteral("--geometry"),
                                               QStringLiteral("300x400+700+150")}};
     bool shown = window.waitUntilShown();
     TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
-    QRect area() const { return {client.x, client.y + client.height / 2, client.width, client.height / 2}; }
+    QRect area() const {
+        return {client.x, client.y + client.height / 2, client.width, client.height / 2};
+    }
     QPoint inArea() const { return area().center(); }
     QPoint inPattern() const { return {client.x + client.width / 4, client.y + client.height / 4}; }
     // Away from the pointer, where the overlay draws its crosshair and magnifier.
@@ -1113,11 +1197,12 @@ struct ScrollScene {
 
 // Hovers over the scroll area until the overlay shows `lit` undarkened and `dark` darkened,
 // then clicks; the pending capture it makes.
-std::shared_ptr<VistrelImageCapture> hoverAndClick(const ScrollScene& scroll, const QImage& before, QPoint lit,
-                                                   QPoint dark, bool* shown) {
+std::shared_ptr<VistrelImageCapture> hoverAndClick(const ScrollScene& scroll, const QImage& before,
+                                                   QPoint lit, QPoint dark, bool* shown) {
     const auto ready = [&] {
         const QImage now = grabRoot();
-        return now.pixel(lit) == before.pixel(lit) && now.pixel(dark) == darkened(before.pixel(dark));
+        return now.pixel(lit) == before.pixel(lit) &&
+               now.pixel(dark) == darkened(before.pixel(dark));
     };
     TestSupport::movePointerTo(scroll.inArea() + QPoint(-20, 0));
     TestSupport::movePointerTo(scroll.inArea());
@@ -1137,11 +1222,13 @@ TEST_F(CaptureProgram, OverAScrollAreaTheOverlayOffersItAndAClickTakesExactlyIts
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     bool shown = false;
     // The scroll area is lit, the pattern above it in the same window darkened.
-    const auto capture = hoverAndClick(scroll, before, scroll.areaCorner(), scroll.inPattern(), &shown);
+    const auto capture =
+        hoverAndClick(scroll, before, scroll.areaCorner(), scroll.inPattern(), &shown);
     EXPECT_TRUE(shown) << "the overlay did not offer the scroll area";
     ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
     const QRect area = scroll.area();
-    EXPECT_EQ(capture->frameRect(), QRectF(area.x(), 1800 - area.y() - area.height(), area.width(), area.height()));
+    EXPECT_EQ(capture->frameRect(),
+              QRectF(area.x(), 1800 - area.y() - area.height(), area.width(), area.height()));
     EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(area));
 }
 
@@ -1150,7 +1237,8 @@ TEST_F(CaptureProgram, WithoutAccessibilityAClickOverAScrollAreaTakesTheWholeWin
     ASSERT_TRUE(scroll.shown);
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     bool shown = false;
-    const auto capture = hoverAndClick(scroll, before, scroll.areaCorner(), scroll.outside(), &shown);
+    const auto capture =
+        hoverAndClick(scroll, before, scroll.areaCorner(), scroll.outside(), &shown);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
     EXPECT_EQ(capture->frameRect().size(), QSizeF(scroll.client.width, scroll.client.height));
@@ -1163,14 +1251,16 @@ TEST_F(CaptureProgram, AStoppedProgramCostsEachPollAtMostHalfASecondAndItsWindow
     ASSERT_EQ(::kill(pid_t(scroll.window.pid()), SIGSTOP), 0);
     bool shown = false;
     // The whole window is lit: the pattern as well as the area.
-    const auto capture = hoverAndClick(scroll, before, scroll.inPattern(), scroll.outside(), &shown);
+    const auto capture =
+        hoverAndClick(scroll, before, scroll.inPattern(), scroll.outside(), &shown);
     ::kill(pid_t(scroll.window.pid()), SIGCONT);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
     EXPECT_EQ(capture->frameRect().size(), QSizeF(scroll.client.width, scroll.client.height));
     // Every abandoned probe is logged with its wait, none of which passed the bound by much.
     const QString log = helper->log();
-    const QRegularExpression abandoned(QStringLiteral("abandoned the scroll-area probe after (\\d+) ms"));
+    const QRegularExpression abandoned(
+        QStringLiteral("abandoned the scroll-area probe after (\\d+) ms"));
     int count = 0;
     for (auto it = abandoned.globalMatch(log); it.hasNext(); ++count)
         EXPECT_LE(it.next().captured(1).toInt(), 600);
@@ -1195,7 +1285,8 @@ QList<quint32> shownMenus(TestSupport::PatternWindowProcess& window) {
 TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) {
     setShared(QStringLiteral("delayCaptureTime"), 3);
     setShared(QStringLiteral("editAfterCapture"), false);
-    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"),
+                                              QStringLiteral("--geometry"),
                                               QStringLiteral("300x300+700+150")});
     ASSERT_TRUE(window.waitUntilShown());
     helper.emplace();
@@ -1204,19 +1295,23 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     TestSupport::movePointerTo({client.x + 150, client.y + 150});
 
     // The panel shows and counts; meanwhile the person opens File, then its submenu.
-    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
         << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
         << helper->log().toStdString();
     const QPoint file(client.x + 15, client.y + 9);
     TestSupport::movePointerTo(file);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
-    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
+    const TestSupport::WindowGeometry menu =
+        TestSupport::windowGeometry(shownMenus(window).first());
     // "Recent" is the second item.
     TestSupport::movePointerTo({menu.x + 30, menu.y + menu.height * 3 / 4});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 2; }, 5s));
-    const TestSupport::WindowGeometry submenu = TestSupport::windowGeometry(shownMenus(window).at(1));
+    const TestSupport::WindowGeometry submenu =
+        TestSupport::windowGeometry(shownMenus(window).at(1));
     const QImage screen = settledGrab();
 
     ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
@@ -1231,7 +1326,8 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     const auto rootRect = [&](const CaptureChunkRef& chunk) {
         const QSizeF size = chunk->image().size();
         const QPointF origin = chunk->origin() + frame.topLeft();
-        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()), int(size.height()));
+        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
+                     int(size.height()));
     };
     EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
     EXPECT_EQ(rootRect(chunks.at(1)), QRect(menu.x, menu.y, menu.width, menu.height));
@@ -1239,7 +1335,8 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     // Each menu's own picture: the submenu as on the screen, the menu where the submenu does
     // not cover it on the screen.
     const QRect subAt = rootRect(chunks.at(2));
-    EXPECT_EQ(chunks.at(2)->image().image().convertToFormat(QImage::Format_RGB32), screen.copy(subAt));
+    EXPECT_EQ(chunks.at(2)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(subAt));
     const QRect menuAt = rootRect(chunks.at(1));
     const QRect uncovered(0, 0, std::min(menuAt.width(), subAt.x() - menuAt.x()), menuAt.height());
     ASSERT_GT(uncovered.width(), 0);
@@ -1253,14 +1350,17 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
     setShared(QStringLiteral("delayCaptureTime"), 3);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
         << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->log().contains("Menu Capture Failed No menus were found to capture."); }, 20s))
+        [&] {
+            return helper->log().contains("Menu Capture Failed No menus were found to capture.");
+        },
+        20s))
         << helper->log().toStdString();
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
-
 
 // ---- the window picker ---------------------------------------------------------------------
 
@@ -1268,12 +1368,14 @@ namespace {
 
 // Where the picker said the thumbnail of `window` goes, in root pixels; empty until it has.
 QRect thumbnailOf(const QString& log, quint32 window) {
-    const QRegularExpression place(QStringLiteral("thumbnail of window (\\d+) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    const QRegularExpression place(
+        QStringLiteral("thumbnail of window (\\d+) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     QRect found;
     for (auto it = place.globalMatch(log); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(1).toUInt() == window)
-            found = QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt());
+            found = QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                          m.captured(5).toInt());
     }
     return found;
 }
@@ -1281,11 +1383,13 @@ QRect thumbnailOf(const QString& log, quint32 window) {
 // Three windows stacked so that each covers part of the one behind it: the scene's window
 // at the back, its bottom-right corner under the second one.
 struct StackedScene {
-    TestSupport::PatternWindowProcess second{
-        {QStringLiteral("--title"), QStringLiteral("Second"), QStringLiteral("--geometry"), QStringLiteral("300x200+350+250")}};
+    TestSupport::PatternWindowProcess second{{QStringLiteral("--title"), QStringLiteral("Second"),
+                                              QStringLiteral("--geometry"),
+                                              QStringLiteral("300x200+350+250")}};
     bool secondShown = second.waitUntilShown();
-    TestSupport::PatternWindowProcess third{
-        {QStringLiteral("--title"), QStringLiteral("Third"), QStringLiteral("--geometry"), QStringLiteral("300x200+500+350")}};
+    TestSupport::PatternWindowProcess third{{QStringLiteral("--title"), QStringLiteral("Third"),
+                                             QStringLiteral("--geometry"),
+                                             QStringLiteral("300x200+500+350")}};
     bool shown = secondShown && third.waitUntilShown();
 };
 
@@ -1293,7 +1397,8 @@ struct StackedScene {
 const QPoint kOnTheDesktop(1200, 1600);
 
 // The picker is open once the desktop has dimmed and the thumbnails' places are known.
-::testing::AssertionResult pickerOpened(const QImage& before, const std::function<QString()>& log, quint32 window) {
+::testing::AssertionResult pickerOpened(const QImage& before, const std::function<QString()>& log,
+                                        quint32 window) {
     // Pressed again while the helper has not taken it (its grab may not be in place yet).
     const QString taken = QStringLiteral("Hot key: exposeHotkeyPressed");
     const qsizetype earlier = log().count(taken);
@@ -1327,7 +1432,8 @@ TEST_F(CaptureProgram, TheWindowKeySpreadsTheWindowsAndAClickTakesTheChosenOnesO
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     before = grabWithPointerAt(kOnTheDesktop);
     const quint32 back = scene.pattern->window();
-    ASSERT_TRUE(pickerOpened(before, [&] { return helper->log(); }, back));
+    ASSERT_TRUE(pickerOpened(
+        before, [&] { return helper->log(); }, back));
 
     // Spread apart: no two thumbnails overlap any more (places are whole pixels that may
     // round a shared edge by one).
@@ -1337,7 +1443,8 @@ TEST_F(CaptureProgram, TheWindowKeySpreadsTheWindowsAndAClickTakesTheChosenOnesO
     for (int i = 0; i < places.size(); ++i) {
         ASSERT_FALSE(places[i].isEmpty()) << log.toStdString();
         for (int j = i + 1; j < places.size(); ++j)
-            EXPECT_FALSE(places[i].adjusted(1, 1, -1, -1).intersects(places[j].adjusted(1, 1, -1, -1)))
+            EXPECT_FALSE(
+                places[i].adjusted(1, 1, -1, -1).intersects(places[j].adjusted(1, 1, -1, -1)))
                 << log.toStdString();
     }
 
@@ -1357,7 +1464,11 @@ TEST_F(CaptureProgram, TheWindowKeySpreadsTheWindowsAndAClickTakesTheChosenOnesO
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->log().contains(QStringLiteral("Window picker: window %1 chosen").arg(back)); }, 10s));
+        [&] {
+            return helper->log().contains(
+                QStringLiteral("Window picker: window %1 chosen").arg(back));
+        },
+        10s));
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
@@ -1374,11 +1485,14 @@ TEST_F(CaptureProgram, EscapeInTheWindowPickerCancelsOnceAndLeavesTheScreenAsItW
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     before = grabWithPointerAt(kOnTheDesktop);
-    ASSERT_TRUE(pickerOpened(before, [&] { return helper->log(); }, scene.pattern->window()));
+    ASSERT_TRUE(pickerOpened(
+        before, [&] { return helper->log(); }, scene.pattern->window()));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Window picker: cancelled"); }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Window picker: cancelled"); }, 20s))
         << helper->log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot() == before; }, 10s)) << "the overlay stayed";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot() == before; }, 10s))
+        << "the overlay stayed";
     EXPECT_EQ(helper->log().count(QStringLiteral("Window picker: cancelled")), 1);
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
@@ -1387,7 +1501,8 @@ TEST_F(CaptureProgram, WithoutCompositeTheWindowKeySaysWhyNoWindowCanBePicked) {
     ASSERT_TRUE(scene.shown);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+m"), QStringLiteral("exposeHotkeyPressed")))
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+m"), QStringLiteral("exposeHotkeyPressed")))
         << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -1405,9 +1520,11 @@ TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheC
     setShared(QStringLiteral("delayCaptureTime"), 8);
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
         << helper->log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 8 seconds"); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 8 seconds"); }, 10s))
         << helper->log().toStdString();
     quint32 panelWindow = 0;
     TestSupport::WindowGeometry panel;
@@ -1426,16 +1543,19 @@ TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheC
     EXPECT_NEAR(panel.y + panel.height / 2, 900, 2);
 
     // A window whose File menu opens over the panel.
-    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
-                                              QStringLiteral("300x300+%1+%2").arg(panel.x + 40).arg(panel.y - 70)});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+         QStringLiteral("300x300+%1+%2").arg(panel.x + 40).arg(panel.y - 70)});
     ASSERT_TRUE(window.waitUntilShown());
     const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
     ASSERT_LT(client.y + 9, panel.y) << "the menu bar lies under the panel";
     TestSupport::movePointerTo({client.x + 15, client.y + 9});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
-    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
-    ASSERT_TRUE(QRect(menu.x, menu.y, menu.width, menu.height).intersects(QRect(panel.x, panel.y, panel.width, panel.height)));
+    const TestSupport::WindowGeometry menu =
+        TestSupport::windowGeometry(shownMenus(window).first());
+    ASSERT_TRUE(QRect(menu.x, menu.y, menu.width, menu.height)
+                    .intersects(QRect(panel.x, panel.y, panel.width, panel.height)));
     // To the lower-left corner of the first screen.
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -1449,32 +1569,41 @@ TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheC
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     TestSupport::movePointerTo({panel.x + panel.width - 30, panel.y + panel.height / 2});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture cancelled"); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture cancelled"); }, 10s))
         << helper->log().toStdString();
     EXPECT_FALSE(TestSupport::waitUntil(
-        [&] { return !pendingCaptures().isEmpty() || helper->log().contains("Menu Capture Failed"); }, 10s))
+        [&] {
+            return !pendingCaptures().isEmpty() || helper->log().contains("Menu Capture Failed");
+        },
+        10s))
         << helper->log().toStdString();
 }
 
-TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThePromptThatSwitchesItOn) {
+TEST_F(CaptureProgram,
+       TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThePromptThatSwitchesItOn) {
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     xdotool({QStringLiteral("key"), QStringLiteral("s")});
     quint32 prompt = 0;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
-            const QByteArray out =
-                TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Enable Scrolling Capture$"});
+            const QByteArray out = TestSupport::runTool(
+                "xdotool", {"search", "--onlyvisible", "--name", "^Enable Scrolling Capture$"});
             prompt = out.split('\n').first().trimmed().toUInt();
             return prompt != 0;
         },
         10s))
         << helper->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->log().contains("Scrolling areas need accessibility: the prompt shows"); }, 10s));
+        [&] {
+            return helper->log().contains("Scrolling areas need accessibility: the prompt shows");
+        },
+        10s));
     // The overlay has gone: the screen is as it was, but for the prompt.
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(prompt);
     const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
 
@@ -1485,8 +1614,9 @@ namespace {
 struct DocumentScene {
     explicit DocumentScene(const QString& folder, const QStringList& more = {})
         : path(QDir(folder).filePath(QStringLiteral("doc.png"))),
-          window(QStringList{QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
-                             QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
+          window(QStringList{QStringLiteral("--document"), QStringLiteral("800x6000"),
+                             QStringLiteral("--seed"), QStringLiteral("7"),
+                             QStringLiteral("--header"), QString::number(kBar),
                              QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
                              QStringLiteral("816x648+540+300")} +
                  more) {
@@ -1541,7 +1671,8 @@ TEST_F(CaptureProgram, TheScrollKeyOverAWindowTakesItsWholeDocumentByTheWheelAnd
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     // The bar once on top, then the document whole: the scroll bar's strip on the right moves.
-    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000)) << helper->log().toStdString();
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000))
+        << helper->log().toStdString();
     EXPECT_EQ(QColor(image.pixel(400, DocumentScene::kBar / 2)), QColor(40, 40, 90));
     EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
     EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),
@@ -1564,13 +1695,15 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             const QImage now = grabRoot();
-            return now.pixel(inArea) == before.pixel(inArea) && now.pixel(inBar) == darkened(before.pixel(inBar));
+            return now.pixel(inArea) == before.pixel(inArea) &&
+                   now.pixel(inBar) == darkened(before.pixel(inBar));
         },
         10s))
         << helper->log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface")) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface"))
+        << helper->log().toStdString();
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
@@ -1585,13 +1718,16 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
 // columns (down, one step sideways, up, ...) that meet in the whole document.
 TEST_F(CaptureProgram, TheBothWaysKeyOverAnAccessibleAreaTakesTheWholeDocumentInColumns) {
     QTemporaryDir folder;
-    DocumentScene doc(folder.path(), {QStringLiteral("--document"), QStringLiteral("1200x2000"), QStringLiteral("--width"),
-                                      QStringLiteral("600"), QStringLiteral("--geometry"),
-                                      QStringLiteral("616x648+540+300")});
+    DocumentScene doc(folder.path(),
+                      {QStringLiteral("--document"), QStringLiteral("1200x2000"),
+                       QStringLiteral("--width"), QStringLiteral("600"),
+                       QStringLiteral("--geometry"), QStringLiteral("616x648+540+300")});
     ASSERT_TRUE(doc.shown);
     ASSERT_EQ(doc.document.size(), QSize(1200, 2000));
     ASSERT_LT(doc.client.width, 700);
-    const auto shown = [&] { return grabRoot().copy(doc.client.x, doc.client.y + DocumentScene::kBar, 600, 400); };
+    const auto shown = [&] {
+        return grabRoot().copy(doc.client.x, doc.client.y + DocumentScene::kBar, 600, 400);
+    };
     const QImage top = shown();
     ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-120, 0)));
     const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
@@ -1600,13 +1736,15 @@ TEST_F(CaptureProgram, TheBothWaysKeyOverAnAccessibleAreaTakesTheWholeDocumentIn
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             const QImage now = grabRoot();
-            return now.pixel(inArea) == before.pixel(inArea) && now.pixel(inBar) == darkened(before.pixel(inBar));
+            return now.pixel(inArea) == before.pixel(inArea) &&
+                   now.pixel(inBar) == darkened(before.pixel(inBar));
         },
         10s))
         << helper->log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("x")});
     ASSERT_TRUE(onePendingCaptureWithin(90s)) << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface")) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface"))
+        << helper->log().toStdString();
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
@@ -1634,10 +1772,12 @@ TEST_F(CaptureProgram, WithTheEditorRunningAScrollingCaptureOpensAsADocumentOfTh
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
     const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 60s);
     ASSERT_TRUE(document);
-    const QImage image = document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000));
     EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
 }
 
 // A browser takes no scripts here: its window, told by its class, scrolls by the wheel even
@@ -1653,11 +1793,13 @@ TEST_F(CaptureProgram, TheScrollKeyOverABrowsersAccessibleAreaScrollsItByTheWhee
     const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
     TestSupport::movePointerTo(doc.inDocument());
     // The area is offered (the bar above it darkened), as for any accessible program.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(inBar) == darkened(before.pixel(inBar)); }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(inBar) == darkened(before.pixel(inBar)); }, 10s))
         << helper->log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("Scrolling capture of a browser by the wheel")) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture of a browser by the wheel"))
+        << helper->log().toStdString();
     EXPECT_FALSE(helper->log().contains("through the accessibility interface"));
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
@@ -1672,7 +1814,8 @@ namespace {
 
 // The progress window of a running scrolling capture; 0 until it shows.
 quint32 scrollingProgressWindow() {
-    const QByteArray out = TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Scrolling Capture$"});
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--name", "^Scrolling Capture$"});
     return out.split('\n').first().trimmed().toUInt();
 }
 
@@ -1684,18 +1827,21 @@ TEST_F(CaptureProgram, DuringAScrollingCaptureClicksElsewhereGoNowhereAndEscapeC
     QTemporaryDir folder;
     DocumentScene doc(folder.path());
     ASSERT_TRUE(doc.shown);
-    TestSupport::PatternWindowProcess other{{QStringLiteral("--clicks"), QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess other{{QStringLiteral("--clicks"),
+                                             QStringLiteral("--geometry"),
                                              QStringLiteral("200x150+100+1200")}};
     ASSERT_TRUE(other.waitUntilShown());
     const QImage top = doc.viewport();
     ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() != 0; }, 20s)) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() != 0; }, 20s))
+        << helper->log().toStdString();
     // A click on the other window lands on its shield. The pointer comes back by itself.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"),
+             QStringLiteral("click"), QStringLiteral("1")});
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Scrolling capture cancelled"); }, 30s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Scrolling capture cancelled"); }, 30s))
         << helper->log().toStdString();
     EXPECT_FALSE(other.output().contains("click")) << other.output().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() == 0; }, 10s));
@@ -1703,8 +1849,8 @@ TEST_F(CaptureProgram, DuringAScrollingCaptureClicksElsewhereGoNowhereAndEscapeC
     EXPECT_TRUE(pendingCaptures().isEmpty());
     EXPECT_FALSE(helper->log().contains("Capture failed")) << helper->log().toStdString();
     // The other window takes clicks again once the shields have gone.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"),
+             QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(TestSupport::waitUntil([&] { return other.output().contains("click"); }, 10s));
 }
 
@@ -1713,11 +1859,12 @@ TEST_F(CaptureProgram, DuringAScrollingCaptureClicksElsewhereGoNowhereAndEscapeC
 TEST_F(CaptureProgram, TheScrollKeyOverAWindowThatDoesNotScrollSaysSoAndWritesNothing) {
     ASSERT_TRUE(overlayOpenedWithoutEditor({260, 210}));
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Capture failed"); }, 30s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return helper->log().contains("Capture failed"); }, 30s))
         << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains(
-        "Capture failed: Scrolling Capture Failed Unable to capture full scrollable area. Try capturing the area "
-        "using the Panoramic Scrolling Capture preset."))
+    EXPECT_TRUE(helper->log().contains("Capture failed: Scrolling Capture Failed Unable to capture "
+                                       "full scrollable area. Try capturing the area "
+                                       "using the Panoramic Scrolling Capture preset."))
         << helper->log().toStdString();
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
@@ -1730,19 +1877,23 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
     ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
     quint32 progress = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = scrollingProgressWindow()) != 0; }, 20s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (progress = scrollingProgressWindow()) != 0; }, 20s))
         << helper->log().toStdString();
     // Stopped once the document has moved at least one step (on a loaded machine the first
     // step may come well after the progress window): the top rows of the viewport change.
     const QImage top = doc.viewport().copy(0, 0, 800, 80);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return doc.viewport().copy(0, 0, 800, 80) != top; }, 30s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return doc.viewport().copy(0, 0, 800, 80) != top; }, 30s))
         << helper->log().toStdString();
     // Stop sits right of the window's middle in the row of buttons at its bottom.
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
     xdotool({QStringLiteral("mousemove"), QString::number(shown.x + shown.width / 2 + 40),
-             QString::number(shown.y + shown.height - 29), QStringLiteral("click"), QStringLiteral("1")});
+             QString::number(shown.y + shown.height - 29), QStringLiteral("click"),
+             QStringLiteral("1")});
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("Scrolling capture: stop asked")) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture: stop asked"))
+        << helper->log().toStdString();
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
@@ -1751,15 +1902,16 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
     EXPECT_LT(image.height(), DocumentScene::kBar + 6000);
     // What it has is the document from its top.
     const int rows = image.height() - DocumentScene::kBar;
-    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)), 0);
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)),
+              0);
 }
 
 namespace {
 
 // A visible window of the given title; 0 until it shows.
 quint32 windowNamed(const QString& title) {
-    const QByteArray out =
-        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(title)});
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(title)});
     return out.split('\n').first().trimmed().toUInt();
 }
 
@@ -1772,7 +1924,8 @@ protected:
         CaptureProfiles::registerAll();
         savePresetOnCtrlShift5([](CaptureProfile& preset) {
             preset.profileName = QStringLiteral("Panoramic Scrolling");
-            preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+            preset.setSelectionTask(
+                SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
             preset.previewInEditor = false;
         });
         setShared(QStringLiteral("editAfterCapture"), false);
@@ -1782,8 +1935,10 @@ protected:
         before = grabWithPointerAt(doc.inDocument());
         if (!openOverlay("ctrl+shift+5", before, QPoint(200, 1500)))
             return ::testing::AssertionFailure() << "no overlay: " << helper->log().toStdString();
-        TestSupport::dragAcross(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
-        if (!TestSupport::waitUntil([&] { return (hud = windowNamed(QStringLiteral("Panoramic Capture"))) != 0; }, 20s))
+        TestSupport::dragAcross(rect.topLeft(),
+                                rect.topLeft() + QPoint(rect.width(), rect.height()));
+        if (!TestSupport::waitUntil(
+                [&] { return (hud = windowNamed(QStringLiteral("Panoramic Capture"))) != 0; }, 20s))
             return ::testing::AssertionFailure() << "no HUD: " << helper->log().toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -1791,20 +1946,23 @@ protected:
     // The HUD's Start/Stop button, at its left.
     void pressStartStop() {
         const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(hud);
-        xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 52), QString::number(shown.y + 32),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 52),
+                 QString::number(shown.y + 32), QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // Wheel clicks down over the document at a person's pace: each once the live preview has
     // taken the last one in.
     bool scrollByHand(const DocumentScene& doc, int clicks) {
         quint32 preview = 0;
-        if (!TestSupport::waitUntil([&] { return (preview = windowNamed(QStringLiteral("Panoramic Preview"))) != 0; }, 20s))
+        if (!TestSupport::waitUntil(
+                [&] { return (preview = windowNamed(QStringLiteral("Panoramic Preview"))) != 0; },
+                20s))
             return false;
         const TestSupport::WindowGeometry at = TestSupport::windowGeometry(preview);
         const auto shown = [&] { return grabRoot().copy(at.x, at.y, at.width, at.height); };
         // The first frame in the preview before the first click.
-        if (!TestSupport::waitUntil([&] { return QColor(shown().pixel(20, 20)) != QColor(Qt::black); }, 20s))
+        if (!TestSupport::waitUntil(
+                [&] { return QColor(shown().pixel(20, 20)) != QColor(Qt::black); }, 20s))
             return false;
         TestSupport::movePointerTo(doc.inDocument());
         for (int i = 0; i < clicks; ++i) {
@@ -1842,17 +2000,21 @@ TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) 
     DocumentScene doc(folder.path());
     ASSERT_TRUE(doc.shown);
     const QPoint inViewport(100, 100);
-    const QRect rect(doc.client.x + inViewport.x(), doc.client.y + DocumentScene::kBar + inViewport.y(), 400, 300);
+    const QRect rect(doc.client.x + inViewport.x(),
+                     doc.client.y + DocumentScene::kBar + inViewport.y(), 400, 300);
     ASSERT_TRUE(hudShownOver(doc, rect));
     pressStartStop();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture started"); }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Panoramic capture started"); }, 20s))
         << helper->log().toStdString();
     // Nothing of the HUD or its preview lies over the rectangle.
     const TestSupport::WindowGeometry placed = TestSupport::windowGeometry(hud);
     EXPECT_FALSE(QRect(placed.x, placed.y, placed.width, placed.height).intersects(rect));
     ASSERT_TRUE(scrollByHand(doc, 10)) << helper->log().toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    grabRoot().copy(doc.client.x - 20, doc.client.y - 20, 900, 900).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hud.png"));
+    grabRoot()
+        .copy(doc.client.x - 20, doc.client.y - 20, 900, 900)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hud.png"));
     pressStartStop();
     ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
     Platform::Error error;
@@ -1863,12 +2025,14 @@ TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) 
     EXPECT_EQ(image.width(), rect.width());
     EXPECT_GT(image.height(), rect.height() + 200) << helper->log().toStdString();
     EXPECT_EQ(capture->scale(), 1);
-    EXPECT_EQ(capture->frameRect(), QRectF(rect.x(), 1800 - rect.y() - rect.height(), rect.width(), rect.height()));
+    EXPECT_EQ(capture->frameRect(),
+              QRectF(rect.x(), 1800 - rect.y() - rect.height(), rect.width(), rect.height()));
     // The document from the rectangle's top row on, as far as it was scrolled.
     EXPECT_EQ(differingFromDocumentPart(image, doc.document, inViewport), 0);
     EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),
               QStringLiteral("PatternWindow"));
-    EXPECT_TRUE(TestSupport::waitUntil([] { return windowNamed(QStringLiteral("Panoramic Capture")) == 0; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return windowNamed(QStringLiteral("Panoramic Capture")) == 0; }, 10s));
 }
 
 // Cancel in the progress window while the frames are stitched: nothing is written.
@@ -1879,20 +2043,25 @@ TEST_F(PanoramicProgram, CancelInTheProgressWindowLeavesNoCapture) {
     const QRect rect(doc.client.x, doc.client.y + DocumentScene::kBar, 800, 552);
     ASSERT_TRUE(hudShownOver(doc, rect));
     pressStartStop();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture started"); }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Panoramic capture started"); }, 20s))
         << helper->log().toStdString();
     ASSERT_TRUE(scrollByHand(doc, 40)) << helper->log().toStdString();
     pressStartStop();
     quint32 progress = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = windowNamed(QStringLiteral("Vistrel"))) != 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (progress = windowNamed(QStringLiteral("Vistrel"))) != 0; }, 20s))
         << helper->log().toStdString();
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
-    xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 220), QString::number(shown.y + 79),
-             QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Panoramic capture cancelled"); }, 60s))
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x + 220),
+             QString::number(shown.y + 79), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Panoramic capture cancelled"); }, 60s))
         << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("cancel asked while stitching")) << helper->log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([] { return windowNamed(QStringLiteral("Vistrel")) == 0; }, 10s));
+    EXPECT_TRUE(helper->log().contains("cancel asked while stitching"))
+        << helper->log().toStdString();
+    EXPECT_TRUE(
+        TestSupport::waitUntil([] { return windowNamed(QStringLiteral("Vistrel")) == 0; }, 10s));
     EXPECT_TRUE(pendingCaptures().isEmpty());
     EXPECT_FALSE(helper->log().contains("Capture failed")) << helper->log().toStdString();
 }
@@ -1916,7 +2085,8 @@ TEST_F(CaptureProgram, TheHelperKeepsItsScriptExecutorRunningAndEndsItAtQuit) {
     // The executor of the helper this test started, by its id.
     ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->log().contains("The script executor ended; its link is dropped"); }, 10s))
+        [&] { return helper->log().contains("The script executor ended; its link is dropped"); },
+        10s))
         << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([] { return scriptExecutorOwner() == 0; }, 10s));
     ASSERT_TRUE(openOverlay("super+shift+s", before));

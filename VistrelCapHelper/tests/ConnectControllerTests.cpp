@@ -67,7 +67,8 @@ protected:
         shared().setBool(false, key(keySharedPref_krvConnect));
         shared().setInteger(0, key(keySharedPref_krvConnectPort));
         shared().setBool(false, key(keySharedPref_krvConnectFullSizeImages));
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
     }
     void TearDown() override {
@@ -75,12 +76,16 @@ protected:
         Platform::Alert::setTestScript({});
     }
 
-    void make(std::optional<KRVConnectServer::Environment> environment = ConnectTest::loopbackEnvironment()) {
+    void make(std::optional<KRVConnectServer::Environment> environment =
+                  ConnectTest::loopbackEnvironment()) {
         VistrelConnectController::Services services;
         services.showProgress = [this](double fraction) { progress.push_back(fraction); };
         services.endProgress = [this] { progress.push_back(-1); };
-        services.notify = [this](const QString& title, const QString& text) { notices.append(title + u'|' + text); };
-        services.writeCaptureInfo = [this](const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error) {
+        services.notify = [this](const QString& title, const QString& text) {
+            notices.append(title + u'|' + text);
+        };
+        services.writeCaptureInfo = [this](const std::shared_ptr<VistrelCapture>& capture,
+                                           Platform::Error* error) {
             written.push_back(capture);
             return CaptureArchive::writeCaptureArchive(*capture, pending.path(), {}, error);
         };
@@ -91,9 +96,11 @@ protected:
             environment->clock = &clock;
         services.environment = environment;
         // A folder of each test's own where movies may lie (the recordings' shared folder).
-        services.uploadFolder = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
-                                    .filePath(QStringLiteral("MobileUploads-") +
-                                              QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        services.uploadFolder =
+            QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                .filePath(QStringLiteral("MobileUploads-") +
+                          QString::fromLatin1(
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         services.alternateKeyHeld = [this] { return alternateHeld; };
         controller = VistrelConnectController::create(std::move(services));
     }
@@ -112,7 +119,8 @@ protected:
         return MobileConnectClient(*pairing);
     }
 
-    std::optional<HttpWireClient::Reply> send(const MobileConnectClient& phone, MobileConnectClient::Request request) {
+    std::optional<HttpWireClient::Reply> send(const MobileConnectClient& phone,
+                                              MobileConnectClient::Request request) {
         request.timestamp = clock.now().toSecsSinceEpoch();
         HttpWireClient client(phone.pairing().port);
         if (!client.send(phone.bytes(request)))
@@ -203,10 +211,12 @@ TEST_F(ConnectController, AReceivedJpegBecomesAnImageCaptureOfTheTavixAppAndTheS
     ASSERT_TRUE(image->capture());
     EXPECT_EQ(image->capture()->image().size(), QSize(64, 48));
     EXPECT_EQ(image->captureMetadata()->appName(), QStringLiteral("Korvane Tavix"));
-    const QStringList archives = QDir(pending.path()).entryList({QStringLiteral("*.vistrelimagecapture")});
+    const QStringList archives =
+        QDir(pending.path()).entryList({QStringLiteral("*.vistrelimagecapture")});
     ASSERT_EQ(archives.size(), 1);
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices.first(), QStringLiteral("File Received|The file “%1” was received via Mobile Sharing and added to the Capture Tray.")
+    EXPECT_EQ(notices.first(), QStringLiteral("File Received|The file “%1” was received via Mobile "
+                                              "Sharing and added to the Capture Tray.")
                                    .arg(archives.first()));
     // The picture's pixels live in the archive; the received file is gone.
     EXPECT_TRUE(QDir(controller->fileReceiverDestinationFolder()).entryList(QDir::Files).isEmpty());
@@ -231,7 +241,8 @@ TEST_F(ConnectController, AReceivedMovieIsAVideoCaptureTheArchiveReadsWithItsDef
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !written.empty(); }));
-    const QStringList archives = QDir(pending.path()).entryList({QStringLiteral("*.vistrelvideocapture")});
+    const QStringList archives =
+        QDir(pending.path()).entryList({QStringLiteral("*.vistrelvideocapture")});
     ASSERT_EQ(archives.size(), 1);
     Platform::Error error;
     const auto capture = CaptureArchive::readFile(QDir(pending.path()).filePath(archives.first()),
@@ -239,7 +250,8 @@ TEST_F(ConnectController, AReceivedMovieIsAVideoCaptureTheArchiveReadsWithItsDef
     auto video = std::dynamic_pointer_cast<VistrelVideoCapture>(capture);
     ASSERT_TRUE(video) << error.description().toStdString();
     EXPECT_EQ(TestSupport::readFile(video->videoPath()), movie);
-    EXPECT_EQ(QFileInfo(video->videoPath()).absolutePath(), controller->fileReceiverDestinationFolder());
+    EXPECT_EQ(QFileInfo(video->videoPath()).absolutePath(),
+              controller->fileReceiverDestinationFolder());
 }
 
 TEST_F(ConnectController, ADamagedPictureIsRejectedAndAStoppedUploadIsReported) {
@@ -252,11 +264,13 @@ TEST_F(ConnectController, ADamagedPictureIsRejectedAndAStoppedUploadIsReported) 
     const auto reply = send(*phone, phone->upload("broken.gif", "GIF89a not really"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
     auto alert = Platform::Alert::recordedAlerts().first();
     EXPECT_EQ(alert.messageText, QStringLiteral("Unexpected File"));
     EXPECT_EQ(alert.informativeText,
-              QStringLiteral("The file “broken.gif” was rejected by Vistrel.  The file may be damaged or in an unsupported format."));
+              QStringLiteral("The file “broken.gif” was rejected by Vistrel.  The file may be "
+                             "damaged or in an unsupported format."));
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(controller->connectWindowController());
 
@@ -272,12 +286,18 @@ TEST_F(ConnectController, ADamagedPictureIsRejectedAndAStoppedUploadIsReported) 
     sleepWake->fire(true);
     EXPECT_FALSE(controller->server());
     EXPECT_FALSE(controller->connectWindowController());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
     alert = Platform::Alert::recordedAlerts().first();
     EXPECT_EQ(alert.messageText, QStringLiteral("Error Receiving File"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("Vistrel failed to receive the file “long.mov” The upload stopped because the computer went to sleep."));
+    EXPECT_EQ(alert.informativeText,
+              QStringLiteral("Vistrel failed to receive the file “long.mov” The upload stopped "
+                             "because the computer went to sleep."));
     EXPECT_TRUE(QDir(controller->fileReceiverDestinationFolder()).entryList(QDir::Files).isEmpty())
-        << QDir(controller->fileReceiverDestinationFolder()).entryList(QDir::Files).join(u' ').toStdString();
+        << QDir(controller->fileReceiverDestinationFolder())
+               .entryList(QDir::Files)
+               .join(u' ')
+               .toStdString();
     EXPECT_TRUE(shared().vistrelConnectEnabled());
 
     sleepWake->fire(false);
@@ -297,21 +317,24 @@ TEST_F(ConnectController, TwoTransfersShowTheirMeanAndTheImageLimitFollowsItsSet
     controller->fileReceiverDidReceiveProgress(a, 0.5);
     controller->fileReceiverDidReceiveProgress(b, 0.25);
     EXPECT_DOUBLE_EQ(progress.back(), 0.375);
-    controller->fileReceiverDidReceiveError(a, Platform::Error{QStringLiteral("Connection timed out"), 2,
-                                                               QStringLiteral("Connection timed out")});
+    controller->fileReceiverDidReceiveError(
+        a, Platform::Error{QStringLiteral("Connection timed out"), 2,
+                           QStringLiteral("Connection timed out")});
     EXPECT_DOUBLE_EQ(progress.back(), 0.25);
     controller->fileReceiverDidCancelFile(b);
     EXPECT_EQ(progress.back(), -1);
     const auto alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts[1].informativeText,
-              QStringLiteral("Vistrel failed to receive the file “b.jpg” Upload cancelled by mobile device."));
+              QStringLiteral(
+                  "Vistrel failed to receive the file “b.jpg” Upload cancelled by mobile device."));
 
     shared().setVistrelConnectEnabled(true);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->server() != nullptr; }));
     EXPECT_EQ(controller->server()->serverInfo().maximumImageDimension, 1024);
     shared().setBool(true, key(keySharedPref_krvConnectFullSizeImages));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->server()->serverInfo().maximumImageDimension == 0; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return controller->server()->serverInfo().maximumImageDimension == 0; }));
 }
 
 TEST_F(ConnectController, AServerThatCannotStartShowsTheHelpForWhy) {

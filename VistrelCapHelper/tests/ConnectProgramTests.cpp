@@ -7,6 +7,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -15,7 +16,6 @@
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "TestSupport/FakeNotifications.h"
-#include "Platform/Core/UserDefaults.h"
 #include "TestSupport/HttpWireClient.h"
 #include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/MobileConnectClient.h"
@@ -58,29 +58,41 @@ void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
 // The helper's connect window, opened from the editor's File menu; 0 when it did not come.
 quint32 connectWindow(quint32 main, qint64 editorPid, qint64 helper) {
     quint32 window = 0;
-    waitFor([&] {
-        chooseConnectMobileDevice(main, editorPid);
-        return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
-    }, 60s);
+    waitFor(
+        [&] {
+            chooseConnectMobileDevice(main, editorPid);
+            return waitFor(
+                [&] {
+                    return (window =
+                                windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0;
+                },
+                5s);
+        },
+        60s);
     return window;
 }
 
 // The helper's connect window, opened from the editor's File menu, and the pairing code a
 // phone reads off it; none when either did not come.
-std::optional<MobileConnectClient::Pairing> pairingFromTheScreen(quint32 main, qint64 editorPid, qint64 helper) {
+std::optional<MobileConnectClient::Pairing> pairingFromTheScreen(quint32 main, qint64 editorPid,
+                                                                 qint64 helper) {
     const quint32 window = connectWindow(main, editorPid, helper);
     if (window == 0)
         return std::nullopt;
     std::optional<QString> text;
-    if (!waitFor([&] { return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value(); }))
+    if (!waitFor([&] {
+            return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value();
+        }))
         return std::nullopt;
     return MobileConnectClient::pairingFromCodeText(*text);
 }
 
 std::shared_ptr<ImageDocument> projectWithPicture(const QString& autosave, const QColor& colour) {
-    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+    for (const QString& project :
+         QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
         auto read = std::make_shared<ImageDocument>();
-        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr) ||
+        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project),
+                                         DocumentFileTypes::kProjectType, nullptr) ||
             !read->backgroundImageRep())
             continue;
         const QImage image = read->backgroundImageRep()->image();
@@ -108,7 +120,11 @@ struct PhoneSharingDesk {
 
     PhoneSharingDesk() {
         if (main != 0)
-            waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s);
+            waitFor(
+                [&] {
+                    return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0;
+                },
+                30s);
     }
 
     const QString autosave = emptyAutosaveFolder();
@@ -117,7 +133,8 @@ struct PhoneSharingDesk {
     qint64 helper = 0;
 };
 
-TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPictureToTheRunningEditor) {
+TEST(ConnectProgram,
+     FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPictureToTheRunningEditor) {
     TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
     QuorbitDocument::registerAll();
@@ -136,8 +153,9 @@ TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPicture
 
     // The phone reads the code off the screen.
     std::optional<QString> text;
-    ASSERT_TRUE(waitFor([&] { return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value(); }))
-        << "no code on the screen";
+    ASSERT_TRUE(waitFor([&] {
+        return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value();
+    })) << "no code on the screen";
     const QImage shown = screenshotOf(window);
 #ifdef VISTREL_SCREENSHOT_DIR
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -171,17 +189,22 @@ TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPicture
 
     // The running editor opens it; the person hears of it; the window went at the first file.
     std::shared_ptr<ImageDocument> document;
-    ASSERT_TRUE(waitFor([&] { return (document = projectWithPicture(desk.autosave, colour)) != nullptr; }, 30s))
+    ASSERT_TRUE(waitFor(
+        [&] { return (document = projectWithPicture(desk.autosave, colour)) != nullptr; }, 30s))
         << "no project of the received picture";
     ASSERT_TRUE(waitFor([&] {
         QCoreApplication::processEvents();
         return notifications.shown.filter(QStringLiteral("File Received")).size() == 1;
     })) << notifications.shown.join(u'\n').toStdString();
-    EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Received")).first().contains(
-        QStringLiteral("was received via Mobile Sharing and added to the Capture Tray.")));
-    EXPECT_TRUE(waitFor([&] { return windowNamed(desk.helper, QStringLiteral("Connect Mobile Device")) == 0; }));
+    EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Received"))
+                    .first()
+                    .contains(QStringLiteral(
+                        "was received via Mobile Sharing and added to the Capture Tray.")));
+    EXPECT_TRUE(waitFor(
+        [&] { return windowNamed(desk.helper, QStringLiteral("Connect Mobile Device")) == 0; }));
     // Nothing of the phone's is left behind: its picture lives in the project.
-    EXPECT_TRUE(QDir(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QStringLiteral("MobileUploads")))
+    EXPECT_TRUE(QDir(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                         .filePath(QStringLiteral("MobileUploads")))
                     .entryList(QDir::Files)
                     .isEmpty());
     ASSERT_TRUE(desk.editor.quit(desk.main));
@@ -205,7 +228,12 @@ TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheE
     shared.setBool(true, QLatin1String(keySharedPref_ShowCaptureWindow));
     ASSERT_TRUE(shared.synchronize());
     quint32 strip = 0;
-    ASSERT_TRUE(waitFor([&] { return (strip = windowNamed(desk.helper, QStringLiteral("Vistrel Capture Window"))) != 0; }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (strip = windowNamed(desk.helper, QStringLiteral("Vistrel Capture Window"))) !=
+                   0;
+        },
+        30s));
 
     const auto pairing = pairingFromTheScreen(desk.main, desk.editor.pid(), desk.helper);
     ASSERT_TRUE(pairing) << "no code on the screen";
@@ -225,17 +253,20 @@ TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheE
         int rows = 0;
         for (int y = 0; y < shown.height(); ++y) {
             const QColor at = shown.pixelColor(shown.width() / 4, y);
-            rows += qAbs(at.red() - 77) < 12 && qAbs(at.green() - 126) < 12 && qAbs(at.blue() - 240) < 12;
+            rows += qAbs(at.red() - 77) < 12 && qAbs(at.green() - 126) < 12 &&
+                    qAbs(at.blue() - 240) < 12;
         }
         return double(rows) / shown.height();
     };
     HttpWireClient client(pairing->port);
     ASSERT_TRUE(client.send(wire.left(half)));
     double share = 0;
-    EXPECT_TRUE(waitFor([&] { return (share = filled()) > 0.3 && share < 0.7; }, 30s)) << "filled " << share;
+    EXPECT_TRUE(waitFor([&] { return (share = filled()) > 0.3 && share < 0.7; }, 30s))
+        << "filled " << share;
 #ifdef VISTREL_SCREENSHOT_DIR
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/connect-progress-on-capture-window.png"));
+    screenshot().save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/connect-progress-on-capture-window.png"));
 #endif
     ASSERT_TRUE(client.send(wire.mid(half)));
     const auto reply = client.readReply();
@@ -257,7 +288,8 @@ TEST(ConnectProgram, APhonePairedWithAKeyringIsStillPairedAfterTheHelperStartsAg
     shared.setInteger(port, QLatin1String(keySharedPref_krvConnectPort));
     shared.setBool(true, QLatin1String(keySharedPref_krvConnect));
     shared.synchronize();
-    const auto status = [&](const MobileConnectClient& phone, QByteArray method, QByteArray target) {
+    const auto status = [&](const MobileConnectClient& phone, QByteArray method,
+                            QByteArray target) {
         MobileConnectClient::Request request;
         request.method = std::move(method);
         request.target = std::move(target);
@@ -274,13 +306,16 @@ TEST(ConnectProgram, APhonePairedWithAKeyringIsStillPairedAfterTheHelperStartsAg
         const quint32 main = waitForMainWindow(editor.pid());
         ASSERT_NE(main, 0u);
         qint64 helper = 0;
-        ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
+        ASSERT_TRUE(waitFor(
+            [&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; },
+            30s));
         pairing = pairingFromTheScreen(main, editor.pid(), helper);
         ASSERT_TRUE(pairing) << "no code on the screen";
         EXPECT_EQ(status(MobileConnectClient(*pairing), "POST", "/krv/v1/handshake"), 204);
         ASSERT_TRUE(editor.quit(main));
     }
-    ASSERT_EQ(ownerPid(VistrelProcesses::kCaptureHelper.identifier), 0) << "the first helper is still there";
+    ASSERT_EQ(ownerPid(VistrelProcesses::kCaptureHelper.identifier), 0)
+        << "the first helper is still there";
 
     EditorProcess again({});
     const quint32 main = waitForMainWindow(again.pid());
@@ -306,47 +341,62 @@ TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
     {
         // The window opens on the pane used last: the Advanced one, as after an earlier visit.
         Platform::UserDefaults own(Platform::UserDefaults::standardPath());
-        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier), PreferencesWindowController::lastPaneKey());
+        own.setObject(QString::fromLatin1(AdvancedPrefController::kIdentifier),
+                      PreferencesWindowController::lastPaneKey());
         ASSERT_TRUE(own.synchronize());
     }
     EditorProcess editor({});
     const quint32 main = waitForMainWindow(editor.pid());
     ASSERT_NE(main, 0u);
-    ASSERT_TRUE(waitFor([&] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) != 0; }, 30s));
+    ASSERT_TRUE(
+        waitFor([&] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) != 0; }, 30s));
 
     // The key goes again while a just-activated window may not hold the keyboard yet.
     quint32 preferences = 0;
-    ASSERT_TRUE(waitFor([&] {
-        keyTo(main, QStringLiteral("ctrl+comma"));
-        return waitFor([&] { return (preferences = windowNamed(editor.pid(), QStringLiteral("Advanced"))) != 0; }, 5s);
-    }, 60s)) << "the preferences";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyTo(main, QStringLiteral("ctrl+comma"));
+            return waitFor(
+                [&] {
+                    return (preferences = windowNamed(editor.pid(), QStringLiteral("Advanced"))) !=
+                           0;
+                },
+                5s);
+        },
+        60s))
+        << "the preferences";
 
     const auto versionAnswered = [&] {
         HttpWireClient client(port);
-        if (!client.isConnected() || !client.send("GET /krv/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+        if (!client.isConnected() ||
+            !client.send("GET /krv/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
             return false;
         const auto reply = client.readReply(2s);
         return reply && reply->status == 200 && reply->body.contains("\"Current\":1");
     };
     const auto press = [&](const QString& word) {
         std::optional<QPoint> place;
-        if (!waitFor([&] { return (place = placeOfWord(screenshotOf(preferences), word)).has_value(); }))
+        if (!waitFor(
+                [&] { return (place = placeOfWord(screenshotOf(preferences), word)).has_value(); }))
             return false;
         clickOnScreen(windowGeometry(preferences).topLeft() + *place);
         return true;
     };
     EXPECT_FALSE(versionAnswered());
-    ASSERT_TRUE(press(QStringLiteral("On"))) << recognisedText(screenshotOf(preferences)).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("On")))
+        << recognisedText(screenshotOf(preferences)).toStdString();
     ASSERT_TRUE(waitFor([&] { return versionAnswered(); }, 30s)) << "nothing listens on " << port;
     EXPECT_TRUE(waitFor([&] {
         shared.synchronize();
         return shared.vistrelConnectState() == VistrelSharedUserDefaults::ConnectStateRunning;
     }));
     // The pane shows it (after its second of "Busy...").
-    EXPECT_TRUE(waitFor([&] { return recognisedText(screenshotOf(preferences)).contains(QStringLiteral("Sharing: On")); }))
-        << recognisedText(screenshotOf(preferences)).toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return recognisedText(screenshotOf(preferences)).contains(QStringLiteral("Sharing: On"));
+    })) << recognisedText(screenshotOf(preferences)).toStdString();
 
-    ASSERT_TRUE(press(QStringLiteral("Off"))) << recognisedText(screenshotOf(preferences)).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Off")))
+        << recognisedText(screenshotOf(preferences)).toStdString();
     EXPECT_TRUE(waitFor([&] { return !versionAnswered(); }, 30s)) << "the server still answers";
     EXPECT_TRUE(waitFor([&] {
         shared.synchronize();

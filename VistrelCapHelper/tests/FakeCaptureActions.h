@@ -12,7 +12,8 @@ public:
     void stopRecording() override { state = RecordingState::None; }
     void pauseResumeRecording() override {
         if (state != RecordingState::None)
-            state = state == RecordingState::Paused ? RecordingState::Recording : RecordingState::Paused;
+            state = state == RecordingState::Paused ? RecordingState::Recording
+                                                    : RecordingState::Paused;
     }
     void cancelRecording() override { state = RecordingState::None; }
     bool isRecorderHUDVisible() const override { return hudVisible; }

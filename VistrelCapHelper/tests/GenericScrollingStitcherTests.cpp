@@ -23,7 +23,8 @@ QImage noise(int width, int height, quint32 seed) {
 }
 
 // Frames of `size` whose tops lie at `tops` in one column at x.
-std::vector<QImage> column(const QImage& document, int x, QSize size, const std::vector<int>& tops) {
+std::vector<QImage> column(const QImage& document, int x, QSize size,
+                           const std::vector<int>& tops) {
     std::vector<QImage> frames;
     for (const int top : tops)
         frames.push_back(document.copy(x, top, size.width(), size.height()));
@@ -32,7 +33,8 @@ std::vector<QImage> column(const QImage& document, int x, QSize size, const std:
 
 // A hint as the bars give it: the frame's bottom in the whole picture, counted upwards.
 Placement hintFor(int top, QSize frame, int documentHeight) {
-    return {QRectF(QPointF(0, 0), QSizeF(frame)), QRectF(0, documentHeight - top - frame.height(), frame.width(), frame.height())};
+    return {QRectF(QPointF(0, 0), QSizeF(frame)),
+            QRectF(0, documentHeight - top - frame.height(), frame.width(), frame.height())};
 }
 
 std::vector<double> ys(const std::vector<Placement>& placements) {
@@ -87,7 +89,8 @@ TEST(GenericScrollingStitcher, FramesOfAScrolledDocumentGoBackToTheDocumentWhate
 TEST(GenericScrollingStitcher, TwoColumnsMeetSidewaysAndTheSecondReusesTheFirstsRows) {
     const QImage document = noise(300, 500, 5);
     const QSize frame(200, 200);
-    Frames frames{column(document, 0, frame, {0, 150, 300}), column(document, 100, frame, {0, 150, 300})};
+    Frames frames{column(document, 0, frame, {0, 150, 300}),
+                  column(document, 100, frame, {0, 150, 300})};
     GenericScrollingStitcher stitcher;
     auto placements = stitcher.stitchImages(frames, {});
     ASSERT_TRUE(placements);
@@ -96,7 +99,8 @@ TEST(GenericScrollingStitcher, TwoColumnsMeetSidewaysAndTheSecondReusesTheFirsts
     EXPECT_EQ(stitcher.drawImages(frames, *placements), document);
 
     // The second column's own rows would say otherwise: it takes the first column's positions.
-    frames[1] = {document.copy(100, 0, 200, 200), noise(200, 200, 8), document.copy(100, 300, 200, 200)};
+    frames[1] = {document.copy(100, 0, 200, 200), noise(200, 200, 8),
+                 document.copy(100, 300, 200, 200)};
     placements = stitcher.stitchImages(frames, {});
     ASSERT_TRUE(placements);
     EXPECT_EQ(ys(placements->at(1)), ys(placements->at(0)));
@@ -132,7 +136,8 @@ TEST(GenericScrollingStitcher, PairsEdgeCases) {
         GenericScrollingStitcher stitcher(1.0, true);
         const QSize size(80, 600);
         const Placements hints{{hintFor(0, size, 950), hintFor(350, size, 950)}};
-        const auto placements = stitcher.stitchImages({{noise(80, 600, 1), noise(80, 600, 2)}}, hints);
+        const auto placements =
+            stitcher.stitchImages({{noise(80, 600, 1), noise(80, 600, 2)}}, hints);
         ASSERT_TRUE(placements);
         EXPECT_EQ(ys(placements->front()), (std::vector<double>{350, 0}));
     }
@@ -175,12 +180,14 @@ TEST(GenericScrollingStitcher, DifferencesCountBytesApartByMoreThanTwoInsideTheC
         float proportion;
         bool differs;
     };
-    for (const Case c : {Case{"two apart", 500, 2, 1.0f, false}, Case{"three apart", 500, 3, 1.0f, true},
-                         Case{"column 99 outside the centre", 99, 50, 0.8f, false},
-                         Case{"column 100 inside the centre", 100, 50, 0.8f, true},
-                         Case{"the right edge is compared", 999, 50, 0.8f, true}}) {
+    for (const Case c :
+         {Case{"two apart", 500, 2, 1.0f, false}, Case{"three apart", 500, 3, 1.0f, true},
+          Case{"column 99 outside the centre", 99, 50, 0.8f, false},
+          Case{"column 100 inside the centre", 100, 50, 0.8f, true},
+          Case{"the right edge is compared", 999, 50, 0.8f, true}}) {
         SCOPED_TRACE(c.name);
-        const float score = GenericScrollingStitcher::verticalDifference(changed(c.x, c.by), base, 10, c.proportion);
+        const float score = GenericScrollingStitcher::verticalDifference(changed(c.x, c.by), base,
+                                                                         10, c.proportion);
         EXPECT_EQ(score, c.differs ? 1.0f / (10 * 1000) : 0.0f);
     }
     EXPECT_EQ(GenericScrollingStitcher::verticalDifference(base, base, 11, 1.0f), 1.0f);

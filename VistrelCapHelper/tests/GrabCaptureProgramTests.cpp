@@ -94,7 +94,9 @@ QList<qint64> processesWithArgument(const QString& argument) {
 // The helper's windows titled as the offer is.
 QList<quint32> promptWindows() {
     const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(QRegularExpression::escape(EnableGrabPrompt::title()))});
+        "xdotool",
+        {"search", "--all", "--onlyvisible", "--name",
+         QStringLiteral("^%1$").arg(QRegularExpression::escape(EnableGrabPrompt::title()))});
     QList<quint32> windows;
     for (const QByteArray& line : out.split('\n'))
         if (line.trimmed().toUInt() != 0)
@@ -118,7 +120,8 @@ protected:
 // With the import on, a screenshot the desktop's tool saves becomes one pending capture of its
 // pixels; its file goes once that archive is there, never before; the editor the helper starts
 // opens it. With the originals kept, the next one's file stays.
-TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileGoesOnlyAfterItsArchive) {
+TEST_F(GrabCaptureProgram,
+       AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileGoesOnlyAfterItsArchive) {
     QuorbitDocument::registerAll();
     setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), true);
     setShared(QStringLiteral("editAfterCapture"), true);
@@ -135,7 +138,8 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
 
     // Each pending archive is linked aside at once, so the editor taking it in loses nothing.
     const QDir pending(URLVistrelDirectories::vistrelPendingCapturesURL());
-    const QString kept = QDir(pending.filePath(QStringLiteral(".."))).absoluteFilePath(QStringLiteral("grabbed.vistrelimagecapture"));
+    const QString kept = QDir(pending.filePath(QStringLiteral("..")))
+                             .absoluteFilePath(QStringLiteral("grabbed.vistrelimagecapture"));
     QFile::remove(kept);
     bool archived = false, goneFirst = false;
     const bool gone = TestSupport::waitUntil(
@@ -153,7 +157,8 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
     ASSERT_TRUE(gone) << helper->log().toStdString();
     EXPECT_FALSE(goneFirst) << "the screenshot went before its archive was there";
     Platform::Error error;
-    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(kept, {}, &error));
+    const auto capture =
+        std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(kept, {}, &error));
     ASSERT_TRUE(capture) << error.description().toStdString();
     EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), pixels);
     QFile::remove(kept);
@@ -164,11 +169,14 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
         [&] {
             if (!pendingCaptures().isEmpty())
                 return false;
-            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+            for (const QString& project :
+                 QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
                 ImageDocument read;
-                if (read.initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr) &&
+                if (read.initWithContentsOfURL(QDir(autosave).filePath(project),
+                                               DocumentFileTypes::kProjectType, nullptr) &&
                     read.backgroundImageRep() &&
-                    read.backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) == pixels)
+                    read.backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) ==
+                        pixels)
                     return true;
             }
             return false;
@@ -181,15 +189,15 @@ TEST_F(GrabCaptureProgram, AScreenshotTheDesktopSavesOpensInTheEditorAndItsFileG
     const QString second = screenshots + QStringLiteral("/Screenshot from 2024-05-01 10-11-13.png");
     writeInPieces(second, png(pixels.mirrored()));
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return helper->log().count(QStringLiteral("Capture written to")) == 2; },
-        10s))
+        [&] { return helper->log().count(QStringLiteral("Capture written to")) == 2; }, 10s))
         << helper->log().toStdString();
     EXPECT_TRUE(QFile::exists(second));
 
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
     ::kill(pid_t(editor), SIGTERM);
-    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 20s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 20s));
 }
 
 // With the import off, the screenshot brings the offer and stays; "No Thanks" keeps the offer
@@ -199,7 +207,8 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
     ASSERT_TRUE(QDir().mkpath(screenshots));
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
+    ASSERT_TRUE(helper->waitForLog(
+        QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
         << helper->log().toStdString();
     const QString shot = screenshots + QStringLiteral("/Screenshot from 2024-05-01 10-11-12.png");
     writeInPieces(shot, png(screenshotPixels()));
@@ -220,10 +229,12 @@ TEST_F(GrabCaptureProgram, WithTheImportOffTheOfferAppearsAndNoThanksKeepsItAway
 
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s));
+    ASSERT_TRUE(helper->waitForLog(
+        QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s));
     const QString next = screenshots + QStringLiteral("/Screenshot from 2024-05-02 10-11-12.png");
     writeInPieces(next, png(screenshotPixels()));
-    ASSERT_TRUE(helper->waitForLog(QStringLiteral("The system capture %1 is left as it is").arg(next), 10s))
+    ASSERT_TRUE(
+        helper->waitForLog(QStringLiteral("The system capture %1 is left as it is").arg(next), 10s))
         << helper->log().toStdString();
     EXPECT_TRUE(promptWindows().isEmpty());
     EXPECT_TRUE(QFile::exists(next));
@@ -241,7 +252,8 @@ void closeThroughTheWindowManager(quint32 window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));
     const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
     ASSERT_NE(atom, nullptr);
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -294,15 +306,19 @@ TEST_F(GrabCaptureProgram, ClosingTheOfferMakesTheWindowThatWasActiveBeforeItAct
         }
         helper.emplace();
         ASSERT_TRUE(helper->started) << helper->log().toStdString();
-        ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
+        ASSERT_TRUE(helper->waitForLog(
+            QStringLiteral("Watching %1 for system screenshots").arg(screenshots), 10s))
             << helper->log().toStdString();
         xdotool({"windowactivate", "--sync", QString::number(working.window())});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return activeWindow() == working.window(); }, 10s));
         writeInPieces(screenshots + QString::fromLatin1(way.shot), png(screenshotPixels()));
         QList<quint32> prompt;
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(prompt = promptWindows()).isEmpty(); }, 10s))
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !(prompt = promptWindows()).isEmpty(); }, 10s))
             << helper->log().toStdString();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == prompt.first(); }, 10s)) << "above the others";
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == prompt.first(); }, 10s))
+            << "above the others";
         xdotool({"windowactivate", "--sync", QString::number(other.window())});
         ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindow() == other.window(); }, 10s));
         // Pressed again while the prompt may not hold the keyboard yet.
@@ -325,12 +341,14 @@ TEST_F(GrabCaptureProgram, ClosingTheOfferMakesTheWindowThatWasActiveBeforeItAct
 // A screencast written in three chunks over two seconds starts the editor once, with its path,
 // after it was closed and held its size. The editor shows it as a movie, its MPEG-4 copy goes to
 // the library without a question, and the original goes.
-TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovieCopiedIntoTheLibrary) {
+TEST_F(GrabCaptureProgram,
+       AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovieCopiedIntoTheLibrary) {
     setShared(QLatin1String(keySharedPref_GrabCaptureEnabled), true);
     TestSupport::TemporaryFolder scratch;
     const QString made = scratch.file(QStringLiteral("made.webm"));
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=15", "-t", "2", "-c:v", "libvpx",
-                                       "-deadline", "realtime", "-cpu-used", "8", "-b:v", "300k", made}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=15", "-t",
+                                       "2", "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used",
+                                       "8", "-b:v", "300k", made}));
     QFile source(made);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray movie = source.readAll();
@@ -338,7 +356,8 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovi
     ASSERT_TRUE(QDir().mkpath(folder));
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
-    ASSERT_TRUE(helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(folder), 10s));
+    ASSERT_TRUE(
+        helper->waitForLog(QStringLiteral("Watching %1 for system screenshots").arg(folder), 10s));
     const QString cast = folder + QStringLiteral("/Screencast from 2024-05-01 10-11-12.webm");
     {
         QFile file(cast);
@@ -349,38 +368,48 @@ TEST_F(GrabCaptureProgram, AScreencastWrittenInChunksOpensInTheEditorOnceAsAMovi
             file.flush();
             // The recorder's pace: while it writes, nothing is opened.
             if (chunk < 2) {
-                EXPECT_FALSE(TestSupport::waitUntil([&] { return !processesWithArgument(cast).isEmpty(); }, 1s));
+                EXPECT_FALSE(TestSupport::waitUntil(
+                    [&] { return !processesWithArgument(cast).isEmpty(); }, 1s));
             }
         }
     }
     QList<qint64> editors;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(editors = processesWithArgument(cast)).isEmpty(); }, 15s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !(editors = processesWithArgument(cast)).isEmpty(); }, 15s))
         << helper->log().toStdString();
-    EXPECT_FALSE(TestSupport::waitUntil([&] { return processesWithArgument(cast).size() > 1; }, 2500ms));
+    EXPECT_FALSE(
+        TestSupport::waitUntil([&] { return processesWithArgument(cast).size() > 1; }, 2500ms));
     EXPECT_EQ(processesWithArgument(cast).size(), 1);
 
     const QDir library(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
     const QStringList copies{QStringLiteral("Screencast from 2024-05-01 10-11-12*.mp4")};
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !library.entryList(copies, QDir::Files).isEmpty(); }, 60s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !library.entryList(copies, QDir::Files).isEmpty(); }, 60s))
         << helper->log().toStdString();
     const QStringList copied = library.entryList(copies, QDir::Files);
     ASSERT_EQ(copied.size(), 1) << copied.join(QLatin1Char(' ')).toStdString();
     const QString copy = library.filePath(copied.first());
-    EXPECT_EQ(MovieFixtures::probe(copy, QStringLiteral("stream=codec_name"), QStringLiteral("v")), QStringLiteral("h264"));
-    EXPECT_EQ(MovieFixtures::probe(copy, QStringLiteral("stream=width,height"), QStringLiteral("v")),
-              QStringLiteral("160\n96"));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(cast); }, 10s)) << "the original stays";
+    EXPECT_EQ(MovieFixtures::probe(copy, QStringLiteral("stream=codec_name"), QStringLiteral("v")),
+              QStringLiteral("h264"));
+    EXPECT_EQ(
+        MovieFixtures::probe(copy, QStringLiteral("stream=width,height"), QStringLiteral("v")),
+        QStringLiteral("160\n96"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(cast); }, 10s))
+        << "the original stays";
     // Its window now shows the copy; the copy, written beside the original first, is no new
     // screencast of the desktop's.
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
     const auto movieWindow = [&] {
-        return TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor),
-                                                "--name", QRegularExpression::escape(copied.first())})
+        return TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                QString::number(editor), "--name",
+                                                QRegularExpression::escape(copied.first())})
             .trimmed();
     };
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !movieWindow().isEmpty(); }, 20s)) << "no window shows the movie";
-    EXPECT_FALSE(TestSupport::waitUntil([&] { return !processesWithArgument(copy).isEmpty(); }, 2500ms));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !movieWindow().isEmpty(); }, 20s))
+        << "no window shows the movie";
+    EXPECT_FALSE(
+        TestSupport::waitUntil([&] { return !processesWithArgument(copy).isEmpty(); }, 2500ms));
     EXPECT_EQ(library.entryList(copies, QDir::Files).size(), 1);
     for (const qint64 pid : editors)
         ::kill(pid_t(pid), SIGTERM);

@@ -46,8 +46,9 @@ VistrelSharedUserDefaults& shared() {
 
 // Settings as a fresh helper finds them.
 void resetSettings() {
-    for (const char* key : {GrabCaptureHandler::kFoldersKey, GrabCaptureHandler::kScreenshotTypeKey,
-                            GrabCaptureHandler::kDismissedKey, GrabCaptureHandler::kLastPromptDateKey})
+    for (const char* key :
+         {GrabCaptureHandler::kFoldersKey, GrabCaptureHandler::kScreenshotTypeKey,
+          GrabCaptureHandler::kDismissedKey, GrabCaptureHandler::kLastPromptDateKey})
         own().removeObjectForKey(QLatin1String(key));
     shared().removeObjectForKey(QLatin1String(keySharedPref_GrabCaptureEnabled));
     shared().removeObjectForKey(QLatin1String(keySharedPref_KeepOriginalSystemCapture));
@@ -65,8 +66,9 @@ QImage pattern(int width, int height, QRgb tint) {
 
 // A PNG of the pixels recording the resolution that makes them cover `points`.
 QByteArray png(const QImage& pixels, QSizeF points = {}) {
-    return Platform::ImageCodecs::write(Platform::Bitmap(pixels, points.isEmpty() ? QSizeF(pixels.size()) : points),
-                                        Platform::BitmapFileType::PNG);
+    return Platform::ImageCodecs::write(
+        Platform::Bitmap(pixels, points.isEmpty() ? QSizeF(pixels.size()) : points),
+        Platform::BitmapFileType::PNG);
 }
 
 // Written as a tool writes it: opened once, the bytes in two pieces, closed.
@@ -94,8 +96,8 @@ struct HandlerFixture {
         GrabCaptureHandler::Services services;
         services.inCapture = [this] { return inCapture; };
         services.captureFinished = [this](const std::shared_ptr<VistrelImageCapture>& capture) {
-            handed.append({capture->capture()->image().convertToFormat(QImage::Format_RGB32), capture->scale(),
-                           QFile::exists(watchedFile)});
+            handed.append({capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+                           capture->scale(), QFile::exists(watchedFile)});
             return archiveWritten;
         };
         services.openRecording = [this](const QString& path) { opened << path; };
@@ -150,17 +152,24 @@ TEST(GrabCapture, TheDesktopToolsNamesAndTypesMarkASystemCaptureThroughTheString
 
     // The helper's own type replaces png; screencasts keep theirs.
     own().setObject(QStringLiteral("jpg"), QLatin1String(GrabCaptureHandler::kScreenshotTypeKey));
-    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screenshot from 1.png")), Kind::None);
-    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screenshot from 1.jpg")), Kind::Screenshot);
-    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screencast from 1.webm")), Kind::Recording);
+    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screenshot from 1.png")),
+              Kind::None);
+    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screenshot from 1.jpg")),
+              Kind::Screenshot);
+    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screencast from 1.webm")),
+              Kind::Recording);
     own().removeObjectForKey(QLatin1String(GrabCaptureHandler::kScreenshotTypeKey));
 
     // A language's table gives the names the tools use in it.
     const QString prefix = QStringLiteral("Screenshot from ");
-    Platform::StringTables::registerBuiltIn(QStringLiteral("VistrelHelper"), {{prefix, QStringLiteral("Bildschirmfoto vom ")}});
-    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Bildschirmfoto vom 2024-05-01 10-11-12.png")),
+    Platform::StringTables::registerBuiltIn(QStringLiteral("VistrelHelper"),
+                                            {{prefix, QStringLiteral("Bildschirmfoto vom ")}});
+    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(
+                  QStringLiteral("Bildschirmfoto vom 2024-05-01 10-11-12.png")),
               Kind::Screenshot);
-    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(QStringLiteral("Screenshot from 2024-05-01 10-11-12.png")), Kind::None);
+    EXPECT_EQ(GrabCaptureHandler::kindOfFileName(
+                  QStringLiteral("Screenshot from 2024-05-01 10-11-12.png")),
+              Kind::None);
     Platform::StringTables::registerBuiltIn(QStringLiteral("VistrelHelper"), {{prefix, prefix}});
 }
 
@@ -169,9 +178,11 @@ TEST(GrabCapture, AScreenshotsScaleIsItsPixelsOverItsPointsAndWhatCannotBeReadIs
         qint64 pixels;
         double points;
         int scale;
-    } scales[] = {{2880, 1440, 2}, {1500, 1000, 1}, {2999, 1000, 2}, {4320, 1440, 3}, {100, 0.5, 1}, {0, 0, 1}};
+    } scales[] = {{2880, 1440, 2}, {1500, 1000, 1}, {2999, 1000, 2},
+                  {4320, 1440, 3}, {100, 0.5, 1},   {0, 0, 1}};
     for (const Scale& s : scales)
-        EXPECT_EQ(GrabCaptureHandler::scaleForWidth(s.pixels, s.points), s.scale) << s.pixels << "/" << s.points;
+        EXPECT_EQ(GrabCaptureHandler::scaleForWidth(s.pixels, s.points), s.scale)
+            << s.pixels << "/" << s.points;
 
     TestSupport::TemporaryFolder folder;
     struct File {
@@ -206,7 +217,8 @@ TEST(GrabCapture, AScreenshotsScaleIsItsPixelsOverItsPointsAndWhatCannotBeReadIs
         out.write(png(pattern(10, 10, 0xff000000)));
     }
     const QString link = folder.file(QStringLiteral("link.png"));
-    ASSERT_EQ(::symlink(QFile::encodeName(good).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(good).constData(), QFile::encodeName(link).constData()),
+              0);
     const QString fifo = folder.file(QStringLiteral("fifo.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString garbage = folder.file(QStringLiteral("garbage.png"));
@@ -215,19 +227,23 @@ TEST(GrabCapture, AScreenshotsScaleIsItsPixelsOverItsPointsAndWhatCannotBeReadIs
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(png(pattern(10, 10, 0xff000000)).left(40)); // a header and nothing after it
     }
-    const QString unreadable = QStringLiteral("Vistrel GrabCapture - Error creating data from File: ");
-    const QString undecodable = QStringLiteral("Vistrel GrabCapture - Error creating image from data");
+    const QString unreadable =
+        QStringLiteral("Vistrel GrabCapture - Error creating data from File: ");
+    const QString undecodable =
+        QStringLiteral("Vistrel GrabCapture - Error creating image from data");
     struct Bad {
         QString path, message;
     } bad[] = {
         {link, unreadable + link},
         {fifo, unreadable + fifo},
-        {folder.file(QStringLiteral("gone.png")), unreadable + folder.file(QStringLiteral("gone.png"))},
+        {folder.file(QStringLiteral("gone.png")),
+         unreadable + folder.file(QStringLiteral("gone.png"))},
         {garbage, undecodable},
     };
     for (const Bad& b : bad) {
         QString message;
-        EXPECT_FALSE(GrabCaptureHandler::captureFromScreenshot(b.path, &message)) << b.path.toStdString();
+        EXPECT_FALSE(GrabCaptureHandler::captureFromScreenshot(b.path, &message))
+            << b.path.toStdString();
         EXPECT_EQ(message, b.message);
     }
     EXPECT_TRUE(QFile::exists(garbage));
@@ -237,8 +253,10 @@ TEST(GrabCapture, TheDesktopsFoldersAreTheUserDirsOnesUnlessTheHelpersListReplac
     resetSettings();
     const QString home = qEnvironmentVariable("HOME");
     EXPECT_EQ(GrabCaptureHandler::observedFolders(),
-              (QStringList{home + "/Pictures/Screenshots", home + "/Pictures", home + "/Videos/Screencasts"}));
-    own().setObject(QStringList{"/srv/shots/", "relative/shots"}, QLatin1String(GrabCaptureHandler::kFoldersKey));
+              (QStringList{home + "/Pictures/Screenshots", home + "/Pictures",
+                           home + "/Videos/Screencasts"}));
+    own().setObject(QStringList{"/srv/shots/", "relative/shots"},
+                    QLatin1String(GrabCaptureHandler::kFoldersKey));
     EXPECT_EQ(GrabCaptureHandler::observedFolders(), QStringList{"/srv/shots"});
     resetSettings();
 }
@@ -246,7 +264,8 @@ TEST(GrabCapture, TheDesktopsFoldersAreTheUserDirsOnesUnlessTheHelpersListReplac
 // A screenshot closed in a watched folder is handed over with its pixels and goes only once
 // the hand-off says its archive is written; hidden files, links, pipes, subfolders and
 // foreign names are left; a folder made later is watched from then on.
-TEST(GrabCapture, AScreenshotInAWatchedFolderIsHandedOverAndItsFileGoesOnlyOnceItsArchiveIsWritten) {
+TEST(GrabCapture,
+     AScreenshotInAWatchedFolderIsHandedOverAndItsFileGoesOnlyOnceItsArchiveIsWritten) {
     TestSupport::TemporaryFolder root;
     const QString shots = root.file(QStringLiteral("Shots"));
     const QString later = root.file(QStringLiteral("Later/Deep"));
@@ -273,10 +292,13 @@ TEST(GrabCapture, AScreenshotInAWatchedFolderIsHandedOverAndItsFileGoesOnlyOnceI
     const QString outside = root.file(QStringLiteral("outside.png"));
     writeInPieces(outside, png(first));
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
-                        QFile::encodeName(root.file("link")).constData()), 0);
-    ASSERT_TRUE(QFile::rename(root.file("link"), shots + "/Screenshot from 2024-05-01 10-11-15.png"));
+                        QFile::encodeName(root.file("link")).constData()),
+              0);
+    ASSERT_TRUE(
+        QFile::rename(root.file("link"), shots + "/Screenshot from 2024-05-01 10-11-15.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root.file("fifo")).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::rename(root.file("fifo"), shots + "/Screenshot from 2024-05-01 10-11-16.png"));
+    ASSERT_TRUE(
+        QFile::rename(root.file("fifo"), shots + "/Screenshot from 2024-05-01 10-11-16.png"));
     const QImage second = pattern(50, 30, 0xffc04080);
     f.watchedFile = shots + QStringLiteral("/Screenshot_20240501_101117.png");
     // Moved in complete from elsewhere, as tools that write beside the folder do.
@@ -285,8 +307,9 @@ TEST(GrabCapture, AScreenshotInAWatchedFolderIsHandedOverAndItsFileGoesOnlyOnceI
     ASSERT_TRUE(TestSupport::waitUntil([&] { return f.handed.size() == 2; }));
     EXPECT_EQ(f.handed[1].pixels, second);
     EXPECT_EQ(f.handed.size(), 2);
-    for (const QString& left : {shots + "/sub/Screenshot from 2024-05-01 10-11-13.png",
-                                shots + "/.Screenshot from 2024-05-01 10-11-14.png", shots + "/Photo.png"})
+    for (const QString& left :
+         {shots + "/sub/Screenshot from 2024-05-01 10-11-13.png",
+          shots + "/.Screenshot from 2024-05-01 10-11-14.png", shots + "/Photo.png"})
         EXPECT_TRUE(QFile::exists(left)) << left.toStdString();
 
     // A failed archive keeps the file; so does the kept-originals setting.
@@ -338,7 +361,8 @@ TEST(GrabCapture, TheOfferComesWhenNoneIsHeldNoCaptureRunsItWasNotDeclinedAndADa
         if (c.dismissed)
             own().setBool(true, QLatin1String(GrabCaptureHandler::kDismissedKey));
         if (c.lastPromptSecondsAgo)
-            own().setObject(f.clock.now().addSecs(-*c.lastPromptSecondsAgo), QLatin1String(GrabCaptureHandler::kLastPromptDateKey));
+            own().setObject(f.clock.now().addSecs(-*c.lastPromptSecondsAgo),
+                            QLatin1String(GrabCaptureHandler::kLastPromptDateKey));
         EXPECT_EQ(f.handler->shouldShowGrabPrompt(), c.offered);
     }
 }
@@ -358,11 +382,14 @@ TEST(GrabCapture, AcceptingTheOfferImportsTheScreenshotThatBroughtItOnly) {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return f.prompts.size() == 1; }));
     EXPECT_TRUE(f.handler->isHoldingPrompt());
     f.handler->presentedSubitemDidChange(second);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return log.contains(QStringLiteral("The system capture %1 is left as it is").arg(second)); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return log.contains(QStringLiteral("The system capture %1 is left as it is").arg(second));
+    }));
     EXPECT_EQ(f.prompts.size(), 1);
     EXPECT_TRUE(f.handed.isEmpty());
 
-    shared().setBool(true, QLatin1String(keySharedPref_GrabCaptureEnabled)); // as the prompt's button does
+    shared().setBool(
+        true, QLatin1String(keySharedPref_GrabCaptureEnabled)); // as the prompt's button does
     f.watchedFile = first;
     f.prompts[0](true);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return f.handed.size() == 1; }));
@@ -372,7 +399,8 @@ TEST(GrabCapture, AcceptingTheOfferImportsTheScreenshotThatBroughtItOnly) {
     EXPECT_TRUE(QFile::exists(second));
 }
 
-TEST(GrabCapture, ThePromptsButtonsSwitchTheImportOnAskAgainLaterOrNeverAndEveryCloseStampsTheDate) {
+TEST(GrabCapture,
+     ThePromptsButtonsSwitchTheImportOnAskAgainLaterOrNeverAndEveryCloseStampsTheDate) {
     struct Case {
         const char* button;
         bool accepted, enabled, dismissed;
@@ -402,7 +430,9 @@ TEST(GrabCapture, ThePromptsButtonsSwitchTheImportOnAskAgainLaterOrNeverAndEvery
         EXPECT_FALSE(prompt.isShown());
         EXPECT_EQ(shared().boolForKey(QLatin1String(keySharedPref_GrabCaptureEnabled)), c.enabled);
         EXPECT_EQ(own().boolForKey(QLatin1String(GrabCaptureHandler::kDismissedKey)), c.dismissed);
-        EXPECT_EQ(own().objectForKey(QLatin1String(GrabCaptureHandler::kLastPromptDateKey)).toDateTime(), clock.now());
+        EXPECT_EQ(
+            own().objectForKey(QLatin1String(GrabCaptureHandler::kLastPromptDateKey)).toDateTime(),
+            clock.now());
         EXPECT_EQ(events, c.events);
     }
     // Closed by the window's own close: dated, and nothing told.
@@ -413,7 +443,9 @@ TEST(GrabCapture, ThePromptsButtonsSwitchTheImportOnAskAgainLaterOrNeverAndEvery
     prompt.show([&](bool) { told = true; });
     prompt.window()->close();
     EXPECT_FALSE(told);
-    EXPECT_EQ(own().objectForKey(QLatin1String(GrabCaptureHandler::kLastPromptDateKey)).toDateTime(), clock.now());
+    EXPECT_EQ(
+        own().objectForKey(QLatin1String(GrabCaptureHandler::kLastPromptDateKey)).toDateTime(),
+        clock.now());
     resetSettings();
 }
 
@@ -438,7 +470,8 @@ TEST(GrabCapture, AScreencastOpensInTheEditorOnceItsSizeHeldForASecondAfterItWas
     f.clock.advance(1s); // it held
     EXPECT_EQ(f.opened, QStringList{path});
     EXPECT_EQ(f.clock.pendingTimerCount(), 0);
-    EXPECT_EQ(Platform::ExtendedAttributes::string(path, QString::fromLatin1(GrabCaptureHandler::kSystemRecordingAttribute)),
+    EXPECT_EQ(Platform::ExtendedAttributes::string(
+                  path, QString::fromLatin1(GrabCaptureHandler::kSystemRecordingAttribute)),
               QStringLiteral("1"));
     f.clock.advance(5s);
     EXPECT_EQ(f.opened.size(), 1);
@@ -462,7 +495,8 @@ TEST(GrabCapture, AScreencastThatWentOrIsMarkedAlreadyIsNotHandedOver) {
         TestSupport::writeFile(path, QByteArray(1000, 'a'));
         if (c.marked) {
             ASSERT_TRUE(Platform::ExtendedAttributes::setString(
-                path, QString::fromLatin1(GrabCaptureHandler::kSystemRecordingAttribute), QStringLiteral("1")));
+                path, QString::fromLatin1(GrabCaptureHandler::kSystemRecordingAttribute),
+                QStringLiteral("1")));
         }
         TestSupport::LogCapture log;
         f.handler->presentedSubitemDidChange(path);
@@ -488,7 +522,8 @@ TEST(GrabCapture, AnArchiveThatCannotBeWrittenFailsAsEveryCaptureDoesAndKeepsThe
     resetSettings();
     own().setObject(QStringList{folder.path()}, QLatin1String(GrabCaptureHandler::kFoldersKey));
     shared().setBool(true, QLatin1String(keySharedPref_GrabCaptureEnabled));
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     Platform::Alert::clearRecordedAlerts();
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     QDir(pending).removeRecursively();
@@ -501,10 +536,13 @@ TEST(GrabCapture, AnArchiveThatCannotBeWrittenFailsAsEveryCaptureDoesAndKeepsThe
     {
         Platform::ScopedFileFaults faults;
         Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, pending);
-        const QString first = folder.file(QStringLiteral("Screenshot from 2024-05-01 10-11-12.png"));
+        const QString first =
+            folder.file(QStringLiteral("Screenshot from 2024-05-01 10-11-12.png"));
         writeInPieces(first, png(pattern(40, 30, 0xff336699)));
-        ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
-        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, QStringLiteral("Capture Failed"));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText,
+                  QStringLiteral("Capture Failed"));
         EXPECT_TRUE(QFile::exists(first));
         EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
@@ -512,7 +550,8 @@ TEST(GrabCapture, AnArchiveThatCannotBeWrittenFailsAsEveryCaptureDoesAndKeepsThe
     const QImage pixels = pattern(40, 30, 0xff996633);
     writeInPieces(second, png(pixels));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(second); }));
-    const QStringList archives = QDir(pending).entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+    const QStringList archives =
+        QDir(pending).entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
     ASSERT_EQ(archives.size(), 1);
     Platform::Error error;
     const auto read = std::dynamic_pointer_cast<VistrelImageCapture>(

@@ -24,8 +24,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +61,15 @@ QString saveSharingPreset(const QString& output) {
     TestSupport::TemporaryFolder scratch;
     Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
     CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                    scratchDefaults);
     auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     preset->profileName = QStringLiteral("To the team");
-    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    preset->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
     preset->previewInEditor = false;
-    preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(output, QStringLiteral("Team Library")));
+    preset->addShareDestinationTask(
+        ShareDestinationTask::taskWithShareGUID(output, QStringLiteral("Team Library")));
     preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
     archiver.archiveCaptureProfile(preset);
     archiver.waitForPendingWrites();
@@ -86,8 +89,10 @@ QString requestsOf(const FakeCloud& cloud) {
 QString prepareTheCloudAndThePreset(const FakeCloud& cloud) {
     VistrelSharedUserDefaults::initializeSharedPrefs();
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.setObject(QStringLiteral("custom"),
+                     QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(),
+                     QLatin1String(VistrelCloud::kCustomEnvironmentKey));
     shared.setObject(true, QStringLiteral("keepHelperAlwaysRunning"));
     shared.synchronize();
     const QString output = addPlendorOutput();
@@ -104,8 +109,8 @@ QString prepareTheCloudAndThePreset(const FakeCloud& cloud) {
 quint32 topRightWindowOf(qint64 pid, int mainScreenWidth) {
     for (const quint32 window : visibleWindowsOfProcess(pid)) {
         const TestSupport::WindowGeometry at = TestSupport::windowGeometry(window);
-        if (at.mapped && at.x + at.width >= mainScreenWidth - 150 && at.x + at.width <= mainScreenWidth + 20 && at.y < 200 &&
-            at.x > mainScreenWidth / 2)
+        if (at.mapped && at.x + at.width >= mainScreenWidth - 150 &&
+            at.x + at.width <= mainScreenWidth + 20 && at.y < 200 && at.x > mainScreenWidth / 2)
             return window;
     }
     return 0;
@@ -113,10 +118,17 @@ quint32 topRightWindowOf(qint64 pid, int mainScreenWidth) {
 
 // The process's windows and their places: for a failure's message.
 QString windowsOf(qint64 pid) {
-    QString text = QStringLiteral("windows of %1 on a main screen %2 wide:\n").arg(pid).arg(QGuiApplication::primaryScreen()->geometry().width());
+    QString text = QStringLiteral("windows of %1 on a main screen %2 wide:\n")
+                       .arg(pid)
+                       .arg(QGuiApplication::primaryScreen()->geometry().width());
     for (const quint32 window : visibleWindowsOfProcess(pid)) {
         const TestSupport::WindowGeometry at = TestSupport::windowGeometry(window);
-        text += QStringLiteral("%1 at %2,%3 %4x%5\n").arg(window).arg(at.x).arg(at.y).arg(at.width).arg(at.height);
+        text += QStringLiteral("%1 at %2,%3 %4x%5\n")
+                    .arg(window)
+                    .arg(at.x)
+                    .arg(at.y)
+                    .arg(at.width)
+                    .arg(at.height);
     }
     return text;
 }
@@ -136,10 +148,12 @@ TEST(HelperCloudProgram, SignedInAPresetsKeyPublishesTheCaptureWithTheKeptTokens
     ASSERT_TRUE(notifications.start());
     FakeCloudLibrary cloud{QString()};
     // Signed in on an earlier run: the keyring holds the account's tokens before the helper starts.
-    ASSERT_TRUE(Platform::SecretStore::store(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
-                                             cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
+    ASSERT_TRUE(Platform::SecretStore::store(
+        VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
+        cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
     const QString identifier = prepareTheCloudAndThePreset(cloud);
-    ASSERT_FALSE(identifier.isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(identifier.isEmpty())
+        << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
 
     // Still running at the end, it is asked to quit before it is killed.
     CaptureHelperProcess helper({.ending = CaptureHelperProcess::Ending::QuitThenKill});
@@ -161,7 +175,8 @@ TEST(HelperCloudProgram, SignedInAPresetsKeyPublishesTheCaptureWithTheKeptTokens
         },
         60s))
         << requestsOf(cloud).toStdString() << helper.log().toStdString();
-    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 0) << requestsOf(cloud).toStdString();
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 0)
+        << requestsOf(cloud).toStdString();
     EXPECT_EQ(cloud.requestsTo(QStringLiteral("/oauth2/authorize")), 0);
     {
         std::lock_guard lock(cloud.mutex);
@@ -169,16 +184,23 @@ TEST(HelperCloudProgram, SignedInAPresetsKeyPublishesTheCaptureWithTheKeptTokens
         // The main screen, whole.
         const QSize root = grabRoot().size();
         EXPECT_FALSE(uploaded.isNull());
-        EXPECT_TRUE(uploaded.width() >= 640 && uploaded.width() <= root.width() && uploaded.height() <= root.height())
-            << uploaded.width() << "x" << uploaded.height() << " " << cloud.uploadedPath.toStdString();
-        EXPECT_TRUE(cloud.uploadedPath.endsWith(QStringLiteral(".png"))) << cloud.uploadedPath.toStdString();
-        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\"")) << cloud.published.toStdString();
+        EXPECT_TRUE(uploaded.width() >= 640 && uploaded.width() <= root.width() &&
+                    uploaded.height() <= root.height())
+            << uploaded.width() << "x" << uploaded.height() << " "
+            << cloud.uploadedPath.toStdString();
+        EXPECT_TRUE(cloud.uploadedPath.endsWith(QStringLiteral(".png")))
+            << cloud.uploadedPath.toStdString();
+        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\""))
+            << cloud.published.toStdString();
     }
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 30s)) << helper.log().toStdString();
-    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 30s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team")))
+        << notifications.shown.last().toStdString();
 }
 
-TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRedirectTheEditorForwardsFinishesIt) {
+TEST(HelperCloudProgram,
+     SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRedirectTheEditorForwardsFinishesIt) {
     // Signed out: the keyring runs but holds no tokens of this cloud.
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
@@ -186,8 +208,11 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
     ASSERT_TRUE(notifications.start());
     FakeCloudLibrary cloud{QString()};
     const QString identifier = prepareTheCloudAndThePreset(cloud);
-    ASSERT_FALSE(identifier.isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
-    ASSERT_FALSE(Platform::SecretStore::load(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom"))).has_value());
+    ASSERT_FALSE(identifier.isEmpty())
+        << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(Platform::SecretStore::load(
+                     VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")))
+                     .has_value());
     SignInBrowser::registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
@@ -198,7 +223,8 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
     EditorProcess editor({}, false, true);
     const quint32 editorWindow = EditorDesktop::waitForMainWindow(editor.pid());
     ASSERT_NE(editorWindow, 0u);
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 30s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 30s));
     const qint64 helper = ownerPid(VistrelProcesses::kCaptureServer);
     const int mainScreenWidth = QGuiApplication::primaryScreen()->geometry().width();
 
@@ -212,13 +238,12 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
     // Its wait window shows at the top right of the screen the capture was taken of.
     quint32 waitWindow = 0;
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            return (waitWindow = topRightWindowOf(helper, mainScreenWidth)) != 0;
-        },
-        30s))
-        << requestsOf(cloud).toStdString() << windowsOf(helper).toStdString() << editor.log().toStdString();
+        [&] { return (waitWindow = topRightWindowOf(helper, mainScreenWidth)) != 0; }, 30s))
+        << requestsOf(cloud).toStdString() << windowsOf(helper).toStdString()
+        << editor.log().toStdString();
     // The browser has the sign-in page and waits for the person.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::readFile(visited).contains("/oauth2/authorize"); }, 30s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::readFile(visited).contains("/oauth2/authorize"); }, 30s))
         << TestSupport::readFile(visited).toStdString();
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 0);
     {
@@ -233,7 +258,8 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
         [&] {
             shot = grabRoot().copy(at.x, at.y, at.width, at.height);
             said = EditorDesktop::recognisedText(shot);
-            return said.contains(QStringLiteral("Sign in required")) && said.contains(QStringLiteral("Team Library"));
+            return said.contains(QStringLiteral("Sign in required")) &&
+                   said.contains(QStringLiteral("Team Library"));
         },
         60s))
         << said.toStdString();
@@ -250,16 +276,20 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
             return !cloud.published.isEmpty();
         },
         60s))
-        << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString() << editor.log().toStdString();
+        << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString()
+        << editor.log().toStdString();
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
     {
         std::lock_guard lock(cloud.mutex);
         EXPECT_FALSE(QImage::fromData(cloud.uploaded, "PNG").isNull());
-        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\"")) << cloud.published.toStdString();
+        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\""))
+            << cloud.published.toStdString();
     }
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return topRightWindowOf(helper, mainScreenWidth) == 0; }, 15s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return topRightWindowOf(helper, mainScreenWidth) == 0; }, 15s));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 30s));
-    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team")))
+        << notifications.shown.last().toStdString();
 
     // Signed in now: the key again publishes with the sign-in the helper just made, and no
     // page asks for another.
@@ -270,10 +300,13 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
     ASSERT_TRUE(TestSupport::waitUntil([&] { return notifications.shown.size() > shown; }, 60s))
         << requestsOf(cloud).toStdString() << editor.log().toStdString();
     EXPECT_GT(cloud.requestsTo(QStringLiteral("/api/v1/publishes")), publishes);
-    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
-    EXPECT_EQ(cloud.requestsTo(QStringLiteral("/oauth2/authorize")), authorizePages) << requestsOf(cloud).toStdString();
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team")))
+        << notifications.shown.last().toStdString();
+    EXPECT_EQ(cloud.requestsTo(QStringLiteral("/oauth2/authorize")), authorizePages)
+        << requestsOf(cloud).toStdString();
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
-    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("refresh_token")), 0) << requestsOf(cloud).toStdString();
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("refresh_token")), 0)
+        << requestsOf(cloud).toStdString();
     EXPECT_EQ(topRightWindowOf(helper, mainScreenWidth), 0u) << windowsOf(helper).toStdString();
     EXPECT_TRUE(editor.quit(editorWindow));
 }

@@ -19,7 +19,8 @@ namespace {
 
 class StatefulFlow : public KRVSharingAuthFlow {
 public:
-    explicit StatefulFlow(KRVSharingAuthCompletion completion) : m_completion(std::move(completion)) {}
+    explicit StatefulFlow(KRVSharingAuthCompletion completion)
+        : m_completion(std::move(completion)) {}
     QString state() const override { return QStringLiteral("helper-state-1"); }
     void cancel() override {
         ++cancelled;
@@ -42,28 +43,34 @@ private:
 
 struct Fixture {
     std::shared_ptr<StatefulFlow> flow;
-    AuthenticationFlow signIn{[this](const KRVSharingProfileRef&, KRVSharingAuthCompletion completion) {
-                                  flow = std::make_shared<StatefulFlow>(std::move(completion));
-                                  return flow;
-                              },
-                              [](const QString&) { return QStringLiteral("Team Library"); }};
+    AuthenticationFlow signIn{
+        [this](const KRVSharingProfileRef&, KRVSharingAuthCompletion completion) {
+            flow = std::make_shared<StatefulFlow>(std::move(completion));
+            return flow;
+        },
+        [](const QString&) { return QStringLiteral("Team Library"); }};
     QStringList forwarded;
-    HelperSignIn helper{signIn, HelperSignIn::Services{[this](const QString& url) { forwarded << url; },
-                                                       [] { return std::shared_ptr<KRVAccount>(); }}};
-    KRVSharingProfileRef profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{"P", "plugin", {}, {}});
+    HelperSignIn helper{signIn,
+                        HelperSignIn::Services{[this](const QString& url) { forwarded << url; },
+                                               [] { return std::shared_ptr<KRVAccount>(); }}};
+    KRVSharingProfileRef profile =
+        std::make_shared<KRVSharingProfile>(KRVSharingProfile{"P", "plugin", {}, {}});
     QStringList told;
 
     Fixture() { signIn.setPlacement(AuthenticationFlow::Placement::TopRightWindow); }
     void ask() {
         std::thread([this] {
-            signIn.authenticationRequiredForProfile(profile, [this](const QVariantMap& result, const std::optional<KRVSharingError>& error) {
-                told << (error ? QStringLiteral("%1 %2").arg(error->domain).arg(error->code) : result.value("userName").toString());
-                // As a share handler does once it knows.
-                if (error)
-                    signIn.authenticationFailedForProfile(profile, *error);
-                else
-                    signIn.authenticationSucceededForProfileDict(result);
-            });
+            signIn.authenticationRequiredForProfile(
+                profile,
+                [this](const QVariantMap& result, const std::optional<KRVSharingError>& error) {
+                    told << (error ? QStringLiteral("%1 %2").arg(error->domain).arg(error->code)
+                                   : result.value("userName").toString());
+                    // As a share handler does once it knows.
+                    if (error)
+                        signIn.authenticationFailedForProfile(profile, *error);
+                    else
+                        signIn.authenticationSucceededForProfileDict(result);
+                });
         }).join();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return flow != nullptr; }));
     }

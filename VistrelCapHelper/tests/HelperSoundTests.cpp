@@ -13,14 +13,18 @@ using namespace std::chrono_literals;
 
 TEST(HelperSounds, TheCountdownAndShutterPlayToTheEndThroughTheSoundServer) {
     for (const QString& name : {QStringLiteral("VistrelCountdown.aif"), QStringLiteral("shutter")})
-        ASSERT_TRUE(QFileInfo(Platform::Bundle::main().resourcePath(HelperSoundPlayer::resourceForSound(name))).isFile())
+        ASSERT_TRUE(QFileInfo(Platform::Bundle::main().resourcePath(
+                                  HelperSoundPlayer::resourceForSound(name)))
+                        .isFile())
             << name.toStdString();
     HelperSoundPlayer player;
     QStringList finished;
-    QObject::connect(&player, &HelperSoundPlayer::finishedPlaying, [&](const QString& name) { finished << name; });
+    QObject::connect(&player, &HelperSoundPlayer::finishedPlaying,
+                     [&](const QString& name) { finished << name; });
     player.play(QStringLiteral("VistrelCountdown.aif"));
     player.play(QStringLiteral("shutter"));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return finished.size() == 2; }, 10s)) << finished.join(", ").toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return finished.size() == 2; }, 10s))
+        << finished.join(", ").toStdString();
     EXPECT_FALSE(player.isSilent());
     // Played again, the loaded sound is used again.
     QSoundEffect* shutter = player.effect(QStringLiteral("shutter"));

@@ -12,7 +12,8 @@
 class ListedDeviceSource final : public DeviceSource {
 public:
     ListedDeviceSource(QList<CaptureDevice> microphones, QList<CaptureDevice> cameras, bool monitor)
-        : m_microphones(std::move(microphones)), m_cameras(std::move(cameras)), m_monitor(monitor) {}
+        : m_microphones(std::move(microphones)), m_cameras(std::move(cameras)), m_monitor(monitor) {
+    }
 
     QList<CaptureDevice> devices(MediaType type) const override {
         return type == MediaType::Audio ? m_microphones : m_cameras;

@@ -48,7 +48,8 @@ QImage document(int width, int height) {
     QRandomGenerator random(11);
     for (int y = 0; y < height; y += 8)
         for (int x = 0; x < width; x += 8) {
-            const QRgb colour = qRgb(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)));
+            const QRgb colour =
+                qRgb(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)));
             for (int dy = 0; dy < 8 && y + dy < height; ++dy)
                 for (int dx = 0; dx < 8 && x + dx < width; ++dx)
                     image.setPixel(x + dx, y + dy, colour);
@@ -78,7 +79,8 @@ struct Fixture {
         };
         hud = PanoramicScrollingViewController::create(std::move(environment));
         hud->setDelegate(&selection);
-        hud->setCaptureFinished([this](const std::shared_ptr<VistrelImageCapture>& capture) { finished << capture; });
+        hud->setCaptureFinished(
+            [this](const std::shared_ptr<VistrelImageCapture>& capture) { finished << capture; });
     }
     ~Fixture() { hud.reset(); }
 
@@ -115,8 +117,14 @@ TEST(PanoramicCapture, TheResultsPointsAndScaleFollowTheScreensUnderTheRectangle
     };
     const Case cases[] = {
         {"one screen at 1x", {HelperTest::screen(1, kScreen)}, 1, 1},
-        {"two screens at 2x", {HelperTest::screen(1, kScreen, 2), HelperTest::screen(2, QRectF(1440, 0, 1440, 900), 2)}, 2, 2},
-        {"a 1x and a 2x screen", {HelperTest::screen(1, kScreen, 1), HelperTest::screen(2, QRectF(1440, 0, 1440, 900), 2)}, 1, 1},
+        {"two screens at 2x",
+         {HelperTest::screen(1, kScreen, 2), HelperTest::screen(2, QRectF(1440, 0, 1440, 900), 2)},
+         2,
+         2},
+        {"a 1x and a 2x screen",
+         {HelperTest::screen(1, kScreen, 1), HelperTest::screen(2, QRectF(1440, 0, 1440, 900), 2)},
+         1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +134,12 @@ TEST(PanoramicCapture, TheResultsPointsAndScaleFollowTheScreensUnderTheRectangle
         EXPECT_EQ(f.hud->scale(), c.scale);
         f.scroll(12);
         f.hud->endScrollingCapture();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { drain(); return !f.finished.isEmpty(); }, 30s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                drain();
+                return !f.finished.isEmpty();
+            },
+            30s));
         const auto capture = f.finished.first();
         ASSERT_TRUE(capture->capture());
         const QSize pixels = capture->capture()->image().size();
@@ -142,11 +155,15 @@ TEST(PanoramicCapture, TheScaleIsTheFirstScreensUnlessAnotherUnderTheRectangleDi
     const auto a = HelperTest::screen(1, kScreen, 2);
     const auto b = HelperTest::screen(2, QRectF(1440, 0, 1440, 900), 1);
     const auto c = HelperTest::screen(3, QRectF(2880, 0, 1440, 900), 2);
-    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(10, 10, 100, 100), {a, b, c}), 2);
-    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(1400, 10, 100, 100), {a, b, c}), 1);
+    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(10, 10, 100, 100), {a, b, c}),
+              2);
+    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(1400, 10, 100, 100), {a, b, c}),
+              1);
     // Screens beside it that it does not reach do not count.
-    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(3000, 10, 100, 100), {a, b, c}), 2);
-    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(5000, 10, 100, 100), {a, b, c}), 0);
+    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(3000, 10, 100, 100), {a, b, c}),
+              2);
+    EXPECT_EQ(PanoramicScrollingViewController::scaleForRect(QRectF(5000, 10, 100, 100), {a, b, c}),
+              0);
 }
 
 TEST(PanoramicCapture, ThePreviewSitsRightOfTheHUDOrLeftOfItAtTheScreensEdge) {
@@ -177,9 +194,11 @@ TEST(PanoramicCapture, TheHUDAndItsPreviewAreNeverInAFrame) {
         bool room;
     };
     const Case cases[] = {
-        {"below the rectangle, as placed", QRectF(300, 300, 400, 300), QRectF(320, 216, 360, 64), true},
+        {"below the rectangle, as placed", QRectF(300, 300, 400, 300), QRectF(320, 216, 360, 64),
+         true},
         {"placed over the rectangle", QRectF(300, 100, 400, 700), QRectF(320, 400, 360, 64), true},
-        {"a rectangle as wide as the screen", QRectF(0, 200, 1440, 500), QRectF(540, 300, 360, 64), true},
+        {"a rectangle as wide as the screen", QRectF(0, 200, 1440, 500), QRectF(540, 300, 360, 64),
+         true},
         {"the whole screen", kScreen, QRectF(540, 300, 360, 64), false},
     };
     for (const Case& c : cases) {
@@ -188,7 +207,8 @@ TEST(PanoramicCapture, TheHUDAndItsPreviewAreNeverInAFrame) {
         f.hud->setWindowFrame(c.proposed, true, false);
         f.hud->orderFront();
         const QRectF hud = f.hud->windowFrame();
-        const QRectF preview = PanoramicScrollingViewController::previewFrameForHUD(hud, {HelperTest::screen(1, kScreen)});
+        const QRectF preview = PanoramicScrollingViewController::previewFrameForHUD(
+            hud, {HelperTest::screen(1, kScreen)});
         EXPECT_EQ(f.hud->hidesForGrabs(), !c.room);
         if (c.room) {
             EXPECT_TRUE(kScreen.contains(hud));
@@ -228,7 +248,12 @@ TEST(PanoramicCapture, TheButtonFirstCompletesTheSelectionThenStopsWithItsColour
     EXPECT_FALSE(f.hud->capturing());
     EXPECT_FALSE(f.hud->isVisible());
     ASSERT_TRUE(f.hud->progressWindow() || !f.finished.isEmpty());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { drain(); return !f.finished.isEmpty(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            drain();
+            return !f.finished.isEmpty();
+        },
+        30s));
     EXPECT_EQ(f.finished.first(), f.hud->captureInfo());
     EXPECT_FALSE(f.hud->progressWindow());
 }

@@ -7,7 +7,8 @@
 namespace HelperTest {
 
 // An image preset of the given selection, without the pointer in its picture.
-inline CaptureProfileRef imagePreset(SelectionTypeTask::Type selection = SelectionTypeTask::Region) {
+inline CaptureProfileRef
+imagePreset(SelectionTypeTask::Type selection = SelectionTypeTask::Region) {
     auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(selection));
     preset->captureCursor = false;
@@ -17,7 +18,9 @@ inline CaptureProfileRef imagePreset(SelectionTypeTask::Type selection = Selecti
 // Writes down, in order, what the executor tells the helper server (and through it the
 // editor) of a capture.
 struct RecordingExecutorDelegate : CaptureProfileExecutorDelegate {
-    void captureWillStartForProfile(const CaptureProfile&) override { calls << QStringLiteral("will start"); }
+    void captureWillStartForProfile(const CaptureProfile&) override {
+        calls << QStringLiteral("will start");
+    }
     void captureStartedForProfile(const CaptureProfile& p) override {
         calls << QStringLiteral("started %1").arg(p.captureType);
     }
@@ -31,7 +34,9 @@ struct RecordingExecutorDelegate : CaptureProfileExecutorDelegate {
     void captureFinishedShouldEdit(bool edit) override {
         calls << (edit ? QStringLiteral("edit") : QStringLiteral("finished, not edited"));
     }
-    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    void openCaptureWithEditor(const QString& path) override {
+        calls << QStringLiteral("open ") + path;
+    }
     QStringList calls;
 };
 

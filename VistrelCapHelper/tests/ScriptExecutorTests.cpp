@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QString libexec(const char* program) {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/") + QString::fromLatin1(program);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/") +
+           QString::fromLatin1(program);
 }
 
 qint64 executorOwner() {
@@ -35,8 +36,9 @@ struct Executor {
         process.setProgram(libexec("VistrelScriptExecutor2019"));
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start();
-        serving = process.waitForStarted() &&
-                  TestSupport::waitUntil([&] { return executorOwner() == process.processId(); }, 10s);
+        serving =
+            process.waitForStarted() &&
+            TestSupport::waitUntil([&] { return executorOwner() == process.processId(); }, 10s);
     }
     ~Executor() {
         if (process.state() != QProcess::NotRunning) {
@@ -48,9 +50,9 @@ struct Executor {
         Platform::RemoteObjectProxy::Options options;
         options.expectedProcessId = process.processId();
         options.timeout = 2s;
-        return Platform::RemoteObjectProxy::connect(QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
-                                                    QStringLiteral("AppleScriptExecutionerProtocol"), options,
-                                                    nullptr);
+        return Platform::RemoteObjectProxy::connect(
+            QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
+            QStringLiteral("AppleScriptExecutionerProtocol"), options, nullptr);
     }
 };
 
@@ -62,20 +64,25 @@ TEST(ScriptExecutor, EveryScriptGetsNoResultAndTheErrorVariantSaysWhy) {
     const auto proxy = executor.connect();
     ASSERT_TRUE(proxy);
     Platform::Error error;
-    const QString script = QStringLiteral("tell application \"Finder\" to get name of front window");
-    const auto plain = proxy->call(CaptureHelperOperations::executeApplescript.selector, {script}, &error);
+    const QString script =
+        QStringLiteral("tell application \"Finder\" to get name of front window");
+    const auto plain =
+        proxy->call(CaptureHelperOperations::executeApplescript.selector, {script}, &error);
     ASSERT_TRUE(plain.has_value()) << error.message.toStdString();
     EXPECT_FALSE(plain->isValid());
-    const auto withError = proxy->call(CaptureHelperOperations::executeApplescriptWithError.selector,
-                                       {script, QVariant()}, &error);
+    const auto withError =
+        proxy->call(CaptureHelperOperations::executeApplescriptWithError.selector,
+                    {script, QVariant()}, &error);
     ASSERT_TRUE(withError.has_value()) << error.message.toStdString();
     EXPECT_EQ(withError->toMap().value(QStringLiteral("NSAppleScriptErrorMessage")).toString(),
               QStringLiteral("Scripts cannot be run on this system."));
     // A script past 64 KiB is refused; the executor goes on serving.
-    EXPECT_FALSE(proxy->call(CaptureHelperOperations::executeApplescript.selector,
-                             {QString(64 * 1024 + 1, QLatin1Char('x'))}, &error)
+    EXPECT_FALSE(proxy
+                     ->call(CaptureHelperOperations::executeApplescript.selector,
+                            {QString(64 * 1024 + 1, QLatin1Char('x'))}, &error)
                      .has_value());
-    EXPECT_TRUE(proxy->call(CaptureHelperOperations::executeApplescript.selector, {script}).has_value());
+    EXPECT_TRUE(
+        proxy->call(CaptureHelperOperations::executeApplescript.selector, {script}).has_value());
 }
 
 TEST(ScriptExecutor, ASecondExecutorLeavesWithZeroAndAStrangerIsRefused) {
@@ -89,20 +96,24 @@ TEST(ScriptExecutor, ASecondExecutorLeavesWithZeroAndAStrangerIsRefused) {
     EXPECT_EQ(executorOwner(), first.process.processId());
     // Another process of the user (not the executor's parent) is refused.
     QProcess stranger;
-    stranger.start(QStringLiteral("gdbus"),
-                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                    QString::fromLatin1(Platform::ServerNames::kScriptExecutor), QStringLiteral("--object-path"),
-                    QStringLiteral("/"), QStringLiteral("--method"),
-                    QStringLiteral("com.korvane.vistrel.AppleScriptExecutionerProtocol.executeApplescript"),
-                    QStringLiteral("@ay []")});
+    stranger.start(
+        QStringLiteral("gdbus"),
+        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+         QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
+         QStringLiteral("--object-path"), QStringLiteral("/"), QStringLiteral("--method"),
+         QStringLiteral("com.korvane.vistrel.AppleScriptExecutionerProtocol.executeApplescript"),
+         QStringLiteral("@ay []")});
     ASSERT_TRUE(stranger.waitForFinished(15000));
     EXPECT_NE(stranger.exitCode(), 0);
     const QByteArray refusal = stranger.readAllStandardError();
-    EXPECT_TRUE(refusal.contains("AccessDenied") || refusal.contains("may not use")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("AccessDenied") || refusal.contains("may not use"))
+        << refusal.toStdString();
     // Its parent is still served.
     const auto proxy = first.connect();
     ASSERT_TRUE(proxy);
-    EXPECT_TRUE(proxy->call(CaptureHelperOperations::executeApplescript.selector, {QStringLiteral("x")}).has_value());
+    EXPECT_TRUE(
+        proxy->call(CaptureHelperOperations::executeApplescript.selector, {QStringLiteral("x")})
+            .has_value());
 }
 
 TEST(LoginItem, WaitsUntilSigtermEndsItWithZero) {

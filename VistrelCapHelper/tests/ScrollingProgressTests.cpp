@@ -14,9 +14,11 @@ namespace {
 struct Posted {
     Posted() {
         auto& center = Platform::NotificationCenter::defaultCenter();
-        for (const char* name : {ScrollingCaptureNotifications::kCancelled, ScrollingCaptureNotifications::kStopped})
-            tokens.push_back(center.addObserver(QString::fromLatin1(name), nullptr,
-                                                [this](const Platform::Notification& n) { names << n.name; }));
+        for (const char* name :
+             {ScrollingCaptureNotifications::kCancelled, ScrollingCaptureNotifications::kStopped})
+            tokens.push_back(
+                center.addObserver(QString::fromLatin1(name), nullptr,
+                                   [this](const Platform::Notification& n) { names << n.name; }));
     }
     QStringList names;
     std::vector<Platform::ObserverToken> tokens;

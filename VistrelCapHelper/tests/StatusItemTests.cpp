@@ -9,16 +9,16 @@
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
-#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/tests/FakeCaptureActions.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QToolButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,9 @@ class StatusItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         VistrelSharedUserDefaults::initializeSharedPrefs();
-        for (const char* name : {keySharedPref_ShowCaptureMenu, keySharedPref_MuteAudio,
-                                 keySharedPref_SystemAudioEnabled, keySharedPref_AlwaysUseBlackIcon})
+        for (const char* name :
+             {keySharedPref_ShowCaptureMenu, keySharedPref_MuteAudio,
+              keySharedPref_SystemAudioEnabled, keySharedPref_AlwaysUseBlackIcon})
             shared().removeObjectForKey(key(name));
     }
     ListedDeviceSource devices = listedDevices(true, true, true);
@@ -69,7 +70,8 @@ TEST_F(StatusItemTest, TheRecordingMenuShowsOnlyTheDevicesThereAre) {
         {true, true, true, true, true, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.microphone << c.camera << c.monitor << c.systemAudioInUse);
+        SCOPED_TRACE(testing::Message()
+                     << c.microphone << c.camera << c.monitor << c.systemAudioInUse);
         ListedDeviceSource listed = listedDevices(c.microphone, c.camera, c.monitor);
         StatusItemController item(actions, &listed);
         item.setSystemAudioInUse(c.systemAudioInUse);
@@ -186,10 +188,12 @@ TEST_F(StatusItemTest, TheIconsAreOneColourBesideTheRecordingDotAndTheProgressFi
             }
         return set;
     };
-    const QImage idle = StatusItemController::iconImage(StatusItemController::Icon::Idle, Qt::black);
+    const QImage idle =
+        StatusItemController::iconImage(StatusItemController::Icon::Idle, Qt::black);
     EXPECT_EQ(idle.size(), QSize(22, 22));
     EXPECT_EQ(colours(idle), QSet<QRgb>{QColor(Qt::black).rgb()});
-    const QImage recording = StatusItemController::iconImage(StatusItemController::Icon::Recording, Qt::black);
+    const QImage recording =
+        StatusItemController::iconImage(StatusItemController::Icon::Recording, Qt::black);
     EXPECT_TRUE(colours(recording).contains(QColor(230, 40, 40).rgb()));
 
     StatusItemController item(actions, &devices);
@@ -201,7 +205,8 @@ TEST_F(StatusItemTest, TheIconsAreOneColourBesideTheRecordingDotAndTheProgressFi
     item.showProgress(0.5);
     const QImage progress = item.currentIconImage();
     const QColor text = QApplication::palette().color(QPalette::WindowText);
-    const QImage capturing = StatusItemController::iconImage(StatusItemController::Icon::Capturing, text);
+    const QImage capturing =
+        StatusItemController::iconImage(StatusItemController::Icon::Capturing, text);
     const QImage idleNow = StatusItemController::iconImage(StatusItemController::Icon::Idle, text);
     ASSERT_EQ(progress.size(), QSize(22, 22));
     // Row 2 (top half) is the idle image, row 19 (bottom half) the capturing image.
@@ -230,7 +235,8 @@ TEST(StatusItemDrops, ImagesAndMoviesOpenInTheEditorAddressesCaptureAPageAndTheR
         {"", Kind::Declined},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StatusItemController::dropKindForURL(QUrl(QString::fromLatin1(c.url))), c.kind) << c.url;
+        EXPECT_EQ(StatusItemController::dropKindForURL(QUrl(QString::fromLatin1(c.url))), c.kind)
+            << c.url;
 
     ExecutorCaptureActions actions;
     StatusItemController item(actions);
@@ -253,10 +259,11 @@ TEST(CapturePresetPopover, ItSitsNextToTheItemOnTheScreenOrAtThePointer) {
         QRect anchor;
         QPoint expected;
     } cases[] = {
-        {QRect(900, 0, 22, 22), QPoint(810, 22)},       // a tray at the top: below
-        {QRect(1897, 1057, 22, 22), QPoint(1720, 907)}, // at the bottom right: above, kept on screen
-        {QRect(0, 500, 22, 22), QPoint(0, 522)},        // at the left edge
-        {QRect(), QPoint(859, 464)},                    // no geometry: centred on the screen
+        {QRect(900, 0, 22, 22), QPoint(810, 22)}, // a tray at the top: below
+        {QRect(1897, 1057, 22, 22),
+         QPoint(1720, 907)},                     // at the bottom right: above, kept on screen
+        {QRect(0, 500, 22, 22), QPoint(0, 522)}, // at the left edge
+        {QRect(), QPoint(859, 464)},             // no geometry: centred on the screen
     };
     for (const auto& c : cases)
         EXPECT_EQ(CapturePresetPopover::placement(size, c.anchor, pointer, screen), c.expected)
@@ -273,7 +280,8 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     delayed->profileName = QStringLiteral("Delayed Copy");
     delayed->captureDelay = 3;
     delayed->copyToClipboard = true;
-    delayed->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    delayed->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
     store.archiveCaptureProfile(webPage);
     store.archiveCaptureProfile(delayed);
     QStringList expected;
@@ -285,7 +293,8 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     actions.setWebPageHandler([&] { ++webPages; });
     CapturePresetPopover popover(actions);
     popover.reloadPresets();
-    CaptureProfilesManagementViewController* list = popover.panel()->profileManagementViewController();
+    CaptureProfilesManagementViewController* list =
+        popover.panel()->profileManagementViewController();
     // A row's capture button starts its preset.
     const auto button = [&](const QString& title) -> QAbstractButton* {
         for (CaptureProfileTableCellView* row : list->rows())
@@ -315,7 +324,8 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     EXPECT_EQ(webPages, 1);
     EXPECT_TRUE(executor.inCapture());
     ASSERT_TRUE(executor.currentProfile());
-    EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*executor.currentProfile()), SelectionTypeTask::Fullscreen);
+    EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*executor.currentProfile()),
+              SelectionTypeTask::Fullscreen);
     EXPECT_EQ(executor.currentProfile()->captureDelay, 3.0);
     EXPECT_TRUE(executor.currentProfile()->copyToClipboard);
     executor.cleanUp();

@@ -16,10 +16,12 @@ namespace {
 std::shared_ptr<DeviceSource> devicesNamed(const QStringList& names) {
     QList<CaptureDevice> microphones, cameras;
     if (names.contains(QLatin1String("microphone")))
-        microphones << CaptureDevice{QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("Test Microphone")};
+        microphones << CaptureDevice{QStringLiteral("@DEFAULT_SOURCE@"),
+                                     QStringLiteral("Test Microphone")};
     if (names.contains(QLatin1String("camera")))
         cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
-    return std::make_shared<ListedDeviceSource>(microphones, cameras, names.contains(QLatin1String("monitor")));
+    return std::make_shared<ListedDeviceSource>(microphones, cameras,
+                                                names.contains(QLatin1String("monitor")));
 }
 
 } // namespace

@@ -19,10 +19,10 @@
 #include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ namespace {
 
 // The surfaces offer no device of the machine's.
 std::shared_ptr<DeviceSource> noDevices() {
-    return std::make_shared<ListedDeviceSource>(QList<CaptureDevice>{}, QList<CaptureDevice>{}, false);
+    return std::make_shared<ListedDeviceSource>(QList<CaptureDevice>{}, QList<CaptureDevice>{},
+                                                false);
 }
 
 const QString kFinished = QString::fromLatin1(WebPageCapturer::kFinishedNotification);
@@ -42,8 +43,8 @@ const QString kCancelled = QString::fromLatin1(WebPageCapturer::kCancelledNotifi
 class Posted {
 public:
     Posted() {
-        for (const QString& name : {kFinished, kCancelled,
-                                    QString::fromLatin1(WebPageCapturer::kFailedNotification)})
+        for (const QString& name :
+             {kFinished, kCancelled, QString::fromLatin1(WebPageCapturer::kFailedNotification)})
             m_tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const Platform::Notification& n) {
                     names << n.name;
@@ -104,7 +105,8 @@ TEST(WebPageCaptureWindow, ThePasteKeyIsTheWindowsOwnAndLivesOnlyWhileItIsOpen) 
     EXPECT_EQ(window.pasteKey(), QKeySequence(Qt::CTRL | Qt::Key_V));
     EXPECT_FALSE(HotkeyManager::keyComboForCaptureMode(6).has_value()) << "never a global grab";
 
-    ASSERT_TRUE(Platform::Pasteboard::general().writeString(QStringLiteral("example.org/page\nsecond line")));
+    ASSERT_TRUE(Platform::Pasteboard::general().writeString(
+        QStringLiteral("example.org/page\nsecond line")));
     window.pasteAddress();
     EXPECT_EQ(window.urlField()->text(), "example.org/page");
 
@@ -123,12 +125,14 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
     HelperSurfaces surfaces(noDevices());
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
-    EXPECT_EQ(editor.calls, QStringList{"willStartCaptureForType: 1 selection 6"}) << "before the window";
+    EXPECT_EQ(editor.calls, QStringList{"willStartCaptureForType: 1 selection 6"})
+        << "before the window";
     WebPageCaptureWindowController* window = windowOf(surfaces);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
     // Typed without its scheme.
-    const QString address = server.url("/page.html").toString().mid(QStringLiteral("http://").size());
+    const QString address =
+        server.url("/page.html").toString().mid(QStringLiteral("http://").size());
     window->updateTextField(address);
     window->captureButton()->click();
     ASSERT_NE(window->webPageCapturer(), nullptr);
@@ -157,13 +161,15 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
     EXPECT_EQ(capture->capture()->image().size(), image.size());
     EXPECT_EQ(capture->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
     ASSERT_TRUE(capture->captureMetadata());
-    EXPECT_EQ(capture->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
+    EXPECT_EQ(capture->captureMetadata()->webURL().value_or(QString()),
+              server.url("/page.html").toString());
 
     // Through the one finish path: the editor asked to edit, then opening that file.
-    const QString path = QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pending.first());
+    const QString path =
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pending.first());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.size() >= 4; }, 2s));
-    EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "edit", "clean up",
-                                         "open " + path}));
+    EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "edit",
+                                         "clean up", "open " + path}));
     QFile::remove(path);
 }
 
@@ -174,31 +180,36 @@ TEST(WebPageCaptureWindow, ClosingTheWindowEndsTheCaptureAsCancelledAndAFailedWr
     surfaces.showWebPageCaptureHUD();
     windowOf(surfaces)->closeWindow();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.contains("cancelled"); }, 2s));
-    EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "cancelled", "clean up"}));
+    EXPECT_EQ(editor.calls,
+              (QStringList{"willStartCaptureForType: 1 selection 6", "cancelled", "clean up"}));
 
     // A page whose file cannot be written is no capture for the editor.
     auto& executor = CaptureProfileExecutor::sharedExecutor();
     const CaptureProfileExecutor::Services kept = executor.services();
     CaptureProfileExecutor::Services failing = kept;
-    failing.writeCapture = [](const VistrelImageCapture&, Platform::Error* error) -> std::optional<QString> {
+    failing.writeCapture = [](const VistrelImageCapture&,
+                              Platform::Error* error) -> std::optional<QString> {
         error->message = QStringLiteral("No space left on device.");
         return std::nullopt;
     };
     executor.setServices(failing);
     Platform::Alert::clearRecordedAlerts();
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     editor.calls.clear();
     surfaces.showWebPageCaptureHUD();
     QImage green(40, 30, QImage::Format_ARGB32_Premultiplied);
     green.fill(Qt::green);
     Platform::NotificationCenter::defaultCenter().post(
         kFinished, static_cast<const void*>(nullptr),
-        {{QString::fromLatin1(WebPageCapturer::kImageKey), QVariant::fromValue(Platform::Bitmap(green))},
+        {{QString::fromLatin1(WebPageCapturer::kImageKey),
+          QVariant::fromValue(Platform::Bitmap(green))},
          {QString::fromLatin1(WebPageCapturer::kURLKey), QUrl("http://example.com/")}});
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.contains("cancelled"); }, 2s));
     executor.setServices(kept);
     ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1u);
-    EXPECT_EQ(Platform::Alert::recordedAlerts().front().messageText, QStringLiteral("Capture Failed"));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().front().messageText,
+              QStringLiteral("Capture Failed"));
     EXPECT_FALSE(editor.calls.contains("edit"));
     EXPECT_FALSE(std::any_of(editor.calls.begin(), editor.calls.end(),
                              [](const QString& c) { return c.startsWith("open "); }));
@@ -211,7 +222,8 @@ TEST(WebPageCaptureWindow, TheCloseButtonReportsACancelledCapture) {
     window.closeWindow();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(posted.names.isEmpty()) << "reported on the main loop, not at once";
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return posted.names == QStringList{kCancelled}; }, 2s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return posted.names == QStringList{kCancelled}; }, 2s));
 }
 
 TEST(WebPageCaptureWindow, NoWindowWhileARecordingOrCountdownRuns) {

@@ -40,7 +40,8 @@ QImage randomDocument(int width, int height, quint32 seed) {
 // scrolling: the content glides over several repaints).
 struct ScrollingDesk {
     ScrollingDesk(int documentHeight, int rowsPerClick, int viewport = 200, int width = 160)
-        : document(randomDocument(width, documentHeight, 7)), perClick(rowsPerClick), viewportHeight(viewport) {
+        : document(randomDocument(width, documentHeight, 7)), perClick(rowsPerClick),
+          viewportHeight(viewport) {
         record.id = kWindow;
         record.frameId = kFrame;
         record.frame = QRect(100, 50, width, viewport);
@@ -129,7 +130,8 @@ struct ScrollingDesk {
 class LiveWindowServer : public FakeWindowServer {
 public:
     explicit LiveWindowServer(ScrollingDesk& desk) : m_desk(desk) {}
-    Platform::Display::WindowImage windowImage(const Platform::Display::WindowRecord& window) override {
+    Platform::Display::WindowImage
+    windowImage(const Platform::Display::WindowRecord& window) override {
         m_desk.show();
         ++grabs;
         return m_desk.windows->windowImage(window);
@@ -140,7 +142,8 @@ private:
     ScrollingDesk& m_desk;
 };
 
-WheelScrollingCapturer::Environment live(ScrollingDesk& desk, std::shared_ptr<LiveWindowServer>* server = nullptr) {
+WheelScrollingCapturer::Environment live(ScrollingDesk& desk,
+                                         std::shared_ptr<LiveWindowServer>* server = nullptr) {
     auto e = desk.environment();
     auto windows = std::make_shared<LiveWindowServer>(desk);
     e.windows = windows;
@@ -189,11 +192,13 @@ TEST(WheelScrolling, OneClickMeasuresThenBurstsOfSixtyPercentCoverTheDocumentAnd
         for (const QImage& frame : run.frames) {
             bool found = false;
             for (int y = 0; y + desk.viewportHeight <= c.documentHeight && !found; ++y)
-                found = frame == desk.document.copy(0, y, desk.document.width(), desk.viewportHeight);
+                found =
+                    frame == desk.document.copy(0, y, desk.document.width(), desk.viewportHeight);
             EXPECT_TRUE(found);
         }
-        EXPECT_EQ(run.frames.last(), desk.document.copy(0, c.documentHeight - desk.viewportHeight,
-                                                        desk.document.width(), desk.viewportHeight));
+        EXPECT_EQ(run.frames.last(),
+                  desk.document.copy(0, c.documentHeight - desk.viewportHeight,
+                                     desk.document.width(), desk.viewportHeight));
         EXPECT_EQ(desk.input->bursts.last().first, Wheel::Up);
         EXPECT_EQ(totalClicks(*desk.input, Wheel::Up), totalClicks(*desk.input, Wheel::Down));
         EXPECT_EQ(desk.target, 0);
@@ -244,7 +249,8 @@ TEST(WheelScrolling, APopUpAVanishedWindowOrAStillWindowEndItWithTheFramesTakenO
         if (!c.expectOk) {
             EXPECT_EQ(run.error.domain, QStringLiteral("com.korvane.vistrel.scrollingcapture"));
             EXPECT_EQ(run.error.code, 1);
-            EXPECT_EQ(run.error.recoverySuggestion, QStringLiteral("Unable to capture full scrollable area."));
+            EXPECT_EQ(run.error.recoverySuggestion,
+                      QStringLiteral("Unable to capture full scrollable area."));
         }
         // No click went anywhere while another window lay under the pointer.
         if (desk.burstsWhenCovered >= 0) {
@@ -304,7 +310,8 @@ TEST(WheelScrolling, AnEndlessFeedStopsAtTheLargestAllowedPicture) {
     class Fresh : public FakeWindowServer {
     public:
         explicit Fresh(int* count, QImage seed) : m_count(count), m_seed(std::move(seed)) {}
-        Platform::Display::WindowImage windowImage(const Platform::Display::WindowRecord&) override {
+        Platform::Display::WindowImage
+        windowImage(const Platform::Display::WindowRecord&) override {
             QImage image = m_seed.copy();
             const int count = ++*m_count;
             image.setPixel(0, 0, qRgb(count & 0xff, (count >> 8) & 0xff, 1));
@@ -315,7 +322,8 @@ TEST(WheelScrolling, AnEndlessFeedStopsAtTheLargestAllowedPicture) {
         int* m_count;
         QImage m_seed;
     };
-    auto fresh = std::make_shared<Fresh>(&grabs, desk.document.copy(0, 0, desk.document.width(), 200));
+    auto fresh =
+        std::make_shared<Fresh>(&grabs, desk.document.copy(0, 0, desk.document.width(), 200));
     e.windows = fresh;
     e.measure = [](const QImage&, const QImage&, bool) { return 120; };
     int delivered = 0;
@@ -334,7 +342,8 @@ TEST(WheelScrollingCreator, TheStitchedPictureIsTheDocument) {
     const Platform::Bitmap image = creator.doScrollingCaptureWithError(&error);
     ASSERT_FALSE(image.isNull()) << error.message.toStdString();
     EXPECT_GE(creator.framesTaken(), 4);
-    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32), desk.document.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32),
+              desk.document.convertToFormat(QImage::Format_RGB32));
 }
 
 namespace {
@@ -395,7 +404,8 @@ TEST(WheelScrollingCreator, StopDeliversTheFramesSoFarCancelOnlyItsBlockAndAnErr
         EXPECT_TRUE(outcome.processing);
         EXPECT_EQ(creator->framesTaken(), 3);
         // The first frame, then two bursts of 9 clicks of 20 rows.
-        EXPECT_EQ(outcome.image, desk.document.copy(0, 0, 240, outcome.image.height()).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(outcome.image, desk.document.copy(0, 0, 240, outcome.image.height())
+                                     .convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(outcome.image.height(), 300 + 20 + 9 * 20);
     }
     {
@@ -414,7 +424,8 @@ TEST(WheelScrollingCreator, StopDeliversTheFramesSoFarCancelOnlyItsBlockAndAnErr
     {
         ScrollingDesk desk(3000, 20, 300, 240);
         desk.underPointer = kPopUp;
-        auto creator = std::make_shared<WheelScrollingCaptureCreator>(desk.description(), live(desk));
+        auto creator =
+            std::make_shared<WheelScrollingCaptureCreator>(desk.description(), live(desk));
         const Outcome outcome = runToTheEnd(creator);
         ASSERT_TRUE(outcome.failed);
         EXPECT_FALSE(outcome.processing);

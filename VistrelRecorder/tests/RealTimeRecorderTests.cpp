@@ -40,9 +40,10 @@ public:
 
 const QRectF kRect(0, 0, 320.9, 200);
 
-bool prepare(RealTimeRecorder& recorder, const QString& audioID, bool systemEnabled, bool systemAvailable,
-             bool muted = false) {
-    return recorder.prepareRecording(kRect, 1.0, audioID, true, muted, systemEnabled, systemAvailable);
+bool prepare(RealTimeRecorder& recorder, const QString& audioID, bool systemEnabled,
+             bool systemAvailable, bool muted = false) {
+    return recorder.prepareRecording(kRect, 1.0, audioID, true, muted, systemEnabled,
+                                     systemAvailable);
 }
 
 TEST(RealTimeRecorder, AnswersNeutrallyBeforeAnyRecordingIsPrepared) {
@@ -144,7 +145,8 @@ TEST(RealTimeRecorder, SystemAudioInUseIsAnnouncedAndRebuiltWithoutItWhenItIsOff
         FakeEngineScope engines(script);
         RealTimeRecorder recorder;
         ASSERT_TRUE(prepare(recorder, QStringLiteral("mic-1"), enabled, true));
-        EXPECT_EQ(engines.posted, QStringList{QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse)});
+        EXPECT_EQ(engines.posted,
+                  QStringList{QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse)});
         if (enabled) {
             ASSERT_EQ(FakeEngine::made().size(), 1u);
             EXPECT_EQ(recorder.engineRecorder()->state(), KRVCapture::Recorder::SystemAudioInUse);
@@ -164,7 +166,8 @@ TEST(RealTimeRecorder, AStateTheHandlerDoesNotKnowIsReported) {
     ASSERT_TRUE(prepare(recorder, QString(), false, false));
     testing::internal::CaptureStdout();
     engines.last().forceState(7);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "KRVCaptureErrorHandler: state change not accounted for\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "KRVCaptureErrorHandler: state change not accounted for\n");
     EXPECT_TRUE(engines.posted.isEmpty());
 }
 
@@ -189,7 +192,8 @@ TEST(RealTimeRecorder, BadSettingsAreRefusedBeforeAnEngineIsBuilt) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Platform::Error error;
-        EXPECT_FALSE(recorder.prepareRecording(row.rect, row.scale, QString(), true, false, false, false, &error));
+        EXPECT_FALSE(recorder.prepareRecording(row.rect, row.scale, QString(), true, false, false,
+                                               false, &error));
         EXPECT_FALSE(error.message.isEmpty());
     }
     EXPECT_TRUE(FakeEngine::made().empty());
@@ -204,14 +208,15 @@ TEST(RealTimeRecorder, NamesAreNeverReusedAndCancelDeletesOnlyItsOwnFile) {
     EXPECT_TRUE(error.message.contains(QStringLiteral("does not exist")));
     ASSERT_TRUE(recorder.setDirectoryURL(folder.path()));
     const QString first = recorder.videoURL();
-    EXPECT_EQ(QFileInfo(first).fileName(), RealTimeRecorder::currentDateString() + QStringLiteral(".mp4"))
+    EXPECT_EQ(QFileInfo(first).fileName(),
+              RealTimeRecorder::currentDateString() + QStringLiteral(".mp4"))
         << "unless the second changed in between";
     // Someone else's file under that name (another recording of the same second).
     TestSupport::writeFile(first, "theirs");
     ASSERT_TRUE(recorder.setDirectoryURL(folder.path()));
     EXPECT_NE(recorder.videoURL(), first);
-    EXPECT_TRUE(recorder.videoURL().endsWith(QStringLiteral(" (1).mp4"))
-                || !recorder.videoURL().startsWith(first.chopped(4)));
+    EXPECT_TRUE(recorder.videoURL().endsWith(QStringLiteral(" (1).mp4")) ||
+                !recorder.videoURL().startsWith(first.chopped(4)));
     recorder.cancelRecording();
     EXPECT_EQ(TestSupport::readFile(first), QByteArray("theirs"));
     // The file appears after the folder was set: prepare moves to a free name.
@@ -246,7 +251,8 @@ TEST(VistrelAudioUtil, PeaksAreReadByTheFormatsSampleType) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_FLOAT_EQ(VistrelAudioUtil::calculatePeaksForSample(row.data, row.length, row.format), row.peak);
+        EXPECT_FLOAT_EQ(VistrelAudioUtil::calculatePeaksForSample(row.data, row.length, row.format),
+                        row.peak);
     }
 }
 
@@ -256,7 +262,8 @@ TEST(VistrelAudioUtil, ABufferInPiecesGivesTheLargestPeakAndAnEmptyPieceEndsTheW
     float third[] = {0.95f};
     KRVCapture::SampleBuffer buffer;
     buffer.format = {44100, 1, 4, 32, true};
-    buffer.pieces = {std::as_writable_bytes(std::span(first)), std::as_writable_bytes(std::span(second))};
+    buffer.pieces = {std::as_writable_bytes(std::span(first)),
+                     std::as_writable_bytes(std::span(second))};
     EXPECT_FLOAT_EQ(VistrelAudioUtil::calculatePeaksForSample(buffer), 0.8f);
     buffer.pieces.insert(buffer.pieces.begin() + 1, std::span<std::byte>());
     buffer.pieces.push_back(std::as_writable_bytes(std::span(third)));
@@ -300,7 +307,8 @@ TEST(VistrelVideoCaptureHandler, AMutedInputReachesTheMixerAsZerosAndTheOtherIsU
         EXPECT_EQ(mic[10] == 0, row.micZeroed);
         EXPECT_EQ(sys[10] == 0, row.systemZeroed);
         EXPECT_FLOAT_EQ(handler.audioLevel(), row.micZeroed ? -INFINITY : 20 * std::log10(0.5f));
-        EXPECT_FLOAT_EQ(handler.systemAudioLevel(), row.systemZeroed ? -INFINITY : 20 * std::log10(0.25f));
+        EXPECT_FLOAT_EQ(handler.systemAudioLevel(),
+                        row.systemZeroed ? -INFINITY : 20 * std::log10(0.25f));
         // A zero-length event changes no level.
         handler.audioEvent(&microphone, mic, 0, format);
         EXPECT_FLOAT_EQ(handler.audioLevel(), row.micZeroed ? -INFINITY : 20 * std::log10(0.5f));
@@ -344,8 +352,8 @@ TEST(RecorderController, SleepPausesARunningRecordingAndWakeResumesIt) {
     source.fire(true);
     source.fire(false);
     EXPECT_TRUE(recorder.paused());
-    EXPECT_EQ(engines.last().calls(),
-              (std::vector<std::string>{"configure", "prepare", "start", "pause", "unpause", "pause"}));
+    EXPECT_EQ(engines.last().calls(), (std::vector<std::string>{"configure", "prepare", "start",
+                                                                "pause", "unpause", "pause"}));
 }
 
 } // namespace

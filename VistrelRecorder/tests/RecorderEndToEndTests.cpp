@@ -36,8 +36,9 @@ QJsonObject probe(const QString& path) {
     bool ok = false;
     const QByteArray json = TestSupport::runTool(
         QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-         QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-count_frames"), path},
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+         QStringLiteral("json"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+         QStringLiteral("-count_frames"), path},
         &ok, 60s);
     return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
 }
@@ -57,9 +58,10 @@ QJsonObject streamOfType(const QJsonObject& info, const QString& type, int* coun
 // Every decoded frame as RGB24.
 QByteArray decodedFrames(const QString& path) {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("rgb24"), QStringLiteral("-")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("rgb24"), QStringLiteral("-")});
     ffmpeg.waitForFinished(120000);
     return ffmpeg.readAllStandardOutput();
 }
@@ -68,9 +70,10 @@ QByteArray decodedFrames(const QString& path) {
 std::vector<float> decodedAudio(const QString& path) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vn"),
-                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                  QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                  QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                  QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-f"),
+                  QStringLiteral("f32le"), QStringLiteral("-")});
     ffmpeg.waitForFinished(120000);
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
     std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
@@ -79,7 +82,8 @@ std::vector<float> decodedAudio(const QString& path) {
 }
 
 // The strength of one frequency in a run of samples (Goertzel), relative to the run's energy.
-double toneShare(const std::vector<float>& samples, std::size_t from, std::size_t count, double frequency) {
+double toneShare(const std::vector<float>& samples, std::size_t from, std::size_t count,
+                 double frequency) {
     const double w = 2 * M_PI * frequency / 44100.0;
     const double coefficient = 2 * std::cos(w);
     double s1 = 0, s2 = 0, energy = 0;
@@ -101,8 +105,9 @@ Rgb pixelAt(const QByteArray& frames, int frame, int x, int y) {
     return {uchar(frames[at]), uchar(frames[at + 1]), uchar(frames[at + 2])};
 }
 bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
-    return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance
-        && std::abs(pixel.b - expected.b) <= tolerance;
+    return std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
 }
 int tickOf(const QByteArray& frames, int frame) {
     int tick = 0;
@@ -120,7 +125,8 @@ protected:
         ASSERT_TRUE(pattern.waitUntilShown(20s)) << pattern.output().constData();
         geometry = TestSupport::windowGeometry(pattern.window());
         ASSERT_EQ(geometry.width, kWidth);
-        recorder.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")});
+        recorder.start({QStringLiteral("-recorderServerConnectionName"),
+                        QStringLiteral("com.korvane.vistrel.recorderServer")});
         ASSERT_TRUE(recorder.waitForLaunch()) << recorder.log().toStdString();
         Platform::Error error;
         proxy = recorder.connect(QStringLiteral("com.korvane.vistrel.recorderServer"), &error);
@@ -141,23 +147,26 @@ protected:
                                  Platform::Error* error = nullptr) {
         return call(QString::fromLatin1(selector), arguments, error);
     }
-    std::optional<QVariant> call(const Platform::RemoteOperation& operation, const QVariantList& arguments,
-                                 Platform::Error* error = nullptr) {
+    std::optional<QVariant> call(const Platform::RemoteOperation& operation,
+                                 const QVariantList& arguments, Platform::Error* error = nullptr) {
         return call(operation.selector, arguments, error);
     }
     QVariant windowRect() const {
         return Ops::rectArgument(Platform::Screens::fromNativePixels(
             QRect(geometry.x, geometry.y, geometry.width, geometry.height)));
     }
-    QVariantList prepareArguments(const QVariant& rect, const QVariant& scale, const QString& microphone) const {
+    QVariantList prepareArguments(const QVariant& rect, const QVariant& scale,
+                                  const QString& microphone) const {
         return {rect, scale, microphone, true, false, true, true};
     }
     bool recordFor(double seconds) {
-        return TestSupport::waitUntil([&] { return call("duration").value_or(0).toDouble() >= seconds; }, 30s);
+        return TestSupport::waitUntil(
+            [&] { return call("duration").value_or(0).toDouble() >= seconds; }, 30s);
     }
 
-    TestSupport::PatternWindowProcess pattern{
-        {QStringLiteral("--moving"), QStringLiteral("--geometry"), QStringLiteral("640x360+100+100")}};
+    TestSupport::PatternWindowProcess pattern{{QStringLiteral("--moving"),
+                                               QStringLiteral("--geometry"),
+                                               QStringLiteral("640x360+100+100")}};
     TestSupport::WindowGeometry geometry;
     RecorderProcess recorder;
     TestSupport::TemporaryFolder folder;
@@ -167,20 +176,25 @@ protected:
 TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAndBothSounds) {
     // The 1000 Hz tone plays into the default sink, whose monitor is the system audio.
     bool ok = false;
-    const QByteArray module = TestSupport::runTool(
-        QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-sine"),
-                                  QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")}, &ok);
+    const QByteArray module =
+        TestSupport::runTool(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                              QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")},
+                             &ok);
     ASSERT_TRUE(ok);
     const QPoint pointer(geometry.x + 100, geometry.y + 260);
     ASSERT_TRUE(TestSupport::movePointerTo(pointer));
 
-    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording,
+                     prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     EXPECT_TRUE(call("isRecording").value_or(false).toBool());
     ASSERT_TRUE(recordFor(1.5));
     // The microphone's level is live before the mute.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return call("peakAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return call("peakSystemAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return call("peakAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return call("peakSystemAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s))
         << call("peakSystemAudioLevel").value_or(0).toDouble();
     ASSERT_TRUE(call("pauseRecording").value_or(false).toBool());
     EXPECT_EQ(call("peakAudioLevel").value_or(0).toDouble(), -100000000.0);
@@ -197,11 +211,15 @@ TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAn
     ASSERT_TRUE(recordFor(3.0));
     ASSERT_TRUE(call("stopRecording"));
     const QString path = call("videoURL").value_or(QString()).toString();
-    TestSupport::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
 
     // The dated name, in the folder given.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.mp4$"))
-                    .match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.mp4$"))
+            .match(QFileInfo(path).fileName())
+            .hasMatch())
+        << path.toStdString();
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
     ASSERT_TRUE(QFileInfo::exists(path));
 
@@ -290,19 +308,23 @@ std::pair<double, double> toneSpan(const std::vector<float>& samples, double fre
 TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
     // The null sink hands its monitor over in blocks of up to two seconds: a tone that starts
     // and stops while recording is heard in the movie where it played, not a block later.
-    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording,
+                     prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(1.0));
     bool ok = false;
     const double beforeOn = call("duration").value_or(0).toDouble();
-    const QByteArray module = TestSupport::runTool(
-        QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-sine"),
-                                  QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")}, &ok);
+    const QByteArray module =
+        TestSupport::runTool(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                              QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")},
+                             &ok);
     const double afterOn = call("duration").value_or(0).toDouble();
     ASSERT_TRUE(ok);
     ASSERT_TRUE(recordFor(afterOn + 1.5));
     const double beforeOff = call("duration").value_or(0).toDouble();
-    TestSupport::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
     const double afterOff = call("duration").value_or(0).toDouble();
     ASSERT_TRUE(recordFor(afterOff + 1.5));
     ASSERT_TRUE(call("stopRecording"));
@@ -330,16 +352,18 @@ TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
 TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongAsThePicture) {
     // A suspended sink's monitor hands nothing over; it is the recording's only sound.
     bool ok = false;
-    TestSupport::runTool(QStringLiteral("pactl"),
-                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("1")}, &ok);
+    TestSupport::runTool(
+        QStringLiteral("pactl"),
+        {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("1")}, &ok);
     ASSERT_TRUE(ok);
     ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QString())));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(1.5));
     ASSERT_TRUE(call("stopRecording"));
     const QString path = call("videoURL").value_or(QString()).toString();
-    TestSupport::runTool(QStringLiteral("pactl"),
-                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("0")});
+    TestSupport::runTool(
+        QStringLiteral("pactl"),
+        {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("0")});
 
     const QJsonObject info = probe(path);
     int videoStreams = 0, audioStreams = 0;
@@ -388,7 +412,8 @@ TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScale
 TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
     const QVariant good = windowRect();
     using Ops::rectArgument;
-    const QVariantMap noHeight{{QStringLiteral("X"), 100}, {QStringLiteral("Y"), 100}, {QStringLiteral("Width"), 50}};
+    const QVariantMap noHeight{
+        {QStringLiteral("X"), 100}, {QStringLiteral("Y"), 100}, {QStringLiteral("Width"), 50}};
     QVariantMap textHeight = noHeight;
     textHeight.insert(QStringLiteral("Height"), QStringLiteral("50"));
     const struct {
@@ -398,9 +423,12 @@ TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
         QString microphone;
         QString expected;
     } rows[] = {
-        {"no width", rectArgument(QRectF(100, 100, 0, 50)), 1.0, QString(), QStringLiteral("has no size")},
-        {"negative height", rectArgument(QRectF(100, 100, 50, -5)), 1.0, QString(), QStringLiteral("has no size")},
-        {"NaN width", rectArgument(QRectF(100, 100, std::nan(""), 50)), 1.0, QString(), QStringLiteral("")},
+        {"no width", rectArgument(QRectF(100, 100, 0, 50)), 1.0, QString(),
+         QStringLiteral("has no size")},
+        {"negative height", rectArgument(QRectF(100, 100, 50, -5)), 1.0, QString(),
+         QStringLiteral("has no size")},
+        {"NaN width", rectArgument(QRectF(100, 100, std::nan(""), 50)), 1.0, QString(),
+         QStringLiteral("")},
         {"zero scale", good, 0.0, QString(), QStringLiteral("not a positive number")},
         {"NaN scale", good, std::nan(""), QString(), QStringLiteral("not a positive number")},
         {"off every screen", rectArgument(QRectF(50000, 50000, 100, 100)), 1.0, QString(),
@@ -409,12 +437,14 @@ TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
         {"a number as text", textHeight, 1.0, QString(), QStringLiteral("is not a rectangle")},
         {"a rectangle as text", QStringLiteral("{{100, 100}, {50, 50}}"), 1.0, QString(),
          QStringLiteral("has the wrong kind")},
-        {"unknown microphone", good, 1.0, QStringLiteral("no-such-source"), QStringLiteral("could not be opened")},
+        {"unknown microphone", good, 1.0, QStringLiteral("no-such-source"),
+         QStringLiteral("could not be opened")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Platform::Error error;
-        EXPECT_FALSE(call(Ops::prepareRecording, prepareArguments(row.rect, row.scale, row.microphone), &error));
+        EXPECT_FALSE(call(Ops::prepareRecording,
+                          prepareArguments(row.rect, row.scale, row.microphone), &error));
         EXPECT_TRUE(error.message.contains(row.expected)) << error.message.toStdString();
         EXPECT_FALSE(call("isRecording").value_or(true).toBool());
     }
@@ -424,8 +454,7 @@ TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
         QString expected;
     } folders[] = {
         {"missing", folder.path() + QStringLiteral("/missing"), QStringLiteral("does not exist")},
-        {"a file", RecorderProcess::program(),
-         QStringLiteral("does not exist")},
+        {"a file", RecorderProcess::program(), QStringLiteral("does not exist")},
     };
     for (const auto& row : folders) {
         SCOPED_TRACE(row.name);
@@ -450,7 +479,8 @@ TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
         SCOPED_TRACE(c.what);
         if (recorder.process().state() == QProcess::NotRunning) {
             const int launched = recorder.launches();
-            recorder.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")});
+            recorder.start({QStringLiteral("-recorderServerConnectionName"),
+                            QStringLiteral("com.korvane.vistrel.recorderServer")});
             ASSERT_TRUE(TestSupport::waitUntil([&] { return recorder.launches() > launched; }, 20s))
                 << recorder.log().toStdString();
             Platform::Error error;
@@ -458,7 +488,8 @@ TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
             ASSERT_TRUE(proxy) << error.message.toStdString();
             ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
         }
-        ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
+        ASSERT_TRUE(call(Ops::prepareRecording,
+                         prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
         ASSERT_TRUE(call("startRecording"));
         ASSERT_TRUE(recordFor(0.5));
         if (c.ending) {
@@ -466,14 +497,16 @@ TEST_F(RecorderEndToEnd, AskedToEndAfterItsRecordingItEndsCleanly) {
         }
         recorder.process().terminate();
         ASSERT_TRUE(recorder.waitForExit()) << recorder.log().toStdString();
-        EXPECT_EQ(recorder.process().exitStatus(), QProcess::NormalExit) << recorder.log().toStdString();
+        EXPECT_EQ(recorder.process().exitStatus(), QProcess::NormalExit)
+            << recorder.log().toStdString();
         EXPECT_EQ(recorder.process().exitCode(), 0) << recorder.log().toStdString();
         EXPECT_FALSE(recorder.log().contains(QStringLiteral("double free")));
     }
 }
 
 TEST_F(RecorderEndToEnd, ARecorderKilledMidwayLeavesAMovieThatPlaysUpToItsLastFragment) {
-    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call(Ops::prepareRecording,
+                     prepareArguments(windowRect(), 1.0, QStringLiteral("vistrel_mic"))));
     ASSERT_TRUE(call("startRecording"));
     ASSERT_TRUE(recordFor(2.0));
     const QString path = call("videoURL").value_or(QString()).toString();
@@ -493,23 +526,27 @@ namespace {
 quint32 windowOf(RecorderProcess& recorder) {
     bool ok = false;
     const QByteArray found = TestSupport::runTool(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--pid"), QString::number(recorder.process().processId()),
-                                    QStringLiteral("--name"), QStringLiteral("Vistrel Recorder")},
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(recorder.process().processId()),
+         QStringLiteral("--name"), QStringLiteral("Vistrel Recorder")},
         &ok);
     return ok ? found.trimmed().split('\n').value(0).toUInt() : 0;
 }
 
 TEST(RecorderDebugWindow, ShowsOnlyWhenTheCommandLineAsksForIt) {
     RecorderProcess plain;
-    plain.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.plain")});
+    plain.start({QStringLiteral("-recorderServerConnectionName"),
+                 QStringLiteral("com.korvane.vistrel.plain")});
     ASSERT_TRUE(plain.waitForLaunch()) << plain.log().toStdString();
     RecorderProcess debug;
-    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
-                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    debug.start({QStringLiteral("-recorderServerConnectionName"),
+                 QStringLiteral("com.korvane.vistrel.debug"), QStringLiteral("-ShowDebugUI"),
+                 QStringLiteral("YES")});
     ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s))
+        << debug.log().toStdString();
     EXPECT_TRUE(TestSupport::windowGeometry(window).mapped);
     // The plain one, up just as long, has shown nothing.
     EXPECT_EQ(windowOf(plain), 0u);
@@ -534,17 +571,22 @@ QString movieBeingWritten() {
 
 TEST(RecorderDebugWindow, ItsButtonsRecordTheScreenByHand) {
     RecorderProcess debug;
-    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
-                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    debug.start({QStringLiteral("-recorderServerConnectionName"),
+                 QStringLiteral("com.korvane.vistrel.debug"), QStringLiteral("-ShowDebugUI"),
+                 QStringLiteral("YES")});
     ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
-    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                     QString::number(window)});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s))
+        << debug.log().toStdString();
+    TestSupport::runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            return TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toUInt()
-                == window;
+            return TestSupport::runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getactivewindow")})
+                       .trimmed()
+                       .toUInt() == window;
         },
         20s));
     // A click in the first field (its row is the window's top one, its box on the right), then
@@ -559,7 +601,8 @@ TEST(RecorderDebugWindow, ItsButtonsRecordTheScreenByHand) {
     };
     keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "space"});
     QString writing;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(writing = movieBeingWritten()).isEmpty(); }, 30s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !(writing = movieBeingWritten()).isEmpty(); }, 30s))
         << debug.log().toStdString();
     // Stop is next to Start.
     keys({"Tab", "space"});

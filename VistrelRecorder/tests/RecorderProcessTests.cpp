@@ -23,8 +23,12 @@ TEST(RecorderProcess, ServesUnderItsNameAnswersItsParentAndASecondOneOfTheNameEn
     EXPECT_EQ(proxy->call(QStringLiteral("isRecording"), {}).value_or(true).toBool(), false);
     EXPECT_EQ(proxy->call(QStringLiteral("pauseRecording"), {}).value_or(false).toBool(), true);
     EXPECT_EQ(proxy->call(QStringLiteral("duration"), {}).value_or(-1).toDouble(), 0.0);
-    EXPECT_EQ(proxy->call(QStringLiteral("peakAudioLevel"), {}).value_or(0).toDouble(), -100000000.0);
-    EXPECT_TRUE(proxy->call(QStringLiteral("videoURL"), {}).value_or(QString()).toString().endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ(proxy->call(QStringLiteral("peakAudioLevel"), {}).value_or(0).toDouble(),
+              -100000000.0);
+    EXPECT_TRUE(proxy->call(QStringLiteral("videoURL"), {})
+                    .value_or(QString())
+                    .toString()
+                    .endsWith(QStringLiteral(".mp4")));
 
     RecorderProcess second;
     second.start({QStringLiteral("-recorderServerConnectionName"), kName});
@@ -51,8 +55,14 @@ TEST(RecorderProcess, ACommandLineItCannotUseEndsItWithAnErrorAndNoAnnouncement)
         // The test build is started with this fault instead.
         QString fault;
     } rows[] = {
-        {"name without its value", {QStringLiteral("-recorderServerConnectionName")}, QStringLiteral("needs a value"), {}},
-        {"invalid bus name", {QStringLiteral("-recorderServerConnectionName"), QStringLiteral("not a name")}, QString(), {}},
+        {"name without its value",
+         {QStringLiteral("-recorderServerConnectionName")},
+         QStringLiteral("needs a value"),
+         {}},
+        {"invalid bus name",
+         {QStringLiteral("-recorderServerConnectionName"), QStringLiteral("not a name")},
+         QString(),
+         {}},
         {"unknown fault", {}, QStringLiteral("unknown fault"), QStringLiteral("nonsense")},
     };
     for (const auto& row : rows) {
@@ -73,18 +83,23 @@ TEST(RecorderProcess, OnlyTheProcessThatStartedItMayCallIt) {
     // Started through a shell, the recorder's parent is the shell, and this test a stranger.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("\"$0\" -recorderServerConnectionName %1 & wait").arg(kName),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" -recorderServerConnectionName %1 & wait").arg(kName),
                  RecorderProcess::program()});
     ASSERT_TRUE(shell.waitForStarted());
     Platform::Error error;
     std::shared_ptr<Platform::RemoteObjectProxy> proxy;
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return (proxy = Platform::RemoteObjectProxy::connect(kName, QStringLiteral("RecorderProtocol"))) != nullptr; },
+        [&] {
+            return (proxy = Platform::RemoteObjectProxy::connect(
+                        kName, QStringLiteral("RecorderProtocol"))) != nullptr;
+        },
         20s));
     for (const char* selector : {"isRecording", "setDirectoryURL:", "cancelRecording"}) {
         SCOPED_TRACE(selector);
-        const QVariantList arguments =
-            QString::fromLatin1(selector).endsWith(QLatin1Char(':')) ? QVariantList{QStringLiteral("/tmp")} : QVariantList{};
+        const QVariantList arguments = QString::fromLatin1(selector).endsWith(QLatin1Char(':'))
+                                           ? QVariantList{QStringLiteral("/tmp")}
+                                           : QVariantList{};
         EXPECT_FALSE(proxy->call(QString::fromLatin1(selector), arguments, &error));
         EXPECT_EQ(error.message, QStringLiteral("The caller may not use this server."));
     }
@@ -93,7 +108,10 @@ TEST(RecorderProcess, OnlyTheProcessThatStartedItMayCallIt) {
     shell.kill();
     shell.waitForFinished(10000);
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return !Platform::RemoteObjectProxy::connect(kName, QStringLiteral("RecorderProtocol")); }, 20s));
+        [&] {
+            return !Platform::RemoteObjectProxy::connect(kName, QStringLiteral("RecorderProtocol"));
+        },
+        20s));
 }
 
 } // namespace

@@ -18,7 +18,8 @@
 class RecorderProcess {
 public:
     static QString program() {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/VistrelRecorder2019");
+        return QCoreApplication::applicationDirPath() +
+               QStringLiteral("/../libexec/VistrelRecorder2019");
     }
 
     RecorderProcess() {
@@ -48,13 +49,16 @@ public:
         return TestSupport::waitUntil([this] { return m_launches > 0; }, timeout);
     }
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        return TestSupport::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeout);
+        return TestSupport::waitUntil([this] { return m_process.state() == QProcess::NotRunning; },
+                                      timeout);
     }
-    std::shared_ptr<Platform::RemoteObjectProxy> connect(const QString& name, Platform::Error* error = nullptr) {
+    std::shared_ptr<Platform::RemoteObjectProxy> connect(const QString& name,
+                                                         Platform::Error* error = nullptr) {
         Platform::RemoteObjectProxy::Options options;
         options.timeout = std::chrono::seconds(60);
         options.expectedProcessId = m_process.processId();
-        return Platform::RemoteObjectProxy::connect(name, QStringLiteral("RecorderProtocol"), options, error);
+        return Platform::RemoteObjectProxy::connect(name, QStringLiteral("RecorderProtocol"),
+                                                    options, error);
     }
     void end() {
         if (m_process.state() != QProcess::NotRunning) {

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
             script.systemAudioInUse = true;
         } else if (fault == QLatin1String("exit-after-start")) {
             // Gone as soon as a recording has started, as a crash would leave it.
-            script.started = [] { QTimer::singleShot(std::chrono::milliseconds(10), [] { ::_exit(3); }); };
+            script.started = [] {
+                QTimer::singleShot(std::chrono::milliseconds(10), [] { ::_exit(3); });
+            };
         } else {
             std::fprintf(stderr, "VistrelRecorder2019: unknown fault \"%s\"\n", qPrintable(fault));
             return 2;

@@ -19,18 +19,26 @@ bool isUid(const QVariant& value) {
 
 QJsonValue scalar(const QVariant& value) {
     switch (value.metaType().id()) {
-    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Bool:
+        return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt: return QJsonValue(value.toLongLong());
-    case QMetaType::ULongLong: return QJsonValue(double(value.toULongLong()));
-    case QMetaType::Double: return value.toDouble();
-    case QMetaType::QString: return value.toString();
+    case QMetaType::UInt:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::ULongLong:
+        return QJsonValue(double(value.toULongLong()));
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
     case QMetaType::QByteArray:
-        return QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(value.toByteArray().toBase64())}};
+        return QJsonObject{
+            {QStringLiteral("$data"), QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QDateTime:
-        return QJsonObject{{QStringLiteral("$date"), value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
-    default: return QJsonValue();
+        return QJsonObject{
+            {QStringLiteral("$date"), value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+    default:
+        return QJsonValue();
     }
 }
 
@@ -57,7 +65,8 @@ public:
             if (it.key() == QLatin1String("$class") && isUid(*it)) {
                 const QVariantMap classEntry =
                     m_objects.value(qsizetype(it->value<PropertyListUid>().value)).toMap();
-                object.insert(QStringLiteral("$class"), classEntry.value(QStringLiteral("$classname")).toString());
+                object.insert(QStringLiteral("$class"),
+                              classEntry.value(QStringLiteral("$classname")).toString());
                 continue;
             }
             object.insert(it.key(), value(*it, true));
@@ -98,9 +107,10 @@ std::optional<QJsonValue> toJson(const QByteArray& data, Platform::Error* error)
     if (!parsed)
         return std::nullopt;
     const QVariantMap root = parsed->toMap();
-    const bool keyed = parsed->metaType() == QMetaType::fromType<QVariantMap>() &&
-                       root.value(QStringLiteral("$archiver")).metaType() == QMetaType::fromType<QString>() &&
-                       root.value(QStringLiteral("$objects")).metaType() == QMetaType::fromType<QVariantList>();
+    const bool keyed =
+        parsed->metaType() == QMetaType::fromType<QVariantMap>() &&
+        root.value(QStringLiteral("$archiver")).metaType() == QMetaType::fromType<QString>() &&
+        root.value(QStringLiteral("$objects")).metaType() == QMetaType::fromType<QVariantList>();
     Walker walker(keyed ? root.value(QStringLiteral("$objects")).toList() : QVariantList());
     if (!keyed)
         return walker.value(*parsed, false);
@@ -108,9 +118,11 @@ std::optional<QJsonValue> toJson(const QByteArray& data, Platform::Error* error)
     const QVariantMap topEntries = root.value(QStringLiteral("$top")).toMap();
     for (auto it = topEntries.cbegin(); it != topEntries.cend(); ++it)
         top.insert(it.key(), walker.value(*it, false));
-    return QJsonObject{{QStringLiteral("$archiver"), root.value(QStringLiteral("$archiver")).toString()},
-                       {QStringLiteral("$version"), QJsonValue(root.value(QStringLiteral("$version")).toLongLong())},
-                       {QStringLiteral("$top"), top}};
+    return QJsonObject{
+        {QStringLiteral("$archiver"), root.value(QStringLiteral("$archiver")).toString()},
+        {QStringLiteral("$version"),
+         QJsonValue(root.value(QStringLiteral("$version")).toLongLong())},
+        {QStringLiteral("$top"), top}};
 }
 
 } // namespace ArchiveDump

@@ -19,17 +19,18 @@ int main(int argc, char** argv) {
     }
     QFile file(arguments[1]);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "vistrel-archive-dump: %s: %s\n", qPrintable(arguments[1]), qPrintable(file.errorString()));
+        std::fprintf(stderr, "vistrel-archive-dump: %s: %s\n", qPrintable(arguments[1]),
+                     qPrintable(file.errorString()));
         return 1;
     }
     Platform::Error error;
     const auto json = ArchiveDump::toJson(file.readAll(), &error);
     if (!json) {
-        std::fprintf(stderr, "vistrel-archive-dump: %s is no property list: %s\n", qPrintable(arguments[1]),
-                     qPrintable(error.message));
+        std::fprintf(stderr, "vistrel-archive-dump: %s is no property list: %s\n",
+                     qPrintable(arguments[1]), qPrintable(error.message));
         return 1;
     }
-    const QJsonDocument document = json->isArray() ? QJsonDocument(json->toArray())
+    const QJsonDocument document = json->isArray()    ? QJsonDocument(json->toArray())
                                    : json->isObject() ? QJsonDocument(json->toObject())
                                                       : QJsonDocument(QJsonArray{*json});
     const QByteArray text = document.toJson(QJsonDocument::Indented);

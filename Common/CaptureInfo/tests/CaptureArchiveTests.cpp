@@ -62,7 +62,8 @@ TEST_F(CaptureArchiveTest, AMovieOutsideTheRecordingFoldersIsRefused) {
     TestSupport::writeFile(outside, "movie");
     const QString link = recordings.file("link.mp4");
     ASSERT_TRUE(QFile::link(outside, link));
-    const QString sneaky = recordings.path() + "/../" + QFileInfo(folder.path()).fileName() + "/secret.mp4";
+    const QString sneaky =
+        recordings.path() + "/../" + QFileInfo(folder.path()).fileName() + "/secret.mp4";
 
     const struct {
         QString path;
@@ -92,8 +93,8 @@ TEST_F(CaptureArchiveTest, TheWriterTakesAFreeNameAndNeverReplacesAFile) {
     TestSupport::writeFile(folder.file("2026-01-02_03-04-05.678.vistrelimagecapture"), "earlier");
     const auto capture = smallCapture();
     Platform::Error error;
-    const auto first =
-        CaptureArchive::writeCaptureArchive(*capture, folder.path(), "2026-01-02_03-04-05.678", &error);
+    const auto first = CaptureArchive::writeCaptureArchive(*capture, folder.path(),
+                                                           "2026-01-02_03-04-05.678", &error);
     ASSERT_TRUE(first) << error.description().toStdString();
     EXPECT_EQ(*first, folder.file("2026-01-02_03-04-05.678 (1).vistrelimagecapture"));
     const auto second =
@@ -115,8 +116,8 @@ TEST_F(CaptureArchiveTest, TheWriterTakesAFreeNameAndNeverReplacesAFile) {
     const auto video = CaptureArchive::writeCaptureArchive(
         *VistrelVideoCapture::create(movie, QRectF()), folder.path());
     ASSERT_TRUE(video);
-    EXPECT_TRUE(QFileInfo(*video).fileName().contains(
-        QRegularExpression("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.\\d{3}\\.vistrelvideocapture$")))
+    EXPECT_TRUE(QFileInfo(*video).fileName().contains(QRegularExpression(
+        "^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.\\d{3}\\.vistrelvideocapture$")))
         << video->toStdString();
 }
 
@@ -135,7 +136,8 @@ TEST_F(CaptureArchiveTest, TheFileHoldsTheArchiveMadeInMemory) {
         const auto path = CaptureArchive::writeCaptureArchive(*capture, folder.path(), {}, &error);
         ASSERT_TRUE(path) << error.description().toStdString();
         EXPECT_TRUE(TestSupport::readFile(*path) == CaptureArchive::archivedData(*capture));
-        const auto read = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(*path, {}));
+        const auto read =
+            std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(*path, {}));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->capture()->image().convertToFormat(QImage::Format_RGB32),
                   pixels.convertToFormat(QImage::Format_RGB32));
@@ -155,15 +157,18 @@ TEST_F(CaptureArchiveTest, AFailedWriteReportsItselfAndLeavesNothing) {
     for (const auto& fault : faults) {
         Platform::FileFaults::inject(fault.operation, fault.error, folder.path());
         Platform::Error error;
-        EXPECT_FALSE(CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), "shot", &error));
+        EXPECT_FALSE(
+            CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), "shot", &error));
         EXPECT_EQ(error.code, CaptureArchive::WriteFailed);
         EXPECT_FALSE(error.message.isEmpty());
         Platform::FileFaults::clear();
         EXPECT_TRUE(entries().isEmpty()) << entries().join(", ").toStdString();
     }
     Platform::Error error;
-    EXPECT_FALSE(CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), "../escape", &error));
-    EXPECT_FALSE(CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), ".hidden", &error));
+    EXPECT_FALSE(
+        CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), "../escape", &error));
+    EXPECT_FALSE(
+        CaptureArchive::writeCaptureArchive(*smallCapture(), folder.path(), ".hidden", &error));
 }
 
 } // namespace

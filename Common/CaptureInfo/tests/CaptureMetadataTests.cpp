@@ -29,7 +29,8 @@ QString name(const char* attribute) {
 // Sets the process's time zone for as long as it lives.
 class TimeZoneScope {
 public:
-    explicit TimeZoneScope(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+    explicit TimeZoneScope(const char* zone)
+        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         ::tzset();
     }
@@ -83,9 +84,9 @@ TEST_F(CaptureMetadataTest, AFreshObjectWritesExactlyLanguageDateAndSystem) {
 
 TEST_F(CaptureMetadataTest, AFileWithoutAttributesGivesAbsentFieldsAndWritesNothing) {
     const auto read = CaptureMetadata::fromFile(path);
-    for (const auto& field : {read->appName(), read->appVersion(), read->appBuildNumber(),
-                              read->windowName(), read->webURL(), read->ocrText(),
-                              read->languageCode(), read->operatingSystemVersion()})
+    for (const auto& field :
+         {read->appName(), read->appVersion(), read->appBuildNumber(), read->windowName(),
+          read->webURL(), read->ocrText(), read->languageCode(), read->operatingSystemVersion()})
         EXPECT_FALSE(field.has_value());
     EXPECT_FALSE(read->captureDate().has_value());
     const QString other = folder.file("other.png");
@@ -117,8 +118,10 @@ TEST_F(CaptureMetadataTest, TextInAnyScriptReadsBackAndBytesThatAreNotUtf8ReadAs
     EXPECT_EQ(CaptureMetadata::fromFile(path)->windowName(), title);
     EXPECT_EQ(Attributes::value(path, name(CaptureMetadata::kWindowNameAttribute)), title.toUtf8());
 
-    ASSERT_TRUE(Attributes::setValue(path, name(CaptureMetadata::kApplicationNameAttribute), "\xff\xfe bad"));
-    ASSERT_TRUE(Attributes::setValue(path, name(CaptureMetadata::kCaptureDateAttribute), "yesterday"));
+    ASSERT_TRUE(Attributes::setValue(path, name(CaptureMetadata::kApplicationNameAttribute),
+                                     "\xff\xfe bad"));
+    ASSERT_TRUE(
+        Attributes::setValue(path, name(CaptureMetadata::kCaptureDateAttribute), "yesterday"));
     const auto read = CaptureMetadata::fromFile(path);
     EXPECT_FALSE(read->appName().has_value());
     EXPECT_FALSE(read->captureDate().has_value());
@@ -192,8 +195,7 @@ TEST_F(CaptureMetadataTest, ArchiveKeepsEveryFieldUnderItsKeyAndAbsentOnesAbsent
 
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = CaptureArchive::allowedClasses();
-    const auto read =
-        Platform::KeyedUnarchiver::unarchivedObjectAs<CaptureMetadata>(data, options);
+    const auto read = Platform::KeyedUnarchiver::unarchivedObjectAs<CaptureMetadata>(data, options);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->captureDate()->toSecsSinceEpoch(), 1'700'000'000);
     EXPECT_EQ(read->appName(), QStringLiteral("Firefox"));
@@ -257,7 +259,10 @@ TEST_F(CaptureMetadataTest, AWindowRecordFillsTheFieldsAndItsIconIsFetchedOncePe
     EXPECT_TRUE(metadata->captureDate().has_value());
     EXPECT_EQ(asked, 0);
 
-    const CaptureWindowRecord record{QStringLiteral("Terminal"), QStringLiteral("bash"), {}, {},
+    const CaptureWindowRecord record{QStringLiteral("Terminal"),
+                                     QStringLiteral("bash"),
+                                     {},
+                                     {},
                                      qint32(QCoreApplication::applicationPid())};
     metadata->readFromWindowRecord(record);
     EXPECT_EQ(metadata->appName(), QStringLiteral("Terminal"));
@@ -267,8 +272,9 @@ TEST_F(CaptureMetadataTest, AWindowRecordFillsTheFieldsAndItsIconIsFetchedOncePe
     CaptureMetadata::create()->readFromWindowRecord(record);
     LibraryMetadataHelper::waitForPendingUpdates();
     EXPECT_EQ(asked, 1);
-    const QByteArray tiff =
-        LibraryMetadataHelper::applicationImageDictionary().value(QStringLiteral("Terminal")).toByteArray();
+    const QByteArray tiff = LibraryMetadataHelper::applicationImageDictionary()
+                                .value(QStringLiteral("Terminal"))
+                                .toByteArray();
     const auto stored = Platform::ImageCodecs::read(tiff);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bitmap.image().size(), QSize(32, 24));

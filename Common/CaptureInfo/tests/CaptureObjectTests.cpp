@@ -27,7 +27,8 @@ protected:
     std::shared_ptr<VistrelImageCapture> retinaCapture() {
         QImage screen(1600, 1200, QImage::Format_ARGB32_Premultiplied);
         screen.fill(QColor(0, 0, 255));
-        auto capture = VistrelImageCapture::fromScreenImage(screen, QRectF(200, 300, 800, 600), 2.0);
+        auto capture =
+            VistrelImageCapture::fromScreenImage(screen, QRectF(200, 300, 800, 600), 2.0);
         capture->addCaptureImage(VistrelImageCaptureChunk::chunk(
             bitmap({32, 32}, {16, 16}, QColor(255, 0, 0)), QPointF(100, 50)));
         return capture;
@@ -53,7 +54,8 @@ TEST_F(CaptureObjectTest, AnImageCaptureKeepsEverythingThroughItsArchive) {
     // The bitmap is kept uncompressed: a capture archive lives only until the editor reads it.
     const QByteArray pixels =
         CaptureTest::storedValue(data, "NSBitmapImageRep", "NSTIFFRepresentation").toByteArray();
-    EXPECT_TRUE(pixels.startsWith(QByteArray("II*\0", 4)) || pixels.startsWith(QByteArray("MM\0*", 4)));
+    EXPECT_TRUE(pixels.startsWith(QByteArray("II*\0", 4)) ||
+                pixels.startsWith(QByteArray("MM\0*", 4)));
     EXPECT_GT(pixels.size(), 1600 * 1200 * 3);
     const auto read = CaptureArchive::readImageCapture(data, &error);
     ASSERT_TRUE(read) << error.description().toStdString();
@@ -104,7 +106,7 @@ TEST_F(CaptureObjectTest, LegacyClassNamesReadAsTheCurrentClasses) {
     const QByteArray legacyVideo =
         CaptureTest::renamedClasses(CaptureArchive::archivedData(*video), [](const QString& name) {
             return name == QLatin1String("VistrelVideoCapture") ? QStringLiteral("VideoCaptureInfo")
-                                                                 : name;
+                                                                : name;
         });
     EXPECT_TRUE(CaptureArchive::readVideoCapture(legacyVideo, {folder.path()}, &error))
         << error.description().toStdString();

@@ -41,7 +41,8 @@ inline QByteArray renamedClasses(const QByteArray& archive,
 }
 
 // The inline value stored under `key` in the first object of class `className`.
-inline QVariant storedValue(const QByteArray& archive, const QString& className, const QString& key) {
+inline QVariant storedValue(const QByteArray& archive, const QString& className,
+                            const QString& key) {
     const QVariantMap root = Platform::PropertyList::parse(archive)->toMap();
     const QVariantList objects = root.value(QStringLiteral("$objects")).toList();
     for (const QVariant& object : objects) {
@@ -50,7 +51,8 @@ inline QVariant storedValue(const QByteArray& archive, const QString& className,
         if (ref.metaType() != QMetaType::fromType<Platform::PropertyListUid>())
             continue;
         const auto uid = ref.value<Platform::PropertyListUid>().value;
-        if (objects.value(qsizetype(uid)).toMap().value(QStringLiteral("$classname")).toString() == className)
+        if (objects.value(qsizetype(uid)).toMap().value(QStringLiteral("$classname")).toString() ==
+            className)
             return entry.value(key);
     }
     return {};

@@ -45,7 +45,8 @@ protected:
 TEST_F(CaptureProfileArchiverTest, TheFirstRunMakesTheBuiltInAndTheCurrentPresets) {
     {
         const auto archiver = start();
-        EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Grab Text", "Panoramic Scrolling"}));
+        EXPECT_EQ(names(archiver->captureProfiles()),
+                  (QStringList{"Grab Text", "Panoramic Scrolling"}));
         const auto& grab = *archiver->captureProfiles()[0];
         const auto& pano = *archiver->captureProfiles()[1];
         EXPECT_TRUE(grab.isDefault && pano.isDefault);
@@ -81,7 +82,8 @@ TEST_F(CaptureProfileArchiverTest, GrabTextIsAddedToAnOlderListOnceAndADeletedOn
     defaults.removeObjectForKey(CaptureProfileArchiver::kHasAddedGrabTextPresetKey);
     {
         const auto archiver = start();
-        EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Grab Text", "Panoramic Scrolling"}));
+        EXPECT_EQ(names(archiver->captureProfiles()),
+                  (QStringList{"Grab Text", "Panoramic Scrolling"}));
         archiver->deleteCaptureProfile(*archiver->captureProfiles()[0]);
         EXPECT_EQ(names(archiver->captureProfiles()), QStringList{"Panoramic Scrolling"});
     }
@@ -94,23 +96,28 @@ TEST_F(CaptureProfileArchiverTest, StoringReplacesInPlaceAndNewPresetsGoFirst) {
     mine->profileName = QStringLiteral("Mine");
     mine->hotkeyCombo = KeyCombo{23, 0x300};
     archiver->archiveCaptureProfile(mine);
-    EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Mine", "Grab Text", "Panoramic Scrolling"}));
+    EXPECT_EQ(names(archiver->captureProfiles()),
+              (QStringList{"Mine", "Grab Text", "Panoramic Scrolling"}));
 
     auto edited = archiver->captureProfiles()[1]->copy();
     edited->profileName = QStringLiteral("Text");
     archiver->archiveCaptureProfile(edited);
-    EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Mine", "Text", "Panoramic Scrolling"}));
+    EXPECT_EQ(names(archiver->captureProfiles()),
+              (QStringList{"Mine", "Text", "Panoramic Scrolling"}));
     EXPECT_EQ(archiver->indexOfProfile(*edited), 1);
 
     // replaceProfile goes by the very object: an equal copy is not it.
     auto updated = mine->copy();
     updated->profileName = QStringLiteral("Mine 2");
     archiver->replaceProfile(mine->copy().get(), updated);
-    EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Mine 2", "Mine", "Text", "Panoramic Scrolling"}));
+    EXPECT_EQ(names(archiver->captureProfiles()),
+              (QStringList{"Mine 2", "Mine", "Text", "Panoramic Scrolling"}));
     archiver->replaceProfile(mine.get(), CaptureProfile::profileWithCaptureType(0));
-    EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
+    EXPECT_EQ(names(archiver->captureProfiles()),
+              (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
 
-    const auto duplicate = CaptureProfileArchiver::duplicateCaptureProfile(*archiver->captureProfiles()[2]);
+    const auto duplicate =
+        CaptureProfileArchiver::duplicateCaptureProfile(*archiver->captureProfiles()[2]);
     EXPECT_NE(duplicate->identifier, archiver->captureProfiles()[2]->identifier);
     EXPECT_EQ(duplicate->hotkeyCombo, KeyCombo::clear());
     EXPECT_FALSE(duplicate->isDefault);
@@ -118,7 +125,8 @@ TEST_F(CaptureProfileArchiverTest, StoringReplacesInPlaceAndNewPresetsGoFirst) {
     EXPECT_EQ(archiver->captureProfiles().size(), 4);
     archiver->waitForPendingWrites();
     const auto restarted = start();
-    EXPECT_EQ(names(restarted->captureProfiles()), (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
+    EXPECT_EQ(names(restarted->captureProfiles()),
+              (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
     // Each preset keeps its own hot key through the file.
     EXPECT_EQ(restarted->captureProfiles()[0]->hotkeyCombo, (KeyCombo{23, 0x300}));
     EXPECT_FALSE(restarted->captureProfiles()[1]->hotkeyCombo);
@@ -175,15 +183,18 @@ TEST_F(CaptureProfileArchiverTest, ADamagedListIsKeptAsideAndNeverWrittenOver) {
     {
         const auto archiver = start();
         // Nothing of the list could be read: the built-in presets come back, as on a first run.
-        EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Grab Text", "Panoramic Scrolling"}));
+        EXPECT_EQ(names(archiver->captureProfiles()),
+                  (QStringList{"Grab Text", "Panoramic Scrolling"}));
         auto mine = CaptureProfile::profileWithCaptureType(1);
         mine->profileName = QStringLiteral("Mine");
         archiver->archiveCaptureProfile(mine);
         archiver->waitForPendingWrites();
     }
-    QStringList aside = QDir(folder.path()).entryList({QStringLiteral("ArchivedCaptureProfiles.corrupt-*")});
+    QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("ArchivedCaptureProfiles.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(TestSupport::readFile(folder.file(aside[0])), QByteArray("bplist00 damaged by a crash"));
+    EXPECT_EQ(TestSupport::readFile(folder.file(aside[0])),
+              QByteArray("bplist00 damaged by a crash"));
     EXPECT_TRUE(log.contains("kept aside as"));
     EXPECT_EQ(names(start()->captureProfiles()),
               (QStringList{"Mine", "Grab Text", "Panoramic Scrolling"}));
@@ -211,7 +222,8 @@ TEST_F(CaptureProfileArchiverTest, AThousandRapidSavesEndWithTheLastOnDiskAndInE
     EXPECT_EQ(fresh->captureProfiles()[0]->captureDelay, 1000);
     EXPECT_EQ(fresh->captureProfiles().size(), 3);
     // No temporary file of any write is left behind.
-    EXPECT_EQ(folderEntries(), (QStringList{"ArchivedCaptureProfiles", "CurrentCaptureProfileArchive"}));
+    EXPECT_EQ(folderEntries(),
+              (QStringList{"ArchivedCaptureProfiles", "CurrentCaptureProfileArchive"}));
 }
 
 TEST_F(CaptureProfileArchiverTest, AFailedWriteLeavesThePreviousFile) {

@@ -33,7 +33,8 @@ TEST(CaptureProfileDescriptions, TitlesNameTheTypeAndOnlyAFinalShareDestination)
     image->addShareDestinationTask(ShareDestinationTask::taskWithShareService("Mail"));
     image->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID("g", "Dropbox"));
     EXPECT_EQ(U::titleForCaptureProfile(*image), QStringLiteral("Image to Dropbox"));
-    image->addShareDestinationTask(GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText));
+    image->addShareDestinationTask(
+        GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText));
     EXPECT_EQ(U::titleForCaptureProfile(*image), QStringLiteral("Image"));
     EXPECT_EQ(U::titleForCaptureProfile(*preset(0)), QStringLiteral("All-in-One"));
     EXPECT_EQ(U::titleForCaptureProfile(*preset(2)), QStringLiteral("Video"));
@@ -45,10 +46,14 @@ TEST(CaptureProfileDescriptions, SharesAndEffectsAreListedInOrderOrNone) {
     EXPECT_EQ(U::effectsStringForProfile(*profile), QStringLiteral("None"));
     for (const char* title : {"Mail", "Dropbox", "Slack"})
         profile->addShareDestinationTask(ShareDestinationTask::taskWithShareService(title));
-    profile->addShareDestinationTask(GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard));
-    EXPECT_EQ(U::shareDestinationsStringForProfile(*profile), QStringLiteral("Mail, Dropbox, Slack"));
-    profile->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<NamedEffect>("Border")));
-    profile->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<NamedEffect>("Shadow")));
+    profile->addShareDestinationTask(
+        GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard));
+    EXPECT_EQ(U::shareDestinationsStringForProfile(*profile),
+              QStringLiteral("Mail, Dropbox, Slack"));
+    profile->addCaptureEffectTask(
+        CaptureEffectsTask::taskWithEffect(std::make_shared<NamedEffect>("Border")));
+    profile->addCaptureEffectTask(
+        CaptureEffectsTask::taskWithEffect(std::make_shared<NamedEffect>("Shadow")));
     EXPECT_EQ(U::effectsStringForProfile(*profile), QStringLiteral("Border, Shadow"));
     EXPECT_EQ(U::stringFromArray({}), QStringLiteral("None"));
     EXPECT_EQ(U::stringFromArray({"a"}), QStringLiteral("a"));

@@ -24,7 +24,8 @@ class PresetHotkeyDesktopTest : public PresetTest::HotkeyFixture {
 protected:
     void SetUp() override {
         HotkeyFixture::SetUp();
-        hotkeys->setCaptureStarter([this](const CaptureProfileRef& p) { started << p->identifier; });
+        hotkeys->setCaptureStarter(
+            [this](const CaptureProfileRef& p) { started << p->identifier; });
         preset = CaptureProfile::profileWithCaptureType(1);
         preset->profileName = QStringLiteral("Quick shot");
         archiver->archiveCaptureProfile(preset);
@@ -38,7 +39,8 @@ protected:
     bool pressStarts(const char* keys, std::chrono::milliseconds wait = 3s) {
         const qsizetype before = started.size();
         bool ok = false;
-        TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)}, &ok);
+        TestSupport::runTool(QStringLiteral("xdotool"),
+                             {QStringLiteral("key"), QString::fromLatin1(keys)}, &ok);
         EXPECT_TRUE(ok) << keys;
         return TestSupport::waitUntil([&] { return started.size() > before; }, wait) &&
                started.last() == preset->identifier;
@@ -62,7 +64,8 @@ TEST_F(PresetHotkeyDesktopTest, APresetsHotKeyStartsItsCaptureAndARecordedOneRep
     ASSERT_TRUE(record(kCtrlShift6));
     EXPECT_FALSE(pressStarts("ctrl+shift+5", 400ms));
     EXPECT_TRUE(pressStarts("ctrl+shift+6"));
-    EXPECT_EQ(Platform::Display::HotKeyCenter::shared().hotKeyCombo(preset->identifier), kCtrlShift6);
+    EXPECT_EQ(Platform::Display::HotKeyCenter::shared().hotKeyCombo(preset->identifier),
+              kCtrlShift6);
 
     // A deleted preset's hot key goes with it, also when it is no longer listed.
     archiver->deleteCaptureProfile(*preset);
@@ -76,8 +79,10 @@ TEST_F(PresetHotkeyDesktopTest, ACombinationAnotherProgramHoldsIsAReportedConfli
     EXPECT_FALSE(record(kSuperE));
     const auto alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].informativeText,
-              QStringLiteral("\u201cSuper+E\u201d is used by another program. Select another keyboard shortcut."));
+    EXPECT_EQ(
+        alerts[0].informativeText,
+        QStringLiteral(
+            "\u201cSuper+E\u201d is used by another program. Select another keyboard shortcut."));
     EXPECT_TRUE(log.contains(QStringLiteral("was not registered")));
     // The preset keeps its combination, which no longer works after the refused attempt
     // replaced its registration: the caller records it again.

@@ -49,7 +49,7 @@ TEST_F(CaptureProfileHotkeyTest, ConflictsNameTheModeOrTheOtherPresetButNeverThe
     const auto alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].messageText.startsWith("Keyboard shortcut "));
-    EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("\u201cImage\u201d capture"))) 
+    EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("\u201cImage\u201d capture")))
         << alerts[0].informativeText.toStdString();
     EXPECT_TRUE(hotkeys->storeKeyCombo(KeyCombo{40, 0x100}, *other));
     EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 1);
@@ -58,7 +58,8 @@ TEST_F(CaptureProfileHotkeyTest, ConflictsNameTheModeOrTheOtherPresetButNeverThe
 TEST_F(CaptureProfileHotkeyTest, RegisteringTheClearCombinationStillAnnouncesThePreset) {
     QVariantList announced;
     const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-        HotkeyManager::kNewCaptureHotkeyNotification, nullptr, [&](const Platform::Notification& n) {
+        HotkeyManager::kNewCaptureHotkeyNotification, nullptr,
+        [&](const Platform::Notification& n) {
             announced << n.userInfo.value(HotkeyManager::kHotkeyCaptureModeKey);
         });
     const auto profile = saved("Mine", std::nullopt);

@@ -32,8 +32,10 @@ protected:
         profile->startWithWebcam = true;
         profile->systemAudioRecording = true;
         profile->micAudioRecording = true;
-        profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
-        profile->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID("guid", "YouTube"));
+        profile->setSelectionTask(
+            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        profile->addShareDestinationTask(
+            ShareDestinationTask::taskWithShareGUID("guid", "YouTube"));
         profile->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
         profile->profileName = QStringLiteral("Démo ✓");
         profile->hotkeyCombo = KeyCombo{23, 0x300};
@@ -48,7 +50,8 @@ TEST_F(CaptureProfileTest, ANewPresetHasItsDefaultsAndAFreshIdentifier) {
     EXPECT_EQ(first.identifier.size(), 36);
     EXPECT_EQ(first.captureType, 0);
     EXPECT_TRUE(first.captureCursor && first.previewInEditor && first.micAudioRecording);
-    EXPECT_FALSE(first.copyToClipboard || first.startWithWebcam || first.systemAudioRecording || first.isDefault);
+    EXPECT_FALSE(first.copyToClipboard || first.startWithWebcam || first.systemAudioRecording ||
+                 first.isDefault);
     EXPECT_EQ(first.captureDelay, 0);
     EXPECT_EQ(first.captureRect, QRectF(0, 0, 0, 0));
     EXPECT_FALSE(first.selectionTask());
@@ -68,7 +71,8 @@ TEST_F(CaptureProfileTest, APresetKeepsEveryFieldThroughItsArchive) {
     ASSERT_TRUE(read) << error.description().toStdString();
     EXPECT_EQ(read->className(), QStringLiteral("CaptureProfile"));
     PresetTest::expectSameFields(*read, *profile);
-    EXPECT_EQ(read->captureTasks->first()->shareTask()->shareServiceTitle(), QStringLiteral("YouTube"));
+    EXPECT_EQ(read->captureTasks->first()->shareTask()->shareServiceTitle(),
+              QStringLiteral("YouTube"));
 
     // The clear combination is a combination too, and an absent one stays absent.
     profile->hotkeyCombo = KeyCombo::clear();
@@ -78,7 +82,8 @@ TEST_F(CaptureProfileTest, APresetKeepsEveryFieldThroughItsArchive) {
 }
 
 TEST_F(CaptureProfileTest, TheArchiveUsesTheFormatsKeysAndKinds) {
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(everythingSet()));
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(everythingSet()));
     const QVariantMap root = Platform::PropertyList::parse(data)->toMap();
     const QVariantList objects = root.value("$objects").toList();
     QVariantMap preset, combo;
@@ -90,14 +95,16 @@ TEST_F(CaptureProfileTest, TheArchiveUsesTheFormatsKeysAndKinds) {
             combo = entry;
     }
     ASSERT_FALSE(preset.isEmpty());
-    for (const char* key : {"captureType", "captureRect", "copyToClipboard", "captureCursor", "previewEditor",
-                            "systemAudio", "micAudio", "captureDelayKey", "startWithWebcamKey", "profileNameKey",
-                            "captureTasksKey", "captureEffectcaTasksKey", "hotkeyKey", "isDefaultKey",
-                            "selectionTaskKey"})
+    for (const char* key :
+         {"captureType", "captureRect", "copyToClipboard", "captureCursor", "previewEditor",
+          "systemAudio", "micAudio", "captureDelayKey", "startWithWebcamKey", "profileNameKey",
+          "captureTasksKey", "captureEffectcaTasksKey", "hotkeyKey", "isDefaultKey",
+          "selectionTaskKey"})
         EXPECT_TRUE(preset.contains(key)) << key;
     // Number objects, not plain values: every one of these is a reference.
     for (const char* key : {"captureType", "captureDelayKey", "isDefaultKey"})
-        EXPECT_EQ(preset.value(key).metaType(), QMetaType::fromType<Platform::PropertyListUid>()) << key;
+        EXPECT_EQ(preset.value(key).metaType(), QMetaType::fromType<Platform::PropertyListUid>())
+            << key;
     ASSERT_EQ(combo.size(), 3); // "$class", "keyCode", "modifiers"
     const auto number = [&](const char* key) {
         return objects.value(qsizetype(combo.value(key).value<Platform::PropertyListUid>().value));
@@ -123,10 +130,12 @@ TEST_F(CaptureProfileTest, AnOldSelectionTaskFirstAmongTheSharesBecomesTheSelect
     } cases[] = {{false, SelectionTypeTask::Panoramic}, {true, SelectionTypeTask::Menu}};
     for (const auto& c : cases) {
         auto profile = CaptureProfile::profileWithCaptureType(1);
-        profile->captureTasks = CaptureTaskList{SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic),
-                                                ShareDestinationTask::taskWithShareService("Mail")};
+        profile->captureTasks =
+            CaptureTaskList{SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic),
+                            ShareDestinationTask::taskWithShareService("Mail")};
         if (c.ownSelection)
-            profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Menu));
+            profile->setSelectionTask(
+                SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Menu));
         const auto read = roundTrip(*profile);
         ASSERT_TRUE(read);
         ASSERT_TRUE(read->selectionTask());
@@ -208,7 +217,8 @@ TEST_F(CaptureProfileTest, ARepeatLastPresetKeepsRegionsAndAKnownChoice) {
         QVariantMap root = Platform::PropertyList::parse(data)->toMap();
         QVariantList objects = root.value("$objects").toList();
         for (QVariant& object : objects) {
-            if (object.metaType() != QMetaType::fromType<QVariantMap>() || !object.toMap().contains("LastChoice"))
+            if (object.metaType() != QMetaType::fromType<QVariantMap>() ||
+                !object.toMap().contains("LastChoice"))
                 continue;
             QVariantMap entry = object.toMap();
             edit(entry);
@@ -221,19 +231,23 @@ TEST_F(CaptureProfileTest, ARepeatLastPresetKeepsRegionsAndAKnownChoice) {
             Platform::PropertyList::serialize(root, Platform::PropertyListFormat::Binary), options);
     };
     for (qint64 choice : {7LL, -1LL})
-        EXPECT_EQ(edited([&](QVariantMap& e) { e.insert("LastChoice", choice); })->lastChoice, 0) << choice;
+        EXPECT_EQ(edited([&](QVariantMap& e) { e.insert("LastChoice", choice); })->lastChoice, 0)
+            << choice;
     const auto withoutRegions = edited([](QVariantMap& e) { e.remove("LastRegions"); });
     ASSERT_TRUE(withoutRegions);
     EXPECT_TRUE(withoutRegions->lastRegions.isEmpty());
-    EXPECT_FALSE(edited([&](QVariantMap& e) { e.insert("LastRegions", e.value("indentifierKey")); }));
+    EXPECT_FALSE(
+        edited([&](QVariantMap& e) { e.insert("LastRegions", e.value("indentifierKey")); }));
 }
 
 TEST_F(CaptureProfileTest, ValuesOfTheWrongKindAreRefused) {
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(everythingSet()));
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(everythingSet()));
     QVariantMap root = Platform::PropertyList::parse(data)->toMap();
     QVariantList objects = root.value("$objects").toList();
     for (QVariant& object : objects) {
-        if (object.metaType() != QMetaType::fromType<QVariantMap>() || !object.toMap().contains("captureType"))
+        if (object.metaType() != QMetaType::fromType<QVariantMap>() ||
+            !object.toMap().contains("captureType"))
             continue;
         QVariantMap entry = object.toMap();
         entry.insert("captureType", entry.value("indentifierKey")); // a string where a number goes
@@ -244,7 +258,8 @@ TEST_F(CaptureProfileTest, ValuesOfTheWrongKindAreRefused) {
     options.allowedClasses = CaptureProfiles::allowedClasses();
     Platform::Error error;
     EXPECT_FALSE(Platform::KeyedUnarchiver::unarchivedObject(
-        Platform::PropertyList::serialize(root, Platform::PropertyListFormat::Binary), options, &error));
+        Platform::PropertyList::serialize(root, Platform::PropertyListFormat::Binary), options,
+        &error));
     EXPECT_TRUE(error.message.contains("captureType")) << error.message.toStdString();
 }
 

@@ -3,9 +3,9 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
-#include "Platform/Desktop/Alert.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
+#include "Platform/Desktop/Alert.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -16,7 +16,8 @@ namespace PresetTest {
 template <typename T = CaptureProfile>
 std::shared_ptr<T> roundTrip(const CaptureProfile& profile, Platform::Error* error = nullptr) {
     const QByteArray data = Platform::KeyedArchiver::archivedData(
-        Platform::toVariant(std::const_pointer_cast<Platform::Object>(profile.shared_from_this())), error);
+        Platform::toVariant(std::const_pointer_cast<Platform::Object>(profile.shared_from_this())),
+        error);
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = CaptureProfiles::allowedClasses();
     return Platform::KeyedUnarchiver::unarchivedObjectAs<T>(data, options, error);
@@ -26,7 +27,8 @@ std::shared_ptr<T> roundTrip(const CaptureProfile& profile, Platform::Error* err
 inline QStringList taskNames(const std::optional<CaptureTaskList>& tasks) {
     QStringList names;
     for (const auto& task : tasks.value_or(CaptureTaskList()))
-        names << task->className() + QLatin1Char(':') + QString::number(task->captureTaskOperation());
+        names << task->className() + QLatin1Char(':') +
+                     QString::number(task->captureTaskOperation());
     return names;
 }
 
@@ -59,8 +61,10 @@ class HotkeyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         CaptureProfiles::registerAll();
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
-        archiver = std::make_unique<CaptureProfileArchiver>(folder.file("saved"), folder.file("current"), own);
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        archiver = std::make_unique<CaptureProfileArchiver>(folder.file("saved"),
+                                                            folder.file("current"), own);
         hotkeys = std::make_unique<CaptureProfileHotkeys>(modes, *archiver);
     }
     void TearDown() override { Platform::Alert::setTestScript({}); }

@@ -61,9 +61,11 @@ QImage EdgePanelArtwork::imageNamed(const QString& name) {
         return *found;
     QImage image;
     const bool on = name.endsWith(QLatin1String("_On"));
-    if (name.startsWith(QLatin1String("EdgeButton_Left_")) || name.startsWith(QLatin1String("EdgeButton_Right_")))
+    if (name.startsWith(QLatin1String("EdgeButton_Left_")) ||
+        name.startsWith(QLatin1String("EdgeButton_Right_")))
         image = bar(QSize(kBarThickness, kControlArtSize.height()), on);
-    else if (name.startsWith(QLatin1String("EdgeButton_Top_")) || name.startsWith(QLatin1String("EdgeButton_Bottom_")))
+    else if (name.startsWith(QLatin1String("EdgeButton_Top_")) ||
+             name.startsWith(QLatin1String("EdgeButton_Bottom_")))
         image = bar(QSize(kControlArtSize.width(), kBarThickness), on);
     else if (name == QLatin1String("EdgeButton_Middle_Off")) {
         image = blank(QSize(71, 41));
@@ -76,7 +78,8 @@ QImage EdgePanelArtwork::imageNamed(const QString& name) {
         const QStringList parts = name.split(QLatin1Char('_'));
         if (parts.size() == 3 && QStringList{"Wave", "Shark", "Torn"}.contains(parts[1]) &&
             (parts[2] == QLatin1String("Light") || parts[2] == QLatin1String("Dark")))
-            image = glyph(parts[1], parts[2] == QLatin1String("Light") ? QColor(240, 240, 240) : QColor(50, 52, 58));
+            image = glyph(parts[1], parts[2] == QLatin1String("Light") ? QColor(240, 240, 240)
+                                                                       : QColor(50, 52, 58));
     }
     cache.insert(name, image);
     return image;
@@ -107,7 +110,8 @@ void EdgeControlView::setupPaths() {
     QHash<QString, QImage> images;
     for (const char* side : {"Left", "Right", "Top", "Bottom"})
         for (const char* state : {"Off", "On"}) {
-            const QString name = QStringLiteral("EdgeButton_%1_%2").arg(QLatin1String(side), QLatin1String(state));
+            const QString name =
+                QStringLiteral("EdgeButton_%1_%2").arg(QLatin1String(side), QLatin1String(state));
             images.insert(name, EdgePanelArtwork::imageNamed(name));
         }
     const qreal lw = images.value(QStringLiteral("EdgeButton_Left_Off")).width();
@@ -120,14 +124,18 @@ void EdgeControlView::setupPaths() {
         p->setHitTestingPath(path);
         p->setSidePartDrawRect(drawRect);
         p->setToggledOnValue(bit);
-        p->setSidePartImage(images.value(QStringLiteral("EdgeButton_%1_Off").arg(QLatin1String(side))));
-        p->setSidePartSelectedImage(images.value(QStringLiteral("EdgeButton_%1_On").arg(QLatin1String(side))));
+        p->setSidePartImage(
+            images.value(QStringLiteral("EdgeButton_%1_Off").arg(QLatin1String(side))));
+        p->setSidePartSelectedImage(
+            images.value(QStringLiteral("EdgeButton_%1_On").arg(QLatin1String(side))));
         return p;
     };
     m_parts = {
         part({{0, 0}, {lw, th}, {lw, H - th}, {0, H}}, QRectF(-1, 0, lw, H), Left, "Left"),
-        part({{W, 0}, {W, H}, {W - lw, H - th}, {W - lw, th}}, QRectF(W - lw + 1, 0, lw, H), Right, "Right"),
-        part({{0, H}, {lw, H - th}, {W - lw, H - th}, {W, H}}, QRectF(0, H - th, W, th), Top, "Top"),
+        part({{W, 0}, {W, H}, {W - lw, H - th}, {W - lw, th}}, QRectF(W - lw + 1, 0, lw, H), Right,
+             "Right"),
+        part({{0, H}, {lw, H - th}, {W - lw, H - th}, {W, H}}, QRectF(0, H - th, W, th), Top,
+             "Top"),
         part({{0, 0}, {lw, th}, {W - lw, th}, {W, 0}}, QRectF(0, -4, W, th + 4), Bottom, "Bottom"),
     };
     update();
@@ -179,7 +187,8 @@ EdgeEffectControlView::EdgeEffectControlView(QWidget* parent)
     m_centerButton->setAutoRaise(true);
     m_centerButton->setIconSize(QSize(71, 41));
     m_centerButton->setToolTip(localized("Edge Style"));
-    connect(m_centerButton, &QToolButton::clicked, this, &EdgeEffectControlView::popupButtonSelected);
+    connect(m_centerButton, &QToolButton::clicked, this,
+            &EdgeEffectControlView::popupButtonSelected);
 }
 
 void EdgeEffectControlView::awakeFromNib() {
@@ -191,17 +200,22 @@ void EdgeEffectControlView::awakeFromNib() {
 }
 
 void EdgeEffectControlView::setupButtonImages() {
-    m_sharkImage = createImageForButtonImage(EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Shark_Light")), m_sharkTitle);
-    m_waveImage = createImageForButtonImage(EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Wave_Light")), m_waveTitle);
-    m_tornImage = createImageForButtonImage(EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Torn_Light")), m_tornTitle);
+    m_sharkImage = createImageForButtonImage(
+        EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Shark_Light")), m_sharkTitle);
+    m_waveImage = createImageForButtonImage(
+        EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Wave_Light")), m_waveTitle);
+    m_tornImage = createImageForButtonImage(
+        EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Torn_Light")), m_tornTitle);
 }
 
-QImage EdgeEffectControlView::createImageForButtonImage(const QImage& glyphImage, const QString& title) {
+QImage EdgeEffectControlView::createImageForButtonImage(const QImage& glyphImage,
+                                                        const QString& title) {
     QImage image = blank(QSize(71, 41));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPointF(0, 0), EdgePanelArtwork::imageNamed(QStringLiteral("EdgeButton_Middle_Off")));
+    painter.drawImage(QPointF(0, 0),
+                      EdgePanelArtwork::imageNamed(QStringLiteral("EdgeButton_Middle_Off")));
     // (5, 41 − h − 6) in the picture's y-up coordinates is 6 points from its top.
     if (!glyphImage.isNull())
         painter.drawImage(QPointF(5, 6), glyphImage);
@@ -216,10 +230,13 @@ QImage EdgeEffectControlView::createImageForButtonImage(const QImage& glyphImage
 
 void EdgeEffectControlView::createPopupMenu() {
     m_menu = std::make_unique<QMenu>();
-    const std::pair<QString, const char*> items[] = {
-        {m_waveTitle, "Edge_Wave_Dark"}, {m_sharkTitle, "Edge_Shark_Dark"}, {m_tornTitle, "Edge_Torn_Dark"}};
+    const std::pair<QString, const char*> items[] = {{m_waveTitle, "Edge_Wave_Dark"},
+                                                     {m_sharkTitle, "Edge_Shark_Dark"},
+                                                     {m_tornTitle, "Edge_Torn_Dark"}};
     for (const auto& [title, imageName] : items) {
-        QAction* action = m_menu->addAction(QIcon(QPixmap::fromImage(EdgePanelArtwork::imageNamed(QLatin1String(imageName)))), title);
+        QAction* action = m_menu->addAction(
+            QIcon(QPixmap::fromImage(EdgePanelArtwork::imageNamed(QLatin1String(imageName)))),
+            title);
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, [this, action] { popupMenuSelection(action); });
     }
@@ -257,9 +274,13 @@ void EdgeEffectControlView::setCtrlEdgeEffectStyle(quint32 style) {
 
 QImage EdgeEffectControlView::curEffectTypeImage() const {
     switch (m_style) {
-    case 0: return m_waveImage;
-    case 1: return m_sharkImage;
-    case 2: return m_tornImage;
-    default: return {};
+    case 0:
+        return m_waveImage;
+    case 1:
+        return m_sharkImage;
+    case 2:
+        return m_tornImage;
+    default:
+        return {};
     }
 }

@@ -50,8 +50,8 @@ QImage imageNamed(const QString& name);
 // top 4, bottom 8) of `ctrlEdgeEffectsSides`, the value the fade and edge panels bind.
 class EdgeControlView : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(uint ctrlEdgeEffectsSides READ ctrlEdgeEffectsSides WRITE setCtrlEdgeEffectsSides NOTIFY
-                   ctrlEdgeEffectsSidesChanged USER true)
+    Q_PROPERTY(uint ctrlEdgeEffectsSides READ ctrlEdgeEffectsSides WRITE setCtrlEdgeEffectsSides
+                   NOTIFY ctrlEdgeEffectsSidesChanged USER true)
 public:
     enum Side : quint32 { Left = 1, Right = 2, Top = 4, Bottom = 8 };
     explicit EdgeControlView(QWidget* parent = nullptr);
@@ -59,7 +59,9 @@ public:
     // Builds the parts from the bounds the view has now (later sizes do not rebuild them).
     virtual void awakeFromNib();
     void setupPaths();
-    const QList<std::shared_ptr<EdgeEffectControlSidePart>>& sidesPathParts() const { return m_parts; }
+    const QList<std::shared_ptr<EdgeEffectControlSidePart>>& sidesPathParts() const {
+        return m_parts;
+    }
 
     quint32 ctrlEdgeEffectsSides() const;
     // Bits above the four sides are not kept.

@@ -95,7 +95,8 @@ void BorderEffectPropertiesViewController::awakeFromNib() {
                                   QStringLiteral("borderWidth")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> BorderEffectPropertiesViewController::bindingSpecs() {
+QList<EffectSettingsBaseViewController::BindingSpec>
+BorderEffectPropertiesViewController::bindingSpecs() {
     return {{m_strokeColorWell, "color", QStringLiteral("effectColor"), colorOptions()},
             {m_width, nullptr, QStringLiteral("borderWidth"), {}},
             {m_opacity, nullptr, QStringLiteral("borderOpacity"), {}}};
@@ -117,13 +118,17 @@ void EdgeEffectPropertiesViewController::loadView() {
 
 void EdgeEffectPropertiesViewController::awakeFromNib() {
     m_controlView->awakeFromNib();
-    setupPreviewWithObserverKeys({QStringLiteral("edgeEffectSides"), QStringLiteral("edgeEffectStyle"),
+    setupPreviewWithObserverKeys({QStringLiteral("edgeEffectSides"),
+                                  QStringLiteral("edgeEffectStyle"),
                                   QStringLiteral("edgeEffectSize")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> EdgeEffectPropertiesViewController::bindingSpecs() {
-    return {{m_controlView, "ctrlEdgeEffectsSides", QStringLiteral("edgeEffectSides"), multipleValuesOptions()},
-            {m_controlView, "ctrlEdgeEffectStyle", QStringLiteral("edgeEffectStyle"), multipleValuesOptions()},
+QList<EffectSettingsBaseViewController::BindingSpec>
+EdgeEffectPropertiesViewController::bindingSpecs() {
+    return {{m_controlView, "ctrlEdgeEffectsSides", QStringLiteral("edgeEffectSides"),
+             multipleValuesOptions()},
+            {m_controlView, "ctrlEdgeEffectStyle", QStringLiteral("edgeEffectStyle"),
+             multipleValuesOptions()},
             {m_size, nullptr, QStringLiteral("edgeEffectSize"), {}}};
 }
 
@@ -158,10 +163,10 @@ void ShadowEffectPropertiesViewController::awakeFromNib() {
     setupColorPicker();
     setupShadowPicker();
     toggleOffsetControls();
-    setupPreviewWithObserverKeys({QStringLiteral("effectShadowControlShadow"), QStringLiteral("effectColor"),
-                                  QStringLiteral("shadowEffectOpacity"),
-                                  QStringLiteral("shadowEffectOffsetMultiplier"),
-                                  QStringLiteral("shadowEffectBlurRadius")});
+    setupPreviewWithObserverKeys(
+        {QStringLiteral("effectShadowControlShadow"), QStringLiteral("effectColor"),
+         QStringLiteral("shadowEffectOpacity"), QStringLiteral("shadowEffectOffsetMultiplier"),
+         QStringLiteral("shadowEffectBlurRadius")});
 }
 
 void ShadowEffectPropertiesViewController::setupColorPicker() {
@@ -174,8 +179,10 @@ void ShadowEffectPropertiesViewController::setupShadowPicker() {
     m_shadowPicker->setShadowControlHasShadow(false);
     m_shadowPicker->generateShadows();
     const EffectRef effect = panelEffect();
-    const QVariant current = effect ? effect->valueForKey(QStringLiteral("effectShadowControlShadow")) : QVariant();
-    if (current.canConvert<Platform::Shadow>() && current.metaType() == QMetaType::fromType<Platform::Shadow>())
+    const QVariant current =
+        effect ? effect->valueForKey(QStringLiteral("effectShadowControlShadow")) : QVariant();
+    if (current.canConvert<Platform::Shadow>() &&
+        current.metaType() == QMetaType::fromType<Platform::Shadow>())
         m_shadowPicker->setSelectedShadowVariant(current);
     else
         m_shadowPicker->setSelectedShadow(ShadowPickerView::shadowWithOffset(1.0, -1.0, 5.0));
@@ -210,8 +217,10 @@ void ShadowEffectPropertiesViewController::viewDidDisappear() {
     disconnect(m_pickerObservation);
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> ShadowEffectPropertiesViewController::bindingSpecs() {
-    return {{m_shadowPicker, "selectedShadow", QStringLiteral("effectShadowControlShadow"), multipleValuesOptions()},
+QList<EffectSettingsBaseViewController::BindingSpec>
+ShadowEffectPropertiesViewController::bindingSpecs() {
+    return {{m_shadowPicker, "selectedShadow", QStringLiteral("effectShadowControlShadow"),
+             multipleValuesOptions()},
             {m_strokeColorWell, "color", QStringLiteral("effectColor"), colorOptions()},
             {m_offsetSlider, nullptr, QStringLiteral("shadowEffectOffsetMultiplier"), {}},
             {m_offsetField, nullptr, QStringLiteral("shadowEffectOffsetMultiplier"), {}},
@@ -235,8 +244,10 @@ void PerspectiveEffectPropertiesViewController::awakeFromNib() {
     setupPreviewWithObserverKeys({QStringLiteral("xRotation"), QStringLiteral("yRotation")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> PerspectiveEffectPropertiesViewController::bindingSpecs() {
-    return {{m_x, nullptr, QStringLiteral("xRotation"), {}}, {m_y, nullptr, QStringLiteral("yRotation"), {}}};
+QList<EffectSettingsBaseViewController::BindingSpec>
+PerspectiveEffectPropertiesViewController::bindingSpecs() {
+    return {{m_x, nullptr, QStringLiteral("xRotation"), {}},
+            {m_y, nullptr, QStringLiteral("yRotation"), {}}};
 }
 
 // Reflection.
@@ -252,10 +263,12 @@ void ReflectionEffectPropertiesViewController::loadView() {
 }
 
 void ReflectionEffectPropertiesViewController::awakeFromNib() {
-    setupPreviewWithObserverKeys({QStringLiteral("visibleAmount"), QStringLiteral("transparencyAmount")});
+    setupPreviewWithObserverKeys(
+        {QStringLiteral("visibleAmount"), QStringLiteral("transparencyAmount")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> ReflectionEffectPropertiesViewController::bindingSpecs() {
+QList<EffectSettingsBaseViewController::BindingSpec>
+ReflectionEffectPropertiesViewController::bindingSpecs() {
     return {{m_visible, nullptr, QStringLiteral("visibleAmount"), {}},
             {m_transparency, nullptr, QStringLiteral("transparencyAmount"), {}}};
 }
@@ -278,12 +291,15 @@ void FadeEffectPropertiesViewController::loadView() {
 
 void FadeEffectPropertiesViewController::awakeFromNib() {
     m_controlView->awakeFromNib();
-    setupPreviewWithObserverKeys({QStringLiteral("fadeEffectSides"), QStringLiteral("fadeEffectSize"),
+    setupPreviewWithObserverKeys({QStringLiteral("fadeEffectSides"),
+                                  QStringLiteral("fadeEffectSize"),
                                   QStringLiteral("fadeEffectIntensity")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> FadeEffectPropertiesViewController::bindingSpecs() {
-    return {{m_controlView, "ctrlEdgeEffectsSides", QStringLiteral("fadeEffectSides"), multipleValuesOptions()},
+QList<EffectSettingsBaseViewController::BindingSpec>
+FadeEffectPropertiesViewController::bindingSpecs() {
+    return {{m_controlView, "ctrlEdgeEffectsSides", QStringLiteral("fadeEffectSides"),
+             multipleValuesOptions()},
             {m_size, nullptr, QStringLiteral("fadeEffectSize"), {}},
             {m_intensity, nullptr, QStringLiteral("fadeEffectIntensity"), {}}};
 }
@@ -304,18 +320,20 @@ void FilterEffectPropertiesViewController::loadView() {
 }
 
 void FilterEffectPropertiesViewController::awakeFromNib() {
-    setupPreviewWithObserverKeys({QStringLiteral("filterEffectType"), QStringLiteral("filterIntensity")});
+    setupPreviewWithObserverKeys(
+        {QStringLiteral("filterEffectType"), QStringLiteral("filterIntensity")});
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> FilterEffectPropertiesViewController::bindingSpecs() {
+QList<EffectSettingsBaseViewController::BindingSpec>
+FilterEffectPropertiesViewController::bindingSpecs() {
     return {{m_kind, "currentIndex", QStringLiteral("filterEffectType"), {}},
             {m_intensity, nullptr, QStringLiteral("filterIntensity"), {}}};
 }
 
 // Capture information.
 
-CaptureInfoPropertiesViewController::CaptureInfoPropertiesViewController(const EffectRef& representedObject,
-                                                                         QWidget* parent)
+CaptureInfoPropertiesViewController::CaptureInfoPropertiesViewController(
+    const EffectRef& representedObject, QWidget* parent)
     : EffectSettingsBaseViewController(representedObject, parent) {}
 
 CaptureInfoPropertiesViewController::~CaptureInfoPropertiesViewController() = default;
@@ -361,11 +379,12 @@ void CaptureInfoPropertiesViewController::awakeFromNib() {
     m_fillColorWell->setDrawingStyle(4);
     configureWell(m_fillColorWell);
     configureWell(m_fontColorWell);
-    setupPreviewWithObserverKeys({QStringLiteral("shouldShowAppName"), QStringLiteral("shouldShowAppVersion"),
-                                  QStringLiteral("shouldShowDateAndTime"), QStringLiteral("shouldShowOSInfo"),
-                                  QStringLiteral("shouldShowCustomText"), QStringLiteral("customText"),
-                                  QStringLiteral("effectColor"), QStringLiteral("effectFont"),
-                                  QStringLiteral("effectFontColor")});
+    setupPreviewWithObserverKeys(
+        {QStringLiteral("shouldShowAppName"), QStringLiteral("shouldShowAppVersion"),
+         QStringLiteral("shouldShowDateAndTime"), QStringLiteral("shouldShowOSInfo"),
+         QStringLiteral("shouldShowCustomText"), QStringLiteral("customText"),
+         QStringLiteral("effectColor"), QStringLiteral("effectFont"),
+         QStringLiteral("effectFontColor")});
 }
 
 void CaptureInfoPropertiesViewController::viewDidLoad() {
@@ -375,7 +394,8 @@ void CaptureInfoPropertiesViewController::viewDidLoad() {
 
 void CaptureInfoPropertiesViewController::setupFontNamePopUp() {
     if (CaptureInfoEffect* info = effect())
-        m_fontMenuController = std::make_unique<KRKFontMenuController>(m_fontFamilyPopUp, nullptr, info);
+        m_fontMenuController =
+            std::make_unique<KRKFontMenuController>(m_fontFamilyPopUp, nullptr, info);
 }
 
 void CaptureInfoPropertiesViewController::viewWillAppear() {
@@ -398,7 +418,8 @@ void CaptureInfoPropertiesViewController::controlTextDidChange() {
         info->setValue(m_customText->text(), QStringLiteral("customText"));
 }
 
-QList<EffectSettingsBaseViewController::BindingSpec> CaptureInfoPropertiesViewController::bindingSpecs() {
+QList<EffectSettingsBaseViewController::BindingSpec>
+CaptureInfoPropertiesViewController::bindingSpecs() {
     return {{m_showAppName, "on", QStringLiteral("shouldShowAppName"), {}},
             {m_showAppVersion, "on", QStringLiteral("shouldShowAppVersion"), {}},
             {m_showDateAndTime, "on", QStringLiteral("shouldShowDateAndTime"), {}},
@@ -419,7 +440,8 @@ struct PanelEntry {
     EffectSettingsBaseViewController* (*make)(const EffectRef&, QWidget*);
 };
 
-template <typename Panel> EffectSettingsBaseViewController* makePanel(const EffectRef& effect, QWidget* parent) {
+template <typename Panel>
+EffectSettingsBaseViewController* makePanel(const EffectRef& effect, QWidget* parent) {
     return new Panel(effect, parent);
 }
 
@@ -469,7 +491,8 @@ bool hasPanel(const EffectRef& effect) {
     return effect && !xibName(effect->className()).isEmpty();
 }
 
-EffectSettingsBaseViewController* propertiesViewController(const EffectRef& effect, QWidget* parent) {
+EffectSettingsBaseViewController* propertiesViewController(const EffectRef& effect,
+                                                           QWidget* parent) {
     const PanelEntry* entry = effect ? entryFor(effect->className()) : nullptr;
     return entry ? entry->make(effect, parent) : nullptr;
 }

@@ -153,7 +153,8 @@ private:
 // font family through the kit's font menu.
 class CaptureInfoPropertiesViewController : public EffectSettingsBaseViewController {
 public:
-    explicit CaptureInfoPropertiesViewController(const EffectRef& representedObject, QWidget* parent = nullptr);
+    explicit CaptureInfoPropertiesViewController(const EffectRef& representedObject,
+                                                 QWidget* parent = nullptr);
     ~CaptureInfoPropertiesViewController() override;
     QString effectClassName() const override { return QStringLiteral("CaptureInfoEffect"); }
     void loadView() override;
@@ -176,7 +177,8 @@ protected:
     QList<BindingSpec> bindingSpecs() override;
 
 private:
-    QPointer<KRKSwitch> m_showAppName, m_showAppVersion, m_showDateAndTime, m_showOSInfo, m_showCustomText;
+    QPointer<KRKSwitch> m_showAppName, m_showAppVersion, m_showDateAndTime, m_showOSInfo,
+        m_showCustomText;
     QPointer<QLineEdit> m_customText;
     QPointer<KRKColorWell> m_fillColorWell;
     QPointer<KRKPopUpButton> m_fontFamilyPopUp;

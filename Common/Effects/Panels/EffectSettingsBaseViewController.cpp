@@ -4,8 +4,8 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
 
-EffectSettingsBaseViewController::EffectSettingsBaseViewController(const EffectRef& representedObject,
-                                                                   QWidget* parent)
+EffectSettingsBaseViewController::EffectSettingsBaseViewController(
+    const EffectRef& representedObject, QWidget* parent)
     : QWidget(parent), m_effect(representedObject) {}
 
 EffectSettingsBaseViewController::~EffectSettingsBaseViewController() {
@@ -50,7 +50,8 @@ void EffectSettingsBaseViewController::setupPreviewWithObserverKeys(const QStrin
 
 void EffectSettingsBaseViewController::focusFirstControl() {
     for (QWidget* control : findChildren<QWidget*>())
-        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(this) && control->isEnabled()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(this) &&
+            control->isEnabled()) {
             control->setFocus(Qt::PopupFocusReason);
             return;
         }
@@ -66,12 +67,13 @@ void EffectSettingsBaseViewController::setPanelSize(int width, int controlsHeigh
     m_preview->setHidden(m_previewHidden);
 }
 
-void EffectSettingsBaseViewController::bind(QWidget* control, const char* property, const QString& key,
-                                            Platform::BindingOptions options) {
+void EffectSettingsBaseViewController::bind(QWidget* control, const char* property,
+                                            const QString& key, Platform::BindingOptions options) {
     if (!panelEffect() || !control)
         return;
-    auto* binding = property ? new Platform::Binding(control, property, m_effect, key, std::move(options))
-                             : new Platform::Binding(control, m_effect, key, std::move(options));
+    auto* binding =
+        property ? new Platform::Binding(control, property, m_effect, key, std::move(options))
+                 : new Platform::Binding(control, m_effect, key, std::move(options));
     m_bindings.append(binding);
 }
 
@@ -100,8 +102,9 @@ Platform::BindingOptions EffectSettingsBaseViewController::colorOptions() {
     Platform::BindingOptions options;
     options.transformer = std::make_shared<Platform::ValueTransformer>(
         [](const QVariant& value) -> QVariant {
-            return value.canConvert<Platform::Color>() ? QVariant(value.value<Platform::Color>().toQColor())
-                                                       : value;
+            return value.canConvert<Platform::Color>()
+                       ? QVariant(value.value<Platform::Color>().toQColor())
+                       : value;
         },
         [](const QVariant& value) -> QVariant {
             return QVariant::fromValue(Platform::Color::fromQColor(value.value<QColor>()));

@@ -21,7 +21,8 @@ public:
     static constexpr int kPreviewHeight = 120;
     static constexpr int kPreviewBottomMargin = 10;
 
-    explicit EffectSettingsBaseViewController(const EffectRef& representedObject, QWidget* parent = nullptr);
+    explicit EffectSettingsBaseViewController(const EffectRef& representedObject,
+                                              QWidget* parent = nullptr);
     ~EffectSettingsBaseViewController() override;
 
     EffectRef representedObject() const { return m_effect; }
@@ -90,7 +91,8 @@ private:
 // The panel of an effect, made by the table of panel makers under the effect's
 // propertiesViewControllerClassName; null for an effect without settings.
 namespace EffectPanels {
-EffectSettingsBaseViewController* propertiesViewController(const EffectRef& effect, QWidget* parent = nullptr);
+EffectSettingsBaseViewController* propertiesViewController(const EffectRef& effect,
+                                                           QWidget* parent = nullptr);
 bool hasPanel(const EffectRef& effect);
 // The panel class and interface names of an effect class; empty for none.
 QString propertiesViewControllerClassName(const QString& effectClass);

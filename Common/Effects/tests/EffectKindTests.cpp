@@ -21,9 +21,11 @@ TEST(EffectKinds, EveryKindAnswersToItsRecordAndReadsBackAsItself) {
         EXPECT_EQ(effect->effectType(), quint32(kind.type));
         EXPECT_EQ(EffectKinds::forClassName(effect->className()), &kind);
         Platform::Error error;
-        const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(Platform::ObjectRef(effect)), &error);
+        const QByteArray data = Platform::KeyedArchiver::archivedData(
+            Platform::toVariant(Platform::ObjectRef(effect)), &error);
         ASSERT_FALSE(data.isEmpty()) << error.message.toStdString();
-        const auto back = Platform::KeyedUnarchiver::unarchivedObjectAs<BaseEffect>(data, options, &error);
+        const auto back =
+            Platform::KeyedUnarchiver::unarchivedObjectAs<BaseEffect>(data, options, &error);
         ASSERT_TRUE(back) << error.description().toStdString();
         EXPECT_EQ(back->className(), effect->className());
     }

@@ -112,8 +112,13 @@ TEST_F(EffectModel, ShadowReachFollowsItsOffsetAndBlur) {
     EXPECT_EQ(target->adjusted.last().size(), QSizeF(100, 80));
     EXPECT_FALSE(target->shadow);
 
-    const struct { QSizeF offset; int distance; float blur; QRectF grown; } rows[] = {
-        {{0, 0}, 5, 5, {-5, -5, 110, 90}},   // all around
+    const struct {
+        QSizeF offset;
+        int distance;
+        float blur;
+        QRectF grown;
+    } rows[] = {
+        {{0, 0}, 5, 5, {-5, -5, 110, 90}}, // all around
         {{1, 0}, 1, 0, {0, 0, 101, 80}},
     };
     for (const auto& row : rows) {
@@ -121,7 +126,8 @@ TEST_F(EffectModel, ShadowReachFollowsItsOffsetAndBlur) {
         s.setShadowEffectOffset(row.offset);
         s.setShadowEffectOffsetMultiplier(row.distance);
         s.setShadowEffectBlurRadius(row.blur);
-        EXPECT_EQ(ShadowEffect::shadowRect(QRectF(0, 0, 100, 80), std::nullopt, s.shadow()), row.grown);
+        EXPECT_EQ(ShadowEffect::shadowRect(QRectF(0, 0, 100, 80), std::nullopt, s.shadow()),
+                  row.grown);
     }
     // Truncated, not rounded.
     EXPECT_EQ(ShadowEffect::shadowRect(QRectF(0, 0, 100, 80), std::nullopt,
@@ -132,8 +138,9 @@ TEST_F(EffectModel, ShadowReachFollowsItsOffsetAndBlur) {
 TEST_F(EffectModel, OpacityFollowsTheColourAndDirectionNoneIsAllAround) {
     ShadowEffect shadow;
     QStringList changed;
-    auto token = shadow.observe(QStringLiteral("shadowEffectOpacity"), Platform::KeyValueObservingNew,
-                                [&](const Platform::KeyValueChange& c) { changed.append(c.keyPath); });
+    auto token =
+        shadow.observe(QStringLiteral("shadowEffectOpacity"), Platform::KeyValueObservingNew,
+                       [&](const Platform::KeyValueChange& c) { changed.append(c.keyPath); });
     shadow.setEffectColor(Platform::Color::rgb(1, 0, 0, 0.5));
     EXPECT_EQ(changed.size(), 1);
     EXPECT_FLOAT_EQ(shadow.shadowEffectOpacity(), 50);
@@ -185,14 +192,17 @@ TEST_F(EffectModel, ArchivesRoundTripAndRefuseWhatDoesNotFit) {
 TEST_F(EffectModel, AnArchivedBorderOrShadowOutOfRangeIsRefusedAndTheAbstractKindIsNoEffect) {
     const double bad[] = {std::nan(""), INFINITY, -5, 1e9};
     for (const char* name : {BorderEffect::kClassName, ShadowEffect::kClassName}) {
-        const Platform::ArchiveClass real = *Platform::ArchiveClassRegistry::lookup(QString::fromLatin1(name));
+        const Platform::ArchiveClass real =
+            *Platform::ArchiveClassRegistry::lookup(QString::fromLatin1(name));
         for (double value : bad) {
             // A writer of the same class that puts the value where the setters never would.
             Platform::ArchiveClass forged = real;
             const bool border = QLatin1String(name) == QLatin1String(BorderEffect::kClassName);
-            forged.encode = [border, value](const Platform::Object&, Platform::KeyedArchiver& coder) {
+            forged.encode = [border, value](const Platform::Object&,
+                                            Platform::KeyedArchiver& coder) {
                 coder.encodeRect(QRectF(0, 0, value, 10), QStringLiteral("_targetRect"));
-                coder.encodeObject(QVariant::fromValue(Platform::Color::white(0)), QStringLiteral("_effectColor"));
+                coder.encodeObject(QVariant::fromValue(Platform::Color::white(0)),
+                                   QStringLiteral("_effectColor"));
                 if (border) {
                     coder.encodeFloat(2, QStringLiteral("_borderWidth"));
                 } else {
@@ -211,12 +221,14 @@ TEST_F(EffectModel, AnArchivedBorderOrShadowOutOfRangeIsRefusedAndTheAbstractKin
             options.allowedClasses = Effects::allowedArchiveClasses();
             Platform::Error error;
             const auto read = Platform::KeyedUnarchiver::unarchivedObject(data, options, &error);
-            const EffectRef effect = read ? effectFromObject(Platform::objectFromVariant(*read)) : nullptr;
+            const EffectRef effect =
+                read ? effectFromObject(Platform::objectFromVariant(*read)) : nullptr;
             if (std::isfinite(value)) {
                 EXPECT_FALSE(effect) << name << " " << value;
             } else if (effect) {
                 // The archive's own reader reads no non-finite number: what comes is in range.
-                EXPECT_TRUE(BaseEffect::isAcceptableRect(effect->targetRect())) << name << " " << value;
+                EXPECT_TRUE(BaseEffect::isAcceptableRect(effect->targetRect()))
+                    << name << " " << value;
             }
         }
     }
@@ -231,12 +243,13 @@ TEST_F(EffectModel, AnArchivedBorderOrShadowOutOfRangeIsRefusedAndTheAbstractKin
     public:
         QString className() const override { return QStringLiteral("BaseEffect"); }
     };
-    const QByteArray data =
-        Platform::KeyedArchiver::archivedData(Platform::toVariant(Platform::ObjectRef(std::make_shared<Abstract>())));
+    const QByteArray data = Platform::KeyedArchiver::archivedData(
+        Platform::toVariant(Platform::ObjectRef(std::make_shared<Abstract>())));
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = Effects::allowedArchiveClasses();
     Platform::Error error;
     const auto read = Platform::KeyedUnarchiver::unarchivedObject(data, options, &error);
     EXPECT_FALSE(read && effectFromObject(Platform::objectFromVariant(*read)));
-    EXPECT_TRUE(error.description().contains(QStringLiteral("BaseEffect"))) << error.description().toStdString();
+    EXPECT_TRUE(error.description().contains(QStringLiteral("BaseEffect")))
+        << error.description().toStdString();
 }

@@ -20,7 +20,8 @@ protected:
         CaptureProfiles::registerAll();
         Effects::registerAll();
     }
-    static std::optional<QVariant> read(const QByteArray& data, const QSet<QString>& allowed, Platform::Error* error) {
+    static std::optional<QVariant> read(const QByteArray& data, const QSet<QString>& allowed,
+                                        Platform::Error* error) {
         Platform::KeyedUnarchiver::Options options;
         options.allowedClasses = allowed;
         return Platform::KeyedUnarchiver::unarchivedObject(data, options, error);
@@ -33,7 +34,8 @@ TEST_F(EffectTasks, ATaskCarriesItsEffectThroughACaptureArchiveAndACopySharesIt)
     auto border = std::make_shared<BorderEffect>();
     border->setBorderWidth(10);
     border->setEffectColor(Platform::Color::rgb(1, 0, 0));
-    for (const EffectRef& effect : {EffectRef(border), EffectRef(std::make_shared<ShadowEffect>())}) {
+    for (const EffectRef& effect :
+         {EffectRef(border), EffectRef(std::make_shared<ShadowEffect>())}) {
         const auto task = CaptureEffectsTask::taskWithEffect(effect);
         EXPECT_EQ(task->effect(), effect) << "the task holds the effect itself";
         EXPECT_EQ(task->captureTaskOperation(), 2u);
@@ -43,7 +45,8 @@ TEST_F(EffectTasks, ATaskCarriesItsEffectThroughACaptureArchiveAndACopySharesIt)
         EXPECT_EQ(copy->effect(), effect) << "a copy shares the effect";
 
         Platform::Error error;
-        const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(task), &error);
+        const QByteArray data =
+            Platform::KeyedArchiver::archivedData(Platform::toVariant(task), &error);
         ASSERT_FALSE(data.isEmpty()) << error.description().toStdString();
         const auto root = read(data, CaptureArchive::allowedClasses(), &error);
         ASSERT_TRUE(root) << error.description().toStdString();
@@ -61,11 +64,14 @@ TEST_F(EffectTasks, ATaskCarriesItsEffectThroughACaptureArchiveAndACopySharesIt)
 
 TEST_F(EffectTasks, APresetNamingAClassOutsideTheAllowListIsRefusedWithTheClassNamed) {
     const auto preset = std::make_shared<CaptureProfile>();
-    preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
+    preset->addCaptureEffectTask(
+        CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
     Platform::Error error;
-    const QByteArray good = Platform::KeyedArchiver::archivedData(QVariantList{Platform::toVariant(preset)}, &error);
+    const QByteArray good =
+        Platform::KeyedArchiver::archivedData(QVariantList{Platform::toVariant(preset)}, &error);
     ASSERT_FALSE(good.isEmpty()) << error.description().toStdString();
-    ASSERT_TRUE(read(good, CaptureProfiles::allowedClasses(), &error)) << error.description().toStdString();
+    ASSERT_TRUE(read(good, CaptureProfiles::allowedClasses(), &error))
+        << error.description().toStdString();
     // The same preset naming a class of the same name length that nothing here knows (a
     // plug-in's or a forged file's), so the binary archive stays well formed.
     QByteArray forged = good;

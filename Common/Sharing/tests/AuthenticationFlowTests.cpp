@@ -25,21 +25,26 @@ struct Fixture {
     std::shared_ptr<RecordingFlow> flow = std::make_shared<RecordingFlow>();
     KRVSharingAuthCompletion startedWith;
     int starts = 0;
-    AuthenticationFlow signIn{[this](const KRVSharingProfileRef&, KRVSharingAuthCompletion completion) {
-                                  ++starts;
-                                  startedWith = std::move(completion);
-                                  return flow;
-                              },
-                              [](const QString&) { return QStringLiteral("Team Drive"); }};
-    KRVSharingProfileRef profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{"P", "plugin", {}, {}});
+    AuthenticationFlow signIn{
+        [this](const KRVSharingProfileRef&, KRVSharingAuthCompletion completion) {
+            ++starts;
+            startedWith = std::move(completion);
+            return flow;
+        },
+        [](const QString&) { return QStringLiteral("Team Drive"); }};
+    KRVSharingProfileRef profile =
+        std::make_shared<KRVSharingProfile>(KRVSharingProfile{"P", "plugin", {}, {}});
     QStringList told; // what the plug-in's completion heard
 
     // Asked from a plug-in's thread, as shares do.
     void ask() {
         std::thread([this] {
-            signIn.authenticationRequiredForProfile(profile, [this](const QVariantMap& result, const std::optional<KRVSharingError>& error) {
-                told << (error ? QStringLiteral("%1 %2").arg(error->domain).arg(error->code) : result.value("user").toString());
-            });
+            signIn.authenticationRequiredForProfile(
+                profile,
+                [this](const QVariantMap& result, const std::optional<KRVSharingError>& error) {
+                    told << (error ? QStringLiteral("%1 %2").arg(error->domain).arg(error->code)
+                                   : result.value("user").toString());
+                });
         }).join();
     }
     static bool panelShown() {
@@ -50,7 +55,8 @@ struct Fixture {
 
 } // namespace
 
-TEST(AuthenticationFlow, ThePanelAsksForTheBrowserTheFlowGetsThePluginsCompletionAndTheRedirectResumesIt) {
+TEST(AuthenticationFlow,
+     ThePanelAsksForTheBrowserTheFlowGetsThePluginsCompletionAndTheRedirectResumesIt) {
     Fixture f;
     f.ask();
     ASSERT_TRUE(TestSupport::waitUntil(&Fixture::panelShown));
@@ -64,7 +70,8 @@ TEST(AuthenticationFlow, ThePanelAsksForTheBrowserTheFlowGetsThePluginsCompletio
     EXPECT_EQ(f.told, QStringList{"ada"});
 
     EXPECT_TRUE(f.signIn.resumeAuthorizationFlowWithURL(QUrl("com.korvane.vistrel2019://?code=1")));
-    EXPECT_FALSE(f.signIn.resumeAuthorizationFlowWithURL(QUrl("com.korvane.vistrel2019://?code=2"))) << "once";
+    EXPECT_FALSE(f.signIn.resumeAuthorizationFlowWithURL(QUrl("com.korvane.vistrel2019://?code=2")))
+        << "once";
     EXPECT_EQ(f.flow->resumed, QStringList{"com.korvane.vistrel2019://?code=1"});
     f.signIn.authenticationSucceededForProfileDict({});
     ASSERT_TRUE(TestSupport::waitUntil([] { return !Fixture::panelShown(); }));
@@ -80,7 +87,8 @@ TEST(AuthenticationFlow, CancelBeforeTheFlowTellsThePluginAndStartsNoneAfterItTe
         EXPECT_EQ(f.told, QStringList{"Vistrel -3"});
         EXPECT_FALSE(Fixture::panelShown());
         // The half second passes: no flow starts for a cancelled sign-in.
-        EXPECT_FALSE(TestSupport::waitUntil([&] { return f.starts > 0; }, std::chrono::milliseconds(1500)));
+        EXPECT_FALSE(
+            TestSupport::waitUntil([&] { return f.starts > 0; }, std::chrono::milliseconds(1500)));
     }
     Fixture f;
     f.ask();
@@ -89,5 +97,6 @@ TEST(AuthenticationFlow, CancelBeforeTheFlowTellsThePluginAndStartsNoneAfterItTe
     EXPECT_EQ(f.flow->cancelled, 1);
     EXPECT_TRUE(f.told.isEmpty()) << "the flow tells the plug-in itself";
     EXPECT_FALSE(f.signIn.isWaiting());
-    EXPECT_FALSE(f.signIn.resumeAuthorizationFlowWithURL(QUrl("com.korvane.vistrel2019://?code=1")));
+    EXPECT_FALSE(
+        f.signIn.resumeAuthorizationFlowWithURL(QUrl("com.korvane.vistrel2019://?code=1")));
 }

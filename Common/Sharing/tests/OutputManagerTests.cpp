@@ -27,9 +27,13 @@ TEST(OutputManager, FirstStartMakesTheDefaultOutputsOfLoadedPluginsInTableOrder)
         QStringList expected;
     };
     const Case cases[] = {
-        {"all", {}, QStringLiteral("en"),
+        {"all",
+         {},
+         QStringLiteral("en"),
          {"Slow Test", "Drovel Test", "Handlerless Test", "Failing Test", "File", "Mail Test"}},
-        {"restricted", {pluginId("Dropbox"), pluginId("FileSystem")}, QStringLiteral("de"),
+        {"restricted",
+         {pluginId("Dropbox"), pluginId("FileSystem")},
+         QStringLiteral("de"),
          {"Slow Test", "Handlerless Test", "Mail Test"}},
     };
     for (const Case& c : cases) {
@@ -46,13 +50,17 @@ TEST(OutputManager, FirstStartMakesTheDefaultOutputsOfLoadedPluginsInTableOrder)
         EXPECT_EQ(again.profileManager().allProfiles().size(), c.expected.size()) << c.what;
     }
     // The video platform's output is made only for "en", and only when its plug-in loads.
-    EXPECT_TRUE(OutputManager::defaultPluginsOrdered(QStringLiteral("en"), {}).contains(pluginId("MelvaroDrovel")));
-    EXPECT_FALSE(OutputManager::defaultPluginsOrdered(QStringLiteral("fr"), {}).contains(pluginId("MelvaroDrovel")));
+    EXPECT_TRUE(OutputManager::defaultPluginsOrdered(QStringLiteral("en"), {})
+                    .contains(pluginId("MelvaroDrovel")));
+    EXPECT_FALSE(OutputManager::defaultPluginsOrdered(QStringLiteral("fr"), {})
+                     .contains(pluginId("MelvaroDrovel")));
     // The program's language: the first preferred one; the C locale shows the English texts.
-    const std::pair<QStringList, QString> languages[] = {{{}, "en"},         {{"C"}, "en"},       {{"en-GB", "de"}, "en"},
-                                                         {{"de-DE", "en"}, "de"}, {{"POSIX"}, "en"}, {{"fr"}, "fr"}};
+    const std::pair<QStringList, QString> languages[] = {
+        {{}, "en"},        {{"C"}, "en"}, {{"en-GB", "de"}, "en"}, {{"de-DE", "en"}, "de"},
+        {{"POSIX"}, "en"}, {{"fr"}, "fr"}};
     for (const auto& [preferred, localisation] : languages)
-        EXPECT_EQ(OutputManager::localisationOf(preferred), localisation) << preferred.join(u',').toStdString();
+        EXPECT_EQ(OutputManager::localisationOf(preferred), localisation)
+            << preferred.join(u',').toStdString();
 }
 
 TEST(OutputManager, OrphanedProfilesGetButtonsDeadButtonsGoAndSharedRestrictionsHide) {
@@ -68,7 +76,8 @@ TEST(OutputManager, OrphanedProfilesGetButtonsDeadButtonsGoAndSharedRestrictions
     // is gone.
     {
         KRVSharingProfileManager profiles;
-        profiles.setSettingsPathOnDisk(QDir(folders.group).filePath(QStringLiteral("PlugInProfiles")));
+        profiles.setSettingsPathOnDisk(
+            QDir(folders.group).filePath(QStringLiteral("PlugInProfiles")));
         profiles.loadProfiles();
         orphan = QStringLiteral("0RPHA000-0000-4000-8000-000000000000");
         profiles.setProfile({orphan, {}, {}, {}}, pluginId("FileSystem"));
@@ -135,7 +144,8 @@ TEST(OutputManager, ButtonArchiveKeepsNamesOrderAndCombinationsAndADamagedFileIs
     }
     OutputManager outputs(folders.options());
     EXPECT_TRUE(outputs.allButtons().isEmpty());
-    EXPECT_EQ(QDir(folders.group).entryList({QStringLiteral("ShareButtonInfo.corrupt-*")}).size(), 1);
+    EXPECT_EQ(QDir(folders.group).entryList({QStringLiteral("ShareButtonInfo.corrupt-*")}).size(),
+              1);
     outputs.addOutputWithName(QStringLiteral("New"), pluginId("Email"));
     OutputManager again(folders.options());
     EXPECT_EQ(names(again), QStringList{QStringLiteral("New")});
@@ -150,7 +160,8 @@ TEST(OutputManager, TheEarlierSingleListIsReadOnceIntoProfilesAndButtonsAndSetAs
                     {"pluginIdentifier", pluginId("FileSystem")},
                     {"hotkeyCode", 35},
                     {"hotkeyFlags", 768},
-                    {"profile", QVariantMap{{"pluginIdentifier", pluginId("FileSystem")}, {"folder", "/srv/team"}}}},
+                    {"profile", QVariantMap{{"pluginIdentifier", pluginId("FileSystem")},
+                                            {"folder", "/srv/team"}}}},
         QVariantMap{{"buttonName", "Mail"},
                     {"profileGuid", "AAAA0000-0000-4000-8000-000000000002"},
                     {"pluginIdentifier", pluginId("Email")},
@@ -166,14 +177,17 @@ TEST(OutputManager, TheEarlierSingleListIsReadOnceIntoProfilesAndButtonsAndSetAs
         outputs.setupOutputPlugins();
         EXPECT_EQ(names(outputs), (QStringList{"Team folder", "Mail"}));
         ASSERT_TRUE(outputs.allButtons().first().hotkeyCombo);
-        EXPECT_EQ(*outputs.allButtons().first().hotkeyCombo, (Platform::Display::KeyCombo{35, 768}));
+        EXPECT_EQ(*outputs.allButtons().first().hotkeyCombo,
+                  (Platform::Display::KeyCombo{35, 768}));
         EXPECT_FALSE(outputs.allButtons().last().hotkeyCombo);
-        const auto profile = outputs.profileManager().profileForGuid(QStringLiteral("AAAA0000-0000-4000-8000-000000000001"));
+        const auto profile = outputs.profileManager().profileForGuid(
+            QStringLiteral("AAAA0000-0000-4000-8000-000000000001"));
         ASSERT_TRUE(profile);
         EXPECT_EQ(profile->settings, (QVariantMap{{"folder", "/srv/team"}}));
     }
     EXPECT_TRUE(QFileInfo(earlier).isDir());
-    EXPECT_EQ(QDir(folders.group).entryList({QStringLiteral("PlugInProfiles.standin-*")}).size(), 1);
+    EXPECT_EQ(QDir(folders.group).entryList({QStringLiteral("PlugInProfiles.standin-*")}).size(),
+              1);
     // Once only: a second start reads the new form and the set-aside list stays as it is.
     OutputManager again(folders.options());
     EXPECT_EQ(names(again), (QStringList{"Team folder", "Mail"}));

@@ -29,9 +29,11 @@ public:
     std::optional<KRVSharingCaptureInfo> prepared; // what the document made of the file
 
 protected:
-    std::optional<KRVSharingCaptureInfo> captureInfoForSharing(const QString&) override { return prepared; }
-    void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
-                                const KRVSharingProfileRef&) override {
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing(const QString&) override {
+        return prepared;
+    }
+    void announceFailureMessage(const QString& message, const QString& title,
+                                const QString& redirect, const KRVSharingProfileRef&) override {
         QMutexLocker lock(&m_lock);
         failures << title + QStringLiteral(" | ") + message + QStringLiteral(" | ") + redirect;
     }
@@ -50,7 +52,9 @@ private:
 class FakeServices : public SystemShareServices {
 public:
     QList<SystemShareService> servicesForFile(const QString&) const override {
-        return {{QStringLiteral("Mail"), {}, {}}, {QStringLiteral("Facebook"), {}, {}}, {QStringLiteral("Notes"), {}, {}}};
+        return {{QStringLiteral("Mail"), {}, {}},
+                {QStringLiteral("Facebook"), {}, {}},
+                {QStringLiteral("Notes"), {}, {}}};
     }
 };
 
@@ -113,23 +117,28 @@ TEST_F(SharingManagerTest, FailuresAreToldWithTheirFallbacksAndAPluginWithoutHan
         {"", "", "", "Unable to share | An unknown error occurred. | ftp-help"},
     };
     for (const Case& c : cases) {
-        const QString guid = outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
+        const QString guid =
+            outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
         auto profile = outputs.profileManager().profileForGuid(guid);
-        profile->settings = {{"description", c.description}, {"reason", c.reason}, {"error", c.error}};
+        profile->settings = {
+            {"description", c.description}, {"reason", c.reason}, {"error", c.error}};
         outputs.profileManager().setProfile(*profile, pluginId("Dropbox"));
         outputs.profileManager().saveProfiles();
         sharing.failures.clear();
         ASSERT_FALSE(sharing.shareToShareGuid(guid, picture).isEmpty());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.failuresSoFar().isEmpty(); }, 10s));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !sharing.failuresSoFar().isEmpty(); }, 10s));
         EXPECT_EQ(sharing.failuresSoFar(), QStringList{c.expected});
         EXPECT_FALSE(sharing.isSharing());
     }
 
     sharing.failures.clear();
-    const QString handlerless = outputs.addOutputWithName(QStringLiteral("None"), pluginId("GoogleDrive"));
+    const QString handlerless =
+        outputs.addOutputWithName(QStringLiteral("None"), pluginId("GoogleDrive"));
     ASSERT_FALSE(sharing.shareToShareGuid(handlerless, picture).isEmpty());
     EXPECT_FALSE(sharing.isSharing()) << "a share nothing would end must not stay in progress";
-    EXPECT_EQ(sharing.failuresSoFar(), QStringList{QStringLiteral("Unable to share | An unknown error occurred. | ")});
+    EXPECT_EQ(sharing.failuresSoFar(),
+              QStringList{QStringLiteral("Unable to share | An unknown error occurred. | ")});
 
     // Unknown outputs and missing files start nothing.
     EXPECT_TRUE(sharing.shareToShareGuid(QStringLiteral("NO-SUCH-GUID"), picture).isEmpty());
@@ -141,7 +150,8 @@ TEST_F(SharingManagerTest, FailuresAreToldWithTheirFallbacksAndAPluginWithoutHan
     EXPECT_FALSE(sharing.isSharing());
 }
 
-TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAndFailuresWithTheirTitle) {
+TEST_F(SharingManagerTest,
+       TheHelpersManagerNotifiesSuccessesWithTheirMessageAndFailuresWithTheirTitle) {
     TestSupport::FakeNotifications server;
     ASSERT_TRUE(server.start());
     SharingManager helper(outputs);
@@ -163,34 +173,40 @@ TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAnd
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !helper.isSharing(); }, 10s));
 }
 
-TEST_F(SharingManagerTest, MenuListsOutputsTakingTheTypeInOrderThenServicesWithoutStaticOnlyOnesForAnimatedGIF) {
+TEST_F(SharingManagerTest,
+       MenuListsOutputsTakingTheTypeInOrderThenServicesWithoutStaticOnlyOnesForAnimatedGIF) {
     outputs.addOutputWithName(QStringLiteral("Images Only"), pluginId("Email"));
     outputs.addOutputWithName(QStringLiteral("Anything"), pluginId("FileSystem"));
-    const QString restricted = outputs.addOutputWithName(QStringLiteral("Hidden"), pluginId("Dropbox"));
+    const QString restricted =
+        outputs.addOutputWithName(QStringLiteral("Hidden"), pluginId("Dropbox"));
     OutputManager limited(folders.options({pluginId("Dropbox")}));
     SharingManager menuOwner(limited);
     menuOwner.setSystemShareServices(std::make_shared<FakeServices>());
     const auto titles = [](const QList<ShareMenuEntry>& menu) {
         QStringList list;
         for (const ShareMenuEntry& entry : menu)
-            list << (entry.kind == ShareMenuEntry::Kind::Separator ? QStringLiteral("-") : entry.title);
+            list << (entry.kind == ShareMenuEntry::Kind::Separator ? QStringLiteral("-")
+                                                                   : entry.title);
         return list;
     };
     EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(picture)),
-              (QStringList{"Images Only", "Anything", "More Vistrel Outputs...", "-", "Mail", "Facebook", "Notes",
-                           "More...", "-", "Share History..."}));
+              (QStringList{"Images Only", "Anything", "More Vistrel Outputs...", "-", "Mail",
+                           "Facebook", "Notes", "More...", "-", "Share History..."}));
     const QString text = folders.root.filePath(QStringLiteral("notes.txt"));
     EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(text)).mid(0, 2),
               (QStringList{"Anything", "More Vistrel Outputs..."}));
     const QString gif = writePicture(folders.root.filePath(QStringLiteral("moving.gif")), 2);
     ASSERT_TRUE(SharingManager::isAnimatedGIF(gif));
     EXPECT_FALSE(SharingManager::isAnimatedGIF(picture));
-    EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(gif)).mid(4, 2), (QStringList{"Mail", "More..."}));
+    EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(gif)).mid(4, 2),
+              (QStringList{"Mail", "More..."}));
     const auto empty = menuOwner.shareMenuForEmptySelection();
-    EXPECT_EQ(titles(empty), (QStringList{"Please select an item to share", "-", "Share History..."}));
+    EXPECT_EQ(titles(empty),
+              (QStringList{"Please select an item to share", "-", "Share History..."}));
     EXPECT_FALSE(empty.first().enabled);
     EXPECT_TRUE(empty.last().enabled); // the history opens whatever is selected
-    EXPECT_EQ(titles(menuOwner.shareMenuForMultiSelection()).first(), QStringLiteral("Not available for multiple selections"));
+    EXPECT_EQ(titles(menuOwner.shareMenuForMultiSelection()).first(),
+              QStringLiteral("Not available for multiple selections"));
     (void)restricted;
 }
 
@@ -220,15 +236,18 @@ TEST_F(SharingManagerTest, ChoosingAnOutputSavesTheEditedProfileFirstAndOnlySafe
         EXPECT_EQ(SharingManager::isSafeToOpen(c.address), c.safe) << c.address.toStdString();
 }
 
-
 TEST_F(SharingManagerTest, OnlySuccessesJoinTheHistoryWhichTheOtherProgramHearsOf) {
     QStringList heard;
-    const Platform::ObserverToken token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(kShareHistoryItemAdded),
-        [&](const Platform::DistributedNotification& note) { heard << note.userInfo.value("guid").toString(); });
+    const Platform::ObserverToken token =
+        Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(kShareHistoryItemAdded),
+            [&](const Platform::DistributedNotification& note) {
+                heard << note.userInfo.value("guid").toString();
+            });
     QImage(640, 320, QImage::Format_RGB32).save(picture);
     const QString mail = outputs.addOutputWithName(QStringLiteral("Team Mail"), pluginId("Email"));
-    const QString failing = outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
+    const QString failing =
+        outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
     const QString shared = sharing.shareToShareGuid(mail, picture);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return heard.size() == 1; }, 10s));
     sharing.shareToShareGuid(failing, picture);
@@ -254,9 +273,10 @@ TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIs
     const auto write = [&](int from) {
         ShareHistoryArchiver archiver = ShareHistoryArchiver::archiverWithUrl(group.path());
         for (int n = from; n < from + 20; ++n)
-            archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
-                QStringLiteral("Out"), QStringLiteral("file:///tmp/%1.png").arg(n), {}, QDateTime::currentDateTimeUtc(),
-                QStringLiteral("G%1").arg(n), {}));
+            archiver.archiveShareHistoryItemModel(
+                ShareHistoryItemModel::itemWithShareDestinationName(
+                    QStringLiteral("Out"), QStringLiteral("file:///tmp/%1.png").arg(n), {},
+                    QDateTime::currentDateTimeUtc(), QStringLiteral("G%1").arg(n), {}));
     };
     std::thread editor(write, 0);
     std::thread helper(write, 100);
@@ -269,7 +289,8 @@ TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIs
 
     TestSupport::writeFile(archiver.historyFilePath(), "[{\"guid\": \"G1\", trailing");
     EXPECT_TRUE(archiver.shareHistoryItems().isEmpty());
-    EXPECT_EQ(QDir(archiver.folder()).entryList({QStringLiteral("History.json.corrupt-*")}).size(), 1)
+    EXPECT_EQ(QDir(archiver.folder()).entryList({QStringLiteral("History.json.corrupt-*")}).size(),
+              1)
         << "the damaged file is kept aside, never overwritten";
     write(200);
     EXPECT_EQ(archiver.shareHistoryItems().size(), 20);

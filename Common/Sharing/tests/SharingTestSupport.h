@@ -32,7 +32,8 @@ struct SharingFixtureFolders {
         copy(QDir(QString::fromUtf8(DEFAULT_PLUGINS)).filePath(QStringLiteral("FileSystem.so")));
         ::chmod(QFile::encodeName(plugins).constData(), 0755);
     }
-    OutputManager::Options options(QStringList restrictedOwn = {}, QStringList restrictedShared = {},
+    OutputManager::Options options(QStringList restrictedOwn = {},
+                                   QStringList restrictedShared = {},
                                    QString localisation = QStringLiteral("en")) const {
         OutputManager::Options o;
         o.groupFolder = group;

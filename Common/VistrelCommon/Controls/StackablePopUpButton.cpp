@@ -7,9 +7,9 @@
 #include "Platform/Core/NotificationCenter.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +37,8 @@ class BareToolButtonStyle : public QProxyStyle {
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element == PE_PanelButtonTool || element == PE_FrameButtonTool || element == PE_PanelButtonCommand)
+        if (element == PE_PanelButtonTool || element == PE_FrameButtonTool ||
+            element == PE_PanelButtonCommand)
             return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
@@ -238,7 +239,8 @@ QImage StackablePopUpButton::themedGearIcon() {
     const QColor ink = KRKThemeManager::sharedInstance().textColor();
     QImage& gear = drawn[ink.rgba()];
     if (gear.isNull())
-        gear = KRKImage::imageTintedWithColor(KRKImage::themedImageWithName(QStringLiteral("settings.gear")), ink);
+        gear = KRKImage::imageTintedWithColor(
+            KRKImage::themedImageWithName(QStringLiteral("settings.gear")), ink);
     return gear;
 }
 

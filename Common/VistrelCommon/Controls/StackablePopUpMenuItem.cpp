@@ -33,8 +33,7 @@ StackablePopUpMenuItem* StackablePopUpMenuItem::itemWithItem(const QAction* sour
     item->setIcon(source->icon());
     item->setData(source->data());
     QString guid = source->text();
-    if (auto* withGuid = qobject_cast<const ActionWithGuid*>(source);
-        withGuid && withGuid->guid())
+    if (auto* withGuid = qobject_cast<const ActionWithGuid*>(source); withGuid && withGuid->guid())
         guid = *withGuid->guid();
     item->setGuid(guid);
     return item;

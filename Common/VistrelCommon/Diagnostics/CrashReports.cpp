@@ -11,8 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 #include <QLocale>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -112,7 +112,8 @@ void appendUtcTime(char* buffer, size_t& length, time_t now) {
     days += 719468;
     const long era = (days >= 0 ? days : days - 146096) / 146097;
     const long dayOfEra = days - era * 146097;
-    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const long mp = (5 * dayOfYear + 2) / 153;
     const long day = dayOfYear - (153 * mp + 2) / 5 + 1;
@@ -231,7 +232,8 @@ bool installHandler(const QString& application, const QString& reportFolder) {
 }
 
 void setupCrashReporting(const QString& application) {
-    if (!VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("sendCrashReports")))
+    if (!VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+            QStringLiteral("sendCrashReports")))
         return;
     if (!installHandler(application))
         Platform::log("Crash reports cannot be written to %@", folder());
@@ -259,8 +261,8 @@ QString withoutEscapes(const QString& path) {
 
 void showRecoveryAlert() {
     Platform::Alert alert;
-    alert.messageText = Platform::tr(QStringLiteral("Localizable"),
-                                     QStringLiteral("An unexpected error occurred"));
+    alert.messageText =
+        Platform::tr(QStringLiteral("Localizable"), QStringLiteral("An unexpected error occurred"));
     alert.informativeText = Platform::tr(
         QStringLiteral("Localizable"),
         QStringLiteral("To continue editing a recent capture, please select it from the Recent "

@@ -48,7 +48,8 @@ QString vistrelLibraryMetadataURL() {
 
 QStringList systemCaptureFolders() {
     const QString pictures = Platform::Paths::pictures();
-    return {pictures + QStringLiteral("/Screenshots"), pictures, Platform::Paths::videos() + QStringLiteral("/Screencasts")};
+    return {pictures + QStringLiteral("/Screenshots"), pictures,
+            Platform::Paths::videos() + QStringLiteral("/Screencasts")};
 }
 
 QString URLToDesktop() {

@@ -2,7 +2,6 @@
 
 #include "Platform/Desktop/Screens.h"
 
-
 #include <cmath>
 
 namespace {

@@ -30,7 +30,8 @@ KRVRedirectBuilder builder() {
     const bool bare = !host.isEmpty() && url.isValid() && !url.host().isEmpty() &&
                       !host.contains(QLatin1Char(':')) && !host.contains(QLatin1Char('/'));
     return KRVRedirectBuilder(KRVRedirectBuilder::defaultRedirectConfiguration(),
-                              bare ? url.host() : QString::fromLatin1(VistrelKRVRedirecter::defaultBaseURL));
+                              bare ? url.host()
+                                   : QString::fromLatin1(VistrelKRVRedirecter::defaultBaseURL));
 }
 
 } // namespace

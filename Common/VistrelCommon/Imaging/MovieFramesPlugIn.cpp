@@ -54,11 +54,13 @@ Input openInput(const QString& path) {
     return input;
 }
 
-QImage convert(const AVFrame* frame, int width, int height, QImage::Format format = QImage::Format_RGBA8888) {
+QImage convert(const AVFrame* frame, int width, int height,
+               QImage::Format format = QImage::Format_RGBA8888) {
     QImage image(width, height, format);
     if (image.isNull())
         return {};
-    const AVPixelFormat target = format == QImage::Format_RGB888 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA;
+    const AVPixelFormat target =
+        format == QImage::Format_RGB888 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA;
     SwsContext* scaler =
         sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                        width, height, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -120,7 +122,8 @@ QImage firstFrame(const QString& path) {
 }
 
 // Every frame, as opaque RGB (a movie has no alpha), with its presentation time.
-bool allFrames(const QString& path, qint64 byteLimit, QList<QImage>* images, QList<int>* milliseconds) {
+bool allFrames(const QString& path, qint64 byteLimit, QList<QImage>* images,
+               QList<int>* milliseconds) {
     Input input = openInput(path);
     if (!input)
         return false;
@@ -163,8 +166,12 @@ bool allFrames(const QString& path, qint64 byteLimit, QList<QImage>* images, QLi
                 failed = true;
                 break;
             }
-            const int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-            const double seconds = time == AV_NOPTS_VALUE ? double(shown.size()) / 10.0 : double(time) * av_q2d(stream->time_base);
+            const int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                     ? frame->best_effort_timestamp
+                                     : frame->pts;
+            const double seconds = time == AV_NOPTS_VALUE
+                                       ? double(shown.size()) / 10.0
+                                       : double(time) * av_q2d(stream->time_base);
             shown.push_back({seconds, std::move(image)});
         }
     };
@@ -181,12 +188,14 @@ bool allFrames(const QString& path, qint64 byteLimit, QList<QImage>* images, QLi
     }
     if (failed || shown.empty())
         return false;
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.seconds < b.seconds; });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.seconds < b.seconds; });
     // A frame shows until the next one; the last as long as the one before it, 0.1 s alone.
     int last = 100;
     for (size_t i = 0; i < shown.size(); ++i) {
         if (i + 1 < shown.size())
-            last = std::clamp(int(std::lround((shown[i + 1].seconds - shown[i].seconds) * 1000)), 1, 10000);
+            last = std::clamp(int(std::lround((shown[i + 1].seconds - shown[i].seconds) * 1000)), 1,
+                              10000);
         images->append(std::move(shown[i].image));
         milliseconds->append(last);
     }
@@ -213,19 +222,21 @@ std::optional<double> durationInSeconds(const QString& path) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void vistrelReadMovieFirstFrame(const QString* path, QImage* frame) {
+extern "C" __attribute__((visibility("default"))) void
+vistrelReadMovieFirstFrame(const QString* path, QImage* frame) {
     *frame = firstFrame(*path);
 }
 
-extern "C" __attribute__((visibility("default"))) bool vistrelReadMovieDuration(const QString* path, double* seconds) {
+extern "C" __attribute__((visibility("default"))) bool vistrelReadMovieDuration(const QString* path,
+                                                                                double* seconds) {
     const std::optional<double> duration = durationInSeconds(*path);
     if (duration)
         *seconds = *duration;
     return duration.has_value();
 }
 
-extern "C" __attribute__((visibility("default"))) bool vistrelReadMovieAllFrames(const QString* path, qint64 byteLimit,
-                                                                               QList<QImage>* images,
-                                                                               QList<int>* milliseconds) {
+extern "C" __attribute__((visibility("default"))) bool
+vistrelReadMovieAllFrames(const QString* path, qint64 byteLimit, QList<QImage>* images,
+                          QList<int>* milliseconds) {
     return allFrames(*path, byteLimit, images, milliseconds);
 }

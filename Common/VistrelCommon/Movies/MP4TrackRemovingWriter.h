@@ -18,6 +18,6 @@ public:
 
     // Runs on a worker thread; `completion` gets whether the file was written, on the main
     // thread. Without the plug-in it gets false.
-    static void writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(const QString& input, const QString& output,
-                                                                        std::function<void(bool success)> completion);
+    static void writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(
+        const QString& input, const QString& output, std::function<void(bool success)> completion);
 };

@@ -19,15 +19,16 @@ Composition createCompositionWithOnlyFirstAudioTrack(const std::shared_ptr<const
             audioTaken = true;
         }
         if (!track.timeRange.isEmpty())
-            composition.insertTimeRange(track.timeRange, asset, track.trackID, track.timeRange.start, track.trackID);
+            composition.insertTimeRange(track.timeRange, asset, track.trackID,
+                                        track.timeRange.start, track.trackID);
     }
     return composition;
 }
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool vistrelWriteMovieKeepingFirstAudioTrack(const QString* input,
-                                                                                              const QString* output) {
+extern "C" __attribute__((visibility("default"))) bool
+vistrelWriteMovieKeepingFirstAudioTrack(const QString* input, const QString* output) {
     Platform::Error error;
     const auto asset = Asset::open(*input, &error);
     std::shared_ptr<ExportSession> session;
@@ -36,7 +37,8 @@ extern "C" __attribute__((visibility("default"))) bool vistrelWriteMovieKeepingF
             std::make_shared<const Composition>(createCompositionWithOnlyFirstAudioTrack(asset)),
             QString::fromLatin1(ExportSession::kPresetPassthrough), &error);
     if (!session) {
-        Platform::log("unable to create export session with asset = %@: %@", *input, error.description());
+        Platform::log("unable to create export session with asset = %@: %@", *input,
+                      error.description());
         return false;
     }
     session->setOutputPath(*output);

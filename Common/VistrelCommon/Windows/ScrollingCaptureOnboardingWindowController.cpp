@@ -87,8 +87,9 @@ QString ScrollingCaptureOnboardingWindowController::fourthStepText() {
 }
 
 QString ScrollingCaptureOnboardingWindowController::restartNoteText() {
-    return commonText("Programs that were already running must be restarted before their scrolling areas "
-                      "can be found.");
+    return commonText(
+        "Programs that were already running must be restarted before their scrolling areas "
+        "can be found.");
 }
 
 QString ScrollingCaptureOnboardingWindowController::step4Text() const {

@@ -30,8 +30,8 @@ QString editorReport(const char* time) {
 TEST(CrashReports, TimesAreCalendarYearsInUtcWhateverTheLocalZone) {
     // Around New Year the week-based year differs from the calendar year: 2026-12-31 lies in
     // week 53 of 2026 but 2024-12-30 in week 1 of 2025, and 2027-01-01 in week 53 of 2026.
-    for (const char* text : {"2024-12-30-235959", "2026-12-31-120000", "2027-01-01-000005",
-                             "2028-02-29-010203"}) {
+    for (const char* text :
+         {"2024-12-30-235959", "2026-12-31-120000", "2027-01-01-000005", "2028-02-29-010203"}) {
         const QDateTime time = utc(text);
         EXPECT_EQ(CrashReports::timeText(time), QString::fromLatin1(text));
         EXPECT_EQ(time.timeSpec(), Qt::UTC);
@@ -193,13 +193,13 @@ TEST(CrashRecovery, ACrashWritesAReportThatTheNextLaunchCounts) {
         ASSERT_EQ(fields.size(), 3) << name.toStdString();
         EXPECT_EQ(fields.at(0), QStringLiteral("Vistrel 2019"));
         const QDateTime time = CrashReports::parseTime(fields.at(1));
-        EXPECT_TRUE(time >= before && time <= QDateTime::currentDateTimeUtc()) << name.toStdString();
+        EXPECT_TRUE(time >= before && time <= QDateTime::currentDateTimeUtc())
+            << name.toStdString();
         EXPECT_TRUE(fields.at(2).endsWith(QStringLiteral(".crash")));
         EXPECT_TRUE(TestSupport::readFile(QDir(reports).filePath(name)).contains("Signal: "));
     }
     Platform::UserDefaults preferences(folder.file("prefs/editor.plist"));
-    EXPECT_TRUE(
-        CrashRecovery::evaluate(reports, preferences, QDateTime::currentDateTimeUtc()));
+    EXPECT_TRUE(CrashRecovery::evaluate(reports, preferences, QDateTime::currentDateTimeUtc()));
 }
 
 TEST(CrashRecovery, ACrashInTheSecondOfAnEarlierReportKeepsBothAndBothCount) {
@@ -214,7 +214,8 @@ TEST(CrashRecovery, ACrashInTheSecondOfAnEarlierReportKeepsBothAndBothCount) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList earlier;
     for (int second = 0; second < 5; ++second) {
-        earlier << CrashReports::fileName(QStringLiteral("Vistrel 2019"), now.addSecs(second), host);
+        earlier << CrashReports::fileName(QStringLiteral("Vistrel 2019"), now.addSecs(second),
+                                          host);
         TestSupport::writeFile(QDir(reports).filePath(earlier.last()), "earlier");
     }
     const pid_t child = fork();
@@ -230,7 +231,8 @@ TEST(CrashRecovery, ACrashInTheSecondOfAnEarlierReportKeepsBothAndBothCount) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     QStringList names = QDir(reports).entryList(QDir::Files);
     for (const QString& name : earlier) {
-        EXPECT_EQ(TestSupport::readFile(QDir(reports).filePath(name)), QByteArray("earlier")) << name.toStdString();
+        EXPECT_EQ(TestSupport::readFile(QDir(reports).filePath(name)), QByteArray("earlier"))
+            << name.toStdString();
         names.removeOne(name);
     }
     ASSERT_EQ(names.size(), 1) << "the new report was not kept beside the earlier one";

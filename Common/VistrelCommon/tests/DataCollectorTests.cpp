@@ -54,7 +54,8 @@ TEST(DataCollector, OnceMeansOncePerNameEvenWhileNotAllowed) {
     fixture.collector.incrementKeyOnce("Auto Simplify Toggled On", "Editor");
     fixture.collector.incrementKeyOnce("Export Style Used", "Editor");
     fixture.collector.incrementKeyOnce("Export Style Used", "Tools");
-    EXPECT_EQ(fixture.collector.recordedEvents(), QList<Event>({{"Export Style Used", "Editor", {}}}));
+    EXPECT_EQ(fixture.collector.recordedEvents(),
+              QList<Event>({{"Export Style Used", "Editor", {}}}));
 }
 
 TEST(DataCollector, InAppMessageTriggersCountFromOne) {

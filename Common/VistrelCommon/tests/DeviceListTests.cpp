@@ -1,7 +1,7 @@
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
-#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/AudioLevelMonitor.h"
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/Devices/CameraDeviceListController.h"
 #include "Common/VistrelCommon/Devices/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
@@ -80,9 +80,8 @@ struct DeviceFixture {
         : defaults(folder.file(QStringLiteral("shared.plist")),
                    Platform::UserDefaults::Sharing::Private),
           previousStore(DeviceChoiceStore::install(std::make_shared<DeviceChoiceStore>(defaults))) {
-        for (const QString& name :
-             {AudioDeviceListController::kVistrelAudioIDChangedNotification,
-              AudioDeviceListController::kVistrelMuteChangedNotification})
+        for (const QString& name : {AudioDeviceListController::kVistrelAudioIDChangedNotification,
+                                    AudioDeviceListController::kVistrelMuteChangedNotification})
             tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const Platform::Notification& n) {
                     posted.push_back({n.name, n.userInfo});

@@ -171,7 +171,8 @@ TEST(ImageAdditions, EveryFrameOfAMovieIsReadWithItsTimeAndTheByteLimitHolds) {
     EXPECT_TRUE(MovieFrameReader::allFrames(movie, 64 * 48 * 3 * count));
     // Damaged files are read safely; what they give is whole frames or nothing.
     const QByteArray bytes = TestSupport::readFile(movie);
-    for (const qsizetype length : {qsizetype(0), qsizetype(16), bytes.size() / 3, bytes.size() - 9}) {
+    for (const qsizetype length :
+         {qsizetype(0), qsizetype(16), bytes.size() / 3, bytes.size() - 9}) {
         TestSupport::writeFile(folder.file("cut.mp4"), bytes.left(length));
         const auto cut = MovieFrameReader::allFrames(folder.file("cut.mp4"), 64 * 1024 * 1024);
         if (cut) {

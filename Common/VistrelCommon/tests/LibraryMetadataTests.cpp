@@ -19,7 +19,9 @@
 
 // One wait for the other process's lock, made shorter than a case holds it.
 struct LibraryMetadataTestAccess {
-    static void setLockWait(std::chrono::milliseconds wait) { LibraryMetadataHelper::setLockWait(wait); }
+    static void setLockWait(std::chrono::milliseconds wait) {
+        LibraryMetadataHelper::setLockWait(wait);
+    }
 };
 
 namespace {

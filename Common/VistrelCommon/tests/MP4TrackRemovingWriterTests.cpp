@@ -17,8 +17,8 @@ namespace {
 // The writer's answer, the main loop run until it came.
 std::optional<bool> removeLaterAudioTracks(const QString& input, const QString& output) {
     std::optional<bool> answer;
-    MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(input, output,
-                                                                                   [&](bool success) { answer = success; });
+    MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(
+        input, output, [&](bool success) { answer = success; });
     QDeadlineTimer deadline(60000);
     while (!answer && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -32,8 +32,9 @@ QString probe(const QString& file, const QString& entries, const QString& stream
 // The MD5 of each packet's bytes: a copy must carry every sample whole and in its place.
 QString packetHashes(const QString& file, const QString& streams) {
     QProcess process;
-    process.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", streams, "-show_data_hash", "MD5",
-                                              "-show_entries", "packet=data_hash", "-of", "csv=p=0", file});
+    process.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", streams, "-show_data_hash", "MD5",
+                   "-show_entries", "packet=data_hash", "-of", "csv=p=0", file});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -46,26 +47,32 @@ TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 60, 30, true));
     const QString recording = folder.filePath("recording.mp4");
     // The microphone's track starts half a second in; the system sound is the third track.
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-itsoffset", "0.5", "-f", "lavfi", "-i",
-                                       "sine=frequency=660:duration=1", "-f", "lavfi", "-i",
-                                       "sine=frequency=880:duration=2", "-map", "0:v", "-map", "1:a", "-map", "2:a",
-                                       "-c:v", "copy", "-c:a", "aac", recording}));
-    ASSERT_EQ(probe(recording, "stream=codec_type", "").split('\n'), QStringList({"video", "audio", "audio"}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i",   coded,   "-itsoffset", "0.5",
+                               "-f",   "lavfi", "-i",         "sine=frequency=660:duration=1",
+                               "-f",   "lavfi", "-i",         "sine=frequency=880:duration=2",
+                               "-map", "0:v",   "-map",       "1:a",
+                               "-map", "2:a",   "-c:v",       "copy",
+                               "-c:a", "aac",   recording}));
+    ASSERT_EQ(probe(recording, "stream=codec_type", "").split('\n'),
+              QStringList({"video", "audio", "audio"}));
 
     const QString shared = folder.filePath("shared.mp4");
     ASSERT_EQ(removeLaterAudioTracks(recording, shared), std::optional<bool>(true));
     EXPECT_EQ(probe(shared, "stream=codec_type", "").split('\n'), QStringList({"video", "audio"}));
     for (const char* streams : {"v:0", "a:0"}) {
         SCOPED_TRACE(streams);
-        EXPECT_EQ(probe(shared, "packet=pts_time,size", streams), probe(recording, "packet=pts_time,size", streams));
+        EXPECT_EQ(probe(shared, "packet=pts_time,size", streams),
+                  probe(recording, "packet=pts_time,size", streams));
         const QString hashes = packetHashes(recording, streams);
         EXPECT_GT(hashes.count("MD5:"), 20);
         EXPECT_EQ(packetHashes(shared, streams), hashes);
-        EXPECT_EQ(probe(shared, "stream=start_time", streams), probe(recording, "stream=start_time", streams));
+        EXPECT_EQ(probe(shared, "stream=start_time", streams),
+                  probe(recording, "stream=start_time", streams));
         // A copy counts the sound's encoder priming in its length (as ffmpeg's own stream copy
         // does): at most one AAC frame more.
-        EXPECT_NEAR(probe(shared, "stream=duration", streams).toDouble(), probe(recording, "stream=duration", streams).toDouble(),
-                    1024.0 / 44100 + 1e-3);
+        EXPECT_NEAR(probe(shared, "stream=duration", streams).toDouble(),
+                    probe(recording, "stream=duration", streams).toDouble(), 1024.0 / 44100 + 1e-3);
     }
     // The index first, as the share's players want it.
     QFile file(shared);
@@ -79,10 +86,13 @@ TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
 TEST(MP4TrackRemovingWriter, LargePicturesArriveWhole) {
     QTemporaryDir folder;
     const QString recording = folder.filePath("large.mp4");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30", "-f", "lavfi", "-i",
-                                       "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-map", "0:v",
-                                       "-map", "1:a", "-map", "2:a", "-c:v", "mjpeg", "-q:v", "1", "-c:a", "aac", "-t", "1",
-                                       recording}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f",   "lavfi", "-i",     "testsrc2=size=1280x720:rate=30",
+                                       "-f",   "lavfi", "-i",     "sine=frequency=440",
+                                       "-f",   "lavfi", "-i",     "sine=frequency=880",
+                                       "-map", "0:v",   "-map",   "1:a",
+                                       "-map", "2:a",   "-c:v",   "mjpeg",
+                                       "-q:v", "1",     "-c:a",   "aac",
+                                       "-t",   "1",     recording}));
     ASSERT_GT(probe(recording, "packet=size", "v:0").split('\n').first().toInt(), 1 << 16);
     const QString shared = folder.filePath("shared.mp4");
     ASSERT_EQ(removeLaterAudioTracks(recording, shared), std::optional<bool>(true));
@@ -118,7 +128,8 @@ TEST(MP4TrackRemovingWriter, BadInputAnswersFalseAndWritesNothing) {
     keep.close();
     for (const QString& input : {junk, truncated, folder.filePath("missing.mp4")}) {
         SCOPED_TRACE(input.toStdString());
-        EXPECT_EQ(removeLaterAudioTracks(input, folder.filePath("out.mp4")), std::optional<bool>(false));
+        EXPECT_EQ(removeLaterAudioTracks(input, folder.filePath("out.mp4")),
+                  std::optional<bool>(false));
         EXPECT_FALSE(QFile::exists(folder.filePath("out.mp4")));
         EXPECT_EQ(removeLaterAudioTracks(input, taken), std::optional<bool>(false));
         QFile again(taken);

@@ -16,7 +16,8 @@ namespace {
 
 void press(const char* keys) {
     bool ok = false;
-    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)}, &ok);
+    TestSupport::runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QString::fromLatin1(keys)}, &ok);
     ASSERT_TRUE(ok) << keys;
 }
 
@@ -33,9 +34,11 @@ TEST(HotKeyCenterDesktop, AGrabbedCombinationFiresWithAndWithoutTheLocksUntilItI
     HotKeyCenter& center = HotKeyCenter::shared();
     int image = 0, alt = 0;
     Platform::Error error;
-    ASSERT_TRUE(center.registerHotKey(QStringLiteral("image"), {1, 4608}, [&] { ++image; }, &error))
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("image"), {1, 4608}, [&] { ++image; }, &error))
         << error.message.toStdString();
-    ASSERT_TRUE(center.registerHotKey(QStringLiteral("alt"), {1, 2560}, [&] { ++alt; }, &error));
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("alt"), {1, 2560}, [&] { ++alt; }, &error));
     EXPECT_TRUE(firesWithin(image, "super+shift+s", 3s));
     EXPECT_EQ(alt, 0);
     EXPECT_TRUE(firesWithin(alt, "alt+shift+s", 3s));
@@ -53,7 +56,8 @@ TEST(HotKeyCenterDesktop, AGrabbedCombinationFiresWithAndWithoutTheLocksUntilItI
 
     // The same combination twice in one process: both run, and one going keeps the other.
     int second = 0;
-    ASSERT_TRUE(center.registerHotKey(QStringLiteral("second"), {1, 4608}, [&] { ++second; }, &error));
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("second"), {1, 4608}, [&] { ++second; }, &error));
     EXPECT_TRUE(firesWithin(second, "super+shift+s", 3s));
     center.unregisterHotKey(QStringLiteral("image"));
     const int imageBefore = image;
@@ -76,14 +80,18 @@ TEST(HotKeyCenterDesktop, ACombinationHeldDownFiresOnceAndAgainOnlyAfterItsRelea
     ASSERT_TRUE(ok);
     int fired = 0;
     Platform::Error error;
-    ASSERT_TRUE(center.registerHotKey(QStringLiteral("held"), {1, 4608}, [&] { ++fired; }, &error))
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("held"), {1, 4608}, [&] { ++fired; }, &error))
         << error.message.toStdString();
     TestSupport::runTool(QStringLiteral("xdotool"), {"keydown", "super+shift+s"}, &ok);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return fired > 0; }, 3s));
     // Repeats came and went by: the handler ran for the press alone.
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return log.contains(QStringLiteral("The hot key Super+Shift+S is held down: its repeats start nothing")); },
+        [&] {
+            return log.contains(QStringLiteral(
+                "The hot key Super+Shift+S is held down: its repeats start nothing"));
+        },
         5s));
     TestSupport::runTool(QStringLiteral("xdotool"), {"keyup", "super+shift+s"}, &ok);
     EXPECT_EQ(fired, 1);
@@ -100,15 +108,18 @@ TEST(HotKeyCenterDesktop, ACombinationTheWindowManagerHoldsIsRefused) {
     TestSupport::LogCapture log;
     Platform::Error error;
     // openbox keeps W-e: Super+E.
-    EXPECT_FALSE(center.registerHotKey(QStringLiteral("menu"), {14, 4096}, [] {}, &error));
+    EXPECT_FALSE(center.registerHotKey(
+        QStringLiteral("menu"), {14, 4096}, [] {}, &error));
     EXPECT_EQ(error.code, kGrabRefused);
     EXPECT_EQ(error.userInfo.value(QString::fromLatin1(kXErrorCodeKey)).toInt(), 10); // BadAccess
     EXPECT_EQ(error.message, QStringLiteral("Super+E is in use by another program."));
     EXPECT_FALSE(center.hotKeyCombo(QStringLiteral("menu")));
-    EXPECT_TRUE(log.contains(QStringLiteral("The hot key menu (Super+E) is held by another program (X error 10)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("The hot key menu (Super+E) is held by another program (X error 10)")));
     // Nothing half-grabbed is left behind: Super+Shift+E is ours to take.
     int menu = 0;
-    ASSERT_TRUE(center.registerHotKey(QStringLiteral("menu"), {14, 4608}, [&] { ++menu; }, &error));
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("menu"), {14, 4608}, [&] { ++menu; }, &error));
     EXPECT_TRUE(firesWithin(menu, "super+shift+e", 3s));
     center.unregisterHotKey(QStringLiteral("menu"));
 }
@@ -127,12 +138,13 @@ TEST(HotKeyCenterDesktop, TheModifierMapAndTheLayoutGiveMasksAndTexts) {
 
     // A layout where the S position gives another character names the key by it.
     bool ok = false;
-    TestSupport::runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 39 = odiaeresis")},
-                         &ok);
+    TestSupport::runTool(QStringLiteral("xmodmap"),
+                         {QStringLiteral("-e"), QStringLiteral("keycode 39 = odiaeresis")}, &ok);
     ASSERT_TRUE(ok);
     keyboard->reload();
     EXPECT_EQ(StringForKeyCode(1), QStringLiteral("\u00d6"));
-    TestSupport::runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 39 = s S")}, &ok);
+    TestSupport::runTool(QStringLiteral("xmodmap"),
+                         {QStringLiteral("-e"), QStringLiteral("keycode 39 = s S")}, &ok);
     keyboard->reload();
     EXPECT_EQ(StringForKeyCode(1), QStringLiteral("S"));
 }

@@ -25,10 +25,12 @@ constexpr quint64 kCmd = StoredModifier::kCommand, kShift = StoredModifier::kShi
 class HotkeyManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = std::make_unique<Platform::UserDefaults>(folder.path() + QStringLiteral("/shared.plist"));
+        store = std::make_unique<Platform::UserDefaults>(folder.path() +
+                                                         QStringLiteral("/shared.plist"));
         VistrelSharedUserDefaults::initializeSharedPrefs(*store);
         manager = std::make_unique<HotkeyManager>(*store);
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
     }
     void TearDown() override { Platform::Alert::setTestScript({}); }
@@ -79,14 +81,14 @@ TEST_F(HotkeyManagerTest, ConflictsNameAnotherModeOnly) {
         const char* conflict;
     };
     const Row rows[] = {
-        {{1, 4608}, 0, ""},                       // its own combination
+        {{1, 4608}, 0, ""}, // its own combination
         {{1, 4608}, 5, "Image"},
         {{49, 4608}, 0, "Start/Pause/Resume"},
         {{9, 256}, 0, "Web Page Paste"},
-        {KeyCombo::clear(), 0, ""},               // clearing never conflicts
-        {{1, 2560}, 0, ""},                       // Option+Shift+S is free
-        {{1, 4608}, 999, "Image"},                // 999 is compared with the named modes
-        {{0, 0}, 0, ""},                          // 999's stored (0, 0) is never named
+        {KeyCombo::clear(), 0, ""}, // clearing never conflicts
+        {{1, 2560}, 0, ""},         // Option+Shift+S is free
+        {{1, 4608}, 999, "Image"},  // 999 is compared with the named modes
+        {{0, 0}, 0, ""},            // 999's stored (0, 0) is never named
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
@@ -110,10 +112,13 @@ TEST_F(HotkeyManagerTest, AConflictShowsTheAlertAndStoresNothing) {
     const auto alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].style, Platform::Alert::Style::Critical);
-    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Keyboard shortcut Super+Shift+Space is unavailable"));
-    EXPECT_EQ(alerts[0].informativeText,
-              QStringLiteral("\u201cSuper+Shift+Space\u201d is assigned for \u201cStart/Pause/Resume\u201d capture. "
-                             "Select another keyboard shortcut."));
+    EXPECT_EQ(alerts[0].messageText,
+              QStringLiteral("Keyboard shortcut Super+Shift+Space is unavailable"));
+    EXPECT_EQ(
+        alerts[0].informativeText,
+        QStringLiteral(
+            "\u201cSuper+Shift+Space\u201d is assigned for \u201cStart/Pause/Resume\u201d capture. "
+            "Select another keyboard shortcut."));
     EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
 
     // The same combination for its own mode stores again; clearing writes 0 and -1.
@@ -151,7 +156,8 @@ TEST_F(HotkeyManagerTest, TheFlagsAreInPlaceWhenTheCodeKeyWakesTheWatcher) {
         EXPECT_EQ(manager->persistenceKeysForCaptureMode(modes[i]).flagsKey(),
                   HotkeyObserver::flagsKeyForKeyCodeKey(keys[i]));
     }
-    EXPECT_EQ(HotkeyObserver::captureModeForKeyCodeKey(QStringLiteral("toggleWebcamHotkeyCode")), 0u);
+    EXPECT_EQ(HotkeyObserver::captureModeForKeyCodeKey(QStringLiteral("toggleWebcamHotkeyCode")),
+              0u);
     EXPECT_TRUE(HotkeyObserver::flagsKeyForKeyCodeKey(QStringLiteral("imageHotkeyFlag")).isEmpty());
 }
 
@@ -167,7 +173,8 @@ TEST_F(HotkeyManagerTest, RestoringTheDefaultsInThePanesOrderEndsFreeOfConflicts
     }
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
     for (quint32 mode : {5u, 11u, 0u, 1u, 4u, 2u, 1000u, 10u})
-        EXPECT_EQ(manager->storedKeyComboForCaptureMode(mode), *HotkeyManager::defaultKeyComboForCaptureMode(mode));
+        EXPECT_EQ(manager->storedKeyComboForCaptureMode(mode),
+                  *HotkeyManager::defaultKeyComboForCaptureMode(mode));
 }
 
 TEST(KeyTexts, ConversionsBetweenTheMasksAndTheKeysHere) {
@@ -184,8 +191,9 @@ TEST(KeyTexts, ConversionsBetweenTheMasksAndTheKeysHere) {
         {kOpt, 0x80000, Qt::AltModifier, 0x08, "Alt+"},
         {kCtrl, 0x40000, Qt::MetaModifier, 0x40, "Super+"},
         {kCtrl | kShift, 0x60000, Qt::MetaModifier | Qt::ShiftModifier, 0x41, "Super+Shift+"},
-        {kCmd | kOpt | kCtrl | kShift, 0x1E0000, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier,
-         0x4d, "Super+Alt+Shift+Ctrl+"},
+        {kCmd | kOpt | kCtrl | kShift, 0x1E0000,
+         Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier, 0x4d,
+         "Super+Alt+Shift+Ctrl+"},
         {0, 0, {}, 0, ""},
     };
     const XModifierMasks masks;
@@ -214,10 +222,11 @@ TEST(KeyTexts, KeysByPositionAndTheirTexts) {
         const char* text;
     };
     const Row rows[] = {
-        {1, 39, "S"},      {8, 54, "C"},     {46, 58, "M"},   {9, 55, "V"},     {14, 26, "E"},
-        {15, 27, "R"},     {31, 32, "O"},    {13, 25, "W"},   {49, 65, "Space"}, {36, 36, "Return"},
-        {53, 9, "Esc"},    {122, 67, "F1"},  {111, 96, "F12"}, {123, 113, "Left"}, {126, 111, "Up"},
-        {117, 119, "Del"}, {29, 19, "0"},    {50, 49, "`"},   {76, 104, "Enter"}, {92, 81, "9"},
+        {1, 39, "S"},      {8, 54, "C"},       {46, 58, "M"},      {9, 55, "V"},
+        {14, 26, "E"},     {15, 27, "R"},      {31, 32, "O"},      {13, 25, "W"},
+        {49, 65, "Space"}, {36, 36, "Return"}, {53, 9, "Esc"},     {122, 67, "F1"},
+        {111, 96, "F12"},  {123, 113, "Left"}, {126, 111, "Up"},   {117, 119, "Del"},
+        {29, 19, "0"},     {50, 49, "`"},      {76, 104, "Enter"}, {92, 81, "9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyCode);
@@ -230,10 +239,10 @@ TEST(KeyTexts, KeysByPositionAndTheirTexts) {
     EXPECT_EQ(StringForStoredFlagsAndKeyCode(4608, 1), QStringLiteral("Super+Shift+S"));
     EXPECT_EQ(StringForFieldFlagsAndKeyCode(0x100000, 9), QStringLiteral("Ctrl+V"));
     EXPECT_EQ(ReadableStringForStoredFlagsAndKeyCode(4608, 1), QStringLiteral("Super + Shift + S"));
-    EXPECT_EQ(KeyTable::textForKeySym(0x73), QStringLiteral("S"));         // s
-    EXPECT_EQ(KeyTable::textForKeySym(0xe9), QStringLiteral("\u00c9"));    // eacute
+    EXPECT_EQ(KeyTable::textForKeySym(0x73), QStringLiteral("S"));           // s
+    EXPECT_EQ(KeyTable::textForKeySym(0xe9), QStringLiteral("\u00c9"));      // eacute
     EXPECT_EQ(KeyTable::textForKeySym(0x10003c0), QStringLiteral("\u03a0")); // a Unicode keysym
-    EXPECT_TRUE(KeyTable::textForKeySym(0xfe50).isEmpty());                // a dead key
+    EXPECT_TRUE(KeyTable::textForKeySym(0xfe50).isEmpty());                  // a dead key
 }
 
 TEST_F(HotkeyManagerTest, BadCombinationsAreNotRegistered) {
@@ -244,22 +253,26 @@ TEST_F(HotkeyManagerTest, BadCombinationsAreNotRegistered) {
         qint64 code;
     };
     const Row rows[] = {
-        {{-1, 4608}, kInvalidHotKey}, {{1, 0}, kInvalidHotKey}, {{1, 0x10000}, kInvalidHotKey},
-        {{52, 4608}, kUnknownKeyCode}, {{4000, 4608}, kUnknownKeyCode},
+        {{-1, 4608}, kInvalidHotKey},    {{1, 0}, kInvalidHotKey},
+        {{1, 0x10000}, kInvalidHotKey},  {{52, 4608}, kUnknownKeyCode},
+        {{4000, 4608}, kUnknownKeyCode},
     };
     for (const Row& row : rows) {
         Platform::Error error;
-        EXPECT_FALSE(center.registerHotKey(QStringLiteral("bad"), row.combo, [] {}, &error));
+        EXPECT_FALSE(center.registerHotKey(
+            QStringLiteral("bad"), row.combo, [] {}, &error));
         EXPECT_EQ(error.code, row.code);
         EXPECT_FALSE(center.hotKeyCombo(QStringLiteral("bad")));
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("The key code 52 of hot key bad is not in the key table; not registered")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("The key code 52 of hot key bad is not in the key table; not registered")));
 
     // Registration belongs on the main thread.
     Platform::Error error;
     bool registered = true;
     QThread* thread = QThread::create([&] {
-        registered = center.registerHotKey(QStringLiteral("worker"), {1, 4608}, [] {}, &error);
+        registered = center.registerHotKey(
+            QStringLiteral("worker"), {1, 4608}, [] {}, &error);
     });
     thread->start();
     thread->wait();
@@ -270,7 +283,9 @@ TEST_F(HotkeyManagerTest, BadCombinationsAreNotRegistered) {
 
 TEST(OutputHotkeys, AShortcutSharesOnlyWhenEverythingHolds) {
     struct Environment : OutputHotkeyEnvironment {
-        std::optional<QList<OutputHotkeyButton>> allButtons() override { return QList<OutputHotkeyButton>(); }
+        std::optional<QList<OutputHotkeyButton>> allButtons() override {
+            return QList<OutputHotkeyButton>();
+        }
         bool editorWindowIsKey() override { return key; }
         bool documentIsMedia() override { return media; }
         QString documentFilePath() override { return path; }
@@ -279,7 +294,9 @@ TEST(OutputHotkeys, AShortcutSharesOnlyWhenEverythingHolds) {
             asked = guid + QLatin1Char(' ') + type;
             return type == QStringLiteral("public.png");
         }
-        void share(const QString& guid, const QString& file) override { shared.append(guid + QLatin1Char(' ') + file); }
+        void share(const QString& guid, const QString& file) override {
+            shared.append(guid + QLatin1Char(' ') + file);
+        }
         bool key = true, media = true;
         int selected = 1;
         QString path = QStringLiteral("/captures/a.png");

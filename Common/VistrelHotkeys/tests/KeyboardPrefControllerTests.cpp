@@ -15,7 +15,8 @@ using Field = HotkeyTest::RecorderField;
 class KeyboardPane : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("shared.plist")));
+        store =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("shared.plist")));
         VistrelSharedUserDefaults::initializeSharedPrefs(*store);
         manager = std::make_unique<HotkeyManager>(*store);
         pane = std::make_unique<KeyboardPrefController>(*manager, store.get());
@@ -23,7 +24,8 @@ protected:
         for (Field& field : fields)
             list.append(&field);
         pane->setFields(list);
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         pane->paneDidShow();
     }
@@ -100,7 +102,8 @@ TEST_F(KeyboardPane, RestoreBringsEveryDefaultBackWithoutAConflict) {
     const qint64 codes[] = {8, 31, 1, 46, 14, 9, 49, 15};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(manager->storedKeyComboForCaptureMode(KeyboardPrefController::kModes[i]), (KeyCombo{codes[i], 4608}));
+        EXPECT_EQ(manager->storedKeyComboForCaptureMode(KeyboardPrefController::kModes[i]),
+                  (KeyCombo{codes[i], 4608}));
         EXPECT_EQ(fields[i].code, codes[i]);
         EXPECT_EQ(fields[i].edits, 1);
     }

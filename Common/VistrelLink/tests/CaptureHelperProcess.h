@@ -49,17 +49,20 @@ public:
     static inline bool showsCaptureTutorial = false;
 
     static QString path() {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
+        return QCoreApplication::applicationDirPath() +
+               QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
     }
     // The helper's test build in the test bundle (VistrelCapHelper/tests/TestHelperMain.cpp).
     static QString testBuildPath() {
-        return TestSupport::testBundlePath() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019");
+        return TestSupport::testBundlePath() +
+               QStringLiteral("/libexec/LoginItems/VistrelHelper2019");
     }
 
     // The helper's own preferences, beside the shared store.
     static QString ownPreferencesPath() {
         return Platform::Paths::configHome() + QLatin1Char('/') +
-               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) + QStringLiteral(".plist");
+               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+               QStringLiteral(".plist");
     }
 
     CaptureHelperProcess() : CaptureHelperProcess(Options{}) {}
@@ -73,7 +76,8 @@ public:
         m_process.start();
         m_process.waitForStarted();
         if (options.ready == Ready::StatusItem)
-            started = waitForLog(QStringLiteral("The status item is shown"), std::chrono::seconds(20));
+            started =
+                waitForLog(QStringLiteral("The status item is shown"), std::chrono::seconds(20));
         else
             started = TestSupport::waitUntil(
                 [] {
@@ -103,11 +107,13 @@ public:
         m_log += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_log);
     }
-    bool waitForLog(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    bool waitForLog(const QString& text,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         return waitForLog(text, 1, timeout);
     }
     // Until the log holds the text `count` times.
-    bool waitForLog(const QString& text, int count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    bool waitForLog(const QString& text, int count,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         return TestSupport::waitUntil([&] { return log().count(text) >= count; }, timeout);
     }
 
@@ -140,8 +146,10 @@ public:
                 for (const QByteArray& line : out.split('\n')) {
                     if (line.trimmed().toUInt() == 0)
                         continue;
-                    const TestSupport::WindowGeometry g = TestSupport::windowGeometry(line.trimmed().toUInt());
-                    if (g.mapped && g.width >= 16 && g.width <= 32 && g.height >= 16 && g.height <= 32) {
+                    const TestSupport::WindowGeometry g =
+                        TestSupport::windowGeometry(line.trimmed().toUInt());
+                    if (g.mapped && g.width >= 16 && g.width <= 32 && g.height >= 16 &&
+                        g.height <= 32) {
                         found = g;
                         return true;
                     }

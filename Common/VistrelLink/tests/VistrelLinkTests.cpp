@@ -36,8 +36,8 @@ Platform::Error callAllowing(const QString& executable, const QString& name) {
     server.setAllowedCallerExecutable(executable);
     Platform::Error error;
     EXPECT_TRUE(server.registerName(name, &error)) << error.message.toStdString();
-    auto proxy = Platform::RemoteObjectProxy::connect(name, QStringLiteral("LinkTestProtocol"),
-                                                      &error);
+    auto proxy =
+        Platform::RemoteObjectProxy::connect(name, QStringLiteral("LinkTestProtocol"), &error);
     EXPECT_TRUE(proxy);
     if (!proxy)
         return error;
@@ -73,7 +73,8 @@ TEST(PeerChecks, ASenderIsThePeerOnlyWhenItRunsThePeersProgram) {
     // This test program is neither the editor nor the helper of its bundle.
     EXPECT_FALSE(VistrelProcesses::isPeerSender(unique, VistrelProcesses::kEditor));
     EXPECT_FALSE(VistrelProcesses::isPeerSender(unique, VistrelProcesses::kCaptureHelper));
-    EXPECT_FALSE(VistrelProcesses::isPeerSender(QStringLiteral(":1.9999"), VistrelProcesses::kEditor));
+    EXPECT_FALSE(
+        VistrelProcesses::isPeerSender(QStringLiteral(":1.9999"), VistrelProcesses::kEditor));
     EXPECT_FALSE(VistrelProcesses::isPeerSender(QString(), VistrelProcesses::kEditor));
     // Laid out so that this very program is the "editor", the same sender is the peer.
     TestSupport::TemporaryFolder bundle;
@@ -102,16 +103,16 @@ TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
         ASSERT_TRUE(proxy);
         QStringList answers;
         for (const char* selector : {"versionNumber", "localizedName"})
-            proxy->callAsync(QString::fromLatin1(selector), {},
-                             [&answers](const auto& r) { answers << r.value.value_or(QVariant()).toString(); });
+            proxy->callAsync(QString::fromLatin1(selector), {}, [&answers](const auto& r) {
+                answers << r.value.value_or(QVariant()).toString();
+            });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return answers.size() == 2; }));
         EXPECT_EQ(answers, (QStringList{"2018.0.0", "VistrelHelper"}));
         // A second owner of the same identity is refused: one helper per session.
         ProcessPresence second;
         Platform::Error error;
         EXPECT_FALSE(second.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor,
-                                  QStringLiteral("2019.1.8"), {},
-                                  &error));
+                                  QStringLiteral("2019.1.8"), {}, &error));
         EXPECT_EQ(error.code, Platform::IpcError::NameTaken);
     }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !watch.isRunning(); }));
@@ -122,7 +123,8 @@ TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
 
 TEST(RunningApplications, ListsEveryVersionOfTheFamiliesAndNothingElse) {
     ProcessPresence ours;
-    ASSERT_TRUE(ours.start(VistrelProcesses::kRecorder, VistrelProcesses::kEditor, QStringLiteral("2019.1.8"), {}));
+    ASSERT_TRUE(ours.start(VistrelProcesses::kRecorder, VistrelProcesses::kEditor,
+                           QStringLiteral("2019.1.8"), {}));
     Platform::RemoteObjectServer other(QStringLiteral("VistrelRunningApplication"));
     ASSERT_TRUE(other.registerName(QStringLiteral("com.korvane.vistrel.capturehelper2018")));
     Platform::RemoteObjectServer stranger(QStringLiteral("VistrelRunningApplication"));
@@ -156,7 +158,8 @@ TEST(LeftOverProcesses, OnlyProcessesOfThisSessionCount) {
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     noSession.setProcessEnvironment(environment);
     noSession.start(program, {QStringLiteral("30")});
-    ASSERT_TRUE(ours.waitForStarted() && otherSession.waitForStarted() && noSession.waitForStarted());
+    ASSERT_TRUE(ours.waitForStarted() && otherSession.waitForStarted() &&
+                noSession.waitForStarted());
 
     const auto found = LeftOverProcesses::find({VistrelProcesses::kCaptureHelper});
     ASSERT_EQ(found.size(), 1);
@@ -184,7 +187,8 @@ TEST(LoginItem, TheAutostartEntryStartsTheHelperWhateverItsPath) {
          R"("/home/a b/100%% \\$HOME/\\`x\\`/\\"q\\"/back\\\\slash")"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(LoginItem::quotedForExec(QString::fromUtf8(row.path)), QString::fromUtf8(row.exec))
+        EXPECT_EQ(LoginItem::quotedForExec(QString::fromUtf8(row.path)),
+                  QString::fromUtf8(row.exec))
             << row.path;
 
     const QString file = LoginItem::path(VistrelProcesses::kCaptureHelper);
@@ -193,9 +197,10 @@ TEST(LoginItem, TheAutostartEntryStartsTheHelperWhateverItsPath) {
     ASSERT_TRUE(LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, true));
     const QString text = QString::fromUtf8(TestSupport::readFile(file));
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(text.contains("\nExec=" + LoginItem::quotedForExec(VistrelProcesses::executable(
-                                              VistrelProcesses::kCaptureHelper)) +
-                              "\n"));
+    EXPECT_TRUE(text.contains(
+        "\nExec=" +
+        LoginItem::quotedForExec(VistrelProcesses::executable(VistrelProcesses::kCaptureHelper)) +
+        "\n"));
     ASSERT_TRUE(LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, false));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, false));

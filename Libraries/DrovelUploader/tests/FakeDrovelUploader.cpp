@@ -81,14 +81,16 @@ private:
         if (method == QLatin1String("isConnected") || method == QLatin1String("isConnectedForced"))
             return {m_options.connected};
         if (method == QLatin1String("isValidAuthCode"))
-            return {!m_options.authCode.isEmpty() && arguments.value(0).toString() == m_options.authCode};
+            return {!m_options.authCode.isEmpty() &&
+                    arguments.value(0).toString() == m_options.authCode};
         if (method.startsWith(QLatin1String("newDrovelAuthenticateUser"))) {
             QVariantMap metaData{{QStringLiteral("presenter"), QStringLiteral("Fake Presenter")}};
             if (!m_options.authCode.isEmpty())
                 metaData.insert(QStringLiteral("authCode"), m_options.authCode);
             QVariantMap error;
             if (m_options.authError)
-                error = {{QStringLiteral("code"), m_options.authError}, {QStringLiteral("message"), QStringLiteral("refused")}};
+                error = {{QStringLiteral("code"), m_options.authError},
+                         {QStringLiteral("message"), QStringLiteral("refused")}};
             return {metaData, error};
         }
         if (method == QLatin1String("getProfilesForUser"))
@@ -101,7 +103,8 @@ private:
         }
         if (method == QLatin1String("changeServerUrl"))
             m_options.serverUrl = arguments.value(0).toString();
-        if (method.startsWith(QLatin1String("updateActionForClient")) || method.startsWith(QLatin1String("login")) ||
+        if (method.startsWith(QLatin1String("updateActionForClient")) ||
+            method.startsWith(QLatin1String("login")) ||
             method == QLatin1String("flexibleAPIVersion"))
             return {QString()};
         return {};
@@ -112,7 +115,8 @@ private:
             return;
         QDir().mkpath(m_options.deliverPath);
         for (const QString& file : files)
-            QFile::copy(file, m_options.deliverPath + QLatin1Char('/') + QFileInfo(file).fileName());
+            QFile::copy(file,
+                        m_options.deliverPath + QLatin1Char('/') + QFileInfo(file).fileName());
     }
 
     void record(const QDBusMessage& message) {
@@ -121,7 +125,8 @@ private:
         QJsonArray arguments;
         for (const QVariant& argument : message.arguments())
             arguments.append(QJsonValue::fromVariant(plain(argument)));
-        QJsonObject line{{QStringLiteral("method"), message.member()}, {QStringLiteral("arguments"), arguments}};
+        QJsonObject line{{QStringLiteral("method"), message.member()},
+                         {QStringLiteral("arguments"), arguments}};
         QFile file(m_options.recordPath);
         if (file.open(QIODevice::Append))
             file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
@@ -135,18 +140,27 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption version(QStringLiteral("client-version"), QStringLiteral("version"), QStringLiteral("v"), QStringLiteral("2.1"));
-    const QCommandLineOption server(QStringLiteral("server-url"), QStringLiteral("server"), QStringLiteral("url"),
+    const QCommandLineOption version(QStringLiteral("client-version"), QStringLiteral("version"),
+                                     QStringLiteral("v"), QStringLiteral("2.1"));
+    const QCommandLineOption server(QStringLiteral("server-url"), QStringLiteral("server"),
+                                    QStringLiteral("url"),
                                     QStringLiteral("https://drovel.invalid"));
-    const QCommandLineOption team(QStringLiteral("team-id"), QStringLiteral("team"), QStringLiteral("id"));
-    const QCommandLineOption code(QStringLiteral("auth-code"), QStringLiteral("code"), QStringLiteral("code"), QStringLiteral("fake-auth-code"));
-    const QCommandLineOption error(QStringLiteral("auth-error"), QStringLiteral("error code"), QStringLiteral("code"));
+    const QCommandLineOption team(QStringLiteral("team-id"), QStringLiteral("team"),
+                                  QStringLiteral("id"));
+    const QCommandLineOption code(QStringLiteral("auth-code"), QStringLiteral("code"),
+                                  QStringLiteral("code"), QStringLiteral("fake-auth-code"));
+    const QCommandLineOption error(QStringLiteral("auth-error"), QStringLiteral("error code"),
+                                   QStringLiteral("code"));
     const QCommandLineOption connected(QStringLiteral("connected"), QStringLiteral("connected"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("never answers"));
-    const QCommandLineOption delay(QStringLiteral("delay-ms"), QStringLiteral("reply delay"), QStringLiteral("ms"));
-    const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("call log"), QStringLiteral("file"));
-    const QCommandLineOption deliver(QStringLiteral("deliver"), QStringLiteral("upload folder"), QStringLiteral("folder"));
-    parser.addOptions({version, server, team, code, error, connected, silent, delay, record, deliver});
+    const QCommandLineOption delay(QStringLiteral("delay-ms"), QStringLiteral("reply delay"),
+                                   QStringLiteral("ms"));
+    const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("call log"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption deliver(QStringLiteral("deliver"), QStringLiteral("upload folder"),
+                                     QStringLiteral("folder"));
+    parser.addOptions(
+        {version, server, team, code, error, connected, silent, delay, record, deliver});
     parser.process(application);
 
     Options options;
@@ -165,7 +179,8 @@ int main(int argc, char** argv) {
     FakeUploader uploader(options);
     if (!bus.registerVirtualObject(QStringLiteral("/com/korvane/drovel/uploader"), &uploader) ||
         !bus.registerService(QStringLiteral("com.korvane.drovel.uploader"))) {
-        std::fprintf(stderr, "cannot serve the uploader's name: %s\n", qPrintable(bus.lastError().message()));
+        std::fprintf(stderr, "cannot serve the uploader's name: %s\n",
+                     qPrintable(bus.lastError().message()));
         return 1;
     }
     std::printf("ready\n");

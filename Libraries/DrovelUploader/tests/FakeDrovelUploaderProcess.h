@@ -23,13 +23,15 @@ inline void usePrivateSystemBus() {
 class Fake {
 public:
     // Starts the fake with `arguments` and waits until it owns the service's name.
-    explicit Fake(const QStringList& arguments, const QString& recordPath = {}) : m_recordPath(recordPath) {
+    explicit Fake(const QStringList& arguments, const QString& recordPath = {})
+        : m_recordPath(recordPath) {
         QStringList all = arguments;
         if (!recordPath.isEmpty())
             all << QStringLiteral("--record") << recordPath;
         m_process.start(QStringLiteral(FAKE_DROVEL_UPLOADER), all);
         m_process.waitForStarted();
-        while (m_process.state() == QProcess::Running && !m_process.readAllStandardOutput().contains("ready"))
+        while (m_process.state() == QProcess::Running &&
+               !m_process.readAllStandardOutput().contains("ready"))
             m_process.waitForReadyRead(10000);
     }
     ~Fake() {

@@ -45,15 +45,18 @@ TEST_F(UploaderProxyTest, WithoutTheServiceEveryCallGivesItsInitialValueAtOnce) 
 
     std::promise<std::pair<bool, Platform::Error>> uploaded;
     proxy.uploadFiles({QStringLiteral("/nonexistent.mp4")}, {},
-                      [&](bool success, const Platform::Error& failure) { uploaded.set_value({success, failure}); });
+                      [&](bool success, const Platform::Error& failure) {
+                          uploaded.set_value({success, failure});
+                      });
     const auto [success, failure] = uploaded.get_future().get();
     EXPECT_FALSE(success);
     EXPECT_EQ(failure.code, 10);
 }
 
 TEST_F(UploaderProxyTest, AnsweringServiceIsQueriedAndCommanded) {
-    Fake fake({QStringLiteral("--client-version"), QStringLiteral("2.1.1"), QStringLiteral("--team-id"),
-               QStringLiteral("team-7"), QStringLiteral("--connected")},
+    Fake fake({QStringLiteral("--client-version"), QStringLiteral("2.1.1"),
+               QStringLiteral("--team-id"), QStringLiteral("team-7"),
+               QStringLiteral("--connected")},
               recordPath());
     ASSERT_TRUE(fake.running());
     UploaderProxy proxy;
@@ -64,17 +67,20 @@ TEST_F(UploaderProxyTest, AnsweringServiceIsQueriedAndCommanded) {
     EXPECT_TRUE(onWorker([&] { return proxy.isValidAuthCode(QStringLiteral("fake-auth-code")); }));
     EXPECT_FALSE(onWorker([&] { return proxy.isValidAuthCode(QStringLiteral("other")); }));
     onWorker([&] { proxy.changeServerUrl(QStringLiteral("https://video.example.invalid"), true); });
-    EXPECT_EQ(onWorker([&] { return proxy.currentServerUrl(); }), QStringLiteral("https://video.example.invalid"));
+    EXPECT_EQ(onWorker([&] { return proxy.currentServerUrl(); }),
+              QStringLiteral("https://video.example.invalid"));
 
     Platform::Error error;
-    const auto profiles = onWorker([&] { return proxy.getProfilesForUser(QStringLiteral("ann"), &error); });
+    const auto profiles =
+        onWorker([&] { return proxy.getProfilesForUser(QStringLiteral("ann"), &error); });
     ASSERT_TRUE(profiles.has_value());
     EXPECT_EQ(profiles->value(QStringLiteral("user")).toString(), QStringLiteral("ann"));
     EXPECT_TRUE(error.isNull());
 
     onWorker([&] { proxy.authenticateUserWithAccessToken(QStringLiteral("access-1"), &error); });
     EXPECT_TRUE(error.isNull()) << error.description().toStdString();
-    EXPECT_EQ(proxy.metaData().value(QStringLiteral("authCode")).toString(), QStringLiteral("fake-auth-code"));
+    EXPECT_EQ(proxy.metaData().value(QStringLiteral("authCode")).toString(),
+              QStringLiteral("fake-auth-code"));
 
     std::promise<bool> uploaded;
     const QVariantMap attributes{{QStringLiteral("title"), QStringLiteral("A \"talk\"")},
@@ -90,11 +96,13 @@ TEST_F(UploaderProxyTest, AnsweringServiceIsQueriedAndCommanded) {
                 return call.value(QStringLiteral("arguments")).toArray();
         return QJsonArray();
     };
-    EXPECT_EQ(find(QStringLiteral("newDrovelAuthenticateUserWithAccessToken")).at(0).toString(), QStringLiteral("access-1"));
+    EXPECT_EQ(find(QStringLiteral("newDrovelAuthenticateUserWithAccessToken")).at(0).toString(),
+              QStringLiteral("access-1"));
     EXPECT_EQ(find(QStringLiteral("changeServerUrl")).at(1).toBool(), true);
     const QJsonArray upload = find(QStringLiteral("newDrovelUploadFiles"));
     EXPECT_EQ(upload.at(0).toArray().at(0).toString(), QStringLiteral("/tmp/a b.mp4"));
-    EXPECT_EQ(upload.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("A \"talk\""));
+    EXPECT_EQ(upload.at(1).toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("A \"talk\""));
 }
 
 TEST_F(UploaderProxyTest, TheMainThreadIsRefusedWithoutAsking) {
@@ -103,7 +111,8 @@ TEST_F(UploaderProxyTest, TheMainThreadIsRefusedWithoutAsking) {
     UploaderProxy proxy;
     TestSupport::LogCapture log;
     EXPECT_EQ(proxy.clientVersion(), std::nullopt);
-    EXPECT_TRUE(log.contains(QStringLiteral("clientVersion waits for the uploader and may not run on the main thread")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("clientVersion waits for the uploader and may not run on the main thread")));
     EXPECT_TRUE(fake.calls().isEmpty());
 }
 
@@ -113,7 +122,9 @@ TEST_F(UploaderProxyTest, SilentServiceGivesInitialValuesAfterTheLimitAndForgets
     {
         Fake answering({});
         Platform::Error error;
-        onWorker([&] { proxy.authenticateUser(QStringLiteral("ann"), QStringLiteral("secret"), &error); });
+        onWorker([&] {
+            proxy.authenticateUser(QStringLiteral("ann"), QStringLiteral("secret"), &error);
+        });
         ASSERT_TRUE(error.isNull());
         ASSERT_TRUE(proxy.metaData().contains(QStringLiteral("authCode")));
     }
@@ -133,7 +144,8 @@ TEST_F(UploaderProxyTest, SilentServiceGivesInitialValuesAfterTheLimitAndForgets
 }
 
 TEST_F(UploaderProxyTest, LateReplyIsDroppedAndTheNextCallGetsItsOwn) {
-    Fake slow({QStringLiteral("--delay-ms"), QStringLiteral("600"), QStringLiteral("--team-id"), QStringLiteral("team-late")});
+    Fake slow({QStringLiteral("--delay-ms"), QStringLiteral("600"), QStringLiteral("--team-id"),
+               QStringLiteral("team-late")});
     ASSERT_TRUE(slow.running());
     UploaderProxy proxy;
     proxy.setCallTimeout(200ms);
@@ -150,16 +162,19 @@ TEST_F(UploaderProxyTest, AuthenticationRepliesMapToThePresentersErrors) {
         bool authCode;
         qint64 expected;
     };
-    const Row rows[] = {{"30004", true, 13}, {"12", true, 6}, {"8", true, 6}, {"13", true, 9},
+    const Row rows[] = {{"30004", true, 13}, {"12", true, 6}, {"8", true, 6},  {"13", true, 9},
                         {"30001", true, 15}, {"0", true, 0},  {"99", true, 0}, {"0", false, 7}};
     for (const Row& row : rows) {
-        Fake fake({QStringLiteral("--auth-error"), QString::fromLatin1(row.replyCode), QStringLiteral("--auth-code"),
+        Fake fake({QStringLiteral("--auth-error"), QString::fromLatin1(row.replyCode),
+                   QStringLiteral("--auth-code"),
                    row.authCode ? QStringLiteral("code-1") : QString()});
         ASSERT_TRUE(fake.running());
         UploaderProxy proxy;
         Platform::Error error;
-        onWorker([&] { proxy.authenticateUser(QStringLiteral("ann"), QStringLiteral("pw"), &error); });
-        EXPECT_EQ(error.code, row.expected) << "reply code " << row.replyCode << " authCode " << row.authCode;
+        onWorker(
+            [&] { proxy.authenticateUser(QStringLiteral("ann"), QStringLiteral("pw"), &error); });
+        EXPECT_EQ(error.code, row.expected)
+            << "reply code " << row.replyCode << " authCode " << row.authCode;
         if (row.expected) {
             EXPECT_EQ(error.domain, QLatin1String(UploaderErrors::kDomain));
         }
@@ -168,8 +183,9 @@ TEST_F(UploaderProxyTest, AuthenticationRepliesMapToThePresentersErrors) {
 
 TEST(UploaderErrors, TheTwelveErrorsCarryTheirCodesAndTexts) {
     const QString internal = QStringLiteral("Internal Error");
-    const QString recorder = QStringLiteral(
-        "Korvane Drovel Recorder has experienced an error.\nPlease contact your administrator or record as a guest.");
+    const QString recorder =
+        QStringLiteral("Korvane Drovel Recorder has experienced an error.\nPlease contact your "
+                       "administrator or record as a guest.");
     const QString contact = QStringLiteral("Please contact your administrator.");
     struct Row {
         Platform::Error error;
@@ -179,17 +195,21 @@ TEST(UploaderErrors, TheTwelveErrorsCarryTheirCodesAndTexts) {
     };
     const Row rows[] = {
         {UploaderErrors::presentationMissingAuthCodeOrPresenterNameError(), 2,
-         QStringLiteral("The presentation submited is missing an authcode or the presenters names."), contact},
+         QStringLiteral(
+             "The presentation submited is missing an authcode or the presenters names."),
+         contact},
         {UploaderErrors::presentationCopyFailedError(), 3,
          QStringLiteral("The uploader was unable to copy the presentation's files."), contact},
         {UploaderErrors::loginInvalidAccessLevelError(), 6, QStringLiteral("Invalid Access Level"),
          QStringLiteral("Please use a presenter account or record as a guest.")},
         {UploaderErrors::loginIncorrectUsernameOrPasswordError(), 7,
          QStringLiteral("You must enter a valid username and password to log in."),
-         QStringLiteral("If you do not have a username or forgot your password, click Guest to log in as a guest presenter.")},
+         QStringLiteral("If you do not have a username or forgot your password, click Guest to log "
+                        "in as a guest presenter.")},
         {UploaderErrors::loginAccountLockedError(), 9,
          QStringLiteral("Your account has been locked due to too many failed log in attempts."),
-         QStringLiteral("Please wait a few minutes before trying to log in again.  If you have not recently attempted to "
+         QStringLiteral("Please wait a few minutes before trying to log in again.  If you have not "
+                        "recently attempted to "
                         "log in, please contact your administrator.")},
         {UploaderErrors::uploaderUnavailableError(), 10, internal, recorder},
         {UploaderErrors::uploaderExceptionReachedError(), 11, internal, recorder},
@@ -197,14 +217,20 @@ TEST(UploaderErrors, TheTwelveErrorsCarryTheirCodesAndTexts) {
          QStringLiteral("Korvane Drovel Recorder cannot verify the presenter credentials."),
          QStringLiteral("Please log in and submit your presentation again.")},
         {UploaderErrors::uploaderSSLCertificateError(), 13, QStringLiteral("Unable to Log In"),
-         QStringLiteral("The SSL Certificate of the server cannot be verified.  Korvane Drovel Recorder will not send "
-                        "your username and password to an untrusted server.  Please contact your administrator.")},
-        {UploaderErrors::uploaderFileCopyFailedError(), 14, QStringLiteral("Cannot submit presentation."),
-         QStringLiteral("Korvane Drovel Recorder needs more temporary disk space to complete the upload. Free up "
+         QStringLiteral("The SSL Certificate of the server cannot be verified.  Korvane Drovel "
+                        "Recorder will not send "
+                        "your username and password to an untrusted server.  Please contact your "
+                        "administrator.")},
+        {UploaderErrors::uploaderFileCopyFailedError(), 14,
+         QStringLiteral("Cannot submit presentation."),
+         QStringLiteral("Korvane Drovel Recorder needs more temporary disk space to complete the "
+                        "upload. Free up "
                         "additional disk space on your computer before trying again.")},
-        {UploaderErrors::networkUnavailableError(), 15, QStringLiteral("Could not connect to the server."),
+        {UploaderErrors::networkUnavailableError(), 15,
+         QStringLiteral("Could not connect to the server."),
          QStringLiteral("Please try again or record as a Guest Presenter.")},
-        {UploaderErrors::restResponseNilError(), 16, QStringLiteral("The rest response was nil"), contact},
+        {UploaderErrors::restResponseNilError(), 16, QStringLiteral("The rest response was nil"),
+         contact},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.error.domain, QStringLiteral("com.korvane.melvarodroveluploader"));
@@ -212,7 +238,8 @@ TEST(UploaderErrors, TheTwelveErrorsCarryTheirCodesAndTexts) {
         EXPECT_EQ(row.error.message, row.description) << row.code;
         EXPECT_EQ(row.error.recoverySuggestion, row.suggestion) << row.code;
     }
-    const Platform::Error response = UploaderErrors::responseErrorWithCode(500, QStringLiteral("Server said no"));
+    const Platform::Error response =
+        UploaderErrors::responseErrorWithCode(500, QStringLiteral("Server said no"));
     EXPECT_EQ(response.message, QStringLiteral("Server said no"));
     EXPECT_TRUE(response.recoverySuggestion.isEmpty());
 }
@@ -226,7 +253,8 @@ TEST(FilePaths, PresentationsFolderIsPrivateAndMadeOnDemand) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     EXPECT_EQ(FilePaths::disasterRecoveryDirectory(), presentations);
-    EXPECT_EQ(FilePaths::recordingSessionUrl().toLocalFile(), presentations + QStringLiteral("/RecordingSession.plist"));
+    EXPECT_EQ(FilePaths::recordingSessionUrl().toLocalFile(),
+              presentations + QStringLiteral("/RecordingSession.plist"));
 
     // A file where the folder should be: none, and the program goes on.
     TestSupport::TemporaryFolder blocked;
@@ -236,7 +264,8 @@ TEST(FilePaths, PresentationsFolderIsPrivateAndMadeOnDemand) {
     EXPECT_TRUE(FilePaths::recordingSessionUrl().isEmpty());
 
     EXPECT_TRUE(FilePaths::krvAudioDriver().isEmpty());
-    EXPECT_EQ(FilePaths::uploaderPlistPath(), QStringLiteral("/etc/korvane/recorder/Uploader.plist"));
+    EXPECT_EQ(FilePaths::uploaderPlistPath(),
+              QStringLiteral("/etc/korvane/recorder/Uploader.plist"));
     EXPECT_EQ(FilePaths::queuedDirectory(), QStringLiteral("/var/lib/korvane/recorder/Queued"));
 }
 

@@ -32,10 +32,12 @@ void readExtensions(const ExtensionBlock* blocks, int count, Decoded& out) {
     for (int e = 0; e < count; ++e) {
         const ExtensionBlock& block = blocks[e];
         if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-            std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < count && blocks[e + 1].ByteCount >= 3)
+            std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < count &&
+            blocks[e + 1].ByteCount >= 3)
             out.loopCount = blocks[e + 1].Bytes[1] | blocks[e + 1].Bytes[2] << 8;
         if (block.Function == COMMENT_EXT_FUNC_CODE)
-            out.comments.emplace_back(reinterpret_cast<const char*>(block.Bytes), size_t(block.ByteCount));
+            out.comments.emplace_back(reinterpret_cast<const char*>(block.Bytes),
+                                      size_t(block.ByteCount));
     }
 }
 
@@ -58,7 +60,8 @@ Decoded decode(const QString& path) {
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, i, &control);
         readExtensions(image.ExtensionBlocks, image.ExtensionBlockCount, out);
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc& desc = image.ImageDesc;
         for (int y = 0; y < desc.Height; ++y)
             for (int x = 0; x < desc.Width; ++x) {
@@ -91,7 +94,8 @@ std::vector<uint8_t> patternFrame(int width, int height, int frame, int square =
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* p = bgra.data() + (size_t(y) * width + x) * 4;
-            const bool inSquare = x >= frame * 2 && x < frame * 2 + square && y >= 4 && y < 4 + square;
+            const bool inSquare =
+                x >= frame * 2 && x < frame * 2 + square && y >= 4 && y < 4 + square;
             p[0] = inSquare ? 20 : uint8_t(40 + 3 * y);  // blue
             p[1] = inSquare ? 200 : uint8_t(60 + 2 * x); // green
             p[2] = inSquare ? 230 : uint8_t(90);         // red
@@ -107,8 +111,8 @@ int maxDifference(const std::vector<uint8_t>& bgra, const std::vector<uint8_t>& 
             worst = std::max(worst, rgba[i + 3] == 0 ? 0 : 255);
             continue;
         }
-        worst = std::max({worst, std::abs(bgra[i + 2] - rgba[i]), std::abs(bgra[i + 1] - rgba[i + 1]),
-                          std::abs(bgra[i] - rgba[i + 2])});
+        worst = std::max({worst, std::abs(bgra[i + 2] - rgba[i]),
+                          std::abs(bgra[i + 1] - rgba[i + 1]), std::abs(bgra[i] - rgba[i + 2])});
     }
     return worst;
 }
@@ -119,13 +123,15 @@ struct WriterSettings {
     bool delta = true, dither = false, dynamic = true, skipSimilar = true;
 };
 
-bool writeFrames(const QString& path, int width, int height, const std::vector<std::vector<uint8_t>>& frames,
-                 const WriterSettings& setup, QString* error = nullptr) {
+bool writeFrames(const QString& path, int width, int height,
+                 const std::vector<std::vector<uint8_t>>& frames, const WriterSettings& setup,
+                 QString* error = nullptr) {
     GifloomWriter writer;
-    bool ok = writer.init(path, QSizeF(width, height), 4, setup.fps, setup.skipSimilar, setup.playback) &&
-              writer.setUseDeltaFrames(setup.delta) && writer.setUseDithering(setup.dither) &&
-              writer.setDitheringFactor(0.3) && writer.setUseDynamicPalette(setup.dynamic) &&
-              writer.setComment(QStringLiteral("Created with Korvane Vistrel for Mac"));
+    bool ok =
+        writer.init(path, QSizeF(width, height), 4, setup.fps, setup.skipSimilar, setup.playback) &&
+        writer.setUseDeltaFrames(setup.delta) && writer.setUseDithering(setup.dither) &&
+        writer.setDitheringFactor(0.3) && writer.setUseDynamicPalette(setup.dynamic) &&
+        writer.setComment(QStringLiteral("Created with Korvane Vistrel for Mac"));
     for (const auto& frame : frames)
         ok = ok && writer.writeFrame(frame.data(), width * 4);
     ok = ok && writer.finalize();
@@ -160,7 +166,7 @@ TEST(GifloomWriter, SimilarFramesMergeIntoTheDelayBefore) {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 6; ++i)
         frames.push_back(patternFrame(32, 16, i < 4 ? 0 : 1)); // four alike, then two alike
-    frames[2][100] += 2; // decoder noise stays the same frame
+    frames[2][100] += 2;                                       // decoder noise stays the same frame
     const QString path = dir.filePath(QStringLiteral("merged.gif"));
     ASSERT_TRUE(writeFrames(path, 32, 16, frames, WriterSettings{10}));
     const Decoded decoded = decode(path);
@@ -175,7 +181,8 @@ TEST(GifloomWriter, SimilarFramesMergeIntoTheDelayBefore) {
 
 TEST(GifloomWriter, ThePlayCountBecomesTheLoopBlockAndTheCommentIsStored) {
     QTemporaryDir dir;
-    const std::vector<std::vector<uint8_t>> frames{patternFrame(16, 16, 0), patternFrame(16, 16, 1)};
+    const std::vector<std::vector<uint8_t>> frames{patternFrame(16, 16, 0),
+                                                   patternFrame(16, 16, 1)};
     struct Case {
         int playback;
         std::optional<int> loopCount;
@@ -188,7 +195,8 @@ TEST(GifloomWriter, ThePlayCountBecomesTheLoopBlockAndTheCommentIsStored) {
         ASSERT_TRUE(writeFrames(path, 16, 16, frames, setup));
         const Decoded decoded = decode(path);
         EXPECT_EQ(decoded.loopCount, c.loopCount);
-        EXPECT_EQ(decoded.comments, std::vector<std::string>{"Created with Korvane Vistrel for Mac"});
+        EXPECT_EQ(decoded.comments,
+                  std::vector<std::string>{"Created with Korvane Vistrel for Mac"});
     }
 }
 
@@ -207,8 +215,8 @@ TEST(GifloomWriter, DeltaFramesHoldOnlyTheChangeAndStillShowEveryFrame) {
     dithered.dither = true;
     WriterSettings full{10};
     full.delta = false;
-    for (const Case& c : {Case{"delta", WriterSettings{10}}, Case{"global", globalPalette}, Case{"dither", dithered},
-                          Case{"full", full}}) {
+    for (const Case& c : {Case{"delta", WriterSettings{10}}, Case{"global", globalPalette},
+                          Case{"dither", dithered}, Case{"full", full}}) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".gif"));
         ASSERT_TRUE(writeFrames(path, 64, 24, frames, c.setup));
@@ -219,7 +227,8 @@ TEST(GifloomWriter, DeltaFramesHoldOnlyTheChangeAndStillShowEveryFrame) {
             EXPECT_LE(maxDifference(frames[i], decoded.frames[i]), c.setup.dither ? 24 : 16) << i;
         for (size_t i = 1; i < frames.size(); ++i)
             if (c.setup.delta)
-                EXPECT_LE(decoded.frameAreas[i], 10 * 8) << "frame " << i << " should hold the moved square only";
+                EXPECT_LE(decoded.frameAreas[i], 10 * 8)
+                    << "frame " << i << " should hold the moved square only";
             else
                 EXPECT_EQ(decoded.frameAreas[i], 64 * 24);
     }
@@ -248,10 +257,12 @@ TEST(GifloomWriter, ClearPixelsBecomeTransparentAlsoAfterOpaqueOnes) {
         bool clearFirst;
         bool lastClears;
     };
-    for (const Case& c : {Case{"loops, clear first", 0, true, true}, Case{"once, clear first", 1, true, false},
-                          Case{"loops, opaque first", 0, false, false}}) {
+    for (const Case& c :
+         {Case{"loops, clear first", 0, true, true}, Case{"once, clear first", 1, true, false},
+          Case{"loops, opaque first", 0, false, false}}) {
         SCOPED_TRACE(c.name);
-        std::vector<std::vector<uint8_t>> looped{patternFrame(32, 8, 0), patternFrame(32, 8, 3), patternFrame(32, 8, 6)};
+        std::vector<std::vector<uint8_t>> looped{patternFrame(32, 8, 0), patternFrame(32, 8, 3),
+                                                 patternFrame(32, 8, 6)};
         if (c.clearFirst)
             for (int y = 0; y < 8; ++y)
                 std::memset(looped[0].data() + (y * 32) * 4, 0, 8 * 4);
@@ -261,7 +272,8 @@ TEST(GifloomWriter, ClearPixelsBecomeTransparentAlsoAfterOpaqueOnes) {
         ASSERT_TRUE(writeFrames(loopPath, 32, 8, looped, setup));
         const Decoded loop = decode(loopPath);
         ASSERT_EQ(loop.frames.size(), 3u);
-        EXPECT_EQ(loop.disposals.back() == DISPOSE_BACKGROUND && loop.frameAreas.back() == 32 * 8, c.lastClears);
+        EXPECT_EQ(loop.disposals.back() == DISPOSE_BACKGROUND && loop.frameAreas.back() == 32 * 8,
+                  c.lastClears);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_LE(maxDifference(looped[i], loop.frames[i]), 16) << i;
     }
@@ -278,10 +290,13 @@ TEST(GifloomWriter, BadSetUpAndMisuseFailWithAReason) {
         int playback;
         QString path;
     };
-    for (const Case& c : {Case{"empty", QSizeF(0.5, 10), 4, 10, 0, path}, Case{"huge", QSizeF(70000, 10), 4, 10, 0, path},
-                          Case{"3 bytes", QSizeF(10, 10), 3, 10, 0, path}, Case{"no rate", QSizeF(10, 10), 4, 0, 0, path},
+    for (const Case& c : {Case{"empty", QSizeF(0.5, 10), 4, 10, 0, path},
+                          Case{"huge", QSizeF(70000, 10), 4, 10, 0, path},
+                          Case{"3 bytes", QSizeF(10, 10), 3, 10, 0, path},
+                          Case{"no rate", QSizeF(10, 10), 4, 0, 0, path},
                           Case{"negative loops", QSizeF(10, 10), 4, 10, -1, path},
-                          Case{"unwritable", QSizeF(10, 10), 4, 10, 0, dir.filePath(QStringLiteral("none/x.gif"))}}) {
+                          Case{"unwritable", QSizeF(10, 10), 4, 10, 0,
+                               dir.filePath(QStringLiteral("none/x.gif"))}}) {
         SCOPED_TRACE(c.name);
         GifloomWriter writer;
         EXPECT_FALSE(writer.init(c.path, c.size, c.bytesPerPixel, c.fps, true, c.playback));
@@ -296,7 +311,8 @@ TEST(GifloomWriter, BadSetUpAndMisuseFailWithAReason) {
     EXPECT_FALSE(writer.writeFrame(frame.data(), 36)) << "rows shorter than the width";
     EXPECT_FALSE(writer.writeFrame(frame.data(), 40)) << "a failure is final";
     GifloomWriter empty;
-    ASSERT_TRUE(empty.init(dir.filePath(QStringLiteral("empty.gif")), QSizeF(4, 4), 4, 10, true, 0));
+    ASSERT_TRUE(
+        empty.init(dir.filePath(QStringLiteral("empty.gif")), QSizeF(4, 4), 4, 10, true, 0));
     EXPECT_FALSE(empty.finalize()) << "a GIF without frames";
 }
 
@@ -312,8 +328,9 @@ TEST(GifloomWriter, FfmpegReadsTheSameFramesAndLength) {
     const QString path = dir.filePath(QStringLiteral("probe.gif"));
     ASSERT_TRUE(writeFrames(path, 48, 16, frames, WriterSettings{24}));
     QProcess probe;
-    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                          QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width,height:format=duration"),
+    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                          QStringLiteral("stream=nb_read_frames,width,height:format=duration"),
                           QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
     ASSERT_TRUE(probe.waitForFinished(60000));
     const QString text = QString::fromUtf8(probe.readAllStandardOutput());
@@ -359,10 +376,11 @@ TEST(GifloomWriter, FfmpegDecodesTheFramesThatWentIn) {
     struct Case {
         const char* name;
         bool many, dither;
-        int worst;       // the largest channel difference allowed
+        int worst;        // the largest channel difference allowed
         double meanLimit; // the mean over all channels
     };
-    for (const Case& c : {Case{"few colours", false, false, 0, 0.0}, Case{"many colours, dithered", true, true, 24, 5.0},
+    for (const Case& c : {Case{"few colours", false, false, 0, 0.0},
+                          Case{"many colours, dithered", true, true, 24, 5.0},
                           Case{"many colours", true, false, 24, 5.0}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint8_t>> frames;
@@ -373,19 +391,22 @@ TEST(GifloomWriter, FfmpegDecodesTheFramesThatWentIn) {
         const QString path = dir.filePath(QStringLiteral("round.gif"));
         ASSERT_TRUE(writeFrames(path, kWidth, kHeight, frames, setup));
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough",
-                                               "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough",
+                      "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000));
         const QByteArray raw = ffmpeg.readAllStandardOutput();
         const size_t frameBytes = size_t(kWidth) * kHeight * 4;
-        ASSERT_EQ(size_t(raw.size()), frameBytes * frames.size()) << ffmpeg.readAllStandardError().toStdString();
+        ASSERT_EQ(size_t(raw.size()), frameBytes * frames.size())
+            << ffmpeg.readAllStandardError().toStdString();
         for (size_t i = 0; i < frames.size(); ++i) {
             const auto* rgba = reinterpret_cast<const uint8_t*>(raw.constData()) + i * frameBytes;
             int worst = 0;
             double sum = 0;
             for (size_t p = 0; p < frameBytes; p += 4)
                 for (int channel = 0; channel < 3; ++channel) {
-                    const int difference = std::abs(int(frames[i][p + 2 - channel]) - int(rgba[p + channel]));
+                    const int difference =
+                        std::abs(int(frames[i][p + 2 - channel]) - int(rgba[p + channel]));
                     worst = std::max(worst, difference);
                     sum += difference;
                 }

@@ -19,8 +19,12 @@ public:
     std::vector<float> mixed;
 };
 
-AudioStreamDescription s16Mono() { return {44100, 1, 2, 16, false}; }
-AudioStreamDescription floatStereo() { return {44100, 2, 8, 32, true}; }
+AudioStreamDescription s16Mono() {
+    return {44100, 1, 2, 16, false};
+}
+AudioStreamDescription floatStereo() {
+    return {44100, 2, 8, 32, true};
+}
 
 TEST(AudioInputMixer, SumsEveryInputIntoStereoAndClips) {
     auto output = std::make_shared<Collector>();

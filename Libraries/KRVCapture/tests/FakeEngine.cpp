@@ -23,8 +23,8 @@ void FakeEngine::uninstall() {
     made().clear();
 }
 
-bool FakeEngine::configure(const CaptureOptions& options, std::shared_ptr<CaptureHandlerFactory> factory,
-                           Platform::Error*) {
+bool FakeEngine::configure(const CaptureOptions& options,
+                           std::shared_ptr<CaptureHandlerFactory> factory, Platform::Error*) {
     m_calls.push_back("configure");
     m_options = options;
     m_factory = std::move(factory);

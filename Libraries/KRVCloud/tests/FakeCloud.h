@@ -34,16 +34,19 @@ public:
             QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("code"), QStringLiteral("code-%1").arg(++m_codes));
-            query.addQueryItem(QStringLiteral("state"), request.queryValue(QStringLiteral("state")));
+            query.addQueryItem(QStringLiteral("state"),
+                               request.queryValue(QStringLiteral("state")));
             back.setQuery(query);
             m_issuedCode = query.queryItemValue(QStringLiteral("code"));
             response.headers = {"Location: " + back.toString(QUrl::FullyEncoded).toUtf8()};
             return response;
         });
-        server.handle(QStringLiteral("/oauth2/token"), [this](const Request& request) { return token(request); });
+        server.handle(QStringLiteral("/oauth2/token"),
+                      [this](const Request& request) { return token(request); });
         server.handle(QStringLiteral("/api/v1/me"), [this](const Request& request) {
             if (!authorised(request))
-                return json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_token")}});
+                return json(
+                    401, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_token")}});
             return json(200, QJsonObject{{QStringLiteral("id"), QStringLiteral("user-1")},
                                          {QStringLiteral("name"), name},
                                          {QStringLiteral("email"), email}});
@@ -70,7 +73,8 @@ public:
 
     bool authorised(const Request& request) const {
         std::lock_guard lock(m_mutex);
-        return request.header("Authorization") == "Bearer " + m_accessToken.toUtf8() && !m_accessToken.isEmpty();
+        return request.header("Authorization") == "Bearer " + m_accessToken.toUtf8() &&
+               !m_accessToken.isEmpty();
     }
     QString accessToken() const {
         std::lock_guard lock(m_mutex);
@@ -103,7 +107,8 @@ public:
         int count = 0;
         for (const Request& request : server.requestLog())
             if (request.path() == QLatin1String("/oauth2/token") &&
-                QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("grant_type")) == grant)
+                QUrlQuery(QString::fromUtf8(request.body))
+                        .queryItemValue(QStringLiteral("grant_type")) == grant)
                 ++count;
         return count;
     }
@@ -140,12 +145,14 @@ private:
                 QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
             // Each code once, and only with the verifier of its challenge.
-            if (m_issuedCode.isEmpty() || form.queryItemValue(QStringLiteral("code")) != m_issuedCode ||
+            if (m_issuedCode.isEmpty() ||
+                form.queryItemValue(QStringLiteral("code")) != m_issuedCode ||
                 digest != m_challenge)
                 return invalid("invalid_grant");
             m_issuedCode.clear();
         } else if (grant == QLatin1String("refresh_token")) {
-            if (m_refuseRefresh || form.queryItemValue(QStringLiteral("refresh_token")) != m_refreshToken)
+            if (m_refuseRefresh ||
+                form.queryItemValue(QStringLiteral("refresh_token")) != m_refreshToken)
                 return invalid("invalid_grant");
         } else {
             return invalid("unsupported_grant_type");

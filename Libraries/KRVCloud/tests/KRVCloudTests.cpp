@@ -36,7 +36,8 @@ int g_accounts = 0;
 // (so every test has an account of its own).
 std::shared_ptr<KRVEnvironment> environmentOf(const FakeCloud& cloud, QString* keychain = nullptr) {
     auto environment = KRVEnvironment::customEnvironment(cloud.environmentSettings());
-    const QString name = QStringLiteral("Korvane Account - Vistrel 2019 - test %1").arg(++g_accounts);
+    const QString name =
+        QStringLiteral("Korvane Account - Vistrel 2019 - test %1").arg(++g_accounts);
     if (keychain)
         *keychain = name;
     environment->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
@@ -49,7 +50,8 @@ std::shared_ptr<KRVEnvironment> environmentOf(const FakeCloud& cloud, QString* k
 QUrl browse(const QUrl& url) {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
     TestSupport::waitUntil([&] { return reply->isFinished(); }, 10s);
     const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
@@ -62,7 +64,9 @@ struct Outcome {
     bool ok = false;
     Platform::Error error;
     QJsonValue json;
-    bool wait() { return TestSupport::waitUntil([this] { return done.load(); }, 15s); }
+    bool wait() {
+        return TestSupport::waitUntil([this] { return done.load(); }, 15s);
+    }
     KRVAccount::Completion completion() {
         return [this](bool success, const Platform::Error& failure) {
             ok = success;
@@ -85,7 +89,8 @@ QUrl signIn(KRVAccount& account, Outcome& outcome) {
     const QString state = QStringLiteral("state-%1").arg(QRandomGenerator::global()->generate());
     const QUrl back = browse(account.authorizationURLWithState(state));
     account.signInWithAuthorizationCode(QUrlQuery(back).queryItemValue(QStringLiteral("code")),
-                                        QUrlQuery(back).queryItemValue(QStringLiteral("state")), outcome.completion());
+                                        QUrlQuery(back).queryItemValue(QStringLiteral("state")),
+                                        outcome.completion());
     outcome.wait();
     return back;
 }
@@ -101,18 +106,22 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     const struct {
         const char* identifier;
         const char* accountHost;
-    } fixed[] = {{"live", "account.korvane.com"}, {"stage", "account.stage.korvane.com"},
+    } fixed[] = {{"live", "account.korvane.com"},
+                 {"stage", "account.stage.korvane.com"},
                  {"dev", "account.dev.korvane.com"}};
     for (const auto& each : fixed) {
-        const auto environment = KRVEnvironment::environmentWithIdentifier(QString::fromLatin1(each.identifier));
+        const auto environment =
+            KRVEnvironment::environmentWithIdentifier(QString::fromLatin1(each.identifier));
         ASSERT_TRUE(environment) << each.identifier;
         EXPECT_EQ(environment->identifier(), QString::fromLatin1(each.identifier));
         EXPECT_EQ(environment->isLiveEnvironment(), QByteArray(each.identifier) == "live");
-        EXPECT_EQ(environment->oauth2Endpoint()->tokenURL.host(), QString::fromLatin1(each.accountHost));
+        EXPECT_EQ(environment->oauth2Endpoint()->tokenURL.host(),
+                  QString::fromLatin1(each.accountHost));
         EXPECT_EQ(environment->oauth2Endpoint()->tokenURL.scheme(), QStringLiteral("https"));
-        for (const char* key : {KRVProfileEndpoint::kKey, KRVRedirectHost::kKey, KRVStorageEndpoint::kKey,
-                                KRVOAuth2Endpoint::kKey})
-            EXPECT_TRUE(environment->isConfigurationRegisteredForKey(QString::fromLatin1(key))) << key;
+        for (const char* key : {KRVProfileEndpoint::kKey, KRVRedirectHost::kKey,
+                                KRVStorageEndpoint::kKey, KRVOAuth2Endpoint::kKey})
+            EXPECT_TRUE(environment->isConfigurationRegisteredForKey(QString::fromLatin1(key)))
+                << key;
     }
     EXPECT_EQ(KRVEnvironment::environmentWithIdentifier(QStringLiteral("moon")), nullptr);
 
@@ -124,19 +133,22 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     mine.mergeUnsetKeysFromEnvironment(*KRVEnvironment::stageEnvironment());
     EXPECT_EQ(mine.profileEndpoint()->profileURL.host(), QStringLiteral("own.invalid"));
     EXPECT_EQ(mine.oauth2Endpoint()->tokenURL.host(), QStringLiteral("account.stage.korvane.com"));
-    EXPECT_FALSE(mine.isConfigurationRegisteredForKey(QString::fromLatin1(KRVOAuth2ClientConfiguration::kKey)));
+    EXPECT_FALSE(mine.isConfigurationRegisteredForKey(
+        QString::fromLatin1(KRVOAuth2ClientConfiguration::kKey)));
 
     // Custom hosts: https anywhere, http only on this machine.
     const struct {
         const char* account;
         bool accepted;
-    } custom[] = {{"https://cloud.invalid", true}, {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
-                  {"http://cloud.invalid", false}, {"ftp://127.0.0.1", false}, {"", false}};
+    } custom[] = {{"https://cloud.invalid", true}, {"http://127.0.0.1:8080", true},
+                  {"http://localhost:1", true},    {"http://cloud.invalid", false},
+                  {"ftp://127.0.0.1", false},      {"", false}};
     for (const auto& each : custom) {
         const QString host = QString::fromLatin1(each.account);
         Platform::Error error;
         const auto environment = KRVEnvironment::customEnvironment(
-            {{QStringLiteral("accountURL"), host}, {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+            {{QStringLiteral("accountURL"), host},
+             {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
              {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}},
             &error);
         EXPECT_EQ(bool(environment), each.accepted) << each.account;
@@ -149,15 +161,18 @@ TEST(KRVRedirectBuilder, LinksCarryTheTargetAndTheProgramEncoded) {
     EXPECT_EQ(plain.redirectStringWithTarget(QStringLiteral("prodsupport")),
               QStringLiteral("https://www.korvane.com/redirect?target=prodsupport"));
     const KRVRedirectBuilder configured(
-        KRVRedirectConfiguration::configurationWithProductIdentifier(QStringLiteral("vistrelmac"), QStringLiteral("enu"),
-                                                                     QStringLiteral("19.1.8"), QStringLiteral("a&b")),
+        KRVRedirectConfiguration::configurationWithProductIdentifier(
+            QStringLiteral("vistrelmac"), QStringLiteral("enu"), QStringLiteral("19.1.8"),
+            QStringLiteral("a&b")),
         QStringLiteral("www.korvane.com"));
     const QUrl url = configured.redirectURLWithTarget(QStringLiteral("a b&c=d"));
     const QUrlQuery query(url);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded), QStringLiteral("a b&c=d"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded),
+              QStringLiteral("a b&c=d"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("product")), QStringLiteral("vistrelmac"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("version")), QStringLiteral("19.1.8"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("revision"), QUrl::FullyDecoded), QStringLiteral("a&b"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("revision"), QUrl::FullyDecoded),
+              QStringLiteral("a&b"));
     EXPECT_EQ(query.queryItems().size(), 5);
 }
 
@@ -169,7 +184,8 @@ TEST(KRVAccount, SignsInWithPKCEOnceKeepsTheTokensInTheKeyringOnlyAndSignsOut) {
     QString keychain;
     const auto account = KRVAccount::accountWithConfiguration(environmentOf(cloud, &keychain));
     ASSERT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
-    EXPECT_EQ(KRVAccount::accountWithConfiguration(account->environment()), account) << "one account per configuration";
+    EXPECT_EQ(KRVAccount::accountWithConfiguration(account->environment()), account)
+        << "one account per configuration";
 
     // The browser's address: a public client with an S256 challenge and the caller's state.
     const QUrl authorize = account->authorizationURLWithState(QStringLiteral("s-1"));
@@ -178,7 +194,8 @@ TEST(KRVAccount, SignsInWithPKCEOnceKeepsTheTokensInTheKeyringOnlyAndSignsOut) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client-1"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("state")), QStringLiteral("s-1"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")),
+              QStringLiteral("S256"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
     EXPECT_FALSE(query.hasQueryItem(QStringLiteral("client_secret")));
 
@@ -223,7 +240,8 @@ TEST(KRVAccount, SignsInWithPKCEOnceKeepsTheTokensInTheKeyringOnlyAndSignsOut) {
         }
     }
     for (const QString& line : log.messages())
-        EXPECT_FALSE(line.contains(token) || line.contains(QStringLiteral("refresh-"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(token) || line.contains(QStringLiteral("refresh-")))
+            << line.toStdString();
 
     // Signing out forgets the tokens here and in the keyring.
     account->signOut();
@@ -246,10 +264,12 @@ TEST(KRVAccount, ARefusedRenewalTakesTheNewerSignInTheOtherProgramKeptInsteadOfW
     ASSERT_TRUE(signedIn.ok) << signedIn.error.description().toStdString();
     cloud.server.handle(QStringLiteral("/api/v1/things"), [&](const FakeCloud::Request& request) {
         if (!cloud.authorised(request))
-            return FakeCloud::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_token")}});
+            return FakeCloud::json(401,
+                                   {{QStringLiteral("error"), QStringLiteral("invalid_token")}});
         return FakeCloud::json(200, {{QStringLiteral("things"), 3}});
     });
-    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, cloud.server.url(QStringLiteral("/api/v1")));
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(
+        account, cloud.server.url(QStringLiteral("/api/v1")));
 
     // The other program signed in again: the cloud knows only its tokens, which it kept in the
     // keyring, and this account's tokens are refused, renewal included.
@@ -273,7 +293,8 @@ TEST(KRVAccount, ARefusedRenewalTakesTheNewerSignInTheOtherProgramKeptInsteadOfW
     ASSERT_TRUE(out.wait());
     EXPECT_EQ(out.error.code, 401);
     EXPECT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !Platform::SecretStore::load(keychain).has_value(); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return !Platform::SecretStore::load(keychain).has_value(); }, 10s));
 }
 
 TEST(KRVAccount, WithoutAKeyringTheSignInLastsTheRun) {
@@ -292,8 +313,11 @@ TEST(KRVAccount, WithoutAKeyringTheSignInLastsTheRun) {
     // Without a client id nothing starts.
     auto unconfigured = KRVEnvironment::customEnvironment(cloud.environmentSettings());
     unconfigured->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
-        {}, QStringLiteral("com.korvane.vistrel2019://"), QStringLiteral("unconfigured"), QStringLiteral("u"), {}));
-    EXPECT_TRUE(KRVAccount::accountWithConfiguration(unconfigured)->authorizationURLWithState(QStringLiteral("s")).isEmpty());
+        {}, QStringLiteral("com.korvane.vistrel2019://"), QStringLiteral("unconfigured"),
+        QStringLiteral("u"), {}));
+    EXPECT_TRUE(KRVAccount::accountWithConfiguration(unconfigured)
+                    ->authorizationURLWithState(QStringLiteral("s"))
+                    .isEmpty());
 }
 
 TEST(KRVAccountHTTPSession, RenewsAnExpiredTokenOnceAndSignsOutWhenTheRenewalIsRefused) {
@@ -308,10 +332,12 @@ TEST(KRVAccountHTTPSession, RenewsAnExpiredTokenOnceAndSignsOutWhenTheRenewalIsR
     cloud.server.handle(QStringLiteral("/api/v1/things"), [&](const FakeCloud::Request& request) {
         ++calls;
         if (alwaysRefuse || !cloud.authorised(request))
-            return FakeCloud::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_token")}});
+            return FakeCloud::json(401,
+                                   {{QStringLiteral("error"), QStringLiteral("invalid_token")}});
         return FakeCloud::json(200, {{QStringLiteral("things"), 3}});
     });
-    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, cloud.server.url(QStringLiteral("/api/v1")));
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(
+        account, cloud.server.url(QStringLiteral("/api/v1")));
 
     // 401 → one renewal → the request again, answered.
     cloud.expireAccessToken();
@@ -348,7 +374,8 @@ TEST(KRVAccountHTTPSession, RenewsAnExpiredTokenOnceAndSignsOutWhenTheRenewalIsR
 TEST(KRVAccountHTTPSession, PathsStayBeneathTheBaseAndCredentialsGoOnlyToSecureAddresses) {
     FakeCloud cloud;
     const auto account = KRVAccount::accountWithConfiguration(environmentOf(cloud));
-    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("https://library.invalid/api/v1")));
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(
+        account, QUrl(QStringLiteral("https://library.invalid/api/v1")));
     const struct {
         const char* path;
         const char* resolved; // empty: refused
@@ -367,7 +394,8 @@ TEST(KRVAccountHTTPSession, PathsStayBeneathTheBaseAndCredentialsGoOnlyToSecureA
             << each.path;
 
     // Plain http to another machine never gets the token.
-    const auto insecure = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("http://library.invalid/")));
+    const auto insecure = KRVAccountHTTPSession::sessionWithAccount(
+        account, QUrl(QStringLiteral("http://library.invalid/")));
     Outcome outcome;
     insecure->GET(QStringLiteral("x"), {}, outcome.reply());
     ASSERT_TRUE(outcome.wait());
@@ -383,8 +411,8 @@ TEST(KRVAccountHTTPSession, HostileRepliesEndInErrors) {
     ASSERT_TRUE(signedIn.ok);
     KRVNetwork::setTimeouts(1500ms, 1500ms);
     using Response = FakeCloud::Response;
-    const auto with = [](int status, QByteArray type, QByteArray body, Response::Kind kind = Response::Kind::Complete,
-                         qint64 announced = -1) {
+    const auto with = [](int status, QByteArray type, QByteArray body,
+                         Response::Kind kind = Response::Kind::Complete, qint64 announced = -1) {
         Response response;
         response.status = status;
         response.contentType = std::move(type);
@@ -399,30 +427,36 @@ TEST(KRVAccountHTTPSession, HostileRepliesEndInErrors) {
         const char* domain;
         qint64 code;
     } cases[] = {
-        {"announced too large", with(200, "application/json", "{}", Response::Kind::Complete, 9 * 1024 * 1024),
+        {"announced too large",
+         with(200, "application/json", "{}", Response::Kind::Complete, 9 * 1024 * 1024),
          KRVNetwork::kURLErrorDomain, KRVNetwork::kDataLengthExceedsMaximum},
-        {"received too large", with(200, "application/json", "[" + QByteArray(9 * 1024 * 1024, ' ') + "]"),
+        {"received too large",
+         with(200, "application/json", "[" + QByteArray(9 * 1024 * 1024, ' ') + "]"),
          KRVNetwork::kURLErrorDomain, KRVNetwork::kDataLengthExceedsMaximum},
         {"a page, not JSON", with(200, "text/html", "<html>{}</html>"), KRVNetwork::kURLErrorDomain,
          KRVNetwork::kBadServerResponse},
-        {"broken JSON", with(200, "application/json; charset=utf-8", "{\"a\":"), KRVNetwork::kURLErrorDomain,
-         KRVNetwork::kBadServerResponse},
+        {"broken JSON", with(200, "application/json; charset=utf-8", "{\"a\":"),
+         KRVNetwork::kURLErrorDomain, KRVNetwork::kBadServerResponse},
         {"a bare number", with(200, "application/json", "42"), KRVNetwork::kURLErrorDomain,
          KRVNetwork::kBadServerResponse},
         {"stalled", with(200, "application/json", "{\"a\":\"bcdefgh\"}", Response::Kind::StallBody),
          KRVNetwork::kURLErrorDomain, KRVNetwork::kTimedOut},
-        {"silent", with(200, "application/json", "{}", Response::Kind::NeverAnswer), KRVNetwork::kURLErrorDomain,
-         KRVNetwork::kTimedOut},
-        {"forbidden", with(403, "application/json", "{\"error\":\"no\"}"), KRVNetwork::kHTTPErrorDomain, 403},
+        {"silent", with(200, "application/json", "{}", Response::Kind::NeverAnswer),
+         KRVNetwork::kURLErrorDomain, KRVNetwork::kTimedOut},
+        {"forbidden", with(403, "application/json", "{\"error\":\"no\"}"),
+         KRVNetwork::kHTTPErrorDomain, 403},
         {"server error", with(500, "text/html", "oops"), KRVNetwork::kHTTPErrorDomain, 500},
-        {"a redirect elsewhere", [] {
+        {"a redirect elsewhere",
+         [] {
              Response redirect;
              redirect.status = 302;
              redirect.headers = {"Location: https://evilibrary.invalid/steal"};
              return redirect;
-         }(), KRVNetwork::kHTTPErrorDomain, 302},
+         }(),
+         KRVNetwork::kHTTPErrorDomain, 302},
     };
-    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, cloud.server.url(QStringLiteral("/api/v1")));
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(
+        account, cloud.server.url(QStringLiteral("/api/v1")));
     int index = 0;
     for (const auto& each : cases) {
         const QString path = QStringLiteral("/api/v1/case%1").arg(++index);
@@ -455,13 +489,14 @@ TEST(KRVStorage, UploadsStreamFromDiskReportProgressAndFailuresReachTheHandler) 
     TestSupport::writeFile(file, bytes);
     QByteArray received;
     QByteArray contentType;
-    cloud.server.handle(QStringLiteral("/api/v1/files/shot%20one.png"), [&](const FakeCloud::Request& request) {
-        if (!cloud.authorised(request))
-            return FakeCloud::json(401, {});
-        received = request.body;
-        contentType = request.header("Content-Type");
-        return FakeCloud::json(201, {{QStringLiteral("id"), QStringLiteral("file-42")}});
-    });
+    cloud.server.handle(
+        QStringLiteral("/api/v1/files/shot%20one.png"), [&](const FakeCloud::Request& request) {
+            if (!cloud.authorised(request))
+                return FakeCloud::json(401, {});
+            received = request.body;
+            contentType = request.header("Content-Type");
+            return FakeCloud::json(201, {{QStringLiteral("id"), QStringLiteral("file-42")}});
+        });
     // A remote name with folders keeps its last part only.
     const auto upload = storage->uploadFromFile(file, QStringLiteral("../x/shot one.png"));
     std::atomic<bool> handled{false};
@@ -497,7 +532,8 @@ TEST(KRVStorage, UploadsStreamFromDiskReportProgressAndFailuresReachTheHandler) 
     } failures[] = {{"server error", file, "fails.png", 500},
                     {"dot-dot", file, "..", KRVNetwork::kBadURL},
                     {"slash", file, "/", KRVNetwork::kBadURL},
-                    {"missing file", folder.file(QStringLiteral("gone.png")), "gone.png", KRVNetwork::kCannotOpenFile}};
+                    {"missing file", folder.file(QStringLiteral("gone.png")), "gone.png",
+                     KRVNetwork::kCannotOpenFile}};
     for (const auto& each : failures) {
         const auto failing = storage->uploadFromFile(each.file, QString::fromLatin1(each.remote));
         std::atomic<bool> ended{false};
@@ -520,11 +556,12 @@ TEST(KRVAccountMenuController, TheItemFollowsTheAccountFromSignInToSignOut) {
     QAction feedback(QStringLiteral("Feedback"));
     const auto controller = KRVAccountMenuController::controllerWithAccount(
         account, nullptr, {&myAccount, &feedback},
-        std::make_shared<KRVCloudProfileClient>(account->environment()->profileEndpoint(), account));
+        std::make_shared<KRVCloudProfileClient>(account->environment()->profileEndpoint(),
+                                                account));
     int updates = 0;
     const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(KRVAccountMenuController::kDidUpdateViewsNotification), controller.get(),
-        [&](const Platform::Notification&) { ++updates; });
+        QString::fromLatin1(KRVAccountMenuController::kDidUpdateViewsNotification),
+        controller.get(), [&](const Platform::Notification&) { ++updates; });
     int signIns = 0;
     controller->setSignInHandler([&] { ++signIns; });
 
@@ -543,9 +580,10 @@ TEST(KRVAccountMenuController, TheItemFollowsTheAccountFromSignInToSignOut) {
     QStringList titles;
     for (QAction* action : item->menu<QMenu*>()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Ada Example (ada@example.com)"), QStringLiteral("-"),
-                                   QStringLiteral("My Account"), QStringLiteral("Feedback"), QStringLiteral("-"),
-                                   QStringLiteral("Sign Out")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Ada Example (ada@example.com)"), QStringLiteral("-"),
+                           QStringLiteral("My Account"), QStringLiteral("Feedback"),
+                           QStringLiteral("-"), QStringLiteral("Sign Out")}));
     EXPECT_GE(updates, 1);
     item->trigger();
     EXPECT_EQ(signIns, 1) << "signed in, the item opens its menu only";
@@ -553,7 +591,8 @@ TEST(KRVAccountMenuController, TheItemFollowsTheAccountFromSignInToSignOut) {
     const int before = updates;
     item->menu<QMenu*>()->actions().last()->trigger();
     ASSERT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return item->text() == QStringLiteral("Sign In..."); }, 10s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return item->text() == QStringLiteral("Sign In..."); }, 10s));
     EXPECT_EQ(item->menu<QMenu*>(), nullptr);
     EXPECT_GT(updates, before);
     EXPECT_TRUE(controller->currentProfileName().isEmpty());

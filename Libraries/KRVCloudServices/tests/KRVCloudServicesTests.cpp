@@ -6,10 +6,11 @@
 
 namespace {
 std::shared_ptr<KRVEnvironment> hosted(const char* identifier) {
-    return KRVEnvironment::customEnvironment({{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
-                                              {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
-                                              {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}},
-                                             nullptr, QString::fromLatin1(identifier));
+    return KRVEnvironment::customEnvironment(
+        {{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
+         {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+         {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}},
+        nullptr, QString::fromLatin1(identifier));
 }
 } // namespace
 
@@ -42,17 +43,20 @@ TEST(KRVCloudServices, TheActiveCloudItsNotificationsAndWhatAnEnvironmentLacks) 
     EXPECT_EQ(first->storage(), second->storage());
     EXPECT_EQ(KRVCloudServices::activeStorage(), second->storage());
     ASSERT_TRUE(KRVCloudServices::activeCloudLibraryCore());
-    EXPECT_EQ(KRVCloudServices::activeCloudLibraryCore()->endPoint()->baseURL(), QUrl(QStringLiteral("https://library.invalid/api/v1")));
+    EXPECT_EQ(KRVCloudServices::activeCloudLibraryCore()->endPoint()->baseURL(),
+              QUrl(QStringLiteral("https://library.invalid/api/v1")));
 
     // Without a redirect configuration no redirect builder; without a library no core.
     EXPECT_FALSE(second->redirectBuilder());
     environment->registerConfiguration(KRVRedirectConfiguration::configurationWithProductIdentifier(
-        QStringLiteral("vistrelmac"), QStringLiteral("enu"), QStringLiteral("19.1.8"), QStringLiteral("1")));
+        QStringLiteral("vistrelmac"), QStringLiteral("enu"), QStringLiteral("19.1.8"),
+        QStringLiteral("1")));
     const KRVCloudServices redirected(environment);
     ASSERT_TRUE(redirected.redirectBuilder());
     EXPECT_TRUE(redirected.authenticatedRedirectBuilder());
     const auto bare = std::make_shared<KRVEnvironment>(QStringLiteral("bare"));
-    bare->registerConfiguration(KRVRedirectConfiguration::configurationWithProductIdentifier({}, {}, {}, {}));
+    bare->registerConfiguration(
+        KRVRedirectConfiguration::configurationWithProductIdentifier({}, {}, {}, {}));
     const KRVCloudServices empty(bare);
     EXPECT_FALSE(empty.cloudLibraryCore());
     EXPECT_FALSE(empty.redirectBuilder()) << "a redirect configuration without a host";
@@ -72,11 +76,15 @@ TEST(KRVCloudServices, TheActiveCloudItsNotificationsAndWhatAnEnvironmentLacks) 
     const struct {
         const char* identifier;
         const char* store;
-    } stores[] = {{"live", KRVEnvironmentHosts::kLive.assets}, {"stage", KRVEnvironmentHosts::kStage.assets},
-                  {"dev", KRVEnvironmentHosts::kDev.assets}, {"custom", KRVEnvironmentHosts::kLive.assets}};
+    } stores[] = {{"live", KRVEnvironmentHosts::kLive.assets},
+                  {"stage", KRVEnvironmentHosts::kStage.assets},
+                  {"dev", KRVEnvironmentHosts::kDev.assets},
+                  {"custom", KRVEnvironmentHosts::kLive.assets}};
     for (const auto& each : stores) {
-        KRVCloudServices::configureWithEnvironment(std::make_shared<KRVEnvironment>(QString::fromLatin1(each.identifier)));
-        EXPECT_EQ(KRVCloudServices::assetStoreURL(), QUrl(QString::fromLatin1(each.store))) << each.identifier;
+        KRVCloudServices::configureWithEnvironment(
+            std::make_shared<KRVEnvironment>(QString::fromLatin1(each.identifier)));
+        EXPECT_EQ(KRVCloudServices::assetStoreURL(), QUrl(QString::fromLatin1(each.store)))
+            << each.identifier;
     }
     KRVCloudServices::setActiveCloud(nullptr);
     EXPECT_FALSE(KRVCloudServices::activeAccount());

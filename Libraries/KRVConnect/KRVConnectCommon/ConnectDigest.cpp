@@ -14,7 +14,8 @@ namespace {
 QByteArray digest(const EVP_MD* kind, const QByteArray& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), out, &length, kind, nullptr) != 1)
+    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), out, &length, kind,
+                   nullptr) != 1)
         throw std::runtime_error("digest failed");
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
 }
@@ -47,8 +48,8 @@ QByteArray hmacSha512(const QByteArray& key, const QByteArray& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!HMAC(EVP_sha512(), key.constData(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()), out,
-              &length))
+              reinterpret_cast<const unsigned char*>(data.constData()),
+              static_cast<size_t>(data.size()), out, &length))
         throw std::runtime_error("HMAC failed");
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
 }
@@ -73,7 +74,8 @@ bool constantTimeEqual(const QByteArray& a, const QByteArray& b) {
 }
 
 StreamingSha256::StreamingSha256() : m_context(EVP_MD_CTX_new()) {
-    if (!m_context || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1)
+    if (!m_context ||
+        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("digest failed");
 }
 

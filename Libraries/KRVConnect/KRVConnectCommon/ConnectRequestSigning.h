@@ -24,8 +24,8 @@ inline constexpr qint64 kTimestampWindowSeconds = 300;
 inline constexpr int kNonceHexDigits = 32;
 inline constexpr int kSecretBytes = 32;
 
-QByteArray signedText(const QByteArray& method, const QByteArray& target, const QByteArray& timestamp,
-                      const QByteArray& nonce, quint64 contentLength);
+QByteArray signedText(const QByteArray& method, const QByteArray& target,
+                      const QByteArray& timestamp, const QByteArray& nonce, quint64 contentLength);
 // The lower-case hexadecimal signature.
 QByteArray signature(const QByteArray& secret, const QByteArray& method, const QByteArray& target,
                      const QByteArray& timestamp, const QByteArray& nonce, quint64 contentLength);

@@ -18,19 +18,23 @@ QString KRVConnectServerConnectionInfo::qrCodeString() const {
     return QStringLiteral("%1:%2:%3:%4")
         .arg(kQRTextFormat)
         .arg(currentHost(), qrCodeID,
-             QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+             QString::fromLatin1(
+                 secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
 }
 
-std::optional<KRVConnectServerConnectionInfo> KRVConnectServerConnectionInfo::fromQRCodeString(const QString& text) {
+std::optional<KRVConnectServerConnectionInfo>
+KRVConnectServerConnectionInfo::fromQRCodeString(const QString& text) {
     // The host may hold colons (a bracketed IPv6 address): the identifier and the secret are
     // the last two fields.
     const qsizetype secretColon = text.lastIndexOf(QLatin1Char(':'));
-    const qsizetype idColon = secretColon > 0 ? text.lastIndexOf(QLatin1Char(':'), secretColon - 1) : -1;
+    const qsizetype idColon =
+        secretColon > 0 ? text.lastIndexOf(QLatin1Char(':'), secretColon - 1) : -1;
     const QString prefix = QStringLiteral("%1:").arg(kQRTextFormat);
     if (!text.startsWith(prefix) || idColon <= prefix.size())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(text.mid(secretColon + 1).toLatin1(),
-                                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.mid(secretColon + 1).toLatin1(),
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != ConnectRequestSigning::kSecretBytes)
         return std::nullopt;
     KRVConnectServerConnectionInfo info;

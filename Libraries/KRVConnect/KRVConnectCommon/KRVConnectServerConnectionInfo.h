@@ -29,7 +29,8 @@ public:
     QString nextAvailableHost(bool* lastOfPass = nullptr);
     void restartHostEnumeration() { m_index = kNotStarted; }
 
-    static void splitIPAddressAndPort(const QString& entry, QString* address, std::optional<quint16>* port);
+    static void splitIPAddressAndPort(const QString& entry, QString* address,
+                                      std::optional<quint16>* port);
 
 private:
     static constexpr qint64 kNotStarted = std::numeric_limits<qint64>::max();

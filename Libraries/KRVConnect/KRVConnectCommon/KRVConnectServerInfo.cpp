@@ -49,9 +49,11 @@ std::optional<KRVConnectServerInfo> KRVConnectServerInfo::fromJSONData(const QBy
     info.hostName = object->value(QStringLiteral("HostName")).toString();
     info.serviceID = object->value(QStringLiteral("ServiceId")).toString();
     info.friendlyName = object->value(QStringLiteral("FriendlyName")).toString();
-    const QStringList applications = strings(object->value(QStringLiteral("SupportedApplications")));
+    const QStringList applications =
+        strings(object->value(QStringLiteral("SupportedApplications")));
     info.supportedApplications = QSet<QString>(applications.begin(), applications.end());
-    info.maximumImageDimension = static_cast<qint32>(object->value(QStringLiteral("MaximumImageDimension")).toInteger());
+    info.maximumImageDimension =
+        static_cast<qint32>(object->value(QStringLiteral("MaximumImageDimension")).toInteger());
     info.platform = object->value(QStringLiteral("Platform")).toString();
     info.machineType = object->value(QStringLiteral("MachineType")).toString();
     info.ipAddresses = strings(object->value(QStringLiteral("IPAddresses")));
@@ -61,8 +63,9 @@ std::optional<KRVConnectServerInfo> KRVConnectServerInfo::fromJSONData(const QBy
 }
 
 QByteArray KRVConnectVersion::encodeToJSONData() const {
-    return QJsonDocument(QJsonObject{{QStringLiteral("Current"), static_cast<qint64>(currentVersion)},
-                                     {QStringLiteral("Minimum"), static_cast<qint64>(minimumVersion)}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("Current"), static_cast<qint64>(currentVersion)},
+                           {QStringLiteral("Minimum"), static_cast<qint64>(minimumVersion)}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -70,8 +73,9 @@ std::optional<KRVConnectVersion> KRVConnectVersion::fromJSONData(const QByteArra
     const auto object = objectOf(data);
     if (!object)
         return std::nullopt;
-    return KRVConnectVersion{static_cast<quint64>(object->value(QStringLiteral("Current")).toInteger()),
-                             static_cast<quint64>(object->value(QStringLiteral("Minimum")).toInteger())};
+    return KRVConnectVersion{
+        static_cast<quint64>(object->value(QStringLiteral("Current")).toInteger()),
+        static_cast<quint64>(object->value(QStringLiteral("Minimum")).toInteger())};
 }
 
 QSet<quint64> KRVConnectVersion::supportedVersions() const {

@@ -26,7 +26,9 @@ struct KRVConnectServerInfo {
     static std::optional<KRVConnectServerInfo> fromJSONData(const QByteArray& data);
 
     // Two descriptions of one service are equal whatever else they say.
-    bool operator==(const KRVConnectServerInfo& other) const { return serviceID == other.serviceID; }
+    bool operator==(const KRVConnectServerInfo& other) const {
+        return serviceID == other.serviceID;
+    }
 };
 
 // The protocol versions a side speaks.

@@ -36,11 +36,12 @@ bool isHex(const QByteArray& text) {
 
 } // namespace
 
-ConnectAuthenticator::ConnectAuthenticator(std::shared_ptr<KRVConnectServerDatabase> database, Platform::Clock& clock)
+ConnectAuthenticator::ConnectAuthenticator(std::shared_ptr<KRVConnectServerDatabase> database,
+                                           Platform::Clock& clock)
     : m_database(std::move(database)), m_clock(clock) {}
 
-ConnectAuthenticator::Outcome ConnectAuthenticator::check(const Platform::HttpServer::Request& request,
-                                                          quint64 contentLength) {
+ConnectAuthenticator::Outcome
+ConnectAuthenticator::check(const Platform::HttpServer::Request& request, quint64 contentLength) {
     QByteArray secret;
     QString identifier;
     if (!checkQRCode(request, &secret, &identifier)) {
@@ -57,16 +58,18 @@ ConnectAuthenticator::Outcome ConnectAuthenticator::check(const Platform::HttpSe
     return Outcome::Passed;
 }
 
-bool ConnectAuthenticator::checkQRCode(const Platform::HttpServer::Request& request, QByteArray* secret,
-                                       QString* identifier) {
+bool ConnectAuthenticator::checkQRCode(const Platform::HttpServer::Request& request,
+                                       QByteArray* secret, QString* identifier) {
     const auto value = request.header(kIdentifierHeader);
     if (!value || request.headerCount(kIdentifierHeader) != 1) {
         Platform::log(QStringLiteral("WARNING: request has no qrCodeID"));
         return false;
     }
-    const auto known = value->size() <= 64 ? m_database->secretFor(QString::fromLatin1(*value)) : std::nullopt;
+    const auto known =
+        value->size() <= 64 ? m_database->secretFor(QString::fromLatin1(*value)) : std::nullopt;
     if (!known) {
-        Platform::log(QStringLiteral("WARNING: request has invalid qrCodeID '%@'"), loggable(*value));
+        Platform::log(QStringLiteral("WARNING: request has invalid qrCodeID '%@'"),
+                      loggable(*value));
         return false;
     }
     *secret = *known;
@@ -74,18 +77,19 @@ bool ConnectAuthenticator::checkQRCode(const Platform::HttpServer::Request& requ
     return true;
 }
 
-bool ConnectAuthenticator::checkAuthorization(const Platform::HttpServer::Request& request, const QByteArray& secret,
-                                              quint64 contentLength) {
+bool ConnectAuthenticator::checkAuthorization(const Platform::HttpServer::Request& request,
+                                              const QByteArray& secret, quint64 contentLength) {
     const auto timestamp = request.header(kTimestampHeader);
     const auto nonce = request.header(kNonceHeader);
     const auto authorization = request.header(kAuthorizationHeader);
     const qint64 now = m_clock.now().toSecsSinceEpoch();
     // One value each: a second header of a name could be read differently by someone else.
-    const bool single = request.headerCount(kTimestampHeader) == 1 && request.headerCount(kNonceHeader) == 1 &&
+    const bool single = request.headerCount(kTimestampHeader) == 1 &&
+                        request.headerCount(kNonceHeader) == 1 &&
                         request.headerCount(kAuthorizationHeader) == 1;
     if (!timestamp || !authorization || !nonce || !single || !isDecimal(*timestamp) ||
-        std::llabs(timestamp->toLongLong() - now) > kTimestampWindowSeconds || nonce->size() != kNonceHexDigits ||
-        !isHex(*nonce)) {
+        std::llabs(timestamp->toLongLong() - now) > kTimestampWindowSeconds ||
+        nonce->size() != kNonceHexDigits || !isHex(*nonce)) {
         Platform::log(QStringLiteral("WARNING: request has invalid authorization or timestamp"));
         return false;
     }
@@ -130,7 +134,9 @@ void ConnectAuthenticator::noteFailure(const QHostAddress& peer) {
     if (static_cast<int>(failures.times.size()) >= kMaxFailuresPerMinute) {
         failures.refusedUntil = now + 60;
         failures.times.clear();
-        Platform::log(QStringLiteral("WARNING: refusing %@ for a minute after repeated failed checks"), peer.toString());
+        Platform::log(
+            QStringLiteral("WARNING: refusing %@ for a minute after repeated failed checks"),
+            peer.toString());
     }
 }
 

@@ -20,7 +20,8 @@ public:
     static constexpr int kMaxFailuresPerMinute = 10;
     static constexpr int kMaxRememberedNonces = 20000;
 
-    ConnectAuthenticator(std::shared_ptr<KRVConnectServerDatabase> database, Platform::Clock& clock);
+    ConnectAuthenticator(std::shared_ptr<KRVConnectServerDatabase> database,
+                         Platform::Clock& clock);
 
     // Checks a request whose body has `contentLength` bytes; logs why it fails and counts the
     // failure against the peer's address.
@@ -29,7 +30,8 @@ public:
     bool isRefused(const QHostAddress& peer);
 
 private:
-    bool checkQRCode(const Platform::HttpServer::Request& request, QByteArray* secret, QString* identifier);
+    bool checkQRCode(const Platform::HttpServer::Request& request, QByteArray* secret,
+                     QString* identifier);
     bool checkAuthorization(const Platform::HttpServer::Request& request, const QByteArray& secret,
                             quint64 contentLength);
     void noteFailure(const QHostAddress& peer);

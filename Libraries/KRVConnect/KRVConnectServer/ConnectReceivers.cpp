@@ -29,10 +29,14 @@ public:
     bool supportsMethod(const QByteArray& method, const QByteArray& path, quint64) override {
         return valid(method, path);
     }
-    bool expectsRequestBody(const QByteArray&, const QByteArray&, const HttpRequest&) override { return false; }
+    bool expectsRequestBody(const QByteArray&, const QByteArray&, const HttpRequest&) override {
+        return false;
+    }
 
 protected:
-    bool valid(const QByteArray& method, const QByteArray& path) const { return method == m_method && path == m_path; }
+    bool valid(const QByteArray& method, const QByteArray& path) const {
+        return method == m_method && path == m_path;
+    }
 
 private:
     QByteArray m_method;
@@ -43,7 +47,8 @@ private:
 class VersionReceiver : public SimpleReceiver {
 public:
     VersionReceiver() : SimpleReceiver("GET", "/krv/version", false) {}
-    std::optional<HttpResponse> httpResponse(const QByteArray& method, const QByteArray& path) override {
+    std::optional<HttpResponse> httpResponse(const QByteArray& method,
+                                             const QByteArray& path) override {
         if (!valid(method, path))
             return std::nullopt;
         return jsonDataResponse(KRVConnectVersion{1, 1}.encodeToJSONData());
@@ -54,7 +59,8 @@ class InfoReceiver : public SimpleReceiver {
 public:
     explicit InfoReceiver(KRVConnectServerInfoProvider* provider)
         : SimpleReceiver("GET", "/krv/v1/info", true), m_provider(provider) {}
-    std::optional<HttpResponse> httpResponse(const QByteArray& method, const QByteArray& path) override {
+    std::optional<HttpResponse> httpResponse(const QByteArray& method,
+                                             const QByteArray& path) override {
         if (!valid(method, path) || !m_provider)
             return std::nullopt;
         return jsonDataResponse(m_provider->serverInfo().encodeToJSONData());
@@ -68,7 +74,8 @@ class HandshakeReceiver : public SimpleReceiver {
 public:
     explicit HandshakeReceiver(std::function<KRVConnectServerDelegate*()> delegate)
         : SimpleReceiver("POST", "/krv/v1/handshake", true), m_delegate(std::move(delegate)) {}
-    std::optional<HttpResponse> httpResponse(const QByteArray& method, const QByteArray& path) override {
+    std::optional<HttpResponse> httpResponse(const QByteArray& method,
+                                             const QByteArray& path) override {
         if (!valid(method, path))
             return std::nullopt;
         if (auto* delegate = m_delegate ? m_delegate() : nullptr)

@@ -28,16 +28,23 @@ class HTTPReceiver {
 public:
     virtual ~HTTPReceiver() = default;
     virtual bool requiresAuthentication() const = 0;
-    virtual bool supportsMethod(const QByteArray& method, const QByteArray& path, quint64 contentLength) = 0;
-    virtual bool expectsRequestBody(const QByteArray& method, const QByteArray& path, const HttpRequest& request) = 0;
-    virtual std::optional<HttpResponse> httpResponse(const QByteArray& method, const QByteArray& path) = 0;
+    virtual bool supportsMethod(const QByteArray& method, const QByteArray& path,
+                                quint64 contentLength) = 0;
+    virtual bool expectsRequestBody(const QByteArray& method, const QByteArray& path,
+                                    const HttpRequest& request) = 0;
+    virtual std::optional<HttpResponse> httpResponse(const QByteArray& method,
+                                                     const QByteArray& path) = 0;
     // Before the body is read; an answer here refuses it unread.
-    virtual std::optional<HttpResponse> prepareForBody(quint64, const HttpRequest&) { return std::nullopt; }
+    virtual std::optional<HttpResponse> prepareForBody(quint64, const HttpRequest&) {
+        return std::nullopt;
+    }
     virtual void processBodyData(const char*, std::size_t) {}
     virtual void connectionDidClose(bool /*userStoppedServer*/) {}
     virtual void connectionDidTimeout() {}
     // The answer to a method the receiver does not support; none leaves it to the server (405).
-    virtual std::optional<HttpResponse> httpResponseForUnknownMethod(const QByteArray&) { return std::nullopt; }
+    virtual std::optional<HttpResponse> httpResponseForUnknownMethod(const QByteArray&) {
+        return std::nullopt;
+    }
 };
 
 class ReceiverFactory {

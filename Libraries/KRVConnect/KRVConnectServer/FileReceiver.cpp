@@ -37,22 +37,27 @@ bool preparePrivateFolder(const QString& folder) {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
         return false;
     return ::chmod(path.constData(), 0700) == 0;
 }
 
 class FileReceiver : public HTTPReceiver {
 public:
-    FileReceiver(std::weak_ptr<FileReceiverDelegate> delegate, std::shared_ptr<Platform::DispatchQueue> queue)
-        : m_delegate(std::move(delegate)), m_queue(std::move(queue)), m_progress(std::make_shared<Progress>()) {}
+    FileReceiver(std::weak_ptr<FileReceiverDelegate> delegate,
+                 std::shared_ptr<Platform::DispatchQueue> queue)
+        : m_delegate(std::move(delegate)), m_queue(std::move(queue)),
+          m_progress(std::make_shared<Progress>()) {}
 
     ~FileReceiver() override { closeFile(); }
 
     bool requiresAuthentication() const override { return true; }
 
-    bool expectsRequestBody(const QByteArray& method, const QByteArray&, const HttpRequest& request) override {
-        if (method != "POST" || request.header("Content-Type") != QByteArray("application/octet-stream"))
+    bool expectsRequestBody(const QByteArray& method, const QByteArray&,
+                            const HttpRequest& request) override {
+        if (method != "POST" ||
+            request.header("Content-Type") != QByteArray("application/octet-stream"))
             return false;
         if (const auto disposition = request.header("Content-Disposition"))
             m_name = FileReceiverFactory::extractFileName(*disposition).value_or(QByteArray());
@@ -65,7 +70,8 @@ public:
         m_nameRefused = !m_name.isEmpty() && !FileReceiverFactory::isAcceptableName(m_name);
         const QString extension = extensionOf(m_name);
         m_hasValidFileExtension = !m_nameRefused && !extension.isEmpty() &&
-                                  FileReceiverFactory::defaultAcceptedExtensions().contains(extension, Qt::CaseInsensitive);
+                                  FileReceiverFactory::defaultAcceptedExtensions().contains(
+                                      extension, Qt::CaseInsensitive);
         return m_hasValidFileExtension;
     }
 
@@ -83,7 +89,9 @@ public:
         if (size > static_cast<quint64>(Platform::Limits::kMaxConnectUploadBytes))
             return HttpResponse{413, {}, {}, true};
         const auto digest = request.header(ConnectRequestSigning::kContentDigestHeader);
-        const auto expected = digest && digest->size() == 64 ? ConnectDigest::dataFromHexString(*digest) : std::nullopt;
+        const auto expected = digest && digest->size() == 64
+                                  ? ConnectDigest::dataFromHexString(*digest)
+                                  : std::nullopt;
         if (!expected)
             return HttpResponse{400, {}, {}, true};
         m_expectedDigest = *expected;
@@ -92,7 +100,8 @@ public:
             return HttpResponse{503, {}, {}, true};
         const QString folder = delegate->fileReceiverDestinationFolder();
         const auto space = Platform::FileSystem::availableSpace(folder);
-        if (space && static_cast<quint64>(*space) < size + static_cast<quint64>(Platform::Limits::kConnectUploadSpareBytes))
+        if (space && static_cast<quint64>(*space) <
+                         size + static_cast<quint64>(Platform::Limits::kConnectUploadSpareBytes))
             return HttpResponse{507, {}, {}, true};
         m_expected = size;
         m_file.transfer = ++g_transfers;
@@ -100,7 +109,8 @@ public:
         if (!createFile(folder)) {
             Platform::log(QStringLiteral("The received file could not be made in %@: %@"), folder,
                           QString::fromLocal8Bit(strerror(m_createErrno)));
-            report(Platform::Error{QStringLiteral("Couldn't create file"), 1, QStringLiteral("Couldn't create file")});
+            report(Platform::Error{QStringLiteral("Couldn't create file"), 1,
+                                   QStringLiteral("Couldn't create file")});
             return HttpResponse{500, {}, {}, true};
         }
         m_progress->expected = size;
@@ -122,8 +132,9 @@ public:
         if (!m_progress->pending.exchange(true)) {
             post([file = m_file, progress = m_progress](FileReceiverDelegate& d) {
                 progress->pending = false;
-                d.fileReceiverDidReceiveProgress(file, static_cast<double>(progress->received) /
-                                                           static_cast<double>(std::max<quint64>(1, progress->expected)));
+                d.fileReceiverDidReceiveProgress(
+                    file, static_cast<double>(progress->received) /
+                              static_cast<double>(std::max<quint64>(1, progress->expected)));
             });
         }
     }
@@ -172,7 +183,8 @@ public:
         if (m_finished || m_file.transfer == 0)
             return;
         closeAndDeleteReceivedFile();
-        report(Platform::Error{QStringLiteral("Connection timed out"), 2, QStringLiteral("Connection timed out")});
+        report(Platform::Error{QStringLiteral("Connection timed out"), 2,
+                               QStringLiteral("Connection timed out")});
     }
 
 private:
@@ -187,15 +199,19 @@ private:
             m_createErrno = EACCES;
             return false;
         }
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString extension = extensionOf(m_name).toLower();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString path = QStringLiteral("%1/%2-%3.%4").arg(folder, stamp).arg(++g_transfers).arg(extension);
-            if (const int fault = Platform::FileFaults::check(Platform::FileOperation::Create, path)) {
+            const QString path =
+                QStringLiteral("%1/%2-%3.%4").arg(folder, stamp).arg(++g_transfers).arg(extension);
+            if (const int fault =
+                    Platform::FileFaults::check(Platform::FileOperation::Create, path)) {
                 m_createErrno = fault;
                 return false;
             }
-            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            m_fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (m_fd >= 0) {
                 m_file.path = path;
                 return true;
@@ -210,7 +226,8 @@ private:
     }
 
     bool writeAll(const char* data, std::size_t size) {
-        if (const int fault = Platform::FileFaults::check(Platform::FileOperation::Write, m_file.path)) {
+        if (const int fault =
+                Platform::FileFaults::check(Platform::FileOperation::Write, m_file.path)) {
             m_writeErrno = fault;
             return false;
         }
@@ -241,7 +258,9 @@ private:
     }
 
     void report(const Platform::Error& error) {
-        post([file = m_file, error](FileReceiverDelegate& d) { d.fileReceiverDidReceiveError(file, error); });
+        post([file = m_file, error](FileReceiverDelegate& d) {
+            d.fileReceiverDidReceiveError(file, error);
+        });
     }
 
     template <typename Call> void post(Call call) {
@@ -273,8 +292,9 @@ private:
 } // namespace
 
 QStringList FileReceiverFactory::defaultAcceptedExtensions() {
-    return {QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"),
-            QStringLiteral("mov"),  QStringLiteral("mp4"), QStringLiteral("m4v")};
+    return {QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png"),
+            QStringLiteral("gif"),  QStringLiteral("mov"), QStringLiteral("mp4"),
+            QStringLiteral("m4v")};
 }
 
 FileReceiverFactory::FileReceiverFactory(std::weak_ptr<FileReceiverDelegate> delegate,
@@ -285,7 +305,8 @@ std::unique_ptr<HTTPReceiver> FileReceiverFactory::receiver() {
     return std::make_unique<FileReceiver>(m_delegate, m_queue);
 }
 
-std::optional<QByteArray> FileReceiverFactory::extractFileName(const QByteArray& contentDisposition) {
+std::optional<QByteArray>
+FileReceiverFactory::extractFileName(const QByteArray& contentDisposition) {
     std::optional<QByteArray> name;
     for (QByteArray part : contentDisposition.split(';')) {
         part.replace(' ', QByteArray());

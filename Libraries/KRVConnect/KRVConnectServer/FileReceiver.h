@@ -28,7 +28,8 @@ public:
     virtual void fileReceiverDidReceiveProgress(const ReceivedFile& file, double fraction) = 0;
     virtual void fileReceiverDidReceiveFile(const ReceivedFile& file) = 0;
     virtual void fileReceiverDidCancelFile(const ReceivedFile& file) = 0;
-    virtual void fileReceiverDidReceiveError(const ReceivedFile& file, const Platform::Error& error) = 0;
+    virtual void fileReceiverDidReceiveError(const ReceivedFile& file,
+                                             const Platform::Error& error) = 0;
     // The one folder files go into; made private (0700) when missing. Called on connection
     // threads: it must answer a fixed value.
     virtual QString fileReceiverDestinationFolder() const = 0;
@@ -42,8 +43,9 @@ class FileReceiverFactory : public ReceiverFactory {
 public:
     static QStringList defaultAcceptedExtensions();
 
-    explicit FileReceiverFactory(std::weak_ptr<FileReceiverDelegate> delegate,
-                                 std::shared_ptr<Platform::DispatchQueue> queue = Platform::DispatchQueue::main());
+    explicit FileReceiverFactory(
+        std::weak_ptr<FileReceiverDelegate> delegate,
+        std::shared_ptr<Platform::DispatchQueue> queue = Platform::DispatchQueue::main());
     std::unique_ptr<HTTPReceiver> receiver() override;
     quint16 supportedMessageType() const override { return ConnectMessageType::kFiles; }
 

@@ -65,7 +65,8 @@ public:
         // Body expected?
         m_receiver = m_core.receiverFor(request.target);
         const bool respondWithURLNotFound = !m_receiver;
-        const bool expectsBody = m_receiver && m_receiver->expectsRequestBody(request.method, request.target, request);
+        const bool expectsBody =
+            m_receiver && m_receiver->expectsRequestBody(request.method, request.target, request);
         // The length headers: one readable length where a body is expected, none (or 0)
         // where not. A body of unknown length is not taken.
         const auto lengthHeader = request.header("Content-Length");
@@ -83,7 +84,8 @@ public:
             return bare(405, true);
         const quint64 declared = expectsBody ? *length : 0;
         if (m_receiver->requiresAuthentication() &&
-            m_core.authenticator->check(request, declared) != ConnectAuthenticator::Outcome::Passed) {
+            m_core.authenticator->check(request, declared) !=
+                ConnectAuthenticator::Outcome::Passed) {
             m_receiver.reset();
             return bare(401, true);
         }
@@ -124,7 +126,8 @@ public:
         if (reason == HttpServer::EndReason::TimedOut)
             receiver->connectionDidTimeout();
         else
-            receiver->connectionDidClose(m_core.userStoppedServer || reason == HttpServer::EndReason::ServerStopped);
+            receiver->connectionDidClose(m_core.userStoppedServer ||
+                                         reason == HttpServer::EndReason::ServerStopped);
     }
 
 private:
@@ -154,7 +157,8 @@ std::optional<QString> systemReverseLookup(const QString& address) {
     if (inet_pton(AF_INET, address.toLatin1().constData(), &in.sin_addr) != 1)
         return std::nullopt;
     char host[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&in), sizeof in, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&in), sizeof in, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) != 0)
         return std::nullopt;
     return QString::fromLocal8Bit(host);
 }
@@ -186,9 +190,10 @@ struct KRVConnectServer::HostNameCache {
                         const QStringList& addresses, std::chrono::milliseconds now);
 };
 
-void KRVConnectServer::HostNameCache::refresh(const std::shared_ptr<HostNameCache>& cache,
-                                              const std::function<std::optional<QString>(const QString&)>& lookup,
-                                              const QStringList& addresses, std::chrono::milliseconds now) {
+void KRVConnectServer::HostNameCache::refresh(
+    const std::shared_ptr<HostNameCache>& cache,
+    const std::function<std::optional<QString>(const QString&)>& lookup,
+    const QStringList& addresses, std::chrono::milliseconds now) {
     const auto deadline = std::chrono::steady_clock::now() + kReverseLookupLimit;
     std::vector<std::shared_ptr<Lookup>> asked;
     std::vector<std::pair<QString, std::shared_ptr<Lookup>>> started;
@@ -215,7 +220,8 @@ void KRVConnectServer::HostNameCache::refresh(const std::shared_ptr<HostNameCach
     }
     std::unique_lock hold(cache->lock);
     cache->answered.wait_until(hold, deadline, [&] {
-        return std::all_of(asked.begin(), asked.end(), [](const auto& slot) { return slot->finished; });
+        return std::all_of(asked.begin(), asked.end(),
+                           [](const auto& slot) { return slot->finished; });
     });
     QStringList found;
     for (const auto& slot : asked) {
@@ -240,7 +246,8 @@ KRVConnectServer::Environment KRVConnectServer::Environment::system() {
     // announces and listens on an IPv4 address of that list only, never on the network.
     if (qEnvironmentVariableIsSet("VISTREL_REACHABLE_HOSTS")) {
         QStringList confined;
-        for (const QString& host : qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(','))) {
+        for (const QString& host :
+             qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(','))) {
             const QHostAddress address(host.trimmed());
             if (address.protocol() == QAbstractSocket::IPv4Protocol)
                 confined.append(address.toString());
@@ -260,7 +267,9 @@ KRVConnectServer::Environment KRVConnectServer::Environment::system() {
         return NetworkInterfaces::stringWithIPAddress(NetworkInterfaces::systemEntries(),
                                                       NetworkInterfaces::defaultRouteInterface());
     };
-    environment.allAddresses = [] { return NetworkInterfaces::allIPAddresses(NetworkInterfaces::systemEntries()); };
+    environment.allAddresses = [] {
+        return NetworkInterfaces::allIPAddresses(NetworkInterfaces::systemEntries());
+    };
     environment.hostName = systemHostName;
     environment.machineType = systemMachineType;
     environment.reverseLookup = systemReverseLookup;
@@ -268,13 +277,15 @@ KRVConnectServer::Environment KRVConnectServer::Environment::system() {
 }
 
 KRVConnectServer::KRVConnectServer(quint64 port, QString appIdentifier, QString friendlyName,
-                                   std::shared_ptr<KRVConnectServerDatabase> database, Environment environment)
+                                   std::shared_ptr<KRVConnectServerDatabase> database,
+                                   Environment environment)
     : m_port(port), m_appIdentifier(std::move(appIdentifier)), m_database(std::move(database)),
-      m_environment(std::move(environment)), m_core(std::make_unique<Core>()), m_friendlyName(std::move(friendlyName)),
-      m_hostNameCache(std::make_shared<HostNameCache>()) {
+      m_environment(std::move(environment)), m_core(std::make_unique<Core>()),
+      m_friendlyName(std::move(friendlyName)), m_hostNameCache(std::make_shared<HostNameCache>()) {
     if (!m_environment.clock)
         m_environment.clock = &Platform::Clock::system();
-    m_core->authenticator = std::make_unique<ConnectAuthenticator>(m_database, *m_environment.clock);
+    m_core->authenticator =
+        std::make_unique<ConnectAuthenticator>(m_database, *m_environment.clock);
     addReceiverFactory(std::make_shared<InfoReceiverFactory>(this));
     addReceiverFactory(std::make_shared<HandshakeReceiverFactory>([this] { return delegate(); }));
     addReceiverFactory(std::make_shared<VersionReceiverFactory>());
@@ -295,7 +306,8 @@ void KRVConnectServer::addReceiverFactory(std::shared_ptr<ReceiverFactory> facto
 bool KRVConnectServer::startWithError(Platform::Error* error) {
     if (isRunning())
         return true;
-    const auto address = m_environment.announcedAddress ? m_environment.announcedAddress() : std::nullopt;
+    const auto address =
+        m_environment.announcedAddress ? m_environment.announcedAddress() : std::nullopt;
     if (!address) {
         Platform::log(QStringLiteral("WARNING: Couldn't find IP address"));
         return Platform::fail(error, QString::fromLatin1(kErrorDomain), kNoAddress, {});
@@ -314,7 +326,8 @@ bool KRVConnectServer::startWithError(Platform::Error* error) {
     });
     Platform::Error httpError;
     if (!m_http->start(&httpError)) {
-        Platform::log(QStringLiteral("WARNING: Error occurred starting the HTTP Server: '%@'"), httpError.description());
+        Platform::log(QStringLiteral("WARNING: Error occurred starting the HTTP Server: '%@'"),
+                      httpError.description());
         m_http.reset();
         return Platform::fail(error, httpError);
     }
@@ -359,7 +372,8 @@ QStringList KRVConnectServer::hostNames(const QStringList& addresses, const QStr
     bool refresh = false;
     {
         std::lock_guard lock(m_hostNameCache->lock);
-        const bool fresh = m_hostNameCache->filledAt.count() >= 0 && m_hostNameCache->addresses == addresses &&
+        const bool fresh = m_hostNameCache->filledAt.count() >= 0 &&
+                           m_hostNameCache->addresses == addresses &&
                            now - m_hostNameCache->filledAt < std::chrono::minutes(1);
         names = m_hostNameCache->names;
         if (!fresh && !m_hostNameCache->running) {
@@ -369,7 +383,8 @@ QStringList KRVConnectServer::hostNames(const QStringList& addresses, const QStr
     }
     if (refresh && m_environment.reverseLookup) {
         // Its own thread, not the shared queue's: it waits up to the lookups' limit.
-        std::thread([cache = m_hostNameCache, lookup = m_environment.reverseLookup, addresses, now] {
+        std::thread([cache = m_hostNameCache, lookup = m_environment.reverseLookup, addresses,
+                     now] {
             HostNameCache::refresh(cache, lookup, addresses, now);
         }).detach();
     } else if (refresh) {
@@ -400,9 +415,11 @@ KRVConnectServerInfo KRVConnectServer::serverInfo() {
 }
 
 std::optional<KRVConnectServerConnectionInfo> KRVConnectServer::connectionInfo() const {
-    const QString address = isRunning() ? m_address
-                                        : (m_environment.announcedAddress ? m_environment.announcedAddress().value_or(QString())
-                                                                          : QString());
+    const QString address =
+        isRunning()
+            ? m_address
+            : (m_environment.announcedAddress ? m_environment.announcedAddress().value_or(QString())
+                                              : QString());
     if (address.isEmpty())
         return std::nullopt;
     KRVConnectServerConnectionInfo info;

@@ -44,7 +44,8 @@ public:
     };
 
     KRVConnectServer(quint64 port, QString appIdentifier, QString friendlyName,
-                     std::shared_ptr<KRVConnectServerDatabase> database, Environment environment = Environment::system());
+                     std::shared_ptr<KRVConnectServerDatabase> database,
+                     Environment environment = Environment::system());
     // Stops a running server as `stopListeningForConnections` does.
     ~KRVConnectServer() override;
     KRVConnectServer(const KRVConnectServer&) = delete;
@@ -57,7 +58,9 @@ public:
     void stopListeningForConnections();
     bool isRunning() const;
     // Serves a socket already connected as if it had been accepted (the fuzzers).
-    bool addConnectionForFuzzing(int socket, const QHostAddress& peer) { return m_http && m_http->addConnection(socket, peer); }
+    bool addConnectionForFuzzing(int socket, const QHostAddress& peer) {
+        return m_http && m_http->addConnection(socket, peer);
+    }
     // The port listened on (the configured one, or the one taken for 0), and the address.
     quint16 listeningPort() const;
     QString listeningAddress() const { return m_address; }

@@ -23,10 +23,13 @@ QString secretName(const QString& identifier) {
 
 } // namespace
 
-std::shared_ptr<KRVConnectServerDatabase> KRVConnectServerDatabase::database(Platform::Clock& clock) {
+std::shared_ptr<KRVConnectServerDatabase>
+KRVConnectServerDatabase::database(Platform::Clock& clock) {
     Storage storage;
     const QString key = QLatin1String(kPreferenceKey);
-    storage.loadRecord = [key] { return Platform::UserDefaults::standardUserDefaults().objectForKey(key); };
+    storage.loadRecord = [key] {
+        return Platform::UserDefaults::standardUserDefaults().objectForKey(key);
+    };
     storage.saveRecord = [key](const QVariant& record) {
         Platform::UserDefaults::standardUserDefaults().setObject(record, key);
     };
@@ -50,7 +53,8 @@ std::shared_ptr<KRVConnectServerDatabase> KRVConnectServerDatabase::database(Pla
 
 KRVConnectServerDatabase::KRVConnectServerDatabase(Storage storage, Platform::Clock& clock)
     : m_storage(std::move(storage)), m_clock(clock) {
-    const QVariantMap record = m_storage.loadRecord ? m_storage.loadRecord().toMap() : QVariantMap();
+    const QVariantMap record =
+        m_storage.loadRecord ? m_storage.loadRecord().toMap() : QVariantMap();
     m_serviceID = record.value(QStringLiteral("serviceID")).toString();
     if (m_serviceID.isEmpty())
         m_serviceID = newIdentifier();
@@ -63,7 +67,8 @@ KRVConnectServerDatabase::KRVConnectServerDatabase(Storage storage, Platform::Cl
         pairing.confirmed = entry.value(QStringLiteral("confirmed")).toBool();
         if (pairing.identifier.isEmpty() || !pairing.created.isValid())
             continue;
-        const auto secret = m_storage.loadSecret ? m_storage.loadSecret(pairing.identifier) : std::nullopt;
+        const auto secret =
+            m_storage.loadSecret ? m_storage.loadSecret(pairing.identifier) : std::nullopt;
         if (!secret || secret->size() != ConnectRequestSigning::kSecretBytes)
             continue;
         pairing.secret = *secret;
@@ -81,7 +86,9 @@ QString KRVConnectServerDatabase::serviceID() const {
 void KRVConnectServerDatabase::pruneLocked() const {
     const QDateTime now = m_clock.now();
     for (auto it = m_pairings.begin(); it != m_pairings.end();) {
-        const bool expired = !it->confirmed && it->created.addSecs(std::chrono::seconds(kUnusedCodeLifetime).count()) <= now;
+        const bool expired =
+            !it->confirmed &&
+            it->created.addSecs(std::chrono::seconds(kUnusedCodeLifetime).count()) <= now;
         if (expired)
             m_endedSecrets.append(it->identifier);
         it = expired ? m_pairings.erase(it) : std::next(it);
@@ -120,7 +127,8 @@ KRVConnectServerDatabase::Pairing KRVConnectServerDatabase::addPairing() {
     pairing.identifier = newIdentifier();
     pairing.secret = ConnectDigest::randomBytes(ConnectRequestSigning::kSecretBytes);
     pairing.created = m_clock.now();
-    const bool stored = m_storage.storeSecret && m_storage.storeSecret(pairing.identifier, pairing.secret);
+    const bool stored =
+        m_storage.storeSecret && m_storage.storeSecret(pairing.identifier, pairing.secret);
     pairing.forThisRunOnly = !stored;
     std::lock_guard lock(m_mutex);
     m_persist = stored;
@@ -131,7 +139,8 @@ KRVConnectServerDatabase::Pairing KRVConnectServerDatabase::addPairing() {
         if (!existing.confirmed)
             unused.append(existing);
     }
-    std::sort(unused.begin(), unused.end(), [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
+    std::sort(unused.begin(), unused.end(),
+              [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
     for (qsizetype i = 0; i + kMaxPairedDevices <= unused.size(); ++i) {
         m_pairings.remove(unused.at(i).identifier);
         m_endedSecrets.append(unused.at(i).identifier);
@@ -162,7 +171,8 @@ void KRVConnectServerDatabase::confirm(const QString& identifier) {
         if (pairing.confirmed)
             paired.append(pairing);
     }
-    std::sort(paired.begin(), paired.end(), [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
+    std::sort(paired.begin(), paired.end(),
+              [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
     for (qsizetype i = 0; i + kMaxPairedDevices < paired.size(); ++i) {
         m_pairings.remove(paired.at(i).identifier);
         m_endedSecrets.append(paired.at(i).identifier);
@@ -188,7 +198,8 @@ void KRVConnectServerDatabase::clearQRCodeIDs() {
 
 int KRVConnectServerDatabase::pairedDeviceCount() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(std::count_if(m_pairings.cbegin(), m_pairings.cend(), [](const Pairing& p) { return p.confirmed; }));
+    return static_cast<int>(std::count_if(m_pairings.cbegin(), m_pairings.cend(),
+                                          [](const Pairing& p) { return p.confirmed; }));
 }
 
 bool KRVConnectServerDatabase::pairingsPersist() const {

@@ -44,7 +44,8 @@ public:
     };
 
     // The helper's preferences and the keyring.
-    static std::shared_ptr<KRVConnectServerDatabase> database(Platform::Clock& clock = Platform::Clock::system());
+    static std::shared_ptr<KRVConnectServerDatabase>
+    database(Platform::Clock& clock = Platform::Clock::system());
     KRVConnectServerDatabase(Storage storage, Platform::Clock& clock);
 
     QString serviceID() const;

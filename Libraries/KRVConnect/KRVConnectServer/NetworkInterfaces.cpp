@@ -41,9 +41,11 @@ QString defaultRouteInterface() {
 }
 
 bool qualifies(const Entry& entry) {
-    if (entry.address.isEmpty() || !entry.hasNetmask || entry.address.startsWith(QLatin1String("127.")))
+    if (entry.address.isEmpty() || !entry.hasNetmask ||
+        entry.address.startsWith(QLatin1String("127.")))
         return false;
-    static const char* const excluded[] = {"lo", "tun", "tap", "wg", "ppp", "docker", "br-", "virbr", "veth", "utun"};
+    static const char* const excluded[] = {"lo",     "tun", "tap",   "wg",   "ppp",
+                                           "docker", "br-", "virbr", "veth", "utun"};
     for (const char* prefix : excluded) {
         if (entry.interfaceName.startsWith(QLatin1String(prefix)))
             return false;
@@ -51,7 +53,8 @@ bool qualifies(const Entry& entry) {
     return true;
 }
 
-std::optional<QString> stringWithIPAddress(const std::vector<Entry>& entries, const QString& preferredInterface) {
+std::optional<QString> stringWithIPAddress(const std::vector<Entry>& entries,
+                                           const QString& preferredInterface) {
     std::optional<QString> any;
     for (const Entry& entry : entries) {
         if (!qualifies(entry))

@@ -24,7 +24,8 @@ QString defaultRouteInterface();
 
 bool qualifies(const Entry& entry);
 // The address on `preferredInterface` when there is one, else the first qualifying one.
-std::optional<QString> stringWithIPAddress(const std::vector<Entry>& entries, const QString& preferredInterface);
+std::optional<QString> stringWithIPAddress(const std::vector<Entry>& entries,
+                                           const QString& preferredInterface);
 QStringList allIPAddresses(const std::vector<Entry>& entries);
 
 } // namespace NetworkInterfaces

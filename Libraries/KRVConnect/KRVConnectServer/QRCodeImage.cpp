@@ -24,8 +24,8 @@ QImage imageWithServerConnectionInfo(const KRVConnectServerConnectionInfo& info,
             for (int x = 0; x < modules; ++x) {
                 // The lowest bit of each module tells dark from light.
                 if (code->data[y * modules + x] & 1)
-                    painter.fillRect((x + kQuietZoneModules) * module, (y + kQuietZoneModules) * module, module, module,
-                                     foreground);
+                    painter.fillRect((x + kQuietZoneModules) * module,
+                                     (y + kQuietZoneModules) * module, module, module, foreground);
             }
         }
     }

@@ -15,6 +15,7 @@ inline constexpr int kQuietZoneModules = 4;
 // A square image of at most `width` pixels a side; empty when the width is too small for one
 // pixel per module or the text cannot be encoded.
 QImage imageWithServerConnectionInfo(const KRVConnectServerConnectionInfo& info, int width,
-                                     const QColor& foreground = Qt::black, const QColor& background = Qt::white);
+                                     const QColor& foreground = Qt::black,
+                                     const QColor& background = Qt::white);
 
 } // namespace QRCodeImage

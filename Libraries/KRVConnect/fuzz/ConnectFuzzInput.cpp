@@ -31,9 +31,10 @@ KRVConnectServerDatabase::Storage corpusStorage() {
         return QVariant(QVariantMap{
             {QStringLiteral("serviceID"), QStringLiteral("F0220000-0000-4000-8000-0000000000FF")},
             {QStringLiteral("pairings"),
-             QVariantList{QVariantMap{{QStringLiteral("identifier"), QString::fromLatin1(kIdentifier)},
-                                      {QStringLiteral("created"), QDateTime::fromSecsSinceEpoch(kTime - 60, Qt::UTC)},
-                                      {QStringLiteral("confirmed"), true}}}}});
+             QVariantList{QVariantMap{
+                 {QStringLiteral("identifier"), QString::fromLatin1(kIdentifier)},
+                 {QStringLiteral("created"), QDateTime::fromSecsSinceEpoch(kTime - 60, Qt::UTC)},
+                 {QStringLiteral("confirmed"), true}}}}});
     };
     storage.saveRecord = [](const QVariant&) {};
     storage.storeSecret = [secrets](const QString& id, const QByteArray& secret) {
@@ -88,7 +89,9 @@ struct FuzzServer {
         application();
         database = std::make_shared<KRVConnectServerDatabase>(corpusStorage(), corpusClock());
         KRVConnectServer::Environment environment;
-        environment.announcedAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+        environment.announcedAddress = [] {
+            return std::optional<QString>(QStringLiteral("127.0.0.1"));
+        };
         environment.allAddresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
         environment.hostName = [] { return QStringLiteral("fuzz"); };
         environment.machineType = [] { return QString(); };
@@ -99,8 +102,8 @@ struct FuzzServer {
         // clean-up of the last one never refuses the next.
         environment.httpOptions.maxConnections = 64;
         environment.httpOptions.maxConnectionsPerAddress = 64;
-        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"), QStringLiteral("fuzz"), database,
-                                                    environment);
+        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"),
+                                                    QStringLiteral("fuzz"), database, environment);
         delegate = std::make_shared<NullDelegate>();
         delegate->folder = QDir(folder.path()).filePath(QStringLiteral("MobileUploads"));
         server->startWithError(nullptr);
@@ -133,7 +136,8 @@ Platform::HttpServer::Request requestOf(const QByteArray& text) {
 void headerInput(const std::uint8_t* data, std::size_t size) {
     quietLog();
     application();
-    static auto database = std::make_shared<KRVConnectServerDatabase>(corpusStorage(), corpusClock());
+    static auto database =
+        std::make_shared<KRVConnectServerDatabase>(corpusStorage(), corpusClock());
     static ConnectAuthenticator authenticator(database, corpusClock());
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto request = requestOf(text);

@@ -27,24 +27,31 @@ TEST(ConnectKeyring, ASecretIsKeptInTheKeyringOnlyAndAPairingOutlivesTheRun) {
     EXPECT_TRUE(database->pairingsPersist());
     database->confirm(pairing.identifier);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        const QVariantList kept = Platform::UserDefaults::standardUserDefaults()
-                                      .dictionaryForKey(QLatin1String(KRVConnectServerDatabase::kPreferenceKey))
-                                      .value(QStringLiteral("pairings"))
-                                      .toList();
+        const QVariantList kept =
+            Platform::UserDefaults::standardUserDefaults()
+                .dictionaryForKey(QLatin1String(KRVConnectServerDatabase::kPreferenceKey))
+                .value(QStringLiteral("pairings"))
+                .toList();
         return !kept.isEmpty() && kept.first().toMap().value(QStringLiteral("confirmed")).toBool();
     }));
     // The preferences hold the identifier, never the secret; the keyring holds the secret.
     Platform::UserDefaults::standardUserDefaults().synchronize();
-    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath()).contains(pairing.secret));
-    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath()).contains(pairing.secret.toBase64()));
-    EXPECT_EQ(Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier), pairing.secret);
+    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath())
+                     .contains(pairing.secret));
+    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath())
+                     .contains(pairing.secret.toBase64()));
+    EXPECT_EQ(
+        Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier),
+        pairing.secret);
 
     // The next run reads the pairing back; forgetting it empties the keyring of it.
     auto next = KRVConnectServerDatabase::database();
     EXPECT_EQ(next->serviceID(), database->serviceID());
     EXPECT_EQ(next->secretFor(pairing.identifier), pairing.secret);
     next->clearQRCodeIDs();
-    EXPECT_EQ(Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier), std::nullopt);
+    EXPECT_EQ(
+        Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier),
+        std::nullopt);
     EXPECT_FALSE(KRVConnectServerDatabase::database()->hasQRCodeID(pairing.identifier));
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 TEST(ConnectDigest, DecodesHexInEitherCaseAndComparesWholeValues) {
     EXPECT_EQ(ConnectDigest::dataFromHexString("00aBfF"), QByteArray::fromHex("00abff"));
-    EXPECT_EQ(ConnectDigest::dataFromHexString("abc"), QByteArray::fromHex("ab")); // odd tail ignored
+    EXPECT_EQ(ConnectDigest::dataFromHexString("abc"),
+              QByteArray::fromHex("ab")); // odd tail ignored
     EXPECT_EQ(ConnectDigest::dataFromHexString("a"), QByteArray());
     EXPECT_EQ(ConnectDigest::dataFromHexString("zz"), std::nullopt);
     EXPECT_EQ(ConnectDigest::sha512("abc").toHex().left(16), "ddaf35a193617aba");
@@ -80,7 +81,8 @@ TEST(KRVConnectServerConnectionInfo, KeepsTwelveHostsNewestFirstAndEnumeratesThe
     }
     QString address;
     std::optional<quint16> port;
-    KRVConnectServerConnectionInfo::splitIPAddressAndPort(QStringLiteral("192.168.1.20:8298"), &address, &port);
+    KRVConnectServerConnectionInfo::splitIPAddressAndPort(QStringLiteral("192.168.1.20:8298"),
+                                                          &address, &port);
     EXPECT_EQ(address, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(port, 8298);
 }
@@ -91,7 +93,8 @@ TEST(KRVConnectServerConnectionInfo, TheCodeCarriesAddressIdentifierAndSecretAnd
     info.qrCodeID = QStringLiteral("0B1C2D3E-0000-4000-8000-123456789ABC");
     info.secret = QByteArray(32, '\xfb');
     const QString text = info.qrCodeString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("2:192.168.1.20:8298:0B1C2D3E-0000-4000-8000-123456789ABC:")));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("2:192.168.1.20:8298:0B1C2D3E-0000-4000-8000-123456789ABC:")));
     EXPECT_FALSE(text.contains(QLatin1Char('='))); // base64url without padding
     const auto back = KRVConnectServerConnectionInfo::fromQRCodeString(text);
     ASSERT_TRUE(back);
@@ -104,7 +107,9 @@ TEST(KRVConnectServerConnectionInfo, TheCodeCarriesAddressIdentifierAndSecretAnd
     EXPECT_EQ(phone->port, 8298);
     EXPECT_EQ(phone->secret, info.secret);
     for (const char* bad : {"1:192.168.1.20:8298:U", "2:host:1:id:short", "2:x"})
-        EXPECT_EQ(KRVConnectServerConnectionInfo::fromQRCodeString(QString::fromLatin1(bad)), std::nullopt) << bad;
+        EXPECT_EQ(KRVConnectServerConnectionInfo::fromQRCodeString(QString::fromLatin1(bad)),
+                  std::nullopt)
+            << bad;
 }
 
 TEST(QRCodeImage, DrawsWholeModulesWithAQuietZoneInsideTheWidthAndDecodesToItsText) {
@@ -151,8 +156,10 @@ TEST(NetworkInterfaces, AnnouncesAnAddressThePhoneCanReachPreferringTheDefaultRo
     };
     EXPECT_EQ(NetworkInterfaces::allIPAddresses(entries),
               (QStringList{QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.21")}));
-    EXPECT_EQ(NetworkInterfaces::stringWithIPAddress(entries, QStringLiteral("wlp2s0")), QStringLiteral("192.168.1.21"));
-    EXPECT_EQ(NetworkInterfaces::stringWithIPAddress(entries, QString()), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(NetworkInterfaces::stringWithIPAddress(entries, QStringLiteral("wlp2s0")),
+              QStringLiteral("192.168.1.21"));
+    EXPECT_EQ(NetworkInterfaces::stringWithIPAddress(entries, QString()),
+              QStringLiteral("192.168.1.20"));
     const std::vector<Entry> none(entries.begin(), entries.begin() + 5);
     EXPECT_EQ(NetworkInterfaces::stringWithIPAddress(none, QStringLiteral("lo")), std::nullopt);
 }
@@ -225,7 +232,8 @@ TEST(FileReceiver, ReducesThePhonesNameAndRefusesUnsafeOnes) {
         {"attachment; filename=a%00b.jpg", QByteArray("a\0b.jpg", 7), false},
         {"attachment; filename=.hidden.jpg", ".hidden.jpg", false},
         {"attachment; filename=line%0Abreak.jpg", "line\nbreak.jpg", false},
-        {"attachment; filename=" + QByteArray(300, 'n') + ".jpg", QByteArray(300, 'n') + ".jpg", false},
+        {"attachment; filename=" + QByteArray(300, 'n') + ".jpg", QByteArray(300, 'n') + ".jpg",
+         false},
         {"attachment; filename=%ff%fe.jpg", "\xff\xfe.jpg", false},
         {"attachment; filename=first.jpg; filename=second.png", "second.png", true},
         {"attachment", std::nullopt, false},
@@ -234,7 +242,8 @@ TEST(FileReceiver, ReducesThePhonesNameAndRefusesUnsafeOnes) {
         const auto name = FileReceiverFactory::extractFileName(c.disposition);
         EXPECT_EQ(name, c.name) << c.disposition.constData();
         if (name) {
-            EXPECT_EQ(FileReceiverFactory::isAcceptableName(*name), c.acceptable) << c.disposition.constData();
+            EXPECT_EQ(FileReceiverFactory::isAcceptableName(*name), c.acceptable)
+                << c.disposition.constData();
         }
     }
 }

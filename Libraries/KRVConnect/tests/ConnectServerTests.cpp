@@ -27,16 +27,18 @@ using TestSupport::MobileConnectClient;
 namespace {
 
 struct ServedConnect {
-    explicit ServedConnect(Platform::Clock* clock = nullptr, Platform::HttpServer::Options http = {},
-                           const std::function<void(KRVConnectServer::Environment&)>& machine = {}) {
-        database = std::make_shared<KRVConnectServerDatabase>(storage.storage(),
-                                                             clock ? *clock : Platform::Clock::system());
+    explicit ServedConnect(
+        Platform::Clock* clock = nullptr, Platform::HttpServer::Options http = {},
+        const std::function<void(KRVConnectServer::Environment&)>& machine = {}) {
+        database = std::make_shared<KRVConnectServerDatabase>(
+            storage.storage(), clock ? *clock : Platform::Clock::system());
         auto environment = ConnectTest::loopbackEnvironment(clock);
         environment.httpOptions = http;
         if (machine)
             machine(environment);
-        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"), QStringLiteral("desk.vistrel2019"),
-                                                    database, environment);
+        server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"),
+                                                    QStringLiteral("desk.vistrel2019"), database,
+                                                    environment);
         delegate = std::make_shared<ConnectTest::RecordingDelegate>();
         delegate->folder = folder.file(QStringLiteral("MobileUploads"));
         Platform::Error error;
@@ -117,7 +119,8 @@ TEST(KRVConnectServer, AnswersEveryEndpointAsThePhoneSeesIt) {
     EXPECT_EQ(info->maximumImageDimension, 1024);
     EXPECT_EQ(info->friendlyName, QStringLiteral("desk.vistrel2019"));
     EXPECT_EQ(info->serviceID, served.database->serviceID());
-    EXPECT_EQ(info->hostNames, (QStringList{QStringLiteral("phone-side"), QStringLiteral("testdesk")}));
+    EXPECT_EQ(info->hostNames,
+              (QStringList{QStringLiteral("phone-side"), QStringLiteral("testdesk")}));
     EXPECT_EQ(info->ipAddresses, QStringList{QStringLiteral("127.0.0.1")});
     EXPECT_EQ(info->port, served.server->listeningPort());
     EXPECT_EQ(QJsonDocument::fromJson(reply->body).object().size(), 10);
@@ -184,24 +187,32 @@ struct HangingResolver {
     }
 };
 
-TEST(KRVConnectServer, AReverseLookupThatNeverAnswersCostsTheDescriptionOnlyItsOwnNameAndThePairingNothing) {
+TEST(KRVConnectServer,
+     AReverseLookupThatNeverAnswersCostsTheDescriptionOnlyItsOwnNameAndThePairingNothing) {
     Platform::ManualClock clock(QDateTime::currentDateTimeUtc());
     auto resolver = std::make_shared<HangingResolver>();
     ServedConnect served(&clock, {}, [&](KRVConnectServer::Environment& machine) {
-        machine.allAddresses = [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}; };
-        machine.reverseLookup = [resolver](const QString& address) { return resolver->lookup(address); };
+        machine.allAddresses = [] {
+            return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")};
+        };
+        machine.reverseLookup = [resolver](const QString& address) {
+            return resolver->lookup(address);
+        };
     });
     const auto info = [&] {
         auto request = signed_("GET", "/krv/v1/info");
         request.timestamp = clock.now().toSecsSinceEpoch();
         const auto reply = served.send(request);
-        const auto read = reply && reply->status == 200 ? KRVConnectServerInfo::fromJSONData(reply->body) : std::nullopt;
+        const auto read = reply && reply->status == 200
+                              ? KRVConnectServerInfo::fromJSONData(reply->body)
+                              : std::nullopt;
         return read ? read->hostNames : QStringList{QStringLiteral("no description")};
     };
     const QStringList answered{QStringLiteral("phone-side"), QStringLiteral("testdesk")};
     // The answering address's name comes although the other's lookup never ends.
     QStringList names;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (names = info()) == answered; })) << names.join(u',').toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (names = info()) == answered; }))
+        << names.join(u',').toStdString();
     // Pairing goes on meanwhile.
     auto handshake = signed_("POST", "/krv/v1/handshake");
     handshake.timestamp = clock.now().toSecsSinceEpoch();
@@ -222,7 +233,8 @@ TEST(KRVConnectServer, AReverseLookupThatNeverAnswersCostsTheDescriptionOnlyItsO
         clock.advance(61s);
         return (names = info()).contains(QStringLiteral("late-answer"));
     })) << names.join(u',').toStdString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("phone-side"), QStringLiteral("late-answer"), QStringLiteral("testdesk")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("phone-side"), QStringLiteral("late-answer"),
+                                  QStringLiteral("testdesk")}));
 }
 
 TEST(KRVConnectServer, RefusesEveryRequestThatFailsItsChecksAndLogsWhy) {
@@ -250,21 +262,28 @@ TEST(KRVConnectServer, RefusesEveryRequestThatFailsItsChecksAndLogsWhy) {
     const QString qr = QStringLiteral("WARNING: failed qr code check");
     const QString auth = QStringLiteral("WARNING: failed authentication");
     const std::vector<Case> cases{
-        {"no identifier", unsigned_("GET", "/krv/v1/info"), QStringLiteral("WARNING: request has no qrCodeID"), qr},
+        {"no identifier", unsigned_("GET", "/krv/v1/info"),
+         QStringLiteral("WARNING: request has no qrCodeID"), qr},
         {"identifier in another case", with([&](auto& r) { r.identifier = id.toLower(); }),
-         QStringLiteral("WARNING: request has invalid qrCodeID '%1'").arg(QString::fromLatin1(id.toLower())), qr},
+         QStringLiteral("WARNING: request has invalid qrCodeID '%1'")
+             .arg(QString::fromLatin1(id.toLower())),
+         qr},
         {"unknown identifier", with([](auto& r) { r.identifier = "NOT-A-CODE\x01"; }),
          QStringLiteral("WARNING: request has invalid qrCodeID 'NOT-A-CODE?'"), qr},
-        {"two spaces", with([](auto& r) { r.authorization = "ConnectAuth  " + QByteArray(128, 'a'); }),
+        {"two spaces",
+         with([](auto& r) { r.authorization = "ConnectAuth  " + QByteArray(128, 'a'); }),
          QStringLiteral("WARNING: request has invalid authorization components"), auth},
-        {"a third part", with([](auto& r) { r.authorization = "ConnectAuth " + QByteArray(128, 'a') + " more"; }),
+        {"a third part",
+         with([](auto& r) { r.authorization = "ConnectAuth " + QByteArray(128, 'a') + " more"; }),
          QStringLiteral("WARNING: request has invalid authorization components"), auth},
         {"another scheme", with([](auto& r) { r.authorization = "Basic " + QByteArray(128, 'a'); }),
          QStringLiteral("WARNING: request does not have ConnectAuth set"), auth},
         {"wrong secret", with([](auto& r) { r.secret = QByteArray(32, 'w'); }),
          QStringLiteral("WARNING: request has invalid hash"), auth},
-        {"stale timestamp", base, QStringLiteral("WARNING: request has invalid authorization or timestamp"), auth, -301},
-        {"future timestamp", base, QStringLiteral("WARNING: request has invalid authorization or timestamp"), auth, 301},
+        {"stale timestamp", base,
+         QStringLiteral("WARNING: request has invalid authorization or timestamp"), auth, -301},
+        {"future timestamp", base,
+         QStringLiteral("WARNING: request has invalid authorization or timestamp"), auth, 301},
         {"short nonce", with([](auto& r) { r.nonce = "abc"; }),
          QStringLiteral("WARNING: request has invalid authorization or timestamp"), auth},
     };
@@ -279,10 +298,13 @@ TEST(KRVConnectServer, RefusesEveryRequestThatFailsItsChecksAndLogsWhy) {
         EXPECT_EQ(reply->reason, "Unauthorized") << c.name;
         EXPECT_EQ(reply->header("Connection"), QByteArray("close")) << c.name;
         EXPECT_EQ(reply->header("Content-Length"), QByteArray("0")) << c.name;
-        EXPECT_TRUE(log.contains(c.line)) << c.name << ": " << log.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(log.contains(c.line))
+            << c.name << ": " << log.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(log.contains(c.failure)) << c.name;
         for (const QString& message : log.messages())
-            EXPECT_FALSE(message.contains(QString::fromLatin1(served.phone->pairing().secret.toBase64()))) << c.name;
+            EXPECT_FALSE(
+                message.contains(QString::fromLatin1(served.phone->pairing().secret.toBase64())))
+                << c.name;
     }
 
     // Upper-case hexadecimal is the same signature; a nonce counts once.
@@ -298,7 +320,8 @@ TEST(KRVConnectServer, RefusesEveryRequestThatFailsItsChecksAndLogsWhy) {
         reply = served.send(upper);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 401) << "a replayed request";
-        EXPECT_TRUE(log.contains(QStringLiteral("WARNING: request has invalid authorization or timestamp")));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("WARNING: request has invalid authorization or timestamp")));
     }
     // A forgotten pairing no longer opens anything.
     served.server->clearRegisteredQRCodes();
@@ -324,7 +347,8 @@ TEST(KRVConnectServer, CodesExpireAndAnAddressThatKeepsFailingIsShutOutForAMinut
 
     const auto code = served.server->newPairingCode();
     ASSERT_TRUE(code);
-    served.phone = std::make_unique<MobileConnectClient>(*MobileConnectClient::pairingFromCodeText(code->qrCodeString()));
+    served.phone = std::make_unique<MobileConnectClient>(
+        *MobileConnectClient::pairingFromCodeText(code->qrCodeString()));
     reply = served.send(at(signed_("POST", "/krv/v1/handshake")));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 204);
@@ -340,7 +364,8 @@ TEST(KRVConnectServer, CodesExpireAndAnAddressThatKeepsFailingIsShutOutForAMinut
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->status, 401);
     }
-    EXPECT_FALSE(served.send(at(signed_("GET", "/krv/v1/info")))) << "refused before a byte is read";
+    EXPECT_FALSE(served.send(at(signed_("GET", "/krv/v1/info"))))
+        << "refused before a byte is read";
     clock.advance(61s);
     reply = served.send(at(signed_("GET", "/krv/v1/info")));
     ASSERT_TRUE(reply);
@@ -364,7 +389,8 @@ TEST(KRVConnectServer, StoresAnUploadInAPrivateFileAndReportsItInOrderOnTheMainT
     EXPECT_EQ(QFileInfo(done.file.path).absolutePath(), served.delegate->folder);
     EXPECT_TRUE(done.file.path.endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(TestSupport::readFile(done.file.path), contents);
-    struct stat file {}, folder {};
+    struct stat file {
+    }, folder{};
     ASSERT_EQ(::stat(QFile::encodeName(done.file.path).constData(), &file), 0);
     ASSERT_EQ(::stat(QFile::encodeName(served.delegate->folder).constData(), &folder), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
@@ -380,7 +406,9 @@ TEST(KRVConnectServer, StoresAnUploadInAPrivateFileAndReportsItInOrderOnTheMainT
 
 TEST(KRVConnectServer, RefusesBadUploadsAndLeavesNothingBehind) {
     ServedConnect served;
-    auto upload = [&](QByteArray name, QByteArray body = "data") { return served.phone->upload(name, body); };
+    auto upload = [&](QByteArray name, QByteArray body = "data") {
+        return served.phone->upload(name, body);
+    };
     auto with = [&](MobileConnectClient::Request request, auto change) {
         change(request);
         return request;
@@ -399,13 +427,32 @@ TEST(KRVConnectServer, RefusesBadUploadsAndLeavesNothingBehind) {
         {"a NUL", upload("a%00.jpg"), 400, false},
         {"a leading dot", upload(".photo.jpg"), 400, false},
         {"300 bytes", upload(QByteArray(296, 'n') + ".jpg"), 400, false},
-        {"parameterised type", with(upload("p.jpg"), [](auto& r) { r.contentType = "application/octet-stream; x=1"; }), 400, false},
+        {"parameterised type",
+         with(upload("p.jpg"), [](auto& r) { r.contentType = "application/octet-stream; x=1"; }),
+         400, false},
         {"empty body", upload("p.jpg", ""), 400, false},
-        {"chunked", with(upload("p.jpg"), [](auto& r) { r.extraHeaders = {{"Transfer-Encoding", "chunked"}}; }), 411, false},
-        {"over 2 GiB", with(upload("p.jpg"), [](auto& r) { r.contentLength = 3ull << 30; r.body.clear(); }), 413, false},
-        {"no digest", with(upload("p.jpg"), [](auto& r) { r.contentDigest = std::optional<QByteArray>(); }), 400, false},
-        {"digest of other bytes", with(upload("p.jpg"), [](auto& r) { r.contentDigest = std::optional<QByteArray>(QByteArray(64, '0')); }), 400, true},
-        {"length shorter than the body", with(upload("p.jpg", "0123456789"), [](auto& r) { r.contentLength = 5; }), 400, true},
+        {"chunked",
+         with(upload("p.jpg"),
+              [](auto& r) {
+                  r.extraHeaders = {{"Transfer-Encoding", "chunked"}};
+              }),
+         411, false},
+        {"over 2 GiB",
+         with(upload("p.jpg"),
+              [](auto& r) {
+                  r.contentLength = 3ull << 30;
+                  r.body.clear();
+              }),
+         413, false},
+        {"no digest",
+         with(upload("p.jpg"), [](auto& r) { r.contentDigest = std::optional<QByteArray>(); }), 400,
+         false},
+        {"digest of other bytes",
+         with(upload("p.jpg"),
+              [](auto& r) { r.contentDigest = std::optional<QByteArray>(QByteArray(64, '0')); }),
+         400, true},
+        {"length shorter than the body",
+         with(upload("p.jpg", "0123456789"), [](auto& r) { r.contentLength = 5; }), 400, true},
         {"unsigned", with(upload("p.jpg"), [](auto& r) { r.sign = false; }), 401, false},
     };
     for (const Case& c : cases) {
@@ -420,7 +467,8 @@ TEST(KRVConnectServer, RefusesBadUploadsAndLeavesNothingBehind) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(served.delegate->events.empty()) << c.name;
         }
-        EXPECT_TRUE(served.storedFiles().isEmpty()) << c.name << ": " << served.storedFiles().join(u' ').toStdString();
+        EXPECT_TRUE(served.storedFiles().isEmpty())
+            << c.name << ": " << served.storedFiles().join(u' ').toStdString();
     }
     // A path in the name never leaves the folder.
     const auto reply = served.send(upload("..%2f..%2fescape.png"));
@@ -443,9 +491,14 @@ TEST(KRVConnectServer, ADiskThatCannotTakeTheFileGetsTheErrorAnswerNotSuccess) {
     };
     const QString folder = served.delegate->folder;
     const std::vector<Case> cases{
-        {"too little free space", [&] { Platform::FileFaults::setAvailableSpace(folder, 50 * 1000 * 1000); }, 507, false},
-        {"full while writing", [&] { Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder); }, 507, true},
-        {"the file cannot be made", [&] { Platform::FileFaults::inject(Platform::FileOperation::Create, EACCES, folder); }, 500, true},
+        {"too little free space",
+         [&] { Platform::FileFaults::setAvailableSpace(folder, 50 * 1000 * 1000); }, 507, false},
+        {"full while writing",
+         [&] { Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder); }, 507,
+         true},
+        {"the file cannot be made",
+         [&] { Platform::FileFaults::inject(Platform::FileOperation::Create, EACCES, folder); },
+         500, true},
     };
     for (const Case& c : cases) {
         Platform::FileFaults::clear();
@@ -482,10 +535,12 @@ TEST(KRVConnectServer, AnUploadCutShortIsDeletedAndReportedForWhatEndedIt) {
         QString errorDomain;
     };
     const std::vector<Case> cases{
-        {"the phone disconnects", [](HttpWireClient& client) { client.close(); }, QStringLiteral("error"),
-         QStringLiteral("Connection unexpectedly closed")},
-        {"the phone stops sending", [](HttpWireClient&) {}, QStringLiteral("error"), QStringLiteral("Connection timed out")},
-        {"the server is stopped", [&](HttpWireClient&) { served.server->stopListeningForConnections(); },
+        {"the phone disconnects", [](HttpWireClient& client) { client.close(); },
+         QStringLiteral("error"), QStringLiteral("Connection unexpectedly closed")},
+        {"the phone stops sending", [](HttpWireClient&) {}, QStringLiteral("error"),
+         QStringLiteral("Connection timed out")},
+        {"the server is stopped",
+         [&](HttpWireClient&) { served.server->stopListeningForConnections(); },
          QStringLiteral("cancel"), QString()},
     };
     for (const Case& c : cases) {
@@ -493,7 +548,8 @@ TEST(KRVConnectServer, AnUploadCutShortIsDeletedAndReportedForWhatEndedIt) {
         HttpWireClient client(served.server->listeningPort());
         start(client);
         c.cut(client);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return served.delegate->ended(); }, 10s)) << c.name;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return served.delegate->ended(); }, 10s))
+            << c.name;
         EXPECT_EQ(served.delegate->events.back().kind, c.kind) << c.name;
         EXPECT_EQ(served.delegate->events.back().error.domain, c.errorDomain) << c.name;
         EXPECT_TRUE(served.storedFiles().isEmpty()) << c.name;

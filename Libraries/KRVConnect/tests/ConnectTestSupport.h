@@ -59,11 +59,15 @@ inline bool holdsBytes(const QVariant& value, const QByteArray& bytes) {
 // A machine with only the loopback address, names of its own and a resolver that answers.
 inline KRVConnectServer::Environment loopbackEnvironment(Platform::Clock* clock = nullptr) {
     KRVConnectServer::Environment environment;
-    environment.announcedAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+    environment.announcedAddress = [] {
+        return std::optional<QString>(QStringLiteral("127.0.0.1"));
+    };
     environment.allAddresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
     environment.hostName = [] { return QStringLiteral("testdesk"); };
     environment.machineType = [] { return QStringLiteral("Test Machine"); };
-    environment.reverseLookup = [](const QString&) { return std::optional<QString>(QStringLiteral("phone-side.example.lan")); };
+    environment.reverseLookup = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("phone-side.example.lan"));
+    };
     environment.clock = clock;
     return environment;
 }
@@ -80,16 +84,25 @@ struct RecordingDelegate : FileReceiverDelegate {
     std::vector<Event> events;
     QString folder;
 
-    void note(const QString& kind, const ReceivedFile& file, double fraction = 0, Platform::Error error = {}) {
-        events.push_back({kind, file, fraction, std::move(error), QThread::currentThread() == qApp->thread()});
+    void note(const QString& kind, const ReceivedFile& file, double fraction = 0,
+              Platform::Error error = {}) {
+        events.push_back(
+            {kind, file, fraction, std::move(error), QThread::currentThread() == qApp->thread()});
     }
-    void fileReceiverWillReceiveFile(const ReceivedFile& file) override { note(QStringLiteral("will"), file); }
+    void fileReceiverWillReceiveFile(const ReceivedFile& file) override {
+        note(QStringLiteral("will"), file);
+    }
     void fileReceiverDidReceiveProgress(const ReceivedFile& file, double fraction) override {
         note(QStringLiteral("progress"), file, fraction);
     }
-    void fileReceiverDidReceiveFile(const ReceivedFile& file) override { note(QStringLiteral("did"), file); }
-    void fileReceiverDidCancelFile(const ReceivedFile& file) override { note(QStringLiteral("cancel"), file); }
-    void fileReceiverDidReceiveError(const ReceivedFile& file, const Platform::Error& error) override {
+    void fileReceiverDidReceiveFile(const ReceivedFile& file) override {
+        note(QStringLiteral("did"), file);
+    }
+    void fileReceiverDidCancelFile(const ReceivedFile& file) override {
+        note(QStringLiteral("cancel"), file);
+    }
+    void fileReceiverDidReceiveError(const ReceivedFile& file,
+                                     const Platform::Error& error) override {
         note(QStringLiteral("error"), file, 0, error);
     }
     QString fileReceiverDestinationFolder() const override { return folder; }
@@ -97,7 +110,8 @@ struct RecordingDelegate : FileReceiverDelegate {
     QStringList kinds() const {
         QStringList out;
         for (const Event& event : events) {
-            if (out.isEmpty() || out.last() != event.kind || event.kind != QLatin1String("progress"))
+            if (out.isEmpty() || out.last() != event.kind ||
+                event.kind != QLatin1String("progress"))
                 out.append(event.kind);
         }
         return out;

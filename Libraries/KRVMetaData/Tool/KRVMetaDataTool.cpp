@@ -1,9 +1,9 @@
 // krvmetadata-tool: the recording metadata of a file, for inspection by hand.
-//   list FILE                      every stream: identifier, version, entry size, entries, first and last time
-//   dump FILE UUID                 the entries of one stream, one per line
-//   cut FILE START LENGTH OUT      a copy of FILE with its streams cut and appended
-#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
+//   list FILE                      every stream: identifier, version, entry size, entries, first
+//   and last time dump FILE UUID                 the entries of one stream, one per line cut FILE
+//   START LENGTH OUT      a copy of FILE with its streams cut and appended
 #include "Libraries/KRVMetaData/MetaDataParser.h"
+#include "Libraries/KRVMetaData/VideoMetaDataManager.h"
 
 #include <cerrno>
 #include <cmath>
@@ -25,18 +25,21 @@ int usage() {
     return 2;
 }
 
-std::ostream& printValue(std::ostream& out, const std::string& value) { return out << '"' << value << '"'; }
+std::ostream& printValue(std::ostream& out, const std::string& value) {
+    return out << '"' << value << '"';
+}
 std::ostream& printValue(std::ostream& out, const StringList& value) {
     out << "[";
     for (std::size_t i = 0; i < value.size(); ++i)
         printValue(out << (i ? ", " : ""), value[i]);
     return out << "]";
 }
-template <typename T> std::ostream& printValue(std::ostream& out, const T& value) { return out << value; }
+template <typename T> std::ostream& printValue(std::ostream& out, const T& value) {
+    return out << value;
+}
 
 // Counts a stream's entries and notes its first and last time.
-template <typename T>
-class SummaryObserver final : public DataStreamObserver<T> {
+template <typename T> class SummaryObserver final : public DataStreamObserver<T> {
 public:
     bool dataRead(double time, const T&) override {
         if (count++ == 0)
@@ -49,8 +52,7 @@ public:
     double last = 0;
 };
 
-template <typename T>
-class DumpObserver final : public DataStreamObserver<T> {
+template <typename T> class DumpObserver final : public DataStreamObserver<T> {
 public:
     bool dataRead(double time, const T& value) override {
         printValue(std::cout << time << " ", value) << "\n";
@@ -71,7 +73,8 @@ int list(const std::string& path) {
         return 1;
     const auto parser = MetaDataParser::create(path);
     if (parser->getStreamType() == MetaDataParser::None) {
-        std::cerr << "krvmetadata-tool: " << path << ": not a kind of file that holds recording metadata\n";
+        std::cerr << "krvmetadata-tool: " << path
+                  << ": not a kind of file that holds recording metadata\n";
         return 1;
     }
     int status = 0;
@@ -99,8 +102,8 @@ int list(const std::string& path) {
                 if (!read)
                     std::cout << " (unsupported version)";
                 else if (summary.count)
-                    std::cout << " entries " << summary.count << " first " << summary.first << " last "
-                              << summary.last;
+                    std::cout << " entries " << summary.count << " first " << summary.first
+                              << " last " << summary.last;
                 else
                     std::cout << " entries 0";
                 return 0;

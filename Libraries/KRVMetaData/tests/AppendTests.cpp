@@ -22,8 +22,9 @@ protected:
         reads.push_back(count);
         return std::streambuf::xsgetn(into, count);
     }
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        const off_type base = dir == std::ios_base::beg ? 0
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode) override {
+        const off_type base = dir == std::ios_base::beg   ? 0
                               : dir == std::ios_base::cur ? gptr() - eback()
                                                           : off_type(m_bytes.size());
         return seekpos(pos_type(base + offset), std::ios_base::in);
@@ -36,7 +37,9 @@ protected:
     }
 
 private:
-    void reset(std::size_t at) { setg(m_bytes.data(), m_bytes.data() + at, m_bytes.data() + m_bytes.size()); }
+    void reset(std::size_t at) {
+        setg(m_bytes.data(), m_bytes.data() + at, m_bytes.data() + m_bytes.size());
+    }
     std::string m_bytes;
 };
 
@@ -58,7 +61,8 @@ TEST(MetaDataAppend, AtomsHoldCompleteEntriesOnly) {
     EXPECT_EQ(appended({}), be32(1) + "KRVM" + be64(16));
     // A stream without entries is one 40-byte DATA atom.
     const std::string headerOnly = header(kUInt32Id, 1, 12);
-    EXPECT_EQ(appended({{kUInt32Id, headerOnly}}), be32(1) + "KRVM" + be64(56) + be32(1) + "DATA" + be64(40) + headerOnly);
+    EXPECT_EQ(appended({{kUInt32Id, headerOnly}}),
+              be32(1) + "KRVM" + be64(56) + be32(1) + "DATA" + be64(40) + headerOnly);
     // Three whole uint32 entries and five stray bytes: the stray bytes stay behind.
     const std::string three = uint32Stream({{0, 1}, {1, 2}, {2, 3}});
     const std::string bytes = appended({{kUInt32Id, three + "12345"}});
@@ -122,17 +126,19 @@ TEST(MetaDataAppend, AppendingFilesSkipsOnesThatCannotBeOpened) {
     const std::string path = folder.path("movie.mp4");
     writeBytes(path, moviePrefix());
     CapturedOutput output;
-    const Status status =
-        MP4MetaData::appendMetaDataFiles(path, {folder.path("a.dat"), folder.path("b.dat"), folder.path("c.dat")});
+    const Status status = MP4MetaData::appendMetaDataFiles(
+        path, {folder.path("a.dat"), folder.path("b.dat"), folder.path("c.dat")});
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(output.out(), "Couldn't open meta data file: " + folder.path("b.dat") + "\n");
     MetaDataMap map;
     MetaDataParser::create(path)->loadAllData(map);
     EXPECT_EQ(map, (MetaDataMap{{kUInt32Id, first}, {kStringId, third}}));
 
-    const Status noOutput = MP4MetaData::appendMetaDataFiles(folder.path("none/movie.mp4"), {folder.path("a.dat")});
+    const Status noOutput =
+        MP4MetaData::appendMetaDataFiles(folder.path("none/movie.mp4"), {folder.path("a.dat")});
     EXPECT_FALSE(noOutput.ok());
-    EXPECT_NE(output.out().find("Couldn't open output file for appending meta data: " + folder.path("none/movie.mp4")),
+    EXPECT_NE(output.out().find("Couldn't open output file for appending meta data: " +
+                                folder.path("none/movie.mp4")),
               std::string::npos);
 }
 
@@ -145,7 +151,8 @@ TEST(MetaDataAppend, FailedAppendsLeaveTheFileAsItWas) {
 
     // An entry size of 0 in a variable stream is refused before the file is opened.
     const std::string zero = header(kStringId) + stringEntry(0, "ok") + le32(0) + f64(1);
-    const Status refused = MP4MetaData::appendMetaData(path, {{kUInt32Id, uint32Stream({})}, {kStringId, zero}});
+    const Status refused =
+        MP4MetaData::appendMetaData(path, {{kUInt32Id, uint32Stream({})}, {kStringId, zero}});
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.message(), "Got an entry size of 0");
     EXPECT_EQ(readBytes(path), movie);

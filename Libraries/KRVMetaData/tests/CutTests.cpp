@@ -48,17 +48,31 @@ TEST(MetaDataCut, CutsMoveEntriesAsTheTimelineDoes) {
     const std::vector<Case> cases = {
         // Inside the cut: one entry at its start; the entry at its end lands there last.
         {"entries 0 to 4, cut (1, 2)", five, {{{1, 2}}}, {{0, 10}, {1, 13}, {2, 14}}},
-        {"an entry exactly at the start stays", {{0, 10}, {1, 11}, {5, 12}}, {{{1, 2}}}, {{0, 10}, {1, 11}, {3, 12}}},
-        {"nothing inside: nothing at the start", {{0, 10}, {5, 11}}, {{{1, 2}}}, {{0, 10}, {3, 11}}},
-        {"past the last entry", {{0, 10}, {1, 11}, {2, 12}}, {{{1.5, 10}}}, {{0, 10}, {1, 11}, {1.5, 12}}},
+        {"an entry exactly at the start stays",
+         {{0, 10}, {1, 11}, {5, 12}},
+         {{{1, 2}}},
+         {{0, 10}, {1, 11}, {3, 12}}},
+        {"nothing inside: nothing at the start",
+         {{0, 10}, {5, 11}},
+         {{{1, 2}}},
+         {{0, 10}, {3, 11}}},
+        {"past the last entry",
+         {{0, 10}, {1, 11}, {2, 12}},
+         {{{1.5, 10}}},
+         {{0, 10}, {1, 11}, {1.5, 12}}},
         {"length 0 moves nothing", five, {{{2, 0}}}, five},
         {"two cuts in one call", four, {{{1, 1}, {1, 2}}}, {{0, 10}, {1, 12}, {2, 13}}},
         {"two cuts in two calls", four, {{{1, 1}}, {{1, 2}}}, {{0, 10}, {1, 12}, {2, 13}}},
         {"no cuts orders by time", {{2, 10}, {1, 11}}, {{}}, {{1, 11}, {2, 10}}},
         // Events that share a time are all kept, in stored order.
-        {"same times are all kept", {{1, 10}, {1, 11}, {3, 12}, {3, 13}}, {{}, {{2, 0.5}}},
+        {"same times are all kept",
+         {{1, 10}, {1, 11}, {3, 12}, {3, 13}},
+         {{}, {{2, 0.5}}},
          {{1, 10}, {1, 11}, {2.5, 12}, {2.5, 13}}},
-        {"not-a-number times are dropped", {{0, 10}, {std::nan(""), 11}, {4, 12}}, {{{1, 1}}}, {{0, 10}, {3, 12}}},
+        {"not-a-number times are dropped",
+         {{0, 10}, {std::nan(""), 11}, {4, 12}},
+         {{{1, 1}}},
+         {{0, 10}, {3, 12}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,15 +84,20 @@ TEST(MetaDataCut, EveryKnownTypeIsCutAndTheScaleKeepsItsBits) {
     // A scale value with a bit pattern a round trip through arithmetic would not keep.
     const double odd = std::nextafter(1.5, 2.0);
     const std::string scale = header(kScaleId, 1, 16) + f64Entry(0, 2.0) + f64Entry(3, odd);
-    const std::string cursors = header(kCursorId) + cursorEntry(0, 1, "abc") + cursorEntry(5, 2, std::string(100, 'c'));
-    const std::string lists = header(kListId) + listEntry(0, {"a"}) + listEntry(4, {"b", "c"}) + listEntry(9, {});
+    const std::string cursors =
+        header(kCursorId) + cursorEntry(0, 1, "abc") + cursorEntry(5, 2, std::string(100, 'c'));
+    const std::string lists =
+        header(kListId) + listEntry(0, {"a"}) + listEntry(4, {"b", "c"}) + listEntry(9, {});
     const std::string strings = header(kStringId) + stringEntry(0, "x") + stringEntry(4, "y");
-    MetaDataMap map{{kScaleId, scale}, {kCursorId, cursors}, {kListId, lists}, {kStringId, strings}};
+    MetaDataMap map{
+        {kScaleId, scale}, {kCursorId, cursors}, {kListId, lists}, {kStringId, strings}};
     MetaDataEditor(&map).applyCut({1, 2});
     EXPECT_EQ(map.at(kScaleId), header(kScaleId, 1, 16) + f64Entry(0, 2.0) + f64Entry(1, odd));
-    EXPECT_EQ(map.at(kCursorId), header(kCursorId) + cursorEntry(0, 1, "abc") + cursorEntry(3, 2, std::string(100, 'c')));
+    EXPECT_EQ(map.at(kCursorId), header(kCursorId) + cursorEntry(0, 1, "abc") +
+                                     cursorEntry(3, 2, std::string(100, 'c')));
     // The empty list carries no time: it is read at 0 and sorts after the entry stored there.
-    EXPECT_EQ(map.at(kListId), header(kListId) + listEntry(0, {"a"}) + listEntry(0, {}) + listEntry(2, {"b", "c"}));
+    EXPECT_EQ(map.at(kListId),
+              header(kListId) + listEntry(0, {"a"}) + listEntry(0, {}) + listEntry(2, {"b", "c"}));
     EXPECT_EQ(map.at(kStringId), header(kStringId) + stringEntry(0, "x") + stringEntry(2, "y"));
 }
 
@@ -108,7 +127,9 @@ TEST(MetaDataCut, StreamsItCannotReadKeepTheirBytes) {
 TEST(MetaDataCut, ErrorsLeaveTheMapAsItWas) {
     const std::string good = uint32StreamOf({{0, 1}, {5, 2}});
     const std::string damaged = header(kStringId) + stringEntry(0, "ok") + le32(90) + f64(1);
-    const MetaDataMap original{{kUInt32Id, good}, {kStringId, damaged}, {kScaleId, header(kScaleId, 1, 16) + f64Entry(4, 2)}};
+    const MetaDataMap original{{kUInt32Id, good},
+                               {kStringId, damaged},
+                               {kScaleId, header(kScaleId, 1, 16) + f64Entry(4, 2)}};
     MetaDataMap map = original;
     try {
         MetaDataEditor(&map).applyCut({1, 1});

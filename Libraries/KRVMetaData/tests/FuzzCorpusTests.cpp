@@ -9,7 +9,8 @@
 TEST(MetaDataFuzzCorpus, ReplaysWithoutCrashing) {
     int inputs = 0;
     for (const char* folder : {"corpus", "regressions"}) {
-        const std::filesystem::path path = std::filesystem::path(VISTREL_METADATA_FUZZ_DIR) / folder;
+        const std::filesystem::path path =
+            std::filesystem::path(VISTREL_METADATA_FUZZ_DIR) / folder;
         if (!std::filesystem::exists(path))
             continue;
         for (const auto& entry : std::filesystem::directory_iterator(path)) {
@@ -17,7 +18,8 @@ TEST(MetaDataFuzzCorpus, ReplaysWithoutCrashing) {
                 continue;
             SCOPED_TRACE(entry.path().filename().string());
             const std::string data = MetaDataTest::readBytes(entry.path().string());
-            KRVMetaData::metaDataFuzzInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+            KRVMetaData::metaDataFuzzInput(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                           data.size());
             ++inputs;
         }
     }

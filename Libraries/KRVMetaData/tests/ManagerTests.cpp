@@ -37,10 +37,11 @@ ToolRun run(const QString& program, const QStringList& arguments) {
 
 // A one-second movie with pictures and sound, as FFmpeg writes it.
 bool makeMovie(const std::string& path) {
-    const ToolRun made = run(QStringLiteral("ffmpeg"),
-                         {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10",
-                          "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-shortest",
-                          QString::fromStdString(path)});
+    const ToolRun made =
+        run(QStringLiteral("ffmpeg"),
+            {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc=duration=1:size=160x120:rate=10", "-f", "lavfi", "-i", "sine=duration=1",
+             "-c:v", "mpeg4", "-c:a", "aac", "-shortest", QString::fromStdString(path)});
     return made.exitCode == 0;
 }
 
@@ -74,7 +75,8 @@ TEST(MetaDataManager, CachesCutsAndWritesTheStreamsOfAFile) {
     ASSERT_TRUE(manager.applyCutAt(1, 1).ok());
     ASSERT_TRUE(manager.applyCutAt(1, 2).ok());
     ASSERT_TRUE(manager.writeMetaDataToFile(saved).ok());
-    EXPECT_EQ(streamsOf(saved), (MetaDataMap{{kUInt32Id, uint32Stream({{0, 10}, {1, 12}, {2, 13}})}}));
+    EXPECT_EQ(streamsOf(saved),
+              (MetaDataMap{{kUInt32Id, uint32Stream({{0, 10}, {1, 12}, {2, 13}})}}));
 
     // A second cache replaces everything; a file without metadata leaves nothing, and the
     // saved file then ends with an empty metadata atom.
@@ -121,18 +123,24 @@ TEST(MetaDataManager, AMovieKeepsPlayingWithItsStreamsAppendedAndCut) {
     const std::string original = readBytes(movie);
 
     const std::string scale = header(kScaleId, 1, 16) + f64Entry(0, 2.0);
-    const std::string points = pointStream({{0, Point(1, 1)}, {0.25, Point(2, 2)}, {0.5, Point(3, 3)}, {0.9, Point(4, 4)}});
-    const std::string cursors = header(kCursorId) + cursorEntry(0.1, 1, std::string(64, 'c')) + cursorEntry(0.6, 2, "");
-    ASSERT_TRUE(MP4MetaData::appendMetaData(movie, {{kScaleId, scale}, {kPointId, points}, {kCursorId, cursors}}).ok());
+    const std::string points = pointStream(
+        {{0, Point(1, 1)}, {0.25, Point(2, 2)}, {0.5, Point(3, 3)}, {0.9, Point(4, 4)}});
+    const std::string cursors =
+        header(kCursorId) + cursorEntry(0.1, 1, std::string(64, 'c')) + cursorEntry(0.6, 2, "");
+    ASSERT_TRUE(MP4MetaData::appendMetaData(
+                    movie, {{kScaleId, scale}, {kPointId, points}, {kCursorId, cursors}})
+                    .ok());
 
-    const ToolRun probe = run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration",
-                                                      "-of", "csv=p=0", QString::fromStdString(movie)});
+    const ToolRun probe =
+        run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                        "csv=p=0", QString::fromStdString(movie)});
     EXPECT_EQ(probe.exitCode, 0);
     EXPECT_EQ(probe.err, "");
     EXPECT_NE(probe.out, "");
     const std::string withStreams = readBytes(movie);
     EXPECT_EQ(withStreams.substr(0, original.size()), original);
-    EXPECT_EQ(streamsOf(movie), (MetaDataMap{{kScaleId, scale}, {kPointId, points}, {kCursorId, cursors}}));
+    EXPECT_EQ(streamsOf(movie),
+              (MetaDataMap{{kScaleId, scale}, {kPointId, points}, {kCursorId, cursors}}));
     EXPECT_EQ(Util::recordingScaleForMP4AtPath(movie), 2.0);
 
     // As a save of a cut video: cache the source, cut, append to the written copy.
@@ -144,9 +152,12 @@ TEST(MetaDataManager, AMovieKeepsPlayingWithItsStreamsAppendedAndCut) {
     ASSERT_TRUE(manager.writeMetaDataToFile(copy).ok());
     const MetaDataMap cut = streamsOf(copy);
     EXPECT_EQ(cut.at(kScaleId), scale);
-    EXPECT_EQ(cut.at(kPointId), pointStream({{0, Point(1, 1)}, {0.2, Point(3, 3)}, {0.9 - 0.3, Point(4, 4)}}));
-    EXPECT_EQ(cut.at(kCursorId), header(kCursorId) + cursorEntry(0.1, 1, std::string(64, 'c')) + cursorEntry(0.6 - 0.3, 2, ""));
-    const ToolRun probeCopy = run(QStringLiteral("ffprobe"), {"-v", "error", QString::fromStdString(copy)});
+    EXPECT_EQ(cut.at(kPointId),
+              pointStream({{0, Point(1, 1)}, {0.2, Point(3, 3)}, {0.9 - 0.3, Point(4, 4)}}));
+    EXPECT_EQ(cut.at(kCursorId), header(kCursorId) + cursorEntry(0.1, 1, std::string(64, 'c')) +
+                                     cursorEntry(0.6 - 0.3, 2, ""));
+    const ToolRun probeCopy =
+        run(QStringLiteral("ffprobe"), {"-v", "error", QString::fromStdString(copy)});
     EXPECT_EQ(probeCopy.exitCode, 0);
     EXPECT_EQ(probeCopy.err, "");
 }
@@ -155,35 +166,45 @@ TEST(MetaDataTool, ListsDumpsAndCutsARecordingsStreams) {
     TemporaryFolder folder;
     const std::string movie = folder.path("movie.mp4");
     const std::string scale = header(kScaleId, 1, 16) + f64Entry(0, 2.0) + f64Entry(3, 1.5);
-    const std::string strings = header(kStringId) + stringEntry(0.5, "Terminal") + stringEntry(4, "Editor");
+    const std::string strings =
+        header(kStringId) + stringEntry(0.5, "Terminal") + stringEntry(4, "Editor");
     writeBytes(movie, moviePrefix() + krvmAtom({scale, strings, header(kUnknownId)}));
     const QString tool = QStringLiteral(VISTREL_METADATA_TOOL);
 
     const ToolRun list = run(tool, {"list", QString::fromStdString(movie)});
     EXPECT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.out,
-              "2b7b6af4-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 0 bytes 24 (unknown identifier)\n"
-              "2b7b6af8-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 0 bytes 62 entries 2 first 0.5 last 4\n"
-              "2b7b6afb-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 16 bytes 56 entries 2 first 0 last 3\n");
+    EXPECT_EQ(list.out, "2b7b6af4-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 0 bytes 24 "
+                        "(unknown identifier)\n"
+                        "2b7b6af8-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 0 bytes 62 "
+                        "entries 2 first 0.5 last 4\n"
+                        "2b7b6afb-7a1f-11e2-83d0-0017f200be7f version 1 entry-size 16 bytes 56 "
+                        "entries 2 first 0 last 3\n");
 
-    const ToolRun dump = run(tool, {"dump", QString::fromStdString(movie), "2b7b6af8-7a1f-11e2-83d0-0017f200be7f"});
+    const ToolRun dump =
+        run(tool, {"dump", QString::fromStdString(movie), "2b7b6af8-7a1f-11e2-83d0-0017f200be7f"});
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, "0.5 \"Terminal\"\n4 \"Editor\"\n");
 
     const std::string out = folder.path("cut.mp4");
-    const ToolRun cut = run(tool, {"cut", QString::fromStdString(movie), "1", "2", QString::fromStdString(out)});
+    const ToolRun cut =
+        run(tool, {"cut", QString::fromStdString(movie), "1", "2", QString::fromStdString(out)});
     EXPECT_EQ(cut.exitCode, 0) << cut.err;
-    EXPECT_EQ(streamsOf(out).at(kStringId), header(kStringId) + stringEntry(0.5, "Terminal") + stringEntry(2, "Editor"));
+    EXPECT_EQ(streamsOf(out).at(kStringId),
+              header(kStringId) + stringEntry(0.5, "Terminal") + stringEntry(2, "Editor"));
     EXPECT_EQ(Util::recordingScaleForMP4AtPath(out), 1.5);
 
     // Bad input is told, and leaves no output behind.
     const std::string damagedPath = folder.path("damaged.mp4");
     writeBytes(damagedPath, moviePrefix() + krvmAtom({header(kStringId) + le32(500) + f64(0)}));
-    const ToolRun refused = run(tool, {"cut", QString::fromStdString(damagedPath), "0", "1", QString::fromStdString(folder.path("no.mp4"))});
+    const ToolRun refused = run(tool, {"cut", QString::fromStdString(damagedPath), "0", "1",
+                                       QString::fromStdString(folder.path("no.mp4"))});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "krvmetadata-tool: invalid meta data entry\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path("no.mp4")));
-    EXPECT_EQ(run(tool, {"cut", QString::fromStdString(movie), "1", "-2", QString::fromStdString(folder.path("no.mp4"))}).exitCode, 1);
+    EXPECT_EQ(run(tool, {"cut", QString::fromStdString(movie), "1", "-2",
+                         QString::fromStdString(folder.path("no.mp4"))})
+                  .exitCode,
+              1);
     EXPECT_EQ(run(tool, {"list"}).exitCode, 2);
     const ToolRun absent = run(tool, {"list", QString::fromStdString(folder.path("absent.mp4"))});
     EXPECT_EQ(absent.exitCode, 1);

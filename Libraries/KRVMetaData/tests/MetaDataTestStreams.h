@@ -23,7 +23,8 @@ using namespace KRVMetaData;
 // The table identifiers share every byte but the third and fourth.
 inline uuid tableId(std::uint8_t byte3, std::uint8_t byte2 = 0x6a) {
     uuid id;
-    id.bytes = {0x2b, 0x7b, byte2, byte3, 0x7a, 0x1f, 0x11, 0xe2, 0x83, 0xd0, 0x00, 0x17, 0xf2, 0x00, 0xbe, 0x7f};
+    id.bytes = {0x2b, 0x7b, byte2, byte3, 0x7a, 0x1f, 0x11, 0xe2,
+                0x83, 0xd0, 0x00,  0x17,  0xf2, 0x00, 0xbe, 0x7f};
     return id;
 }
 inline const uuid kUInt32Id = tableId(0xef);
@@ -59,7 +60,9 @@ inline std::string be64(std::uint64_t value) {
     storeBigEndian(value, reinterpret_cast<unsigned char*>(bytes.data()));
     return bytes;
 }
-inline std::string f64(double value) { return le64(doubleBits(value)); }
+inline std::string f64(double value) {
+    return le64(doubleBits(value));
+}
 
 inline std::string header(const uuid& id, std::int32_t version = 1, std::uint32_t entrySize = 0) {
     return std::string(reinterpret_cast<const char*>(id.bytes.data()), 16) +
@@ -67,8 +70,12 @@ inline std::string header(const uuid& id, std::int32_t version = 1, std::uint32_
 }
 
 // Entries as the recorder writes them.
-inline std::string u32Entry(double time, std::uint32_t value) { return f64(time) + le32(value); }
-inline std::string f64Entry(double time, double value) { return f64(time) + f64(value); }
+inline std::string u32Entry(double time, std::uint32_t value) {
+    return f64(time) + le32(value);
+}
+inline std::string f64Entry(double time, double value) {
+    return f64(time) + f64(value);
+}
 inline std::string i64Entry(double time, std::int64_t value) {
     return f64(time) + le64(static_cast<std::uint64_t>(value));
 }
@@ -81,8 +88,8 @@ inline std::string listEntry(double time, const std::vector<std::string>& items)
         body += stringEntry(time, item);
     return le32(static_cast<std::uint32_t>(body.size())) + body;
 }
-inline std::string cursorEntry(double time, std::uint64_t id, const std::string& image, std::int32_t a = 7,
-                               std::int32_t b = 9) {
+inline std::string cursorEntry(double time, std::uint64_t id, const std::string& image,
+                               std::int32_t a = 7, std::int32_t b = 9) {
     const std::uint32_t dataSize = image.empty() ? 0 : static_cast<std::uint32_t>(image.size() + 8);
     std::string entry = le32(dataSize + 20) + f64(time) + le64(id) + le32(dataSize);
     if (dataSize)
@@ -117,12 +124,15 @@ inline std::string chunk(const char* id, const std::string& data) {
     return bytes;
 }
 // A movie-like prefix: ftyp and a small mdat.
-inline std::string moviePrefix() { return atom32("ftyp", "isom\0\0\0\0isom") + atom32("mdat", std::string(100, 'x')); }
+inline std::string moviePrefix() {
+    return atom32("ftyp", "isom\0\0\0\0isom") + atom32("mdat", std::string(100, 'x'));
+}
 
 // Everything `std::cout` and `std::cerr` receive while it lives.
 class CapturedOutput {
 public:
-    CapturedOutput() : m_out(std::cout.rdbuf(m_outText.rdbuf())), m_err(std::cerr.rdbuf(m_errText.rdbuf())) {}
+    CapturedOutput()
+        : m_out(std::cout.rdbuf(m_outText.rdbuf())), m_err(std::cerr.rdbuf(m_errText.rdbuf())) {}
     ~CapturedOutput() {
         std::cout.rdbuf(m_out);
         std::cerr.rdbuf(m_err);
@@ -147,8 +157,7 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 // Records every entry a stream delivers.
-template <typename T>
-struct Recorder : DataStreamObserver<T> {
+template <typename T> struct Recorder : DataStreamObserver<T> {
     std::vector<std::pair<double, T>> entries;
     std::size_t stopAfter = SIZE_MAX;
     bool dataRead(double time, const T& value) override {
@@ -168,7 +177,8 @@ namespace MetaDataTest {
 class TemporaryFolder {
 public:
     TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "krvmetadata-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "krvmetadata-test-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_path = pattern;
     }

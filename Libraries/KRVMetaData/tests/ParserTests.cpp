@@ -28,11 +28,11 @@ const std::string kStreamB = header(kStringId) + stringEntry(0.5, "hello");
 
 TEST(MetaDataParser, TheExtensionNamesTheContainer) {
     const std::vector<std::pair<std::string, MetaDataParser::StreamType>> cases = {
-        {"movie.mp4", MetaDataParser::Atoms},   {"movie.MOV", MetaDataParser::Atoms},
-        {"x.Krec", MetaDataParser::Atoms},      {"clip.avi", MetaDataParser::Riff},
-        {"sound.WAV", MetaDataParser::Riff},    {"stream.dat", MetaDataParser::Raw},
-        {"movie.m4v", MetaDataParser::None},    {"movie", MetaDataParser::None},
-        {"/a.b/movie", MetaDataParser::None},   {"movie.mp4.part", MetaDataParser::None},
+        {"movie.mp4", MetaDataParser::Atoms}, {"movie.MOV", MetaDataParser::Atoms},
+        {"x.Krec", MetaDataParser::Atoms},    {"clip.avi", MetaDataParser::Riff},
+        {"sound.WAV", MetaDataParser::Riff},  {"stream.dat", MetaDataParser::Raw},
+        {"movie.m4v", MetaDataParser::None},  {"movie", MetaDataParser::None},
+        {"/a.b/movie", MetaDataParser::None}, {"movie.mp4.part", MetaDataParser::None},
     };
     for (const auto& [path, type] : cases)
         EXPECT_EQ(MetaDataParser::streamTypeForPath(path), type) << path;
@@ -42,7 +42,8 @@ TEST(MetaDataParser, TheExtensionNamesTheContainer) {
     writeBytes(folder.path("movie.m4v"), moviePrefix() + krvmAtom({kStreamA}));
     EXPECT_TRUE(idsOf(*MetaDataParser::create(folder.path("movie.m4v"))).empty());
     writeBytes(folder.path("movie.MOV"), moviePrefix() + krvmAtom({kStreamA}));
-    EXPECT_EQ(idsOf(*MetaDataParser::create(folder.path("movie.MOV"))), std::vector<uuid>{kUInt32Id});
+    EXPECT_EQ(idsOf(*MetaDataParser::create(folder.path("movie.MOV"))),
+              std::vector<uuid>{kUInt32Id});
     EXPECT_TRUE(idsOf(*MetaDataParser::create(folder.path("absent.mp4"))).empty());
 }
 
@@ -96,8 +97,9 @@ TEST(MetaDataParser, RiffFilesHoldStreamsInTopLevelKRVMChunks) {
     const std::string odd = header(kStringId) + stringEntry(1, std::string(25, 's'));
     ASSERT_EQ(odd.size(), 61u);
     const std::string nested = chunk("KRVM", chunk("DATA", uint32Stream({{9, 9}})));
-    writeBytes(path, chunk("RIFF", "AVI " + nested) + chunk("KRVM", chunk("DATA", odd) + chunk("JUNK", "j") +
-                                                                       chunk("DATA", kStreamA)));
+    writeBytes(
+        path, chunk("RIFF", "AVI " + nested) +
+                  chunk("KRVM", chunk("DATA", odd) + chunk("JUNK", "j") + chunk("DATA", kStreamA)));
     CapturedOutput output;
     const auto parser = MetaDataParser::create(path);
     EXPECT_EQ(output.err(), "Found a non DATA chunk mixed in the KRV meta data\n");
@@ -105,8 +107,9 @@ TEST(MetaDataParser, RiffFilesHoldStreamsInTopLevelKRVMChunks) {
     EXPECT_EQ(loadAll(*parser), (MetaDataMap{{kUInt32Id, kStreamA}, {kStringId, odd}}));
 
     // A child of size 0 ends the scan; what came before stays.
-    writeBytes(path, chunk("KRVM", chunk("DATA", kStreamB) + "DATA" + le32(0) + chunk("DATA", kStreamA)) +
-                         chunk("KRVM", chunk("DATA", kStreamA)));
+    writeBytes(path,
+               chunk("KRVM", chunk("DATA", kStreamB) + "DATA" + le32(0) + chunk("DATA", kStreamA)) +
+                   chunk("KRVM", chunk("DATA", kStreamA)));
     EXPECT_EQ(idsOf(*MetaDataParser::create(path)), std::vector<uuid>{kStringId});
 }
 
@@ -150,19 +153,31 @@ TEST(MetaDataParser, DamagedContainersStopTheScanSafely) {
     const std::string good = krvmAtom({kStreamA});
     const std::string streamB = atom64("DATA", kStreamB);
     const std::vector<Case> cases = {
-        {"size 0 runs to the end of the file", moviePrefix() + good + be32(0) + "KRVM" + streamB,
-         {{kUInt32Id, kStreamA}, {kStringId, kStreamB}}, ""},
-        {"32-bit sizes 2 to 7 are invalid", good + be32(5) + "KRVM" + streamB, {{kUInt32Id, kStreamA}}, invalidSize},
-        {"a 64-bit size that wraps", good + be32(1) + "free" + be64(UINT64_MAX - 8) + krvmAtom({kStreamB}),
-         {{kUInt32Id, kStreamA}}, invalidSize},
-        {"a 64-bit size below the header", good + be32(1) + "free" + be64(8) + krvmAtom({kStreamB}),
-         {{kUInt32Id, kStreamA}}, invalidSize},
+        {"size 0 runs to the end of the file",
+         moviePrefix() + good + be32(0) + "KRVM" + streamB,
+         {{kUInt32Id, kStreamA}, {kStringId, kStreamB}},
+         ""},
+        {"32-bit sizes 2 to 7 are invalid",
+         good + be32(5) + "KRVM" + streamB,
+         {{kUInt32Id, kStreamA}},
+         invalidSize},
+        {"a 64-bit size that wraps",
+         good + be32(1) + "free" + be64(UINT64_MAX - 8) + krvmAtom({kStreamB}),
+         {{kUInt32Id, kStreamA}},
+         invalidSize},
+        {"a 64-bit size below the header",
+         good + be32(1) + "free" + be64(8) + krvmAtom({kStreamB}),
+         {{kUInt32Id, kStreamA}},
+         invalidSize},
         {"a DATA atom too small for a stream",
-         atom64("KRVM", atom64("DATA", kStreamA.substr(0, 20)) + streamB), {{kStringId, kStreamB}},
+         atom64("KRVM", atom64("DATA", kStreamA.substr(0, 20)) + streamB),
+         {{kStringId, kStreamB}},
          "Found a DATA atom too small for a meta data stream\n"},
         {"a DATA atom longer than the file",
-         krvmAtom({kStreamB}) + be32(1) + "KRVM" + be64(16 + 16 + 100000) + be32(1) + "DATA" + be64(100016) + kStreamA,
-         {{kStringId, kStreamB}}, "Skipped a truncated KRV meta data stream 2b7b6aef-7a1f-11e2-83d0-0017f200be7f\n"},
+         krvmAtom({kStreamB}) + be32(1) + "KRVM" + be64(16 + 16 + 100000) + be32(1) + "DATA" +
+             be64(100016) + kStreamA,
+         {{kStringId, kStreamB}},
+         "Skipped a truncated KRV meta data stream 2b7b6aef-7a1f-11e2-83d0-0017f200be7f\n"},
         {"an atom header cut short", good + be32(100), {{kUInt32Id, kStreamA}}, ""},
     };
     TemporaryFolder folder;

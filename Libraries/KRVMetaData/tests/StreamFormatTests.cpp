@@ -21,7 +21,8 @@ std::atomic<std::size_t> largestAllocation{0};
 }
 extern "C" void* malloc(std::size_t size) {
     std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    while (size > seen &&
+           !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
     }
     return __libc_malloc(size);
 }
@@ -58,7 +59,8 @@ std::string writeStream(const uuid& id, const std::vector<std::pair<double, T>>&
     return bytes;
 }
 
-CursorImage cursor(std::uint64_t id, const std::string& image, std::int32_t a = 1, std::int32_t b = 2) {
+CursorImage cursor(std::uint64_t id, const std::string& image, std::int32_t a = 1,
+                   std::int32_t b = 2) {
     if (image.empty())
         return CursorImage(id, 0, 0, 0, nullptr);
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(image.size()));
@@ -112,8 +114,8 @@ TEST(MetaDataStreams, IdentifiersPrintReadAndSortByTheirBytes) {
 
     CapturedOutput output;
     EXPECT_EQ(currentVersionForUUID(kUnknownId), -1);
-    EXPECT_EQ(output.out(),
-              "MetaDataUUID::currentVersionForUUID - unsupported UUID = 2b7b6af4-7a1f-11e2-83d0-0017f200be7f\n");
+    EXPECT_EQ(output.out(), "MetaDataUUID::currentVersionForUUID - unsupported UUID = "
+                            "2b7b6af4-7a1f-11e2-83d0-0017f200be7f\n");
 }
 
 TEST(MetaDataStreams, EntriesHaveTheSizesOfTheFormat) {
@@ -135,16 +137,20 @@ TEST(MetaDataStreams, EntriesHaveTheSizesOfTheFormat) {
         const std::string bytes = writeStream(kUInt32Id, entries);
         EXPECT_EQ(bytes.size(), 24 + 12 * n);
         EXPECT_EQ(bytes.substr(16, 8), le32(1) + le32(12));
-        EXPECT_EQ(bytes.substr(0, 16), std::string(reinterpret_cast<const char*>(kUInt32Id.bytes.data()), 16));
+        EXPECT_EQ(bytes.substr(0, 16),
+                  std::string(reinterpret_cast<const char*>(kUInt32Id.bytes.data()), 16));
     }
     // Little-endian, exactly as the recorder lays it out.
-    EXPECT_EQ(writeStream<std::uint32_t>(kUInt32Id, {{1.5, 0x01020304}}).substr(24), u32Entry(1.5, 0x01020304));
+    EXPECT_EQ(writeStream<std::uint32_t>(kUInt32Id, {{1.5, 0x01020304}}).substr(24),
+              u32Entry(1.5, 0x01020304));
     EXPECT_EQ(writeStream<std::string>(kStringId, {{2, ""}}).substr(24), le32(8) + f64(2));
     EXPECT_EQ(writeStream<StringList>(kListId, {{3, {}}}).substr(24), le32(4) + le32(0));
-    EXPECT_EQ(writeStream<StringList>(kListId, {{3, {"ab", "c"}}}).substr(24), listEntry(3, {"ab", "c"}));
+    EXPECT_EQ(writeStream<StringList>(kListId, {{3, {"ab", "c"}}}).substr(24),
+              listEntry(3, {"ab", "c"}));
     EXPECT_EQ(writeStream<CursorImage>(kCursorId, {{1, cursor(5, "")}}).size(), 24u + 24u);
     const std::string image(92, 'p');
-    const std::string withImage = writeStream<CursorImage>(kCursorId, {{1, cursor(5, image, 7, 9)}});
+    const std::string withImage =
+        writeStream<CursorImage>(kCursorId, {{1, cursor(5, image, 7, 9)}});
     EXPECT_EQ(withImage.size(), 24u + 124u);
     EXPECT_EQ(withImage.substr(24), cursorEntry(1, 5, image, 7, 9));
     EXPECT_EQ(withImage.substr(24, 4), le32(120));
@@ -152,8 +158,9 @@ TEST(MetaDataStreams, EntriesHaveTheSizesOfTheFormat) {
 
 TEST(MetaDataStreams, EveryValueTypeReadsBackAsWritten) {
     const Quad quad({1.5, 2.5}, {3, 4}, {-5, 6}, {7, 8.25});
-    EXPECT_EQ((parse<std::uint32_t>(writeStream<std::uint32_t>(kUInt32Id, {{0, 7}, {1, 0xffffffffu}}))),
-              (std::vector<std::pair<double, std::uint32_t>>{{0, 7}, {1, 0xffffffffu}}));
+    EXPECT_EQ(
+        (parse<std::uint32_t>(writeStream<std::uint32_t>(kUInt32Id, {{0, 7}, {1, 0xffffffffu}}))),
+        (std::vector<std::pair<double, std::uint32_t>>{{0, 7}, {1, 0xffffffffu}}));
     EXPECT_EQ((parse<std::int64_t>(writeStream<std::int64_t>(kInt64Id, {{2, -9}}))),
               (std::vector<std::pair<double, std::int64_t>>{{2, -9}}));
     EXPECT_EQ((parse<double>(writeStream<double>(kDoubleId, {{0.5, 2.0}}))),
@@ -164,12 +171,14 @@ TEST(MetaDataStreams, EveryValueTypeReadsBackAsWritten) {
               (std::vector<std::pair<double, KeyStroke>>{{1, KeyStroke(36, 0x100)}}));
     EXPECT_EQ((parse<Rect>(writeStream<Rect>(kRectId, {{1, Rect(1, -2, 3, 4)}}))),
               (std::vector<std::pair<double, Rect>>{{1, Rect(1, -2, 3, 4)}}));
-    EXPECT_EQ((parse<Quad>(writeStream<Quad>(kQuadId, {{1, quad}}))), (std::vector<std::pair<double, Quad>>{{1, quad}}));
+    EXPECT_EQ((parse<Quad>(writeStream<Quad>(kQuadId, {{1, quad}}))),
+              (std::vector<std::pair<double, Quad>>{{1, quad}}));
     EXPECT_EQ((parse<std::string>(writeStream<std::string>(kStringId, {{1, "title"}, {2, ""}}))),
               (std::vector<std::pair<double, std::string>>{{1, "title"}, {2, ""}}));
     EXPECT_EQ((parse<StringList>(writeStream<StringList>(kListId, {{4, {"a", "bc"}}, {5, {}}}))),
               (std::vector<std::pair<double, StringList>>{{4, {"a", "bc"}}, {0, {}}}));
-    const auto cursors = parse<CursorImage>(writeStream<CursorImage>(kCursorId, {{1, cursor(3, "xyz")}, {2, cursor(4, "")}}));
+    const auto cursors = parse<CursorImage>(
+        writeStream<CursorImage>(kCursorId, {{1, cursor(3, "xyz")}, {2, cursor(4, "")}}));
     ASSERT_EQ(cursors.size(), 2u);
     EXPECT_EQ(cursors[0].second, cursor(3, "xyz"));
     EXPECT_NE(cursors[0].second, cursor(3, "xyw"));
@@ -181,7 +190,8 @@ TEST(MetaDataStreams, EveryValueTypeReadsBackAsWritten) {
     EXPECT_NE(nan, nan);
 
     std::ostringstream text;
-    text << Point(1, -2) << Rect(1, 2, 3, 4) << KeyStroke(5, 6) << Quad({1, 2}, {3, 4}, {5, 6}, {7, 8});
+    text << Point(1, -2) << Rect(1, 2, 3, 4) << KeyStroke(5, 6)
+         << Quad({1, 2}, {3, 4}, {5, 6}, {7, 8});
     EXPECT_EQ(text.str(), "(1,-2)(1,2,3,4)(5,6)((1,2) (3,4) (5,6) (7,8))");
 }
 
@@ -223,19 +233,22 @@ TEST(MetaDataStreams, ReaderDeliversEntriesInStoredOrder) {
 }
 
 TEST(MetaDataStreams, UnknownIdentifiersAndVersionsDeliverNothing) {
-    const std::string versionLine = "MetaDataReader<T>::parseFile - Version is larger than what we can handle\n";
+    const std::string versionLine =
+        "MetaDataReader<T>::parseFile - Version is larger than what we can handle\n";
     for (std::int32_t version : {0, 2, -1}) {
         CapturedOutput output;
         bool accepted = true;
-        EXPECT_TRUE(parse<std::uint32_t>(header(kUInt32Id, version, 12) + u32Entry(0, 1), SIZE_MAX, &accepted).empty());
+        EXPECT_TRUE(parse<std::uint32_t>(header(kUInt32Id, version, 12) + u32Entry(0, 1), SIZE_MAX,
+                                         &accepted)
+                        .empty());
         EXPECT_FALSE(accepted);
         EXPECT_EQ(output.out(), versionLine) << version;
     }
     CapturedOutput output;
     EXPECT_TRUE(parse<std::uint32_t>(header(kUnknownId, 1, 12) + u32Entry(0, 1)).empty());
-    EXPECT_EQ(output.out(),
-              "MetaDataUUID::currentVersionForUUID - unsupported UUID = 2b7b6af4-7a1f-11e2-83d0-0017f200be7f\n" +
-                  versionLine);
+    EXPECT_EQ(output.out(), "MetaDataUUID::currentVersionForUUID - unsupported UUID = "
+                            "2b7b6af4-7a1f-11e2-83d0-0017f200be7f\n" +
+                                versionLine);
 }
 
 // Damaged entries: each is refused as a whole, after the entries before it were delivered,
@@ -253,22 +266,35 @@ TEST(MetaDataStreams, DamagedEntriesAreRefusedWithoutLargeAllocations) {
         {"fixed entry cut short in its value", uint32Stream({{0, 1}}) + f64(1) + "\x01\x02", 1, 0},
         {"string size below 8", header(kStringId) + stringEntry(0, "ok") + le32(7) + f64(1), 1, 1},
         {"string size past the end", header(kStringId) + le32(0xfffffff0u) + f64(1) + "abc", 0, 1},
-        {"list count that cannot fit", header(kListId) + le32(8) + le32(0x7fffffffu) + le32(0), 0, 2},
-        {"list item past its entry", header(kListId) + le32(8) + le32(1) + stringEntry(0, "long item"), 0, 2},
+        {"list count that cannot fit", header(kListId) + le32(8) + le32(0x7fffffffu) + le32(0), 0,
+         2},
+        {"list item past its entry",
+         header(kListId) + le32(8) + le32(1) + stringEntry(0, "long item"), 0, 2},
         {"list size past the end", header(kListId) + le32(0xffffff00u) + le32(1), 0, 2},
         {"cursor dataSize past the end",
-         header(kCursorId) + cursorEntry(0, 1, "") + le32(40) + f64(1) + le64(2) + le32(0xfffffff0u) + le64(0), 1, 3},
-        {"cursor size field cut short", header(kCursorId) + cursorEntry(0, 1, "") + "\x01\x02", 1, 3},
+         header(kCursorId) + cursorEntry(0, 1, "") + le32(40) + f64(1) + le64(2) +
+             le32(0xfffffff0u) + le64(0),
+         1, 3},
+        {"cursor size field cut short", header(kCursorId) + cursorEntry(0, 1, "") + "\x01\x02", 1,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         largestAllocation = 0;
         std::pair<std::size_t, std::string> outcome;
         switch (c.type) {
-        case 0: outcome = parseUntilError<std::uint32_t>(c.stream); break;
-        case 1: outcome = parseUntilError<std::string>(c.stream); break;
-        case 2: outcome = parseUntilError<StringList>(c.stream); break;
-        default: outcome = parseUntilError<CursorImage>(c.stream); break;
+        case 0:
+            outcome = parseUntilError<std::uint32_t>(c.stream);
+            break;
+        case 1:
+            outcome = parseUntilError<std::string>(c.stream);
+            break;
+        case 2:
+            outcome = parseUntilError<StringList>(c.stream);
+            break;
+        default:
+            outcome = parseUntilError<CursorImage>(c.stream);
+            break;
         }
         const auto [delivered, error] = outcome;
         EXPECT_EQ(error, "invalid meta data entry");

@@ -29,7 +29,9 @@ QString rectText(const QRectF& r) {
 class RecordingListener : public SelectionStatusListenerProtocol {
 public:
     bool answersRects = true;
-    void selectionFinished(const QRectF& rect) override { end(QStringLiteral("finished ") + rectText(rect)); }
+    void selectionFinished(const QRectF& rect) override {
+        end(QStringLiteral("finished ") + rectText(rect));
+    }
     void selectionCancelled() override { end(QStringLiteral("cancelled")); }
     void selectionFailedWithError(const Platform::Error& error) override {
         end(QStringLiteral("failed %1 | %2").arg(error.message, error.recoverySuggestion));
@@ -57,21 +59,29 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("multiple"), QStringLiteral("Ctrl held at release collects several regions.")});
-    parser.addOption({QStringLiteral("union"), QStringLiteral("The listener takes no region list: one union.")});
-    parser.addOption({QStringLiteral("image"), QStringLiteral("Image rules instead of video rules.")});
-    parser.addOption({QStringLiteral("modify"), QStringLiteral("Open with a rectangle."), QStringLiteral("x,y,w,h")});
-    parser.addOption({QStringLiteral("fail-on-press"), QStringLiteral("Throw inside the selector at the first press.")});
-    parser.addOption({QStringLiteral("watchdog"), QStringLiteral("Watchdog in ms."), QStringLiteral("ms"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("multiple"),
+                      QStringLiteral("Ctrl held at release collects several regions.")});
+    parser.addOption(
+        {QStringLiteral("union"), QStringLiteral("The listener takes no region list: one union.")});
+    parser.addOption(
+        {QStringLiteral("image"), QStringLiteral("Image rules instead of video rules.")});
+    parser.addOption({QStringLiteral("modify"), QStringLiteral("Open with a rectangle."),
+                      QStringLiteral("x,y,w,h")});
+    parser.addOption({QStringLiteral("fail-on-press"),
+                      QStringLiteral("Throw inside the selector at the first press.")});
+    parser.addOption({QStringLiteral("watchdog"), QStringLiteral("Watchdog in ms."),
+                      QStringLiteral("ms"), QStringLiteral("5000")});
     parser.process(app);
 
     auto options = std::make_shared<CaptureOptions>();
     options->videoMode = !parser.isSet(QStringLiteral("image"));
-    options->allowMultipleSelections = parser.isSet(QStringLiteral("multiple")) || parser.isSet(QStringLiteral("union"));
+    options->allowMultipleSelections =
+        parser.isSet(QStringLiteral("multiple")) || parser.isSet(QStringLiteral("union"));
     options->showMagnifier = true;
     options->allowToggleAspectGuides = true;
 
-    DesktopOverlayHost host{std::chrono::milliseconds(parser.value(QStringLiteral("watchdog")).toInt())};
+    DesktopOverlayHost host{
+        std::chrono::milliseconds(parser.value(QStringLiteral("watchdog")).toInt())};
     MultiScreenWindowManager::Environment environment;
     environment.host = &host;
     RecordingListener listener;
@@ -85,7 +95,8 @@ int main(int argc, char** argv) {
             say(QStringLiteral("failed bad --modify"));
             return 2;
         }
-        opened = controller.startModifyRegion(QRectF(v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()));
+        opened = controller.startModifyRegion(
+            QRectF(v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()));
     } else {
         opened = controller.startSelectingRegion();
     }

@@ -14,8 +14,12 @@ namespace {
 
 constexpr qint64 kPid = 321;
 
-ValueRange scrolls() { return {0, 100, 0}; }
-ValueRange fits() { return {0, 0, 0}; }
+ValueRange scrolls() {
+    return {0, 100, 0};
+}
+ValueRange fits() {
+    return {0, 0, 0};
+}
 
 // A program with one window holding a scroll pane: a document inside, a vertical bar at the
 // right edge and a horizontal one at the bottom.
@@ -24,14 +28,19 @@ struct Program {
     Element app, window, pane, document, cell, vertical, horizontal;
 
     explicit Program(const QString& name, std::optional<ValueRange> verticalRange = scrolls(),
-                     std::optional<ValueRange> horizontalRange = fits(), Role paneRole = Role::ScrollPane) {
+                     std::optional<ValueRange> horizontalRange = fits(),
+                     Role paneRole = Role::ScrollPane) {
         app = tree.addApplication(name, kPid);
         window = tree.add(app, {Role::Frame, QStringLiteral("Doc"), QRect(0, 0, 800, 600)});
         pane = tree.add(window, {paneRole, {}, QRect(10, 20, 500, 400)});
         document = tree.add(pane, {Role::DocumentWeb, {}, QRect(10, 20, 486, 386)});
         cell = tree.add(document, {Role::Label, QStringLiteral("cell"), QRect(20, 30, 50, 20)});
-        vertical = tree.add(pane, {Role::ScrollBar, {}, QRect(496, 20, 14, 386), Showing | Vertical, verticalRange});
-        horizontal = tree.add(pane, {Role::ScrollBar, {}, QRect(10, 406, 486, 14), Showing | Horizontal, horizontalRange});
+        vertical = tree.add(
+            pane,
+            {Role::ScrollBar, {}, QRect(496, 20, 14, 386), Showing | Vertical, verticalRange});
+        horizontal = tree.add(
+            pane,
+            {Role::ScrollBar, {}, QRect(10, 406, 486, 14), Showing | Horizontal, horizontalRange});
     }
 };
 
@@ -42,13 +51,20 @@ TEST(AccessibilityQueries, SpecialCaseByProgramNameIgnoringLetterCaseOnly) {
         const char* name;
         SpecialCaseApp code;
     } cases[] = {
-        {"Excel", SpecialCaseApp::Excel},     {"EXCEL", SpecialCaseApp::Excel},
-        {"word", SpecialCaseApp::Word},       {"mail", SpecialCaseApp::Mail},
-        {"MAIL", SpecialCaseApp::Mail},       {"Thunder Mail", SpecialCaseApp::None},
-        {"Mailer", SpecialCaseApp::None},     {"Chrome", SpecialCaseApp::Chrome},
-        {"Google Chrome", SpecialCaseApp::Chrome}, {"chromium", SpecialCaseApp::Chrome},
-        {"itunes", SpecialCaseApp::ITunes},   {"Xcode", SpecialCaseApp::Xcode},
-        {"PatternWindow", SpecialCaseApp::None}, {"", SpecialCaseApp::None},
+        {"Excel", SpecialCaseApp::Excel},
+        {"EXCEL", SpecialCaseApp::Excel},
+        {"word", SpecialCaseApp::Word},
+        {"mail", SpecialCaseApp::Mail},
+        {"MAIL", SpecialCaseApp::Mail},
+        {"Thunder Mail", SpecialCaseApp::None},
+        {"Mailer", SpecialCaseApp::None},
+        {"Chrome", SpecialCaseApp::Chrome},
+        {"Google Chrome", SpecialCaseApp::Chrome},
+        {"chromium", SpecialCaseApp::Chrome},
+        {"itunes", SpecialCaseApp::ITunes},
+        {"Xcode", SpecialCaseApp::Xcode},
+        {"PatternWindow", SpecialCaseApp::None},
+        {"", SpecialCaseApp::None},
     };
     for (const Case& c : cases) {
         Program program(QString::fromLatin1(c.name));
@@ -94,9 +110,13 @@ TEST(AccessibilityQueries, ScrollAreaUnderTheCursorByProgram) {
         const Element loose = tree.add(window, {Role::PushButton, {}, QRect(700, 10, 30, 10)});
         AccessibilityQueries ax(tree);
         const bool safari = QLatin1String(name) == QLatin1String("Safari");
-        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, text), safari ? outer : inner) << name;
+        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, text),
+                  safari ? outer : inner)
+            << name;
         // Outside every scroll area: Safari keeps the element itself, others find nothing.
-        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, loose), safari ? loose : Element{}) << name;
+        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, loose),
+                  safari ? loose : Element{})
+            << name;
     }
 }
 
@@ -108,7 +128,9 @@ TEST(AccessibilityQueries, MenuWindowAndNullElementGiveNothingWithoutALookup) {
     const int before = program.tree.lookups();
     EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(&menu, program.cell).isNull());
     EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, {}).isNull());
-    EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, program.cell, [] { return true; }).isNull());
+    EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, program.cell, [] {
+                      return true;
+                  }).isNull());
     EXPECT_EQ(program.tree.lookups(), before);
     WindowInfo plain;
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(&plain, program.cell), program.pane);
@@ -118,9 +140,12 @@ TEST(AccessibilityQueries, ExcelFindsTheNearestContentArea) {
     FakeAccessibilityTree tree;
     const Element app = tree.addApplication(QStringLiteral("Excel"), kPid);
     const Element window = tree.add(app, {Role::Frame, {}, QRect(0, 0, 800, 600)});
-    const Element content = tree.add(window, {Role::Table, QStringLiteral("Content Area"), QRect(0, 50, 800, 550)});
-    const Element cell = tree.add(content, {Role::Label, QStringLiteral("A1"), QRect(0, 50, 60, 20)});
-    const Element ribbon = tree.add(window, {Role::PushButton, QStringLiteral("Bold"), QRect(0, 0, 20, 20)});
+    const Element content =
+        tree.add(window, {Role::Table, QStringLiteral("Content Area"), QRect(0, 50, 800, 550)});
+    const Element cell =
+        tree.add(content, {Role::Label, QStringLiteral("A1"), QRect(0, 50, 60, 20)});
+    const Element ribbon =
+        tree.add(window, {Role::PushButton, QStringLiteral("Bold"), QRect(0, 0, 20, 20)});
     AccessibilityQueries ax(tree);
     EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, cell), content);
     EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, ribbon).isNull());
@@ -139,13 +164,17 @@ TEST(AccessibilityQueries, WordTakesTheDocumentBesideItsParentsVerticalBar) {
         const Element app = tree.addApplication(QStringLiteral("Word"), kPid);
         const Element window = tree.add(app, {Role::Frame, {}, QRect(0, 0, 800, 600)});
         const Element holder = tree.add(window, {Role::Panel, {}, QRect(0, 0, 514, 400)});
-        tree.add(holder, {Role::ScrollBar, {}, QRect(500, 0, 14, 400), Showing | Vertical, scrolls()});
-        const Element page = tree.add(holder, {Role::Other, {}, QRect(0, 0, 500 - c.gap, c.height)});
+        tree.add(holder,
+                 {Role::ScrollBar, {}, QRect(500, 0, 14, 400), Showing | Vertical, scrolls()});
+        const Element page =
+            tree.add(holder, {Role::Other, {}, QRect(0, 0, 500 - c.gap, c.height)});
         const Element word = tree.add(page, {Role::Label, {}, QRect(10, 10, 20, 10)});
         AccessibilityQueries ax(tree);
         // The search starts at the element under the pointer and climbs to the page.
-        EXPECT_EQ(ax.scrollAreaForWordWithElement(page).isNull(), !c.taken) << c.gap << " " << c.height;
-        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, page), c.taken ? page : Element{})
+        EXPECT_EQ(ax.scrollAreaForWordWithElement(page).isNull(), !c.taken)
+            << c.gap << " " << c.height;
+        EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, page),
+                  c.taken ? page : Element{})
             << c.gap << " " << c.height;
         (void)word;
     }
@@ -180,13 +209,10 @@ TEST(ScrollDirectionHelpers, PlainRuleReadsWhichBarsCanScroll) {
         bool keepVertical, keepHorizontal;
         qint32 direction;
     } cases[] = {
-        {scrolls(), scrolls(), true, true, 3},
-        {scrolls(), fits(), true, true, 1},
-        {fits(), scrolls(), true, true, 2},
-        {fits(), fits(), true, true, 0},
+        {scrolls(), scrolls(), true, true, 3},    {scrolls(), fits(), true, true, 1},
+        {fits(), scrolls(), true, true, 2},       {fits(), fits(), true, true, 0},
         {std::nullopt, scrolls(), true, true, 2}, // a bar without a value cannot scroll
-        {scrolls(), scrolls(), false, true, 2},
-        {scrolls(), scrolls(), false, false, 0},
+        {scrolls(), scrolls(), false, true, 2},   {scrolls(), scrolls(), false, false, 0},
     };
     for (const Case& c : cases) {
         Program program(QStringLiteral("Viewer"), c.vertical, c.horizontal);
@@ -195,7 +221,8 @@ TEST(ScrollDirectionHelpers, PlainRuleReadsWhichBarsCanScroll) {
         if (!c.keepHorizontal)
             program.tree.remove(program.horizontal);
         AccessibilityQueries ax(program.tree);
-        EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, program.pane), c.direction)
+        EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, program.pane),
+                  c.direction)
             << int(&c - cases);
     }
 }
@@ -217,7 +244,8 @@ TEST(ScrollDirectionHelpers, ProgramRules) {
         tree.add(pane, {Role::ScrollBar, {}, QRect(0, 386, 486, 14), Showing | Horizontal, fits()});
         AccessibilityQueries ax(tree);
         ASSERT_EQ(ax.specialCaseForElement(pane), SpecialCaseApp::SafariNoScrollBarInfo);
-        EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, pane), expected) << pageHeight;
+        EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, pane), expected)
+            << pageHeight;
     }
 }
 
@@ -225,12 +253,14 @@ TEST(AccessibilityQueries, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     // The shape Qt's bridge gives a QScrollArea: no scroll pane, no orientation states.
     FakeAccessibilityTree tree;
     const Element app = tree.addApplication(QStringLiteral("PatternWindow"), kPid);
-    const Element window = tree.add(app, {Role::Filler, QStringLiteral("Pattern"), QRect(100, 100, 300, 400)});
+    const Element window =
+        tree.add(app, {Role::Filler, QStringLiteral("Pattern"), QRect(100, 100, 300, 400)});
     const Element area = tree.add(window, {Role::Filler, {}, QRect(100, 300, 300, 200)});
     const Element viewport = tree.add(area, {Role::Filler, {}, QRect(101, 301, 284, 198)});
     const Element text = tree.add(viewport, {Role::Label, {}, QRect(101, 301, 50, 3000)});
     const Element container = tree.add(area, {Role::Filler, {}, QRect(385, 301, 14, 198)});
-    const Element bar = tree.add(container, {Role::ScrollBar, {}, QRect(385, 301, 14, 198), Showing, scrolls()});
+    const Element bar =
+        tree.add(container, {Role::ScrollBar, {}, QRect(385, 301, 14, 198), Showing, scrolls()});
     AccessibilityQueries ax(tree);
     EXPECT_TRUE(ax.isWindowElement(window));
     EXPECT_EQ(ax.parentWindowForElement(text), window);
@@ -261,9 +291,11 @@ TEST(AccessibilityQueries, CropsAndAttributes) {
     EXPECT_EQ(ax.cropScrollbarsFromRect(area, program.pane), QRectF(10, 20, 486, 386));
 
     // A header equal to the rectangle leaves it; one across its top moves the top edge down.
-    const Element header = program.tree.add(program.document, {Role::ColumnHeader, {}, QRect(10, 20, 486, 24)});
+    const Element header =
+        program.tree.add(program.document, {Role::ColumnHeader, {}, QRect(10, 20, 486, 24)});
     EXPECT_EQ(ax.cropHeadersAndFootersFromRect(area, program.pane), QRectF(10, 44, 500, 376));
-    EXPECT_EQ(ax.cropHeadersAndFootersFromRect(QRectF(10, 20, 486, 24), program.pane), QRectF(10, 20, 486, 24));
+    EXPECT_EQ(ax.cropHeadersAndFootersFromRect(QRectF(10, 20, 486, 24), program.pane),
+              QRectF(10, 20, 486, 24));
     program.tree.remove(header);
     program.tree.add(program.pane, {Role::Ruler, {}, QRect(10, 20, 30, 400), Showing | Vertical});
     EXPECT_EQ(ax.cropHeadersAndFootersFromRect(area, program.pane), QRectF(40, 20, 470, 400));
@@ -294,10 +326,13 @@ TEST(AccessibilityQueries, CropsAndAttributes) {
 
 TEST(AccessibilityQueries, ScrollBarButtonsAreKnownByNameAndOrientation) {
     Program p(QStringLiteral("Notes"));
-    const Element down = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Page down"), QRect(496, 380, 14, 14)});
-    const Element up = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Line up"), QRect(496, 20, 14, 14)});
+    const Element down = p.tree.add(
+        p.vertical, {Role::PushButton, QStringLiteral("Page down"), QRect(496, 380, 14, 14)});
+    const Element up = p.tree.add(
+        p.vertical, {Role::PushButton, QStringLiteral("Line up"), QRect(496, 20, 14, 14)});
     p.tree.add(p.vertical, {Role::Label, QStringLiteral("Page right"), QRect(496, 200, 14, 14)});
-    const Element left = p.tree.add(p.horizontal, {Role::PushButton, QStringLiteral("Line left"), QRect(10, 406, 14, 14)});
+    const Element left = p.tree.add(
+        p.horizontal, {Role::PushButton, QStringLiteral("Line left"), QRect(10, 406, 14, 14)});
     AccessibilityQueries ax(p.tree);
     EXPECT_EQ(ax.incrementPageButtonForScrollbar(p.vertical), down);
     EXPECT_EQ(ax.scrollDecrementButtonForScrollbar(p.vertical), up);
@@ -325,7 +360,8 @@ TEST(AccessibilityQueries, ActivationAsksTheWindowManagerForTheProgramsWindowTha
         quint32 activated; // 0: none
     } cases[] = {
         {"the window with the element's window's extents",
-         {record(5, 999, QRect(0, 0, 800, 600)), record(6, kPid, QRect(900, 0, 100, 100)), record(7, kPid, QRect(0, 0, 800, 600))},
+         {record(5, 999, QRect(0, 0, 800, 600)), record(6, kPid, QRect(900, 0, 100, 100)),
+          record(7, kPid, QRect(0, 0, 800, 600))},
          7},
         {"else the program's window it overlaps most",
          {record(6, kPid, QRect(700, 500, 300, 300)), record(8, kPid, QRect(5, 5, 400, 400))},

@@ -7,7 +7,9 @@
 
 class FakeOverlayWindow : public OverlayWindow {
 public:
-    FakeOverlayWindow(const QRectF& frame, int* openCount) : m_frame(frame), m_open(openCount) { ++*m_open; }
+    FakeOverlayWindow(const QRectF& frame, int* openCount) : m_frame(frame), m_open(openCount) {
+        ++*m_open;
+    }
     ~FakeOverlayWindow() override { close(); }
     QRectF frame() const override { return m_frame; }
     void makeKeyAndOrderFront() override { m_visible = true; }
@@ -32,7 +34,8 @@ private:
 
 class FakeOverlayHost : public OverlayHost {
 public:
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView*, OverlayEventSink*) override {
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView*,
+                                                OverlayEventSink*) override {
         if (refuseWindows)
             return nullptr;
         created << frame;

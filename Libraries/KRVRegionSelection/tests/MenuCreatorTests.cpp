@@ -13,7 +13,8 @@ using namespace Platform::Accessibility;
 namespace {
 
 constexpr qint64 kPid = 4321;
-const Platform::ScreenInfo kScreen{1, QStringLiteral("ONE"), QRectF(0, 0, 1000, 800), QRectF(0, 0, 1000, 800), 1};
+const Platform::ScreenInfo kScreen{1, QStringLiteral("ONE"), QRectF(0, 0, 1000, 800),
+                                   QRectF(0, 0, 1000, 800), 1};
 
 // A program window with a menu bar holding "File" (whose text is a label of its own) and
 // "Edit", a push button, and a panel nested four and five deep under two more buttons.
@@ -72,7 +73,8 @@ TEST(MenuCreator, TheOpenerIsTheMenuBarItemOrButtonJustAtTheMenusCornerWithinFou
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Element found = MenuCreator::copyMenuSourceWithPid(program.tree, kPid, QRectF(c.menuTopLeft, QSizeF(120, 90)));
+        const Element found = MenuCreator::copyMenuSourceWithPid(
+            program.tree, kPid, QRectF(c.menuTopLeft, QSizeF(120, 90)));
         if (c.opener)
             EXPECT_EQ(found, *c.opener);
         else
@@ -88,12 +90,13 @@ TEST(MenuCreator, MenusComeBackMostFirstAndOnlyTheFirstWithAnOpenerIsTheRoot) {
     normal->setFrame(QRectF(0, 400, 600, 400));
     struct Case {
         const char* what;
-        QPointF first; // the back-most menu's corner
-        int root;      // index of the root among the three menus
+        QPointF first;  // the back-most menu's corner
+        int root;       // index of the root among the three menus
         QRectF outline; // top-left points
     } cases[] = {
         {"File, its submenu and the submenu's submenu", QPointF(5, 20), 0, QRectF(5, 0, 415, 390)},
-        {"a contextual menu first: the next menu looks again", QPointF(400, 200), 1, QRectF(50, 0, 470, 390)},
+        {"a contextual menu first: the next menu looks again", QPointF(400, 200), 1,
+         QRectF(50, 0, 470, 390)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,14 +111,17 @@ TEST(MenuCreator, MenusComeBackMostFirstAndOnlyTheFirstWithAnOpenerIsTheRoot) {
         sources.windowServer = &server;
         sources.accessibility = &program.tree;
         sources.screens = {kScreen};
-        sources.screenPicture = [](const QRectF& rect) { return filled(rect.size().toSize(), Qt::blue); };
+        sources.screenPicture = [](const QRectF& rect) {
+            return filled(rect.size().toSize(), Qt::blue);
+        };
         const QList<MenuRef> menus = MenuCreator::menusFromWindowInfos(infos, sources);
         ASSERT_EQ(menus.size(), 3);
         EXPECT_EQ(menus[0]->windowInfo()->windowID(), 11);
         EXPECT_EQ(menus[2]->windowInfo()->windowID(), 13);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(menus[i]->isRoot(), i == c.root) << i;
-            EXPECT_EQ(menus[i]->frameWithShadow(), RectHelpers::flippedRect(menus[i]->frame(), {kScreen}));
+            EXPECT_EQ(menus[i]->frameWithShadow(),
+                      RectHelpers::flippedRect(menus[i]->frame(), {kScreen}));
         }
         const MenuRef& root = menus[c.root];
         const QRectF opener = c.root == 0 ? QRectF(5, 0, 40, 20) : QRectF(50, 0, 40, 20);
@@ -130,15 +136,18 @@ TEST(MenuCreator, MenusComeBackMostFirstAndOnlyTheFirstWithAnOpenerIsTheRoot) {
     MenuCreator::Sources bare;
     bare.windowServer = &server;
     bare.screens = {kScreen};
-    for (const MenuRef& menu : MenuCreator::menusFromWindowInfos({menuAt(11, QPointF(5, 20))}, bare))
+    for (const MenuRef& menu :
+         MenuCreator::menusFromWindowInfos({menuAt(11, QPointF(5, 20))}, bare))
         EXPECT_FALSE(menu->isRoot());
     EXPECT_TRUE(MenuCreator::menusFromWindowInfos({normal}, bare).isEmpty());
 }
 
 TEST(MenuCreator, PiecesTakeTheirPixelPlacesAndTheOpenerMeetsAShadowedMenusEdge) {
     const QList<Platform::ScreenInfo> screens{
-        Platform::ScreenInfo{1, QStringLiteral("A"), QRectF(0, 0, 500, 400), QRectF(0, 0, 500, 400), 2},
-        Platform::ScreenInfo{2, QStringLiteral("B"), QRectF(500, 0, 500, 400), QRectF(500, 0, 500, 400), 2}};
+        Platform::ScreenInfo{1, QStringLiteral("A"), QRectF(0, 0, 500, 400), QRectF(0, 0, 500, 400),
+                             2},
+        Platform::ScreenInfo{2, QStringLiteral("B"), QRectF(500, 0, 500, 400),
+                             QRectF(500, 0, 500, 400), 2}};
     struct Case {
         const char* what;
         QRectF frameTopLeft; // points
@@ -146,9 +155,12 @@ TEST(MenuCreator, PiecesTakeTheirPixelPlacesAndTheOpenerMeetsAShadowedMenusEdge)
         QRectF menuPixels;
         qreal openerUp;
     } cases[] = {
-        {"no shadow: the frame in pixels", QRectF(100, 30, 100, 50), QSize(200, 100), QRectF(200, 60, 200, 100), 0},
-        {"40 pixels of shadow: the opener 12 up", QRectF(100, 30, 100, 50), QSize(240, 140), QRectF(180, 40, 240, 140), 12},
-        {"across a screen edge: kept in points", QRectF(450, 30, 100, 50), QSize(100, 50), QRectF(450, 30, 100, 50), 0},
+        {"no shadow: the frame in pixels", QRectF(100, 30, 100, 50), QSize(200, 100),
+         QRectF(200, 60, 200, 100), 0},
+        {"40 pixels of shadow: the opener 12 up", QRectF(100, 30, 100, 50), QSize(240, 140),
+         QRectF(180, 40, 240, 140), 12},
+        {"across a screen edge: kept in points", QRectF(450, 30, 100, 50), QSize(100, 50),
+         QRectF(450, 30, 100, 50), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,11 +172,14 @@ TEST(MenuCreator, PiecesTakeTheirPixelPlacesAndTheOpenerMeetsAShadowedMenusEdge)
         EXPECT_EQ(menu.frameWithShadow(), c.menuPixels);
         const qreal scale = c.menuPixels.width() == c.frameTopLeft.width() ? 1 : 2;
         EXPECT_EQ(menu.sourceFrameWithShadow(),
-                  QRectF(openerTopLeft.x() * scale, openerTopLeft.y() * scale - c.openerUp, 40 * scale, 20 * scale));
+                  QRectF(openerTopLeft.x() * scale, openerTopLeft.y() * scale - c.openerUp,
+                         40 * scale, 20 * scale));
     }
     // No opener picture, or an empty opener rectangle: not the root.
-    EXPECT_FALSE(Menu(filled(QSize(10, 10), Qt::white), QRectF(0, 0, 10, 10), QImage(), QRectF(), nullptr, screens).isRoot());
-    EXPECT_FALSE(Menu(filled(QSize(10, 10), Qt::white), QRectF(0, 0, 10, 10), filled(QSize(4, 4), Qt::blue), QRectF(),
+    EXPECT_FALSE(Menu(filled(QSize(10, 10), Qt::white), QRectF(0, 0, 10, 10), QImage(), QRectF(),
                       nullptr, screens)
+                     .isRoot());
+    EXPECT_FALSE(Menu(filled(QSize(10, 10), Qt::white), QRectF(0, 0, 10, 10),
+                      filled(QSize(4, 4), Qt::blue), QRectF(), nullptr, screens)
                      .isRoot());
 }

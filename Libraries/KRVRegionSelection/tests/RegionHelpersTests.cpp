@@ -1,6 +1,6 @@
 // The window records, rectangle and screen helpers and video sizes, headless.
-#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
+#include "Libraries/KRVRegionSelection/ScreenLookup.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
@@ -48,9 +48,19 @@ QImage transparentImage(int w, int h) {
 
 TEST(WindowInfoModel, ConversionSkipsSystemLevelsAndFillsNames) {
     const QList<WindowRecord> records = {
-        record(1, 0), record(2, 20), record(3, 19), record(4, 21), record(5, 24), record(6, 25),
-        record(7, -1), record(8, WindowInfo::kDesktopLevel), record(9, 101), record(10, 100), record(11, 102),
-        record(12, 0, QString(), QStringLiteral("Owner Only")), record(13, 0, QString(), QString()),
+        record(1, 0),
+        record(2, 20),
+        record(3, 19),
+        record(4, 21),
+        record(5, 24),
+        record(6, 25),
+        record(7, -1),
+        record(8, WindowInfo::kDesktopLevel),
+        record(9, 101),
+        record(10, 100),
+        record(11, 102),
+        record(12, 0, QString(), QStringLiteral("Owner Only")),
+        record(13, 0, QString(), QString()),
         record(14, 3, QStringLiteral("Mine"), QStringLiteral("Me"), getpid()),
     };
     QList<WindowInfoRef> infos;
@@ -70,7 +80,7 @@ TEST(WindowInfoModel, ConversionSkipsSystemLevelsAndFillsNames) {
     struct Row {
         qint32 id;
         bool dock, menu, ignored;
-    } rows[] = {{1, false, false, false}, {3, true, false, true},  {4, true, false, true},
+    } rows[] = {{1, false, false, false}, {3, true, false, true},    {4, true, false, true},
                 {9, false, true, false},  {10, false, false, false}, {11, false, false, false},
                 {14, false, false, true}};
     for (const Row& row : rows) {
@@ -88,7 +98,8 @@ TEST(WindowInfoModel, ConversionSkipsSystemLevelsAndFillsNames) {
     const qreal H = Screens::main().frame.height();
     EXPECT_EQ(byId(1)->frame(), QRectF(10, H - 20 - 200, 300, 200));
     EXPECT_EQ(byId(1)->description(),
-              QStringLiteral("\nWindow ID: 1\nWindow Level: 0\nWindow Name: Title\nApplication name: Owner"));
+              QStringLiteral(
+                  "\nWindow ID: 1\nWindow Level: 0\nWindow Name: Title\nApplication name: Owner"));
     EXPECT_EQ(byId(1)->appVersion(), QString());
     EXPECT_FALSE(byId(1)->appVersion().isNull());
     EXPECT_EQ(WindowInfo::getRunningProcessPID(), qint32(getpid()));
@@ -180,19 +191,25 @@ TEST(RectHelpersTable, FlipsUnionsAndRectanglesFromPoints) {
     EXPECT_EQ(RectHelpers::flippedRect(RectHelpers::flippedRect(r, odd), odd), r);
     EXPECT_EQ(RectHelpers::flippedPoint(QPointF(1, 2), {}), QPointF(1, -2));
 
-    EXPECT_EQ(RectHelpers::createUnalteredRectWithAnchorPt({100, 100}, {95, 300}, true), QRectF(84, 100, 16, 200));
-    EXPECT_EQ(RectHelpers::createUnalteredRectWithAnchorPt({100, 100}, {95, 300}, false), QRectF(95, 100, 5, 200));
-    EXPECT_EQ(RectHelpers::smartUnionRect(QRectF(0, 0, 0, 0), QRectF(10, 10, 5, 5)), QRectF(10, 10, 5, 5));
+    EXPECT_EQ(RectHelpers::createUnalteredRectWithAnchorPt({100, 100}, {95, 300}, true),
+              QRectF(84, 100, 16, 200));
+    EXPECT_EQ(RectHelpers::createUnalteredRectWithAnchorPt({100, 100}, {95, 300}, false),
+              QRectF(95, 100, 5, 200));
+    EXPECT_EQ(RectHelpers::smartUnionRect(QRectF(0, 0, 0, 0), QRectF(10, 10, 5, 5)),
+              QRectF(10, 10, 5, 5));
     EXPECT_EQ(RectHelpers::smartUnionRect(QRectF(10, 10, 5, 5), QRectF()), QRectF(10, 10, 5, 5));
-    EXPECT_EQ(RectHelpers::smartUnionRect(QRectF(0, 0, 5, 5), QRectF(10, 10, 5, 5)), QRectF(0, 0, 15, 15));
+    EXPECT_EQ(RectHelpers::smartUnionRect(QRectF(0, 0, 5, 5), QRectF(10, 10, 5, 5)),
+              QRectF(0, 0, 15, 15));
     EXPECT_DOUBLE_EQ(RectHelpers::distanceBetweenPt({0, 0}, {3, 4}), 5);
 
     const QList<ScreenInfo> big = {screen({0, 0, 1000, 800})};
-    EXPECT_EQ(RectHelpers::createRectWithAspectRatio(2, {0, 0}, {100, 10}, false, false, 8, false, big),
-              QRectF(0, 0, 100, 50));
+    EXPECT_EQ(
+        RectHelpers::createRectWithAspectRatio(2, {0, 0}, {100, 10}, false, false, 8, false, big),
+        QRectF(0, 0, 100, 50));
     // Drawn across into a second screen: clipped to the first.
     const QList<ScreenInfo> pair = {screen({0, 0, 1000, 800}), screen({1000, 0, 1000, 800})};
-    EXPECT_EQ(RectHelpers::createRectWithAnchorPt({900, 100}, {1200, 300}, false, pair), QRectF(900, 100, 100, 200));
+    EXPECT_EQ(RectHelpers::createRectWithAnchorPt({900, 100}, {1200, 300}, false, pair),
+              QRectF(900, 100, 100, 200));
     EXPECT_EQ(RectHelpers::rectsCorrectedForView({QRectF(1100, 50, 10, 10)}, QPointF(1000, 0)),
               (QList<QRectF>{QRectF(100, 50, 10, 10)}));
 }
@@ -203,22 +220,28 @@ TEST(RectHelpersTable, PresetSizesStayOnScreen) {
         QPointF down, up;
         QRectF expected;
     } cases[] = {
-        {{100, 100}, {200, 200}, {100, 100, 320, 240}},  // up right
-        {{500, 500}, {400, 400}, {180, 260, 320, 240}},  // down left
-        {{900, 700}, {950, 750}, {680, 540, 320, 240}},  // past the top right: the visible corner
-        {{100, 700}, {150, 750}, {100, 540, 320, 240}},  // past the top only
-        {{300, 300}, {300, 300}, {300, 300, 320, 240}},  // one click: up and right, not to the origin
+        {{100, 100}, {200, 200}, {100, 100, 320, 240}}, // up right
+        {{500, 500}, {400, 400}, {180, 260, 320, 240}}, // down left
+        {{900, 700}, {950, 750}, {680, 540, 320, 240}}, // past the top right: the visible corner
+        {{100, 700}, {150, 750}, {100, 540, 320, 240}}, // past the top only
+        {{300, 300},
+         {300, 300},
+         {300, 300, 320, 240}}, // one click: up and right, not to the origin
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RectHelpers::selectionRectWithNewSize({320, 240}, c.down, c.up, false, one), c.expected)
+        EXPECT_EQ(RectHelpers::selectionRectWithNewSize({320, 240}, c.down, c.up, false, one),
+                  c.expected)
             << c.down.x() << "," << c.down.y();
 }
 
 TEST(RectHelpersTable, ClippingAndPanelPlacement) {
     const QList<QRectF> windows = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}, {2000, 0, 500, 500}};
-    EXPECT_EQ(RectHelpers::constrainOffsetRect({900, 700, 200, 200}, windows), QRectF(900, 700, 200, 100));
-    EXPECT_EQ(RectHelpers::constrainOffsetRect({-50, 100, 100, 100}, windows), QRectF(0, 100, 50, 100));
-    EXPECT_EQ(RectHelpers::constrainOffsetRect({5000, 0, 10, 10}, windows), QRectF(5000, 0, 10, 10));
+    EXPECT_EQ(RectHelpers::constrainOffsetRect({900, 700, 200, 200}, windows),
+              QRectF(900, 700, 200, 100));
+    EXPECT_EQ(RectHelpers::constrainOffsetRect({-50, 100, 100, 100}, windows),
+              QRectF(0, 100, 50, 100));
+    EXPECT_EQ(RectHelpers::constrainOffsetRect({5000, 0, 10, 10}, windows),
+              QRectF(5000, 0, 10, 10));
     EXPECT_EQ(RectHelpers::constrainOffsetRect({1, 1, 2, 2}, {}), QRectF(1, 1, 2, 2));
 
     const QList<ScreenInfo> one = {screen({0, 0, 1000, 800})};
@@ -232,8 +255,10 @@ TEST(RectHelpersTable, ClippingAndPanelPlacement) {
     // A full-screen selection: centred on its bottom edge.
     EXPECT_EQ(RectHelpers::generateHUDRectAroundCaptureRect({0, 0, 1000, 800}, hud, {0, 0}, one),
               QRectF(400, 0, 200, 50));
-    EXPECT_EQ(RectHelpers::forceRect({-20, -500, 100, 10}, {0, 0, 1000, 800}), QRectF(0, -500, 100, 10));
-    EXPECT_EQ(RectHelpers::forceRect({950, 900, 100, 10}, {0, 0, 1000, 800}), QRectF(900, 900, 100, 10));
+    EXPECT_EQ(RectHelpers::forceRect({-20, -500, 100, 10}, {0, 0, 1000, 800}),
+              QRectF(0, -500, 100, 10));
+    EXPECT_EQ(RectHelpers::forceRect({950, 900, 100, 10}, {0, 0, 1000, 800}),
+              QRectF(900, 900, 100, 10));
 }
 
 TEST(ScreenLookupTable, PointsRectanglesAndFitting) {
@@ -255,14 +280,17 @@ TEST(ScreenLookupTable, PointsRectanglesAndFitting) {
     EXPECT_FALSE(ScreenLookup::screensContainRect(crossing, pair));
     const QList<ScreenInfo> three = {screen({0, 0, 1000, 800}), screen({1000, 0, 1000, 800}),
                                      screen({2000, 0, 1000, 800})};
-    EXPECT_EQ(ScreenLookup::screenNotContainingRect({10, 10, 50, 50}, three)->frame, three[2].frame);
+    EXPECT_EQ(ScreenLookup::screenNotContainingRect({10, 10, 50, 50}, three)->frame,
+              three[2].frame);
     EXPECT_FALSE(ScreenLookup::screenNotContainingRect({10, 10, 50, 50}, {three[0]}));
     EXPECT_EQ(ScreenLookup::scaleFactor(screen({0, 0, 1, 1}, 0)), 1);
-    EXPECT_EQ(ScreenLookup::convertRectToBacking(screen({0, 0, 1, 1}, 2), {1, 1, 1, 1}), QRectF(2, 2, 2, 2));
+    EXPECT_EQ(ScreenLookup::convertRectToBacking(screen({0, 0, 1, 1}, 2), {1, 1, 1, 1}),
+              QRectF(2, 2, 2, 2));
 
     // Moved whole onto the pointer's screen.
-    EXPECT_EQ(ScreenLookup::rectPinnedToInitialScreenKeepsBounds({950, 100, 100, 100}, {1500, 100}, pair),
-              QRectF(1000, 100, 100, 100));
+    EXPECT_EQ(
+        ScreenLookup::rectPinnedToInitialScreenKeepsBounds({950, 100, 100, 100}, {1500, 100}, pair),
+        QRectF(1000, 100, 100, 100));
 
     const QRectF S(0, 0, 1000, 800);
     const QRectF fitted = ScreenLookup::rectThatFitsScreen(S, {900, 100}, {1100, 200}, 2);
@@ -271,16 +299,18 @@ TEST(ScreenLookupTable, PointsRectanglesAndFitting) {
     EXPECT_EQ(ScreenLookup::rectThatFitsScreen(S, {-100, -100}, {-50, -50}, 2), S);
     EXPECT_TRUE(log.contains(QStringLiteral("Why you pass rect outside of screen fool!!")));
     // The top middle handle near the right edge: narrower on both sides, about the anchor.
-    const QRectF side = ScreenLookup::rectThatFitsScreenForHorizontalSide(S, {950, 100}, {1050, 300}, 1);
+    const QRectF side =
+        ScreenLookup::rectThatFitsScreenForHorizontalSide(S, {950, 100}, {1050, 300}, 1);
     EXPECT_DOUBLE_EQ(side.x() + side.width() / 2, 950);
     EXPECT_DOUBLE_EQ(std::abs(side.width()), 100);
     EXPECT_DOUBLE_EQ(std::abs(side.height()), 100);
 }
 
 TEST(VideoHelpersTable, PresetsAndLabels) {
-    EXPECT_EQ(VideoHelpers::dimensionsLabels(),
-              (QStringList{QStringLiteral("320 x 240, 4:3"), QStringLiteral("640 x 480, 4:3"),
-                           QStringLiteral("1280 x 720, 16:9"), QStringLiteral("1920 x 1080, 16:9")}));
+    EXPECT_EQ(
+        VideoHelpers::dimensionsLabels(),
+        (QStringList{QStringLiteral("320 x 240, 4:3"), QStringLiteral("640 x 480, 4:3"),
+                     QStringLiteral("1280 x 720, 16:9"), QStringLiteral("1920 x 1080, 16:9")}));
     EXPECT_EQ(VideoHelpers::dimensionsLabelsForScreenSize({1440, 900}),
               (QStringList{QStringLiteral("320 x 240, 4:3"), QStringLiteral("640 x 480, 4:3"),
                            QStringLiteral("1280 x 720, 16:9")}));

@@ -30,7 +30,8 @@ namespace {
 class Harness {
 public:
     explicit Harness(const QStringList& arguments) {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/RegionSelectionHarness");
+        const QString program = QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/../bin/RegionSelectionHarness");
         m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -49,7 +50,8 @@ public:
         while (!m_process.canReadLine() && timer.elapsed() < timeout.count())
             if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
                 break;
-        return m_process.canReadLine() ? QString::fromUtf8(m_process.readLine()).trimmed() : QString();
+        return m_process.canReadLine() ? QString::fromUtf8(m_process.readLine()).trimmed()
+                                       : QString();
     }
     QList<quint32> waitUntilReady() {
         const QString ready = line();
@@ -61,7 +63,9 @@ public:
         QThread::msleep(300); // the first paint
         return ids;
     }
-    bool waitForExit() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(5000); }
+    bool waitForExit() {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(5000);
+    }
 
 private:
     QProcess m_process;
@@ -74,12 +78,14 @@ void xdotool(const QStringList& arguments) {
 }
 
 QRect windowGeometry(quint32 id) {
-    const QString info = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)}));
+    const QString info = QString::fromUtf8(
+        runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)}));
     auto value = [&](const char* label) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return re.match(info).captured(1).toInt();
     };
-    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                 value("Height"));
 }
 
 // Whether a client of ours can take the pointer and the keyboard now: it cannot while any
@@ -90,11 +96,15 @@ bool inputIsFree() {
         return false;
     xcb_connection_t* c = connection->connection();
     auto* pointer = xcb_grab_pointer_reply(
-        c, xcb_grab_pointer(c, 0, connection->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                            XCB_CURRENT_TIME), nullptr);
-    auto* keyboard = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, connection->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        c,
+        xcb_grab_pointer(c, 0, connection->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
         nullptr);
+    auto* keyboard =
+        xcb_grab_keyboard_reply(c,
+                                xcb_grab_keyboard(c, 0, connection->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
     const bool free = pointer && keyboard && pointer->status == XCB_GRAB_STATUS_SUCCESS &&
                       keyboard->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(pointer);
@@ -117,7 +127,9 @@ QRgb darkened(QRgb p) {
 }
 
 quint32 windowUnderPointer() {
-    const QString out = QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}));
+    const QString out =
+        QString::fromUtf8(runTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}));
     return QRegularExpression(QStringLiteral("WINDOW=(\\d+)")).match(out).captured(1).toUInt();
 }
 
@@ -142,9 +154,10 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
     EXPECT_EQ(windowGeometry(ids[1]), QRect(1440, 0, 1440, 1800));
     EXPECT_FALSE(inputIsFree());
 
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
-             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250"),
-             QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("300"), QStringLiteral("250"), QStringLiteral("mousemove"),
+             QStringLiteral("500"), QStringLiteral("400")});
     // Inside the selection the frozen screen as it was; outside grey and darkened by half,
     // away from the border, the crosshair and the magnifier: waited for until the overlay
     // has drawn the drag.
@@ -175,8 +188,11 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
     QThread::msleep(1300);
     const QImage withGuide = grabRoot();
     if (const char* dir = std::getenv("VISTREL_SCREENSHOT_DIR"))
-        withGuide.copy(0, 0, 960, 720).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("region-selection-overlay.png")));
-    EXPECT_NE(withGuide.pixel(300, 582), darkened(frozen.pixel(300, 582))); // the guide's bottom edge
+        withGuide.copy(0, 0, 960, 720)
+            .save(QDir(QString::fromLocal8Bit(dir))
+                      .filePath(QStringLiteral("region-selection-overlay.png")));
+    EXPECT_NE(withGuide.pixel(300, 582),
+              darkened(frozen.pixel(300, 582))); // the guide's bottom edge
     ASSERT_TRUE(TestSupport::movePointerTo({500, 400}));
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_EQ(harness.line(), QStringLiteral("finished 100 1400 400 300"));
@@ -187,9 +203,10 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
 TEST_F(Desk, ADragIntoTheOtherMonitorIsClippedToTheFirst) {
     Harness harness({QStringLiteral("--image")});
     ASSERT_EQ(harness.waitUntilReady().size(), 2);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("1300"), QStringLiteral("500"), QStringLiteral("mousedown"),
-             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("1450"), QStringLiteral("600"),
-             QStringLiteral("mousemove"), QStringLiteral("1600"), QStringLiteral("700"), QStringLiteral("mouseup"),
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("1300"), QStringLiteral("500"),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("1450"), QStringLiteral("600"), QStringLiteral("mousemove"),
+             QStringLiteral("1600"), QStringLiteral("700"), QStringLiteral("mouseup"),
              QStringLiteral("1")});
     EXPECT_EQ(harness.line(), QStringLiteral("finished 1300 1100 140 200"));
 }
@@ -201,10 +218,14 @@ TEST_F(Desk, EscapeAndAFailureInsideTheSelectorLetTheDesktopGo) {
         QString expected;
     };
     const QList<Case> cases = {
-        {{QStringLiteral("--image")}, {QStringLiteral("key"), QStringLiteral("Escape")}, QStringLiteral("cancelled")},
+        {{QStringLiteral("--image")},
+         {QStringLiteral("key"), QStringLiteral("Escape")},
+         QStringLiteral("cancelled")},
         {{QStringLiteral("--image"), QStringLiteral("--fail-on-press")},
-         {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600"), QStringLiteral("mousedown"), QStringLiteral("1")},
-         QStringLiteral("failed Internal error | Try again.  If problems persist, quit and relaunch the application.")},
+         {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600"),
+          QStringLiteral("mousedown"), QStringLiteral("1")},
+         QStringLiteral("failed Internal error | Try again.  If problems persist, quit and "
+                        "relaunch the application.")},
     };
     for (const Case& c : cases) {
         Harness harness(c.arguments);
@@ -257,7 +278,8 @@ TEST(InputGrabDesk, TheWatchdogLetsGoOfAStuckGrabAndAHeldOneIsRefused) {
     ASSERT_EQ(harness.waitUntilReady().size(), 2);
     QElapsedTimer timer;
     timer.start();
-    auto refused = Platform::Display::InputGrab::acquire(quint32(widget.winId()), &error, 0ms, 200ms);
+    auto refused =
+        Platform::Display::InputGrab::acquire(quint32(widget.winId()), &error, 0ms, 200ms);
     EXPECT_FALSE(refused);
     EXPECT_EQ(error.code, 8);
     EXPECT_LT(timer.elapsed(), 3000);
@@ -272,12 +294,15 @@ TEST(InputGrabDesk, APressOnOurOwnWindowBeforeTheGrabGivesWayToIt) {
     QWidget widget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     widget.setGeometry(10, 10, 200, 200);
     widget.show();
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return widget.isVisible() && widget.windowHandle() && widget.windowHandle()->isExposed();
-    }, 5s));
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
-             QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return widget.isVisible() && widget.windowHandle() &&
+                   widget.windowHandle()->isExposed();
+        },
+        5s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
     auto x = Platform::Display::XConnection::forProcess();
     ASSERT_TRUE(x);
     xcb_connection_t* c = x->connection();
@@ -287,10 +312,12 @@ TEST(InputGrabDesk, APressOnOurOwnWindowBeforeTheGrabGivesWayToIt) {
         std::free(reply);
         return held;
     };
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return buttonHeld();
-    }, 5s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return buttonHeld();
+        },
+        5s));
     Platform::Error error;
     auto grab = Platform::Display::InputGrab::acquire(quint32(widget.winId()), &error, 0ms, 0ms);
     EXPECT_TRUE(grab) << error.message.toStdString();

@@ -6,8 +6,8 @@
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Display/tests/FakeDisplay.h"
 #include "Platform/Display/KeyCodes.h"
+#include "Platform/Display/tests/FakeDisplay.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -47,11 +47,14 @@ public:
     bool takesRects = true;
     void selectionCancelled() override { reports << Report{QStringLiteral("cancelled")}; }
     void selectWindowId(qint32 id) override { reports << Report{QStringLiteral("window"), {}, id}; }
-    void selectScreen(quint64 i) override { reports << Report{QStringLiteral("screen"), {}, qint64(i)}; }
+    void selectScreen(quint64 i) override {
+        reports << Report{QStringLiteral("screen"), {}, qint64(i)};
+    }
     void selectRect(const QRectF& r) override { reports << Report{QStringLiteral("rect"), r}; }
     void showAccessibilityPrompt() override { reports << Report{QStringLiteral("accessibility")}; }
     AccessibilityElementRef lastArea;
-    void selectScrollingWindowId(qint32 id, const AccessibilityElementRef& area, qint32 d) override {
+    void selectScrollingWindowId(qint32 id, const AccessibilityElementRef& area,
+                                 qint32 d) override {
         lastArea = area;
         reports << Report{QStringLiteral("scroll"), {}, id * 10 + d};
     }
@@ -61,13 +64,17 @@ public:
         reports << Report{QStringLiteral("rects"), {}, -1, rects};
         return true;
     }
-    void selectorFailed(const QString& what) override { reports << Report{QStringLiteral("failed:") + what}; }
+    void selectorFailed(const QString& what) override {
+        reports << Report{QStringLiteral("failed:") + what};
+    }
 };
 
 // Two screens side by side, 1440 x 1800 points each, y up.
 QList<Platform::ScreenInfo> twoScreens() {
-    Platform::ScreenInfo left{1, QStringLiteral("LEFT"), QRectF(0, 0, 1440, 1800), QRectF(0, 0, 1440, 1800), 1};
-    Platform::ScreenInfo right{2, QStringLiteral("RIGHT"), QRectF(1440, 0, 1440, 1800), QRectF(1440, 0, 1440, 1800), 1};
+    Platform::ScreenInfo left{1, QStringLiteral("LEFT"), QRectF(0, 0, 1440, 1800),
+                              QRectF(0, 0, 1440, 1800), 1};
+    Platform::ScreenInfo right{2, QStringLiteral("RIGHT"), QRectF(1440, 0, 1440, 1800),
+                               QRectF(1440, 0, 1440, 1800), 1};
     return {left, right};
 }
 
@@ -97,14 +104,15 @@ class Scenario : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& d = Platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {"shouldShowMagnifier", "shouldShowHelp", "shouldShowVideoHelp", "shouldShowSizeGuide",
-                                "DisplayDebugMode"})
+        for (const char* key : {"shouldShowMagnifier", "shouldShowHelp", "shouldShowVideoHelp",
+                                "shouldShowSizeGuide", "DisplayDebugMode"})
             d.removeObjectForKey(QString::fromLatin1(key));
         options = std::make_shared<CaptureOptions>();
         options->videoMode = false;
         screens = twoScreens();
-        windows = {window(11, QRectF(100, 1000, 400, 300), true), window(12, QRectF(50, 950, 600, 500)),
-                   desktop(screens[0].frame), desktop(screens[1].frame)};
+        windows = {window(11, QRectF(100, 1000, 400, 300), true),
+                   window(12, QRectF(50, 950, 600, 500)), desktop(screens[0].frame),
+                   desktop(screens[1].frame)};
     }
 
     void open(bool modify = false, QRectF rect = {}) {
@@ -119,7 +127,8 @@ protected:
         selector = RegionSelector::create(&parent, {image, image}, windows, options, env);
         ASSERT_TRUE(selector);
         Platform::Error error;
-        ASSERT_TRUE(modify ? selector->startModifyingRect(rect, &error) : selector->startSelecting(&error))
+        ASSERT_TRUE(modify ? selector->startModifyingRect(rect, &error)
+                           : selector->startSelecting(&error))
             << error.message.toStdString();
     }
 
@@ -223,13 +232,17 @@ TEST_F(Scenario, HandlesResizeAndMoveWithinTheScreens) {
     };
     const QRectF start(400, 400, 200, 100);
     const QList<Case> cases = {
-        {"top edge changes only the height", QPointF(500, 500), QPointF(530, 560), QRectF(400, 400, 200, 160)},
-        {"right edge changes only the width", QPointF(600, 450), QPointF(650, 300), QRectF(400, 400, 250, 100)},
-        {"bottom-left corner keeps the top-right one", QPointF(400, 400), QPointF(350, 380), QRectF(350, 380, 250, 120)},
+        {"top edge changes only the height", QPointF(500, 500), QPointF(530, 560),
+         QRectF(400, 400, 200, 160)},
+        {"right edge changes only the width", QPointF(600, 450), QPointF(650, 300),
+         QRectF(400, 400, 250, 100)},
+        {"bottom-left corner keeps the top-right one", QPointF(400, 400), QPointF(350, 380),
+         QRectF(350, 380, 250, 120)},
         {"inside moves", QPointF(500, 450), QPointF(520, 470), QRectF(420, 420, 200, 100)},
-        {"pushed past the outer edge is cut", QPointF(500, 450), QPointF(50, 450), QRectF(0, 400, 150, 100)},
-        {"across two displays lands whole on the pointer's screen", QPointF(500, 450), QPointF(1500, 450),
-         QRectF(1440, 400, 200, 100)},
+        {"pushed past the outer edge is cut", QPointF(500, 450), QPointF(50, 450),
+         QRectF(0, 400, 150, 100)},
+        {"across two displays lands whole on the pointer's screen", QPointF(500, 450),
+         QPointF(1500, 450), QRectF(1440, 400, 200, 100)},
     };
     for (const Case& c : cases) {
         parent.reports.clear();
@@ -248,7 +261,8 @@ TEST_F(Scenario, DrawnFromOneScreenIntoTheOtherIsClippedToTheFirst) {
     open();
     dragFromTo(QPointF(1300, 500), QPointF(1600, 700));
     ASSERT_EQ(parent.reports.size(), 1);
-    EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), QRectF(1300, 500, 140, 200)}));
+    EXPECT_EQ(parent.reports.first(),
+              (Report{QStringLiteral("rect"), QRectF(1300, 500, 140, 200)}));
 }
 
 TEST_F(Scenario, ShiftInvertsTheAspectLockAndTakesTheShapeOfItsMoment) {
@@ -270,14 +284,16 @@ TEST_F(Scenario, ShiftInvertsTheAspectLockAndTakesTheShapeOfItsMoment) {
         press(QPointF(100, 100));
         drag(QPointF(400, 200));
         if (c.shift)
-            sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
+            sink()->overlayFlagsChanged(
+                key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
         drag(QPointF(400, 300));
         EXPECT_EQ(selector->currentSelectionRect(), c.expected) << c.locked << c.shift;
         if (c.shift) {
             sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode));
             drag(QPointF(400, 301));
-            EXPECT_EQ(selector->currentSelectionRect(), c.locked ? QRectF(100, 100, 300 * 201.0 / 200, 201) // locked again at 3 : 2
-                                                                 : QRectF(100, 100, 300, 201))
+            EXPECT_EQ(selector->currentSelectionRect(),
+                      c.locked ? QRectF(100, 100, 300 * 201.0 / 200, 201) // locked again at 3 : 2
+                               : QRectF(100, 100, 300, 201))
                 << c.locked;
         }
         release(QPointF(400, 301));
@@ -307,18 +323,19 @@ TEST_F(Scenario, SizeGuidesShowWithinTwentyPercentSnapAtThreePointsAndLetGoAtTwe
         bool snapped;
     };
     const QList<Step> steps = {
-        {{700, 540}, QRectF(100, 100, 600, 440), true, false},  // within 20 %: the guide shows
-        {{736, 576}, QRectF(100, 100, 636, 476), true, false},  // 4 points short: not yet
-        {{738, 578}, QRectF(100, 100, 640, 480), true, true},   // within 3: exactly the preset
-        {{752, 592}, QRectF(100, 100, 640, 480), true, true},   // less than 20 points away: held
-        {{760, 600}, QRectF(100, 100, 660, 500), true, false},  // 28 points: let go
+        {{700, 540}, QRectF(100, 100, 600, 440), true, false}, // within 20 %: the guide shows
+        {{736, 576}, QRectF(100, 100, 636, 476), true, false}, // 4 points short: not yet
+        {{738, 578}, QRectF(100, 100, 640, 480), true, true},  // within 3: exactly the preset
+        {{752, 592}, QRectF(100, 100, 640, 480), true, true},  // less than 20 points away: held
+        {{760, 600}, QRectF(100, 100, 660, 500), true, false}, // 28 points: let go
     };
     for (const Step& step : steps) {
         drag(step.pointer);
         EXPECT_EQ(selector->currentSelectionRect(), step.selection) << step.pointer.x();
         EXPECT_EQ(!guide->hidden, step.guideShown) << step.pointer.x();
         EXPECT_EQ(view()->snapGridSnapped(), step.snapped) << step.pointer.x();
-        EXPECT_DOUBLE_EQ(view()->aspectLabel()->opacity, step.snapped ? 1.0 : 0.5) << step.pointer.x();
+        EXPECT_DOUBLE_EQ(view()->aspectLabel()->opacity, step.snapped ? 1.0 : 0.5)
+            << step.pointer.x();
     }
     EXPECT_EQ(guide->frame, QRectF(96, 96, 648, 488)); // the guide grown by its border
     EXPECT_EQ(view()->aspectLabel()->text, QStringLiteral("640 x 480, 4:3"));
@@ -352,12 +369,20 @@ TEST(ControlPointGeometry, Table) {
     EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(50, 50), 0), QPointF(0, 0));
     EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(110, 80), 0), QPointF(10, 20));
     EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(60, 20), 7), QPointF(60, 80));
-    EXPECT_EQ(ControlPointHelpers::calculateAspectGridForSelectionRect(r, QSizeF(50, 40), 0), QRectF(60, 40, 50, 40));
-    EXPECT_FALSE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(50, 0), 1));
-    EXPECT_TRUE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(0, 20), 1));
-    EXPECT_TRUE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(12, 16), 8));
-    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(0, 5), QPointF(0, 10), 7), 1);
-    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(20, 5), QPointF(10, 10), 3), 5);
+    EXPECT_EQ(ControlPointHelpers::calculateAspectGridForSelectionRect(r, QSizeF(50, 40), 0),
+              QRectF(60, 40, 50, 40));
+    EXPECT_FALSE(
+        ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(50, 0), 1));
+    EXPECT_TRUE(
+        ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(0, 20), 1));
+    EXPECT_TRUE(
+        ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(12, 16), 8));
+    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(0, 5),
+                                                                             QPointF(0, 10), 7),
+              1);
+    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(20, 5),
+                                                                             QPointF(10, 10), 3),
+              5);
 }
 
 TEST_F(Scenario, FastMovesFadeTheAccessoriesUntilThePointerSlowsDown) {
@@ -470,7 +495,8 @@ TEST_F(Scenario, LetterKeys) {
     parent.reports.clear();
     open();
     sink()->overlayKeyDown(key(-1, QStringLiteral("S")));
-    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
+    EXPECT_EQ(parent.reports,
+              (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
 
     // With accessibility on there is nothing to ask for: the selection goes on.
     Platform::Accessibility::FakeAccessibilityTree tree;
@@ -554,7 +580,8 @@ TEST_F(Scenario, CommandHeldCollectsRegionsUntilItIsLetGo) {
     const SelectorEvent commandUp = key(SelectorEvent::kLeftCommandKeyCode);
     options->allowMultipleSelections = true;
     open();
-    sink()->overlayFlagsChanged(key(SelectorEvent::kLeftCommandKeyCode, {}, SelectorEvent::Command));
+    sink()->overlayFlagsChanged(
+        key(SelectorEvent::kLeftCommandKeyCode, {}, SelectorEvent::Command));
     drawWithCommand(a);
     drawWithCommand(b);
     drawWithCommand(c);
@@ -586,7 +613,8 @@ TEST_F(Scenario, CommandHeldCollectsRegionsUntilItIsLetGo) {
     press(QPointF(300, 1100));
     release(QPointF(300, 1100), SelectorEvent::Command);
     sink()->overlayFlagsChanged(commandUp);
-    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("rect"), a.united(QRectF(100, 1000, 400, 300))}}));
+    EXPECT_EQ(parent.reports,
+              (QList<Report>{{QStringLiteral("rect"), a.united(QRectF(100, 1000, 400, 300))}}));
 }
 
 TEST_F(Scenario, ScrollKeysAndButtonsCannotDropCollectedRegions) {
@@ -603,7 +631,8 @@ TEST_F(Scenario, ScrollKeysAndButtonsCannotDropCollectedRegions) {
 TEST_F(Scenario, CommandWithoutPermissionOrBeforeTheFirstRegionChangesNothing) {
     open(); // multiple selections not allowed
     dragFromTo(QPointF(100, 100), QPointF(200, 200), SelectorEvent::Command);
-    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("rect"), QRectF(100, 100, 100, 100)}}));
+    EXPECT_EQ(parent.reports,
+              (QList<Report>{{QStringLiteral("rect"), QRectF(100, 100, 100, 100)}}));
 }
 
 // ---- failures -----------------------------------------------------------------------------
@@ -636,18 +665,21 @@ TEST_F(Scenario, NoSelectorWithoutWindowsImagesOrAnOverlay) {
     env.useSystemScreens = false;
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     EXPECT_FALSE(RegionSelector::create(&parent, {image}, {}, options, env));
-    EXPECT_TRUE(log.contains(QStringLiteral("Must have an array of window rects. Need to call captureWindowRects method")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Must have an array of window rects. Need to call captureWindowRects method")));
     EXPECT_FALSE(RegionSelector::create(&parent, {}, windows, options, env));
     EXPECT_FALSE(RegionSelector::create(nullptr, {image}, windows, options, env));
 
     // A debug setting that leaves no screen still covers them all.
-    Platform::UserDefaults::standardUserDefaults().setInteger(-2, QStringLiteral("DisplayDebugMode"));
+    Platform::UserDefaults::standardUserDefaults().setInteger(-2,
+                                                              QStringLiteral("DisplayDebugMode"));
     env.screens = {screens[0]};
     auto one = RegionSelector::create(&parent, {image}, windows, options, env);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->windows().size(), 1u);
     EXPECT_EQ(host.created.last(), screens[0].frame);
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("DisplayDebugMode"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("DisplayDebugMode"));
 
     // No window at all, or a refused grab: an error, nothing held or hidden.
     for (bool refuseGrab : {false, true}) {
@@ -725,14 +757,18 @@ TEST_F(Scenario, ControllerTurnsFailuresIntoInternalErrorAndRepeatsWithoutOverla
     EXPECT_EQ(e.domain, QStringLiteral("KRVRegionSelection"));
     EXPECT_EQ(e.code, -1);
     EXPECT_EQ(e.message, QStringLiteral("Internal error"));
-    EXPECT_EQ(e.recoverySuggestion, QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
-    EXPECT_EQ(e.userInfo.value(QStringLiteral("Exception")).toString(), QStringLiteral("listener broke"));
+    EXPECT_EQ(
+        e.recoverySuggestion,
+        QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
+    EXPECT_EQ(e.userInfo.value(QStringLiteral("Exception")).toString(),
+              QStringLiteral("listener broke"));
     clock.advance(5ms);
     EXPECT_FALSE(host.held);
 
     // An empty window list: no selector, an error instead of an overlay that waits forever.
     RegionSelectorController::Sources none = sources;
-    RegionSelectorController bare(&listener, options, MultiScreenWindowManager::Environment{&clock, &host, {}, false}, none);
+    RegionSelectorController bare(
+        &listener, options, MultiScreenWindowManager::Environment{&clock, &host, {}, false}, none);
     listener.errors.clear();
     EXPECT_FALSE(bare.startSelectingRegion());
     EXPECT_EQ(listener.errors.size(), 1);
@@ -750,7 +786,8 @@ TEST_F(Scenario, LayerState) {
     v->setCursorLocation(QPointF(700, 700));
     EXPECT_EQ(v->magnifier()->frame.topLeft(), QPointF(586, 569));
     // The magnifier shows the 20-point square under the pointer, sharp.
-    EXPECT_EQ(v->magnifierContent()->contentsRect, QRectF(690.0 / 1440, 690.0 / 1800, 20.0 / 1440, 20.0 / 1800));
+    EXPECT_EQ(v->magnifierContent()->contentsRect,
+              QRectF(690.0 / 1440, 690.0 / 1800, 20.0 / 1440, 20.0 / 1800));
     EXPECT_FALSE(v->magnifierContent()->smoothContents);
     // A pointer on the other screen hides them on this one.
     v->setCursorLocation(QPointF(-500, 700));
@@ -762,7 +799,8 @@ TEST_F(Scenario, LayerState) {
     EXPECT_EQ(v->handles()->find(QStringLiteral("handle-1"))->frame, QRectF(51, 0, 14, 14));
     EXPECT_EQ(v->handles()->find(QStringLiteral("handle-3"))->frame, QRectF(0, 31, 14, 14));
     EXPECT_EQ(v->selection()->frame, QRectF(100, 200, 100, 60));
-    EXPECT_EQ(v->selection()->contentsRect, QRectF(100.0 / 1440, 200.0 / 1800, 100.0 / 1440, 60.0 / 1800));
+    EXPECT_EQ(v->selection()->contentsRect,
+              QRectF(100.0 / 1440, 200.0 / 1800, 100.0 / 1440, 60.0 / 1800));
     EXPECT_EQ(v->marching()->frame, QRectF(96, 196, 108, 68));
     EXPECT_EQ(v->marching()->dashPattern, (QVector<qreal>{8, 8}));
     const qreal phase = v->marching()->dashPhase;
@@ -812,7 +850,8 @@ TEST_F(Scenario, APointerMoveRepaintsOnlyWhatChanged) {
     dirty = QRegion();
     view()->fadeAccessories(true);
     clock.advance(100ms);
-    const QRectF label = view()->magnifierLabel()->frame.translated(view()->magnifier()->frame.topLeft());
+    const QRectF label =
+        view()->magnifierLabel()->frame.translated(view()->magnifier()->frame.topLeft());
     EXPECT_TRUE(dirty.contains(QPoint(int(label.center().x()), int(1800 - label.center().y()))));
     // A new screen picture repaints everything.
     dirty = QRegion();
@@ -843,18 +882,21 @@ TEST(ReadyPanel, ShowsInLargeEnoughVideoSelectionsWithTheAudioStateAndTheStopKey
     const QColor lightBlue(138, 207, 230);
     EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Off"));
     EXPECT_EQ(view.micAudioStatusLayer()->runs.last().color, QColor(Qt::red));
-    Platform::NotificationCenter::defaultCenter().post(QStringLiteral("audioMuteStatusChanged"), nullptr,
-                                                      {{QStringLiteral("audioMuteStatusChangedValue"), false}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("audioMuteStatusChanged"), nullptr,
+        {{QStringLiteral("audioMuteStatusChangedValue"), false}});
     EXPECT_FALSE(options->muted);
     EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Off"));
     EXPECT_EQ(view.micAudioStatusLayer()->runs.last().color, lightBlue);
     options->audioName = QStringLiteral("  Desk Mic ");
     Platform::NotificationCenter::defaultCenter().post(QStringLiteral("VistrelAudioIDChanged"));
     EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Desk Mic"));
-    EXPECT_EQ(view.systemAudioStatusLayer()->plainText(), QStringLiteral("System Audio: Uninstalled"));
+    EXPECT_EQ(view.systemAudioStatusLayer()->plainText(),
+              QStringLiteral("System Audio: Uninstalled"));
     options->systemAudioInstalled = true;
-    Platform::NotificationCenter::defaultCenter().post(QStringLiteral("systemAudioStatusChanged"), nullptr,
-                                                      {{QStringLiteral("systemAudioStatusChangedValue"), true}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("systemAudioStatusChanged"), nullptr,
+        {{QStringLiteral("systemAudioStatusChangedValue"), true}});
     EXPECT_EQ(view.systemAudioStatusLayer()->plainText(), QStringLiteral("System Audio: On"));
     EXPECT_EQ(view.hotkeyStatusLayer()->plainText(), QStringLiteral("Press  to stop recording"));
 
@@ -907,7 +949,9 @@ TEST(OverlayButtons, ScrollButtonsScaleWithTheSelectionAndHideWhenCovered) {
     const QList<Case> cases = {
         {"80 % under one window", {QRectF(168, 0, 64, 84 * 0.8)}, true},
         {"70 % under one window", {QRectF(168, 0, 64, 84 * 0.7)}, false},
-        {"two windows of 40 % each", {QRectF(168, 0, 64, 84 * 0.4), QRectF(168, 84 * 0.4, 64, 84 * 0.4)}, false},
+        {"two windows of 40 % each",
+         {QRectF(168, 0, 64, 84 * 0.4), QRectF(168, 84 * 0.4, 64, 84 * 0.4)},
+         false},
     };
     for (const Case& c : cases) {
         view.setSelectionRect(QRectF(0, 0, 400, 400), false, 1, c.occlusions, false);
@@ -946,12 +990,14 @@ TEST(OverlayButtons, TheFullscreenButtonPreviewsOnHoverAndTakesTheScreenOnClick)
     EXPECT_TRUE(button->hidden);
     view.hideCrosshairs(false);
     EXPECT_FALSE(button->hidden);
-    const qreal width = RegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 1) + 24;
+    const qreal width =
+        RegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 1) + 24;
     EXPECT_EQ(button->frame, QRectF(std::trunc((1440 - width) / 2), 830, width, 41));
     EXPECT_EQ(button->text, QStringLiteral("Fullscreen"));
     EXPECT_TRUE(view.setCursorLocation(button->frame.center()));
     EXPECT_TRUE(view.pressButtonAtPoint(button->frame.center()));
-    EXPECT_EQ(buttons.calls, (QStringList{QStringLiteral("preview"), QStringLiteral("fullScreen")}));
+    EXPECT_EQ(buttons.calls,
+              (QStringList{QStringLiteral("preview"), QStringLiteral("fullScreen")}));
     view.mouseDown();
     EXPECT_TRUE(button->hidden);
     EXPECT_FALSE(view.pressButtonAtPoint(button->frame.center()));
@@ -983,7 +1029,8 @@ TEST(GreyCopy, EveryPixelOfARowIsDarkenedAlikeWhereverItLies) {
                           {qRgb(0, 0, 255), 19},      {qRgb(0, 0, 0), 0},    {qRgb(10, 20, 30), 9},
                           {qRgb(200, 100, 50), 63}};
     constexpr int kWidth = 11;
-    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
         QImage image(kWidth, int(std::size(cases)), format);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < kWidth; ++x)
@@ -993,7 +1040,8 @@ TEST(GreyCopy, EveryPixelOfARowIsDarkenedAlikeWhereverItLies) {
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const int g = cases[(x + y) % std::size(cases)].grey;
-                EXPECT_EQ(grey.pixel(x, y), qRgb(g, g, g)) << "format " << int(format) << " at " << x << ", " << y;
+                EXPECT_EQ(grey.pixel(x, y), qRgb(g, g, g))
+                    << "format " << int(format) << " at " << x << ", " << y;
             }
         }
     }
@@ -1012,7 +1060,9 @@ TEST_F(Scenario, ScrollAreaUnderThePointerIsSelectedWithItsDirection) {
     const Element frame = tree.add(app, {Role::Frame, {}, QRect(100, 500, 400, 300)});
     const Element pane = tree.add(frame, {Role::ScrollPane, {}, QRect(100, 600, 400, 200)});
     tree.add(pane, {Role::Label, {}, QRect(100, 600, 380, 2000)});
-    tree.add(pane, {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
+    tree.add(
+        pane,
+        {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
     windows[0]->setOwnerPID(77);
 
     struct Case {
@@ -1038,7 +1088,8 @@ TEST_F(Scenario, ScrollAreaUnderThePointerIsSelectedWithItsDirection) {
         press(c.point);
         release(c.point);
         ASSERT_EQ(parent.reports.size(), 1) << c.what;
-        const Report expected = c.direction ? Report{QStringLiteral("rect"), c.rect} : Report{QStringLiteral("window"), {}, 11};
+        const Report expected = c.direction ? Report{QStringLiteral("rect"), c.rect}
+                                            : Report{QStringLiteral("window"), {}, 11};
         EXPECT_EQ(parent.reports.first(), expected) << c.what;
     }
 }
@@ -1049,7 +1100,9 @@ TEST_F(Scenario, ProgramThatDoesNotAnswerCostsAtMostHalfASecondAndTheWindowIsSel
     const Element app = tree.addApplication(QStringLiteral("Viewer"), 77);
     const Element frame = tree.add(app, {Role::Frame, {}, QRect(100, 500, 400, 300)});
     const Element pane = tree.add(frame, {Role::ScrollPane, {}, QRect(100, 600, 400, 200)});
-    tree.add(pane, {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
+    tree.add(
+        pane,
+        {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
     windows[0]->setOwnerPID(77);
     // The program hangs until it answers again: every lookup blocks on that moment.
     std::promise<void> answers;

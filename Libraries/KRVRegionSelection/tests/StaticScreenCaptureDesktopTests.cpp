@@ -10,7 +10,8 @@
 using namespace Platform;
 
 TEST(StaticScreenCaptureDesktop, EachScreenEqualsAPlainRootGrab) {
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("300x200+1300+600")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+1300+600")});
     ASSERT_TRUE(window.waitUntilShown());
     Display::XScreenGrabber plain(Display::XConnection::forProcess());
     plain.setSharedMemoryAllowed(false);
@@ -25,6 +26,7 @@ TEST(StaticScreenCaptureDesktop, EachScreenEqualsAPlainRootGrab) {
         EXPECT_EQ(image, root.copy(pixels[i])) << i;
     }
     // A rectangle in y-up points: 100 points above the bottom of the first screen.
-    const QImage part = StaticScreenCapture::createScreenBitmapRepWithRect(QRectF(1350, 1000, 100, 50));
+    const QImage part =
+        StaticScreenCapture::createScreenBitmapRepWithRect(QRectF(1350, 1000, 100, 50));
     EXPECT_EQ(part, root.copy(1350, 1800 - 1000 - 50, 100, 50));
 }

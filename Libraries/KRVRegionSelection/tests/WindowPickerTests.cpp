@@ -1,7 +1,7 @@
 // The window picker on fake screens and windows, with time moved by hand.
 
-#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Libraries/KRVRegionSelection/WindowPicker.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Platform/Display/tests/FakeDisplay.h"
 #include "TestSupport/QtPrinters.h"
@@ -21,12 +21,16 @@ public:
     void selectRect(const QRectF&) override { reports << QStringLiteral("rect"); }
     void showAccessibilityPrompt() override {}
     void selectScrollingWindowId(qint32, const AccessibilityElementRef&, qint32) override {}
-    void selectorFailed(const QString& what) override { reports << QStringLiteral("failed ") + what; }
+    void selectorFailed(const QString& what) override {
+        reports << QStringLiteral("failed ") + what;
+    }
 };
 
 QList<Platform::ScreenInfo> twoScreens() {
-    return {Platform::ScreenInfo{1, QStringLiteral("LEFT"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 900), 1},
-            Platform::ScreenInfo{2, QStringLiteral("RIGHT"), QRectF(1440, 0, 1440, 900), QRectF(1440, 0, 1440, 900), 1}};
+    return {Platform::ScreenInfo{1, QStringLiteral("LEFT"), QRectF(0, 0, 1440, 900),
+                                 QRectF(0, 0, 1440, 900), 1},
+            Platform::ScreenInfo{2, QStringLiteral("RIGHT"), QRectF(1440, 0, 1440, 900),
+                                 QRectF(1440, 0, 1440, 900), 1}};
 }
 
 WindowInfoRef window(qint32 id, const QRectF& frame, const QString& name = {}) {
@@ -48,7 +52,9 @@ WindowInfoRef desktop(const QRectF& frame) {
     return info;
 }
 
-bool anyOverlap(const QList<QRectF>& boxes) { return WindowPickerView::anyBoxesOverlap(boxes); }
+bool anyOverlap(const QList<QRectF>& boxes) {
+    return WindowPickerView::anyBoxesOverlap(boxes);
+}
 
 // ---- the spread layout ----------------------------------------------------------------------
 
@@ -65,7 +71,9 @@ TEST(SpreadLayout, KeepsSizesCentresAndScalesOnlyToFit) {
         {"twice as wide as the screen: all halved alike",
          {QRectF(0, 0, 1000, 400), QRectF(1000, 0, 1000, 400)},
          {QRectF(0, 300, 500, 200), QRectF(500, 300, 500, 200)}},
-        {"overlapping: pushed apart", {QRectF(0, 0, 600, 500), QRectF(100, 100, 600, 500), QRectF(200, 50, 300, 300)}, {}},
+        {"overlapping: pushed apart",
+         {QRectF(0, 0, 600, 500), QRectF(100, 100, 600, 500), QRectF(200, 50, 300, 300)},
+         {}},
         {"one box", {QRectF(5000, 5000, 200, 100)}, {QRectF(400, 350, 200, 100)}},
     };
     for (const Case& c : cases) {
@@ -88,8 +96,8 @@ TEST(SpreadLayout, KeepsSizesCentresAndScalesOnlyToFit) {
 }
 
 TEST(SpreadLayout, SameCentreSendsTheFirstLeftAndTheSecondRight) {
-    const QList<QRectF> out =
-        WindowPickerView::spreadLayout({QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100)}, QSizeF(2000, 2000));
+    const QList<QRectF> out = WindowPickerView::spreadLayout(
+        {QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100)}, QSizeF(2000, 2000));
     ASSERT_EQ(out.size(), 2);
     EXPECT_LT(out[0].x(), out[1].x());
     EXPECT_NEAR(out[0].y(), out[1].y(), 1e-3);
@@ -181,7 +189,8 @@ TEST_F(Picker, EachScreenShowsItsDesktopThenItsWindowsBackToFront) {
 }
 
 TEST_F(Picker, HoverNamesTheWindowAndAClickChoosesItOnce) {
-    open({window(11, QRectF(100, 100, 300, 200), QStringLiteral("Notes")), window(12, QRectF(150, 150, 300, 200))});
+    open({window(11, QRectF(100, 100, 300, 200), QStringLiteral("Notes")),
+          window(12, QRectF(150, 150, 300, 200))});
     // No hover until the desktop has dimmed.
     host.pointer = QPointF(250, 200);
     clock.advance(50ms);
@@ -219,10 +228,12 @@ TEST_F(Picker, EscapeRightClickOrClickBesideCancelOnce) {
         const char* what;
         std::function<void(Picker&)> act;
     } cases[] = {
-        {"escape", [](Picker& p) { p.picker->overlayKeyDown(p.at({}, WindowPicker::kEscapeKeyCode)); }},
+        {"escape",
+         [](Picker& p) { p.picker->overlayKeyDown(p.at({}, WindowPicker::kEscapeKeyCode)); }},
         {"right click", [](Picker& p) { p.picker->overlayRightMouseUp(p.at({})); }},
         {"click on the desktop", [](Picker& p) { p.picker->overlayMouseUp(p.at(QPointF(5, 5))); }},
-        {"click on an empty screen", [](Picker& p) { p.picker->overlayMouseUp(p.at(QPointF(2000, 450))); }},
+        {"click on an empty screen",
+         [](Picker& p) { p.picker->overlayMouseUp(p.at(QPointF(2000, 450))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

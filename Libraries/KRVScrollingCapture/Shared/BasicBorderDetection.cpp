@@ -59,8 +59,9 @@ bool BasicBorderDetection::FindContent(IImageProvider& frames, const cv::Size& f
         cv::Mat difference;
         cv::absdiff(grey, previous, difference);
         if (!FindTopAndLeftContentBoundary(difference, rows, cols)) {
-            Messages::error("Error: Failed to find top or left content boundary for image with index " +
-                            std::to_string(i) + ".");
+            Messages::error(
+                "Error: Failed to find top or left content boundary for image with index " +
+                std::to_string(i) + ".");
             return false;
         }
         if (!FindBottomAndRightContentBoundary(difference, rows, cols)) {
@@ -147,7 +148,8 @@ bool BasicBorderDetection::CheckNearestNeighbors(const cv::Mat& difference, int 
     unsigned int changed = 0;
     for (int r = row - 1; r <= row + 1; ++r) {
         for (int c = col - 1; c <= col + 1; ++c) {
-            if ((r == row && c == col) || r < 0 || c < 0 || r >= difference.rows || c >= difference.cols)
+            if ((r == row && c == col) || r < 0 || c < 0 || r >= difference.rows ||
+                c >= difference.cols)
                 continue;
             if (difference.at<std::uint8_t>(r, c) > m_differenceThreshold)
                 ++changed;
@@ -252,15 +254,18 @@ bool BasicBorderDetection::ApplyBorders(cv::Mat& stitched) {
     return true;
 }
 
-bool BasicBorderDetection::AddBorders(const cv::Range& rows, const cv::Range& cols, cv::Mat& final) {
+bool BasicBorderDetection::AddBorders(const cv::Range& rows, const cv::Range& cols,
+                                      cv::Mat& final) {
     if (!m_top->empty())
         m_top->copyTo(final(cv::Range(0, rows.start), cv::Range(0, m_top->cols)));
     if (!m_bottom->empty())
         m_bottom->copyTo(final(cv::Range(rows.end, final.rows), cv::Range(0, m_bottom->cols)));
     if (!m_left->empty())
-        m_left->copyTo(final(cv::Range(rows.start, rows.start + m_left->rows), cv::Range(0, cols.start)));
+        m_left->copyTo(
+            final(cv::Range(rows.start, rows.start + m_left->rows), cv::Range(0, cols.start)));
     if (!m_right->empty())
-        m_right->copyTo(final(cv::Range(rows.start, rows.start + m_right->rows), cv::Range(cols.end, final.cols)));
+        m_right->copyTo(final(cv::Range(rows.start, rows.start + m_right->rows),
+                              cv::Range(cols.end, final.cols)));
     return true;
 }
 

@@ -86,7 +86,8 @@ bool BasicStitcher::CalcResultImage(cv::Rect& placement, cv::Size& size) {
     // Out of the range of an int the size cannot be made at all; the caller's size check
     // refuses the maximum.
     const std::int64_t cap = INT32_MAX;
-    size = cv::Size(static_cast<int>(std::min(width, cap)), static_cast<int>(std::min(height, cap)));
+    size =
+        cv::Size(static_cast<int>(std::min(width, cap)), static_cast<int>(std::min(height, cap)));
     placement = cv::Rect(static_cast<int>(-minRow), static_cast<int>(-minCol), m_frameSize->width,
                          m_frameSize->height);
     return true;
@@ -121,7 +122,8 @@ bool BasicStitcher::BuildResultImage(IImageProvider& frames, cv::Mat& out,
     if (code != 0) {
         Messages::error("Error: Failed to size the resulting image.");
         if (listener)
-            listener->StitchingError(static_cast<IStitcherListener::StitcherErrorCodes>(code), false);
+            listener->StitchingError(static_cast<IStitcherListener::StitcherErrorCodes>(code),
+                                     false);
         return false;
     }
     const std::size_t n = m_translations.size();
@@ -149,7 +151,8 @@ bool BasicStitcher::BuildResultImage(IImageProvider& frames, cv::Mat& out,
         if (translation == Translation())
             continue;
         CropSourceImage(*frame, static_cast<int>(i), placement);
-        Utilities::BlendImages(*frame, canvas, cv::Range(placement.x, placement.x + placement.height),
+        Utilities::BlendImages(*frame, canvas,
+                               cv::Range(placement.x, placement.x + placement.height),
                                cv::Range(placement.y, placement.y + placement.width));
     }
     if (stopped) {

@@ -78,8 +78,8 @@ FrameFile::WriteStatus FrameFile::write(const cv::Mat& frame, const std::string&
     std::memcpy(header + 8, &elementSize, 8);
     std::memcpy(header + 16, &type, 4);
     const std::size_t payload = pixels.total() * pixels.elemSize();
-    const bool written = writeAll(fd, header, kHeaderSize) &&
-                         (payload == 0 || writeAll(fd, pixels.data, payload));
+    const bool written =
+        writeAll(fd, header, kHeaderSize) && (payload == 0 || writeAll(fd, pixels.data, payload));
     const bool closed = ::close(fd) == 0;
     if (written && closed)
         return WriteStatus::Written;

@@ -47,8 +47,8 @@ bool MemoryEfficientImageProvider::IsEmpty() {
 unsigned long long MemoryEfficientImageProvider::GetMatrixMemory(const cv::Mat& image) const {
     if (image.dims == 0)
         return 0;
-    return static_cast<unsigned long long>(image.cols) * static_cast<unsigned long long>(image.rows) *
-           image.elemSize();
+    return static_cast<unsigned long long>(image.cols) *
+           static_cast<unsigned long long>(image.rows) * image.elemSize();
 }
 
 unsigned long long MemoryEfficientImageProvider::GetMemoryUsage() const {

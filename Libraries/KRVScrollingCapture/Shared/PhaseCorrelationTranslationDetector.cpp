@@ -138,14 +138,16 @@ Translation PhaseCorrelationTranslationDetector::DetectTranslationWithAlternativ
     double firstMax = 0;
     int firstIndex[2] = {0, 0};
     cv::minMaxIdx(surface, nullptr, &firstMax, nullptr, firstIndex);
-    const Translation best = ConvertFrequencyCoordinatesToTranslation(firstIndex[0], firstIndex[1], size);
+    const Translation best =
+        ConvertFrequencyCoordinatesToTranslation(firstIndex[0], firstIndex[1], size);
     alternative = best;
     surface.at<float>(firstIndex[0], firstIndex[1]) = 0;
     double secondMax = 0;
     int secondIndex[2] = {0, 0};
     cv::minMaxIdx(surface, nullptr, &secondMax, nullptr, secondIndex);
     if (secondMax > 0.5 * firstMax)
-        alternative = ConvertFrequencyCoordinatesToTranslation(secondIndex[0], secondIndex[1], size);
+        alternative =
+            ConvertFrequencyCoordinatesToTranslation(secondIndex[0], secondIndex[1], size);
     return best;
 }
 
@@ -178,7 +180,8 @@ std::vector<Translation> PhaseCorrelationTranslationDetector::DetectTranslation(
             const std::shared_ptr<cv::Mat> previous = frames.GetImageAt(k - 1);
             const std::shared_ptr<cv::Mat> current = frames.GetImageAt(k);
             if (m_expectConsistent)
-                results[k - 1] = DetectTranslationWithAlternative(*previous, *current, alternatives[k - 1]);
+                results[k - 1] =
+                    DetectTranslationWithAlternative(*previous, *current, alternatives[k - 1]);
             else
                 results[k - 1] = DetectTranslation(*previous, *current);
         } catch (...) {

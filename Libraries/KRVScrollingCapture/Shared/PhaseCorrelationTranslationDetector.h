@@ -28,7 +28,7 @@ public:
     unsigned int GetThreadCount() const { return m_threadCount; }
 
     virtual cv::Mat CalculateCorrelationMatrix(const cv::Mat& first, const cv::Mat& second,
-                                       cv::Size& transformSize) const;
+                                               cv::Size& transformSize) const;
     bool PerformDFT(const cv::Mat& grey, cv::Mat& spectrum, cv::Size& transformSize) const;
     bool PerformIDFT(const cv::Mat& spectrum, cv::Mat& surface) const;
     Translation ConvertFrequencyCoordinatesToTranslation(int row, int col,

@@ -48,7 +48,8 @@ int PreviewImage::AddCapture(const cv::Mat& frame) {
     return status;
 }
 
-int PreviewImage::UpdatePreview(cv::Mat& scaled, cv::Rect placement, const Translation& translation) {
+int PreviewImage::UpdatePreview(cv::Mat& scaled, cv::Rect placement,
+                                const Translation& translation) {
     cv::Mat& canvas = *m_canvas;
     const int H = canvas.rows;
     const int W = canvas.cols;
@@ -82,8 +83,9 @@ int PreviewImage::UpdatePreview(cv::Mat& scaled, cv::Rect placement, const Trans
         if (!Platform::Limits::imageSizeAllowed(newWidth, newHeight))
             return 3;
         try {
-            auto grown = std::make_shared<cv::Mat>(static_cast<int>(newHeight), static_cast<int>(newWidth),
-                                                   CV_8UC4, PreviewBackground);
+            auto grown =
+                std::make_shared<cv::Mat>(static_cast<int>(newHeight), static_cast<int>(newWidth),
+                                          CV_8UC4, PreviewBackground);
             canvas.copyTo((*grown)(cv::Rect(shiftRight, shiftDown, W, H)));
             m_canvas = grown;
         } catch (const cv::Exception&) {

@@ -16,14 +16,18 @@
 class StitcherAdapter : public ScrollingCapture::IImageProvider {
 public:
     StitcherAdapter();
-    StitcherAdapter(ScrollingCapture::ScrollOrientation orientation, bool expectConsistent, int threads,
-                    std::shared_ptr<ScrollingCapture::IImageProvider> store = nullptr);
+    StitcherAdapter(ScrollingCapture::ScrollOrientation orientation, bool expectConsistent,
+                    int threads, std::shared_ptr<ScrollingCapture::IImageProvider> store = nullptr);
     ~StitcherAdapter() override;
 
     std::size_t Count() override { return m_store->Count(); }
     bool IsEmpty() override { return m_store->IsEmpty(); }
-    std::shared_ptr<cv::Mat> GetImageAt(std::size_t index) override { return m_store->GetImageAt(index); }
-    void SetImageAt(std::size_t index, cv::Mat& image) override { m_store->SetImageAt(index, image); }
+    std::shared_ptr<cv::Mat> GetImageAt(std::size_t index) override {
+        return m_store->GetImageAt(index);
+    }
+    void SetImageAt(std::size_t index, cv::Mat& image) override {
+        m_store->SetImageAt(index, image);
+    }
     void Clear() override;
     void Add(cv::Mat& image) override;
     std::shared_ptr<cv::Mat> GetLastImage() override { return m_store->GetLastImage(); }
@@ -37,7 +41,9 @@ public:
     bool stitchImages();
     // Shares the result's pixels.
     cv::Mat getResult() const { return m_result; }
-    void setProgressListener(ScrollingCapture::IStitcherListener* listener) { m_listener = listener; }
+    void setProgressListener(ScrollingCapture::IStitcherListener* listener) {
+        m_listener = listener;
+    }
     ScrollingCapture::IStitcherListener* progressListener() const { return m_listener; }
     std::shared_ptr<ScrollingCapture::IStitcher> stitcher() const { return m_stitcher; }
     std::shared_ptr<ScrollingCapture::IImageProvider> store() const { return m_store; }

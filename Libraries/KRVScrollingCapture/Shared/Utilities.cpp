@@ -16,10 +16,10 @@ const cv::Scalar PreviewBackground(0, 0, 0, 255);
 const std::string Utilities::ALPHANUMERIC_CHARSET =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-std::minstd_rand Utilities::RANDOM_ENGINE(static_cast<std::uint32_t>(
-    std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-        .count()));
+std::minstd_rand Utilities::RANDOM_ENGINE(
+    static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count()));
 
 namespace {
 

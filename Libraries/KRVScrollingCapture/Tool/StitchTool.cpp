@@ -128,7 +128,8 @@ cv::Mat readFrame(const std::string& path) {
     try {
         ScrollingCapture::FrameFile::read(frame, path);
     } catch (const std::exception& error) {
-        throw std::runtime_error("'" + path + "' is neither a picture nor a frame file: " + error.what());
+        throw std::runtime_error("'" + path +
+                                 "' is neither a picture nor a frame file: " + error.what());
     }
     if (frame.type() != CV_8UC4)
         throw std::runtime_error("'" + path + "' is not a frame of 8-bit red, green, blue, alpha");
@@ -175,11 +176,13 @@ void writePicture(const std::string& path, const cv::Mat& rgba) {
 class SpillFolder {
 public:
     explicit SpillFolder(const std::string& parent) {
-        std::string pattern = parent + (parent.empty() || parent.back() == '/' ? "" : "/") + "stitch-XXXXXX";
+        std::string pattern =
+            parent + (parent.empty() || parent.back() == '/' ? "" : "/") + "stitch-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (!::mkdtemp(name.data()))
-            throw std::runtime_error("cannot make a folder in '" + parent + "': " + std::strerror(errno));
+            throw std::runtime_error("cannot make a folder in '" + parent +
+                                     "': " + std::strerror(errno));
         m_path = name.data();
     }
     ~SpillFolder() { ::rmdir(m_path.c_str()); }
@@ -205,24 +208,27 @@ int main(int argc, char** argv) {
         if (!options.spill.empty()) {
             folder = std::make_unique<SpillFolder>(options.spill);
             store = std::make_shared<ScrollingCapture::MemoryEfficientImageProvider>(
-                folder->path(), ScrollingCapture::MemoryEfficientImageProvider::kDefaultMemoryLimit);
+                folder->path(),
+                ScrollingCapture::MemoryEfficientImageProvider::kDefaultMemoryLimit);
         }
         {
-            StitcherAdapter adapter(ScrollingCapture::Both, options.consistent, options.threads, store);
+            StitcherAdapter adapter(ScrollingCapture::Both, options.consistent, options.threads,
+                                    store);
             std::unique_ptr<ScrollingCapture::PreviewImage> preview;
             for (const std::string& path : options.frames) {
                 cv::Mat frame = readFrame(path);
                 if (!adapter.Accepts(frame)) {
                     const cv::Size first = adapter.firstFrameSize();
-                    throw std::runtime_error("'" + path + "' is " + std::to_string(frame.cols) + " x " +
-                                             std::to_string(frame.rows) + ", the first frame " +
-                                             std::to_string(first.width) + " x " +
-                                             std::to_string(first.height));
+                    throw std::runtime_error("'" + path + "' is " + std::to_string(frame.cols) +
+                                             " x " + std::to_string(frame.rows) +
+                                             ", the first frame " + std::to_string(first.width) +
+                                             " x " + std::to_string(first.height));
                 }
                 adapter.Add(frame);
                 if (!options.preview.empty()) {
                     if (!preview)
-                        preview = std::make_unique<ScrollingCapture::PreviewImage>(cv::Size(250, 250), 1, 0);
+                        preview = std::make_unique<ScrollingCapture::PreviewImage>(
+                            cv::Size(250, 250), 1, 0);
                     preview->AddCapture(frame);
                 }
             }
@@ -233,7 +239,8 @@ int main(int argc, char** argv) {
                 result = adapter.getResult();
             } else {
                 const auto basic = ScrollingCapture::StitcherFactory::CreateBasicStitcher(
-                    ScrollingCapture::Both, options.consistent, static_cast<unsigned int>(options.threads));
+                    ScrollingCapture::Both, options.consistent,
+                    static_cast<unsigned int>(options.threads));
                 stitched = basic->Stitch(adapter, result, nullptr, 0, 100, false);
             }
             if (!stitched || result.empty())

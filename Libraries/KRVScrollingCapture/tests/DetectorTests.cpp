@@ -96,9 +96,12 @@ TEST(PhaseCorrelation, PeakPositionsTurnIntoSignedMovements) {
     PhaseCorrelationTranslationDetector detector(Both, false, 1);
     const cv::Size size(240, 200);
     EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(5, 0, size), Translation(-5, 0));
-    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(195, 230, size), Translation(5, 10));
-    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(100, 120, size), Translation(100, 120));
-    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(99, 119, size), Translation(-99, -119));
+    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(195, 230, size),
+              Translation(5, 10));
+    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(100, 120, size),
+              Translation(100, 120));
+    EXPECT_EQ(detector.ConvertFrequencyCoordinatesToTranslation(99, 119, size),
+              Translation(-99, -119));
 }
 
 // The spectrum's components are divided by their own absolute values: each keeps only its sign.
@@ -221,8 +224,10 @@ namespace {
 // A surface with a peak of 2 at row 3 and a second one at row 10 of the given height.
 class TwoPeaks : public PhaseCorrelationTranslationDetector {
 public:
-    explicit TwoPeaks(float second) : PhaseCorrelationTranslationDetector(Both, false, 1), m_second(second) {}
-    cv::Mat CalculateCorrelationMatrix(const cv::Mat&, const cv::Mat&, cv::Size& size) const override {
+    explicit TwoPeaks(float second)
+        : PhaseCorrelationTranslationDetector(Both, false, 1), m_second(second) {}
+    cv::Mat CalculateCorrelationMatrix(const cv::Mat&, const cv::Mat&,
+                                       cv::Size& size) const override {
         cv::Mat surface(40, 40, CV_32FC1, cv::Scalar(0));
         surface.at<float>(3, 0) = 2.0f;
         surface.at<float>(10, 0) = m_second;
@@ -245,7 +250,8 @@ TEST(PhaseCorrelation, AlternativeIsTheSecondPeakOnlyAboveHalfTheFirst) {
     for (const auto& c : cases) {
         TwoPeaks detector(c.second);
         Translation alternative(99, 99);
-        EXPECT_EQ(detector.DetectTranslationWithAlternative(frame, frame, alternative), Translation(-3, 0));
+        EXPECT_EQ(detector.DetectTranslationWithAlternative(frame, frame, alternative),
+                  Translation(-3, 0));
         EXPECT_EQ(alternative, c.alternative) << c.second;
     }
     // A real pair with one clear peak leaves the alternative at the best.
@@ -265,13 +271,19 @@ TEST(PhaseCorrelation, RunOverAStoreReportsProgressAndHonoursStops) {
         std::vector<int> progress;
         bool stopped;
     } cases[] = {
-        {"five frames: steps of 90 / 4, truncated, then the end", 5, -1, 4, {22, 45, 67, 90, 90}, false},
+        {"five frames: steps of 90 / 4, truncated, then the end",
+         5,
+         -1,
+         4,
+         {22, 45, 67, 90, 90},
+         false},
         {"a stop at the final question empties the run", 3, 2, 0, {45, 90, 90}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDetector detector(Both, false, 1);
-        detector.answers.assign(static_cast<std::size_t>(c.frames), {Translation(-1, 0), Translation()});
+        detector.answers.assign(static_cast<std::size_t>(c.frames),
+                                {Translation(-1, 0), Translation()});
         BasicImageProvider store = numberedFrames(c.frames);
         RecordingListener listener;
         listener.stopAtProgressCall = c.stopAfter;
@@ -291,7 +303,8 @@ TEST(PhaseCorrelation, TooFewFramesAreRefusedWithoutAskingTheListener) {
         BasicImageProvider store = numberedFrames(count);
         RecordingListener listener;
         EXPECT_TRUE(detector.DetectTranslation(store, &listener, 0, 90).empty());
-        EXPECT_EQ(messages.errors(), std::vector<std::string>{"Error: Not enough images in the IImageProvider."});
+        EXPECT_EQ(messages.errors(),
+                  std::vector<std::string>{"Error: Not enough images in the IImageProvider."});
         EXPECT_TRUE(listener.progress.empty());
         EXPECT_TRUE(listener.errors.empty());
     }

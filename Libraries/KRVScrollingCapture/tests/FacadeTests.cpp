@@ -67,9 +67,11 @@ TEST(ImageOpenCV, ConvertsTheGrabbersPixelsToTheEnginesByteOrder) {
     const QImage back = ImageOpenCV::imageWithCVMat(frame);
     EXPECT_EQ(back.format(), QImage::Format_RGBA8888_Premultiplied);
     EXPECT_EQ(std::memcmp(back.constBits(), frame.data, 8), 0);
-    EXPECT_EQ(ImageOpenCV::imageWithCVMat(cv::Mat(3, 3, CV_8UC1)).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(ImageOpenCV::imageWithCVMat(cv::Mat(3, 3, CV_8UC1)).format(),
+              QImage::Format_Grayscale8);
     EXPECT_TRUE(ImageOpenCV::bitmapImageRepresentation(QImage()).isNull());
-    EXPECT_TRUE(ImageOpenCV::CVMat(Platform::Image(QSizeF(0.5, 4), {Platform::Bitmap(image)})).empty());
+    EXPECT_TRUE(
+        ImageOpenCV::CVMat(Platform::Image(QSizeF(0.5, 4), {Platform::Bitmap(image)})).empty());
 }
 
 // An opaque grab as Format_RGB32 takes the same single pass as the premultiplied one.
@@ -82,7 +84,8 @@ TEST(ImageOpenCV, AnOpaqueGrabInEitherFormatGivesTheSamePixels) {
     opaque.setPixel(1, 1, qRgb(200, 100, 50));
     opaque.setPixel(2, 1, qRgb(255, 255, 255));
     const cv::Mat fromRgb32 = ImageOpenCV::CVMat(opaque);
-    const cv::Mat fromPremultiplied = ImageOpenCV::CVMat(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const cv::Mat fromPremultiplied =
+        ImageOpenCV::CVMat(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     ASSERT_EQ(fromRgb32.type(), CV_8UC4);
     EXPECT_TRUE(same(fromRgb32, fromPremultiplied));
     EXPECT_EQ(fromRgb32.at<cv::Vec4b>(0, 1), cv::Vec4b(255, 0, 7, 255));
@@ -90,20 +93,23 @@ TEST(ImageOpenCV, AnOpaqueGrabInEitherFormatGivesTheSamePixels) {
 
 TEST(ScrollingCaptureFacade, StartsWithTheDefaultStitchAndPreview) {
     KRVScrollingCapture::create(false, 1);
-    for (const auto& capture : {KRVScrollingCapture::create(), KRVScrollingCapture::create(true, 4)}) {
+    for (const auto& capture :
+         {KRVScrollingCapture::create(), KRVScrollingCapture::create(true, 4)}) {
         EXPECT_EQ(capture->previewImageSize(), QSizeF(250, 250));
         EXPECT_FALSE(capture->errorDuringStitching());
         EXPECT_EQ(capture->currentImagePreview().isNull(), true);
         EXPECT_TRUE(capture->setCurrentProgress(5)) << "no delegate";
         ASSERT_NE(capture->progressListener(), nullptr);
         EXPECT_EQ(capture->stitcherAdapter()->progressListener(), capture->progressListener());
-        const auto borders = std::dynamic_pointer_cast<BasicBorderDetection>(capture->stitcherAdapter()->stitcher());
+        const auto borders =
+            std::dynamic_pointer_cast<BasicBorderDetection>(capture->stitcherAdapter()->stitcher());
         ASSERT_TRUE(borders);
         EXPECT_EQ(borders->GetDifferenceThreshold(), 0u);
         EXPECT_EQ(borders->GetNeighbourThreshold(), 2u);
         const auto basic = std::dynamic_pointer_cast<BasicStitcher>(borders->GetWrappedStitcher());
         ASSERT_TRUE(basic);
-        const auto detector = std::dynamic_pointer_cast<PhaseCorrelationTranslationDetector>(basic->GetDetector());
+        const auto detector =
+            std::dynamic_pointer_cast<PhaseCorrelationTranslationDetector>(basic->GetDetector());
         ASSERT_TRUE(detector);
         EXPECT_EQ(detector->GetOrientation(), Both);
         const bool consistent = detector->GetExpectConsistentTranslations();
@@ -125,10 +131,10 @@ TEST(ScrollingCaptureFacade, KeepsFramesThatDifferAndDropsWhatCannotBeStitched) 
         capture->addImageToAdapter(Platform::Image());
         capture->addImageToAdapter(screenImage(randomTexture(61, 80, 2)));
         EXPECT_EQ(capture->stitcherAdapter()->Count(), 1u);
-        EXPECT_EQ(log.messages(), (QStringList{
-                                      "Scrolling capture: dropped a frame without pixels",
-                                      "Scrolling capture: dropped a frame of 80 × 61 pixels, the "
-                                      "capture's frames are 80 × 60"}));
+        EXPECT_EQ(log.messages(),
+                  (QStringList{"Scrolling capture: dropped a frame without pixels",
+                               "Scrolling capture: dropped a frame of 80 × 61 pixels, the "
+                               "capture's frames are 80 × 60"}));
         const Platform::Bitmap preview = capture->currentImagePreview();
         ASSERT_FALSE(preview.isNull());
         EXPECT_EQ(preview.image().size(), QSize(250, 250));
@@ -231,7 +237,8 @@ TEST(ScrollingCaptureFacade, ADroppedCaptureLetsGoOfItsFramesAndFolder) {
         ASSERT_FALSE(folder.isEmpty());
         EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
         for (int k = 0; k < 3; ++k)
-            capture->addImageToAdapter(screenImage(randomTexture(30, 30, static_cast<std::uint64_t>(k))));
+            capture->addImageToAdapter(
+                screenImage(randomTexture(30, 30, static_cast<std::uint64_t>(k))));
         EXPECT_EQ(StitcherAdapter::LiveFrameCount(), before + 3);
         gone = capture;
     }

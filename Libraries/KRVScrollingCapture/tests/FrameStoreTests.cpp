@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -31,7 +31,8 @@ std::set<std::string> filesIn(const QString& folder) {
     return names;
 }
 
-QByteArray header(std::int32_t cols, std::int32_t rows, std::uint64_t elementSize, std::int32_t type) {
+QByteArray header(std::int32_t cols, std::int32_t rows, std::uint64_t elementSize,
+                  std::int32_t type) {
     QByteArray bytes(20, '\0');
     std::memcpy(bytes.data(), &cols, 4);
     std::memcpy(bytes.data() + 4, &rows, 4);
@@ -155,7 +156,8 @@ TEST(SpillStore, ReplacingAndClearingDeleteOnlyTheStoresFiles) {
         written.insert(after.begin(), after.end());
         EXPECT_TRUE(same(*store.GetImageAt(0), replacement));
     }
-    EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{(folder.path() + "/someone-elses").toStdString()});
+    EXPECT_EQ(filesIn(folder.path()),
+              std::set<std::string>{(folder.path() + "/someone-elses").toStdString()});
     // Names are joined to the folder whether or not it ends with a separator.
     for (const std::string& path : written)
         EXPECT_EQ(path.find("//"), std::string::npos);

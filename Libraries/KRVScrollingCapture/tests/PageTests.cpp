@@ -45,7 +45,8 @@ TEST(StitchedPage, ComesBackPixelForPixel) {
         const char* name;
         int threads;
         bool spill;
-    } variants[] = {{"four threads", 4, false}, {"spill store at limit 0", 1, true}, {"both", 4, true}};
+    } variants[] = {
+        {"four threads", 4, false}, {"spill store at limit 0", 1, true}, {"both", 4, true}};
     for (const auto& v : variants) {
         SCOPED_TRACE(v.name);
         std::shared_ptr<IImageProvider> store;

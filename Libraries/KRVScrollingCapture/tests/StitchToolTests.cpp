@@ -41,7 +41,8 @@ QStringList writeFrames(const Page& page, const QString& folder) {
     QStringList paths;
     const std::vector<cv::Mat> frames = page.frames();
     for (std::size_t k = 0; k < frames.size(); ++k) {
-        const QString path = folder + QStringLiteral("/frame-%1.png").arg(k, 2, 10, QLatin1Char('0'));
+        const QString path =
+            folder + QStringLiteral("/frame-%1.png").arg(k, 2, 10, QLatin1Char('0'));
         if (k + 1 == frames.size()) {
             const QString raw = folder + QStringLiteral("/last.frame");
             EXPECT_EQ(ScrollingCapture::FrameFile::write(frames[k], raw.toStdString()),
@@ -64,7 +65,8 @@ TEST(StitchTool, StitchesAPageTheSameWayWhateverTheThreadsAndStore) {
     const Page page;
     const QStringList frames = writeFrames(page, folder.path());
     const QString out = folder.path() + "/out.png";
-    const ToolRun run = stitchTool(frames + QStringList{"-o", out, "--preview", folder.path() + "/preview.png"});
+    const ToolRun run =
+        stitchTool(frames + QStringList{"-o", out, "--preview", folder.path() + "/preview.png"});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     const cv::Mat result = readRGBA(out);
     ASSERT_EQ(result.size(), page.image.size());
@@ -90,7 +92,8 @@ TEST(StitchTool, StitchesAPageTheSameWayWhateverTheThreadsAndStore) {
     }
 
     // Without border detection the frames are stitched whole: taller than the page.
-    const ToolRun whole = stitchTool(frames + QStringList{"-o", folder.path() + "/whole.png", "--no-borders"});
+    const ToolRun whole =
+        stitchTool(frames + QStringList{"-o", folder.path() + "/whole.png", "--no-borders"});
     ASSERT_EQ(whole.code, 0) << whole.err.constData();
     EXPECT_GT(readRGBA(folder.path() + "/whole.png").rows, 0);
 }
@@ -123,15 +126,19 @@ TEST(StitchTool, BadInputIsRefusedClearlyAndLeavesTheOutputAlone) {
         {"no frames", {"-o", out}, 2, "stitch-tool: no frames given\nusage: "},
         {"bad thread count", frames + QStringList{"-o", out, "--threads", "0"}, 2,
          "stitch-tool: --threads takes a whole number from 1 to 64, not '0'\n"},
-        {"unknown option", frames + QStringList{"-o", out, "--fast"}, 2, "stitch-tool: unknown option --fast\n"},
+        {"unknown option", frames + QStringList{"-o", out, "--fast"}, 2,
+         "stitch-tool: unknown option --fast\n"},
         {"damaged frame file", frames + QStringList{damaged, "-o", out}, 1,
-         "stitch-tool: '" + damaged.toUtf8() + "' is neither a picture nor a frame file: Could not open or read file.\n"},
+         "stitch-tool: '" + damaged.toUtf8() +
+             "' is neither a picture nor a frame file: Could not open or read file.\n"},
         {"missing frame", frames + QStringList{folder.path() + "/none.png", "-o", out}, 1,
-         "stitch-tool: cannot read '" + folder.path().toUtf8() + "/none.png': No such file or directory\n"},
+         "stitch-tool: cannot read '" + folder.path().toUtf8() +
+             "/none.png': No such file or directory\n"},
         {"frame of another size", frames + QStringList{small, "-o", out}, 1,
          "stitch-tool: '" + small.toUtf8() + "' is 10 x 10, the first frame 600 x 200\n"},
         {"unwritable output", frames + QStringList{"-o", folder.path() + "/no/such/out.png"}, 1,
-         "stitch-tool: cannot write '" + folder.path().toUtf8() + "/no/such/out.png': No such file or directory\n"},
+         "stitch-tool: cannot write '" + folder.path().toUtf8() +
+             "/no/such/out.png': No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

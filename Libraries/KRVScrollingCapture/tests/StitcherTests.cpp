@@ -75,7 +75,8 @@ TEST(StitchingUtilities, CropCaptureImageClearsThePreviousFramesSideOfTheOverlap
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cv::Mat frame = solid(c.size.height, c.size.width, 9);
-        Utilities::CropCaptureImage(frame, c.translation, cv::Rect(0, 0, c.size.width, c.size.height));
+        Utilities::CropCaptureImage(frame, c.translation,
+                                    cv::Rect(0, 0, c.size.width, c.size.height));
         if (c.byRows) {
             EXPECT_EQ(transparentRows(frame), c.transparent);
         } else {
@@ -118,11 +119,12 @@ TEST(StitchingUtilities, BadPointsAndRangesChangeNothingAndSaySo) {
     Utilities::BlendImages(frame, target, cv::Range(0, 10), cv::Range(-1, 9));
     EXPECT_TRUE(same(frame, before));
     EXPECT_TRUE(same(target, targetBefore));
-    EXPECT_EQ(messages.errors(), (std::vector<std::string>{
-                                     "Points given are out of the bounds for the given matrix",
-                                     "The Ranges provided must be the same width and heigh as the source image",
-                                     "The Ranges provided must be within the bounds of the target image",
-                                     "The Ranges provided must be within the bounds of the target image"}));
+    EXPECT_EQ(messages.errors(),
+              (std::vector<std::string>{
+                  "Points given are out of the bounds for the given matrix",
+                  "The Ranges provided must be the same width and heigh as the source image",
+                  "The Ranges provided must be within the bounds of the target image",
+                  "The Ranges provided must be within the bounds of the target image"}));
 }
 
 TEST(StitchingUtilities, BlendImagesCopiesOnlyPixelsWithAlpha) {
@@ -187,7 +189,10 @@ TEST(BasicStitcher, CanvasIsTheBoundingBoxOfTheFramesPositions) {
         // Frames at rows 80, 40, 0.
         {"scrolled up by 40", {{40, 0}, {40, 0}}, 180, runs({{3, 70}, {2, 40}, {1, 70}})},
         // Frames at rows 20, 10, 25, 0: 125 rows, no empty band where the user scrolled back.
-        {"back and forth", {{10, 0}, {-15, 0}, {25, 0}}, 125, runs({{4, 62}, {2, 3}, {1, 3}, {3, 57}})},
+        {"back and forth",
+         {{10, 0}, {-15, 0}, {25, 0}},
+         125,
+         runs({{4, 62}, {2, 3}, {1, 3}, {3, 57}})},
         // The second frame is not drawn and the third starts from the first one's place.
         {"a still step is left undrawn", {{0, 0}, {-40, 0}}, 140, runs({{1, 71}, {3, 69}})},
     };
@@ -226,7 +231,8 @@ TEST(BasicStitcher, ProgressAndStops) {
         Stitched s;
         stitchFixed(s, std::vector<Translation>(10, {-10, 0}), 11);
         ASSERT_TRUE(s.ok);
-        EXPECT_EQ(s.listener.progress, (std::vector<int>{90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100}));
+        EXPECT_EQ(s.listener.progress,
+                  (std::vector<int>{90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100}));
     }
     {
         SCOPED_TRACE("one frame is the result after one report of 100");
@@ -242,8 +248,9 @@ TEST(BasicStitcher, ProgressAndStops) {
         stitchFixed(s, {{-40, 0}, {-40, 0}}, 3, 0);
         EXPECT_FALSE(s.ok);
         EXPECT_TRUE(s.result.empty());
-        EXPECT_EQ(s.listener.errors, (std::vector<std::pair<IStitcherListener::StitcherErrorCodes, bool>>{
-                                         {IStitcherListener::Stopped, false}}));
+        EXPECT_EQ(s.listener.errors,
+                  (std::vector<std::pair<IStitcherListener::StitcherErrorCodes, bool>>{
+                      {IStitcherListener::Stopped, false}}));
         EXPECT_EQ(s.listener.completions, std::vector<bool>{false});
     }
     {
@@ -292,8 +299,8 @@ TEST(BorderDetection, FixedHeaderFooterAndSidePanelAreTakenOffOnce) {
     BasicImageProvider store;
     for (cv::Mat& frame : frames)
         store.Add(frame);
-    auto stitcher = std::make_shared<BasicStitcher>(std::make_shared<FixedDetector>(
-        std::vector<Translation>(3, Translation(-120, 0))));
+    auto stitcher = std::make_shared<BasicStitcher>(
+        std::make_shared<FixedDetector>(std::vector<Translation>(3, Translation(-120, 0))));
     BasicBorderDetection borders(stitcher, 0, 2);
     ASSERT_TRUE(borders.ExtractBorders(store));
     EXPECT_TRUE(same(borders.GetTopBorder(), page.image(cv::Rect(0, 0, 600, 40))));
@@ -327,7 +334,8 @@ TEST(BorderDetection, ABorderedResultPastTheLimitsIsRefused) {
     const cv::Mat before = stitched;
     EXPECT_FALSE(borders.ApplyBorders(stitched));
     EXPECT_EQ(stitched.data, before.data);
-    EXPECT_EQ(messages.errors(), std::vector<std::string>{"Error: Insufficient memory to apply borders."});
+    EXPECT_EQ(messages.errors(),
+              std::vector<std::string>{"Error: Insufficient memory to apply borders."});
 }
 
 TEST(BorderDetection, ContentBoxNeedsChangedNeighbours) {
@@ -337,7 +345,10 @@ TEST(BorderDetection, ContentBoxNeedsChangedNeighbours) {
         cv::Range rows;
         cv::Range cols;
     } cases[] = {
-        {"a blinking one-pixel caret is not content", {{10, 10, 20, 20}, {45, 45, 1, 1}}, {10, 30}, {10, 30}},
+        {"a blinking one-pixel caret is not content",
+         {{10, 10, 20, 20}, {45, 45, 1, 1}},
+         {10, 30},
+         {10, 30}},
         {"a 2 x 2 change is", {{10, 10, 20, 20}, {44, 44, 2, 2}}, {10, 46}, {10, 46}},
     };
     for (const Case& c : cases) {
@@ -399,7 +410,8 @@ namespace {
 class FixedStitcher : public IStitcher {
 public:
     explicit FixedStitcher(bool ok) : m_ok(ok) {}
-    bool Stitch(IImageProvider&, cv::Mat& result, IStitcherListener*, int, int, bool completion) override {
+    bool Stitch(IImageProvider&, cv::Mat& result, IStitcherListener*, int, int,
+                bool completion) override {
         completionAsked = completion;
         if (m_ok)
             result = cv::Mat(5, 5, CV_8UC4, cv::Scalar::all(3));
@@ -435,11 +447,45 @@ TEST(BorderDetection, StitchPassesTheWrappedResultAndTheBorderReply) {
         std::vector<bool> completions;
         std::vector<std::string> messages;
     } cases[] = {
-        {"nothing found, wrapped succeeds", true, false, false, true, false, true, true, {true}, {}},
-        {"wrapped fails", false, true, true, true, false, true, false, {false}, {"Error: Failed to stitch images."}},
-        {"borders do not go back: the reply decides", true, true, false, true, true, true, true, {true},
+        {"nothing found, wrapped succeeds",
+         true,
+         false,
+         false,
+         true,
+         false,
+         true,
+         true,
+         {true},
+         {}},
+        {"wrapped fails",
+         false,
+         true,
+         true,
+         true,
+         false,
+         true,
+         false,
+         {false},
+         {"Error: Failed to stitch images."}},
+        {"borders do not go back: the reply decides",
+         true,
+         true,
+         false,
+         true,
+         true,
+         true,
+         true,
+         {true},
          {"Error: Found borders, but failed to apply them to result image."}},
-        {"borders do not go back, no listener", true, true, false, false, true, true, false, {},
+        {"borders do not go back, no listener",
+         true,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
+         {},
          {"Error: Found borders, but failed to apply them to result image."}},
         {"no completion asked", true, false, false, true, false, false, true, {}, {}},
     };
@@ -452,14 +498,16 @@ TEST(BorderDetection, StitchPassesTheWrappedResultAndTheBorderReply) {
         listener.errorReply = c.reply;
         BasicImageProvider store;
         cv::Mat result;
-        EXPECT_EQ(borders.Stitch(store, result, c.withListener ? &listener : nullptr, 0, 100, c.completion),
+        EXPECT_EQ(borders.Stitch(store, result, c.withListener ? &listener : nullptr, 0, 100,
+                                 c.completion),
                   c.expected);
         EXPECT_FALSE(wrapped->completionAsked);
         EXPECT_EQ(listener.completions, c.completions);
         EXPECT_EQ(messages.errors(), c.messages);
         if (c.extracted && !c.applied && c.withListener && c.wrappedOk) {
-            EXPECT_EQ(listener.errors, (std::vector<std::pair<IStitcherListener::StitcherErrorCodes, bool>>{
-                                           {IStitcherListener::BordersNotApplied, true}}));
+            EXPECT_EQ(listener.errors,
+                      (std::vector<std::pair<IStitcherListener::StitcherErrorCodes, bool>>{
+                          {IStitcherListener::BordersNotApplied, true}}));
         }
     }
 }
@@ -482,7 +530,8 @@ TEST(PreviewImage, FramesAreScaledTo250AndLaidWhereTheyMoved) {
     ASSERT_EQ(scrolled.AddCapture(page(cv::Rect(0, 40, 250, 500))), 0);
     EXPECT_EQ(scrolled.GetPlacement(), cv::Rect(0, 41, 250, 500));
     EXPECT_EQ(scrolled.GetCanvas().size(), cv::Size(250, 541));
-    EXPECT_TRUE(same(scrolled.GetCanvas()(cv::Rect(0, 1, 250, 540)), page(cv::Rect(0, 0, 250, 540))));
+    EXPECT_TRUE(
+        same(scrolled.GetCanvas()(cv::Rect(0, 1, 250, 540)), page(cv::Rect(0, 0, 250, 540))));
 
     // Moving up past the top grows the canvas upward; what was laid moves down.
     PreviewImage upward(cv::Size(250, 250), 1, 0);
@@ -490,7 +539,8 @@ TEST(PreviewImage, FramesAreScaledTo250AndLaidWhereTheyMoved) {
     ASSERT_EQ(upward.AddCapture(page(cv::Rect(0, 50, 250, 500))), 0);
     EXPECT_EQ(upward.GetPlacement().y, 0);
     EXPECT_EQ(upward.GetCanvas().rows, 550);
-    EXPECT_TRUE(same(upward.GetCanvas()(cv::Rect(0, 0, 250, 550)), page(cv::Rect(0, 50, 250, 550))));
+    EXPECT_TRUE(
+        same(upward.GetCanvas()(cv::Rect(0, 0, 250, 550)), page(cv::Rect(0, 50, 250, 550))));
 }
 
 TEST(PreviewImage, GetPreviewFitsTheBoxWithoutEnlarging) {

@@ -143,14 +143,17 @@ public:
     explicit FixedDetector(std::vector<ScrollingCapture::Translation> translations)
         : m_translations(std::move(translations)) {}
 
-    ScrollingCapture::Translation DetectTranslation(const cv::Mat&, const cv::Mat&) override { return {}; }
-    std::vector<ScrollingCapture::Translation> DetectTranslation(ScrollingCapture::IImageProvider&,
-                                                                 ScrollingCapture::IStitcherListener*, int,
-                                                                 int) override {
+    ScrollingCapture::Translation DetectTranslation(const cv::Mat&, const cv::Mat&) override {
+        return {};
+    }
+    std::vector<ScrollingCapture::Translation>
+    DetectTranslation(ScrollingCapture::IImageProvider&, ScrollingCapture::IStitcherListener*, int,
+                      int) override {
         return m_translations;
     }
-    ScrollingCapture::Translation DetectTranslationWithAlternative(const cv::Mat&, const cv::Mat&,
-                                                                   ScrollingCapture::Translation&) override {
+    ScrollingCapture::Translation
+    DetectTranslationWithAlternative(const cv::Mat&, const cv::Mat&,
+                                     ScrollingCapture::Translation&) override {
         return {};
     }
 

@@ -29,8 +29,8 @@ struct Outcome {
 
 class RecordingDelegate : public KRVSharingProgressDelegate {
 public:
-    bool shareUpdateProgress(float progress, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef& info, qint64,
-                             qint64) override {
+    bool shareUpdateProgress(float progress, const KRVSharingProfileRef&,
+                             const KRVSharingCaptureInfoRef& info, qint64, qint64) override {
         ++outcome.progressReports;
         EXPECT_GE(progress, outcome.lastProgress) << "progress never goes back";
         outcome.lastProgress = progress;
@@ -42,7 +42,8 @@ public:
                                     const std::optional<QString>&) override {
         outcome.result = QStringLiteral("done");
     }
-    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& error) override {
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                     const KRVSharingError& error) override {
         outcome.result = QStringLiteral("failed");
         outcome.title = error.description;
         outcome.reason = error.failureReason;
@@ -59,7 +60,8 @@ class FTPOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         plugins.loadAllBundles();
-        ASSERT_TRUE(plugins.pluginForIdentifier(kFTP)) << "the FTP output is built into DefaultPlugins";
+        ASSERT_TRUE(plugins.pluginForIdentifier(kFTP))
+            << "the FTP output is built into DefaultPlugins";
         capture = work.file(QStringLiteral("shot.png"));
         QByteArray bytes(300 * 1024, '\0');
         for (char& byte : bytes)
@@ -68,8 +70,9 @@ protected:
     }
 
     // Shares `file` to an output with these settings and password; the capture info after.
-    Outcome share(const KRVSharingProfileRef& profile, const QString& title, KRVSharingCaptureInfoRef* shared = nullptr,
-                  const QString& file = {}, bool cancel = false) {
+    Outcome share(const KRVSharingProfileRef& profile, const QString& title,
+                  KRVSharingCaptureInfoRef* shared = nullptr, const QString& file = {},
+                  bool cancel = false) {
         auto info = std::make_shared<KRVSharingCaptureInfo>();
         info->fileURL = file.isEmpty() ? capture : file;
         info->title = title;
@@ -107,22 +110,30 @@ TEST_F(FTPOutput, UploadsIntoNewFoldersNeverOverAFileAndNamesTheWebAddress) {
     QDir().mkpath(root);
     TestSupport::LocalFtpServer server(root, QStringLiteral("ada"), QStringLiteral("pass word"));
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    const auto output = profile({{"protocol", "ftp"}, {"host", "127.0.0.1"}, {"port", server.port()}, {"user", "ada"},
-                                 {"folder", "drops/weekly"}, {"webAddress", "https://example.invalid/shots"}},
+    const auto output = profile({{"protocol", "ftp"},
+                                 {"host", "127.0.0.1"},
+                                 {"port", server.port()},
+                                 {"user", "ada"},
+                                 {"folder", "drops/weekly"},
+                                 {"webAddress", "https://example.invalid/shots"}},
                                 QStringLiteral("pass word"));
     KRVSharingCaptureInfoRef info;
     Outcome first = share(output, QStringLiteral("Weekly Report"), &info);
     ASSERT_EQ(first.result, "done") << first.reason.toStdString();
-    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report.png"), TestSupport::readFile(capture));
+    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report.png"),
+              TestSupport::readFile(capture));
     EXPECT_EQ(info->uploadURL, QStringLiteral("https://example.invalid/shots/Weekly%20Report.png"));
     EXPECT_GE(first.progressReports, 2);
     EXPECT_FLOAT_EQ(first.lastProgress, 1.0f);
 
     Outcome second = share(output, QStringLiteral("Weekly Report"), &info);
     ASSERT_EQ(second.result, "done") << second.reason.toStdString();
-    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report (2).png"), TestSupport::readFile(capture));
-    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report.png"), TestSupport::readFile(capture));
-    EXPECT_EQ(info->uploadURL, QStringLiteral("https://example.invalid/shots/Weekly%20Report%20(2).png"));
+    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report (2).png"),
+              TestSupport::readFile(capture));
+    EXPECT_EQ(TestSupport::readFile(root + "/drops/weekly/Weekly Report.png"),
+              TestSupport::readFile(capture));
+    EXPECT_EQ(info->uploadURL,
+              QStringLiteral("https://example.invalid/shots/Weekly%20Report%20(2).png"));
 
     // A title that would climb out of the folder stays one name in it.
     ASSERT_EQ(share(output, QStringLiteral("../../escape")).result, "done");
@@ -136,7 +147,8 @@ TEST_F(FTPOutput, RefusedSignInsUnreachableServersAndCancelsEndTheShareWithoutAF
     QDir().mkpath(root);
     TestSupport::LocalFtpServer server(root, QStringLiteral("ada"), QStringLiteral("secret"));
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    const QVariantMap settings{{"protocol", "ftp"}, {"host", "127.0.0.1"}, {"port", server.port()}, {"user", "ada"}};
+    const QVariantMap settings{
+        {"protocol", "ftp"}, {"host", "127.0.0.1"}, {"port", server.port()}, {"user", "ada"}};
 
     struct Case {
         const char* what;
@@ -152,8 +164,10 @@ TEST_F(FTPOutput, RefusedSignInsUnreachableServersAndCancelsEndTheShareWithoutAF
     noServer.insert("host", "user@127.0.0.1/x");
     const Case cases[] = {
         {"wrong password", settings, "guess", "The server refused the user name or password."},
-        {"nothing listens", unreachable, "secret", "The server “127.0.0.1” could not be reached or refused the connection."},
-        {"unknown protocol", unknownProtocol, "secret", "The output's protocol “gopher” is not known."},
+        {"nothing listens", unreachable, "secret",
+         "The server “127.0.0.1” could not be reached or refused the connection."},
+        {"unknown protocol", unknownProtocol, "secret",
+         "The output's protocol “gopher” is not known."},
         {"a host that is an address", noServer, "secret", "The output names no server."},
     };
     for (const Case& c : cases) {
@@ -167,7 +181,8 @@ TEST_F(FTPOutput, RefusedSignInsUnreachableServersAndCancelsEndTheShareWithoutAF
     // Cancelled part-way: the share says so and the server keeps no half file.
     const QString large = work.file(QStringLiteral("large.png"));
     TestSupport::writeFile(large, QByteArray(24 * 1024 * 1024, 'x'));
-    const Outcome cancelled = share(profile(settings, "secret"), QStringLiteral("Large"), nullptr, large, true);
+    const Outcome cancelled =
+        share(profile(settings, "secret"), QStringLiteral("Large"), nullptr, large, true);
     EXPECT_EQ(cancelled.result, "cancelled");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return QDir(root).entryList(QDir::Files).isEmpty(); }))
         << QDir(root).entryList(QDir::Files).join(", ").toStdString();
@@ -181,12 +196,14 @@ TEST_F(FTPOutput, FtpOverTlsVerifiesTheServersCertificateAndNeverFallsBackToTheC
     QDir().mkpath(root);
     TestSupport::LocalFtpServer server(root, QStringLiteral("ada"), QStringLiteral("secret"), pem);
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    QVariantMap settings{{"protocol", "ftps"}, {"host", "127.0.0.1"}, {"port", server.port()}, {"user", "ada"}};
+    QVariantMap settings{
+        {"protocol", "ftps"}, {"host", "127.0.0.1"}, {"port", server.port()}, {"user", "ada"}};
 
     // Signed by no authority this computer trusts: nothing is sent.
     const Outcome untrusted = share(profile(settings, "secret"), QStringLiteral("Secure"));
     EXPECT_EQ(untrusted.result, "failed");
-    EXPECT_TRUE(untrusted.reason.startsWith(QStringLiteral("The certificate of “127.0.0.1” could not be verified")))
+    EXPECT_TRUE(untrusted.reason.startsWith(
+        QStringLiteral("The certificate of “127.0.0.1” could not be verified")))
         << untrusted.reason.toStdString();
     EXPECT_TRUE(QDir(root).entryList(QDir::Files).isEmpty());
 
@@ -194,7 +211,8 @@ TEST_F(FTPOutput, FtpOverTlsVerifiesTheServersCertificateAndNeverFallsBackToTheC
     // the data connection (which this test server cannot secure for libcurl's client).
     settings.insert("certificateAuthority", certificate);
     const Outcome trusted = share(profile(settings, "secret"), QStringLiteral("Secure"));
-    EXPECT_FALSE(trusted.reason.startsWith(QStringLiteral("The certificate"))) << trusted.reason.toStdString();
+    EXPECT_FALSE(trusted.reason.startsWith(QStringLiteral("The certificate")))
+        << trusted.reason.toStdString();
     EXPECT_NE(trusted.reason, QStringLiteral("The server refused the user name or password."));
 
     // A plain FTP output does not fall back to the clear when the server asks for TLS.
@@ -214,9 +232,14 @@ TEST_F(FTPOutput, SftpSendsOnlyToAKnownOrAcceptedHostKeyAndRefusesAChangedOne) {
     const int port = server->port();
     const QString remote = work.file(QStringLiteral("remote"));
     QDir().mkpath(remote);
-    const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
-    const auto output = profile({{"protocol", "sftp"}, {"host", "127.0.0.1"}, {"port", port}, {"user", user},
-                                 {"keyFile", clientKey}, {"folder", remote + "/inbox"}});
+    const QString user =
+        QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
+    const auto output = profile({{"protocol", "sftp"},
+                                 {"host", "127.0.0.1"},
+                                 {"port", port},
+                                 {"user", user},
+                                 {"keyFile", clientKey},
+                                 {"folder", remote + "/inbox"}});
     const QString knownHosts = QDir::home().filePath(".ssh/known_hosts");
     QFile::remove(knownHosts);
 
@@ -228,7 +251,8 @@ TEST_F(FTPOutput, SftpSendsOnlyToAKnownOrAcceptedHostKeyAndRefusesAChangedOne) {
     EXPECT_EQ(unknown.title, QStringLiteral("The server is not known yet"));
     EXPECT_TRUE(unknown.reason.contains(fingerprint)) << unknown.reason.toStdString();
     EXPECT_EQ(output->settings.value("offeredHostKey").toString(), fingerprint);
-    EXPECT_EQ(output->settings.value("offeredHostKeyServer").toString(), QStringLiteral("127.0.0.1:%1").arg(port));
+    EXPECT_EQ(output->settings.value("offeredHostKeyServer").toString(),
+              QStringLiteral("127.0.0.1:%1").arg(port));
     EXPECT_FALSE(QFileInfo::exists(remote + "/inbox"));
 
     // Accepted for another server: still refused.
@@ -237,23 +261,27 @@ TEST_F(FTPOutput, SftpSendsOnlyToAKnownOrAcceptedHostKeyAndRefusesAChangedOne) {
     EXPECT_EQ(share(output, QStringLiteral("Secret Plans")).result, "failed");
 
     // Accepted for this one: sent, and the key joins known_hosts.
-    output->settings.insert("acceptedHostKeyServer", output->settings.value("offeredHostKeyServer"));
+    output->settings.insert("acceptedHostKeyServer",
+                            output->settings.value("offeredHostKeyServer"));
     const Outcome accepted = share(output, QStringLiteral("Secret Plans"));
     ASSERT_EQ(accepted.result, "done") << accepted.reason.toStdString();
-    EXPECT_EQ(TestSupport::readFile(remote + "/inbox/Secret Plans.png"), TestSupport::readFile(capture));
+    EXPECT_EQ(TestSupport::readFile(remote + "/inbox/Secret Plans.png"),
+              TestSupport::readFile(capture));
     EXPECT_TRUE(TestSupport::readFile(knownHosts).contains("127.0.0.1 ssh-ed25519 "));
 
     // Known now, without the acceptance; a taken name gets the next one.
     output->settings.remove("acceptedHostKey");
     const Outcome known = share(output, QStringLiteral("Secret Plans"));
     ASSERT_EQ(known.result, "done") << known.reason.toStdString();
-    EXPECT_EQ(TestSupport::readFile(remote + "/inbox/Secret Plans (2).png"), TestSupport::readFile(capture));
+    EXPECT_EQ(TestSupport::readFile(remote + "/inbox/Secret Plans (2).png"),
+              TestSupport::readFile(capture));
 
     // The same server with another key: refused, even when that key was "accepted".
     server.reset();
     const QString otherKey = keys + "/other_ed25519";
     ASSERT_TRUE(TestSupport::makeSshKey(otherKey, "ed25519"));
-    server = std::make_unique<TestSupport::LocalSshServer>(keys, otherKey, clientKey + ".pub", port);
+    server =
+        std::make_unique<TestSupport::LocalSshServer>(keys, otherKey, clientKey + ".pub", port);
     ASSERT_TRUE(server->started()) << server->error().toStdString();
     output->settings.insert("acceptedHostKey", TestSupport::sshFingerprint(otherKey + ".pub"));
     const Outcome changed = share(output, QStringLiteral("Secret Plans"));

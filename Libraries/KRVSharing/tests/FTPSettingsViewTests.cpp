@@ -15,13 +15,18 @@
 TEST(FTPSettingsView, AnOfferedHostKeyIsAcceptedForItsServerAndThePasswordStaysASecret) {
     KRVSharingPluginManager plugins{QStringLiteral(DEFAULT_PLUGINS)};
     plugins.loadAllBundles();
-    KRVSharingPlugin* ftp = plugins.pluginForIdentifier(QStringLiteral("com.korvane.shareplugin.FTP"));
+    KRVSharingPlugin* ftp =
+        plugins.pluginForIdentifier(QStringLiteral("com.korvane.shareplugin.FTP"));
     ASSERT_TRUE(ftp);
-    auto profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{
-        "P", "com.korvane.shareplugin.FTP",
-        {{"protocol", "sftp"}, {"host", "files.example.invalid"}, {"port", 2222},
-         {"offeredHostKey", "SHA256:abc"}, {"offeredHostKeyServer", "files.example.invalid:2222"}},
-        {}});
+    auto profile = std::make_shared<KRVSharingProfile>(
+        KRVSharingProfile{"P",
+                          "com.korvane.shareplugin.FTP",
+                          {{"protocol", "sftp"},
+                           {"host", "files.example.invalid"},
+                           {"port", 2222},
+                           {"offeredHostKey", "SHA256:abc"},
+                           {"offeredHostKeyServer", "files.example.invalid:2222"}},
+                          {}});
     QWidget parent;
     std::unique_ptr<QWidget> view(ftp->createSettingsView(profile, &parent));
     ASSERT_TRUE(view);
@@ -33,7 +38,8 @@ TEST(FTPSettingsView, AnOfferedHostKeyIsAcceptedForItsServerAndThePasswordStaysA
     EXPECT_TRUE(label->text().contains("SHA256:abc")) << label->text().toStdString();
     accept->click();
     EXPECT_EQ(profile->settings.value("acceptedHostKey").toString(), QStringLiteral("SHA256:abc"));
-    EXPECT_EQ(profile->settings.value("acceptedHostKeyServer").toString(), QStringLiteral("files.example.invalid:2222"));
+    EXPECT_EQ(profile->settings.value("acceptedHostKeyServer").toString(),
+              QStringLiteral("files.example.invalid:2222"));
     EXPECT_FALSE(accept->isVisible());
 
     view->findChild<QLineEdit*>("password")->setText("hunter2");

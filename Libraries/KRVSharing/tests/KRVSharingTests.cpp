@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ namespace {
 QString pluginFolder(const QTemporaryDir& root, mode_t folderMode, mode_t fileMode) {
     const QString folder = root.filePath(QStringLiteral("plugins"));
     QDir().mkpath(folder);
-    for (const QString& name : QDir(QStringLiteral(TEST_SHARE_PLUGINS)).entryList({QStringLiteral("*.so")})) {
+    for (const QString& name :
+         QDir(QStringLiteral(TEST_SHARE_PLUGINS)).entryList({QStringLiteral("*.so")})) {
         const QString copy = QDir(folder).filePath(name);
         QFile::copy(QDir(QStringLiteral(TEST_SHARE_PLUGINS)).filePath(name), copy);
         ::chmod(QFile::encodeName(copy).constData(), fileMode);
@@ -62,18 +63,24 @@ TEST(KRVSharingPluginManager, AnswersForItsPluginsAndNothingForOthers) {
     QTemporaryDir root;
     KRVSharingPluginManager plugins(pluginFolder(root, 0755, 0644));
     plugins.loadAllBundles();
-    EXPECT_EQ(plugins.pluginNameForIdentifier(QStringLiteral("com.korvane.shareplugin.Email")), QStringLiteral("Mail Test"));
+    EXPECT_EQ(plugins.pluginNameForIdentifier(QStringLiteral("com.korvane.shareplugin.Email")),
+              QStringLiteral("Mail Test"));
     EXPECT_TRUE(plugins.shareHandlerForIdentifier(QStringLiteral("com.korvane.shareplugin.Email")));
-    EXPECT_FALSE(plugins.shareHandlerForIdentifier(QStringLiteral("com.korvane.shareplugin.GoogleDrive")));
+    EXPECT_FALSE(
+        plugins.shareHandlerForIdentifier(QStringLiteral("com.korvane.shareplugin.GoogleDrive")));
     EXPECT_FALSE(plugins.pluginForIdentifier(QStringLiteral("com.korvane.shareplugin.Nowhere")));
-    EXPECT_TRUE(plugins.pluginNameForIdentifier(QStringLiteral("com.korvane.shareplugin.Nowhere")).isEmpty());
+    EXPECT_TRUE(plugins.pluginNameForIdentifier(QStringLiteral("com.korvane.shareplugin.Nowhere"))
+                    .isEmpty());
 
     // The build's own folder holds the File output and nothing of the tests.
     KRVSharingPluginManager installed(QStringLiteral(DEFAULT_PLUGINS));
     installed.loadAllBundles();
-    EXPECT_TRUE(installed.allPluginIdentifiers().contains(QStringLiteral("com.korvane.shareplugin.FileSystem")));
-    EXPECT_FALSE(installed.allPluginIdentifiers().contains(QStringLiteral("com.korvane.shareplugin.Email")) &&
-                 installed.pluginNameForIdentifier(QStringLiteral("com.korvane.shareplugin.Email")) == QStringLiteral("Mail Test"));
+    EXPECT_TRUE(installed.allPluginIdentifiers().contains(
+        QStringLiteral("com.korvane.shareplugin.FileSystem")));
+    EXPECT_FALSE(installed.allPluginIdentifiers().contains(
+                     QStringLiteral("com.korvane.shareplugin.Email")) &&
+                 installed.pluginNameForIdentifier(QStringLiteral(
+                     "com.korvane.shareplugin.Email")) == QStringLiteral("Mail Test"));
 }
 
 TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {
@@ -87,7 +94,8 @@ TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {
     {
         KRVSharingProfileManager profiles;
         profiles.setSettingsPathOnDisk(folder.path());
-        profiles.setProfile(profile, QStringLiteral("com.korvane.shareplugin.FTP"), {QStringLiteral("password")});
+        profiles.setProfile(profile, QStringLiteral("com.korvane.shareplugin.FTP"),
+                            {QStringLiteral("password")});
         ASSERT_TRUE(profiles.saveProfiles());
     }
     QFile file(QDir(folder.path()).filePath(profile.guid + QStringLiteral(".json")));
@@ -99,7 +107,8 @@ TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {
     KRVSharingProfileManager again;
     again.setSettingsPathOnDisk(folder.path());
     ASSERT_TRUE(again.loadProfiles());
-    EXPECT_EQ(again.identifierForProfileGuid(profile.guid), QStringLiteral("com.korvane.shareplugin.FTP"));
+    EXPECT_EQ(again.identifierForProfileGuid(profile.guid),
+              QStringLiteral("com.korvane.shareplugin.FTP"));
     const auto read = again.profileForGuid(profile.guid);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->settings.value(QStringLiteral("host")), QStringLiteral("127.0.0.1"));
@@ -128,9 +137,11 @@ TEST(KRVSharingProfileManager, SetsDamagedAndMisnamedFilesAsideAndKeepsTheRest) 
     };
     write(QStringLiteral("broken.json"), "{ not json");
     // A guid naming a path outside the folder is no guid.
-    write(QStringLiteral("evil.json"), R"({"guid": "../../evil", "pluginIdentifier": "x", "settings": {}})");
+    write(QStringLiteral("evil.json"),
+          R"({"guid": "../../evil", "pluginIdentifier": "x", "settings": {}})");
     // A file whose name and guid differ.
-    write(QStringLiteral("AAAA.json"), R"({"guid": "BBBB", "pluginIdentifier": "x", "settings": {}})");
+    write(QStringLiteral("AAAA.json"),
+          R"({"guid": "BBBB", "pluginIdentifier": "x", "settings": {}})");
 
     KRVSharingProfileManager again;
     again.setSettingsPathOnDisk(folder.path());
@@ -146,17 +157,21 @@ namespace {
 // What a share reported, for handlers run directly.
 class RecordingDelegate : public KRVSharingProgressDelegate {
 public:
-    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, qint64, qint64) override {
+    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                             qint64, qint64) override {
         return true;
     }
     void shareCompletedSuccessfully(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
                                     const std::optional<QString>& message) override {
         result = QStringLiteral("done: ") + message.value_or(QString());
     }
-    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& error) override {
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                     const KRVSharingError& error) override {
         result = QStringLiteral("failed: ") + error.failureReason;
     }
-    void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override { result = "cancelled"; }
+    void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override {
+        result = "cancelled";
+    }
     QString result;
 };
 
@@ -184,31 +199,36 @@ TEST(EmailOutput, TheMailProgramGetsAKeptCopyAsAttachmentAndAFailedStartIsToldWi
     const QString got = work.filePath(QStringLiteral("mailto.txt"));
     const QString handler = work.filePath(QStringLiteral("test-mail"));
     writeExecutable(handler, "#!/bin/sh\nprintf '%s' \"$1\" > '" + got.toUtf8() + "'\n");
-    const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
+    const QString applications =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
     QDir().mkpath(applications);
     {
         QFile entry(applications + "/test-mail.desktop");
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
         entry.write("[Desktop Entry]\nType=Application\nName=Test Mail\nExec=" + handler.toUtf8() +
                     " %u\nMimeType=x-scheme-handler/mailto;\n");
-        QFile list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list");
+        QFile list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   "/mimeapps.list");
         QDir().mkpath(QFileInfo(list).path());
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
         list.write("[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
     }
-    auto profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{"G", email, {{"recipient", "ada@example.invalid"}}, {}});
+    auto profile = std::make_shared<KRVSharingProfile>(
+        KRVSharingProfile{"G", email, {{"recipient", "ada@example.invalid"}}, {}});
     auto info = std::make_shared<KRVSharingCaptureInfo>();
     info->fileURL = picture;
     info->title = QStringLiteral("Weekly Report");
     RecordingDelegate delegate;
     installed.shareHandlerForIdentifier(email)->shareCapture(info, &delegate, profile);
     ASSERT_TRUE(delegate.result.startsWith("done: ")) << delegate.result.toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(got).size() > 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(got).size() > 0; },
+                                       std::chrono::seconds(20)));
     QFile mailto(got);
     ASSERT_TRUE(mailto.open(QIODevice::ReadOnly));
     const QString address = QUrl::fromPercentEncoding(mailto.readAll());
-    const QString kept = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                             .filePath(QStringLiteral("com.Korvane.Vistrel2019/Outgoing/Weekly Report.png"));
+    const QString kept =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+            .filePath(QStringLiteral("com.Korvane.Vistrel2019/Outgoing/Weekly Report.png"));
     EXPECT_TRUE(address.startsWith("mailto:ada@example.invalid")) << address.toStdString();
     EXPECT_TRUE(address.contains(kept)) << address.toStdString();
     EXPECT_TRUE(QFileInfo(kept).isFile()) << "the attachment must outlive the share";
@@ -221,6 +241,8 @@ TEST(EmailOutput, TheMailProgramGetsAKeptCopyAsAttachmentAndAFailedStartIsToldWi
     qputenv("PATH", bin.toUtf8() + ":" + path);
     installed.shareHandlerForIdentifier(email)->shareCapture(info, &delegate, profile);
     qputenv("PATH", path);
-    EXPECT_EQ(delegate.result, QStringLiteral("failed: No mail program is set up on this computer."));
-    EXPECT_FALSE(QFileInfo::exists(kept.chopped(4) + " (2).png")) << "no copy is left for a failed share";
+    EXPECT_EQ(delegate.result,
+              QStringLiteral("failed: No mail program is set up on this computer."));
+    EXPECT_FALSE(QFileInfo::exists(kept.chopped(4) + " (2).png"))
+        << "no copy is left for a failed share";
 }

@@ -28,9 +28,13 @@ const QString kPlendor = QStringLiteral("com.korvane.shareplugin.Plendor");
 
 class RecordingWorkspace final : public Platform::Workspace {
 public:
-    std::optional<qint64> launch(const QString&, const QStringList&, Platform::Error*) override { return std::nullopt; }
+    std::optional<qint64> launch(const QString&, const QStringList&, Platform::Error*) override {
+        return std::nullopt;
+    }
     QList<Platform::RunningProcess> runningProcesses(const QStringList&) override { return {}; }
-    bool endProcess(qint64, const QString&, std::chrono::milliseconds, Platform::Error*) override { return false; }
+    bool endProcess(qint64, const QString&, std::chrono::milliseconds, Platform::Error*) override {
+        return false;
+    }
     bool openUrl(const QUrl& url) override {
         std::lock_guard lock(mutex);
         opened << url;
@@ -57,8 +61,8 @@ struct Outcome {
 class RecordingDelegate : public KRVSharingProgressDelegate {
 public:
     explicit RecordingDelegate(Outcome& outcome) : m_outcome(outcome) {}
-    bool shareUpdateProgress(float progress, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, qint64,
-                             qint64) override {
+    bool shareUpdateProgress(float progress, const KRVSharingProfileRef&,
+                             const KRVSharingCaptureInfoRef&, qint64, qint64) override {
         std::lock_guard lock(m_outcome.mutex);
         m_outcome.progress << progress;
         return true;
@@ -67,7 +71,8 @@ public:
                                     const std::optional<QString>& message) override {
         end(QStringLiteral("done"), {}, message);
     }
-    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& error) override {
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                     const KRVSharingError& error) override {
         end(QStringLiteral("failed"), error.failureReason, {});
     }
     void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override {
@@ -90,18 +95,28 @@ private:
 class ProgramSignIn : public KRVSharingAuthDelegate {
 public:
     explicit ProgramSignIn(KRVSharingPlugin& plugin) : m_plugin(plugin) {}
-    void authenticationRequiredForProfile(const KRVSharingProfileRef& profile, KRVSharingAuthCompletion callback) override {
+    void authenticationRequiredForProfile(const KRVSharingProfileRef& profile,
+                                          KRVSharingAuthCompletion callback) override {
         ++asked;
         if (cancelAtOnce) {
             callback({}, KRVSharingError{{}, {}, {}, {}, QStringLiteral("Vistrel"), -3});
             return;
         }
         // As the programs do: on the main thread.
-        QMetaObject::invokeMethod(qApp, [this, profile, callback] { flow = m_plugin.authFlowWithCompletionHandler(profile, callback); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, profile, callback] {
+                flow = m_plugin.authFlowWithCompletionHandler(profile, callback);
+            },
+            Qt::QueuedConnection);
     }
-    void authenticationSucceededForProfileDict(const QVariantMap& dict) override { succeeded << dict; }
-    void authenticationFailedForProfile(const KRVSharingProfileRef&, const KRVSharingError&) override { ++failed; }
+    void authenticationSucceededForProfileDict(const QVariantMap& dict) override {
+        succeeded << dict;
+    }
+    void authenticationFailedForProfile(const KRVSharingProfileRef&,
+                                        const KRVSharingError&) override {
+        ++failed;
+    }
 
     std::atomic<int> asked{0};
     std::atomic<int> failed{0};
@@ -124,12 +139,13 @@ protected:
         // One account per keychain name: each test's cloud is an account of its own.
         const QString keychain = QStringLiteral("plendor test %1").arg(cloud.server.url({}).port());
         environment->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
-            QStringLiteral("client-1"), QStringLiteral("com.korvane.vistrel2019://"), keychain, keychain,
-            QStringLiteral("krv.default")));
+            QStringLiteral("client-1"), QStringLiteral("com.korvane.vistrel2019://"), keychain,
+            keychain, QStringLiteral("krv.default")));
         KRVCloudServices::configureWithEnvironment(environment);
         account = KRVCloudServices::activeAccount();
         ASSERT_TRUE(account);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return account->status() == KRVAccount::kStatusSignedOut; }, 10s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return account->status() == KRVAccount::kStatusSignedOut; }, 10s));
         capture = work.file(QStringLiteral("shot.png"));
         TestSupport::writeFile(capture, QByteArray(90'000, 'p'));
     }
@@ -143,7 +159,8 @@ protected:
     QUrl browse(const QUrl& page) {
         QNetworkAccessManager manager;
         QNetworkRequest request(page);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = manager.get(request);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }, 10s));
         reply->deleteLater();
@@ -151,18 +168,25 @@ protected:
     }
 
     KRVSharingProfileRef profile(const QString& destination) {
-        return std::make_shared<KRVSharingProfile>(KRVSharingProfile{
-            QStringLiteral("P"), kPlendor, {{"destinationID", destination}, {"destinationName", "Team"}}, {}});
+        return std::make_shared<KRVSharingProfile>(
+            KRVSharingProfile{QStringLiteral("P"),
+                              kPlendor,
+                              {{"destinationID", destination}, {"destinationName", "Team"}},
+                              {}});
     }
 
     // Starts one share on a worker thread, as the sharing manager does.
-    std::shared_ptr<KRVSharingShareHandler> share(Outcome& outcome, RecordingDelegate& delegate, KRVSharingAuthDelegate* signIn,
-                                                  const KRVSharingProfileRef& output, KRVSharingCaptureInfoRef& info) {
+    std::shared_ptr<KRVSharingShareHandler> share(Outcome& outcome, RecordingDelegate& delegate,
+                                                  KRVSharingAuthDelegate* signIn,
+                                                  const KRVSharingProfileRef& output,
+                                                  KRVSharingCaptureInfoRef& info) {
         info = std::make_shared<KRVSharingCaptureInfo>();
         info->guid = QStringLiteral("capture-1");
         info->fileURL = capture;
         auto handler = plugin->createShareHandler();
-        std::thread([&, handler] { handler->shareCaptureWithAuthDelegate(info, &delegate, signIn, output); }).join();
+        std::thread([&, handler] {
+            handler->shareCaptureWithAuthDelegate(info, &delegate, signIn, output);
+        }).join();
         (void)outcome;
         return handler;
     }
@@ -184,7 +208,8 @@ TEST_F(PlendorOutput, ASignedOutShareSignsInOnceThenUploadsPublishesAndTakesTheS
     RecordingDelegate delegate(outcome);
     KRVSharingCaptureInfoRef info;
     const auto handler = share(outcome, delegate, &signIn, profile(QStringLiteral("d1")), info);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return signIn.flow && !workspace->openedUrls().isEmpty(); }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return signIn.flow && !workspace->openedUrls().isEmpty(); }, 10s));
     EXPECT_EQ(signIn.asked, 1);
     const QUrl page = workspace->openedUrls().first();
     EXPECT_EQ(page.path(), QStringLiteral("/oauth2/authorize"));
@@ -219,12 +244,14 @@ TEST_F(PlendorOutput, ASignedOutShareSignsInOnceThenUploadsPublishesAndTakesTheS
         EXPECT_EQ(request.value("KorvaneFileId").toString(), QStringLiteral("storage-7"));
     }
     EXPECT_EQ(info->uploadURL, QStringLiteral("https://share.invalid/p/pub-1"));
-    EXPECT_EQ(outcome.message.value_or(QString()), QStringLiteral("Your capture was published to Team."));
+    EXPECT_EQ(outcome.message.value_or(QString()),
+              QStringLiteral("Your capture was published to Team."));
     {
         std::lock_guard lock(outcome.mutex);
         ASSERT_FALSE(outcome.progress.isEmpty());
         for (qsizetype i = 1; i < outcome.progress.size(); ++i)
-            EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]) << "upload, then publish, never back";
+            EXPECT_GE(outcome.progress[i], outcome.progress[i - 1])
+                << "upload, then publish, never back";
     }
 
     // Signed in now: the next share asks for nothing.
@@ -257,13 +284,15 @@ TEST_F(PlendorOutput, ACancelledSignInAMissingDestinationAndARefusedPublishEachE
         share(outcome, delegate, nullptr, profile(QStringLiteral("d1")), info);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.ends > 0; }, 10s));
         EXPECT_EQ(outcome.result, QStringLiteral("failed"));
-        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Sign in"))) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Sign in")))
+            << outcome.reason.toStdString();
     }
 
     // Signed in by hand for the rest.
     std::atomic<bool> signedIn{false};
     const QUrl back = browse(account->authorizationURLWithState(QStringLiteral("st")));
-    account->signInWithAuthorizationCode(QUrlQuery(back).queryItemValue(QStringLiteral("code")), QStringLiteral("st"),
+    account->signInWithAuthorizationCode(QUrlQuery(back).queryItemValue(QStringLiteral("code")),
+                                         QStringLiteral("st"),
                                          [&](bool ok, const Platform::Error&) { signedIn = ok; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return signedIn.load(); }, 10s));
 
@@ -285,9 +314,11 @@ TEST_F(PlendorOutput, ACancelledSignInAMissingDestinationAndARefusedPublishEachE
         share(outcome, delegate, &signIn, profile(QString::fromLatin1(c.destination)), info);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.ends > 0; }, 20s));
         EXPECT_EQ(outcome.result, QStringLiteral("failed"));
-        EXPECT_TRUE(outcome.reason.contains(QString::fromLatin1(c.reason))) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.contains(QString::fromLatin1(c.reason)))
+            << outcome.reason.toStdString();
         EXPECT_TRUE(info->uploadURL.isEmpty());
-        EXPECT_FALSE(TestSupport::waitUntil([&] { return outcome.ends > 1; }, 300ms)) << "one end only";
+        EXPECT_FALSE(TestSupport::waitUntil([&] { return outcome.ends > 1; }, 300ms))
+            << "one end only";
     }
 }
 
@@ -304,7 +335,8 @@ TEST_F(PlendorOutput, TheSettingsListTheAccountsDestinationsRefreshAndOpenTheAdd
 
     std::atomic<bool> signedIn{false};
     const QUrl back = browse(account->authorizationURLWithState(QStringLiteral("st")));
-    account->signInWithAuthorizationCode(QUrlQuery(back).queryItemValue(QStringLiteral("code")), QStringLiteral("st"),
+    account->signInWithAuthorizationCode(QUrlQuery(back).queryItemValue(QStringLiteral("code")),
+                                         QStringLiteral("st"),
                                          [&](bool ok, const Platform::Error&) { signedIn = ok; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return signedIn.load(); }, 10s));
     view->findChild<QPushButton*>(QStringLiteral("refresh"))->click();

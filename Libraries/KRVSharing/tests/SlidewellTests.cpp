@@ -14,22 +14,25 @@ using namespace std::chrono_literals;
 namespace {
 
 // A stand-in for the Impress runner: writes its arguments as JSON and answers `answer`.
-QString writeRunner(const TestSupport::TemporaryFolder& folder, const QString& answer, bool hang = false) {
+QString writeRunner(const TestSupport::TemporaryFolder& folder, const QString& answer,
+                    bool hang = false) {
     const QString runner = folder.file(QStringLiteral("runner"));
-    TestSupport::writeFile(runner, QStringLiteral("#!/usr/bin/env python3\n"
-                                                  "import json, sys, time\n"
-                                                  "open('%1', 'w').write(json.dumps(sys.argv[1:]))\n"
-                                                  "%2"
-                                                  "print('%3')\n")
-                                       .arg(folder.file(QStringLiteral("argv.json")),
-                                            hang ? QStringLiteral("time.sleep(600)\n") : QString(), answer)
-                                       .toUtf8());
+    TestSupport::writeFile(runner,
+                           QStringLiteral("#!/usr/bin/env python3\n"
+                                          "import json, sys, time\n"
+                                          "open('%1', 'w').write(json.dumps(sys.argv[1:]))\n"
+                                          "%2"
+                                          "print('%3')\n")
+                               .arg(folder.file(QStringLiteral("argv.json")),
+                                    hang ? QStringLiteral("time.sleep(600)\n") : QString(), answer)
+                               .toUtf8());
     QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return runner;
 }
 
 QJsonArray recordedArguments(const TestSupport::TemporaryFolder& folder) {
-    return QJsonDocument::fromJson(TestSupport::readFile(folder.file(QStringLiteral("argv.json")))).array();
+    return QJsonDocument::fromJson(TestSupport::readFile(folder.file(QStringLiteral("argv.json"))))
+        .array();
 }
 
 } // namespace
@@ -44,9 +47,12 @@ TEST(Slidewell, PicturesFitTheSlideAreaCentredAndAreNeverEnlarged) {
                         {{2000, 500}, {0, 150, 960, 240}},
                         {{500, 2000}, {412.5, 0, 135, 540}}};
     for (const Row& row : rows)
-        EXPECT_EQ(SlidewellImpressInserter::pictureFrame(row.picture), row.frame) << row.picture.width() << "x" << row.picture.height();
-    EXPECT_EQ(SlidewellImpressInserter::runnerArguments(1, QStringLiteral("/a.png"), {240, 135, 480, 270}),
-              (QStringList{"add-slide", "/a.png", "270.000000", "480.000000", "240.000000", "135.000000"}));
+        EXPECT_EQ(SlidewellImpressInserter::pictureFrame(row.picture), row.frame)
+            << row.picture.width() << "x" << row.picture.height();
+    EXPECT_EQ(SlidewellImpressInserter::runnerArguments(1, QStringLiteral("/a.png"),
+                                                        {240, 135, 480, 270}),
+              (QStringList{"add-slide", "/a.png", "270.000000", "480.000000", "240.000000",
+                           "135.000000"}));
 }
 
 TEST(Slidewell, TheSlideOptionIsZeroUnlessItIsOne) {
@@ -67,10 +73,14 @@ TEST(Slidewell, TheRunnersAnswerBecomesTheSharesFailure) {
     };
     const Row rows[] = {
         {{}, "Unable to share to LibreOffice Impress", "An unknown error occurred.", 0},
-        {{{"number", -10000}, {"reason", "no pipe"}}, "Unable to share to LibreOffice Impress",
-         "Make sure LibreOffice Impress is installed and try again.", -10000},
-        {{{"description", "Impress refused"}, {"reason", "The slide is locked."}, {"number", 7}}, "Impress refused",
-         "The slide is locked.", 7},
+        {{{"number", -10000}, {"reason", "no pipe"}},
+         "Unable to share to LibreOffice Impress",
+         "Make sure LibreOffice Impress is installed and try again.",
+         -10000},
+        {{{"description", "Impress refused"}, {"reason", "The slide is locked."}, {"number", 7}},
+         "Impress refused",
+         "The slide is locked.",
+         7},
     };
     for (const Row& row : rows) {
         const KRVSharingError error = slidewellError(row.answer);
@@ -95,17 +105,21 @@ TEST(Slidewell, ThePicturesPathReachesTheRunnerUnchangedAndAStuckRunnerIsEnded) 
     EXPECT_EQ(arguments.at(1).toString(), path);
     EXPECT_EQ(arguments.at(4).toString(), QStringLiteral("240.000000"));
 
-    SlidewellImpressInserter::setRunner(
-        writeRunner(folder, QStringLiteral(R"({"description": "", "reason": "No slide is selected.", "number": 3})")));
+    SlidewellImpressInserter::setRunner(writeRunner(
+        folder,
+        QStringLiteral(R"({"description": "", "reason": "No slide is selected.", "number": 3})")));
     const QVariantMap failed = SlidewellImpressInserter::insert(1, path);
-    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(), QStringLiteral("No slide is selected."));
+    EXPECT_EQ(failed.value(QStringLiteral("reason")).toString(),
+              QStringLiteral("No slide is selected."));
 
     SlidewellImpressInserter::setRunner(writeRunner(folder, QStringLiteral("{}"), true));
     SlidewellImpressInserter::setRunnerTimeLimit(500ms);
-    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
+    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(),
+              -10000);
 
     SlidewellImpressInserter::setRunner(folder.file(QStringLiteral("no-such-runner")));
-    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(), -10000);
+    EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(),
+              -10000);
     SlidewellImpressInserter::setRunner({});
     SlidewellImpressInserter::setRunnerTimeLimit(30s);
 }

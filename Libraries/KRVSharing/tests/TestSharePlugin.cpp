@@ -20,7 +20,8 @@ public:
             delegate->shareFailed(profile, info,
                                   {profile->settings.value("description").toString(),
                                    profile->settings.value("reason").toString(),
-                                   profile->settings.value("error").toString(), QStringLiteral("ftp-help")});
+                                   profile->settings.value("error").toString(),
+                                   QStringLiteral("ftp-help")});
             return;
         }
         if (TEST_SHARE_KIND == Slow) {
@@ -35,8 +36,9 @@ public:
         delegate->shareUpdateProgress(0.5f, profile, info, 1, 2);
         info->uploadURL = QStringLiteral("https://example.invalid/") + info->title;
         const QVariant message = profile->settings.value("message");
-        delegate->shareCompletedSuccessfully(profile, info,
-                                             message.isValid() ? std::optional<QString>(message.toString()) : std::nullopt);
+        delegate->shareCompletedSuccessfully(
+            profile, info,
+            message.isValid() ? std::optional<QString>(message.toString()) : std::nullopt);
     }
     bool canCancelShare() const override { return TEST_SHARE_KIND == Slow; }
     void cancelShare(const QString& captureGuid) override {
@@ -64,14 +66,17 @@ public:
     QString pluginName() const override { return QStringLiteral(TEST_SHARE_NAME); }
     QString humanReadableDescription() const override { return QStringLiteral("A test output"); }
     QStringList supportedUTITypes() const override {
-        return TEST_SHARE_KIND == Succeeds ? QStringList{QStringLiteral("public.image")} : QStringList{QStringLiteral("public.data")};
+        return TEST_SHARE_KIND == Succeeds ? QStringList{QStringLiteral("public.image")}
+                                           : QStringList{QStringLiteral("public.data")};
     }
     QImage icon() const override {
         QImage image(32, 16, QImage::Format_ARGB32);
         image.fill(Qt::red);
         return image;
     }
-    QVariantMap defaultSettings() const override { return {{QStringLiteral("message"), QStringLiteral("Shared")}}; }
+    QVariantMap defaultSettings() const override {
+        return {{QStringLiteral("message"), QStringLiteral("Shared")}};
+    }
     QStringList secretSettingKeys() const override { return {QStringLiteral("password")}; }
     std::shared_ptr<KRVSharingShareHandler> createShareHandler() override {
         if (TEST_SHARE_KIND == NoHandler)

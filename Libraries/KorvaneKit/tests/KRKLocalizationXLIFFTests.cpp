@@ -31,22 +31,21 @@ KRKLocalizationDataInfo unit(const QString& file, const QString& guid, const QSt
 KRKLocalizationData twoProjects() {
     KRKLocalizationData data;
     data.setProjectName(QStringLiteral("Strings & Co"));
-    data.addDataInfoWithNoValidation(unit(QStringLiteral("/lib/Capture one.vistproj"),
-                                          QStringLiteral("g-1"), QStringLiteral("Click <here> & wait"),
-                                          std::nullopt, QStringLiteral("en")));
-    data.addDataInfoWithNoValidation(unit(QStringLiteral("/lib/Capture two.vistproj"),
-                                          QStringLiteral("g-2"),
-                                          QStringLiteral("  two lines\n\tand blanks  "),
-                                          QStringLiteral("deux lignes"), QStringLiteral("en"),
-                                          QStringLiteral("fr")));
-    data.addDataInfoWithNoValidation(unit(QStringLiteral("/lib/Capture one.vistproj"),
-                                          QStringLiteral("g-3"), QStringLiteral("Größe 😀 \"quoted\""),
-                                          std::nullopt, QStringLiteral("en")));
+    data.addDataInfoWithNoValidation(
+        unit(QStringLiteral("/lib/Capture one.vistproj"), QStringLiteral("g-1"),
+             QStringLiteral("Click <here> & wait"), std::nullopt, QStringLiteral("en")));
+    data.addDataInfoWithNoValidation(
+        unit(QStringLiteral("/lib/Capture two.vistproj"), QStringLiteral("g-2"),
+             QStringLiteral("  two lines\n\tand blanks  "), QStringLiteral("deux lignes"),
+             QStringLiteral("en"), QStringLiteral("fr")));
+    data.addDataInfoWithNoValidation(
+        unit(QStringLiteral("/lib/Capture one.vistproj"), QStringLiteral("g-3"),
+             QStringLiteral("Größe 😀 \"quoted\""), std::nullopt, QStringLiteral("en")));
     return data;
 }
 
-QByteArray xliffWith(const QString& body, const QString& fileAttributes =
-                                               QStringLiteral("target-language=\"fr\"")) {
+QByteArray xliffWith(const QString& body,
+                     const QString& fileAttributes = QStringLiteral("target-language=\"fr\"")) {
     return QStringLiteral("<?xml version=\"1.0\"?>"
                           "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
                           "<file original=\"file:///lib/A.vistproj\" source-language=\"en\" %1 "
@@ -76,21 +75,26 @@ TEST(KRKLocalizationXLIFF, WrittenFilesReadBackWithEveryTextProjectAndLanguage) 
             EXPECT_EQ(a.value("version"), QStringLiteral("1.2"));
         }
         if (xml.name() == QLatin1String("file"))
-            files << QStringList{a.value("original").toString(), a.value("source-language").toString(),
-                                 a.value("target-language").toString(), a.value("datatype").toString(),
-                                 a.value("product-name").toString()}
+            files << QStringList{a.value("original").toString(),
+                                 a.value("source-language").toString(),
+                                 a.value("target-language").toString(),
+                                 a.value("datatype").toString(), a.value("product-name").toString()}
                          .join(QLatin1Char('|'));
         if (xml.name() == QLatin1String("tool"))
-            tools << a.value("tool-id").toString() + QLatin1Char('|') + a.value("tool-name").toString() +
-                         QLatin1Char('|') + a.value("tool-version").toString();
+            tools << a.value("tool-id").toString() + QLatin1Char('|') +
+                         a.value("tool-name").toString() + QLatin1Char('|') +
+                         a.value("tool-version").toString();
         if (xml.name() == QLatin1String("trans-unit"))
             units << a.value("id").toString();
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(files, (QStringList{
-                         QStringLiteral("file:///lib/Capture%20one.vistproj|en||plaintext|Strings & Co"),
-                         QStringLiteral("file:///lib/Capture%20two.vistproj|en|fr|plaintext|Strings & Co")}));
-    EXPECT_EQ(tools, QStringList(2, QStringLiteral("com.Vistrel.QuorbitEditor|Vistrel Editor|1.0")));
+    EXPECT_EQ(
+        files,
+        (QStringList{
+            QStringLiteral("file:///lib/Capture%20one.vistproj|en||plaintext|Strings & Co"),
+            QStringLiteral("file:///lib/Capture%20two.vistproj|en|fr|plaintext|Strings & Co")}));
+    EXPECT_EQ(tools,
+              QStringList(2, QStringLiteral("com.Vistrel.QuorbitEditor|Vistrel Editor|1.0")));
     EXPECT_EQ(units, (QStringList{"g-1", "g-3", "g-2"}));
 
     Platform::Error error;
@@ -129,7 +133,8 @@ TEST(KRKLocalizationXLIFF, HostileAndForeignFilesAreRefusedWithAReason) {
                     "id=\"g\"><source>&b;</source></trans-unit></body></file></xliff>"),
          KRKLocalizationXLIFFReader::NotXLIFF},
         {"external entity",
-         QByteArray("<?xml version=\"1.0\"?><!DOCTYPE xliff SYSTEM \"file:///etc/passwd\"><xliff/>"),
+         QByteArray(
+             "<?xml version=\"1.0\"?><!DOCTYPE xliff SYSTEM \"file:///etc/passwd\"><xliff/>"),
          KRKLocalizationXLIFFReader::NotXLIFF},
         {"other root", QByteArray("<plist><array/></plist>"), KRKLocalizationXLIFFReader::NotXLIFF},
         {"no units", xliffWith(QString()), KRKLocalizationXLIFFReader::NoUnits},
@@ -183,7 +188,8 @@ TEST(KRKLocalizationXLIFF, FilesAreReadOffTheMainThreadAndAnsweredOnItOnce) {
     {
         QFile file(good);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(xliffWith(QStringLiteral("<trans-unit id=\"g\"><source>a</source><target>b</target></trans-unit>")));
+        file.write(xliffWith(QStringLiteral(
+            "<trans-unit id=\"g\"><source>a</source><target>b</target></trans-unit>")));
         QFile large(big);
         ASSERT_TRUE(large.open(QIODevice::WriteOnly));
         // Sparse: the size alone must refuse it, before anything is read.
@@ -198,9 +204,11 @@ TEST(KRKLocalizationXLIFF, FilesAreReadOffTheMainThreadAndAnsweredOnItOnce) {
     const auto read = [](const QString& path) {
         auto answer = std::make_shared<Answer>();
         KRKLocalizationXLIFFReader::readFileURL(
-            path, [answer](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
+            path,
+            [answer](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
                 ++answer->calls;
-                answer->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                answer->onMainThread =
+                    QThread::currentThread() == QCoreApplication::instance()->thread();
                 answer->data = data;
                 answer->error = error;
             });
@@ -232,8 +240,8 @@ TEST(KRKLocalizationXLIFF, WritingReplacesWholeOrLeavesTheOldFileAndNoPartialOne
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    const KRKLocalizationXLIFFWriter writer(twoProjects(), QStringLiteral("id"), QStringLiteral("n"),
-                                            QStringLiteral("1"));
+    const KRKLocalizationXLIFFWriter writer(twoProjects(), QStringLiteral("id"),
+                                            QStringLiteral("n"), QStringLiteral("1"));
     Platform::Error error;
     ASSERT_TRUE(writer.writeToURL(path, &error)) << error.message.toStdString();
     QFile written(path);

@@ -11,8 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QLocale>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -23,12 +23,14 @@
 namespace {
 
 QByteArray marker(const QString& guid, const QString& path, const QString& source) {
-    return "{\\v VISTREL-UNIT " + guid.toUtf8() + ' ' + QUrl::fromLocalFile(path).toEncoded() + ' ' +
-           QUrl::toPercentEncoding(source) + "}";
+    return "{\\v VISTREL-UNIT " + guid.toUtf8() + ' ' + QUrl::fromLocalFile(path).toEncoded() +
+           ' ' + QUrl::toPercentEncoding(source) + "}";
 }
 
 struct PinnedLocale {
-    explicit PinnedLocale(const char* name) : before(QLocale()) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    explicit PinnedLocale(const char* name) : before(QLocale()) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
     ~PinnedLocale() { QLocale::setDefault(before); }
     QLocale before;
 };
@@ -44,13 +46,14 @@ public:
 TEST(KRKLocalizationRTFReader, ReadsEachUnitsTranslationAfterItsHiddenMarker) {
     const QString first = QStringLiteral("/library/My Capture é.vistproj");
     const QString second = QStringLiteral("/library/Other.vistproj");
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 Strings for translation\\par " +
-                           marker(QStringLiteral("g-1"), first, QStringLiteral("Click here & wait")) +
-                           "Cliquez ici et \\'e9coutez\\par " +
-                           marker(QStringLiteral("g-2"), first, QStringLiteral("two\nlines")) +
-                           "deux\\par lignes\\par\\par " + "{\\v a note}" +
-                           marker(QStringLiteral("g-3"), second, QStringLiteral("Menu")) +
-                           "Men\\u252?\\par {\\v VISTREL-UNIT onlyaguid}ignored\\par}";
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 Strings for translation\\par " +
+        marker(QStringLiteral("g-1"), first, QStringLiteral("Click here & wait")) +
+        "Cliquez ici et \\'e9coutez\\par " +
+        marker(QStringLiteral("g-2"), first, QStringLiteral("two\nlines")) +
+        "deux\\par lignes\\par\\par " + "{\\v a note}" +
+        marker(QStringLiteral("g-3"), second, QStringLiteral("Menu")) +
+        "Men\\u252?\\par {\\v VISTREL-UNIT onlyaguid}ignored\\par}";
     Platform::Error error;
     const auto data = KRKLocalizationRTFReader::parse(rtf, QStringLiteral("Strings"), &error);
     ASSERT_TRUE(data) << error.message.toStdString();
@@ -97,7 +100,8 @@ TEST(KRKLocalizationRTFReader, AFileWithoutUnitsOrNoRtfOrTooLargeGivesNoData) {
     ASSERT_TRUE(large.resize(KRKLocalizationRTFReader::kMaximumFileSize + 1));
     large.close();
     EXPECT_FALSE(KRKLocalizationRTFReader(big).localizationData());
-    EXPECT_FALSE(KRKLocalizationRTFReader(folder.filePath(QStringLiteral("missing.rtf"))).localizationData());
+    EXPECT_FALSE(KRKLocalizationRTFReader(folder.filePath(QStringLiteral("missing.rtf")))
+                     .localizationData());
     EXPECT_FALSE(KRKLocalizationRTFReader(folder.path()).localizationData()) << "a folder";
 
     const QString good = folder.filePath(QStringLiteral("Strings French.rtf"));
@@ -113,7 +117,8 @@ TEST(KRKLocalizationRTFReader, AFileWithoutUnitsOrNoRtfOrTooLargeGivesNoData) {
 TEST(KRKLanguageViewController, NamesLanguagesInTheUsersLanguageAndReportsEachPick) {
     {
         PinnedLocale english("en_US");
-        EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("fr")), QStringLiteral("French"));
+        EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("fr")),
+                  QStringLiteral("French"));
         EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("de-CH")),
                   QStringLiteral("German (Switzerland)"));
         EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("qqq")), QString());
@@ -144,10 +149,12 @@ TEST(KRKLanguageViewController, NamesLanguagesInTheUsersLanguageAndReportsEachPi
         EXPECT_EQ(delegate.codes.last(), QStringLiteral("ja"));
     }
     PinnedLocale german("de_DE");
-    EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("fr")), QString::fromUtf8("Französisch"));
+    EXPECT_EQ(KRKLanguageViewController::displayNameForCode(QStringLiteral("fr")),
+              QString::fromUtf8("Französisch"));
     const auto& languages = KRKLanguageViewController::availableLanguages();
-    EXPECT_TRUE(std::any_of(languages.begin(), languages.end(),
-                            [](const auto& l) { return l.first == QStringLiteral("de") && l.second == QStringLiteral("Deutsch"); }));
+    EXPECT_TRUE(std::any_of(languages.begin(), languages.end(), [](const auto& l) {
+        return l.first == QStringLiteral("de") && l.second == QStringLiteral("Deutsch");
+    }));
 }
 
 TEST(KRKMergePanel, AnswersOnceWithTheFileAndTheChosenLanguage) {
@@ -227,7 +234,8 @@ TEST(KRKIssueWindowTest, RowsShowEachFileAndItsLinesAndAClickReportsTheFileItNam
     window.setIssueList(list);
     QStringList clicked;
     int helps = 0;
-    QObject::connect(&window, &KRKIssueWindow::issueClicked, [&](const QString& path) { clicked << path; });
+    QObject::connect(&window, &KRKIssueWindow::issueClicked,
+                     [&](const QString& path) { clicked << path; });
     QObject::connect(&window, &KRKIssueWindow::helpRequested, [&] { ++helps; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -248,12 +256,14 @@ TEST(KRKIssueWindowTest, RowsShowEachFileAndItsLinesAndAClickReportsTheFileItNam
     // A line pointing elsewhere reports that file; a line pointing nowhere, its row's file.
     const auto click = [&](QTreeWidgetItem* item) {
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
     };
     click(a->child(0));
     click(a->child(1));
     click(b);
-    EXPECT_EQ(clicked, (QStringList{"/lib/A.vistproj", "/lib/A_French.vistproj", "/lib/B_French.vistproj"}));
+    EXPECT_EQ(clicked,
+              (QStringList{"/lib/A.vistproj", "/lib/A_French.vistproj", "/lib/B_French.vistproj"}));
     window.helpButton()->click();
     EXPECT_EQ(helps, 1);
 
@@ -264,7 +274,10 @@ TEST(KRKIssueWindowTest, RowsShowEachFileAndItsLinesAndAClickReportsTheFileItNam
 
     bool allow = false;
     int asked = 0;
-    window.setShouldClose([&] { ++asked; return allow; });
+    window.setShouldClose([&] {
+        ++asked;
+        return allow;
+    });
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
     allow = true;

@@ -1,26 +1,26 @@
 #include "Libraries/KorvaneKit/HyperlinkTextField.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
-#include "Libraries/KorvaneKit/KRKFontMenuController.h"
-#include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
-#include "Libraries/KorvaneKit/KRKPopUpButton.h"
-#include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKColor.h"
 #include "Libraries/KorvaneKit/KRKColorWell.h"
+#include "Libraries/KorvaneKit/KRKFontMenuController.h"
+#include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKPopUpButton.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
-#include "Libraries/KorvaneKit/KRVPopover.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
-#include "Platform/Core/UserDefaults.h"
+#include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Libraries/KorvaneKit/KRVPopover.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QMenu>
 #include <QUrl>
 
 #include <algorithm>
@@ -61,8 +61,9 @@ TEST(KRKImage, TintingKeepsTheShapeAndTheKnownNamesHaveArtwork) {
     const QImage gear = KRKImage::themedImageWithName(QStringLiteral("settings.gear"));
     ASSERT_FALSE(gear.isNull());
     EXPECT_TRUE(KRKImage::themedImageWithName(QStringLiteral("no-such-image")).isNull());
-    for (const char* name : {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
-                             "library-favoritesSort", "library-applications-light", "tag-small-icon"}) {
+    for (const char* name :
+         {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+          "library-favoritesSort", "library-applications-light", "tag-small-icon"}) {
         const QImage mark = KRKImage::themedImageWithName(QString::fromLatin1(name));
         ASSERT_EQ(mark.size(), QSize(16, 16)) << name;
         int ink = 0;
@@ -128,7 +129,8 @@ TEST(KRKSegmentedControl, HiddenSegmentsKeepTheirIndexesAndAClickIsTakenWhenAske
     auto* third = control.findChild<QAbstractButton*>(QStringLiteral("KRKSegment2"));
     ASSERT_TRUE(third);
     QList<int> clicked;
-    QObject::connect(&control, &KRKSegmentedControl::segmentSwitch, [&](int segment) { clicked << segment; });
+    QObject::connect(&control, &KRKSegmentedControl::segmentSwitch,
+                     [&](int segment) { clicked << segment; });
     third->click();
     EXPECT_EQ(clicked, QList<int>({2}));
     EXPECT_EQ(control.selectedSegment(), 0) << "not before the receiver takes it";
@@ -164,9 +166,11 @@ TEST(KRKSegmentedControl, HiddenSegmentsKeepTheirIndexesAndAClickIsTakenWhenAske
 
 TEST(HyperlinkTextField, TheLinkSitsBetweenEscapedTextsAndOnlyWebAddressesOpen) {
     const QString text = HyperlinkTextField::createHyperlinkStringWithFirstString(
-        QStringLiteral("See <b>"), QStringLiteral("a&b"), QUrl(QStringLiteral("https://localhost/?q=\"x\"&y=1")),
-        QStringLiteral(" now"));
-    EXPECT_EQ(text, QStringLiteral("See &lt;b&gt;<a href=\"https://localhost/?q=%22x%22&amp;y=1\">a&amp;b</a> now"));
+        QStringLiteral("See <b>"), QStringLiteral("a&b"),
+        QUrl(QStringLiteral("https://localhost/?q=\"x\"&y=1")), QStringLiteral(" now"));
+    EXPECT_EQ(text,
+              QStringLiteral(
+                  "See &lt;b&gt;<a href=\"https://localhost/?q=%22x%22&amp;y=1\">a&amp;b</a> now"));
     HyperlinkTextField field;
     field.setHyperlinkString(text);
     EXPECT_TRUE(field.showsLink());
@@ -195,7 +199,8 @@ TEST(KRKColor, ColoursCompareByWhatTheyShowInSRGB) {
         {QColor(), QColor(0, 0, 0), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KRKColor::isEqualToColor(c.a, c.b), c.equal) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+        EXPECT_EQ(KRKColor::isEqualToColor(c.a, c.b), c.equal)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
     const QColor converted = KRKColor::convertToSRGBColorSpace(QColor::fromCmyk(0, 255, 255, 0));
     EXPECT_EQ(converted.spec(), QColor::Rgb);
     EXPECT_EQ(converted, QColor(255, 0, 0));
@@ -209,7 +214,8 @@ TEST(KRKPopover, TheMaxXEdgeOpensBesideTheRightSideOrTheLeftWithoutRoom) {
         QRect anchor;
         bool right;
     };
-    for (const Case& c : {Case{QRect(100, 250, 100, 100), true}, Case{QRect(650, 250, 100, 100), false}}) {
+    for (const Case& c :
+         {Case{QRect(100, 250, 100, 100), true}, Case{QRect(650, 250, 100, 100), false}}) {
         auto* content = new QWidget;
         content->setFixedSize(200, 120);
         KRKPopover* popover = KRKPopover::popoverForViewController(content);
@@ -235,7 +241,8 @@ TEST(KRVPopover, ThePointerFacesTheControlInItsOwnColourAndTheBodyTakesTheFill) 
     };
     // Under a control at the window's top right (the pop-over is pushed left, the pointer stays
     // on the control), and above one at the bottom.
-    for (const Case& c : {Case{QRect(740, 5, 40, 20), true}, Case{QRect(380, 560, 40, 20), false}}) {
+    for (const Case& c :
+         {Case{QRect(740, 5, 40, 20), true}, Case{QRect(380, 560, 40, 20), false}}) {
         auto* content = new QWidget;
         content->setFixedSize(200, 120);
         KRVPopover* popover = KRVPopover::popoverForViewController(content);
@@ -244,15 +251,19 @@ TEST(KRVPopover, ThePointerFacesTheControlInItsOwnColourAndTheBodyTakesTheFill) 
         popover->setCornerRadius(5);
         popover->showRelativeToRect(c.anchor, &window, KRKPopover::Edge::MinY);
         const QPoint tip = popover->pointerTip();
-        const QPoint anchorInPopover = popover->mapFromGlobal(window.mapToGlobal(c.anchor.center()));
+        const QPoint anchorInPopover =
+            popover->mapFromGlobal(window.mapToGlobal(c.anchor.center()));
         EXPECT_EQ(popover->pointerOnTop(), c.onTop);
         EXPECT_NEAR(tip.x(), std::clamp(anchorInPopover.x(), 13, popover->width() - 13), 1);
         const QImage painted = popover->grab().toImage();
         const QPoint inPointer = tip + QPoint(0, c.onTop ? 5 : -5);
-        EXPECT_EQ(QColor(painted.pixel(inPointer)), QColor(220, 20, 20)) << inPointer.x() << "," << inPointer.y();
-        EXPECT_EQ(QColor(painted.pixel(popover->width() / 2, popover->height() / 2)), QColor(10, 200, 30));
+        EXPECT_EQ(QColor(painted.pixel(inPointer)), QColor(220, 20, 20))
+            << inPointer.x() << "," << inPointer.y();
+        EXPECT_EQ(QColor(painted.pixel(popover->width() / 2, popover->height() / 2)),
+                  QColor(10, 200, 30));
         // The shape leaves the corners out.
-        EXPECT_FALSE(popover->mask().contains(c.onTop ? QPoint(0, KRVPopover::kPointerHeight) : QPoint(0, 0)));
+        EXPECT_FALSE(popover->mask().contains(c.onTop ? QPoint(0, KRVPopover::kPointerHeight)
+                                                      : QPoint(0, 0)));
         popover->close();
         QApplication::processEvents();
     }
@@ -317,7 +328,8 @@ TEST(KRKButton, ToggleButtonsShowTheirAlternateTitleImageAndColourWhileOn) {
         KRKButton::ButtonType type;
         int stateAfterClick;
     };
-    for (const Case& c : {Case{KRKButton::ButtonType::Momentary, 0}, Case{KRKButton::ButtonType::Toggle, 1}}) {
+    for (const Case& c :
+         {Case{KRKButton::ButtonType::Momentary, 0}, Case{KRKButton::ButtonType::Toggle, 1}}) {
         KRKButton button(QStringLiteral("Show Original"));
         button.setButtonType(c.type);
         button.setAlternateTitle(QStringLiteral("Show Edited"));
@@ -340,7 +352,8 @@ TEST(KRKButton, ToggleButtonsShowTheirAlternateTitleImageAndColourWhileOn) {
         const QImage shown = button.shownImage();
         EXPECT_EQ(qAlpha(shown.pixel(0, 0)), on ? 0 : 255);
         EXPECT_EQ(QColor(shown.pixel(7, on ? 0 : 7)).rgb(), button.shownTextColor().rgb());
-        EXPECT_GE(button.sizeHint().width(), 20 + 8 + QFontMetrics(button.font()).horizontalAdvance("Show Original"));
+        EXPECT_GE(button.sizeHint().width(),
+                  20 + 8 + QFontMetrics(button.font()).horizontalAdvance("Show Original"));
         // A momentary button refuses the on state.
         button.setState(1);
         EXPECT_EQ(button.state(), c.type == KRKButton::ButtonType::Toggle ? 1 : 0);
@@ -394,8 +407,10 @@ TEST(KRKFontMenuController, FillsTheFamiliesShowsTheSourcesFontAndWritesChoicesB
     menu.updateFontMenu();
     EXPECT_EQ(fontPopUp.titleOfSelectedItem(), "No Such Family Qz");
     EXPECT_EQ(source.sets, 2);
-    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Bold Italic"), "Liberation Serif-BoldItalic");
-    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Regular"), "Liberation Serif");
+    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Bold Italic"),
+              "Liberation Serif-BoldItalic");
+    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Regular"),
+              "Liberation Serif");
     // Without a member pop-up only the family is offered.
     FontSource lone;
     lone.name = family;

@@ -25,19 +25,22 @@ public:
         return m_script->stopResult;
     }
     QString languageCode(const QString& name, QString* error) override {
-        static const QMap<QString, QString> codes{{QStringLiteral("English"), QStringLiteral("eng")},
-                                                  {QStringLiteral("German"), QStringLiteral("deu")},
-                                                  {QStringLiteral("French"), QStringLiteral("fra")}};
+        static const QMap<QString, QString> codes{
+            {QStringLiteral("English"), QStringLiteral("eng")},
+            {QStringLiteral("German"), QStringLiteral("deu")},
+            {QStringLiteral("French"), QStringLiteral("fra")}};
         const QString code = codes.value(name);
         if (code.isEmpty() || m_script->missingLanguages.contains(name)) {
-            *error = QStringLiteral("No recognition data for %1: install the package tesseract-ocr-%2.")
-                         .arg(name, code);
+            *error =
+                QStringLiteral("No recognition data for %1: install the package tesseract-ocr-%2.")
+                    .arg(name, code);
             return {};
         }
         return code;
     }
     HRESULT recognise(const QImage& image, const RecognitionSettings& settings,
-                      const ProgressCallback& progress, RecognisedPage* page, QString* error) override {
+                      const ProgressCallback& progress, RecognisedPage* page,
+                      QString* error) override {
         if (m_script->running.fetch_add(1) > 0)
             m_script->overlapped = true;
         QThread::msleep(2);
@@ -86,4 +89,6 @@ FakeBackendScope::FakeBackendScope(std::shared_ptr<FakeOcrScript> script) {
     m_previous = setBackendFactory([script] { return std::make_unique<FakeBackend>(script); });
 }
 
-FakeBackendScope::~FakeBackendScope() { setBackendFactory(m_previous); }
+FakeBackendScope::~FakeBackendScope() {
+    setBackendFactory(m_previous);
+}

@@ -52,7 +52,9 @@ struct FakeOcrScript {
         return calls.value(call);
     }
 
-    static QString failureText(const QString& call) { return QStringLiteral("Fake failure of ") + call; }
+    static QString failureText(const QString& call) {
+        return QStringLiteral("Fake failure of ") + call;
+    }
 };
 
 // Installs a factory making fake backends over the script while it lives.

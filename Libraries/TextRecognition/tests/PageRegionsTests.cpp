@@ -23,13 +23,16 @@ QFont pageFont(int pixels = 15) {
 }
 
 // Lines of text in `column`, from `top`, one every `pitch` rows; the rectangles of the lines.
-QVector<QRect> drawLines(QPainter& painter, const QRect& column, int top, int lines, int pitch = 20) {
+QVector<QRect> drawLines(QPainter& painter, const QRect& column, int top, int lines,
+                         int pitch = 20) {
     QVector<QRect> drawn;
     const QFontMetrics metrics(painter.font());
     for (int i = 0; i < lines; ++i) {
         const int baseline = top + i * pitch + metrics.ascent();
-        painter.drawText(column.left(), baseline, QStringLiteral("line %1 of words in a column").arg(i));
-        drawn.append(QRect(column.left(), baseline - metrics.ascent(), column.width(), metrics.height()));
+        painter.drawText(column.left(), baseline,
+                         QStringLiteral("line %1 of words in a column").arg(i));
+        drawn.append(
+            QRect(column.left(), baseline - metrics.ascent(), column.width(), metrics.height()));
     }
     return drawn;
 }
@@ -49,7 +52,12 @@ bool inkAt(const QImage& page, int x, int y, QRgb background) {
 void expectWholeLinesAndNothingLost(const QImage& page, const PageRegions::Layout& layout) {
     const QRgb background = layout.background;
     for (const QRect& r : layout.regions) {
-        SCOPED_TRACE(QStringLiteral("piece %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("piece %1,%2 %3x%4")
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height())
+                         .toStdString());
         ASSERT_TRUE(page.rect().contains(r));
         for (const int y : {r.top() - 1, r.bottom() + 1}) {
             if (y < 0 || y >= page.height())
@@ -96,7 +104,8 @@ TEST(PageRegionsTest, TwoColumnsComeOutLeftColumnFirstAndAHeadingOverBothStaysAp
             painter.setPen(c.ink);
             if (c.heading) {
                 painter.setFont(pageFont(24));
-                painter.drawText(20, 50, QStringLiteral("A heading that runs over both of the columns below"));
+                painter.drawText(
+                    20, 50, QStringLiteral("A heading that runs over both of the columns below"));
                 heading = QRect(20, 20, 860, 40);
             }
             painter.setFont(pageFont());
@@ -174,5 +183,6 @@ TEST(PageRegionsTest, ADensePageIsCutIntoBandsBetweenItsLinesAndAnEmptyPageIntoN
     const QImage piece = PageRegions::clip(page, first, layout.background);
     EXPECT_EQ(piece.size(), first.size() + QSize(20, 20));
     EXPECT_EQ(piece.pixel(3, 3), layout.background);
-    EXPECT_EQ(piece.copy(10, 10, first.width(), first.height()), page.copy(first).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(piece.copy(10, 10, first.width(), first.height()),
+              page.copy(first).convertToFormat(QImage::Format_RGB32));
 }

@@ -39,11 +39,16 @@ RecognisedParagraph paragraph(int left, int top, int right, int bottom, const QS
 // Two text blocks around a picture: "Hello" and "World" in the first, "Again" in the last.
 RecognisedPage threeBlockPage() {
     RecognisedPage page;
-    page.blocks.append({true, 0, 0, 200, 65,
+    page.blocks.append({true,
+                        0,
+                        0,
+                        200,
+                        65,
                         {paragraph(10, 10, 110, 30, QStringLiteral("Hello")),
                          paragraph(10, 40, 110, 60, QStringLiteral("World"))}});
     page.blocks.append({false, 120, 0, 200, 60, {}});
-    page.blocks.append({true, 0, 65, 200, 100, {paragraph(10, 70, 110, 90, QStringLiteral("Again"))}});
+    page.blocks.append(
+        {true, 0, 65, 200, 100, {paragraph(10, 70, 110, 90, QStringLiteral("Again"))}});
     return page;
 }
 
@@ -183,10 +188,12 @@ std::vector<FaultCase> faultCases() {
     const auto none = std::optional<QString>();
     const QString empty;
     return {
-        {"IEngine::LoadPredefinedProfile", 0, false, "Error in LoadPredefinedProfile()", nullptr, none},
+        {"IEngine::LoadPredefinedProfile", 0, false, "Error in LoadPredefinedProfile()", nullptr,
+         none},
         {"IEngine::CreateFRDocument", 0, false, "Error in CreateFRDocument()", nullptr, none},
         {"IEngine::CreateFRDocument", 0, true, "Error in CreateFRDocument()", nullptr, none},
-        {"IFRDocument::AddImageFromMemory", 0, false, "Error in AddImageFileFromMemory()", nullptr, none},
+        {"IFRDocument::AddImageFromMemory", 0, false, "Error in AddImageFileFromMemory()", nullptr,
+         none},
         {"IEngine::CreateDocumentProcessingParams", 0, false,
          "Error in engine->CreateDocumentProcessingParams()", "Error processing document: ", none},
         {"IEngine::CreateLanguageDatabase", 0, false, "Error in engine->CreateLanguageDatabase()",
@@ -199,26 +206,26 @@ std::vector<FaultCase> faultCases() {
          "params->get_PageProcessingParams()", "Error processing document: ", none},
         {"IPageProcessingParams::get_RecognizerParams", 0, false,
          "Error in pageParams->get_RecognizerParams()", "Error processing document: ", none},
-        {"IRecognizerParams::put_TextLanguage", 0, false, "Error in recognizerParams->put_TextLanguage()",
-         "Error processing document: ", none},
+        {"IRecognizerParams::put_TextLanguage", 0, false,
+         "Error in recognizerParams->put_TextLanguage()", "Error processing document: ", none},
         {"IPageProcessingParams::get_PageAnalysisParams", 0, false,
          "Error in pageParams->get_PageAnalysisParams()", "Error processing document: ", none},
         {"IPageAnalysisParams::put_DetectTables", 0, false,
          "Error in pageAnalysisParams->put_DetectTables()", "Error processing document: ", none},
         {"IPageProcessingParams::put_RecognizerParams", 0, false, "Error in put_RecognizerParams()",
          "Error processing document: ", none},
-        {"IPageProcessingParams::put_PageAnalysisParams", 0, false, "Error in put_PageAnalysisParams()",
-         "Error processing document: ", none},
+        {"IPageProcessingParams::put_PageAnalysisParams", 0, false,
+         "Error in put_PageAnalysisParams()", "Error processing document: ", none},
         {"IDocumentProcessingParams::put_PageProcessingParams", 0, false,
          "Error in params->put_PageProcessingParams()", "Error processing document: ", none},
-        {"IFRDocument::Process", 0, false, "Error in frDocument->Process()", "Error processing document: ",
-         none},
+        {"IFRDocument::Process", 0, false, "Error in frDocument->Process()",
+         "Error processing document: ", none},
         {"IFRDocument::get_Pages", 0, false, "frDocument has no pages.", "Error ", none},
         {"IFRDocument::get_Pages", 0, true, "frDocument has no pages.", "Error ", none},
         {"IFRPages::get_Count", 0, false, "frPages could not get count.", "Error ", none},
         {"IFRPages::get_Element", 0, false, "frPages could not get page", "Error ", none},
-        {"IFRPage::get_Layout", 0, false, "CPage could not get_layout()", "Error in [CPage layout] = ",
-         empty},
+        {"IFRPage::get_Layout", 0, false, "CPage could not get_layout()",
+         "Error in [CPage layout] = ", empty},
         {"ILayout::get_Blocks", 0, false, "layout could not get_Blocks.", "Error ", empty},
         {"ILayoutBlocks::get_Count", 0, false, "blocks could not get_Count.", "Error ", empty},
         // The blocks read before a failing element stay.
@@ -226,23 +233,24 @@ std::vector<FaultCase> faultCases() {
          QStringLiteral("Hello\nWorld\n\n")},
         // Without its text form every block is one that holds no text.
         {"IBlock::GetAsTextBlock", 0, false, "", nullptr, empty},
-        {"ITextBlock::get_AnalysisParams", 0, false, "textBlock->get_AnalysisParams()", "CTextBlock Error ",
-         QStringLiteral("\n\n")},
+        {"ITextBlock::get_AnalysisParams", 0, false, "textBlock->get_AnalysisParams()",
+         "CTextBlock Error ", QStringLiteral("\n\n")},
         {"ITextBlockAnalysisParams::put_AutodetectInversion", 0, false,
-         "textBlockAnalysisParams->put_AutodetectInversion()", "CTextBlock Error ", QStringLiteral("\n\n")},
-        {"ITextBlock::put_AnalysisParams", 0, false, "textBlock->put_AnalysisParams()", "CTextBlock Error ",
+         "textBlockAnalysisParams->put_AutodetectInversion()", "CTextBlock Error ",
          QStringLiteral("\n\n")},
+        {"ITextBlock::put_AnalysisParams", 0, false, "textBlock->put_AnalysisParams()",
+         "CTextBlock Error ", QStringLiteral("\n\n")},
         {"ITextBlock::get_Text", 0, false, "CTextBlock could not get text.", "CTextBlock Error ",
          QStringLiteral("\n\n")},
         {"IText::get_Paragraphs", 0, true, "CTextBlock has no paragraph.", "CTextBlock Error ",
          QStringLiteral("\n\n")},
         {"IText::get_IsInverted", 0, false, "frText->get_IsInverted()", "CTextBlock Error ",
          QStringLiteral("\n\n")},
-        {"IParagraphs::get_Count", 0, false, "frParagraphs could not get count.", "CTextBlock Error ",
-         QStringLiteral("\n\n")},
+        {"IParagraphs::get_Count", 0, false, "frParagraphs could not get count.",
+         "CTextBlock Error ", QStringLiteral("\n\n")},
         // The paragraphs read before a failing element stay.
-        {"IParagraphs::get_Element", 1, false, "frPages could not get paragraph", "CTextBlock Error ",
-         QStringLiteral("Hello\n\n\n")},
+        {"IParagraphs::get_Element", 1, false, "frPages could not get paragraph",
+         "CTextBlock Error ", QStringLiteral("Hello\n\n\n")},
         // A paragraph left at the all-zero rectangle adds only its line break.
         {"IParagraph::get_Top", 0, false, "paragraph->get_Top()",
          "Error in CParagraph initParagraphInstanceVars", QStringLiteral("\n\n\n\n\n")},
@@ -258,7 +266,8 @@ std::vector<FaultCase> faultCases() {
          "Error in CParagraph initParagraphInstanceVars", kFullText},
         {"IFRPage::get_ImageDocument", 0, false, "frPage->get_ImageDocument()",
          "Error in [CPage colorsWithinLeft:top:right:bottom:] = ", kFullText},
-        {"IImageDocument::GetTextBackgroundColor", 0, false, "imageDocument->GetTextBackgroundColor()",
+        {"IImageDocument::GetTextBackgroundColor", 0, false,
+         "imageDocument->GetTextBackgroundColor()",
          "Error in [CPage colorsWithinLeft:top:right:bottom:] = ", kFullText},
     };
 }
@@ -272,7 +281,8 @@ TEST_F(RecognitionTest, EveryFailingEngineCallEndsInItsOwnLineAndResult) {
     EXPECT_TRUE(output.isEmpty());
 
     for (const FaultCase& fault : faultCases()) {
-        SCOPED_TRACE(std::string(fault.call) + (fault.handOutNothing ? " (nothing handed out)" : ""));
+        SCOPED_TRACE(std::string(fault.call) +
+                     (fault.handOutNothing ? " (nothing handed out)" : ""));
         script->faults.clear();
         if (fault.handOutNothing)
             script->handOutNothing(QString::fromLatin1(fault.call));
@@ -287,7 +297,8 @@ TEST_F(RecognitionTest, EveryFailingEngineCallEndsInItsOwnLineAndResult) {
         if (line.isEmpty()) {
             EXPECT_TRUE(output.isEmpty()) << output.toStdString();
         } else {
-            EXPECT_TRUE(output.startsWith(QStringLiteral("Throw OCR Failure: ") + line + QLatin1Char('\n')))
+            EXPECT_TRUE(
+                output.startsWith(QStringLiteral("Throw OCR Failure: ") + line + QLatin1Char('\n')))
                 << output.toStdString();
         }
         if (fault.logPrefix) {
@@ -295,11 +306,12 @@ TEST_F(RecognitionTest, EveryFailingEngineCallEndsInItsOwnLineAndResult) {
             if (expected.endsWith(QLatin1Char(' ')) && !fault.handOutNothing)
                 expected += FakeOcrScript::failureText(QString::fromLatin1(fault.call));
             const QStringList messages = caseLog.messages();
-            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                                    [&](const QString& message) { return message.startsWith(expected); }))
-                << messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const QString& message) {
+                return message.startsWith(expected);
+            })) << messages.join(QLatin1Char('|')).toStdString();
         } else {
-            EXPECT_TRUE(caseLog.messages().isEmpty()) << caseLog.messages().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(caseLog.messages().isEmpty())
+                << caseLog.messages().join(QLatin1Char('|')).toStdString();
         }
         EXPECT_EQ(text.has_value(), fault.text.has_value());
         if (text && fault.text) {
@@ -326,7 +338,8 @@ TEST_F(RecognitionTest, AStopThatFailsIsReportedAndTheHolderIsForgottenAllTheSam
     ASSERT_TRUE(recognise());
     script->stopResult = E_FAIL;
     EXPECT_FALSE(OCREngine::releaseSDK());
-    EXPECT_TRUE(log.contains(QStringLiteral("Error deinitializing FREngine: The fake engine was told not to stop.")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Error deinitializing FREngine: The fake engine was told not to stop.")));
     script->stopResult = S_OK;
     ASSERT_TRUE(recognise());
     EXPECT_EQ(script->starts, 2);
@@ -343,7 +356,8 @@ TEST_F(RecognitionTest, ReleasingBeforeAnyRecognitionLeavesTheKitAlone) {
 TEST_F(RecognitionTest, AFailedStartIsNotTriedAgain) {
     script->startResult = E_FAIL;
     EXPECT_FALSE(recognise());
-    EXPECT_TRUE(log.contains(QStringLiteral("Error initializing FREngine: The fake engine was told not to start.")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Error initializing FREngine: The fake engine was told not to start.")));
     script->startResult = S_OK;
     EXPECT_FALSE(recognise());
     EXPECT_FALSE(OCREngine::initializeSDK());
@@ -392,8 +406,8 @@ TEST_F(RecognitionTest, AnEmptyImageIsRefusedBeforeTheEngineStarts) {
 TEST_F(RecognitionTest, AMissingLanguageNamesThePackageToInstall) {
     script->missingLanguages = {QStringLiteral("German")};
     EXPECT_FALSE(recognise());
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Error processing document: No recognition data for German: install the package tesseract-ocr-deu.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error processing document: No recognition data for "
+                                            "German: install the package tesseract-ocr-deu.")));
 }
 
 TEST_F(RecognitionTest, ACancelledRecognitionAnswersNothing) {
@@ -401,14 +415,16 @@ TEST_F(RecognitionTest, ACancelledRecognitionAnswersNothing) {
     auto listener = std::make_shared<RecordingListener>();
     listener->cancel = true;
     EXPECT_FALSE(recognise(listener));
-    EXPECT_TRUE(log.contains(QStringLiteral("Error processing document: The recognition was cancelled.")));
-    EXPECT_TRUE(output.startsWith(QStringLiteral("Throw OCR Failure: Error in frDocument->Process()")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error processing document: The recognition was cancelled.")));
+    EXPECT_TRUE(
+        output.startsWith(QStringLiteral("Throw OCR Failure: Error in frDocument->Process()")));
 }
 
 // ---- progress
 
 TEST_F(RecognitionTest, ProgressIsReportedFromTheRecognitionStageOnOncePerPercentage) {
-    script->progress = {{0, PPS_Analysis},    {5, PPS_Analysis},    {20, PPS_Recognition},
+    script->progress = {{0, PPS_Analysis},     {5, PPS_Analysis},     {20, PPS_Recognition},
                         {40, PPS_Recognition}, {40, PPS_Recognition}, {100, PPS_Finished}};
     auto listener = std::make_shared<RecordingListener>();
     ASSERT_TRUE(recognise(listener));
@@ -548,7 +564,8 @@ TEST(TextRegionTest, FitsItsFontToItsWidthEachTimeItIsAsked) {
     EXPECT_NEAR(once, 20.0 * 200.0 / (widthAt(region.text(), 20.0) + 10.0), 1e-9);
     // The second fit starts from the size the first one stored.
     region.attributedStringWithScale(2.0);
-    EXPECT_NEAR(region.fontSize(), once * 200.0 / ((widthAt(region.text(), once) + 10.0) * 2.0), 1e-9);
+    EXPECT_NEAR(region.fontSize(), once * 200.0 / ((widthAt(region.text(), once) + 10.0) * 2.0),
+                1e-9);
 
     TextRegion zeroWidth(QRectF(5, 5, 0, 20), QStringLiteral("x"), QString(), 12.0,
                          Platform::Color::rgb(0, 0, 0), Platform::Color::rgb(1, 1, 1));
@@ -565,14 +582,17 @@ TEST(TextRegionTest, NamesAFontOnlyWhenItIsInstalled) {
     EXPECT_EQ(known.attributes().value(OCRAttributes::kForegroundColor).value<Platform::Color>(),
               Platform::Color::rgb(1, 0, 0));
     EXPECT_FALSE(known.attributes().contains(OCRAttributes::kBackgroundColor));
-    TextRegion unknown(QRectF(0, 0, 100, 20), QStringLiteral("a"), QStringLiteral("No Such Font Anywhere"),
-                       12.0, Platform::Color::rgb(1, 0, 0), Platform::Color::rgb(1, 1, 1));
+    TextRegion unknown(QRectF(0, 0, 100, 20), QStringLiteral("a"),
+                       QStringLiteral("No Such Font Anywhere"), 12.0, Platform::Color::rgb(1, 0, 0),
+                       Platform::Color::rgb(1, 1, 1));
     EXPECT_FALSE(unknown.attributes().contains(OCRAttributes::kFont));
-    EXPECT_TRUE(unknown.description().endsWith(QStringLiteral(" pixelBounds({{0, 0}, {100, 20}}); text(a)")));
+    EXPECT_TRUE(unknown.description().endsWith(
+        QStringLiteral(" pixelBounds({{0, 0}, {100, 20}}); text(a)")));
 }
 
 TEST(OCRUtilsTest, JoinsAndCleansAttributedText) {
-    const QVariantMap red{{OCRAttributes::kForegroundColor, QVariant::fromValue(Platform::Color::rgb(1, 0, 0))}};
+    const QVariantMap red{
+        {OCRAttributes::kForegroundColor, QVariant::fromValue(Platform::Color::rgb(1, 0, 0))}};
     AttributedString empty;
     OCRUtils::appendString(empty, QStringLiteral("\n"));
     ASSERT_EQ(empty.runs().size(), 1);
@@ -586,12 +606,18 @@ TEST(OCRUtilsTest, JoinsAndCleansAttributedText) {
     EXPECT_EQ(cleansed.string(), QStringLiteral("one\ntwo\nplain\n"));
     EXPECT_EQ(cleansed.runs(), text.runs());
 
-    EXPECT_FALSE(OCRUtils::hasNonWhiteSpaceText(AttributedString(QStringLiteral(" \t\n\r \u2028"))));
+    EXPECT_FALSE(
+        OCRUtils::hasNonWhiteSpaceText(AttributedString(QStringLiteral(" \t\n\r \u2028"))));
     EXPECT_TRUE(OCRUtils::hasNonWhiteSpaceText(AttributedString(QStringLiteral(" \tx\n"))));
     const AttributedString marker = OCRUtils::markerWithString(QStringLiteral("m"));
-    EXPECT_EQ(marker.attributesAt(0).value(OCRAttributes::kFont).value<Platform::FontDescriptor>().pointSize(), 12.0);
-    EXPECT_EQ(marker.attributesAt(0).value(OCRAttributes::kForegroundColor).value<Platform::Color>(),
-              Platform::Color::rgb(0, 0, 1));
+    EXPECT_EQ(marker.attributesAt(0)
+                  .value(OCRAttributes::kFont)
+                  .value<Platform::FontDescriptor>()
+                  .pointSize(),
+              12.0);
+    EXPECT_EQ(
+        marker.attributesAt(0).value(OCRAttributes::kForegroundColor).value<Platform::Color>(),
+        Platform::Color::rgb(0, 0, 1));
 }
 
 TEST(CParagraphTest, DescribesItselfWithItsRectangleAndText) {
@@ -605,7 +631,8 @@ TEST(CParagraphTest, DescribesItselfWithItsRectangleAndText) {
     ASSERT_EQ(blocks.size(), 2);
     const auto paragraphs = blocks.first()->paragraphs();
     ASSERT_EQ(paragraphs.size(), 2);
-    EXPECT_EQ(paragraphs.first()->description(), QStringLiteral("CParagraph <tlbr(10, 10, 30, 110) text=Hello>"));
+    EXPECT_EQ(paragraphs.first()->description(),
+              QStringLiteral("CParagraph <tlbr(10, 10, 30, 110) text=Hello>"));
     document.reset();
     OCREngine::releaseSDK();
 }

@@ -65,7 +65,9 @@ Fixture renderPhrase(QColor text, QColor background) {
     return fixture;
 }
 
-int luminance(const Platform::Color& color) { return qGray(color.toQColor().rgb()); }
+int luminance(const Platform::Color& color) {
+    return qGray(color.toQColor().rgb());
+}
 
 } // namespace
 
@@ -119,7 +121,8 @@ TEST(TesseractRecognitionTest, ACancelledRecognitionAnswersNothing) {
     auto listener = std::make_shared<RecordingListener>();
     listener->cancel = true;
     EXPECT_FALSE(OCREngine::processImage(fixture.image, listener));
-    EXPECT_TRUE(log.contains(QStringLiteral("Error processing document: The recognition was cancelled.")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error processing document: The recognition was cancelled.")));
     // The engine serves the next recognition as before.
     EXPECT_TRUE(OCREngine::processImage(fixture.image));
 }
@@ -167,7 +170,8 @@ TEST(TesseractRecognitionTest, ATallImageReadInBandsKeepsEveryLineAtItsPlace) {
     QImage image(560, 3400, QImage::Format_RGB32);
     image.fill(Qt::white);
     const int baselines[] = {60, 1560, 3350};
-    const QString lines[] = {QStringLiteral("First line up here"), QStringLiteral("Second line in the middle"),
+    const QString lines[] = {QStringLiteral("First line up here"),
+                             QStringLiteral("Second line in the middle"),
                              QStringLiteral("Third line far down")};
     {
         QPainter painter(&image);
@@ -192,9 +196,10 @@ TEST(TesseractRecognitionTest, ATallImageReadInBandsKeepsEveryLineAtItsPlace) {
 
 namespace {
 
-const char* const kPageWords[] = {"capture", "window", "region", "scrolling", "annotation", "callout",
-                                  "arrow",   "shape",  "library", "search",   "editor",     "preset",
-                                  "export",  "image",  "Fenster", "Bereich",  "texte",      "2019"};
+const char* const kPageWords[] = {"capture", "window", "region", "scrolling", "annotation",
+                                  "callout", "arrow",  "shape",  "library",   "search",
+                                  "editor",  "preset", "export", "image",     "Fenster",
+                                  "Bereich", "texte",  "2019"};
 
 // A page of lines of words in a fixed order, in two columns when asked; the words as drawn,
 // in reading order.
@@ -215,8 +220,10 @@ QImage renderWordPage(int width, int height, bool twoColumns, QStringList* words
             QStringList line;
             for (;;) {
                 next = next * 1103515245u + 12345u;
-                const QString word = QString::fromUtf8(kPageWords[(next >> 8) % std::size(kPageWords)]);
-                if (metrics.horizontalAdvance((line + QStringList{word}).join(QLatin1Char(' '))) > columnWidth)
+                const QString word =
+                    QString::fromUtf8(kPageWords[(next >> 8) % std::size(kPageWords)]);
+                if (metrics.horizontalAdvance((line + QStringList{word}).join(QLatin1Char(' '))) >
+                    columnWidth)
                     break;
                 line.append(word);
             }
@@ -249,11 +256,13 @@ public:
 
 } // namespace
 
-TEST(TesseractRecognitionTest, APageReadInPiecesGivesItsWordsInColumnOrderAndPartialsJoinToTheWhole) {
+TEST(TesseractRecognitionTest,
+     APageReadInPiecesGivesItsWordsInColumnOrderAndPartialsJoinToTheWhole) {
     QStringList drawn;
     const QImage page = renderWordPage(1100, 700, true, &drawn);
     auto listener = std::make_shared<PartialListener>();
-    const auto text = OCREngine::processImageProgressively(page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
+    const auto text = OCREngine::processImageProgressively(
+        page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
     ASSERT_TRUE(text);
     EXPECT_GE(listener->partials.size(), 2);
     EXPECT_EQ(listener->partials.join(QString()), text->string());
@@ -275,7 +284,8 @@ TEST(TesseractRecognitionTest, CancellingAfterTheFirstPartialStopsThePiecesAndAn
     const QImage page = renderWordPage(900, 1600, false, &drawn);
     auto listener = std::make_shared<PartialListener>();
     listener->cancelAfterFirst = true;
-    const auto text = OCREngine::processImageProgressively(page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
+    const auto text = OCREngine::processImageProgressively(
+        page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
     EXPECT_FALSE(text);
     // The pieces not started when the cancel came are never read.
     EXPECT_LT(wordsOf(listener->partials.join(QString())).size(), drawn.size() / 2);

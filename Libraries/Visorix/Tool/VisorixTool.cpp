@@ -217,9 +217,10 @@ void inpaint(const std::string& in, const std::map<std::string, std::string>& op
         auto counting = std::make_shared<Common::CustomProgress>();
         int patches = 0;
         counting->SetOnProgress([&](unsigned, unsigned, float) { ++patches; });
-        const cv::Mat result = inpainter.Inpaint(
-            Common::ImageUtilities::ChangeColorSpace(rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab),
-            hole, counting, token);
+        const cv::Mat result =
+            inpainter.Inpaint(Common::ImageUtilities::ChangeColorSpace(
+                                  rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab),
+                              hole, counting, token);
         if (result.empty())
             throw std::runtime_error("no part of the picture fits the hole");
         std::vector<cv::Mat> filledChannels;
@@ -239,7 +240,8 @@ void inpaint(const std::string& in, const std::map<std::string, std::string>& op
                      cv::COLOR_mRGBA2RGBA);
         cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
     } else {
-        throw std::runtime_error("the method '" + method + "' is not one of exemplar, dingo7, ns, lingo6");
+        throw std::runtime_error("the method '" + method +
+                                 "' is not one of exemplar, dingo7, ns, lingo6");
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -385,8 +387,8 @@ int main(int argc, char** argv) {
             inpaint(required(options, "--in"), options);
             return 0;
         }
-        const cv::Mat rgba = premultipliedRGBA(readPicture(required(options, "--in"),
-                                                           cv::IMREAD_UNCHANGED));
+        const cv::Mat rgba =
+            premultipliedRGBA(readPicture(required(options, "--in"), cv::IMREAD_UNCHANGED));
         auto progress = std::make_shared<Common::NoProgress>();
         if (command == "simplify") {
             simplify(rgba, options);
@@ -407,12 +409,16 @@ int main(int argc, char** argv) {
             cv::Mat mask;
             if (command == "wand") {
                 Selection::WandSelector selector;
-                mask = selector.Select(lab, point(options), tolerance(options), progress,
-                                       Common::CancellationToken::None()).Matrix();
+                mask = selector
+                           .Select(lab, point(options), tolerance(options), progress,
+                                   Common::CancellationToken::None())
+                           .Matrix();
             } else {
                 Selection::GlobalWandSelector selector;
-                mask = selector.Select(lab, point(options), tolerance(options), progress,
-                                       Common::CancellationToken::None()).Matrix();
+                mask = selector
+                           .Select(lab, point(options), tolerance(options), progress,
+                                   Common::CancellationToken::None())
+                           .Matrix();
             }
             writePicture(out, mask);
         } else if (command == "lasso") {
@@ -420,8 +426,10 @@ int main(int argc, char** argv) {
                 rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab);
             const cv::Mat lasso = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
             Selection::LassoSelector selector;
-            writePicture(out, selector.Select(lab, lasso, tolerance(options), progress,
-                                              Common::CancellationToken::None()).Matrix());
+            writePicture(out, selector
+                                  .Select(lab, lasso, tolerance(options), progress,
+                                          Common::CancellationToken::None())
+                                  .Matrix());
         } else if (command == "fill") {
             const cv::Mat area = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
             // The editor fills a little beyond the selection, so that its soft edge goes too.

@@ -82,7 +82,8 @@ TEST(VisionFacade, RectangleConversions) {
     KRVV::Common::ImageComponent<uchar>::ElementList elements;
     elements.emplace_back(cv::Point(20, 10), cv::Scalar_<uchar>());
     elements.emplace_back(cv::Point(59, 39), cv::Scalar_<uchar>());
-    const KRVV::Common::ImageComponent<uchar> component(7, {300, 200}, std::move(elements), nullptr);
+    const KRVV::Common::ImageComponent<uchar> component(7, {300, 200}, std::move(elements),
+                                                        nullptr);
     const auto object = KRVVision::objectForComponent(component, 2);
     EXPECT_EQ(object->rect(), QRectF(10, 80, 20, 15));
     EXPECT_EQ(object->uniqueIdentifier(), 7u);
@@ -153,11 +154,11 @@ TEST(VisionFacade, ErrorsAreReportedAsFailedAndGiveEmptyResults) {
     Events lasso;
     QImage smallMask(10, 10, QImage::Format_RGBA8888);
     smallMask.fill(Qt::white);
-    EXPECT_TRUE(vision
-                    .selectionMaskForLocalColorAroundLassoSelectionMask(
-                        ImageOf(smallMask), screen, 5, lasso.start(), lasso.progress(),
-                        lasso.finish())
-                    .isNull());
+    EXPECT_TRUE(
+        vision
+            .selectionMaskForLocalColorAroundLassoSelectionMask(
+                ImageOf(smallMask), screen, 5, lasso.start(), lasso.progress(), lasso.finish())
+            .isNull());
     EXPECT_EQ(lasso.finishes, std::vector<FinishState>{FinishState::Failed});
 
     EXPECT_TRUE(vision.filledImageWithExpandedLingo(screen, ImageOf(smallMask), 1)
@@ -186,7 +187,7 @@ TEST(VisionFacade, TheWandsKeptLabPictureFollowsThePixelsAndTheScale) {
         double scale;
         bool global;
         int expected;
-        int slack;  // the smoothed edge of a scaled picture
+        int slack; // the smoothed edge of a scaled picture
     } steps[] = {
         {"the red button", Screen(), 1, false, 40 * 20, 0},
         {"a new picture with the same pixels", Screen(), 1, false, 40 * 20, 0},
@@ -199,8 +200,9 @@ TEST(VisionFacade, TheWandsKeptLabPictureFollowsThePixelsAndTheScale) {
         SCOPED_TRACE(step.what);
         const Platform::Image image = ImageOf(step.pixels);
         const QPointF at(20 * step.scale, 15 * step.scale);
-        const QImage mask = step.global ? vision.selectionMaskForGlobalColorAtPoint(at, image, step.scale, 5)
-                                        : vision.selectionMaskForLocalColorAtPoint(at, image, step.scale, 5);
+        const QImage mask =
+            step.global ? vision.selectionMaskForGlobalColorAtPoint(at, image, step.scale, 5)
+                        : vision.selectionMaskForLocalColorAtPoint(at, image, step.scale, 5);
         ASSERT_FALSE(mask.isNull());
         EXPECT_NEAR(selected(mask), step.expected, step.slack);
         // Asked again for the very same image, the kept picture gives the same mask.
@@ -270,8 +272,8 @@ TEST(VisionFacade, CancelReachesOnlyTheNewestOperationOnce) {
     EXPECT_FALSE(vision.currentToken().has_value());
 
     Events events;
-    const auto params = vision.setUpSmartMoveParameters({}, events.start(), events.progress(),
-                                                        events.finish());
+    const auto params =
+        vision.setUpSmartMoveParameters({}, events.start(), events.progress(), events.finish());
     const auto older = params.token;
     vision.cancelKRVVOperation();
     vision.cancelKRVVOperation();
@@ -289,11 +291,9 @@ TEST(VisionFacade, CancelReachesOnlyTheNewestOperationOnce) {
     EXPECT_EQ(cancelled.finishes, std::vector<FinishState>{FinishState::Cancelled});
 }
 
-
 namespace {
 // Runs the main loop until the condition holds (a guard ends a hung run, not a timing check).
-template <typename F>
-bool SpinUntil(F condition) {
+template <typename F> bool SpinUntil(F condition) {
     QElapsedTimer guard;
     guard.start();
     while (!condition() && guard.elapsed() < 60000)
@@ -345,13 +345,24 @@ TEST(VisionAutoSimplify, CallbacksInOrderOnTheMainLoopAndBounds) {
     bool mainThreadOnly = true;
     auto onMain = [&] { mainThreadOnly &= QThread::currentThread() == qApp->thread(); };
     auto job = KRVVision::simplificationProviderForImage(
-        ImageOf(page), 2, 5, [&] { onMain(); events.push_back("start"); },
-        [&](unsigned step, unsigned, float) { onMain(); events.push_back(std::to_string(step)); },
-        [&](FinishState s) { onMain(); events.push_back("finish" + std::to_string(int(s))); });
+        ImageOf(page), 2, 5,
+        [&] {
+            onMain();
+            events.push_back("start");
+        },
+        [&](unsigned step, unsigned, float) {
+            onMain();
+            events.push_back(std::to_string(step));
+        },
+        [&](FinishState s) {
+            onMain();
+            events.push_back("finish" + std::to_string(int(s)));
+        });
     ASSERT_NE(job, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return !events.empty() && events.back().rfind("finish", 0) == 0; }));
-    const std::vector<std::string> expected = {"start", "1", "2", "3", "4", "5", "6",
-                                               "7",     "8", "9", "10", "finish0"};
+    ASSERT_TRUE(
+        SpinUntil([&] { return !events.empty() && events.back().rfind("finish", 0) == 0; }));
+    const std::vector<std::string> expected = {"start", "1", "2", "3", "4",  "5",
+                                               "6",     "7", "8", "9", "10", "finish0"};
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(mainThreadOnly);
     const auto results = job->simplifications();
@@ -406,10 +417,14 @@ TEST(VisionFacade, ExemplarFillsTheirSettingsAndAlpha) {
         Events quiet;
         Events& e = events ? *events : quiet;
         KRVVision vision;
-        return cvMat8UC4WithScale(
-            vision.inFilledImageWithComplexForImage(image, mask, detail, quality, e.start(), e.progress(), e.finish()), 1.0);
+        return cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(image, mask, detail,
+                                                                          quality, e.start(),
+                                                                          e.progress(), e.finish()),
+                                  1.0);
     };
-    auto same = [](const cv::Mat& a, const cv::Mat& b) { return KRVV::Common::ImageUtilities::MatsEqual(a, b); };
+    auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return KRVV::Common::ImageUtilities::MatsEqual(a, b);
+    };
     Events events;
     const cv::Mat at49 = fill(49, 50, &events);
     ASSERT_FALSE(at49.empty());
@@ -429,9 +444,10 @@ TEST(VisionFacade, ExemplarFillsTheirSettingsAndAlpha) {
 
     auto five = [&](double patch, double neighbours, Events& e) {
         KRVVision vision;
-        return cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(image, mask, patch, 31, 5, neighbours, 1.0,
-                                                                          e.start(), e.progress(), e.finish()),
-                                  1.0);
+        return cvMat8UC4WithScale(
+            vision.inFilledImageWithComplexForImage(image, mask, patch, 31, 5, neighbours, 1.0,
+                                                    e.start(), e.progress(), e.finish()),
+            1.0);
     };
     Events nine, nineSeven;
     EXPECT_TRUE(same(five(9.7, 1, nineSeven), five(9, 1, nine))) << "9.7 acts as 9";
@@ -441,7 +457,8 @@ TEST(VisionFacade, ExemplarFillsTheirSettingsAndAlpha) {
         Events refused;
         EXPECT_TRUE(five(patch, neighbours, refused).empty()) << patch << ", " << neighbours;
         EXPECT_EQ(refused.starts, 0);
-        EXPECT_EQ(refused.finishes, std::vector<FinishState>{FinishState::Failed}) << patch << ", " << neighbours;
+        EXPECT_EQ(refused.finishes, std::vector<FinishState>{FinishState::Failed})
+            << patch << ", " << neighbours;
     }
 
     // A black mask fills nothing; a missing picture fails; a cancel lets one patch be filled.
@@ -449,15 +466,18 @@ TEST(VisionFacade, ExemplarFillsTheirSettingsAndAlpha) {
     KRVVision vision;
     QImage black(60, 40, QImage::Format_RGBA8888);
     black.fill(Qt::black);
-    EXPECT_FALSE(vision.inFilledImageWithComplexForImage(image, ImageOf(black), 50, 50, nothing.start(),
-                                                         nothing.progress(), nothing.finish())
+    EXPECT_FALSE(vision
+                     .inFilledImageWithComplexForImage(image, ImageOf(black), 50, 50,
+                                                       nothing.start(), nothing.progress(),
+                                                       nothing.finish())
                      .bestRepresentation()
                      .isNull());
     EXPECT_TRUE(nothing.percents.empty());
     EXPECT_EQ(nothing.finishes, std::vector<FinishState>{FinishState::Finished});
     Events missing;
-    EXPECT_TRUE(cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(Platform::Image(), mask, 50, 50, missing.start(),
-                                                                           missing.progress(), missing.finish()),
+    EXPECT_TRUE(cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(
+                                       Platform::Image(), mask, 50, 50, missing.start(),
+                                       missing.progress(), missing.finish()),
                                    1.0)
                     .empty());
     EXPECT_EQ(missing.finishes, std::vector<FinishState>{FinishState::Failed});

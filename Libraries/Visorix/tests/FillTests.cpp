@@ -23,8 +23,8 @@ cv::Mat row(std::initializer_list<int> values) {
 
 cv::Mat firstPassAlongRows(const cv::Mat& image, const cv::Mat& mask) {
     const Lingo6Inpainter inpainter;
-    return inpainter.InpaintHorizontally(image, Lingo6Inpainter::GetPaddedBoundingRect(mask),
-                                         mask, quiet(), CancellationToken::None(), false);
+    return inpainter.InpaintHorizontally(image, Lingo6Inpainter::GetPaddedBoundingRect(mask), mask,
+                                         quiet(), CancellationToken::None(), false);
 }
 
 } // namespace
@@ -74,12 +74,10 @@ TEST(VisionFill, SpansAtTheImageEdgeTakeTheirOtherEndAndNoOthersDo) {
     mask(cv::Rect(8, 4, 3, 1)).setTo(1);
     const cv::Mat filled = firstPassAlongRows(image, mask);
 
-    const cv::Mat expected = (cv::Mat_<uchar>(5, 12) <<
-        30, 30, 30, 30, 40, 50, 60, 70, 80, 90, 100, 110,
-        0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110,
-        0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110,
-        0, 10, 20, 30, 40, 50, 60, 70, 80, 80, 80, 80,
-        0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110);
+    const cv::Mat expected =
+        (cv::Mat_<uchar>(5, 12) << 30, 30, 30, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20, 30,
+         40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10,
+         20, 30, 40, 50, 60, 70, 80, 80, 80, 80, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110);
     EXPECT_TRUE(ImageUtilities::MatsEqual(filled, expected))
         << cv::format(filled, cv::Formatter::FMT_CSV);
     // Nothing outside the mask is written.
@@ -96,11 +94,8 @@ TEST(VisionFill, TheSecondPassRefillsOnlyAfterAMarkedJump) {
         std::vector<int> expected;
     };
     const std::vector<Line> lines = {
-        {0, 0, {77, 77, 77}},
-        {100, 105, {101, 102, 103}},
-        {100, 100, {100, 100, 100}},
-        {100, 130, {77, 77, 77}},
-        {200, 200, {77, 77, 77}},
+        {0, 0, {77, 77, 77}},     {100, 105, {101, 102, 103}}, {100, 100, {100, 100, 100}},
+        {100, 130, {77, 77, 77}}, {200, 200, {77, 77, 77}},
     };
     cv::Mat image(int(lines.size()), 7, CV_8UC1, cv::Scalar(77));
     cv::Mat mask = cv::Mat::zeros(image.size(), CV_8UC1);
@@ -146,7 +141,8 @@ TEST(VisionFill, WholeFillKeepsItsInputsAndReportsItsEnd) {
     const cv::Mat filled = inpainter.Inpaint(image, mask, progress, CancellationToken::None());
     EXPECT_TRUE(ImageUtilities::MatsEqual(image, imageBefore));
     EXPECT_TRUE(ImageUtilities::MatsEqual(mask, maskBefore));
-    EXPECT_TRUE(ImageUtilities::MatsEqual(filled, cv::Mat(30, 40, CV_8UC4, cv::Scalar(20, 40, 60, 255))));
+    EXPECT_TRUE(
+        ImageUtilities::MatsEqual(filled, cv::Mat(30, 40, CV_8UC4, cv::Scalar(20, 40, 60, 255))));
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     // No masked pixel: a copy, after both passes' line reports.

@@ -40,10 +40,8 @@ TEST(VisionProgress, NestedStagesMapIntoTheParentsRange) {
         float expected;
     };
     const Case cases[] = {
-        {{}, 4, 3, 50.0f, 62.5f},
-        {{}, 4, 1, 100.0f, 25.0f},
-        {{92, 6, 2}, 3, 1, 100.0f, 92.0f},
-        {{92, 6, 2}, 3, 2, 50.0f, 95.0f},
+        {{}, 4, 3, 50.0f, 62.5f},           {{}, 4, 1, 100.0f, 25.0f},
+        {{92, 6, 2}, 3, 1, 100.0f, 92.0f},  {{92, 6, 2}, 3, 2, 50.0f, 95.0f},
         {{92, 6, 2}, 3, 3, 100.0f, 100.0f},
     };
     for (const Case& c : cases) {
@@ -181,9 +179,9 @@ TEST(VisionPredicates, DeltaE2000Cases) {
     for (const Case& c : cases) {
         EXPECT_EQ(AssociationFunctionFactory::DeltaE2000(c.threshold)(c.reference, c.candidate),
                   c.accepted);
-        EXPECT_EQ(AssociationFunctionFactory::MemoisedDeltaE2000(c.threshold)(c.reference,
-                                                                              c.candidate),
-                  c.accepted);
+        EXPECT_EQ(
+            AssociationFunctionFactory::MemoisedDeltaE2000(c.threshold)(c.reference, c.candidate),
+            c.accepted);
     }
     EXPECT_NEAR(AssociationFunctionFactory::DeltaE2000Distance(colour(100, 128, 128),
                                                                colour(110, 128, 128)),
@@ -228,9 +226,9 @@ TEST(VisionPredicates, ThresholdsOutsideTheRangeAreRefused) {
         EXPECT_EQ(invalidArgumentText([&] { AssociationFunctionFactory::DeltaE2000(threshold); }),
                   kThresholdText)
             << threshold;
-        EXPECT_EQ(invalidArgumentText(
-                      [&] { AssociationFunctionFactory::MemoisedDeltaE2000(threshold); }),
-                  kThresholdText)
+        EXPECT_EQ(
+            invalidArgumentText([&] { AssociationFunctionFactory::MemoisedDeltaE2000(threshold); }),
+            kThresholdText)
             << threshold;
     }
     EXPECT_NO_THROW(AssociationFunctionFactory::DeltaE2000(100.0f));
@@ -274,8 +272,8 @@ TEST(VisionMath, FourierTransformCentresAndRoundTrips) {
     EXPECT_NEAR(placed.at<float>(2, 2), 4.0f, 1e-4);
     EXPECT_NEAR(placed.at<float>(0, 0), 0.0f, 1e-4);
 
-    const cv::Mat back = MathUtilities::InverseFourierTransform(
-        MathUtilities::FourierTransform(m, m.size()));
+    const cv::Mat back =
+        MathUtilities::InverseFourierTransform(MathUtilities::FourierTransform(m, m.size()));
     EXPECT_NEAR(back.at<float>(1, 0), 3.0f * 4, 1e-3);
 }
 
@@ -335,19 +333,23 @@ TEST(VisionComponents, EqualityComparesPositionsAndSizeOnly) {
     using Component = ImageComponent<uchar>;
     const Component::ElementList ab{{{1, 1}, colour(1, 0, 0)}, {{2, 1}, colour(2, 0, 0)}};
     const Component::ElementList ba{{{2, 1}, colour(9, 0, 0)}, {{1, 1}, colour(8, 0, 0)}};
-    EXPECT_TRUE(Component(1, cv::Size(4, 4), ab, nullptr) == Component(2, cv::Size(4, 4), ba, nullptr));
-    EXPECT_FALSE(Component(1, cv::Size(4, 4), ab, nullptr) == Component(1, cv::Size(5, 4), ab, nullptr));
+    EXPECT_TRUE(Component(1, cv::Size(4, 4), ab, nullptr) ==
+                Component(2, cv::Size(4, 4), ba, nullptr));
+    EXPECT_FALSE(Component(1, cv::Size(4, 4), ab, nullptr) ==
+                 Component(1, cv::Size(5, 4), ab, nullptr));
 }
 
 TEST(VisionComponents, ListHelpers) {
     using Component = ImageComponent<uchar>;
     auto box = [](int x, int y, int w, int h) {
-        Component::ElementList e{{{x, y}, colour(0, 0, 0)}, {{x + w - 1, y + h - 1}, colour(0, 0, 0)}};
+        Component::ElementList e{{{x, y}, colour(0, 0, 0)},
+                                 {{x + w - 1, y + h - 1}, colour(0, 0, 0)}};
         return Component(0, cv::Size(100, 100), e, nullptr);
     };
     std::vector<Component> list{box(0, 0, 10, 10), box(0, 0, 5, 5), box(20, 20, 5, 5)};
     EXPECT_TRUE(Algorithms::RegionEncapsulated(list.begin(), list.end(), box(0, 0, 5, 5)));
-    EXPECT_FALSE(Algorithms::RegionEncapsulated(list.begin() + 1, list.begin() + 2, box(0, 0, 5, 5)));
+    EXPECT_FALSE(
+        Algorithms::RegionEncapsulated(list.begin() + 1, list.begin() + 2, box(0, 0, 5, 5)));
     EXPECT_FALSE(Algorithms::RegionEncapsulated(list.begin(), list.begin(), box(0, 0, 5, 5)));
     EXPECT_EQ(Algorithms::OrderedPairs(list).size(), 6u);
     Algorithms::Filter_InPlace(list, [](const Component& c) { return c.BoundingBox().x == 0; });
@@ -357,12 +359,8 @@ TEST(VisionComponents, ListHelpers) {
 }
 
 TEST(VisionMasks, HoleFillingRingVersusDiagonalGap) {
-    const cv::Mat ring = (cv::Mat_<uchar>(5, 5) <<
-        0, 0, 0, 0, 0,
-        0, 255, 255, 255, 0,
-        0, 255, 0, 255, 0,
-        0, 255, 255, 255, 0,
-        0, 0, 0, 0, 0);
+    const cv::Mat ring = (cv::Mat_<uchar>(5, 5) << 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 255, 0,
+                          255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0);
     cv::Mat disc = ring.clone();
     disc.at<uchar>(2, 2) = 255;
     EXPECT_TRUE(ImageUtilities::MatsEqual(ImageUtilities::FillSelectionMaskHoles(ring), disc));
@@ -388,7 +386,9 @@ TEST(VisionMasks, HoleFillingRingVersusDiagonalGap) {
                                           ImageUtilities::FillSelectionMaskHolesOfWhole(large)));
     EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(large).at<uchar>(122, 202), 255);
     EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(large).at<uchar>(281, 11), 0);
-    EXPECT_EQ(cv::countNonZero(ImageUtilities::FillSelectionMaskHoles(cv::Mat::zeros(20, 20, CV_8UC1))), 0);
+    EXPECT_EQ(
+        cv::countNonZero(ImageUtilities::FillSelectionMaskHoles(cv::Mat::zeros(20, 20, CV_8UC1))),
+        0);
 
     cv::Mat soft = cv::Mat::zeros(3, 3, CV_8UC1);
     soft.at<uchar>(1, 1) = 100;
@@ -415,7 +415,8 @@ TEST(VisionMasks, GrowingShrinkingAndComparing) {
     EXPECT_TRUE(ImageUtilities::DeflateMat(cv::Mat::zeros(2, 5, CV_8UC1), 1).empty());
 
     EXPECT_TRUE(ImageUtilities::MatsEqual(cv::Mat(), cv::Mat()));
-    EXPECT_FALSE(ImageUtilities::MatsEqual(cv::Mat::zeros(2, 2, CV_8UC1), cv::Mat::zeros(2, 3, CV_8UC1)));
+    EXPECT_FALSE(
+        ImageUtilities::MatsEqual(cv::Mat::zeros(2, 2, CV_8UC1), cv::Mat::zeros(2, 3, CV_8UC1)));
     cv::Mat a(2, 2, CV_8UC3, cv::Scalar(1, 2, 3));
     cv::Mat b = a.clone();
     b.at<cv::Vec3b>(1, 1)[2] = 4;
@@ -457,9 +458,17 @@ TEST(VisionMasks, ExactErrorTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {[&] { ImageUtilities::ElementFromMat(empty, {0, 0}); }, "'image' is empty."},
-        {[&] { ImageUtilities::ElementFromMat(gray, {4, 0}); }, "'position' is out of bounds."},
-        {[&] { ImageUtilities::ElementFromMat(five, {0, 0}); },
+        {[&] {
+             ImageUtilities::ElementFromMat(empty, {0, 0});
+         },
+         "'image' is empty."},
+        {[&] {
+             ImageUtilities::ElementFromMat(gray, {4, 0});
+         },
+         "'position' is out of bounds."},
+        {[&] {
+             ImageUtilities::ElementFromMat(five, {0, 0});
+         },
          "'image' has an unsupported number of channels."},
         {[&] {
              cv::Mat target = five.clone();
@@ -472,9 +481,13 @@ TEST(VisionMasks, ExactErrorTexts) {
         {[&] { ImageUtilities::Edges(gray, 2); }, "'blurKernelSize' must be an odd number."},
         {[&] { ImageUtilities::ChangeColorSpace(empty, ColorSpace::RGBA, ColorSpace::Lab); },
          "'image' is empty."},
-        {[&] { ImageUtilities::CombineMasks({gray, cv::Mat::zeros(4, 5, CV_8UC1)}); },
+        {[&] {
+             ImageUtilities::CombineMasks({gray, cv::Mat::zeros(4, 5, CV_8UC1)});
+         },
          "All elements in 'masks' must be the same size."},
-        {[&] { ImageUtilities::CombineMasks({gray, cv::Mat::zeros(4, 4, CV_8UC3)}); },
+        {[&] {
+             ImageUtilities::CombineMasks({gray, cv::Mat::zeros(4, 4, CV_8UC3)});
+         },
          "All elements in 'masks' must have data type 'CV_8UC1' (single channel unsigned char)."},
     };
     for (const Case& c : cases)

@@ -86,15 +86,18 @@ TEST(VisionGraph, EveryFailureNamesItsCauseAndChangesNothing) {
         {"get a missing vertex", [](Graph& g) { g.GetVertex(9); }, kVertexMissing},
         {"remove a missing vertex", [](Graph& g) { g.RemoveVertex(9); }, kVertexMissing},
         {"edge from a missing vertex", [](Graph& g) { g.UpsertEdge(Edge(9, 1)); }, kSourceMissing},
-        {"edge to a missing vertex", [](Graph& g) { g.UpsertEdge(Edge(1, 9)); }, kDestinationMissing},
+        {"edge to a missing vertex", [](Graph& g) { g.UpsertEdge(Edge(1, 9)); },
+         kDestinationMissing},
         {"edge between two missing", [](Graph& g) { g.UpsertEdge(Edge(8, 9)); }, kSourceMissing},
         {"adjacent, both missing", [](Graph& g) { g.Adjacent(8, 9); }, kSourceMissing},
         {"adjacent, destination missing", [](Graph& g) { g.Adjacent(1, 9); }, kDestinationMissing},
         {"get edge of two missing", [](Graph& g) { g.GetEdge(8, 9); }, kNotAdjacent},
         {"get edge against the direction", [](Graph& g) { g.GetEdge(2, 1); }, kNotAdjacent},
         {"remove a missing edge", [](Graph& g) { g.RemoveEdge(1, 3); }, kNotAdjacent},
-        {"outbound of a missing vertex", [](Graph& g) { g.OutboundNeighbors(9); }, kNeighborsOfMissing},
-        {"inbound of a missing vertex", [](Graph& g) { g.InboundNeighbors(9); }, kNeighborsOfMissing},
+        {"outbound of a missing vertex", [](Graph& g) { g.OutboundNeighbors(9); },
+         kNeighborsOfMissing},
+        {"inbound of a missing vertex", [](Graph& g) { g.InboundNeighbors(9); },
+         kNeighborsOfMissing},
     };
     for (const Case& c : cases) {
         Graph graph = graphOf({1, 2, 3}, {{1, 2}});
@@ -157,7 +160,8 @@ TEST(VisionGraph, UpsertsReplaceAndMoveToTheEnd) {
     copy.SetLabel("changed");
     EXPECT_EQ(graph.GetVertex(2).Label(), "second");
     EXPECT_EQ(graph.GetVertices([](const Vertex&) { return true; }).size(), 3u);
-    EXPECT_EQ(ids(graph.GetVertices([](const Vertex& v) { return v.Id() > 2; })), std::vector<int>{3});
+    EXPECT_EQ(ids(graph.GetVertices([](const Vertex& v) { return v.Id() > 2; })),
+              std::vector<int>{3});
 }
 
 TEST(VisionAlgorithms, DepthFirstSearchVisitsEachReachableVertexOnce) {
@@ -264,7 +268,8 @@ TEST(VisionTextBlocks, MaskBoxAndEquality) {
     EXPECT_TRUE(ImageUtilities::MatsEqual(ImageUtilities::ToMask(one), one.Mask()));
 
     // Other element types make the same block.
-    ImageComponent<float>::ElementList floats{{{3, 4}, cv::Scalar_<float>(0.5f)}, {{7, 5}, cv::Scalar_<float>(2.0f)}};
+    ImageComponent<float>::ElementList floats{{{3, 4}, cv::Scalar_<float>(0.5f)},
+                                              {{7, 5}, cv::Scalar_<float>(2.0f)}};
     EXPECT_TRUE(TextBlock(std::list<ImageComponent<float>>{
                     ImageComponent<float>(0, {10, 10}, std::move(floats), nullptr)}) == one);
 
@@ -285,9 +290,11 @@ TEST(VisionTextBlocks, MaskBoxAndEquality) {
 TEST(VisionTextBlocks, EncapsulatedAndDuplicatePruning) {
     const std::list<TextBlock> alone{boxBlock(0, 0, 10, 10)};
     EXPECT_FALSE(Algorithms::RegionEncapsulated(alone.begin(), alone.end(), alone.front()));
-    const std::list<TextBlock> nested{boxBlock(0, 0, 10, 10), boxBlock(2, 2, 3, 3), boxBlock(0, 0, 10, 4)};
+    const std::list<TextBlock> nested{boxBlock(0, 0, 10, 10), boxBlock(2, 2, 3, 3),
+                                      boxBlock(0, 0, 10, 4)};
     EXPECT_FALSE(Algorithms::RegionEncapsulated(nested.begin(), nested.end(), nested.front()));
-    EXPECT_TRUE(Algorithms::RegionEncapsulated(nested.begin(), nested.end(), *std::next(nested.begin())));
+    EXPECT_TRUE(
+        Algorithms::RegionEncapsulated(nested.begin(), nested.end(), *std::next(nested.begin())));
     EXPECT_TRUE(Algorithms::RegionEncapsulated(nested.begin(), nested.end(), nested.back()))
         << "touching the container's edges from inside counts";
     const TextBlock empty{std::list<Component>{}};
@@ -299,10 +306,15 @@ TEST(VisionTextBlocks, EncapsulatedAndDuplicatePruning) {
         std::vector<cv::Rect> kept;
     };
     const std::vector<Case> cases{
-        {"nested twice", {boxBlock(0, 0, 10, 10), boxBlock(2, 2, 3, 3), boxBlock(2, 2, 3, 3)}, {{0, 0, 10, 10}}},
-        {"equal boxes", {boxBlock(0, 0, 10, 10), boxBlock(0, 0, 10, 10)}, {{0, 0, 10, 10}, {0, 0, 10, 10}}},
+        {"nested twice",
+         {boxBlock(0, 0, 10, 10), boxBlock(2, 2, 3, 3), boxBlock(2, 2, 3, 3)},
+         {{0, 0, 10, 10}}},
+        {"equal boxes",
+         {boxBlock(0, 0, 10, 10), boxBlock(0, 0, 10, 10)},
+         {{0, 0, 10, 10}, {0, 0, 10, 10}}},
         {"inner first, chain of three",
-         {boxBlock(5, 5, 2, 2), boxBlock(4, 4, 5, 5), boxBlock(0, 0, 15, 15), boxBlock(16, 0, 3, 3)},
+         {boxBlock(5, 5, 2, 2), boxBlock(4, 4, 5, 5), boxBlock(0, 0, 15, 15),
+          boxBlock(16, 0, 3, 3)},
          {{0, 0, 15, 15}, {16, 0, 3, 3}}},
     };
     for (const Case& c : cases) {

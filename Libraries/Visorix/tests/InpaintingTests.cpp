@@ -72,29 +72,39 @@ TEST(VisionDingo7, FillsWithTheRingsMostFrequentColour) {
         {"5 blue after 4 red", repeated({{red, 4}, {blue, 5}}), blue},
         {"a tie keeps the first leader", repeated({{white, 3}, {black, 3}}), white},
         {"an interleaved tie", {black, white, black, white, black, white}, black},
-        {"the fourth channel counts", repeated({{cv::Scalar(10, 20, 30, 40), 2}, {cv::Scalar(10, 20, 30, 41), 3}}),
+        {"the fourth channel counts",
+         repeated({{cv::Scalar(10, 20, 30, 40), 2}, {cv::Scalar(10, 20, 30, 41), 3}}),
          cv::Scalar(10, 20, 30, 41), CV_8UC4},
-        {"one channel", repeated({{cv::Scalar(200), 2}, {cv::Scalar(50), 1}}), cv::Scalar(200), CV_8UC1},
+        {"one channel", repeated({{cv::Scalar(200), 2}, {cv::Scalar(50), 1}}), cv::Scalar(200),
+         CV_8UC1},
     };
     for (const Case& c : cases) {
         const RingPicture p = ringOf(c.ring, c.type);
-        const cv::Mat filled = Dingo7Inpainter().Inpaint(p.image, p.mask, quiet(), CancellationToken::None());
+        const cv::Mat filled =
+            Dingo7Inpainter().Inpaint(p.image, p.mask, quiet(), CancellationToken::None());
         for (int y = 0; y < p.image.rows; ++y)
             EXPECT_EQ(at(filled, 0, y), c.expected) << c.name << " row " << y;
-        EXPECT_TRUE(ImageUtilities::MatsEqual(filled.colRange(1, 3), p.image.colRange(1, 3))) << c.name;
+        EXPECT_TRUE(ImageUtilities::MatsEqual(filled.colRange(1, 3), p.image.colRange(1, 3)))
+            << c.name;
     }
 
     // A white picture with a 10 x 10 hole becomes white again; a 1 x 1 window grows no ring.
     const cv::Mat page(30, 30, CV_8UC3, cv::Scalar::all(255));
     cv::Mat hole = cv::Mat::zeros(30, 30, CV_8UC1);
     hole(cv::Rect(10, 10, 10, 10)).setTo(255);
-    EXPECT_EQ(cv::countNonZero(Dingo7Inpainter().Inpaint(page, hole, quiet(), CancellationToken::None())
-                                   .reshape(1) != 255), 0);
-    const cv::Mat unringed = Dingo7Inpainter(1).Inpaint(page, hole, quiet(), CancellationToken::None());
+    EXPECT_EQ(
+        cv::countNonZero(
+            Dingo7Inpainter().Inpaint(page, hole, quiet(), CancellationToken::None()).reshape(1) !=
+            255),
+        0);
+    const cv::Mat unringed =
+        Dingo7Inpainter(1).Inpaint(page, hole, quiet(), CancellationToken::None());
     EXPECT_EQ(at(unringed, 12, 12), cv::Scalar(0, 0, 0, 0));
     EXPECT_EQ(at(unringed, 2, 2), cv::Scalar(255, 255, 255, 0));
-    EXPECT_TRUE(ImageUtilities::MatsEqual(
-        Dingo7Inpainter().Inpaint(page, cv::Mat::zeros(30, 30, CV_8UC1), quiet(), CancellationToken::None()), page));
+    EXPECT_TRUE(
+        ImageUtilities::MatsEqual(Dingo7Inpainter().Inpaint(page, cv::Mat::zeros(30, 30, CV_8UC1),
+                                                            quiet(), CancellationToken::None()),
+                                  page));
 }
 
 TEST(VisionDingo7, ProgressRefusalsAndCancellation) {
@@ -110,7 +120,8 @@ TEST(VisionDingo7, ProgressRefusalsAndCancellation) {
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     for (int size : {0, -3})
-        EXPECT_EQ(invalidArgumentText([&] { Dingo7Inpainter{size}; }), "'searchWindowSize' must be 1 or greater.");
+        EXPECT_EQ(invalidArgumentText([&] { Dingo7Inpainter{size}; }),
+                  "'searchWindowSize' must be 1 or greater.");
 
     struct Refusal {
         const char* name;
@@ -120,15 +131,20 @@ TEST(VisionDingo7, ProgressRefusalsAndCancellation) {
     const std::vector<Refusal> refusals{
         {"three-channel mask", image, cv::Mat(25, 40, CV_8UC3, cv::Scalar::all(0)),
          "'selectionMask' must be an 8 bit single channel image."},
-        {"mask of another size", image, cv::Mat::zeros(25, 41, CV_8UC1), "'selectionMask' must be the size of 'image'."},
+        {"mask of another size", image, cv::Mat::zeros(25, 41, CV_8UC1),
+         "'selectionMask' must be the size of 'image'."},
         {"no picture", cv::Mat(), cv::Mat(), "'image' is empty."},
         {"sixteen-bit picture", cv::Mat(25, 40, CV_16UC1, cv::Scalar(9)), mask,
          "'image' has an unsupported number of channels."},
     };
     for (const Refusal& r : refusals) {
         progress = std::make_shared<RecordingProgress>();
-        EXPECT_EQ(invalidArgumentText([&] { Dingo7Inpainter().Inpaint(r.image, r.mask, progress, CancellationToken::None()); }),
-                  r.message) << r.name;
+        EXPECT_EQ(invalidArgumentText([&] {
+                      Dingo7Inpainter().Inpaint(r.image, r.mask, progress,
+                                                CancellationToken::None());
+                  }),
+                  r.message)
+            << r.name;
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed}) << r.name;
     }
 
@@ -148,7 +164,8 @@ TEST(VisionNavierStokes, WrapsOpenCVsInpainting) {
     hole(cv::Rect(30, 20, 12, 10)).setTo(255);
 
     auto progress = std::make_shared<RecordingProgress>();
-    const cv::Mat filled = NavierStokesInpainter(5.0).Inpaint(image, hole, progress, CancellationToken::None());
+    const cv::Mat filled =
+        NavierStokesInpainter(5.0).Inpaint(image, hole, progress, CancellationToken::None());
     cv::Mat direct;
     cv::inpaint(image, hole, direct, 5.0, cv::INPAINT_NS);
     EXPECT_TRUE(ImageUtilities::MatsEqual(filled, direct));
@@ -158,12 +175,14 @@ TEST(VisionNavierStokes, WrapsOpenCVsInpainting) {
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     EXPECT_TRUE(ImageUtilities::MatsEqual(
-        NavierStokesInpainter().Inpaint(image, cv::Mat::zeros(image.size(), CV_8UC1), quiet(), CancellationToken::None()),
+        NavierStokesInpainter().Inpaint(image, cv::Mat::zeros(image.size(), CV_8UC1), quiet(),
+                                        CancellationToken::None()),
         image));
 
     // Cancelled before: the inpainting runs, then nothing comes back.
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(NavierStokesInpainter().Inpaint(image, hole, progress, CancellationToken(true)).empty());
+    EXPECT_TRUE(
+        NavierStokesInpainter().Inpaint(image, hole, progress, CancellationToken(true)).empty());
     EXPECT_EQ(progress->starts, 1);
     EXPECT_EQ(progress->reports.size(), 1u);
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
@@ -176,23 +195,28 @@ TEST(VisionNavierStokes, WrapsOpenCVsInpainting) {
     const std::vector<Refusal> refusals{
         {"three-channel mask", image, cv::Mat(image.size(), CV_8UC3, cv::Scalar::all(0)),
          "'selectionMask' must be an 8 bit single channel image."},
-        {"mask of another size", image, cv::Mat::zeros(10, 10, CV_8UC1), "'selectionMask' must be the size of 'image'."},
+        {"mask of another size", image, cv::Mat::zeros(10, 10, CV_8UC1),
+         "'selectionMask' must be the size of 'image'."},
         {"four channels", cv::Mat(image.size(), CV_8UC4, cv::Scalar::all(3)), hole,
          "'image' has an unsupported number of channels."},
         {"no picture", cv::Mat(), cv::Mat(), "'image' is empty."},
     };
     for (const Refusal& r : refusals) {
         progress = std::make_shared<RecordingProgress>();
-        EXPECT_EQ(invalidArgumentText([&] { NavierStokesInpainter().Inpaint(r.image, r.mask, progress, CancellationToken::None()); }),
-                  r.message) << r.name;
+        EXPECT_EQ(invalidArgumentText([&] {
+                      NavierStokesInpainter().Inpaint(r.image, r.mask, progress,
+                                                      CancellationToken::None());
+                  }),
+                  r.message)
+            << r.name;
         EXPECT_EQ(progress->reports.size(), 1u) << r.name;
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed}) << r.name;
     }
 }
 
 TEST(VisionDingo7, TheToolFillsAHoleWithEachInpainter) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("visorix-inpaint-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("visorix-inpaint-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     cv::Mat picture(40, 60, CV_8UC1, cv::Scalar(180));
     cv::Mat hole = cv::Mat::zeros(40, 60, CV_8UC1);
@@ -201,24 +225,32 @@ TEST(VisionDingo7, TheToolFillsAHoleWithEachInpainter) {
     writePgm(folder / "picture.pgm", picture);
     writePgm(folder / "hole.pgm", hole);
     const std::string files = " --in '" + (folder / "picture.pgm").string() + "' --mask '" +
-                              (folder / "hole.pgm").string() + "' --out '" + (folder / "filled.png").string() + "'";
+                              (folder / "hole.pgm").string() + "' --out '" +
+                              (folder / "filled.png").string() + "'";
     for (const char* method : {"exemplar", "dingo7", "ns", "lingo6"}) {
         std::filesystem::remove(folder / "filled.png");
         const auto run = runTool(std::string("inpaint --method ") + method + files);
         EXPECT_EQ(run.status, 0) << method << ": " << run.output;
         const std::string exemplar = std::string(method) == "exemplar" ? "patches\n" : "";
-        EXPECT_NE(run.output.find(exemplar + method + " filled in "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(exemplar + method + " filled in "), std::string::npos)
+            << run.output;
         EXPECT_GT(std::filesystem::file_size(folder / "filled.png"), 0u) << method;
     }
     const auto unknown = runTool("inpaint --method paint" + files);
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.output.find("is not one of exemplar, dingo7, ns, lingo6"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("is not one of exemplar, dingo7, ns, lingo6"), std::string::npos)
+        << unknown.output;
     const auto badWindow = runTool("inpaint --method dingo7 --window 0" + files);
     EXPECT_EQ(badWindow.status, 1);
-    EXPECT_NE(badWindow.output.find("--window must be a whole number of 1 or more"), std::string::npos)
+    EXPECT_NE(badWindow.output.find("--window must be a whole number of 1 or more"),
+              std::string::npos)
         << badWindow.output;
-    const auto refused = runTool("inpaint --method exemplar --patch 8 --max-window 31 --min-window 1 --neighbours 1 --dropoff 1" + files);
+    const auto refused = runTool("inpaint --method exemplar --patch 8 --max-window 31 --min-window "
+                                 "1 --neighbours 1 --dropoff 1" +
+                                 files);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.output.find("'patchSize' must be an odd number 3 or greater."), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("'patchSize' must be an odd number 3 or greater."),
+              std::string::npos)
+        << refused.output;
     std::filesystem::remove_all(folder);
 }

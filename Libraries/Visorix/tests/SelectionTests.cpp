@@ -144,8 +144,8 @@ TEST(VisionRegionGrowing, GivenPendingPointsStartTheGrowthAndTheOriginGivesTheCo
 TEST(VisionRegionGrowing, ResumedGrowthEqualsAFreshOneAndLeavesTheMaskAlone) {
     const cv::Mat image = patchwork(120, 90, 7);
     const cv::Point origin(3, 86);
-    for (const auto& [tight, loose] : {std::pair{2.0f, 6.0f}, std::pair{1.0f, 30.0f},
-                                       std::pair{5.0f, 5.5f}}) {
+    for (const auto& [tight, loose] :
+         {std::pair{2.0f, 6.0f}, std::pair{1.0f, 30.0f}, std::pair{5.0f, 5.5f}}) {
         const auto first = ImageUtilities::ConnectedComponentFromOrigin(
             image, origin, AssociationFunctionFactory::DeltaE2000(tight), PointStack(), quiet(),
             CancellationToken::None());
@@ -179,15 +179,17 @@ TEST(VisionRegionGrowing, ProgressFailuresAndCancellation) {
         {cv::Mat(), {0, 0}, "'inputImage' is empty.", true},
         {image, {-1, 0}, "'origin' is out of bounds.", true},
         {image, {4, 0}, "'origin' is out of bounds.", true},
-        {cv::Mat(2, 2, CV_8UC(5), cv::Scalar(0)), {0, 0},
-         "'image' has an unsupported number of channels.", false},
+        {cv::Mat(2, 2, CV_8UC(5), cv::Scalar(0)),
+         {0, 0},
+         "'image' has an unsupported number of channels.",
+         false},
     };
     for (const Case& c : cases) {
         auto progress = std::make_shared<RecordingProgress>();
         EXPECT_EQ(invalidArgumentText([&] {
-                      ImageUtilities::ConnectedComponentFromOrigin(
-                          c.image, c.origin, acceptAll(), PointStack(), progress,
-                          CancellationToken::None());
+                      ImageUtilities::ConnectedComponentFromOrigin(c.image, c.origin, acceptAll(),
+                                                                   PointStack(), progress,
+                                                                   CancellationToken::None());
                   }),
                   c.text);
         EXPECT_EQ(progress->starts, 1);
@@ -197,9 +199,9 @@ TEST(VisionRegionGrowing, ProgressFailuresAndCancellation) {
     }
 
     EXPECT_EQ(invalidArgumentText([&] {
-                  ImageUtilities::ConnectedComponentFromOrigin(
-                      image, cv::Mat::ones(3, 4, CV_8UC1), {0, 0}, acceptAll(), PointStack(),
-                      quiet(), CancellationToken::None());
+                  ImageUtilities::ConnectedComponentFromOrigin(image, cv::Mat::ones(3, 4, CV_8UC1),
+                                                               {0, 0}, acceptAll(), PointStack(),
+                                                               quiet(), CancellationToken::None());
               }),
               "'mask' must be an 8 bit single channel image of the size of 'inputImage'.");
 
@@ -216,34 +218,36 @@ TEST(VisionRegionGrowing, ProgressFailuresAndCancellation) {
 TEST(VisionWand, SelectsTheClickedAreaAndRefinesLikeAFreshSelect) {
     WandSelector selector;
     const cv::Mat uniform(20, 30, CV_8UC3, cv::Scalar(90, 128, 128));
-    const cv::Mat whole = selector.Select(uniform, {4, 4}, 1, quiet(), CancellationToken::None())
-                              .Matrix();
+    const cv::Mat whole =
+        selector.Select(uniform, {4, 4}, 1, quiet(), CancellationToken::None()).Matrix();
     EXPECT_EQ(cv::countNonZero(whole == 255), 600);
 
     const cv::Mat image = patchwork(120, 90, 11);
     const cv::Point click(2, 87);
-    const WandSelection start = selector.Select(image, click, 2, quiet(), CancellationToken::None());
+    const WandSelection start =
+        selector.Select(image, click, 2, quiet(), CancellationToken::None());
     EXPECT_EQ(start.Matrix().at<uchar>(click), 255);
     auto current = std::make_unique<WandSelection>(start);
     for (const float tolerance : {4.0f, 9.0f, 30.0f, 100.0f, 3.0f}) {
         auto progress = std::make_shared<RecordingProgress>();
-        const WandSelection refined = current->Refine(tolerance, progress, CancellationToken::None());
+        const WandSelection refined =
+            current->Refine(tolerance, progress, CancellationToken::None());
         const WandSelection fresh =
             selector.Select(image, click, tolerance, quiet(), CancellationToken::None());
         EXPECT_TRUE(sameSelection(refined.Matrix(), fresh.Matrix())) << tolerance;
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
         if (tolerance > current->Tolerance()) {
             // Only the added pixels are tested and kept.
-            EXPECT_EQ(refined.Component().ElementCount(),
-                      unsigned(cv::countNonZero(fresh.Matrix()) -
-                               cv::countNonZero(current->Matrix())));
+            EXPECT_EQ(
+                refined.Component().ElementCount(),
+                unsigned(cv::countNonZero(fresh.Matrix()) - cv::countNonZero(current->Matrix())));
         }
         current = std::make_unique<WandSelection>(refined);
     }
     // The receiver is untouched by its refinements.
-    EXPECT_TRUE(sameSelection(start.Matrix(),
-                              selector.Select(image, click, 2, quiet(), CancellationToken::None())
-                                  .Matrix()));
+    EXPECT_TRUE(sameSelection(
+        start.Matrix(),
+        selector.Select(image, click, 2, quiet(), CancellationToken::None()).Matrix()));
 }
 
 TEST(VisionWand, CancellationFromAnotherThreadGivesAnEmptyMask) {
@@ -268,7 +272,9 @@ TEST(VisionWand, RefusesBadArgumentsWithTheirTexts) {
         {image, {0, 0}, std::numeric_limits<float>::quiet_NaN(), kThresholdText},
         {image, {4, 1}, 10.0f, "'origin' is out of bounds."},
         {cv::Mat(), {0, 0}, 10.0f, "'inputImage' is empty."},
-        {cv::Mat(2, 2, CV_8UC(5), cv::Scalar(0)), {0, 0}, 10.0f,
+        {cv::Mat(2, 2, CV_8UC(5), cv::Scalar(0)),
+         {0, 0},
+         10.0f,
          "'image' has an unsupported number of channels."},
     };
     expectRefusals(selector, clicks);
@@ -290,11 +296,11 @@ TEST(VisionGlobalColour, SelectsSeparatePatchesAndRefinesLikeAFreshSelect) {
     const GlobalWandSelection start =
         selector.Select(image, click, 2, quiet(), CancellationToken::None());
     for (const float tolerance : {2.0f, 1.0f, 6.0f, 40.0f}) {
-        const GlobalWandSelection refined = start.Refine(tolerance, quiet(), CancellationToken::None());
-        EXPECT_TRUE(sameSelection(refined.Matrix(),
-                                  selector.Select(image, click, tolerance, quiet(),
-                                                  CancellationToken::None())
-                                      .Matrix()))
+        const GlobalWandSelection refined =
+            start.Refine(tolerance, quiet(), CancellationToken::None());
+        EXPECT_TRUE(sameSelection(
+            refined.Matrix(),
+            selector.Select(image, click, tolerance, quiet(), CancellationToken::None()).Matrix()))
             << tolerance;
         EXPECT_EQ(refined.Tolerance(), tolerance);
     }
@@ -477,7 +483,8 @@ GrownSets GrowPixelByPixel(const cv::Mat& image, const cv::Mat* mask, cv::Point 
             continue;
         }
         sets.accepted.insert({p.x, p.y});
-        for (const cv::Point d : {cv::Point(0, -1), cv::Point(-1, 0), cv::Point(1, 0), cv::Point(0, 1)})
+        for (const cv::Point d :
+             {cv::Point(0, -1), cv::Point(-1, 0), cv::Point(1, 0), cv::Point(0, 1)})
             starts.push_back(p + d);
     }
     return sets;
@@ -501,8 +508,8 @@ TEST(VisionRegionGrowing, RunByRunEqualsPixelByPixel) {
         cv::Mat image(height, width, CV_8UC1, cv::Scalar(100));
         for (int i = 0; i < width * height / 40; ++i)
             cv::circle(image, {int(random() % unsigned(width)), int(random() % unsigned(height))},
-                       1 + int(random() % 4), cv::Scalar(100 + 40 * int(random() % unsigned(levels))),
-                       cv::FILLED);
+                       1 + int(random() % 4),
+                       cv::Scalar(100 + 40 * int(random() % unsigned(levels))), cv::FILLED);
         return image;
     };
     cv::Mat holes(60, 80, CV_8UC1);
@@ -520,7 +527,10 @@ TEST(VisionRegionGrowing, RunByRunEqualsPixelByPixel) {
         {"blotches", image, nullptr, {0, 0}, {}},
         {"fewer blotches", sparse, nullptr, {40, 30}, {}},
         {"through a mask", image, &holes, {1, 1}, {}},
-        {"from handed-in points", image, &holes, {0, 0},
+        {"from handed-in points",
+         image,
+         &holes,
+         {0, 0},
          {{5, 5}, {70, 50}, {-3, 4}, {79, 59}, {5, 5}}},
     };
     for (const Case& c : cases) {
@@ -533,9 +543,8 @@ TEST(VisionRegionGrowing, RunByRunEqualsPixelByPixel) {
             c.mask ? ImageUtilities::ConnectedComponentFromOrigin(c.image, *c.mask, c.origin,
                                                                   predicate, pending, quiet(),
                                                                   CancellationToken::None())
-                   : ImageUtilities::ConnectedComponentFromOrigin(c.image, c.origin, predicate,
-                                                                  pending, quiet(),
-                                                                  CancellationToken::None());
+                   : ImageUtilities::ConnectedComponentFromOrigin(
+                         c.image, c.origin, predicate, pending, quiet(), CancellationToken::None());
         const GrownSets expected = GrowPixelByPixel(c.image, c.mask, c.origin, predicate, c.starts);
         ASSERT_GT(expected.accepted.size(), 20u);
         ASSERT_FALSE(expected.rejected.empty());

@@ -65,7 +65,7 @@ TEST(VisionDominantColours, MostFrequentFirstWhiteGivesGreyAndBadCounts) {
 TEST(VisionTextBlocks, DetailLevelsClampToTheTable) {
     struct Case {
         int level, gradient, closing, width, height;
-    } cases[] = {{-3, 2, 5, 8, 6}, {0, 2, 5, 8, 6},   {1, 2, 5, 8, 6},      {2, 3, 9, 12, 7},
+    } cases[] = {{-3, 2, 5, 8, 6},   {0, 2, 5, 8, 6},      {1, 2, 5, 8, 6},     {2, 3, 9, 12, 7},
                  {5, 6, 21, 18, 10}, {10, 11, 41, 28, 15}, {11, 11, 41, 28, 15}};
     SuiMorphologyBasedTextBlockDetector detector;
     for (const auto& c : cases) {
@@ -108,8 +108,8 @@ TEST(VisionTextBlocks, ProgressSequenceCancellationAndBadInput) {
     for (int channels : {2, 5}) {
         auto bad = std::make_shared<RecordingProgress>();
         EXPECT_EQ(VisionTest::invalidArgumentText([&] {
-                      detector.Process(cv::Mat(8, 8, CV_8UC(channels), cv::Scalar::all(0)),
-                                       manager, 5, bad, CancellationToken::None());
+                      detector.Process(cv::Mat(8, 8, CV_8UC(channels), cv::Scalar::all(0)), manager,
+                                       5, bad, CancellationToken::None());
                   }),
                   "Input Matrix needs 3 or 4 channels");
         EXPECT_EQ(bad->starts, 1);
@@ -124,8 +124,8 @@ TEST(VisionTextBlocks, ProgressSequenceCancellationAndBadInput) {
 
     SuiManager flat;
     auto flatProgress = std::make_shared<RecordingProgress>();
-    detector.Process(cv::Mat(50, 50, CV_8UC4, cv::Scalar(10, 200, 30, 255)), flat, 5,
-                     flatProgress, CancellationToken::None());
+    detector.Process(cv::Mat(50, 50, CV_8UC4, cv::Scalar(10, 200, 30, 255)), flat, 5, flatProgress,
+                     CancellationToken::None());
     EXPECT_EQ(flat.Size(), 0u);
     EXPECT_FALSE(flat.HasColors());
     EXPECT_EQ(flat.BackgroundColor()[1], 200) << "the background is still found";
@@ -166,7 +166,8 @@ TEST(VisionTextBlocks, OutsideStripsSkipTheRowBelow) {
         bool found;
     } cases[] = {{{0, 0, 10, 10}, false}, {{0, 0, 9, 9}, false}, {{0, 0, 8, 8}, true}};
     for (const auto& c : cases)
-        EXPECT_EQ(SuiMorphologyBasedTextBlockDetector::FindOutsideColor(image, c.rect, out), c.found)
+        EXPECT_EQ(SuiMorphologyBasedTextBlockDetector::FindOutsideColor(image, c.rect, out),
+                  c.found)
             << c.rect;
 }
 
@@ -176,8 +177,8 @@ TEST(VisionTextBlocks, PaletteIndicesAreTheClusters) {
     SuiManager manager;
     const cv::Scalar colours[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     for (int i = 0; i < 8; ++i)
-        manager.Add(SuiTextBlocks{{cv::Rect(0, 0, 10 + i, 10)}, SuiTextBlocks::CustomColor,
-                                  colours[i % 4]});
+        manager.Add(SuiTextBlocks{
+            {cv::Rect(0, 0, 10 + i, 10)}, SuiTextBlocks::CustomColor, colours[i % 4]});
     detector.FindDominantColorsForManager(manager);
     ASSERT_EQ(manager.Colors().size(), 4u);
     std::set<int> used;

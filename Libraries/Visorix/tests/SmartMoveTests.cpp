@@ -101,8 +101,8 @@ TEST(VisionLabelling, FilterProgressCancellationAndBadInput) {
 
     CancellationToken token(false);
     auto cancelling = VisionTest::cancellingFromAnotherThread(token);
-    const auto cancelled = ImageUtilities::ConnectedComponents(image, {}, true, true, Equal(), {},
-                                                               cancelling, token);
+    const auto cancelled =
+        ImageUtilities::ConnectedComponents(image, {}, true, true, Equal(), {}, cancelling, token);
     EXPECT_TRUE(cancelled.empty());
     EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled});
 
@@ -132,8 +132,7 @@ TEST(VisionSmartMove, SizeAndIgnoredRectangleFilter) {
         {{0, 0, 20, 5}, false}, {{0, 0, 995, 995}, false}, {{0, 0, 990, 989}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AcceptComponentSize(Boxed(0, c.box), area, 0.001, 1.0, 50, 5), c.kept)
-            << c.box;
+        EXPECT_EQ(AcceptComponentSize(Boxed(0, c.box), area, 0.001, 1.0, 50, 5), c.kept) << c.box;
     ImageComponent<uchar>::ElementList one;
     one.emplace_back(cv::Point(3, 3), cv::Scalar_<uchar>());
     EXPECT_FALSE(AcceptComponentSize(ImageComponent<uchar>(0, {10, 10}, std::move(one), nullptr),
@@ -154,8 +153,8 @@ TEST(VisionSmartMove, MergesByOverlapAndCentreDistance) {
     } cases[] = {
         {{0, 0, 100, 10}, {44, 0, 100, 10}, true},
         {{0, 0, 100, 10}, {46, 0, 100, 10}, false},
-        {{0, 0, 10, 10}, {10, 0, 10, 10}, false},      // touching, no common pixel
-        {{0, 0, 300, 200}, {10, 10, 10, 10}, false},   // above the maximum area
+        {{0, 0, 10, 10}, {10, 0, 10, 10}, false},    // touching, no common pixel
+        {{0, 0, 300, 200}, {10, 10, 10, 10}, false}, // above the maximum area
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsOverlapingAndWithinDistance(45.0, 40000.0, Boxed(0, c.a), Boxed(1, c.b)),
@@ -257,9 +256,9 @@ TEST(VisionSmartMove, RedGreenBlueBytesArePlayedAsLab) {
         std::size_t components;
     } cases[] = {{6.0f, 1}, {5.0f, 2}};
     for (const auto& c : cases)
-        EXPECT_EQ(Label(image, true, true, AssociationFunctionFactory::DeltaE2000(c.tolerance))
-                      .size(),
-                  c.components)
+        EXPECT_EQ(
+            Label(image, true, true, AssociationFunctionFactory::DeltaE2000(c.tolerance)).size(),
+            c.components)
             << c.tolerance;
 }
 
@@ -273,9 +272,9 @@ TEST(VisionLabelling, ComponentsRejectedByBoxAreaGiveTheSameResult) {
         return AcceptComponentSize(c, area, 0.001, 1.0, 50, 5);
     };
     const auto predicate = AssociationFunctionFactory::DeltaE2000(5);
-    const auto all = ImageUtilities::ConnectedComponents(
-        image, {}, true, true, predicate, accept, std::make_shared<NoProgress>(),
-        CancellationToken::None());
+    const auto all = ImageUtilities::ConnectedComponents(image, {}, true, true, predicate, accept,
+                                                         std::make_shared<NoProgress>(),
+                                                         CancellationToken::None());
     const auto bounded = ImageUtilities::ConnectedComponents(
         image, {}, true, true, predicate, accept, std::make_shared<NoProgress>(),
         CancellationToken::None(), 0.99 * area);
@@ -313,9 +312,12 @@ ComponentList RandomBoxes(unsigned seed, cv::Size size, int count) {
     ComponentList boxes;
     for (int i = 0; i < count; ++i) {
         const int kind = int(random() % 10);
-        const int w = kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 80));
-        const int h = kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 60));
-        const int x = int(random() % unsigned(size.width - w)), y = int(random() % unsigned(size.height - h));
+        const int w =
+            kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 80));
+        const int h =
+            kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 60));
+        const int x = int(random() % unsigned(size.width - w)),
+                  y = int(random() % unsigned(size.height - h));
         boxes.push_back(Boxed(i, {x, y, w, h}, size));
     }
     return boxes;
@@ -346,7 +348,9 @@ ComponentList LabelledDesktop(unsigned seed) {
     const double area = double(image.rows) * double(image.cols);
     return ImageUtilities::ConnectedComponents(
         image, {}, true, true, AssociationFunctionFactory::MemoisedDeltaE2000(10),
-        [&](const ImageComponent<uchar>& c) { return AcceptComponentSize(c, area, 0.001, 1.0, 20, 2); },
+        [&](const ImageComponent<uchar>& c) {
+            return AcceptComponentSize(c, area, 0.001, 1.0, 20, 2);
+        },
         std::make_shared<NoProgress>(), CancellationToken::None());
 }
 
@@ -418,13 +422,15 @@ TEST(VisionSmartMove, ToleranceRemapAndProposal) {
         {7, 3, 3, 0, 100, 3},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(CalculateSmartMoveToleranceScaling(c.value, c.fromLow, c.fromHigh, c.toLow, c.toHigh),
-                        c.expected)
+        EXPECT_FLOAT_EQ(
+            CalculateSmartMoveToleranceScaling(c.value, c.fromLow, c.fromHigh, c.toLow, c.toHigh),
+            c.expected)
             << c.value << " from " << c.fromLow << ".." << c.fromHigh;
     EXPECT_TRUE(std::isnan(CalculateSmartMoveToleranceScaling(5, nan, 10, 0, 100)));
     EXPECT_TRUE(std::isnan(CalculateSmartMoveToleranceScaling(5, 0, nan, 0, 100)));
 
-    const cv::Mat white(8, 8, CV_8UC4, cv::Scalar::all(255)), black(8, 8, CV_8UC4, cv::Scalar::all(0));
+    const cv::Mat white(8, 8, CV_8UC4, cv::Scalar::all(255)),
+        black(8, 8, CV_8UC4, cv::Scalar::all(0));
     EXPECT_FLOAT_EQ(GetSmartMoveAutoTolerance(&white), 2.0f);
     EXPECT_FLOAT_EQ(GetSmartMoveAutoTolerance(&black), 5.0f);
     // Half black, half white: mean 127.5 and spread 127.5 in every channel.

@@ -163,7 +163,12 @@ TEST_F(SpillStore, DamagedFrameFilesAreRefusedBeforeAnythingIsAllocated) {
     } cases[] = {
         {"cut inside the elements", std::vector<char>(original.begin(), original.end() - 7)},
         {"cut inside the header", std::vector<char>(original.begin(), original.begin() + 12)},
-        {"longer than its header says", [&] { auto d = original; d.push_back(0); return d; }()},
+        {"longer than its header says",
+         [&] {
+             auto d = original;
+             d.push_back(0);
+             return d;
+         }()},
         {"element size not that of the type", patched(8, &wrongElement, 8)},
         {"huge dimensions", patched(4, &huge, 4)},
         {"unknown type", patched(16, &badType, 4)},

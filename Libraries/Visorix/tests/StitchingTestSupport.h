@@ -36,7 +36,8 @@ inline cv::Mat page(int rows, int cols, unsigned seed = 90) {
 }
 
 // Frame k shows the page's rows from offsets[k], `rows` high (a view scrolled down).
-inline std::vector<cv::Mat> scrolled(const cv::Mat& source, int rows, const std::vector<int>& offsets) {
+inline std::vector<cv::Mat> scrolled(const cv::Mat& source, int rows,
+                                     const std::vector<int>& offsets) {
     std::vector<cv::Mat> frames;
     for (int offset : offsets)
         frames.push_back(source(cv::Rect(0, offset, source.cols, rows)).clone());
@@ -85,7 +86,8 @@ class FixedDetector : public Stitching::ITranslationDetector {
 public:
     explicit FixedDetector(std::vector<Translation> answer) : translations(std::move(answer)) {}
     Translation DetectTranslation(const cv::Mat&, const cv::Mat&, Common::ColorSpace,
-                                  std::shared_ptr<Common::IProgress>, Common::CancellationToken) override {
+                                  std::shared_ptr<Common::IProgress>,
+                                  Common::CancellationToken) override {
         return translations.empty() ? Translation() : translations.front();
     }
     std::vector<Translation> DetectTranslation(std::shared_ptr<Stitching::IImageProvider>,

@@ -35,8 +35,7 @@ std::shared_ptr<Common::IProgress> quiet() {
     return std::make_shared<Common::NoProgress>();
 }
 
-template <typename Error, typename F>
-std::string errorText(F&& f) {
+template <typename Error, typename F> std::string errorText(F&& f) {
     try {
         f();
     } catch (const Error& error) {
@@ -57,23 +56,36 @@ TEST(StitchingDetector, FindsTheShiftOfEachOrientation) {
         Translation expected;
     } cases[] = {
         {"equal frames", TranslationOrientation::Both, a.clone(), {0, 0}},
-        {"content up 10, vertical", TranslationOrientation::Vertical,
-         source(cv::Rect(10, 30, 100, 200)).clone(), {-10, 0}},
-        {"content up 10, both", TranslationOrientation::Both,
-         source(cv::Rect(10, 30, 100, 200)).clone(), {-10, 0}},
-        {"content up 10, horizontal", TranslationOrientation::Horizontal,
-         source(cv::Rect(10, 30, 100, 200)).clone(), {0, 0}},
-        {"content down 7, vertical", TranslationOrientation::Vertical,
-         source(cv::Rect(10, 13, 100, 200)).clone(), {7, 0}},
-        {"content left 6, horizontal", TranslationOrientation::Horizontal,
-         source(cv::Rect(16, 20, 100, 200)).clone(), {0, -6}},
-        {"content up 5 and right 4, both", TranslationOrientation::Both,
-         source(cv::Rect(6, 25, 100, 200)).clone(), {-5, 4}},
+        {"content up 10, vertical",
+         TranslationOrientation::Vertical,
+         source(cv::Rect(10, 30, 100, 200)).clone(),
+         {-10, 0}},
+        {"content up 10, both",
+         TranslationOrientation::Both,
+         source(cv::Rect(10, 30, 100, 200)).clone(),
+         {-10, 0}},
+        {"content up 10, horizontal",
+         TranslationOrientation::Horizontal,
+         source(cv::Rect(10, 30, 100, 200)).clone(),
+         {0, 0}},
+        {"content down 7, vertical",
+         TranslationOrientation::Vertical,
+         source(cv::Rect(10, 13, 100, 200)).clone(),
+         {7, 0}},
+        {"content left 6, horizontal",
+         TranslationOrientation::Horizontal,
+         source(cv::Rect(16, 20, 100, 200)).clone(),
+         {0, -6}},
+        {"content up 5 and right 4, both",
+         TranslationOrientation::Both,
+         source(cv::Rect(6, 25, 100, 200)).clone(),
+         {-5, 4}},
     };
     for (const Case& c : cases) {
         PhaseCorrelationTranslationDetector detector(c.orientation, false, 1);
         auto progress = std::make_shared<RecordingProgress>();
-        EXPECT_EQ(detector.DetectTranslation(a, c.second, ColorSpace::Gray, progress, none), c.expected)
+        EXPECT_EQ(detector.DetectTranslation(a, c.second, ColorSpace::Gray, progress, none),
+                  c.expected)
             << c.name;
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished}) << c.name;
         const auto [primary, alternative] =
@@ -96,14 +108,17 @@ TEST(StitchingDetector, RefusesBadPairsAndStoresWithTheirMessages) {
         const char* message;
     } cases[] = {
         {cv::Mat(), grey, "'image1' or 'image2' is empty."},
-        {grey, cv::Mat(20, 20, CV_8UC3), "'image1' and 'image2' must be 8 bit single channel images."},
-        {cv::Mat(20, 20, CV_16UC1), grey, "'image1' and 'image2' must be 8 bit single channel images."},
+        {grey, cv::Mat(20, 20, CV_8UC3),
+         "'image1' and 'image2' must be 8 bit single channel images."},
+        {cv::Mat(20, 20, CV_16UC1), grey,
+         "'image1' and 'image2' must be 8 bit single channel images."},
         {grey, cv::Mat(21, 20, CV_8UC1), "'image1' and 'image2' must be the same size"},
     };
     for (const Case& c : cases) {
         auto progress = std::make_shared<RecordingProgress>();
         EXPECT_EQ(errorText<std::invalid_argument>([&] {
-                      detector.DetectTranslation(c.first, c.second, ColorSpace::Gray, progress, none);
+                      detector.DetectTranslation(c.first, c.second, ColorSpace::Gray, progress,
+                                                 none);
                   }),
                   c.message);
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed}) << c.message;
@@ -122,7 +137,10 @@ TEST(StitchingDetector, RefusesBadPairsAndStoresWithTheirMessages) {
 
     for (const auto& make : std::vector<std::function<void()>>{
              [] { PhaseCorrelationTranslationDetector(TranslationOrientation::Both, true, 0); },
-             [] { Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 0); },
+             [] {
+                 Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false,
+                                                            0);
+             },
              [] {
                  Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(
                      TranslationOrientation::Vertical, false, 0, 1, 3);
@@ -139,9 +157,11 @@ TEST(StitchingDetector, OverAStoreEveryPairIsMeasuredOnWorkers) {
         expected.emplace_back(offsets[k - 1] - offsets[k], 0);
     for (unsigned threads : {1u, 3u, 8u})
         for (bool consistent : {false, true}) {
-            PhaseCorrelationTranslationDetector detector(TranslationOrientation::Vertical, consistent, threads);
+            PhaseCorrelationTranslationDetector detector(TranslationOrientation::Vertical,
+                                                         consistent, threads);
             auto progress = std::make_shared<RecordingProgress>();
-            EXPECT_EQ(detector.DetectTranslation(store(frames), ColorSpace::Gray, progress, none), expected)
+            EXPECT_EQ(detector.DetectTranslation(store(frames), ColorSpace::Gray, progress, none),
+                      expected)
                 << threads << " threads, consistent " << consistent;
             EXPECT_EQ(progress->starts, 1);
             EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
@@ -149,8 +169,9 @@ TEST(StitchingDetector, OverAStoreEveryPairIsMeasuredOnWorkers) {
             EXPECT_FLOAT_EQ(progress->reports.back().percent, 100.0f);
         }
     PhaseCorrelationTranslationDetector detector(TranslationOrientation::Vertical, false, 4);
-    EXPECT_EQ(detector.DetectTranslation(store({frames[0], frames[1]}), ColorSpace::Gray, quiet(), none),
-              std::vector<Translation>{expected[0]});
+    EXPECT_EQ(
+        detector.DetectTranslation(store({frames[0], frames[1]}), ColorSpace::Gray, quiet(), none),
+        std::vector<Translation>{expected[0]});
 }
 
 TEST(StitchingDetector, TheConsistencyPassPrefersAnAlternativeThatRepeatsThePreviousShift) {
@@ -159,7 +180,8 @@ TEST(StitchingDetector, TheConsistencyPassPrefersAnAlternativeThatRepeatsThePrev
     EXPECT_EQ(results, (std::vector<Translation>{{-10, 0}, {-10, 0}}));
     // A rewrite is seen by the next pair; an alternative repeating nothing is left.
     results = {{-10, 0}, {-3, 0}, {-4, 0}, {-2, 0}};
-    PhaseCorrelationTranslationDetector::MakeConsistent(results, {{-1, 0}, {-10, 0}, {-10, 0}, {-7, 0}});
+    PhaseCorrelationTranslationDetector::MakeConsistent(results,
+                                                        {{-1, 0}, {-10, 0}, {-10, 0}, {-7, 0}});
     EXPECT_EQ(results, (std::vector<Translation>{{-10, 0}, {-10, 0}, {-10, 0}, {-2, 0}}));
 }
 
@@ -211,9 +233,8 @@ TEST(StitchingDetector, AnErrorInsideAWorkerReachesTheCaller) {
             throw std::runtime_error("'filename' could not be read.");
     };
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_EQ(errorText<std::runtime_error>([&] {
-                  detector.DetectTranslation(failing, ColorSpace::Gray, progress, none);
-              }),
+    EXPECT_EQ(errorText<std::runtime_error>(
+                  [&] { detector.DetectTranslation(failing, ColorSpace::Gray, progress, none); }),
               "'filename' could not be read.");
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed});
 }
@@ -282,7 +303,8 @@ TEST(StitchingStitcher, FramesArePastedAtTheirOffsetsAndTheCallersFramesStayAsTh
         copies.push_back(f.clone());
     Stitcher stitcher(std::make_shared<FixedDetector>(std::vector<Translation>{{-10, 0}}));
     auto progress = std::make_shared<RecordingProgress>();
-    const auto [canvas, translations] = stitcher.Stitch(store(frames), ColorSpace::Gray, progress, none);
+    const auto [canvas, translations] =
+        stitcher.Stitch(store(frames), ColorSpace::Gray, progress, none);
     ASSERT_EQ(canvas.size(), cv::Size(30, 110));
     EXPECT_TRUE(same(canvas, numberedRows(110, 30, 0)));
     EXPECT_EQ(translations, (std::vector<Translation>{{-10, 0}}));
@@ -301,16 +323,16 @@ TEST(StitchingStitcher, FramesArePastedAtTheirOffsetsAndTheCallersFramesStayAsTh
     auto detector = std::make_shared<FixedDetector>(std::vector<Translation>{});
     detector->whileRunning = [] { ADD_FAILURE() << "the detector was asked"; };
     progress = std::make_shared<RecordingProgress>();
-    const auto one = Stitcher(detector).Stitch(store({frames[0]}), ColorSpace::Gray, progress, none);
+    const auto one =
+        Stitcher(detector).Stitch(store({frames[0]}), ColorSpace::Gray, progress, none);
     EXPECT_EQ(one.first.data, frames[0].data);
     EXPECT_TRUE(one.second.empty());
     EXPECT_EQ(progress->starts, 1);
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_EQ(errorText<std::invalid_argument>([&] {
-                  stitcher.Stitch(store({}), ColorSpace::Gray, progress, none);
-              }),
+    EXPECT_EQ(errorText<std::invalid_argument>(
+                  [&] { stitcher.Stitch(store({}), ColorSpace::Gray, progress, none); }),
               "'imageProvider' cannot be empty.");
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed});
 }
@@ -321,15 +343,17 @@ TEST(StitchingStitcher, CancellingBetweenStagesGivesAnEmptyResult) {
     auto detector = std::make_shared<FixedDetector>(std::vector<Translation>{{-10, 0}});
     detector->whileRunning = [token] { token.Cancel(); };
     auto progress = std::make_shared<RecordingProgress>();
-    const auto [canvas, translations] = Stitcher(detector).Stitch(store(frames), ColorSpace::Gray, progress, token);
+    const auto [canvas, translations] =
+        Stitcher(detector).Stitch(store(frames), ColorSpace::Gray, progress, token);
     EXPECT_TRUE(canvas.empty());
     EXPECT_TRUE(translations.empty());
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
 
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(Stitcher(detector)
-                    .BuildResultImage(store(frames), {{-10, 0}}, {30, 100}, CV_8UC1, progress, token)
-                    .empty());
+    EXPECT_TRUE(
+        Stitcher(detector)
+            .BuildResultImage(store(frames), {{-10, 0}}, {30, 100}, CV_8UC1, progress, token)
+            .empty());
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
 }
 
@@ -351,18 +375,20 @@ BarredPage barredPage(const std::vector<int>& offsets, int cols = 120) {
     return p;
 }
 
-std::shared_ptr<Stitching::StaticBorderDetector> borderDetector(std::shared_ptr<Stitching::IStitcher> inner,
-                                                                unsigned threshold = 1,
-                                                                unsigned neighbours = 3) {
+std::shared_ptr<Stitching::StaticBorderDetector>
+borderDetector(std::shared_ptr<Stitching::IStitcher> inner, unsigned threshold = 1,
+               unsigned neighbours = 3) {
     return std::make_shared<Stitching::StaticBorderDetector>(inner, threshold, neighbours);
 }
 
 TEST(StitchingStaticBorders, BarsAreCutAwayBeforeStitchingAndPutBackOnce) {
     const BarredPage p = barredPage({0, 60, 130, 200, 250, 330});
-    auto inner = Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 4);
+    auto inner =
+        Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 4);
     auto detector = borderDetector(inner);
     auto& impl = detector->Impl();
-    const auto content = impl.FindContent(store(p.frames), ColorSpace::Gray, p.frames[0].size(), quiet(), none);
+    const auto content =
+        impl.FindContent(store(p.frames), ColorSpace::Gray, p.frames[0].size(), quiet(), none);
     EXPECT_EQ(content.rows, cv::Range(40, 380));
     EXPECT_EQ(content.cols, cv::Range(0, 120));
 
@@ -395,7 +421,9 @@ TEST(StitchingStaticBorders, BarsAreCutAwayBeforeStitchingAndPutBackOnce) {
 }
 
 TEST(StitchingStaticBorders, TheContentBoxIgnoresNoiseAndRefusesWhatHasNone) {
-    auto detector = borderDetector(std::make_shared<Stitcher>(std::make_shared<FixedDetector>(std::vector<Translation>{})), 1, 2);
+    auto detector = borderDetector(
+        std::make_shared<Stitcher>(std::make_shared<FixedDetector>(std::vector<Translation>{})), 1,
+        2);
     auto& impl = detector->Impl();
     cv::Mat a(50, 60, CV_8UC1, cv::Scalar(100));
     cv::Mat b = a.clone();
@@ -421,8 +449,11 @@ TEST(StitchingStaticBorders, TheContentBoxIgnoresNoiseAndRefusesWhatHasNone) {
     };
     for (const Case& c : cases) {
         auto progress = std::make_shared<RecordingProgress>();
-        const auto run = [&] { detector->Stitch(store(c.frames), ColorSpace::Gray, progress, none); };
-        EXPECT_EQ(c.invalidArgument ? errorText<std::invalid_argument>(run) : errorText<std::runtime_error>(run),
+        const auto run = [&] {
+            detector->Stitch(store(c.frames), ColorSpace::Gray, progress, none);
+        };
+        EXPECT_EQ(c.invalidArgument ? errorText<std::invalid_argument>(run)
+                                    : errorText<std::runtime_error>(run),
                   c.message);
         ASSERT_FALSE(progress->finishes.empty()) << c.message;
         EXPECT_EQ(progress->finishes.front(), FinishState::Failed) << c.message;
@@ -439,7 +470,8 @@ TEST(StitchingStaticBorders, CancellingBetweenStagesLeavesNoBorderedResult) {
     inner->whileRunning = [token] { token.Cancel(); };
     auto detector = borderDetector(std::make_shared<Stitcher>(inner));
     auto progress = std::make_shared<RecordingProgress>();
-    const auto [image, translations] = detector->Stitch(store(p.frames), ColorSpace::Gray, progress, token);
+    const auto [image, translations] =
+        detector->Stitch(store(p.frames), ColorSpace::Gray, progress, token);
     EXPECT_TRUE(image.empty());
     EXPECT_TRUE(translations.empty());
     ASSERT_FALSE(progress->finishes.empty());
@@ -456,17 +488,20 @@ TEST(StitchingStaticBorders, CancellingBetweenStagesLeavesNoBorderedResult) {
 // ---- the factory and whole stitches ----
 
 TEST(StitchingFactory, BuildsTheChainWithTheGivenSettings) {
-    const auto plain = Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Horizontal, true, 3);
+    const auto plain =
+        Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Horizontal, true, 3);
     const auto stitcher = std::dynamic_pointer_cast<Stitcher>(plain);
     ASSERT_TRUE(stitcher);
-    auto detector = std::dynamic_pointer_cast<PhaseCorrelationTranslationDetector>(stitcher->Detector());
+    auto detector =
+        std::dynamic_pointer_cast<PhaseCorrelationTranslationDetector>(stitcher->Detector());
     ASSERT_TRUE(detector);
     EXPECT_EQ(detector->Orientation(), TranslationOrientation::Horizontal);
     EXPECT_TRUE(detector->ConsistencyMode());
     EXPECT_EQ(detector->ThreadCount(), 3u);
 
     const auto wrapped = std::dynamic_pointer_cast<Stitching::StaticBorderDetector>(
-        Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(TranslationOrientation::Both, false, 5, 2, 4));
+        Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(
+            TranslationOrientation::Both, false, 5, 2, 4));
     ASSERT_TRUE(wrapped);
     EXPECT_EQ(wrapped->Impl().Stitcher(), wrapped->WrappedStitcher());
     const auto inner = std::dynamic_pointer_cast<Stitcher>(wrapped->WrappedStitcher());
@@ -496,14 +531,16 @@ TEST_F(SpillFolder, AScrolledPageComesBackPixelForPixelFromEitherStore) {
     for (bool spill : {false, true}) {
         std::shared_ptr<Stitching::IImageProvider> provider;
         if (spill)
-            provider = std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/", 0);
+            provider =
+                std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/", 0);
         else
             provider = std::make_shared<Stitching::SimpleImageProvider>();
         for (const cv::Mat& frame : p.frames)
             provider->Add(frame);
         const auto stitcher = Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(
             TranslationOrientation::Vertical, true, 8, 1, 3);
-        const auto [image, translations] = stitcher->Stitch(provider, ColorSpace::Gray, quiet(), none);
+        const auto [image, translations] =
+            stitcher->Stitch(provider, ColorSpace::Gray, quiet(), none);
         EXPECT_TRUE(same(image, p.expected)) << "spill " << spill;
         if (!same(image, p.expected))
             cv::imwrite((fs::path(::getenv("HOME")) / "stitched.png").string(), image);
@@ -514,7 +551,8 @@ TEST_F(SpillFolder, AScrolledPageComesBackPixelForPixelFromEitherStore) {
     std::vector<cv::Mat> frames;
     for (int offset : {0, 50, 90, 170})
         frames.push_back(wide(cv::Rect(offset, 0, 340, wide.rows)).clone());
-    const auto stitcher = Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Horizontal, false, 2);
+    const auto stitcher =
+        Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Horizontal, false, 2);
     const auto image = stitcher->Stitch(store(frames), ColorSpace::Gray, quiet(), none).first;
     EXPECT_TRUE(same(image, wide.colRange(0, 510)));
 }
@@ -527,7 +565,7 @@ TEST_F(SpillFolder, EightWorkersOverASpillStoreThatReloadsFrames) {
     const auto frames = scrolled(source, 200, offsets);
     // Room for three frames: every worker's reads move others to files and back.
     auto provider = std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/",
-                                                                             3 * 200 * 96);
+                                                                              3 * 200 * 96);
     for (const cv::Mat& frame : frames)
         provider->Add(frame);
     std::vector<Translation> expected;
@@ -543,8 +581,10 @@ TEST_F(SpillFolder, EightWorkersOverASpillStoreThatReloadsFrames) {
         inside.fetch_sub(1);
     });
     for (int round = 0; round < 3; ++round) {
-        PhaseCorrelationTranslationDetector detector(TranslationOrientation::Vertical, round == 1, 8);
-        EXPECT_EQ(detector.DetectTranslation(provider, ColorSpace::Gray, progress, none), expected) << round;
+        PhaseCorrelationTranslationDetector detector(TranslationOrientation::Vertical, round == 1,
+                                                     8);
+        EXPECT_EQ(detector.DetectTranslation(provider, ColorSpace::Gray, progress, none), expected)
+            << round;
     }
     EXPECT_FALSE(overlapped);
     EXPECT_LE(provider->MemoryUsage(), 4u * 200 * 96);
@@ -552,14 +592,17 @@ TEST_F(SpillFolder, EightWorkersOverASpillStoreThatReloadsFrames) {
 
 TEST_F(SpillFolder, ADamagedFrameFileFailsTheStitchOnTheCallersThread) {
     const cv::Mat source = page(600, 60);
-    auto provider = std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/", 0);
+    auto provider =
+        std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/", 0);
     for (const cv::Mat& frame : scrolled(source, 100, {0, 20, 40, 60, 80, 100}))
         provider->Add(frame);
     ASSERT_TRUE(provider->MatSaved(2));
     fs::resize_file(provider->FramePath(2), 100);
     auto progress = std::make_shared<RecordingProgress>();
-    const auto stitcher = Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 4);
-    EXPECT_EQ(errorText<std::runtime_error>([&] { stitcher->Stitch(provider, ColorSpace::Gray, progress, none); }),
+    const auto stitcher =
+        Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 4);
+    EXPECT_EQ(errorText<std::runtime_error>(
+                  [&] { stitcher->Stitch(provider, ColorSpace::Gray, progress, none); }),
               "'filename' could not be read.");
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed});
     EXPECT_TRUE(provider->MatSaved(2));
@@ -577,8 +620,9 @@ TEST_F(SpillFolder, TheToolStitchesFrameFilesAsAPersonRunsIt) {
     const fs::path out = folder / "stitched.png";
     for (const std::string& spill : {std::string(), " --spill '" + folder.string() + "'"}) {
         fs::remove(out);
-        const auto run = VisionTest::runTool("stitch --orientation vertical --threads 8 --static-borders 1 3" +
-                                             spill + frames + " --out '" + out.string() + "'");
+        const auto run =
+            VisionTest::runTool("stitch --orientation vertical --threads 8 --static-borders 1 3" +
+                                spill + frames + " --out '" + out.string() + "'");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("-70 0\n-80 0\n-60 0\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("into 120 x 760"), std::string::npos) << run.output;
@@ -592,11 +636,12 @@ TEST_F(SpillFolder, TheToolStitchesFrameFilesAsAPersonRunsIt) {
          "'threadCount' must be 1 or greater."},
         {"stitch --orientation diagonal --threads 2" + frames + " --out '" + out.string() + "'",
          "--orientation must be vertical, horizontal or both"},
-        {"stitch --orientation vertical --threads 2 '" + (folder / "none.png").string() + "' --out '" +
-             out.string() + "'",
+        {"stitch --orientation vertical --threads 2 '" + (folder / "none.png").string() +
+             "' --out '" + out.string() + "'",
          "cannot read the picture"},
-        {"stitch --orientation vertical --threads 2 --static-borders 1 3 '" + (folder / "frame0.png").string() +
-             "' '" + (folder / "frame0.png").string() + "' --out '" + out.string() + "'",
+        {"stitch --orientation vertical --threads 2 --static-borders 1 3 '" +
+             (folder / "frame0.png").string() + "' '" + (folder / "frame0.png").string() +
+             "' --out '" + out.string() + "'",
          "A bad content boundary was detected."},
     };
     for (const Case& c : cases) {

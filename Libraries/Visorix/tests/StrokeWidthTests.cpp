@@ -18,8 +18,8 @@
 #include <functional>
 #include <list>
 #include <random>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,7 +86,8 @@ Component candidate(int id, cv::Rect box, std::vector<uchar> widths = {3}, int c
         const cv::Point p = i + 1 == total && total > 1
                                 ? cv::Point(box.x + box.width - 1, box.y + box.height - 1)
                                 : cv::Point(box.x + i % box.width, box.y + i / box.width);
-        elements.emplace_back(p, cv::Scalar_<uchar>(widths[std::size_t(i) % widths.size()], 0, 0, 0));
+        elements.emplace_back(p,
+                              cv::Scalar_<uchar>(widths[std::size_t(i) % widths.size()], 0, 0, 0));
     }
     return Component(id, cv::Size(400, 400), std::move(elements), nullptr);
 }
@@ -126,8 +127,8 @@ cv::Mat page(bool darkOnLight, std::vector<DrawnLine>& lines, bool withText = tr
     cv::Mat image(360, 640, CV_8UC1);
     for (int y = 0; y < image.rows; ++y)
         for (int x = 0; x < image.cols; ++x)
-            image.at<uchar>(y, x) = uchar(darkOnLight ? 200 + x * 40 / image.cols
-                                                      : 20 + y * 40 / image.rows);
+            image.at<uchar>(y, x) =
+                uchar(darkOnLight ? 200 + x * 40 / image.cols : 20 + y * 40 / image.rows);
     cv::Mat noise(image.size(), CV_8UC1);
     cv::randn(noise, 0, 6);
     cv::GaussianBlur(noise, noise, cv::Size(5, 5), 0);
@@ -135,17 +136,18 @@ cv::Mat page(bool darkOnLight, std::vector<DrawnLine>& lines, bool withText = tr
     if (!withText)
         return image;
     const cv::Scalar ink(darkOnLight ? 30 : 230);
-    const std::vector<std::pair<std::string, double>> texts{
-        {"STROKE WIDTH 2048", 1.2}, {"Noted lines of text", 0.9}, {"HEADLINE ABOVE", 1.6},
-        {"small note 1234", 0.8}};
+    const std::vector<std::pair<std::string, double>> texts{{"STROKE WIDTH 2048", 1.2},
+                                                            {"Noted lines of text", 0.9},
+                                                            {"HEADLINE ABOVE", 1.6},
+                                                            {"small note 1234", 0.8}};
     int y = 60;
     for (const auto& [text, scale] : texts) {
         int baseline = 0;
         const int thickness = scale > 1.0 ? 3 : 2;
         const cv::Size size =
             cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, thickness, &baseline);
-        cv::putText(image, text, cv::Point(30, y), cv::FONT_HERSHEY_SIMPLEX, scale, ink,
-                    thickness, cv::LINE_AA);
+        cv::putText(image, text, cv::Point(30, y), cv::FONT_HERSHEY_SIMPLEX, scale, ink, thickness,
+                    cv::LINE_AA);
         lines.push_back({text, cv::Rect(30, y - size.height, size.width, size.height)});
         y += size.height + 50;
     }
@@ -164,26 +166,49 @@ TEST(VisionStrokeWidth, RaysWriteTheirLengthAcrossTheStroke) {
         cv::Mat expected;
     };
     const std::vector<Case> cases{
-        {"two facing edges", size, {{{2, 5}, 100, 0}, {{8, 5}, -100, 0}}, false,
+        {"two facing edges",
+         size,
+         {{{2, 5}, 100, 0}, {{8, 5}, -100, 0}},
+         false,
          widthsOf(size, {{row(5, 2, 8), 6}})},
-        {"the same edges, dark on light: both rays leave", size,
-         {{{2, 5}, 100, 0}, {{8, 5}, -100, 0}}, true, widthsOf(size, {})},
+        {"the same edges, dark on light: both rays leave",
+         size,
+         {{{2, 5}, 100, 0}, {{8, 5}, -100, 0}},
+         true,
+         widthsOf(size, {})},
         // The ray back from (8, 5) starts at +pi and meets the reversed gradient at -pi: one
         // direction, so it is kept.
-        {"a ray from +pi meeting -pi", size, {{{2, 5}, 0, 0}, {{8, 5}, -100, 0}}, false,
+        {"a ray from +pi meeting -pi",
+         size,
+         {{{2, 5}, 0, 0}, {{8, 5}, -100, 0}},
+         false,
          widthsOf(size, {{row(5, 2, 8), 6}})},
-        {"an end that does not face back", size, {{{2, 5}, 0, 100}, {{8, 5}, -100, 0}}, false,
+        {"an end that does not face back",
+         size,
+         {{{2, 5}, 0, 100}, {{8, 5}, -100, 0}},
+         false,
          widthsOf(size, {})},
-        {"crossing rays keep the shorter", cv::Size(13, 10),
-         {{{1, 5}, 100, 0}, {{11, 5}, -100, 0}, {{5, 2}, 0, 100}, {{5, 8}, 0, -100}}, false,
+        {"crossing rays keep the shorter",
+         cv::Size(13, 10),
+         {{{1, 5}, 100, 0}, {{11, 5}, -100, 0}, {{5, 2}, 0, 100}, {{5, 8}, 0, -100}},
+         false,
          widthsOf(cv::Size(13, 10), {{row(5, 1, 11), 10}, {column(5, 2, 8), 6}})},
         // 300 pixels is more than a byte says: the widest width, not 300 - 256 = 44.
-        {"a stroke 300 wide saturates", cv::Size(320, 10), {{{10, 5}, 100, 0}, {{310, 5}, -100, 0}},
-         false, widthsOf(cv::Size(320, 10), {{row(5, 10, 310), 254}})},
-        {"a stroke 256 wide saturates", cv::Size(320, 10), {{{10, 5}, 100, 0}, {{266, 5}, -100, 0}},
-         false, widthsOf(cv::Size(320, 10), {{row(5, 10, 266), 254}})},
-        {"a stroke 253 wide is exact", cv::Size(320, 10), {{{10, 5}, 100, 0}, {{263, 5}, -100, 0}},
-         false, widthsOf(cv::Size(320, 10), {{row(5, 10, 263), 253}})},
+        {"a stroke 300 wide saturates",
+         cv::Size(320, 10),
+         {{{10, 5}, 100, 0}, {{310, 5}, -100, 0}},
+         false,
+         widthsOf(cv::Size(320, 10), {{row(5, 10, 310), 254}})},
+        {"a stroke 256 wide saturates",
+         cv::Size(320, 10),
+         {{{10, 5}, 100, 0}, {{266, 5}, -100, 0}},
+         false,
+         widthsOf(cv::Size(320, 10), {{row(5, 10, 266), 254}})},
+        {"a stroke 253 wide is exact",
+         cv::Size(320, 10),
+         {{{10, 5}, 100, 0}, {{263, 5}, -100, 0}},
+         false,
+         widthsOf(cv::Size(320, 10), {{row(5, 10, 263), 253}})},
     };
     for (const Case& c : cases) {
         const cv::Mat widths = castRays(c.size, c.edges, c.darkOnLight);
@@ -194,12 +219,15 @@ TEST(VisionStrokeWidth, RaysWriteTheirLengthAcrossTheStroke) {
 
 TEST(VisionStrokeWidth, TransformOfWholePicturesAndBadInput) {
     auto progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthTransformer().Transform(cv::Mat(), true, progress, CancellationToken::None()).empty());
+    EXPECT_TRUE(StrokeWidthTransformer()
+                    .Transform(cv::Mat(), true, progress, CancellationToken::None())
+                    .empty());
     EXPECT_EQ(progress->starts, 1);
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     const cv::Mat uniform(40, 50, CV_8UC1, cv::Scalar(128));
-    const cv::Mat widths = StrokeWidthTransformer().Transform(uniform, false, quiet(), CancellationToken::None());
+    const cv::Mat widths =
+        StrokeWidthTransformer().Transform(uniform, false, quiet(), CancellationToken::None());
     EXPECT_EQ(widths.size(), uniform.size());
     EXPECT_EQ(cv::countNonZero(widths != 255), 0);
 
@@ -207,8 +235,10 @@ TEST(VisionStrokeWidth, TransformOfWholePicturesAndBadInput) {
     // map, none in the other.
     cv::Mat bar(40, 50, CV_8UC1, cv::Scalar(20));
     bar(cv::Rect(20, 5, 6, 30)).setTo(230);
-    const cv::Mat light = StrokeWidthTransformer().Transform(bar, false, quiet(), CancellationToken::None());
-    const cv::Mat dark = StrokeWidthTransformer().Transform(bar, true, quiet(), CancellationToken::None());
+    const cv::Mat light =
+        StrokeWidthTransformer().Transform(bar, false, quiet(), CancellationToken::None());
+    const cv::Mat dark =
+        StrokeWidthTransformer().Transform(bar, true, quiet(), CancellationToken::None());
     const uchar middle = light.at<uchar>(20, 22);
     EXPECT_GE(middle, 5);
     EXPECT_LE(middle, 8);
@@ -224,7 +254,8 @@ TEST(VisionStrokeWidth, TransformOfWholePicturesAndBadInput) {
 
     // Cancelled before the call: the edges are found, the gradients are not.
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthTransformer().Transform(bar, false, progress, CancellationToken(true)).empty());
+    EXPECT_TRUE(
+        StrokeWidthTransformer().Transform(bar, false, progress, CancellationToken(true)).empty());
     ASSERT_EQ(progress->reports.size(), 1u);
     EXPECT_EQ(progress->reports[0].percent, 33.0f);
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
@@ -233,8 +264,10 @@ TEST(VisionStrokeWidth, TransformOfWholePicturesAndBadInput) {
     for (float percent : {67.0f, -1.0f}) {
         CancellationToken token(false);
         auto cancelling = std::make_shared<CancelAtStep>(token, percent < 0 ? 2u : 1u, percent);
-        EXPECT_TRUE(StrokeWidthTransformer().Transform(bar, false, cancelling, token).empty()) << percent;
-        EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled}) << percent;
+        EXPECT_TRUE(StrokeWidthTransformer().Transform(bar, false, cancelling, token).empty())
+            << percent;
+        EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled})
+            << percent;
     }
 }
 
@@ -247,7 +280,8 @@ TEST(VisionTextDetector, LetterFilterBoundaries) {
     auto inside = [](int firstId, cv::Point origin, int count) {
         std::vector<Component> small;
         for (int i = 0; i < count; ++i)
-            small.push_back(candidate(firstId + i, cv::Rect(origin.x + 2 + i * 8, origin.y + 2, 4, 4)));
+            small.push_back(
+                candidate(firstId + i, cv::Rect(origin.x + 2 + i * 8, origin.y + 2, 4, 4)));
         return small;
     };
     auto with = [](std::vector<Component> list, const std::vector<Component>& more) {
@@ -256,10 +290,16 @@ TEST(VisionTextDetector, LetterFilterBoundaries) {
     };
     const std::vector<Case> cases{
         {"area 15 against 16", {candidate(0, {0, 0, 3, 5}), candidate(1, {10, 0, 4, 4})}, {1}},
-        {"side ratio 0.2 against less", {candidate(0, {0, 0, 4, 20}), candidate(1, {10, 0, 4, 21})}, {0}},
-        {"fill 25 against 24 pixels", {candidate(0, {0, 0, 10, 10}, {3}, 25), candidate(1, {20, 0, 10, 10}, {3}, 24)}, {0}},
-        {"uneven stroke", {candidate(0, {0, 0, 4, 4}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 100}),
-                           candidate(1, {10, 0, 4, 4}, {2, 4})}, {1}},
+        {"side ratio 0.2 against less",
+         {candidate(0, {0, 0, 4, 20}), candidate(1, {10, 0, 4, 21})},
+         {0}},
+        {"fill 25 against 24 pixels",
+         {candidate(0, {0, 0, 10, 10}, {3}, 25), candidate(1, {20, 0, 10, 10}, {3}, 24)},
+         {0}},
+        {"uneven stroke",
+         {candidate(0, {0, 0, 4, 4}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 100}),
+          candidate(1, {10, 0, 4, 4}, {2, 4})},
+         {1}},
         // The container of five stays and its letters go as lying inside it; the container
         // of six goes, so its letters stay.
         {"holding five against six",
@@ -270,13 +310,15 @@ TEST(VisionTextDetector, LetterFilterBoundaries) {
          with({candidate(0, {0, 0, 60, 20}), candidate(1, {0, 0, 60, 20})}, inside(10, {0, 0}, 5)),
          {0, 1}},
         {"inside another, and equal boxes",
-         {candidate(0, {0, 0, 20, 20}), candidate(1, {2, 2, 5, 5}), candidate(2, {40, 0, 6, 6}), candidate(3, {40, 0, 6, 6})},
+         {candidate(0, {0, 0, 20, 20}), candidate(1, {2, 2, 5, 5}), candidate(2, {40, 0, 6, 6}),
+          candidate(3, {40, 0, 6, 6})},
          {0, 2, 3}},
     };
     for (const Case& c : cases) {
         ComponentList list(c.candidates.begin(), c.candidates.end());
         auto progress = std::make_shared<RecordingProgress>();
-        StrokeWidthBasedTextDetector().FilterComponentsForLetterCandidates(list, progress, CancellationToken::None());
+        StrokeWidthBasedTextDetector().FilterComponentsForLetterCandidates(
+            list, progress, CancellationToken::None());
         std::vector<int> kept = idsOf(list), expected = c.kept;
         std::sort(kept.begin(), kept.end());
         std::sort(expected.begin(), expected.end());
@@ -358,7 +400,9 @@ TEST(VisionTextDetector, PairingBoundaries) {
     CancellationToken token(false);
     token.Cancel();
     auto progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthBasedTextDetector().PairAndFilterUnpairedComponents(untouched, progress, token).empty());
+    EXPECT_TRUE(StrokeWidthBasedTextDetector()
+                    .PairAndFilterUnpairedComponents(untouched, progress, token)
+                    .empty());
     EXPECT_EQ(idsOf(untouched), (std::vector<int>{7, 8, 4}));
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
 }
@@ -393,8 +437,14 @@ TEST(VisionTextDetector, ChainsBecomeBlocks) {
         {"1-2-3", {1, 2, 3}, {{1, 2}, {2, 3}}, {{1, 2, 3}}},
         {"1-2 and 3-2 share 2", {1, 2, 3}, {{1, 2}, {3, 2}}, {{1, 2, 3}}},
         {"1-2 and 3-4", {1, 2, 3, 4}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}},
-        {"three heads reaching 4", {1, 2, 3, 4, 5}, {{1, 3}, {2, 3}, {3, 4}, {5, 4}}, {{1, 2, 3, 4, 5}}},
-        {"the same five, listed the other way", {5, 4, 3, 2, 1}, {{5, 4}, {3, 4}, {2, 3}, {1, 3}}, {{1, 2, 3, 4, 5}}},
+        {"three heads reaching 4",
+         {1, 2, 3, 4, 5},
+         {{1, 3}, {2, 3}, {3, 4}, {5, 4}},
+         {{1, 2, 3, 4, 5}}},
+        {"the same five, listed the other way",
+         {5, 4, 3, 2, 1},
+         {{5, 4}, {3, 4}, {2, 3}, {1, 3}},
+         {{1, 2, 3, 4, 5}}},
         {"a letter in no pair", {1, 2, 3}, {{1, 2}}, {{1, 2}, {3}}},
     };
     for (const Case& c : cases) {
@@ -402,8 +452,8 @@ TEST(VisionTextDetector, ChainsBecomeBlocks) {
         for (int id : c.letters)
             list.push_back(letter(id, id));
         auto progress = std::make_shared<RecordingProgress>();
-        const auto blocks = StrokeWidthBasedTextDetector().ConstructTextBlocks(list, c.pairs, progress,
-                                                                               CancellationToken::None());
+        const auto blocks = StrokeWidthBasedTextDetector().ConstructTextBlocks(
+            list, c.pairs, progress, CancellationToken::None());
         EXPECT_EQ(lettersOf(blocks), c.blocks) << c.name;
         EXPECT_TRUE(list.empty()) << c.name;
         std::vector<float> percents;
@@ -415,8 +465,8 @@ TEST(VisionTextDetector, ChainsBecomeBlocks) {
 
     // Two letters with one id: the first goes into the block, the second stays behind.
     ComponentList twins{letter(1, 1), letter(1, 7), letter(2, 2)};
-    const auto blocks = StrokeWidthBasedTextDetector().ConstructTextBlocks(twins, {{1, 2}}, quiet(),
-                                                                           CancellationToken::None());
+    const auto blocks = StrokeWidthBasedTextDetector().ConstructTextBlocks(
+        twins, {{1, 2}}, quiet(), CancellationToken::None());
     EXPECT_EQ(lettersOf(blocks), (IdSets{{1, 2}}));
     ASSERT_EQ(twins.size(), 1u);
     EXPECT_EQ(twins.front().BoundingBox().x, 7);
@@ -436,9 +486,12 @@ TEST(VisionTextDetector, ChainsBecomeBlocks) {
         ComponentList list{letter(1, 1), letter(2, 2)};
         CancellationToken token(false);
         auto cancelling = std::make_shared<CancelAtStep>(token, 1u, percent);
-        EXPECT_TRUE(StrokeWidthBasedTextDetector().ConstructTextBlocks(list, {{1, 2}}, cancelling, token).empty())
+        EXPECT_TRUE(StrokeWidthBasedTextDetector()
+                        .ConstructTextBlocks(list, {{1, 2}}, cancelling, token)
+                        .empty())
             << percent;
-        EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled}) << percent;
+        EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled})
+            << percent;
     }
 }
 
@@ -447,39 +500,47 @@ TEST(VisionTextDetector, FindsEachRenderedLineAndNothingElse) {
         std::vector<DrawnLine> lines;
         const cv::Mat image = page(darkOnLight, lines);
         auto progress = std::make_shared<RecordingProgress>();
-        const auto blocks = StrokeWidthBasedTextDetector().FindText(image, progress, CancellationToken::None());
+        const auto blocks =
+            StrokeWidthBasedTextDetector().FindText(image, progress, CancellationToken::None());
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
         for (const DrawnLine& line : lines) {
             bool covered = false;
             for (const TextBlock& block : blocks)
-                covered = covered || (block.BoundingBox() & line.box).area() >= 0.9 * line.box.area();
-            EXPECT_TRUE(covered) << (darkOnLight ? "dark on light: " : "light on dark: ") << line.text;
+                covered =
+                    covered || (block.BoundingBox() & line.box).area() >= 0.9 * line.box.area();
+            EXPECT_TRUE(covered) << (darkOnLight ? "dark on light: " : "light on dark: ")
+                                 << line.text;
         }
         std::vector<DrawnLine> none;
         progress = std::make_shared<RecordingProgress>();
-        EXPECT_TRUE(StrokeWidthBasedTextDetector()
-                        .FindText(page(darkOnLight, none, false), progress, CancellationToken::None())
-                        .empty());
+        EXPECT_TRUE(
+            StrokeWidthBasedTextDetector()
+                .FindText(page(darkOnLight, none, false), progress, CancellationToken::None())
+                .empty());
         EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
     }
 }
 
 TEST(VisionTextDetector, EmptyBadAndCancelledRuns) {
     auto progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthBasedTextDetector().FindText(cv::Mat(), progress, CancellationToken::None()).empty());
+    EXPECT_TRUE(StrokeWidthBasedTextDetector()
+                    .FindText(cv::Mat(), progress, CancellationToken::None())
+                    .empty());
     EXPECT_EQ(progress->starts, 1);
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthBasedTextDetector()
-                    .FindText(cv::Mat(30, 30, CV_8UC1, cv::Scalar(90)), progress, CancellationToken::None())
-                    .empty());
+    EXPECT_TRUE(
+        StrokeWidthBasedTextDetector()
+            .FindText(cv::Mat(30, 30, CV_8UC1, cv::Scalar(90)), progress, CancellationToken::None())
+            .empty());
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Finished});
 
     progress = std::make_shared<RecordingProgress>();
     EXPECT_EQ(invalidArgumentText([&] {
-                  StrokeWidthBasedTextDetector().FindText(cv::Mat(30, 30, CV_8UC3, cv::Scalar::all(90)),
-                                                          progress, CancellationToken::None());
+                  StrokeWidthBasedTextDetector().FindText(
+                      cv::Mat(30, 30, CV_8UC3, cv::Scalar::all(90)), progress,
+                      CancellationToken::None());
               }),
               "'grayImage' must be an 8 bit single channel image.");
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed});
@@ -487,14 +548,16 @@ TEST(VisionTextDetector, EmptyBadAndCancelledRuns) {
     std::vector<DrawnLine> lines;
     const cv::Mat image = page(true, lines);
     progress = std::make_shared<RecordingProgress>();
-    EXPECT_TRUE(StrokeWidthBasedTextDetector().FindText(image, progress, CancellationToken(true)).empty());
+    EXPECT_TRUE(
+        StrokeWidthBasedTextDetector().FindText(image, progress, CancellationToken(true)).empty());
     EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Cancelled});
 
     // Cancelled while each of the ten steps runs: every step reports into its own tenth.
     for (unsigned step = 1; step <= 10; ++step) {
         CancellationToken token(false);
         auto cancelling = std::make_shared<CancelAtStep>(token, step);
-        EXPECT_TRUE(StrokeWidthBasedTextDetector().FindText(image, cancelling, token).empty()) << step;
+        EXPECT_TRUE(StrokeWidthBasedTextDetector().FindText(image, cancelling, token).empty())
+            << step;
         EXPECT_EQ(cancelling->finishes, std::vector<FinishState>{FinishState::Cancelled}) << step;
         ASSERT_FALSE(cancelling->reports.empty()) << step;
         EXPECT_EQ(cancelling->reports.back().step, step) << step;
@@ -502,13 +565,13 @@ TEST(VisionTextDetector, EmptyBadAndCancelledRuns) {
 }
 
 TEST(VisionTextDetector, TheToolPrintsAndDrawsTheLines) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("visorix-text-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("visorix-text-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<DrawnLine> lines;
     writePgm(folder / "page.pgm", page(false, lines));
     const auto run = runTool("text --in '" + (folder / "page.pgm").string() + "' --out '" +
-                                (folder / "blocks.png").string() + "'");
+                             (folder / "blocks.png").string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream printed(run.output);
     std::size_t count = 0;

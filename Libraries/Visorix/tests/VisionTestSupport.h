@@ -55,15 +55,14 @@ public:
 };
 
 // A progress that cancels the token from another thread as soon as the operation starts.
-inline std::shared_ptr<RecordingProgress> cancellingFromAnotherThread(
-    const KRVV::Common::CancellationToken& token) {
+inline std::shared_ptr<RecordingProgress>
+cancellingFromAnotherThread(const KRVV::Common::CancellationToken& token) {
     auto progress = std::make_shared<RecordingProgress>();
     progress->onStart = [token] { std::thread([token] { token.Cancel(); }).join(); };
     return progress;
 }
 
-template <typename F>
-std::string invalidArgumentText(F&& f) {
+template <typename F> std::string invalidArgumentText(F&& f) {
     try {
         f();
     } catch (const std::invalid_argument& error) {

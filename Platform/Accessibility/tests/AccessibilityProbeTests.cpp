@@ -34,14 +34,17 @@ struct ProbeFixture : ::testing::Test {
     FakeAccessibilityTree tree;
     Element app = tree.addApplication(QStringLiteral("Viewer"), 4242);
     Element area = tree.add(app, {Role::ScrollPane, QStringLiteral("area"), QRect(0, 0, 100, 100)});
-    Element other = tree.add(app, {Role::ScrollPane, QStringLiteral("other"), QRect(200, 0, 100, 100)});
+    Element other =
+        tree.add(app, {Role::ScrollPane, QStringLiteral("other"), QRect(200, 0, 100, 100)});
 };
 
 } // namespace
 
 TEST_F(ProbeFixture, AnswerWithinTheWaitIsTaken) {
     AccessibilityProbe probe(tree);
-    const auto outcome = probe.run([&](const auto&) { return tree.elementAtPoint(4242, {10, 10}); });
+    const auto outcome = probe.run([&](const auto&) {
+        return tree.elementAtPoint(4242, {10, 10});
+    });
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.element, area);
     EXPECT_LT(outcome.waited, 500ms);
@@ -80,7 +83,9 @@ TEST_F(ProbeFixture, LateAnswerIsDroppedAndNeverTakenByTheNextProbe) {
 
 TEST_F(ProbeFixture, SearchThatFindsNothingFinishesWithNull) {
     AccessibilityProbe probe(tree);
-    const auto outcome = probe.run([&](const auto&) { return tree.elementAtPoint(4242, {150, 10}); });
+    const auto outcome = probe.run([&](const auto&) {
+        return tree.elementAtPoint(4242, {150, 10});
+    });
     EXPECT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.element.isNull());
 }

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <csignal>
 
 using namespace Platform::Accessibility;
@@ -38,7 +37,8 @@ struct AtspiFixture : ::testing::Test {
         ASSERT_TRUE(service.isAvailable());
         client = TestSupport::windowGeometry(window.window());
         // The program registers its tree on the bus shortly after its window shows.
-        TestSupport::waitUntil([&] { return !service.elementAtPoint(window.pid(), scrollPoint()).isNull(); }, 10s);
+        TestSupport::waitUntil(
+            [&] { return !service.elementAtPoint(window.pid(), scrollPoint()).isNull(); }, 10s);
     }
 
     QPoint scrollPoint() const { return {client.x + 150, client.y + client.height * 3 / 4}; }
@@ -114,7 +114,8 @@ TEST_F(AtspiFixture, StoppedProgramCostsABoundedWaitAndAnswersAgainWhenContinued
     AccessibilityProbe probe(service);
     const QPoint point = scrollPoint();
     const qint64 pid = window.pid();
-    ASSERT_FALSE(probe.run([&](const auto&) { return service.elementAtPoint(pid, point); }).element.isNull());
+    ASSERT_FALSE(probe.run([&](const auto&) { return service.elementAtPoint(pid, point); })
+                     .element.isNull());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
     for (int poll = 0; poll < 3; ++poll) {
@@ -147,17 +148,18 @@ TEST_F(AtspiFixture, StoppedProgramCostsABoundedWaitAndAnswersAgainWhenContinued
 TEST(AtspiValues, SettingTheBarsValueScrollsItsArea) {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("doc.png"));
-    TestSupport::PatternWindowProcess window{{QStringLiteral("--document"), QStringLiteral("400x3000"),
-                                              QStringLiteral("--header"), QStringLiteral("30"),
-                                              QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
-                                              QStringLiteral("416x330+100+100")}};
+    TestSupport::PatternWindowProcess window{
+        {QStringLiteral("--document"), QStringLiteral("400x3000"), QStringLiteral("--header"),
+         QStringLiteral("30"), QStringLiteral("--write-document"), path,
+         QStringLiteral("--geometry"), QStringLiteral("416x330+100+100")}};
     AtspiAccessibilityService service;
     ASSERT_TRUE(window.waitUntilShown());
     const QImage document = QImage(path).convertToFormat(QImage::Format_RGB32);
     const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
     const QPoint inDocument(client.x + 200, client.y + 130);
     Element hit;
-    TestSupport::waitUntil([&] { return !(hit = service.elementAtPoint(window.pid(), inDocument)).isNull(); }, 10s);
+    TestSupport::waitUntil(
+        [&] { return !(hit = service.elementAtPoint(window.pid(), inDocument)).isNull(); }, 10s);
     ASSERT_FALSE(hit.isNull());
     // The area is the document's grandparent (document, viewport, area); its bar sits in a
     // container beside the viewport.
@@ -172,11 +174,12 @@ TEST(AtspiValues, SettingTheBarsValueScrollsItsArea) {
     ASSERT_TRUE(range);
     EXPECT_EQ(range->maximum, 3000 - 300);
     ASSERT_TRUE(service.setCurrentValue(bar, 500));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return service.value(bar) && service.value(bar)->current == 500; }, 5s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return service.value(bar) && service.value(bar)->current == 500; }, 5s));
     const auto viewportShows = [&](int row) {
         Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
-        const QImage shown =
-            grabber.grab(QRect(client.x, client.y + 30, 400, 300)).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = grabber.grab(QRect(client.x, client.y + 30, 400, 300))
+                                 .convertToFormat(QImage::Format_RGB32);
         return shown == document.copy(0, row, 400, 300);
     };
     EXPECT_TRUE(TestSupport::waitUntil([&] { return viewportShows(500); }, 5s));

@@ -20,7 +20,8 @@ void FakeAccessibilityTree::drain() {
 
 Element FakeAccessibilityTree::addApplication(const QString& name, qint64 pid) {
     std::lock_guard lock(m_mutex);
-    const Element element{QStringLiteral(":1.%1").arg(pid), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const Element element{QStringLiteral(":1.%1").arg(pid),
+                          QStringLiteral("/org/a11y/atspi/accessible/root")};
     Entry entry;
     entry.node.role = Role::Application;
     entry.node.name = name;
@@ -36,7 +37,8 @@ Element FakeAccessibilityTree::add(const Element& parent, Node node) {
     auto found = m_entries.find(parent);
     if (found == m_entries.end())
         return {};
-    const Element element{parent.busName, QStringLiteral("/org/a11y/atspi/accessible/%1").arg(++m_next)};
+    const Element element{parent.busName,
+                          QStringLiteral("/org/a11y/atspi/accessible/%1").arg(++m_next)};
     Entry entry;
     entry.node = std::move(node);
     entry.parent = parent;

@@ -49,7 +49,9 @@ public:
     // Keeps the value within its range, or what the hook answers for it (a program moving its
     // content, which may keep another value).
     bool setCurrentValue(const Element& element, double value) override;
-    void setOnValueSet(std::function<double(const Element&, double)> hook) { m_onValueSet = std::move(hook); }
+    void setOnValueSet(std::function<double(const Element&, double)> hook) {
+        m_onValueSet = std::move(hook);
+    }
     // Values set refuse to change, as a read-only bar's.
     void setValuesReadOnly(bool readOnly) { m_readOnly = readOnly; }
     QString documentUrl(const Element& element) override;

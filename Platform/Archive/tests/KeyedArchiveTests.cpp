@@ -242,7 +242,9 @@ TEST(KeyedArchive, AClassOutsideTheAllowedSetAnywhereInTheTableCanRefuseTheRead)
     } cases[] = {
         {"allowed classes only", {}, true, std::nullopt},
         {"a stray class, objects read checked", {classDict("NSTask")}, false, std::nullopt},
-        {"a stray class, whole table checked", {classDict("NSTask")}, true,
+        {"a stray class, whole table checked",
+         {classDict("NSTask")},
+         true,
          KeyedUnarchiver::ClassNotAllowed},
         {"a class name that is no string", {badName}, true, KeyedUnarchiver::WrongKind},
     };
@@ -475,7 +477,8 @@ TEST(KeyedArchive, ObjectsMadeWhileEncodingNeverStandForOneAnother) {
         w->value = QString::fromLatin1(value);
         wrappers << toVariant(w);
     }
-    const auto read = KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(wrappers), options);
+    const auto read =
+        KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(wrappers), options);
     ASSERT_TRUE(read);
     QStringList values;
     for (const QVariant& v : read->toList())

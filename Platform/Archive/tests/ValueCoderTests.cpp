@@ -344,18 +344,19 @@ TEST(ValueCoders, BitmapsOfCaptureArchivesComeBackPixelForPixel) {
         const char* name;
         QImage::Format format;
     };
-    for (const Case& c : {Case{"opaque", QImage::Format_RGB32},
-                          Case{"straight alpha", QImage::Format_ARGB32},
-                          Case{"premultiplied alpha", QImage::Format_ARGB32_Premultiplied}}) {
+    for (const Case& c :
+         {Case{"opaque", QImage::Format_RGB32}, Case{"straight alpha", QImage::Format_ARGB32},
+          Case{"premultiplied alpha", QImage::Format_ARGB32_Premultiplied}}) {
         SCOPED_TRACE(c.name);
         QImage pixels(41, 23, c.format);
         // Raw pixels, premultiplied ones within their alpha.
         for (int y = 0; y < pixels.height(); ++y)
             for (int x = 0; x < pixels.width(); ++x) {
-                const QRgb straight =
-                    qRgba(x * 6, y * 11, 200 - x * 3, c.format == QImage::Format_RGB32 ? 255 : 40 + x * 5);
+                const QRgb straight = qRgba(x * 6, y * 11, 200 - x * 3,
+                                            c.format == QImage::Format_RGB32 ? 255 : 40 + x * 5);
                 reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
-                    c.format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight) : straight;
+                    c.format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight)
+                                                                    : straight;
             }
         const Bitmap bitmap(pixels, QSizeF(20.5, 11.5));
         Error error;

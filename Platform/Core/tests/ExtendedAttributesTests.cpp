@@ -193,17 +193,20 @@ TEST(ExtendedAttributes, AllValuesInOnePassAreWhatEachReadGives) {
     TestSupport::writeFile(path, "png");
     EXPECT_TRUE(ExtendedAttributes::values(path).isEmpty());
     EXPECT_TRUE(ExtendedAttributes::values(folder.file(QStringLiteral("none"))).isEmpty());
-    ASSERT_TRUE(ExtendedAttributes::setString(path, QStringLiteral("xdg.tags"), QStringLiteral("Sea,Receipts")));
+    ASSERT_TRUE(ExtendedAttributes::setString(path, QStringLiteral("xdg.tags"),
+                                              QStringLiteral("Sea,Receipts")));
     ASSERT_TRUE(ExtendedAttributes::setValue(path, QStringLiteral("empty"), QByteArray()));
     ASSERT_TRUE(ExtendedAttributes::setValue(path, QStringLiteral("long"), QByteArray(2000, 'l')));
     // Too big for the file: kept in the fallback store, and found there too.
-    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, QByteArray(100 * 1024, 'm')), Placement::FallbackStore);
+    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, QByteArray(100 * 1024, 'm')),
+              Placement::FallbackStore);
     QMap<QString, QByteArray> expected;
     for (const QString& name : ExtendedAttributes::names(path))
         expected.insert(name, ExtendedAttributes::value(path, name).value_or("absent"));
     EXPECT_EQ(expected.size(), 4);
     EXPECT_EQ(ExtendedAttributes::values(path), expected);
-    EXPECT_EQ(ExtendedAttributes::decodeString(ExtendedAttributes::values(path).value(QStringLiteral("xdg.tags"))),
+    EXPECT_EQ(ExtendedAttributes::decodeString(
+                  ExtendedAttributes::values(path).value(QStringLiteral("xdg.tags"))),
               QStringLiteral("Sea,Receipts"));
     EXPECT_FALSE(ExtendedAttributes::decodeString(QByteArray("\xff\xfe", 2)).has_value());
     EXPECT_TRUE(ExtendedAttributes::removeValue(path, kName));

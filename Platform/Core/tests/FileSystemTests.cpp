@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using Platform::FileFaults;
 using Platform::FileOperation;
@@ -76,7 +76,8 @@ TEST(FileSystem, AStreamedWriteLandsWholeOrNotAtAll) {
         return [giveUpAfter](QIODevice& out, Platform::Error* error) {
             for (int i = 0; i < 3; ++i) {
                 if (i == giveUpAfter) {
-                    *error = Platform::Error{QStringLiteral("test"), 7, QStringLiteral("gave up"), {}, {}};
+                    *error = Platform::Error{
+                        QStringLiteral("test"), 7, QStringLiteral("gave up"), {}, {}};
                     return false;
                 }
                 if (out.write(QByteArray(100000, char('a' + i))) != 100000)
@@ -242,14 +243,14 @@ TEST(FileSystem, ReadingAnOutsideFileRefusesWhatIsNoRegularFileOrTooLargeUnread)
         bool followLinks;
         int expectedErrno; // 0: read
     };
-    for (const Row& row : {Row{"regular", plain, 12, true, 0},
-                           Row{"one byte over the bound", plain, 11, true, EFBIG},
-                           Row{"FIFO without a writer", fifo, 1 << 20, true, ENODEV},
-                           Row{"link to a device", zero, 1 << 20, true, ENODEV},
-                           Row{"folder", folder.path(), 1 << 20, true, EISDIR},
-                           Row{"link followed", link, 12, true, 0},
-                           Row{"link refused", link, 12, false, ELOOP},
-                           Row{"missing", folder.file(QStringLiteral("none")), 12, true, ENOENT}}) {
+    for (const Row& row :
+         {Row{"regular", plain, 12, true, 0},
+          Row{"one byte over the bound", plain, 11, true, EFBIG},
+          Row{"FIFO without a writer", fifo, 1 << 20, true, ENODEV},
+          Row{"link to a device", zero, 1 << 20, true, ENODEV},
+          Row{"folder", folder.path(), 1 << 20, true, EISDIR},
+          Row{"link followed", link, 12, true, 0}, Row{"link refused", link, 12, false, ELOOP},
+          Row{"missing", folder.file(QStringLiteral("none")), 12, true, ENOENT}}) {
         SCOPED_TRACE(row.name);
         Platform::Error error;
         const auto data = FileSystem::readRegularFile(row.path, row.bound, &error, row.followLinks);

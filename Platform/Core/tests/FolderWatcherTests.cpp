@@ -58,7 +58,8 @@ Item item(Change change, const char* name, const char* newName = nullptr) {
 
 namespace Platform {
 void PrintTo(const FolderChangeReader::Item& i, std::ostream* out) {
-    *out << '{' << int(i.change) << ' ' << i.path.toStdString() << ' ' << i.newPath.toStdString() << '}';
+    *out << '{' << int(i.change) << ' ' << i.path.toStdString() << ' ' << i.newPath.toStdString()
+         << '}';
 }
 } // namespace Platform
 
@@ -79,7 +80,8 @@ TEST(FolderChangeReader, PairsARenamesHalvesWithinAReadAndAcrossTwoAndGivesUpOnl
          {{{IN_CREATE, 0, "a.tmp"}, {IN_CLOSE_WRITE, 0, "a.tmp"}, {IN_MOVED_FROM, 7, "a.tmp"}},
           {{IN_MOVED_TO, 7, "a.png"}}},
          false,
-         {item(Change::Created, "a.tmp"), item(Change::Written, "a.tmp"), item(Change::Renamed, "a.tmp", "a.png")}},
+         {item(Change::Created, "a.tmp"), item(Change::Written, "a.tmp"),
+          item(Change::Renamed, "a.tmp", "a.png")}},
         {"another entry's event comes between the halves of a split pair",
          {{{IN_MOVED_FROM, 7, "a.tmp"}}, {{IN_CREATE, 0, "b"}, {IN_MOVED_TO, 7, "a.png"}}},
          false,
@@ -100,12 +102,11 @@ TEST(FolderChangeReader, PairsARenamesHalvesWithinAReadAndAcrossTwoAndGivesUpOnl
          {{{IN_MOVED_FROM, 7, "a.png"}, {IN_DELETE, 0, "b"}}},
          false,
          {item(Change::Removed, "a.png"), item(Change::Removed, "b")}},
-        {"a lone move in",
-         {{{IN_MOVED_TO, 9, "c.png"}}},
-         false,
-         {item(Change::MovedIn, "c.png")}},
+        {"a lone move in", {{{IN_MOVED_TO, 9, "c.png"}}}, false, {item(Change::MovedIn, "c.png")}},
         {"two renames split after each first half",
-         {{{IN_MOVED_FROM, 1, "a"}}, {{IN_MOVED_TO, 1, "b"}, {IN_MOVED_FROM, 2, "c"}}, {{IN_MOVED_TO, 2, "d"}}},
+         {{{IN_MOVED_FROM, 1, "a"}},
+          {{IN_MOVED_TO, 1, "b"}, {IN_MOVED_FROM, 2, "c"}},
+          {{IN_MOVED_TO, 2, "d"}}},
          false,
          {item(Change::Renamed, "a", "b"), item(Change::Renamed, "c", "d")}},
         {"a lost queue after a held half",
@@ -135,10 +136,12 @@ TEST(FolderChangeReader, PairsARenamesHalvesWithinAReadAndAcrossTwoAndGivesUpOnl
 TEST(FolderChangeReader, AFirstHalfThatEndsAReadIsHeldBackUntilTheNextRead) {
     FolderChangeReader reader(kFolder);
     const QByteArray first = bytesOf({{IN_CLOSE_WRITE, 0, "b"}, {IN_MOVED_FROM, 7, "a.tmp"}});
-    EXPECT_EQ(reader.read(first.constData(), first.size()), QList<Item>{item(Change::Written, "b")});
+    EXPECT_EQ(reader.read(first.constData(), first.size()),
+              QList<Item>{item(Change::Written, "b")});
     EXPECT_TRUE(reader.holding());
     const QByteArray second = bytesOf({{IN_MOVED_TO, 7, "a.png"}});
-    EXPECT_EQ(reader.read(second.constData(), second.size()), QList<Item>{item(Change::Renamed, "a.tmp", "a.png")});
+    EXPECT_EQ(reader.read(second.constData(), second.size()),
+              QList<Item>{item(Change::Renamed, "a.tmp", "a.png")});
     EXPECT_FALSE(reader.holding());
     EXPECT_TRUE(reader.takeHeld().isEmpty());
 }
@@ -155,22 +158,30 @@ TEST(FolderWatcher, ReportsEachEntrysCreationWritingRenameMovesAndRemovalInOrder
     ASSERT_TRUE(watcher.watch(watched.path()));
 
     TestSupport::writeFile(watched.file(QStringLiteral("a.tmp")), "picture");
-    ASSERT_EQ(std::rename(qPrintable(watched.file(QStringLiteral("a.tmp"))), qPrintable(watched.file(QStringLiteral("a.png")))), 0);
+    ASSERT_EQ(std::rename(qPrintable(watched.file(QStringLiteral("a.tmp"))),
+                          qPrintable(watched.file(QStringLiteral("a.png")))),
+              0);
     TestSupport::writeFile(elsewhere.file(QStringLiteral("in.png")), "moved");
-    ASSERT_EQ(std::rename(qPrintable(elsewhere.file(QStringLiteral("in.png"))), qPrintable(watched.file(QStringLiteral("in.png")))), 0);
+    ASSERT_EQ(std::rename(qPrintable(elsewhere.file(QStringLiteral("in.png"))),
+                          qPrintable(watched.file(QStringLiteral("in.png")))),
+              0);
     ASSERT_TRUE(QFile::remove(watched.file(QStringLiteral("in.png"))));
     // Moved out last: its half ends the last read and no partner ever comes, so the watcher
     // gives up waiting for one.
-    ASSERT_EQ(std::rename(qPrintable(watched.file(QStringLiteral("a.png"))), qPrintable(elsewhere.file(QStringLiteral("a.png")))), 0);
+    ASSERT_EQ(std::rename(qPrintable(watched.file(QStringLiteral("a.png"))),
+                          qPrintable(elsewhere.file(QStringLiteral("a.png")))),
+              0);
 
     const QList<Item> expected = {
         {Change::Created, watched.file(QStringLiteral("a.tmp")), {}},
         {Change::Written, watched.file(QStringLiteral("a.tmp")), {}},
-        {Change::Renamed, watched.file(QStringLiteral("a.tmp")), watched.file(QStringLiteral("a.png"))},
+        {Change::Renamed, watched.file(QStringLiteral("a.tmp")),
+         watched.file(QStringLiteral("a.png"))},
         {Change::MovedIn, watched.file(QStringLiteral("in.png")), {}},
         {Change::Removed, watched.file(QStringLiteral("in.png")), {}},
         {Change::Removed, watched.file(QStringLiteral("a.png")), {}},
     };
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return heard.size() >= expected.size(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return heard.size() >= expected.size(); },
+                                       std::chrono::seconds(20)));
     EXPECT_EQ(heard, expected);
 }

@@ -55,9 +55,10 @@ TEST(Paths, PicturesAndVideosFollowTheUserDirsFileOrLieUnderTheHome) {
     const QString home = Paths::home();
     const Case cases[] = {
         {nullptr, home + "/Pictures", home + "/Videos"},
-        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/Filme/Neu\"\n", home + "/Bilder",
-         home + "/Filme/Neu"},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_VIDEOS_DIR=\"$HOME/Clips\"\n", home + "/Pictures", home + "/Clips"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/Filme/Neu\"\n",
+         home + "/Bilder", home + "/Filme/Neu"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_VIDEOS_DIR=\"$HOME/Clips\"\n", home + "/Pictures",
+         home + "/Clips"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents ? c.contents : "no file");

@@ -77,7 +77,8 @@ TEST(PropertyList, AHashIsWrittenAsTheMapOfItsEntries) {
     QVariantHash hash;
     for (int i = 0; i < 40; ++i) {
         const QString name = QStringLiteral("key %1 é").arg(39 - i);
-        const QVariant value = i % 2 ? QVariant(QStringLiteral("value %1").arg(i)) : QVariant(qlonglong(i));
+        const QVariant value =
+            i % 2 ? QVariant(QStringLiteral("value %1").arg(i)) : QVariant(qlonglong(i));
         map.insert(name, value);
         hash.insert(name, value);
     }

@@ -71,8 +71,8 @@ TEST(UserDefaults, TheArgumentDomainIsAboveEveryLayerAndIsNeverWritten) {
     defaults.registerDefaults({{QStringLiteral("name"), QStringLiteral("registered")}});
     defaults.setObject(QStringLiteral("stored"), QStringLiteral("name"));
     const auto arguments = UserDefaults::parseArguments(
-        {QStringLiteral("-name"), QStringLiteral("given"), QStringLiteral("--flag"), QStringLiteral("plain"),
-         QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+        {QStringLiteral("-name"), QStringLiteral("given"), QStringLiteral("--flag"),
+         QStringLiteral("plain"), QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
     ASSERT_TRUE(arguments);
     EXPECT_EQ(arguments->size(), 2);
     defaults.setArgumentDomain(*arguments);
@@ -365,8 +365,10 @@ TEST(UserDefaults, AnUnreadableValueCostsOnlyItsOwnKey) {
         "\t<key>before</key>\n\t<string>kept</string>\n"
         "\t<key>emptyDate</key>\n\t<date></date>\n"
         "\t<key>badNumber</key>\n\t<integer>12abc</integer>\n"
-        "\t<key>listWithBadDate</key>\n\t<array><integer>1</integer><date>soon</date><true/></array>\n"
-        "\t<key>inner</key>\n\t<dict><key>bad</key><real>x</real><key>good</key><integer>7</integer></dict>\n"
+        "\t<key>listWithBadDate</key>\n\t<array><integer>1</integer><date>soon</date><true/></"
+        "array>\n"
+        "\t<key>inner</key>\n\t<dict><key>bad</key><real>x</real><key>good</key><integer>7</"
+        "integer></dict>\n"
         "\t<key>after</key>\n\t<date>2026-12-28T07:17:35Z</date>\n"
         "</dict>\n</plist>\n";
     TestSupport::writeFile(path, contents);
@@ -395,6 +397,6 @@ TEST(UserDefaults, AnUnreadableValueCostsOnlyItsOwnKey) {
     TestSupport::writeFile(path, "<?xml version=\"1.0\"?><plist><dict><key>a</key><date></date>"
                                  "<key>b</key><string>x</dict></plist>");
     QStringList droppedKeys;
-    EXPECT_FALSE(Platform::PropertyList::parse(TestSupport::readFile(path), nullptr, nullptr,
-                                               &droppedKeys));
+    EXPECT_FALSE(
+        Platform::PropertyList::parse(TestSupport::readFile(path), nullptr, nullptr, &droppedKeys));
 }

@@ -34,7 +34,9 @@ protected:
 };
 
 quint32 focusedWindow() {
-    return TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed().toUInt();
+    return TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")})
+        .trimmed()
+        .toUInt();
 }
 
 } // namespace
@@ -45,7 +47,8 @@ TEST(AlertSheetDesktop, KeepsTheKeyboardWhenAnotherWindowOfItsWindowIsBroughtFor
     window.resize(640, 420);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &window; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QApplication::activeWindow() == &window; }, 20s));
 
     Alert alert;
     alert.messageText = QStringLiteral("Internal Error");
@@ -72,18 +75,21 @@ TEST(AlertSheetDesktop, KeepsTheKeyboardWhenAnotherWindowOfItsWindowIsBroughtFor
     other.activateWindow();
     const quint32 otherId = static_cast<quint32>(other.winId());
     // The focus has gone to it, or on to the window under the sheet.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerActivations.count > 0 || focusedWindow() == otherId; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return ownerActivations.count > 0 || focusedWindow() == otherId; }, 20s));
 
     // A person presses Return (again, if the first came while the focus still moved).
     const bool answered = TestSupport::waitUntil(
         [&] {
-            TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            TestSupport::runTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("Return")});
             return TestSupport::waitUntil([&] { return answer.has_value(); }, 2s);
         },
         20s);
     EXPECT_TRUE(answered) << "the sheet took no key; the active window is "
-                          << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
-                                                           : std::string("none"));
+                          << (QApplication::activeWindow()
+                                  ? QApplication::activeWindow()->windowTitle().toStdString()
+                                  : std::string("none"));
     EXPECT_EQ(answer, std::optional<int>(Alert::kFirstButtonReturn));
     if (!answered && sheet)
         sheet->close();

@@ -17,10 +17,11 @@ namespace {
 // A handler that responds to `actions`, records what it performs and answers `enabled`.
 CommandRouter::Handler handler(const QString& name, const QStringList& actions, bool* enabled,
                                QStringList* performed) {
-    return {name,
-            [actions](const QString& action) { return actions.contains(action); },
+    return {name, [actions](const QString& action) { return actions.contains(action); },
             [name, performed](const QString& action) { performed->append(name + " " + action); },
-            [enabled](const QString&) { return CommandRouter::State{*enabled, false, {}}; }};
+            [enabled](const QString&) {
+                return CommandRouter::State{*enabled, false, {}};
+            }};
 }
 
 } // namespace
@@ -31,8 +32,8 @@ TEST(CommandRouter, TheFirstHandlerThatRespondsTakesTheAction) {
     bool windowEnabled = true;
     QStringList performed;
     router.addHandler(handler("view", {"zoomIn:"}, &viewEnabled, &performed));
-    router.addHandler(handler("window", {"zoomIn:", "revertDocumentToSaved:"}, &windowEnabled,
-                              &performed));
+    router.addHandler(
+        handler("window", {"zoomIn:", "revertDocumentToSaved:"}, &windowEnabled, &performed));
     struct Row {
         QString action;
         bool viewOn;
@@ -53,7 +54,8 @@ TEST(CommandRouter, TheFirstHandlerThatRespondsTakesTheAction) {
         EXPECT_EQ(router.target(row.action), row.target) << row.action.toStdString();
         EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action.toStdString();
         EXPECT_EQ(router.perform(row.action), row.performs) << row.action.toStdString();
-        EXPECT_EQ(performed, row.performs ? QStringList{row.target + " " + row.action} : QStringList())
+        EXPECT_EQ(performed,
+                  row.performs ? QStringList{row.target + " " + row.action} : QStringList())
             << row.action.toStdString();
     }
     EXPECT_EQ(router.handlerNames(), QStringList({"view", "window"}));
@@ -64,8 +66,12 @@ TEST(CommandRouter, MenuItemsAreValidatedWhenTheMenuIsAboutToShow) {
     bool enabled = false;
     bool checked = false;
     QString title;
-    router.addHandler({"window", [](const QString&) { return true; }, {},
-                       [&](const QString&) { return CommandRouter::State{enabled, checked, title}; }});
+    router.addHandler({"window",
+                       [](const QString&) { return true; },
+                       {},
+                       [&](const QString&) {
+                           return CommandRouter::State{enabled, checked, title};
+                       }});
     QMenu menu;
     router.attach(&menu);
     QAction* item = router.makeAction("toggleSidebar:", "Show Sidebar", QKeySequence(), &menu);
@@ -96,7 +102,8 @@ TEST(CommandRouter, AKeyPressedInTheWindowValidatesItsItemsFirst) {
     router.addHandler(handler("window", {"orderFrontFontPanel:"}, &enabled, &performed));
     QWidget window;
     QLineEdit* field = new QLineEdit(&window);
-    QAction* fonts = router.makeAction("orderFrontFontPanel:", "Show Fonts", QKeySequence("Ctrl+T"), &window);
+    QAction* fonts =
+        router.makeAction("orderFrontFontPanel:", "Show Fonts", QKeySequence("Ctrl+T"), &window);
     window.addAction(fonts);
     router.validateKeysPressedIn(&window);
     window.show();

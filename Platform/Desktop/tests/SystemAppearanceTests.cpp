@@ -20,7 +20,8 @@ public:
     uint scheme = 1;
 public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key) {
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme"))
             return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
         return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
     }
@@ -39,9 +40,11 @@ TEST(SystemAppearance, ThePortalsColorSchemeIsReadAndFollowedAndWithoutAPortalTh
     portalThread.start();
     FakeSettingsPortal portal;
     portal.moveToThread(&portalThread);
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    ASSERT_TRUE(
+        bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     struct Stop {
         QThread& thread;
@@ -86,7 +89,8 @@ TEST(SystemAppearance, OnlyTheSchemeOneIsDark) {
         {QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1))))), true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Platform::SystemAppearance::colorSchemeIsDark(c.value), c.dark) << c.value.typeName();
+        EXPECT_EQ(Platform::SystemAppearance::colorSchemeIsDark(c.value), c.dark)
+            << c.value.typeName();
 }
 
 } // namespace

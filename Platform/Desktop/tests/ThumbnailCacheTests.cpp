@@ -4,12 +4,12 @@
 
 #include "TestSupport/QtPrinters.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QCryptographicHash>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ protected:
     void SetUp() override { qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path())); }
     void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
 
-    QString picture(const QString& name, const QColor& colour, const QSize& size = QSize(600, 300)) {
+    QString picture(const QString& name, const QColor& colour,
+                    const QSize& size = QSize(600, 300)) {
         const QString path = QDir(files.path()).filePath(name);
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
@@ -34,7 +35,7 @@ protected:
         return path;
     }
     static void setModified(const QString& path, qint64 seconds) {
-        const struct utimbuf times {seconds, seconds};
+        const struct utimbuf times { seconds, seconds };
         ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
     }
 
@@ -45,15 +46,18 @@ protected:
 TEST_F(ThumbnailCacheTest, StoresAFittedPrivatePngNamedByTheUriAndRedrawsAChangedFile) {
     const QString path = picture(QStringLiteral("shot one.png"), Qt::red);
     setModified(path, 1'700'000'000);
-    const auto made = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large, QStringLiteral("vistrel-2019"));
+    const auto made = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large,
+                                                QStringLiteral("vistrel-2019"));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->size(), QSize(256, 128));
     const QString stored = ThumbnailCache::thumbnailPath(path, ThumbnailCache::Size::Large);
-    EXPECT_EQ(QFileInfo(stored).path(), QDir(cache.path()).filePath(QStringLiteral("thumbnails/large")));
+    EXPECT_EQ(QFileInfo(stored).path(),
+              QDir(cache.path()).filePath(QStringLiteral("thumbnails/large")));
     // The MD5 of "file:///…/shot%20one.png".
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     EXPECT_EQ(QFileInfo(stored).fileName(),
-              QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + QStringLiteral(".png"));
+              QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() +
+                  QStringLiteral(".png"));
     const QImage onDisk(stored);
     EXPECT_EQ(onDisk.text(QStringLiteral("Thumb::URI")), QString::fromUtf8(uri));
     EXPECT_EQ(onDisk.text(QStringLiteral("Thumb::MTime")), QStringLiteral("1700000000"));
@@ -67,13 +71,16 @@ TEST_F(ThumbnailCacheTest, StoresAFittedPrivatePngNamedByTheUriAndRedrawsAChange
     picture(QStringLiteral("shot one.png"), Qt::blue);
     setModified(path, 1'700'000'100);
     EXPECT_FALSE(ThumbnailCache::cachedThumbnail(path, ThumbnailCache::Size::Large));
-    const auto again = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large, QStringLiteral("vistrel-2019"));
+    const auto again = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large,
+                                                 QStringLiteral("vistrel-2019"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->pixelColor(10, 10), QColor(Qt::blue));
     EXPECT_EQ(QImage(stored).text(QStringLiteral("Thumb::MTime")), QStringLiteral("1700000100"));
     // A small picture is kept at its own size.
     const QString small = picture(QStringLiteral("small.png"), Qt::green, QSize(40, 30));
-    EXPECT_EQ(ThumbnailCache::thumbnail(small, ThumbnailCache::Size::Large, QStringLiteral("vistrel-2019"))->size(),
+    EXPECT_EQ(ThumbnailCache::thumbnail(small, ThumbnailCache::Size::Large,
+                                        QStringLiteral("vistrel-2019"))
+                  ->size(),
               QSize(40, 30));
 }
 
@@ -82,11 +89,14 @@ TEST_F(ThumbnailCacheTest, AnotherProgramsThumbnailServesAndAFailureIsNotTriedAg
     // Another program's thumbnail for the same version of the file: read, not made again.
     QImage theirs(128, 64, QImage::Format_RGB32);
     theirs.fill(Qt::yellow);
-    theirs.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()));
-    theirs.setText(QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+    theirs.setText(QStringLiteral("Thumb::URI"),
+                   QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()));
+    theirs.setText(QStringLiteral("Thumb::MTime"),
+                   QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
     QDir().mkpath(ThumbnailCache::folderFor(ThumbnailCache::Size::Large));
     ASSERT_TRUE(theirs.save(ThumbnailCache::thumbnailPath(path, ThumbnailCache::Size::Large)));
-    const auto read = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large, QStringLiteral("vistrel-2019"));
+    const auto read = ThumbnailCache::thumbnail(path, ThumbnailCache::Size::Large,
+                                                QStringLiteral("vistrel-2019"));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->pixelColor(5, 5), QColor(Qt::yellow));
 
@@ -97,12 +107,14 @@ TEST_F(ThumbnailCacheTest, AnotherProgramsThumbnailServesAndAFailureIsNotTriedAg
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("not a png at all");
     }
-    EXPECT_FALSE(ThumbnailCache::thumbnail(broken, ThumbnailCache::Size::Large, QStringLiteral("vistrel-2019")));
+    EXPECT_FALSE(ThumbnailCache::thumbnail(broken, ThumbnailCache::Size::Large,
+                                           QStringLiteral("vistrel-2019")));
     const QString failure = ThumbnailCache::failurePath(broken, QStringLiteral("vistrel-2019"));
     EXPECT_TRUE(failure.contains(QStringLiteral("/thumbnails/fail/vistrel-2019/")));
     EXPECT_TRUE(QFileInfo::exists(failure));
     EXPECT_TRUE(ThumbnailCache::hasFailed(broken, QStringLiteral("vistrel-2019")));
-    EXPECT_FALSE(QFileInfo::exists(ThumbnailCache::thumbnailPath(broken, ThumbnailCache::Size::Large)));
+    EXPECT_FALSE(
+        QFileInfo::exists(ThumbnailCache::thumbnailPath(broken, ThumbnailCache::Size::Large)));
 }
 
 } // namespace

@@ -29,10 +29,14 @@ inline QRect windowGeometry(quint32 window) {
             continue;
         const QByteArray key = line.left(colon);
         const int value = line.mid(colon + 1).trimmed().toInt();
-        if (key == "Absolute upper-left X") rect.moveLeft(value);
-        else if (key == "Absolute upper-left Y") rect.moveTop(value);
-        else if (key == "Width") rect.setWidth(value);
-        else if (key == "Height") rect.setHeight(value);
+        if (key == "Absolute upper-left X")
+            rect.moveLeft(value);
+        else if (key == "Absolute upper-left Y")
+            rect.moveTop(value);
+        else if (key == "Width")
+            rect.setWidth(value);
+        else if (key == "Height")
+            rect.setHeight(value);
     }
     return ok ? rect : QRect();
 }

@@ -18,7 +18,8 @@ namespace Pattern = TestSupport::Pattern;
 TEST(BareDesktop, WindowListComesBackWithoutAWindowManager) {
     XWindowServer server(XConnection::forProcess());
     TestSupport::PatternWindowProcess window({QStringLiteral("--title"), QStringLiteral("Bare"),
-                                              QStringLiteral("--geometry"), QStringLiteral("200x160+100+100")});
+                                              QStringLiteral("--geometry"),
+                                              QStringLiteral("200x160+100+100")});
     ASSERT_TRUE(window.waitUntilShown());
     const auto record = findRecord(server.windowList(), window.window());
     ASSERT_TRUE(record);
@@ -37,7 +38,8 @@ TEST(BareDesktop, WindowListComesBackWithoutAWindowManager) {
 }
 
 TEST(BareDesktop, GetImageFallbackEqualsTheSharedMemoryGrab) {
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
     ASSERT_TRUE(window.waitUntilShown());
     auto connection = XConnection::forProcess();
     XScreenGrabber shared(connection);
@@ -90,7 +92,8 @@ TEST(BareDesktop, AGrabbersSpareSegmentOutlivesItsImageUntilReleased) {
 }
 
 TEST(BareDesktop, APipelineKeepsAsManySpareSegmentsAsItHoldsGrabsAndMaySkipTheAlphaPass) {
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
     ASSERT_TRUE(window.waitUntilShown());
     auto connection = XConnection::forProcess();
     XScreenGrabber grabber(connection);
@@ -119,7 +122,8 @@ TEST(BareDesktop, APipelineKeepsAsManySpareSegmentsAsItHoldsGrabsAndMaySkipTheAl
     // The usual grabber keeps one, with opaque alpha.
     XScreenGrabber usual(connection);
     {
-        std::vector<QImage> held{usual.grab(QRect(0, 0, 1920, 1080), &error), usual.grab(QRect(0, 0, 1920, 1080), &error)};
+        std::vector<QImage> held{usual.grab(QRect(0, 0, 1920, 1080), &error),
+                                 usual.grab(QRect(0, 0, 1920, 1080), &error)};
         EXPECT_EQ(held.front().format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(qAlpha(held.front().pixel(0, 0)), 255);
     }
@@ -157,8 +161,8 @@ TEST(BareDesktop, WindowGoneMidWalkIsSkippedAndLoggedWithoutItsTitle) {
     });
     const QList<WindowRecord> list = server.windowList();
     EXPECT_FALSE(findRecord(list, window));
-    EXPECT_TRUE(log.contains(QStringLiteral("Window 0x%1 went away while the window list was read.")
-                                 .arg(window, 0, 16)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Window 0x%1 went away while the window list was read.").arg(window, 0, 16)))
         << log.messages().join(QLatin1Char('\n')).toStdString();
     for (const QString& message : log.messages())
         EXPECT_FALSE(message.contains(QStringLiteral("Banking")));

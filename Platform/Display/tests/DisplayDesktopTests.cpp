@@ -42,7 +42,8 @@ TEST(DesktopScreens, TwoMonitorsGiveTwoYUpScreensFromRandR) {
 }
 
 TEST(DesktopGrabs, EachScreenEqualsAPlainRootGrab) {
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("300x200+1400+300")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+1400+300")});
     ASSERT_TRUE(window.waitUntilShown());
     auto connection = XConnection::forProcess();
     XScreenGrabber shared(connection);
@@ -77,22 +78,27 @@ TEST(DesktopGrabs, EachScreenEqualsAPlainRootGrab) {
 TEST(DesktopWindows, ListFollowsStackingAndLevels) {
     auto server = redirectedServer();
     TestSupport::PatternWindowProcess a({QStringLiteral("--title"), QStringLiteral("Pattern A"),
-                                         QStringLiteral("--geometry"), QStringLiteral("200x160+100+100")});
+                                         QStringLiteral("--geometry"),
+                                         QStringLiteral("200x160+100+100")});
     TestSupport::PatternWindowProcess b({QStringLiteral("--title"), QStringLiteral("Pattern B"),
-                                         QStringLiteral("--geometry"), QStringLiteral("200x160+150+150")});
+                                         QStringLiteral("--geometry"),
+                                         QStringLiteral("200x160+150+150")});
     ASSERT_TRUE(a.waitUntilShown());
     ASSERT_TRUE(b.waitUntilShown());
     QWidget own;
     own.setWindowTitle(QStringLiteral("Own"));
     own.setGeometry(600, 600, 120, 80);
     own.show();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return findRecord(server->windowList(), quint32(own.winId())).has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return findRecord(server->windowList(), quint32(own.winId())).has_value(); }));
 
     for (const auto& [front, back] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-        TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(front->window())});
+        TestSupport::runTool(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowraise"), QString::number(front->window())});
         EXPECT_TRUE(TestSupport::waitUntil([&, f = front, k = back] {
             const auto list = server->windowList();
-            return indexOf(list, f->window()) >= 0 && indexOf(list, f->window()) < indexOf(list, k->window());
+            return indexOf(list, f->window()) >= 0 &&
+                   indexOf(list, f->window()) < indexOf(list, k->window());
         })) << "raised window not in front";
     }
 
@@ -112,12 +118,14 @@ TEST(DesktopWindows, ListFollowsStackingAndLevels) {
     // The tray host is a dock: level 20, which no window-list record keeps.
     bool sawDock = false;
     for (const WindowRecord& record : list)
-        sawDock = sawDock || (record.ownerName.compare(QLatin1String("trayer"), Qt::CaseInsensitive) == 0
-                              && record.level == WindowLevels::kDock);
+        sawDock = sawDock ||
+                  (record.ownerName.compare(QLatin1String("trayer"), Qt::CaseInsensitive) == 0 &&
+                   record.level == WindowLevels::kDock);
     EXPECT_TRUE(sawDock);
 
     // Kept above others: level 3.
-    TestSupport::PatternWindowProcess above({QStringLiteral("--above"), QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess above({QStringLiteral("--above"),
+                                             QStringLiteral("--geometry"),
                                              QStringLiteral("200x160+600+100")});
     ASSERT_TRUE(above.waitUntilShown());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -126,7 +134,8 @@ TEST(DesktopWindows, ListFollowsStackingAndLevels) {
     }));
 
     // An override-redirect pop-up menu (typed NORMAL by Qt) is level 101, in front.
-    TestSupport::PatternWindowProcess withMenu({QStringLiteral("--menu"), QStringLiteral("--geometry"),
+    TestSupport::PatternWindowProcess withMenu({QStringLiteral("--menu"),
+                                                QStringLiteral("--geometry"),
                                                 QStringLiteral("200x160+900+100")});
     ASSERT_TRUE(withMenu.waitUntilShown());
     const QList<WindowRecord> withPopup = server->windowList();
@@ -140,14 +149,18 @@ TEST(DesktopWindows, ListFollowsStackingAndLevels) {
 TEST(DesktopWindows, CoveredWindowGivesItsOwnPixelsAndVanishedGivesNoImage) {
     auto server = redirectedServer();
     ASSERT_TRUE(server->hasCoveredWindowImages());
-    TestSupport::PatternWindowProcess covered({QStringLiteral("--geometry"), QStringLiteral("200x160+300+300")});
+    TestSupport::PatternWindowProcess covered(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+300+300")});
     ASSERT_TRUE(covered.waitUntilShown());
-    TestSupport::PatternWindowProcess cover({QStringLiteral("--geometry"), QStringLiteral("400x400+200+200")});
+    TestSupport::PatternWindowProcess cover(
+        {QStringLiteral("--geometry"), QStringLiteral("400x400+200+200")});
     ASSERT_TRUE(cover.waitUntilShown());
-    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(cover.window())});
+    TestSupport::runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowraise"), QString::number(cover.window())});
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         const auto list = server->windowList();
-        return indexOf(list, cover.window()) >= 0 && indexOf(list, cover.window()) < indexOf(list, covered.window());
+        return indexOf(list, cover.window()) >= 0 &&
+               indexOf(list, cover.window()) < indexOf(list, covered.window());
     }));
     const auto record = findRecord(server->windowList(), covered.window());
     ASSERT_TRUE(record);
@@ -162,11 +175,14 @@ TEST(DesktopWindows, CoveredWindowGivesItsOwnPixelsAndVanishedGivesNoImage) {
     EXPECT_EQ(pixel(image.image, 10, 150), Pattern::kBottomLeft);
     EXPECT_EQ(pixel(image.image, 190, 150), Pattern::kBottomRight);
     EXPECT_EQ(qAlpha(image.image.pixel(199, 0)), 0);
-    EXPECT_EQ(qAlpha(image.image.pixel(200 - Pattern::kTransparentCorner, Pattern::kTransparentCorner - 1)), 0);
+    EXPECT_EQ(qAlpha(image.image.pixel(200 - Pattern::kTransparentCorner,
+                                       Pattern::kTransparentCorner - 1)),
+              0);
     EXPECT_EQ(qAlpha(image.image.pixel(199 - Pattern::kTransparentCorner, 0)), 255);
 
     covered.end();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !findRecord(server->windowList(), record->id); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !findRecord(server->windowList(), record->id); }));
     const WindowImage gone = server->windowImage(*record);
     EXPECT_FALSE(gone.hasImage());
     EXPECT_EQ(gone.status, WindowImage::Status::Vanished);
@@ -175,11 +191,13 @@ TEST(DesktopWindows, CoveredWindowGivesItsOwnPixelsAndVanishedGivesNoImage) {
 
 TEST(DesktopPointer, CursorImageAndHotSpotArePatternWindows) {
     auto server = redirectedServer();
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("200x160+1700+700")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+1700+700")});
     ASSERT_TRUE(window.waitUntilShown());
     const QRect area = windowGeometry(window.window());
-    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(area.center().x()),
-                                                     QString::number(area.center().y())});
+    TestSupport::runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QString::number(area.center().x()),
+                          QString::number(area.center().y())});
     std::optional<CursorImage> cursor;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         cursor = server->cursorImage();
@@ -192,8 +210,10 @@ TEST(DesktopPointer, CursorImageAndHotSpotArePatternWindows) {
 
 TEST(DesktopWindows, ActivationGoesThroughTheWindowManager) {
     auto server = redirectedServer();
-    TestSupport::PatternWindowProcess a({QStringLiteral("--geometry"), QStringLiteral("200x160+100+900")});
-    TestSupport::PatternWindowProcess b({QStringLiteral("--geometry"), QStringLiteral("200x160+400+900")});
+    TestSupport::PatternWindowProcess a(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+100+900")});
+    TestSupport::PatternWindowProcess b(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+400+900")});
     ASSERT_TRUE(a.waitUntilShown());
     ASSERT_TRUE(b.waitUntilShown());
     for (const quint32 target : {a.window(), b.window(), a.window()}) {

@@ -17,9 +17,12 @@ TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
         DisplayServer::Kind kind;
     } cases[] = {
         {{QStringLiteral("DISPLAY=:0")}, DisplayServer::Kind::X11},
-        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")}, DisplayServer::Kind::X11},
-        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=wayland")}, DisplayServer::Kind::Wayland},
-        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("WAYLAND_DISPLAY=wayland-0")}, DisplayServer::Kind::Wayland},
+        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")},
+         DisplayServer::Kind::X11},
+        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=wayland")},
+         DisplayServer::Kind::Wayland},
+        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("WAYLAND_DISPLAY=wayland-0")},
+         DisplayServer::Kind::Wayland},
         {{QStringLiteral("WAYLAND_DISPLAY=wayland-0")}, DisplayServer::Kind::Wayland},
         {{QStringLiteral("XDG_SESSION_TYPE=tty")}, DisplayServer::Kind::None},
         {{}, DisplayServer::Kind::None},
@@ -27,13 +30,15 @@ TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
     for (const Case& c : cases) {
         QProcessEnvironment environment;
         for (const QString& variable : c.variables)
-            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-        EXPECT_EQ(DisplayServer::detect(environment), c.kind) << c.variables.join(QLatin1Char(' ')).toStdString();
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
+        EXPECT_EQ(DisplayServer::detect(environment), c.kind)
+            << c.variables.join(QLatin1Char(' ')).toStdString();
     }
     // The text says plainly what is missing.
     const QString text = DisplayServer::waylandLimitationText();
-    for (const char* missing : {"Region selection", "window picking", "menu capture", "scrolling capture",
-                                "global keyboard shortcuts"})
+    for (const char* missing : {"Region selection", "window picking", "menu capture",
+                                "scrolling capture", "global keyboard shortcuts"})
         EXPECT_TRUE(text.contains(QLatin1String(missing))) << missing;
 }
 
@@ -48,7 +53,8 @@ TEST(DisplayConnection, NoOrRefusedDisplayNamesDISPLAY) {
         Error refused;
         EXPECT_FALSE(XConnection::open(QString::fromLatin1(name), &refused));
         EXPECT_EQ(refused.code, kNoDisplay);
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("DISPLAY"))) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("DISPLAY")))
+            << refused.message.toStdString();
         EXPECT_TRUE(refused.message.contains(QString::fromLatin1(name)));
     }
     // The process-wide connection and the grabber fail the same way, and nothing is made.
@@ -75,20 +81,23 @@ TEST(WindowLevelTable, TypesAndStatesMakeTheLevels) {
         {{types({"_NET_WM_WINDOW_TYPE_NOTIFICATION"}), false, false, false}, WindowLevels::kStatus},
         {{types({"_NET_WM_WINDOW_TYPE_TOOLTIP"}), false, true, false}, WindowLevels::kStatus},
         {{types({"_NET_WM_WINDOW_TYPE_POPUP_MENU"}), false, true, true}, WindowLevels::kPopUpMenu},
-        {{types({"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}), false, false, false}, WindowLevels::kPopUpMenu},
+        {{types({"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}), false, false, false},
+         WindowLevels::kPopUpMenu},
         // Qt types its pop-up menus NORMAL: override-redirect and transient make them menus.
         {{types({"_NET_WM_WINDOW_TYPE_NORMAL"}), false, true, true}, WindowLevels::kPopUpMenu},
         {{{}, false, true, false}, WindowLevels::kNormal},
         {{{}, false, false, true}, WindowLevels::kNormal},
         {{types({"_NET_WM_WINDOW_TYPE_NORMAL"}), true, false, false}, WindowLevels::kAbove},
         // The first type the window names decides; vendor types before it are passed over.
-        {{types({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK"}), false, false, false},
+        {{types({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK"}), false, false,
+          false},
          WindowLevels::kDock},
         {{types({"_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_DOCK"}), false, false, false},
          WindowLevels::kNormal},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(levelForWindow(c.traits), c.level) << c.traits.types.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(levelForWindow(c.traits), c.level)
+            << c.traits.types.join(QLatin1Char(',')).toStdString();
 }
 
 TEST(ScreensFromMonitors, NativePixelsBecomeYUpPointsAtOneScale) {
@@ -104,19 +113,31 @@ TEST(ScreensFromMonitors, NativePixelsBecomeYUpPointsAtOneScale) {
         QList<QRectF> frames;
         QList<QRectF> visible;
     } cases[] = {
-        {layout({{QStringLiteral("L"), {0, 0, 1440, 1800}, true}, {QStringLiteral("R"), {1440, 0, 1440, 1800}, false}}),
-         1, {{0, 0, 1440, 1800}, {1440, 0, 1440, 1800}}, {{0, 0, 1440, 1800}, {1440, 0, 1440, 1800}}},
+        {layout({{QStringLiteral("L"), {0, 0, 1440, 1800}, true},
+                 {QStringLiteral("R"), {1440, 0, 1440, 1800}, false}}),
+         1,
+         {{0, 0, 1440, 1800}, {1440, 0, 1440, 1800}},
+         {{0, 0, 1440, 1800}, {1440, 0, 1440, 1800}}},
         // A shorter second screen aligned at the top sits higher in y-up coordinates.
-        {layout({{QStringLiteral("A"), {0, 0, 1920, 1080}, true}, {QStringLiteral("B"), {1920, 0, 1280, 1024}, false}}),
-         1, {{0, 0, 1920, 1080}, {1920, 56, 1280, 1024}}, {{0, 0, 1920, 1080}, {1920, 56, 1280, 1024}}},
+        {layout({{QStringLiteral("A"), {0, 0, 1920, 1080}, true},
+                 {QStringLiteral("B"), {1920, 0, 1280, 1024}, false}}),
+         1,
+         {{0, 0, 1920, 1080}, {1920, 56, 1280, 1024}},
+         {{0, 0, 1920, 1080}, {1920, 56, 1280, 1024}}},
         // Scale 2: contiguous frames, no hole where Qt keeps the native origin.
-        {layout({{QStringLiteral("L"), {0, 0, 1440, 1800}, true}, {QStringLiteral("R"), {1440, 0, 1440, 1800}, false}}),
-         2, {{0, 0, 720, 900}, {720, 0, 720, 900}}, {{0, 0, 720, 900}, {720, 0, 720, 900}}},
+        {layout({{QStringLiteral("L"), {0, 0, 1440, 1800}, true},
+                 {QStringLiteral("R"), {1440, 0, 1440, 1800}, false}}),
+         2,
+         {{0, 0, 720, 900}, {720, 0, 720, 900}},
+         {{0, 0, 720, 900}, {720, 0, 720, 900}}},
         // A screen above the first has a y past the first's height; a panel of 30 pixels at
         // the top of the work area shortens the visible frames from the top.
-        {layout({{QStringLiteral("M"), {0, 1080, 1920, 1080}, true}, {QStringLiteral("U"), {0, 0, 1920, 1080}, false}},
+        {layout({{QStringLiteral("M"), {0, 1080, 1920, 1080}, true},
+                 {QStringLiteral("U"), {0, 0, 1920, 1080}, false}},
                 QRect(0, 30, 1920, 2130)),
-         1, {{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}}, {{0, 0, 1920, 1080}, {0, 1080, 1920, 1050}}},
+         1,
+         {{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}},
+         {{0, 0, 1920, 1080}, {0, 1080, 1920, 1050}}},
     };
     for (const Case& c : cases) {
         const QList<ScreenInfo> screens = Screens::fromMonitors(c.layout, c.scale);

@@ -11,13 +11,15 @@ TEST(MissingExtensions, EachIsNamedAndTheLayerDegrades) {
     auto connection = XConnection::open();
     ASSERT_TRUE(connection);
     for (const char* name : {"MIT-SHM", "Composite", "XFIXES", "RANDR"})
-        EXPECT_TRUE(log.contains(QStringLiteral("The X server lacks the %1 extension.").arg(QLatin1String(name))))
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("The X server lacks the %1 extension.").arg(QLatin1String(name))))
             << name;
 
     // Grabs fall back to GetImage.
     XScreenGrabber grabber(connection);
     EXPECT_FALSE(grabber.usesSharedMemory());
-    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("200x160+100+100")});
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+100+100")});
     ASSERT_TRUE(window.waitUntilShown());
     Error error;
     const QImage image = grabber.grab(QRect(0, 0, 1920, 1080), &error);

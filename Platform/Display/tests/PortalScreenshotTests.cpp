@@ -29,15 +29,17 @@ public:
     QVariantMap lastOptions;
 
 public Q_SLOTS:
-    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
+    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options,
+                               const QDBusMessage& message) {
         lastOptions = options;
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         QTimer::singleShot(20, this, [this, path] {
-            QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
-                                                             QStringLiteral("Response"));
+            QDBusMessage signal = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             QVariantMap results;
             if (!uri.isEmpty())
                 results.insert(QStringLiteral("uri"), uri);
@@ -52,8 +54,10 @@ private:
 };
 
 struct PortalOnBus {
-    PortalOnBus() : connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))),
-                    portal(connection) {
+    PortalOnBus()
+        : connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                   QStringLiteral("fake-portal"))),
+          portal(connection) {
         EXPECT_TRUE(connection.registerObject(QString::fromLatin1(PortalScreenshot::kPath), &portal,
                                               QDBusConnection::ExportAllSlots));
         EXPECT_TRUE(connection.registerService(QString::fromLatin1(PortalScreenshot::kService)));

@@ -24,7 +24,7 @@ TEST(FontDescriptor, IsInstalledFollowsTheFamiliesAliasesAndPostScriptNamesTheTe
         {"Liberation Sans", true, "Liberation Sans", false},    // a family as it is installed
         {"liberation serif", true, "Liberation Serif", false},  // in another case
         {"LiberationSans-Bold", true, "Liberation Sans", true}, // PostScript name
-        {"DejaVuSans-Bold", true, "DejaVu Sans", true},         // PostScript name of the default face
+        {"DejaVuSans-Bold", true, "DejaVu Sans", true}, // PostScript name of the default face
         {"Vistrel No Such Family-Bold", false, nullptr, false},
         {"VistrelNoSuchFamily", false, nullptr, false},
         {"", false, nullptr, false},

@@ -31,29 +31,37 @@ TEST(RtfReader, ReadsTextAsWordProcessorsWriteIt) {
     };
     const QList<Case> cases = {
         {"paragraphs, line and tab",
-         "{\\rtf1\\ansi Hello\\par World\\line again\\tab end\\par}", {"Hello", "World\nagain\tend"}},
+         "{\\rtf1\\ansi Hello\\par World\\line again\\tab end\\par}",
+         {"Hello", "World\nagain\tend"}},
         {"tables and ignorable destinations are not text",
          "{\\rtf1{\\fonttbl{\\f0\\fnil Helvetica;}}{\\colortbl;\\red255\\green0\\blue0;}"
          "{\\*\\generator Writer 1.0;}{\\info{\\title Secret}}\\f0 Body\\par}",
          {"Body"}},
         {"\\u with one stand-in, \\uc0 and \\uc2, and a negative unit",
-         "{\\rtf1 caf\\u233 e {\\uc0\\u252}{\\uc2\\u246 xy}z\\u-3913 ?\\par}", {QString::fromUtf8("café üöz\uF0B7")}},
+         "{\\rtf1 caf\\u233 e {\\uc0\\u252}{\\uc2\\u246 xy}z\\u-3913 ?\\par}",
+         {QString::fromUtf8("café üöz\uF0B7")}},
         {"a stand-in written as \\'hh counts once",
-         "{\\rtf1 na\\u239\\'3fve\\par}", {QString::fromUtf8("naïve")}},
+         "{\\rtf1 na\\u239\\'3fve\\par}",
+         {QString::fromUtf8("naïve")}},
         {"\\'hh in the default and a Cyrillic code page",
-         "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par}", {QString::fromUtf8("Привет")}},
-        {"Mac Roman",
-         "{\\rtf1\\mac Gr\\'9f\\'a7e\\par}", {QString::fromUtf8("Grüße")}},
+         "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par}",
+         {QString::fromUtf8("Привет")}},
+        {"Mac Roman", "{\\rtf1\\mac Gr\\'9f\\'a7e\\par}", {QString::fromUtf8("Grüße")}},
         {"hidden runs end with their group, at \\v0 and at \\plain",
-         "{\\rtf1{\\v secret}shown{\\v a}\\v b\\v0 c\\v d\\plain e{\\v f}{\\v g}\\par}", {"[secret]|shown|[a]|[b]|c|[d]|e|[f]|[g]"}},
+         "{\\rtf1{\\v secret}shown{\\v a}\\v b\\v0 c\\v d\\plain e{\\v f}{\\v g}\\par}",
+         {"[secret]|shown|[a]|[b]|c|[d]|e|[f]|[g]"}},
         {"escaped symbols",
-         "{\\rtf1 a\\{b\\}c\\\\d\\~e\\-f\\par}", {QString::fromUtf8("a{b}c\\d\u00A0ef")}},
+         "{\\rtf1 a\\{b\\}c\\\\d\\~e\\-f\\par}",
+         {QString::fromUtf8("a{b}c\\d\u00A0ef")}},
         {"binary data is skipped, braces in it too",
-         "{\\rtf1 x{\\*\\blipuid 1}{\\pict\\bin4 {{}}}y\\par}", {"xy"}},
+         "{\\rtf1 x{\\*\\blipuid 1}{\\pict\\bin4 {{}}}y\\par}",
+         {"xy"}},
         {"an unknown destination marked ignorable",
-         "{\\rtf1{\\*\\unknowndest {nested} text}kept\\par}", {"kept"}},
+         "{\\rtf1{\\*\\unknowndest {nested} text}kept\\par}",
+         {"kept"}},
         {"a document without a closing \\par and with trailing white space",
-         "{\\rtf1 last}\r\n", {"last"}},
+         "{\\rtf1 last}\r\n",
+         {"last"}},
     };
     for (const Case& c : cases) {
         Error error;
@@ -94,7 +102,8 @@ TEST(RtfReader, RefusesDamagedAndHostileDocumentsWithAnErrorAndNoText) {
     }
     // Nesting up to the limit is still read.
     const int depth = RtfReader::kMaximumGroupDepth - 1;
-    const QByteArray deep = "{\\rtf1 " + QByteArray(depth - 1, '{') + "x" + QByteArray(depth - 1, '}') + "}";
+    const QByteArray deep =
+        "{\\rtf1 " + QByteArray(depth - 1, '{') + "x" + QByteArray(depth - 1, '}') + "}";
     const auto read = RtfReader::paragraphs(deep);
     ASSERT_TRUE(read);
     EXPECT_EQ(flattened(*read), QStringList{"x"});

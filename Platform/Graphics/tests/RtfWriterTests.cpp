@@ -24,13 +24,16 @@ struct ReadBack {
 ReadBack readRtf(const QByteArray& data) {
     ReadBack read;
     const QString rtf = QString::fromLatin1(data);
-    const QRegularExpression fontEntry(QStringLiteral("\\{\\\\f\\d+\\\\fnil\\\\fcharset0 ([^;]*);\\}"));
+    const QRegularExpression fontEntry(
+        QStringLiteral("\\{\\\\f\\d+\\\\fnil\\\\fcharset0 ([^;]*);\\}"));
     for (auto it = fontEntry.globalMatch(rtf); it.hasNext();)
         read.fonts.append(it.next().captured(1));
-    const QRegularExpression colorEntry(QStringLiteral("\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+);"));
+    const QRegularExpression colorEntry(
+        QStringLiteral("\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+);"));
     for (auto it = colorEntry.globalMatch(rtf); it.hasNext();) {
         const auto m = it.next();
-        read.colors.append(m.captured(1) + QLatin1Char(',') + m.captured(2) + QLatin1Char(',') + m.captured(3));
+        read.colors.append(m.captured(1) + QLatin1Char(',') + m.captured(2) + QLatin1Char(',') +
+                           m.captured(3));
     }
     const qsizetype body = rtf.indexOf(QStringLiteral("{\\colortbl"));
     qsizetype i = rtf.indexOf(QLatin1Char('}'), body) + 1;
@@ -48,7 +51,8 @@ ReadBack readRtf(const QByteArray& data) {
                 ++end;
             const QString word = rtf.mid(i + 1, end - i - 1);
             qsizetype numberEnd = end;
-            while (numberEnd < rtf.size() && (rtf[numberEnd].isDigit() || rtf[numberEnd] == QLatin1Char('-')))
+            while (numberEnd < rtf.size() &&
+                   (rtf[numberEnd].isDigit() || rtf[numberEnd] == QLatin1Char('-')))
                 ++numberEnd;
             const int number = rtf.mid(end, numberEnd - end).toInt();
             i = numberEnd;
@@ -84,7 +88,8 @@ QVariantMap style(const QString& font, double size, const Platform::Color& color
 
 TEST(RtfWriterTest, TextFontsColoursAndSizesReadBackAsWritten) {
     AttributedString text;
-    text.append(QStringLiteral("Größe {x} \\ 😀"), style(QStringLiteral("DejaVu Sans"), 12, Platform::Color::rgb(1, 0, 0)));
+    text.append(QStringLiteral("Größe {x} \\ 😀"),
+                style(QStringLiteral("DejaVu Sans"), 12, Platform::Color::rgb(1, 0, 0)));
     text.append(QStringLiteral("\nsecond") + QChar(0x2028) + QStringLiteral("line\tend"),
                 style(QStringLiteral("DejaVu Serif"), 14.5, Platform::Color::rgb(0, 0, 1)));
     text.append(QStringLiteral(" plain"), {});
@@ -94,7 +99,8 @@ TEST(RtfWriterTest, TextFontsColoursAndSizesReadBackAsWritten) {
         ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "RTF is 7-bit text";
     const ReadBack read = readRtf(rtf);
     EXPECT_EQ(read.text, text.string());
-    EXPECT_EQ(read.fonts, (QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}));
+    EXPECT_EQ(read.fonts,
+              (QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}));
     EXPECT_EQ(read.colors, (QStringList{QStringLiteral("255,0,0"), QStringLiteral("0,0,255")}));
     EXPECT_EQ(read.halfPoints, (QList<int>{24, 29, 24}));
     EXPECT_TRUE(rtf.contains("\\cf0 ")) << "a run without a colour takes the reader's own";

@@ -46,7 +46,8 @@ QByteArray writeGif(QSize screen, const std::vector<FixtureFrame>& frames) {
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        EGifPutImageDesc(gif, frame.rect.x(), frame.rect.y(), frame.rect.width(), frame.rect.height(), false, nullptr);
+        EGifPutImageDesc(gif, frame.rect.x(), frame.rect.y(), frame.rect.width(),
+                         frame.rect.height(), false, nullptr);
         std::vector<GifPixelType> pixels(frame.indices.begin(), frame.indices.end());
         for (int y = 0; y < frame.rect.height(); ++y)
             EGifPutLine(gif, pixels.data() + y * frame.rect.width(), frame.rect.width());
@@ -60,7 +61,8 @@ FixtureFrame filled(QRect rect, uint8_t index, int disposal = DISPOSE_DO_NOT) {
                         std::vector<uint8_t>(size_t(rect.width() * rect.height()), index)};
 }
 
-const QRgb kNone = 0, kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kBlack = qRgb(0, 0, 0);
+const QRgb kNone = 0, kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255),
+           kBlack = qRgb(0, 0, 0);
 
 // The four pixels of a 2 × 2 screen, row by row.
 std::vector<QRgb> pixels(const QImage& image) {
@@ -77,8 +79,8 @@ TEST(GifAnimation, FramesAreCompositedAsAViewerShowsThem) {
     // restored to the previous screen after. Frame 3: black at the bottom-right, partial.
     FixtureFrame withHole{QRect(0, 0, 2, 1), DISPOSE_PREVIOUS, 0, {3, 0}};
     const QByteArray data = writeGif(QSize(2, 2), {filled(QRect(0, 0, 2, 2), 1),
-                                                   filled(QRect(0, 0, 1, 1), 2, DISPOSE_BACKGROUND), withHole,
-                                                   filled(QRect(1, 1, 1, 1), 0)});
+                                                   filled(QRect(0, 0, 1, 1), 2, DISPOSE_BACKGROUND),
+                                                   withHole, filled(QRect(1, 1, 1, 1), 0)});
     Platform::Error error;
     auto animation = GifAnimation::fromData(data, &error);
     ASSERT_TRUE(animation) << error.message.toStdString();
@@ -102,7 +104,9 @@ TEST(GifAnimation, RandomAccessOverManyFramesMatchesPlayingInOrderAndStaysBounde
     std::vector<FixtureFrame> frames{filled(QRect(0, 0, 10, 10), 3)};
     for (int i = 1; i < 100; ++i)
         frames.push_back(filled(QRect(i % 10, (i / 10) % 10, 1, 1), uint8_t(i % 3),
-                                i % 7 == 0 ? DISPOSE_BACKGROUND : i % 11 == 0 ? DISPOSE_PREVIOUS : DISPOSE_DO_NOT));
+                                i % 7 == 0    ? DISPOSE_BACKGROUND
+                                : i % 11 == 0 ? DISPOSE_PREVIOUS
+                                              : DISPOSE_DO_NOT));
     const QByteArray data = writeGif(QSize(10, 10), frames);
     auto inOrder = GifAnimation::fromData(data, nullptr);
     ASSERT_TRUE(inOrder);
@@ -119,7 +123,8 @@ TEST(GifAnimation, RandomAccessOverManyFramesMatchesPlayingInOrderAndStaysBounde
 }
 
 TEST(GifAnimation, DamagedFilesAreRefusedWithAReasonAndCutFilesKeepWholeFrames) {
-    const QByteArray good = writeGif(QSize(2, 2), {filled(QRect(0, 0, 2, 2), 1), filled(QRect(0, 0, 2, 2), 2)});
+    const QByteArray good =
+        writeGif(QSize(2, 2), {filled(QRect(0, 0, 2, 2), 1), filled(QRect(0, 0, 2, 2), 2)});
     QByteArray noFrames = writeGif(QSize(2, 2), {});
     QByteArray noSize = good;
     noSize[6] = 0; // screen width 0

@@ -557,7 +557,10 @@ TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
         {"premultiplied, sRGB", QImage::Format_ARGB32_Premultiplied, {9, 4}, 0, QColorSpace::SRgb},
         {"RGB in two strips, 144 dpi", QImage::Format_RGB32, {1001, 1500}, 5669, {}},
         {"premultiplied in three strips, dots per centimetre, Display P3",
-         QImage::Format_ARGB32_Premultiplied, {1200, 2300}, 10000, QColorSpace::DisplayP3},
+         QImage::Format_ARGB32_Premultiplied,
+         {1200, 2300},
+         10000,
+         QColorSpace::DisplayP3},
         {"RGB, one row per strip", QImage::Format_RGB32, {1500000, 1}, 0, {}},
     };
     std::mt19937 random(7);
@@ -596,9 +599,10 @@ TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
         ASSERT_TRUE(Platform::UncompressedTiff::write(image, out));
         EXPECT_EQ(Platform::UncompressedTiff::encodedSize(image), expected.size());
         ASSERT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected) << "first difference at byte "
-                                         << std::mismatch(written.begin(), written.end(),
-                                                          expected.begin()).first - written.begin();
+        EXPECT_TRUE(written == expected)
+            << "first difference at byte "
+            << std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                   written.begin();
     }
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage(4, 4, QImage::Format_RGB888)));
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage()));
@@ -633,9 +637,12 @@ QByteArray uncompressedTiff(const QImage& image) {
 
 // Where the directory entry of `tag` lies in a little-endian TIFF; -1 without one.
 qsizetype tiffEntry(const QByteArray& data, quint16 tag) {
-    const auto u16 = [&](qsizetype at) { return quint16(uchar(data[at]) | uchar(data[at + 1]) << 8); };
-    const qsizetype start = qsizetype(quint32(uchar(data[4])) | quint32(uchar(data[5])) << 8 |
-                                      quint32(uchar(data[6])) << 16 | quint32(uchar(data[7])) << 24);
+    const auto u16 = [&](qsizetype at) {
+        return quint16(uchar(data[at]) | uchar(data[at + 1]) << 8);
+    };
+    const qsizetype start =
+        qsizetype(quint32(uchar(data[4])) | quint32(uchar(data[5])) << 8 |
+                  quint32(uchar(data[6])) << 16 | quint32(uchar(data[7])) << 24);
     for (int i = 0; i < u16(start); ++i)
         if (u16(start + 2 + 12 * i) == tag)
             return start + 2 + 12 * i;
@@ -665,8 +672,11 @@ TEST(UncompressedTiff, ReadsItsOwnFilesBackAsTheyWereWritten) {
         {"straight alpha", QImage::Format_ARGB32, {7, 5}, 0, {}},
         {"premultiplied, sRGB", QImage::Format_ARGB32_Premultiplied, {9, 4}, 0, QColorSpace::SRgb},
         {"RGB in two strips, 144 dpi", QImage::Format_RGB32, {1001, 1500}, 5669, {}},
-        {"straight alpha in three strips, dots per centimetre, Display P3", QImage::Format_ARGB32,
-         {1200, 2300}, 10000, QColorSpace::DisplayP3},
+        {"straight alpha in three strips, dots per centimetre, Display P3",
+         QImage::Format_ARGB32,
+         {1200, 2300},
+         10000,
+         QColorSpace::DisplayP3},
         {"RGB, one row per strip", QImage::Format_RGB32, {1500000, 2}, 0, {}},
     };
     std::mt19937 random(11);
@@ -784,17 +794,19 @@ TEST(ImageCodecs, TheFastestPngReadsBackAsTheDefaultOne) {
         QImage picture(97, 61, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixelColor(x, y, QColor(x * 2, y * 4, int(random() % 256),
-                                                   translucent ? (x * 3 + y) % 256 : 255));
+                picture.setPixelColor(x, y,
+                                      QColor(x * 2, y * 4, int(random() % 256),
+                                             translucent ? (x * 3 + y) % 256 : 255));
         picture.setColorSpace(QColorSpace::DisplayP3);
         picture.setText(QStringLiteral("Comment"), QStringLiteral("préversion"));
         const Platform::Bitmap bitmap(picture, QSizeF(48.5, 30.5));
-        const auto fastest = ImageCodecs::read(
-            ImageCodecs::write(bitmap, BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}));
+        const auto fastest = ImageCodecs::read(ImageCodecs::write(
+            bitmap, BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}));
         const auto usual = ImageCodecs::read(ImageCodecs::write(bitmap, BitmapFileType::PNG));
         ASSERT_TRUE(fastest && usual);
         const QImage a = fastest->bitmap.image(), b = usual->bitmap.image();
-        EXPECT_EQ(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(a.convertToFormat(QImage::Format_ARGB32),
+                  b.convertToFormat(QImage::Format_ARGB32));
         EXPECT_EQ(a.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
         EXPECT_EQ(a.text(QStringLiteral("Comment")), QStringLiteral("préversion"));
         EXPECT_EQ(fastest->bitmap.size(), usual->bitmap.size());

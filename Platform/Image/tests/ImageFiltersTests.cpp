@@ -513,12 +513,9 @@ TEST(ShadowPass, BlursTheAlphaAsTheGaussianBlurDoes) {
                 large.setPixel(x, y, qRgba(0, 0, 0, int(state >> 24)));
             }
     }
-    const std::pair<const char*, QImage> objects[] = {{"speckled", speckled},
-                                                      {"stroke", stroke},
-                                                      {"scattered", scattered},
-                                                      {"opaque", opaque},
-                                                      {"dot", dot},
-                                                      {"large", large}};
+    const std::pair<const char*, QImage> objects[] = {
+        {"speckled", speckled}, {"stroke", stroke}, {"scattered", scattered},
+        {"opaque", opaque},     {"dot", dot},       {"large", large}};
     const Shadow white(QPointF(3, -3), 0, Color::rgb(1, 1, 1)); // the mask itself
     for (const auto& [name, object] : objects)
         for (double sigma : {0.0, 0.3, 1.0, 2.0, 2.75, 5.9, 6.0, 12.5}) {

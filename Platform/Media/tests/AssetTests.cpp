@@ -64,9 +64,10 @@ TEST_F(AssetTest, ReadsTracksOfAMovie) {
 
 TEST_F(AssetTest, ReadsRotationsAndTracksThatFfmpegMade) {
     const QString mov = path("turned.mov");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=4",
-                                       "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy",
-                                       "-c:a", "aac", "-metadata:s:v:0", "rotate=90", mov}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=4",
+                               "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a",
+                               "aac", "-metadata:s:v:0", "rotate=90", mov}));
     const auto asset = Asset::open(mov);
     ASSERT_TRUE(asset);
     ASSERT_EQ(asset->tracksWithMediaType(MediaType::Audio).size(), 2u);
@@ -115,7 +116,8 @@ TEST_F(AssetTest, RefusesWhatIsNoMovie) {
         const auto indexes = [&] {
             const Composition composition = Composition::fromAsset(asset);
             std::vector<int> found;
-            for (const CompositionTrack* track : composition.tracksWithMediaType(MediaType::Video)) {
+            for (const CompositionTrack* track :
+                 composition.tracksWithMediaType(MediaType::Video)) {
                 VideoTrackReader reader(*track);
                 while (auto sample = reader.next())
                     found.push_back(0);
@@ -157,8 +159,8 @@ TEST_F(AssetTest, CompositionCutsKeepTrackIdentifiersAndFrames) {
     EXPECT_EQ(decodedIndexes(composition), expected);
 
     // Inserting a stretch back at the front.
-    ASSERT_TRUE(composition.insertTimeRange({MediaTime::make(0, 30), MediaTime::make(5, 30)}, asset, 1,
-                                            MediaTime::zero(), 1));
+    ASSERT_TRUE(composition.insertTimeRange({MediaTime::make(0, 30), MediaTime::make(5, 30)}, asset,
+                                            1, MediaTime::zero(), 1));
     EXPECT_EQ(decodedIndexes(composition).front(), 0);
     EXPECT_EQ(decodedIndexes(composition).size(), expected.size() + 5);
 
@@ -190,9 +192,9 @@ TEST_F(AssetTest, AnExactSeekLandsOnTheFrameAskedFor) {
 TEST_F(AssetTest, TheMixSumsEveryAudioTrack) {
     const QString two = path("two-tones.mp4");
     // Two tracks of a constant level each (0.25 and 0.5, as square-free DC via aevalsrc).
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25|0.25:s=44100:d=1",
-                                       "-f", "lavfi", "-i", "aevalsrc=0.5|0.5:s=44100:d=2",
-                                       "-map", "0:a", "-map", "1:a", "-c:a", "pcm_f32le", path("two.mov")}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25|0.25:s=44100:d=1", "-f",
+                                       "lavfi", "-i", "aevalsrc=0.5|0.5:s=44100:d=2", "-map", "0:a",
+                                       "-map", "1:a", "-c:a", "pcm_f32le", path("two.mov")}));
     const auto asset = Asset::open(path("two.mov"));
     ASSERT_TRUE(asset);
     const Composition composition = Composition::fromAsset(asset);
@@ -202,15 +204,15 @@ TEST_F(AssetTest, TheMixSumsEveryAudioTrack) {
     for (auto chunk = mix.next(10000); !chunk.empty(); chunk = mix.next(10000))
         all.insert(all.end(), chunk.begin(), chunk.end());
     ASSERT_EQ(all.size(), 88200u * 2);
-    EXPECT_NEAR(all[2 * 22050], 0.75f, 1e-4);     // both play
-    EXPECT_NEAR(all[2 * 66150 + 1], 0.5f, 1e-4);  // the first has ended
+    EXPECT_NEAR(all[2 * 22050], 0.75f, 1e-4);    // both play
+    EXPECT_NEAR(all[2 * 66150 + 1], 0.5f, 1e-4); // the first has ended
     (void)two;
 }
 
 TEST_F(AssetTest, TheMixSeeksToTheSampleAlsoAcrossACut) {
     // The level codes the source time: a tenth of the second it plays at.
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=t/10|t/10:s=44100:d=4", "-c:a", "pcm_f32le",
-                                       path("ramp.mov")}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=t/10|t/10:s=44100:d=4",
+                                       "-c:a", "pcm_f32le", path("ramp.mov")}));
     const auto asset = Asset::open(path("ramp.mov"));
     ASSERT_TRUE(asset);
     Composition whole = Composition::fromAsset(asset);
@@ -223,7 +225,8 @@ TEST_F(AssetTest, TheMixSeeksToTheSampleAlsoAcrossACut) {
     } cases[] = {{&whole, 0.5, 0.5}, {&whole, 3.25, 3.25}, {&whole, 0, 0},
                  {&cut, 0.75, 0.75}, {&cut, 1.5, 2.5},     {&cut, 1.0, 2.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.seconds << (c.composition == &cut ? " after the cut" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.seconds << (c.composition == &cut ? " after the cut" : ""));
         AudioMixReader mix(c.composition->tracksWithMediaType(MediaType::Audio));
         // Read a little first: the seek also works from the middle of a read.
         ASSERT_FALSE(mix.next(30000).empty());

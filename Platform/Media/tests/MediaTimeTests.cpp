@@ -10,7 +10,9 @@ using R = MediaTime::Rounding;
 
 namespace {
 
-MediaTime t(std::int64_t value, std::int32_t scale) { return MediaTime::make(value, scale); }
+MediaTime t(std::int64_t value, std::int32_t scale) {
+    return MediaTime::make(value, scale);
+}
 
 TEST(MediaTime, ConvertScaleRoundsAsAsked) {
     struct Case {
@@ -33,13 +35,14 @@ TEST(MediaTime, ConvertScaleRoundsAsAsked) {
         {t(11, 10), 1, R::RoundTowardPositiveInfinity, 2},
         {t(11, 10), 1, R::RoundTowardNegativeInfinity, 1},
         {t(-11, 10), 1, R::RoundTowardNegativeInfinity, -2},
-        {t(19, 10), 1, R::QuickTime, 1},   // to a coarser scale: toward zero
-        {t(1, 3), 10, R::QuickTime, 4},    // to a finer one: away from zero
+        {t(19, 10), 1, R::QuickTime, 1}, // to a coarser scale: toward zero
+        {t(1, 3), 10, R::QuickTime, 4},  // to a finer one: away from zero
         {t(1001, 30000), 30000, R::RoundTowardZero, 1001},
     };
     for (const Case& c : cases) {
         const MediaTime converted = c.from.convertScale(c.scale, c.rounding);
-        EXPECT_EQ(converted.value, c.value) << c.from.value << "/" << c.from.timescale << " -> " << c.scale;
+        EXPECT_EQ(converted.value, c.value)
+            << c.from.value << "/" << c.from.timescale << " -> " << c.scale;
         EXPECT_EQ(converted.timescale, c.scale);
         EXPECT_TRUE(converted.isNumeric());
     }

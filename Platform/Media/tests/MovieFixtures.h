@@ -25,14 +25,17 @@ constexpr int kCellSide = 16;
 constexpr int kWidth = kCells * kCellSide; // 160
 constexpr int kHeight = 96;
 
-inline int cellsFor(int width) { return std::min(16, width / kCellSide); }
+inline int cellsFor(int width) {
+    return std::min(16, width / kCellSide);
+}
 
 inline QImage codedFrame(int index, QSize size = {kWidth, kHeight}) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(90, 90, 90));
     QPainter painter(&image);
     for (int bit = 0; bit < cellsFor(size.width()); ++bit)
-        painter.fillRect(bit * kCellSide, 0, kCellSide, kCellSide, (index >> bit) & 1 ? Qt::white : Qt::black);
+        painter.fillRect(bit * kCellSide, 0, kCellSide, kCellSide,
+                         (index >> bit) & 1 ? Qt::white : Qt::black);
     return image;
 }
 
@@ -71,8 +74,10 @@ inline bool writeCodedMovie(const QString& path, int frames, int rate = 30, bool
             return false;
         if (audio) {
             for (int i = 0; i < samplesPerFrame; ++i) {
-                const double t = double(frame * samplesPerFrame + i) / Platform::Media::MovieEncoder::kAudioSampleRate;
-                sound[size_t(i) * 2] = sound[size_t(i) * 2 + 1] = float(0.3 * std::sin(2 * M_PI * 440 * t));
+                const double t = double(frame * samplesPerFrame + i) /
+                                 Platform::Media::MovieEncoder::kAudioSampleRate;
+                sound[size_t(i) * 2] = sound[size_t(i) * 2 + 1] =
+                    float(0.3 * std::sin(2 * M_PI * 440 * t));
             }
             if (!encoder.writeAudio(sound.data(), samplesPerFrame))
                 return false;
@@ -84,7 +89,8 @@ inline bool writeCodedMovie(const QString& path, int frames, int rate = 30, bool
 // Runs ffmpeg (quiet, overwriting) with the arguments; true when it succeeded.
 inline bool ffmpeg(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -95,7 +101,8 @@ inline QString probe(const QString& path, const QString& entries, const QString&
     QStringList arguments{"-v", "error"};
     if (!select.isEmpty())
         arguments << "-select_streams" << select;
-    arguments << "-show_entries" << entries << "-of" << "default=noprint_wrappers=1:nokey=1" << path;
+    arguments << "-show_entries" << entries << "-of"
+              << "default=noprint_wrappers=1:nokey=1" << path;
     process.start(QStringLiteral("ffprobe"), arguments);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -116,7 +123,8 @@ inline std::vector<int> frameCodesOf(const QString& path, int degrees = 0, QSize
     VideoTrackReader reader(*video.front());
     std::vector<int> codes;
     while (auto sample = reader.next()) {
-        QImage picture = degrees ? sample->image.transformed(QTransform().rotate(degrees)) : sample->image;
+        QImage picture =
+            degrees ? sample->image.transformed(QTransform().rotate(degrees)) : sample->image;
         if (codedSize.isValid())
             picture = picture.scaled(codedSize);
         codes.push_back(decodeFrame(picture));

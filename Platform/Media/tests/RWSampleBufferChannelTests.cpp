@@ -85,13 +85,17 @@ private:
 // Hears every sample (and checks it comes before its append); cancels after `cancelAfter`.
 class Listener : public RWSampleBufferChannelDelegate {
 public:
-    explicit Listener(RecordingInput& input, int cancelAfter = -1) : m_input(input), m_cancelAfter(cancelAfter) {}
-    void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel&, const SampleBuffer& sample) override {
+    explicit Listener(RecordingInput& input, int cancelAfter = -1)
+        : m_input(input), m_cancelAfter(cancelAfter) {}
+    void sampleBufferChannelDidReadSampleBuffer(RWSampleBufferChannel&,
+                                                const SampleBuffer& sample) override {
         if (m_input.appendedSoFar().size() != size_t(sample.presentationTime.value))
             heardAfterAppend = true;
         ++heard;
     }
-    bool sampleBufferChannelCancelled() override { return cancel || (m_cancelAfter >= 0 && heard >= m_cancelAfter); }
+    bool sampleBufferChannelCancelled() override {
+        return cancel || (m_cancelAfter >= 0 && heard >= m_cancelAfter);
+    }
     std::atomic<int> heard{0};
     std::atomic<bool> cancel{false};
     bool heardAfterAppend = false;
@@ -163,7 +167,8 @@ TEST(RWSampleBufferChannel, WaitsForItsInputAndACancelStopsItWithoutCompleting) 
         std::atomic<int> completions{0};
         RWSampleBufferChannel channel(std::make_unique<CountingOutput>(10), input);
         channel.startWithDelegate(&listener, [&] { ++completions; });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return input->waits >= 2; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return input->waits >= 2; }, std::chrono::seconds(20)));
         EXPECT_TRUE(input->appendedSoFar().empty());
         input->setReady(true);
         channel.waitUntilStopped();
@@ -180,7 +185,8 @@ TEST(RWSampleBufferChannel, WaitsForItsInputAndACancelStopsItWithoutCompleting) 
         RWSampleBufferChannel channel(std::make_unique<CountingOutput>(10), input);
         channel.startWithDelegate(&listener, [&] { ++completions; });
         if (whileWaiting) {
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return input->waits >= 1; }, std::chrono::seconds(20)));
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return input->waits >= 1; },
+                                               std::chrono::seconds(20)));
             listener.cancel = true;
         }
         channel.waitUntilStopped();

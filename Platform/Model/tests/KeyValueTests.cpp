@@ -164,14 +164,16 @@ TEST(KeyValueObservation, AnEveryKeyObserverHearsEachKeyByNameWithoutValues) {
         SCOPED_TRACE(prior);
         auto shape = makeShape();
         QStringList seen, own;
-        auto every = observeEveryKey(*shape, 
-            (prior ? KeyValueObservingPrior : 0) | KeyValueObservingNew | KeyValueObservingOld,
-            [&](const KeyValueChange& change) {
-                EXPECT_EQ(change.object, shape.get());
-                seen << describe(change);
-            });
-        auto rotation = shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
-                                       [&](const KeyValueChange& change) { own << describe(change); });
+        auto every = observeEveryKey(*shape,
+                                     (prior ? KeyValueObservingPrior : 0) | KeyValueObservingNew |
+                                         KeyValueObservingOld,
+                                     [&](const KeyValueChange& change) {
+                                         EXPECT_EQ(change.object, shape.get());
+                                         seen << describe(change);
+                                     });
+        auto rotation =
+            shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
+                           [&](const KeyValueChange& change) { own << describe(change); });
         shape->setValue(30, QStringLiteral("rotation"));
         shape->setValue(QStringLiteral("second"), QStringLiteral("name"));
         shape->moveBy(QPointF(1, 1)); // points, and bounds that depend on them
@@ -179,8 +181,9 @@ TEST(KeyValueObservation, AnEveryKeyObserverHearsEachKeyByNameWithoutValues) {
         const QStringList after{"after rotation -->-", "after name -->-", "after bounds -->-",
                                 "after points -->-"};
         const QStringList expected =
-            prior ? QStringList{"prior rotation -->-", "after rotation -->-", "prior name -->-", "after name -->-",
-                                "prior points -->-",   "prior bounds -->-",   "after bounds -->-", "after points -->-"}
+            prior ? QStringList{"prior rotation -->-", "after rotation -->-", "prior name -->-",
+                                "after name -->-",     "prior points -->-",   "prior bounds -->-",
+                                "after bounds -->-",   "after points -->-"}
                   : after;
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(own, (QStringList{"after rotation 15->30"}));
@@ -201,22 +204,25 @@ TEST(KeyValueObservation, AKeySetObserverHearsItsKeysWithTheirValuesAndNoOthers)
     };
     const Case cases[] = {
         {KeyValueObservingOld | KeyValueObservingPrior,
-         {"prior rotation 15->-", "after rotation 15->-", "prior name first->-", "after name first->-"}},
-        {KeyValueObservingOld | KeyValueObservingNew, {"after rotation 15->30", "after name first->second"}},
+         {"prior rotation 15->-", "after rotation 15->-", "prior name first->-",
+          "after name first->-"}},
+        {KeyValueObservingOld | KeyValueObservingNew,
+         {"after rotation 15->30", "after name first->second"}},
         {KeyValueObservingInitial, {"after rotation -->-", "after name -->-"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.join(QStringLiteral(", ")).toStdString());
         auto shape = makeShape();
         QStringList seen, own;
-        auto set = observeKeys(*shape, {QStringLiteral("rotation"), QStringLiteral("name")}, c.options,
-                               [&](const KeyValueChange& change) {
+        auto set = observeKeys(*shape, {QStringLiteral("rotation"), QStringLiteral("name")},
+                               c.options, [&](const KeyValueChange& change) {
                                    EXPECT_EQ(change.object, shape.get());
                                    seen << describe(change);
                                });
         EXPECT_TRUE(seen.isEmpty()) << "no initial notice";
-        auto rotation = shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
-                                       [&](const KeyValueChange& change) { own << describe(change); });
+        auto rotation =
+            shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
+                           [&](const KeyValueChange& change) { own << describe(change); });
         shape->setValue(30, QStringLiteral("rotation"));
         shape->setValue(QStringLiteral("second"), QStringLiteral("name"));
         shape->moveBy(QPointF(1, 1)); // points and bounds: not in the set

@@ -330,12 +330,13 @@ public:
         if (change.isPrior)
             return;
         undoManager.registerStep(
-            this, std::make_unique<ChangeValueStep>(
-                      change.object->shared_from_this(), change.keyPath, change.oldValue,
-                      [this](const ObjectRef& object, const QString& keyPath, const QVariant& value) {
-                          ++valuesPutBack;
-                          object->setValueForKeyPath(value, keyPath);
-                      }));
+            this,
+            std::make_unique<ChangeValueStep>(
+                change.object->shared_from_this(), change.keyPath, change.oldValue,
+                [this](const ObjectRef& object, const QString& keyPath, const QVariant& value) {
+                    ++valuesPutBack;
+                    object->setValueForKeyPath(value, keyPath);
+                }));
     }
 
     UndoManager undoManager;
@@ -367,8 +368,12 @@ TEST(UndoSteps, ValueChangesMergeOnlyBackToBackInOneGroup) {
         {"one key in two groups", {{{0, "x", 1}}, {{0, "x", 2}}}, 1, 1, 0, 0},
         {"another key between", {{{0, "x", 1}, {0, "rotation", 45}, {0, "x", 2}}}, 3, 0, 0, 0},
         {"another object between", {{{0, "x", 1}, {1, "x", 5}, {0, "x", 2}}}, 3, 0, 0, 0},
-        {"two objects, one after the other", {{{0, "x", 1}, {0, "x", 2}, {1, "x", 5}, {1, "x", 6}}},
-         2, 0, 0, 0},
+        {"two objects, one after the other",
+         {{{0, "x", 1}, {0, "x", 2}, {1, "x", 5}, {1, "x", 6}}},
+         2,
+         0,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,8 +392,9 @@ TEST(UndoSteps, ValueChangesMergeOnlyBackToBackInOneGroup) {
             document.undoManager.beginUndoGrouping();
             for (const Change& change : group) {
                 if (QLatin1String(change.key) == QLatin1String("x"))
-                    shapes[change.shape]->setValue(QVariant::fromValue(Points{QPointF(change.value, 0)}),
-                                                   QStringLiteral("points"));
+                    shapes[change.shape]->setValue(
+                        QVariant::fromValue(Points{QPointF(change.value, 0)}),
+                        QStringLiteral("points"));
                 else
                     shapes[change.shape]->setValue(change.value, QString::fromLatin1(change.key));
             }

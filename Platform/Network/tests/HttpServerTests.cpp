@@ -26,7 +26,8 @@ struct Journal {
     int ends = 0;
     std::vector<HttpServer::EndReason> aborts;
 
-    template <typename Condition> bool waitFor(Condition condition, std::chrono::milliseconds timeout = 10s) {
+    template <typename Condition>
+    bool waitFor(Condition condition, std::chrono::milliseconds timeout = 10s) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return condition(); });
     }
@@ -58,7 +59,10 @@ public:
             ++m_journal.ends;
             m_journal.changed.notify_all();
         }
-        return {200, {{"Content-Type", "text/plain"}}, m_target + " " + QByteArray::number(m_size), false};
+        return {200,
+                {{"Content-Type", "text/plain"}},
+                m_target + " " + QByteArray::number(m_size),
+                false};
     }
     void aborted(HttpServer::EndReason reason) override {
         std::lock_guard lock(m_journal.mutex);
@@ -74,9 +78,10 @@ private:
 
 struct Served {
     explicit Served(HttpServer::Options options = {}) {
-        server = std::make_unique<HttpServer>(std::move(options), [this](const HttpServer::Request&) {
-            return std::make_unique<RecordingExchange>(journal);
-        });
+        server =
+            std::make_unique<HttpServer>(std::move(options), [this](const HttpServer::Request&) {
+                return std::make_unique<RecordingExchange>(journal);
+            });
         Platform::Error error;
         EXPECT_TRUE(server->start(&error)) << error.description().toStdString();
     }
@@ -89,7 +94,9 @@ QByteArray get(const QByteArray& target, const QByteArray& extra = {}) {
 }
 
 QByteArray post(const QByteArray& target, qint64 length) {
-    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    return "POST " + target +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\n\r\n";
 }
 
 TEST(HttpServer, GivesTheRawHeadThenTheBodyInPiecesThenAsksForTheAnswer) {
@@ -232,10 +239,12 @@ TEST(HttpServer, KeepsItsBounds) {
         EXPECT_TRUE(seventeenth.waitForClose());
         open.pop_back();
         // A place freed is taken again (the server may still be closing the one that left).
-        EXPECT_TRUE(TestSupport::waitUntil([&] {
-            HttpWireClient again(served.server->port());
-            return again.send(get("/again")) && again.readReply().has_value();
-        }, 10s));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                HttpWireClient again(served.server->port());
+                return again.send(get("/again")) && again.readReply().has_value();
+            },
+            10s));
     }
     {
         SCOPED_TRACE("a fifth connection of one address is closed unanswered");

@@ -73,8 +73,10 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
         {"a file address", QUrl("file:///etc/passwd"), WebFetch::SchemeRefused},
         {"HTTP error status", server.url("/missing-page"), WebFetch::NetworkFailed},
         {"nobody listening", QUrl("http://127.0.0.1:1/"), WebFetch::NetworkFailed},
-        {"a host outside this machine", QUrl("https://feed.example.invalid/feed"), WebFetch::HostRefused},
-        {"redirect to a host outside this machine", server.url("/redirect-outside"), WebFetch::HostRefused},
+        {"a host outside this machine", QUrl("https://feed.example.invalid/feed"),
+         WebFetch::HostRefused},
+        {"redirect to a host outside this machine", server.url("/redirect-outside"),
+         WebFetch::HostRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,13 +103,17 @@ TEST(WebFetch, UnderTheSandboxOnlyThisMachinesHostsAreReachable) {
         const char* url;
         bool reachable;
     } cases[] = {
-        {"http://127.0.0.1:8080/page.html", true}, {"http://localhost/feed", true},
-        {"http://[::1]:9/", true},                  {"data:text/plain,hello", true},
-        {"https://feed.example.invalid/redirect.asp", false}, {"http://localhost.example.invalid/", false},
+        {"http://127.0.0.1:8080/page.html", true},
+        {"http://localhost/feed", true},
+        {"http://[::1]:9/", true},
+        {"data:text/plain,hello", true},
+        {"https://feed.example.invalid/redirect.asp", false},
+        {"http://localhost.example.invalid/", false},
         {"http://127.0.0.1.example.invalid/", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WebFetch::isReachableHost(QUrl(QString::fromLatin1(c.url))), c.reachable) << c.url;
+        EXPECT_EQ(WebFetch::isReachableHost(QUrl(QString::fromLatin1(c.url))), c.reachable)
+            << c.url;
 }
 
 TEST(WebFetch, AStalledServerEndsInTheTimeOutWhileTheEventLoopRuns) {

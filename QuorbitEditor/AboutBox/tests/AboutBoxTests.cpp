@@ -153,15 +153,18 @@ TEST(SmallPrompts, TheUsageDataPromptAnswersConsentOnlyForItsConsentButton) {
         unsigned result;
     };
     const QList<Row> rows = {
-        {"consent", [](UsageDataPromptController& p) { p.findChild<QPushButton*>("consent")->click(); }, 1},
-        {"refusal", [](UsageDataPromptController& p) { p.findChild<QPushButton*>("refuse")->click(); }, 0},
+        {"consent",
+         [](UsageDataPromptController& p) { p.findChild<QPushButton*>("consent")->click(); }, 1},
+        {"refusal",
+         [](UsageDataPromptController& p) { p.findChild<QPushButton*>("refuse")->click(); }, 0},
         {"window closed", [](UsageDataPromptController& p) { p.close(); }, 0},
         {"another tag", [](UsageDataPromptController& p) { p.finishPrompt(7); }, 7},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what.toStdString());
         QTimer::singleShot(0, [&] {
-            auto* prompt = dynamic_cast<UsageDataPromptController*>(QApplication::activeModalWidget());
+            auto* prompt =
+                dynamic_cast<UsageDataPromptController*>(QApplication::activeModalWidget());
             ASSERT_TRUE(prompt);
             row.answer(*prompt);
         });
@@ -187,9 +190,11 @@ TEST(SmallPrompts, MoreInfoOpensTheExplanationAndTheNoticeEndsWithItsButton) {
     UsageDataPromptController::setOpener({});
 
     QTimer::singleShot(0, [] {
-        auto* notice = dynamic_cast<MenubarHiddenWindowController*>(QApplication::activeModalWidget());
+        auto* notice =
+            dynamic_cast<MenubarHiddenWindowController*>(QApplication::activeModalWidget());
         ASSERT_TRUE(notice);
         notice->findChild<QPushButton*>("ok")->click();
     });
-    EXPECT_EQ(MenubarHiddenWindowController::runModal(), MenubarHiddenWindowController::kStopResponse);
+    EXPECT_EQ(MenubarHiddenWindowController::runModal(),
+              MenubarHiddenWindowController::kStopResponse);
 }

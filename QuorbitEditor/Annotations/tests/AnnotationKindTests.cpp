@@ -13,15 +13,18 @@ TEST(AnnotationKinds, EveryKindAnswersToItsRecordInEveryRegistry) {
     QuorbitAnnotations::registerAll();
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
-    options.allowedClasses << QStringLiteral("ResizableKnobControl") << QStringLiteral("TextGraphicBase");
-    for (const QString& name : GraphicDrawerLookup::objectClassNames() + CalloutGraphic::archiveClassNames())
+    options.allowedClasses << QStringLiteral("ResizableKnobControl")
+                           << QStringLiteral("TextGraphicBase");
+    for (const QString& name :
+         GraphicDrawerLookup::objectClassNames() + CalloutGraphic::archiveClassNames())
         options.allowedClasses << name;
 
     for (const AnnotationKindRecord& kind : kAnnotationKinds) {
         const QString name = QString::fromLatin1(kind.archivedClassName);
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(AnnotationKinds::forClassName(name), &kind);
-        EXPECT_EQ(GraphicDrawerLookup::drawerClassNameForClassName(name), QString::fromLatin1(kind.drawerClassName));
+        EXPECT_EQ(GraphicDrawerLookup::drawerClassNameForClassName(name),
+                  QString::fromLatin1(kind.drawerClassName));
         if (kind.builtAbove)
             continue; // the canvas library's tests hold its kinds to their records
         const std::shared_ptr<ShapeGraphic> object = kind.make();
@@ -39,9 +42,11 @@ TEST(AnnotationKinds, EveryKindAnswersToItsRecordInEveryRegistry) {
 
         if (kind.registerArchiveClass) {
             Platform::Error error;
-            const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(object), &error);
+            const QByteArray data =
+                Platform::KeyedArchiver::archivedData(Platform::toVariant(object), &error);
             ASSERT_FALSE(data.isEmpty()) << error.message.toStdString();
-            const auto back = Platform::KeyedUnarchiver::unarchivedObjectAs<ShapeGraphic>(data, options, &error);
+            const auto back =
+                Platform::KeyedUnarchiver::unarchivedObjectAs<ShapeGraphic>(data, options, &error);
             ASSERT_TRUE(back) << error.message.toStdString();
             EXPECT_EQ(back->className(), name);
         }

@@ -45,9 +45,7 @@ std::shared_ptr<CalloutGraphic> makeCallout(const QRectF& rect, qint64 body,
 
 class CalloutDrawing : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        loadLiberationFonts();
-    }
+    static void SetUpTestSuite() { loadLiberationFonts(); }
     static void TearDownTestSuite() {
         if (TestSupport::updatingGoldens())
             writeSheet();
@@ -191,7 +189,8 @@ TEST_F(CalloutDrawing, TextStaysInsideItsAreaAndHidesWhileEdited) {
         return edited;
     };
     for (const bool rendering : {false, true})
-        EXPECT_GT(countDark(drawnEdited(rendering), area, true), 0) << "upright, rendering " << rendering;
+        EXPECT_GT(countDark(drawnEdited(rendering), area, true), 0)
+            << "upright, rendering " << rendering;
     c->setRotation(10);
     const QRect turnedArea = pixelRect(c->rotatedBoundingBox(), h);
     for (const bool rendering : {false, true})

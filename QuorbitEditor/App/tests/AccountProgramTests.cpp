@@ -7,9 +7,9 @@
 // ▸ Outputs ▸ the Plendor output lists the account's destinations, reads them again on Refresh,
 // opens the library's page on Add Destination... and keeps the one picked.
 #include "Common/Cloud/VistrelCloud.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVCloud/tests/FakeCloudLibrary.h"
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -37,8 +37,8 @@ QString editMenuText(quint32 window, QImage* shot = nullptr) {
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
     // The menu bar's "Edit" wherever the window is: the topmost such word on the screen.
     const QImage screen = screenshot();
-    const std::optional<QPoint> title = placeOfWord(screen.copy(0, 0, screen.width(), screen.height() / 4),
-                                                    QStringLiteral("Edit"));
+    const std::optional<QPoint> title =
+        placeOfWord(screen.copy(0, 0, screen.width(), screen.height() / 4), QStringLiteral("Edit"));
     if (!title) {
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
         screen.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/account-no-edit-menu.png"));
@@ -58,7 +58,9 @@ QString editMenuText(quint32 window, QImage* shot = nullptr) {
     return text;
 }
 
-void closeMenus() { TestSupport::runTool("xdotool", {"key", "Escape", "Escape"}); }
+void closeMenus() {
+    TestSupport::runTool("xdotool", {"key", "Escape", "Escape"});
+}
 
 } // namespace
 
@@ -67,8 +69,10 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
     ASSERT_TRUE(keyring.waitUntilReady());
     FakeCloud cloud;
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.setObject(QStringLiteral("custom"),
+                     QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(),
+                     QLatin1String(VistrelCloud::kCustomEnvironmentKey));
     shared.synchronize();
     registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
@@ -99,7 +103,8 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
 
     // The browser went to the authorize page with PKCE; the redirect came back to the
     // editor, which redeemed it once and read the profile.
-    ASSERT_TRUE(waitFor([&] { return cloud.tokenExchanges(QStringLiteral("authorization_code")) == 1; }, 30s))
+    ASSERT_TRUE(waitFor(
+        [&] { return cloud.tokenExchanges(QStringLiteral("authorization_code")) == 1; }, 30s))
         << TestSupport::readFile(visited).toStdString() << editor.log().toStdString();
     EXPECT_EQ(cloud.challengeMethod(), QStringLiteral("S256"));
     // Within 5 s of the exchange the account keeps its tokens in the keyring, and the same
@@ -121,7 +126,8 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     // The name in the open menu, below the menu bar (whose right end shows it too).
     const int belowBar = windowGeometry(window).top() + 30;
-    std::optional<QPoint> name = placeOfWord(menu.copy(0, belowBar, menu.width(), menu.height() - belowBar), QStringLiteral("Ada"));
+    std::optional<QPoint> name = placeOfWord(
+        menu.copy(0, belowBar, menu.width(), menu.height() - belowBar), QStringLiteral("Ada"));
     ASSERT_TRUE(name.has_value());
     *name += QPoint(0, belowBar);
     clickOnScreen(*name);
@@ -135,7 +141,8 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
         },
         15s))
         << submenu.toStdString();
-    withSubmenu.copy(windowGeometry(window).adjusted(0, 0, 300, 0)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/account-menu.png"));
+    withSubmenu.copy(windowGeometry(window).adjusted(0, 0, 300, 0))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/account-menu.png"));
     EXPECT_TRUE(submenu.contains(QStringLiteral("My Account"))) << submenu.toStdString();
     EXPECT_TRUE(submenu.contains(QStringLiteral("Feedback"))) << submenu.toStdString();
     const std::optional<QPoint> out = placeOfWord(withSubmenu, QStringLiteral("Out"));
@@ -200,15 +207,18 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     const QString name = QStringLiteral("2026-12-27_23-30-00");
     FakeCloudLibrary cloud(name + QStringLiteral(".png"));
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.setObject(QStringLiteral("custom"),
+                     QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(),
+                     QLatin1String(VistrelCloud::kCustomEnvironmentKey));
     shared.synchronize();
     registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
     const QString gate = tools.file(QStringLiteral("signed-in"));
     qputenv("BROWSER", writeBrowser(tools, visited, gate).toLocal8Bit());
-    ASSERT_FALSE(addPlendorOutput().isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(addPlendorOutput().isEmpty())
+        << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
 
     QuorbitDocument::registerAll();
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
@@ -221,13 +231,18 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
 
     // Share ▸ the first output (the only one); half a second after the panel, the sign-in
     // page opens in the browser.
-    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s")))
+        << editor.log().toStdString();
     ASSERT_TRUE(waitFor([&] { return !TestSupport::readFile(visited).isEmpty(); }, 30s))
         << editor.log().toStdString();
 
     // The browser waits for the person: the editor's panel asks them to finish there.
     quint32 panelWindow = 0;
-    ASSERT_TRUE(waitFor([&] { return (panelWindow = windowNamed(editor.pid(), QStringLiteral("Vistrel2019"))) != 0; }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (panelWindow = windowNamed(editor.pid(), QStringLiteral("Vistrel2019"))) != 0;
+        },
+        30s));
     QImage panel;
     QString said;
     // Read from the panel alone: the whole screen takes the reader too long on a busy machine.
@@ -235,7 +250,8 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
         [&] {
             panel = screenshot();
             said = recognisedText(panel.copy(windowGeometry(panelWindow)));
-            return said.contains(QStringLiteral("Sign in required")) && said.contains(QStringLiteral("Team Library"));
+            return said.contains(QStringLiteral("Sign in required")) &&
+                   said.contains(QStringLiteral("Team Library"));
         },
         90s))
         << said.toStdString();
@@ -245,47 +261,64 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     TestSupport::writeFile(gate, "go");
 
     // Signed in through the redirect the desktop handed the editor; then uploaded, published.
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(cloud.mutex);
-        return !cloud.published.isEmpty();
-    }, 60s)) << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString() << editor.log().toStdString()
-             << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-not-published.png")) ? "" : "");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(cloud.mutex);
+            return !cloud.published.isEmpty();
+        },
+        60s))
+        << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString()
+        << editor.log().toStdString()
+        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-not-published.png"))
+                ? ""
+                : "");
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
     {
         std::lock_guard lock(cloud.mutex);
         const QImage uploaded = QImage::fromData(cloud.uploaded, "PNG");
         EXPECT_EQ(uploaded.size(), QSize(320, 200));
         EXPECT_EQ(uploaded.pixelColor(160, 100).rgb(), QColor(30, 140, 90).rgb());
-        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\"")) << cloud.published.toStdString();
+        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\""))
+            << cloud.published.toStdString();
     }
-    ASSERT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 30s)) << editor.log().toStdString();
-    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 30s))
+        << editor.log().toStdString();
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team")))
+        << notifications.shown.last().toStdString();
     // The wait panel is gone, and a click on the notification opens the published address.
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 15s));
+    EXPECT_TRUE(waitFor(
+        [&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 15s));
     ASSERT_TRUE(notifications.actionKeys.last().contains(QStringLiteral("default")));
     notifications.invoke(quint32(notifications.shown.size()), QStringLiteral("default"));
-    EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("https://share.invalid/p/pub-1"); }, 15s))
+    EXPECT_TRUE(waitFor(
+        [&] { return TestSupport::readFile(visited).contains("https://share.invalid/p/pub-1"); },
+        15s))
         << TestSupport::readFile(visited).toStdString();
     QFile::remove(project);
     EXPECT_TRUE(editor.quit(window));
 }
 
-TEST(AccountProgram, ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenTheAddDestinationPage) {
+TEST(AccountProgram,
+     ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenTheAddDestinationPage) {
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
     FakeCloudLibrary cloud{QString()};
     // Signed in on an earlier run.
-    ASSERT_TRUE(Platform::SecretStore::store(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
-                                             cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
+    ASSERT_TRUE(Platform::SecretStore::store(
+        VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
+        cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.setObject(QStringLiteral("custom"),
+                     QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(),
+                     QLatin1String(VistrelCloud::kCustomEnvironmentKey));
     shared.synchronize();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
     qputenv("BROWSER", writeBrowser(tools, visited).toLocal8Bit());
     const QString guid = addPlendorOutput();
-    ASSERT_FALSE(guid.isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(guid.isEmpty()) << "the Plendor plug-in is not in "
+                                 << OutputManager::pluginInstallPath().toStdString();
 
     EditorProcess editor({}, false, true);
     const quint32 window = waitForMainWindow(editor.pid());
@@ -315,14 +348,16 @@ TEST(AccountProgram, ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenT
         [&] {
             if (windowName(preferences) != QLatin1String("Outputs")) {
                 at = windowGeometry(preferences);
-                if (const std::optional<QPoint> tab = placeOfWord(screenshot().copy(at), QStringLiteral("Outputs")))
+                if (const std::optional<QPoint> tab =
+                        placeOfWord(screenshot().copy(at), QStringLiteral("Outputs")))
                     clickOnScreen(at.topLeft() + *tab);
                 return false;
             }
             at = windowGeometry(preferences);
             shot = screenshot().copy(at);
             said = recognisedText(shot);
-            return said.contains(QStringLiteral("Clients")) && said.contains(QStringLiteral("Refresh"));
+            return said.contains(QStringLiteral("Clients")) &&
+                   said.contains(QStringLiteral("Refresh"));
         },
         90s))
         << said.toStdString() << editor.log().toStdString();
@@ -336,18 +371,25 @@ TEST(AccountProgram, ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenT
     const std::optional<QPoint> refresh = placeOfWord(shot, QStringLiteral("Refresh"));
     ASSERT_TRUE(refresh.has_value()) << said.toStdString();
     clickOnScreen(at.topLeft() + *refresh);
-    EXPECT_TRUE(waitFor([&] { return cloud.requestsTo(QStringLiteral("/api/v1/destinations")) > lists; }, 30s))
+    EXPECT_TRUE(waitFor(
+        [&] { return cloud.requestsTo(QStringLiteral("/api/v1/destinations")) > lists; }, 30s))
         << requestsOf(cloud).toStdString();
     // Add Destination... opens the cloud library's page for it in the browser.
     const std::optional<QPoint> add = placeOfWord(shot, QStringLiteral("Add"));
     ASSERT_TRUE(add.has_value()) << said.toStdString();
     clickOnScreen(at.topLeft() + *add);
-    EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("/Destinations/List"); }, 30s))
+    EXPECT_TRUE(
+        waitFor([&] { return TestSupport::readFile(visited).contains("/Destinations/List"); }, 30s))
         << TestSupport::readFile(visited).toStdString();
 
     // The person picks "Clients"; the output publishes there once the window closes.
     std::optional<QPoint> clients;
-    ASSERT_TRUE(waitFor([&] { return (clients = placeOfWord(screenshot().copy(at), QStringLiteral("Clients"))).has_value(); }, 60s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (clients = placeOfWord(screenshot().copy(at), QStringLiteral("Clients")))
+                .has_value();
+        },
+        60s));
     clickOnScreen(at.topLeft() + *clients);
     const auto chosen = [&] {
         OutputManager::Options options;
@@ -355,13 +397,15 @@ TEST(AccountProgram, ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenT
         options.pluginsFolder = OutputManager::pluginInstallPath();
         OutputManager outputs(options);
         const KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
-        return profile ? profile->settings.value(QStringLiteral("destinationID")).toString() : QString();
+        return profile ? profile->settings.value(QStringLiteral("destinationID")).toString()
+                       : QString();
     };
     ASSERT_TRUE(waitFor(
         [&] {
             if (windowNamed(editor.pid(), QStringLiteral("Outputs")) != 0)
                 keyTo(preferences, QStringLiteral("Escape"));
-            return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0 && chosen() == QLatin1String("d2");
+            return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0 &&
+                   chosen() == QLatin1String("d2");
         },
         60s))
         << chosen().toStdString();

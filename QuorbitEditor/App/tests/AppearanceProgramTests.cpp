@@ -1,7 +1,7 @@
 // How the built editor looks to a person on the test desktop: its icon, the words it uses for
 // the desktop's places, and every part of its window in the dark theme.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 
 #include <QColor>
 #include <QDir>
@@ -73,15 +73,19 @@ TEST(AppearanceProgram, TheProgramIconShowsOnTheWindowAndInTheAboutBox) {
         << icon.left(200).toStdString();
     // Help ▸ About Vistrel 2019, the menu's last item, as the keyboard reaches it.
     quint32 about = 0;
-    ASSERT_TRUE(waitFor([&] {
-        keyTo(main, "alt+h");
-        TestSupport::runTool("xdotool", {"key", "Up", "Return"});
-        about = waitForWindowNamed(editor.pid(), QStringLiteral("About Vistrel 2019"));
-        return about != 0;
-    }, std::chrono::seconds(40)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyTo(main, "alt+h");
+            TestSupport::runTool("xdotool", {"key", "Up", "Return"});
+            about = waitForWindowNamed(editor.pid(), QStringLiteral("About Vistrel 2019"));
+            return about != 0;
+        },
+        std::chrono::seconds(40)));
     // The icon's blue square, scaled to 96 pixels, sits above the program's name.
-    EXPECT_TRUE(waitFor([&] { return pixelsNear(screenshotOf(about), QColor(0x2b, 0x5f, 0x8a)) > 2000; }))
-        << pixelsNear(screenshotOf(about), QColor(0x2b, 0x5f, 0x8a)) << " pixels of the icon's blue";
+    EXPECT_TRUE(waitFor([&] {
+        return pixelsNear(screenshotOf(about), QColor(0x2b, 0x5f, 0x8a)) > 2000;
+    })) << pixelsNear(screenshotOf(about), QColor(0x2b, 0x5f, 0x8a))
+        << " pixels of the icon's blue";
     keyTo(about, "Escape");
     ASSERT_TRUE(editor.quit(main));
 }
@@ -118,26 +122,35 @@ TEST(AppearanceProgram, TheGeneralPaneAndTheQuitQuestionNameTheTrayAndThePanel) 
     const quint32 general = waitForWindowNamed(editor.pid(), QStringLiteral("General"));
     ASSERT_NE(general, 0u);
     QString text;
-    ASSERT_TRUE(waitFor([&] {
-        text = recognisedText(screenshotOf(general));
-        return text.contains(QStringLiteral("Capture window"));
-    }, std::chrono::seconds(60))) << text.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            text = recognisedText(screenshotOf(general));
+            return text.contains(QStringLiteral("Capture window"));
+        },
+        std::chrono::seconds(60)))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tray icon"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Menu bar"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Menu bar"), Qt::CaseInsensitive))
+        << text.toStdString();
     keyTo(general, "Escape");
     ASSERT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("General")) == 0; }));
     quint32 question = 0;
-    ASSERT_TRUE(waitFor([&] {
-        keyTo(main, "ctrl+q");
-        for (quint32 id : visibleWindows(editor.pid()))
-            if (id != main)
-                question = id;
-        return question != 0;
-    }, std::chrono::seconds(40)));
-    ASSERT_TRUE(waitFor([&] {
-        text = recognisedText(screenshotOf(question));
-        return text.contains(QStringLiteral("background"));
-    }, std::chrono::seconds(60))) << text.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyTo(main, "ctrl+q");
+            for (quint32 id : visibleWindows(editor.pid()))
+                if (id != main)
+                    question = id;
+            return question != 0;
+        },
+        std::chrono::seconds(40)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            text = recognisedText(screenshotOf(question));
+            return text.contains(QStringLiteral("background"));
+        },
+        std::chrono::seconds(60)))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("panel"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("dock"), Qt::CaseInsensitive)) << text.toStdString();
     // Cancel: the editor stays, and ends with the test.
@@ -149,8 +162,8 @@ TEST(AppearanceProgram, InTheDarkThemeNoPartOfTheWindowStaysLightAndTheToolbarSh
     const QString project = dir.filePath("Large.vistproj");
     // Larger than the window at its actual size: both scroll bars show.
     ASSERT_EQ(writePlainProject(project, QSize(1800, 1400), kCanvasColour), QString());
-    const QStringList toolLabels = {"Arrow", "Text", "Callout", "Shape", "Stamp", "Fill", "Move",
-                                    "Blur", "Step", "Favorites", "Library", "Capture"};
+    const QStringList toolLabels = {"Arrow", "Text", "Callout", "Shape",     "Stamp",   "Fill",
+                                    "Move",  "Blur", "Step",    "Favorites", "Library", "Capture"};
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         useTheme(dark ? 1 : 0);
@@ -174,7 +187,8 @@ TEST(AppearanceProgram, InTheDarkThemeNoPartOfTheWindowStaysLightAndTheToolbarSh
         const QString toolbar = recognisedText(shot.copy(0, 0, shot.width(), 110));
         // Kept for a look by eye, beside the other pictures of the build.
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/editor-window-%1.png").arg(dark ? "dark" : "light"));
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/editor-window-%1.png")
+                      .arg(dark ? "dark" : "light"));
         // The document's name is the window manager's title; the window does not show it again.
         EXPECT_FALSE(toolbar.contains(QStringLiteral("Large"))) << toolbar.toStdString();
         QStringList labelsRead;
@@ -211,8 +225,9 @@ TEST(AppearanceProgram, InTheDarkThemeNoPartOfTheWindowStaysLightAndTheToolbarSh
             QRect box;
             for (const QRect& run : light)
                 box |= run;
-            EXPECT_TRUE(light.isEmpty()) << light.size() << " light tiles within (" << box.x() << ", "
-                                         << box.y() << ", " << box.width() << " x " << box.height() << ")";
+            EXPECT_TRUE(light.isEmpty())
+                << light.size() << " light tiles within (" << box.x() << ", " << box.y() << ", "
+                << box.width() << " x " << box.height() << ")";
         }
         ASSERT_TRUE(editor.quit(main));
     }

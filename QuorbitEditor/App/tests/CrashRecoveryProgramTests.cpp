@@ -108,7 +108,8 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
     {
         Platform::UserDefaults preferences = editorPreferences();
         preferences.removeObjectForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey));
-        preferences.setInteger(ShapeGraphic::ToolArrow, QString::fromLatin1(ToolController::kLastUsedToolKey));
+        preferences.setInteger(ShapeGraphic::ToolArrow,
+                               QString::fromLatin1(ToolController::kLastUsedToolKey));
         ASSERT_TRUE(preferences.synchronize());
     }
     QTemporaryDir dir;
@@ -146,17 +147,21 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
         ASSERT_NE(start.window(), 0u);
         quint32 alert = 0;
         QString text;
-        ASSERT_TRUE(waitFor([&] {
-            for (const quint32 id : visibleWindows(start.editor().pid()))
-                if (id != start.window())
-                    alert = id;
-            if (alert == 0)
-                return false;
-            text = recognisedText(screenshotOf(alert));
-            return text.contains(QStringLiteral("unexpected error"));
-        }, std::chrono::seconds(60))) << "no recovery alert; read: " << text.toStdString();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const quint32 id : visibleWindows(start.editor().pid()))
+                    if (id != start.window())
+                        alert = id;
+                if (alert == 0)
+                    return false;
+                text = recognisedText(screenshotOf(alert));
+                return text.contains(QStringLiteral("unexpected error"));
+            },
+            std::chrono::seconds(60)))
+            << "no recovery alert; read: " << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Recent Captures"))) << text.toStdString();
-        EXPECT_LT(sinceFirstCrash.elapsed(), 60000) << "the machine was too slow for the minute to hold";
+        EXPECT_LT(sinceFirstCrash.elapsed(), 60000)
+            << "the machine was too slow for the minute to hold";
         alertName = windowName(alert);
         keyTo(alert, QStringLiteral("Return"));
         ASSERT_TRUE(waitFor([&] { return !visibleWindows(start.editor().pid()).contains(alert); }));
@@ -173,8 +178,9 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
         EXPECT_EQ(windowsNamed(start.editor().pid(), alertName), 0);
         EXPECT_TRUE(start.editor().quit(start.window()));
     }
-    EXPECT_EQ(editorPreferences().integerForKey(QString::fromLatin1(ToolController::kLastUsedToolKey)),
-              ShapeGraphic::ToolMove)
+    EXPECT_EQ(
+        editorPreferences().integerForKey(QString::fromLatin1(ToolController::kLastUsedToolKey)),
+        ShapeGraphic::ToolMove)
         << "the recovery start keeps the Move tool as the last used";
     const QString recoveredAt =
         editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey));
@@ -197,6 +203,7 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
         EXPECT_EQ(windowsNamed(start.editor().pid(), alertName), 0);
         EXPECT_TRUE(start.editor().quit(start.window()));
     }
-    EXPECT_EQ(editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey)), recoveredAt);
+    EXPECT_EQ(editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey)),
+              recoveredAt);
     EXPECT_EQ(editorReports().size(), 2) << "an ordinary quit writes no report";
 }

@@ -1,6 +1,7 @@
 // The video platform's output as its user meets it in the built editor: this build carries
 // no uploader service, so Share ▸ Melvaro Drovel shows the uploader's status window in its
-// error state after the share's failure alert with the uploader's error, and nobody is asked for a password.
+// error state after the share's failure alert with the uploader's error, and nobody is asked for a
+// password.
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/DrovelUploader/tests/FakeDrovelUploaderProcess.h"
@@ -33,7 +34,8 @@ QString addDrovelOutput() {
         return {};
     KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
     profile->settings.insert(QStringLiteral("drovelServers"),
-                             QVariantList{QVariantMap{{QStringLiteral("destinationUrl"), QStringLiteral("https://drovel.invalid")},
+                             QVariantList{QVariantMap{{QStringLiteral("destinationUrl"),
+                                                       QStringLiteral("https://drovel.invalid")},
                                                       {QStringLiteral("teamId"), QString()}}});
     outputs.profileManager().setProfile(*profile, plugin);
     outputs.profileManager().saveProfiles();
@@ -48,9 +50,11 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     // A password prompt would go through pkexec: one on PATH that only tells it was asked.
     TestSupport::TemporaryFolder tools;
     const QString asked = tools.file(QStringLiteral("asked"));
-    TestSupport::writeFile(tools.file(QStringLiteral("pkexec")),
-                           QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit 126\n").arg(asked).toUtf8());
-    QFile::setPermissions(tools.file(QStringLiteral("pkexec")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TestSupport::writeFile(
+        tools.file(QStringLiteral("pkexec")),
+        QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit 126\n").arg(asked).toUtf8());
+    QFile::setPermissions(tools.file(QStringLiteral("pkexec")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", tools.path().toLocal8Bit() + ':' + qgetenv("PATH"));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     ASSERT_FALSE(addDrovelOutput().isEmpty()) << "the Melvaro Drovel plug-in is not in "
@@ -67,9 +71,15 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     ASSERT_TRUE(waitFor([&] { return (window = windowNamed(editor.pid(), name)) != 0; }, 60s));
 
     // Share ▸ the first output (the only one).
-    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s")))
+        << editor.log().toStdString();
     quint32 status = 0;
-    ASSERT_TRUE(waitFor([&] { return (status = windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader"))) != 0; }, 60s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (status =
+                        windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader"))) != 0;
+        },
+        60s))
         << editor.log().toStdString();
 
     // The share's failure alert comes first, over the editor.
@@ -96,18 +106,22 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     ASSERT_TRUE(waitFor(
         [&] {
             const QRect alertBox = windowGeometry(alert);
-            const std::optional<QPoint> ok = placeOfWord(screenshot().copy(alertBox), QStringLiteral("OK"));
+            const std::optional<QPoint> ok =
+                placeOfWord(screenshot().copy(alertBox), QStringLiteral("OK"));
             if (ok) {
                 clickOnScreen(alertBox.topLeft() + *ok);
             } else {
                 xdotool({"windowactivate", "--sync", QString::number(alert)});
                 xdotool({"key", "Return"});
             }
-            return waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
+            return waitFor(
+                [&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
         },
         30s))
         << editor.log().toStdString()
-        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-alert-stays.png")) ? "" : "");
+        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-alert-stays.png"))
+                ? ""
+                : "");
 
     // Then the uploader's status window in its error state.
     ASSERT_TRUE(waitFor(
@@ -121,10 +135,14 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
         },
         60s))
         << said.toStdString() << editor.log().toStdString()
-        << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-uploader-not-error.png")) ? "" : "");
+        << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-uploader-not-error.png"))
+                ? ""
+                : "");
     EXPECT_TRUE(said.contains(QStringLiteral("Administrator"))) << said.toStdString();
-    shot.copy(windowGeometry(status)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-uploader-error.png"));
-    EXPECT_FALSE(QFile::exists(asked)) << "nobody may be asked for a password without a service to install";
+    shot.copy(windowGeometry(status))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-uploader-error.png"));
+    EXPECT_FALSE(QFile::exists(asked))
+        << "nobody may be asked for a password without a service to install";
 
     // Got it closes the window.
     // Its button, found by its own blue.
@@ -133,7 +151,9 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     ASSERT_FALSE(button.isEmpty());
     EXPECT_GT(button.width(), 100);
     clickOnScreen(box.topLeft() + button.center());
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader")) == 0; }, 15s));
+    EXPECT_TRUE(waitFor(
+        [&] { return windowNamed(editor.pid(), QStringLiteral("Korvane Drovel Uploader")) == 0; },
+        15s));
     QFile::remove(project);
     EXPECT_TRUE(editor.quit(window));
 }

@@ -1,32 +1,32 @@
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
-#include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
-#include "QuorbitEditor/App/EditorPreferences.h"
-#include "QuorbitEditor/App/EditorMenus.h"
-#include "QuorbitEditor/App/LoggingAssertionHandler.h"
-#include "QuorbitEditor/AboutBox/AboutBoxController.h"
-#include "Platform/Core/Log.h"
-#include "QuorbitEditor/App/EditorWindow.h"
-#include "QuorbitEditor/App/EditorWindowContext.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
-#include "QuorbitEditor/Document/DocumentRegistration.h"
-#include "Platform/Core/NotificationCenter.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/App/VistrelFontManager.h"
-#include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/App/EditorMenus.h"
+#include "QuorbitEditor/App/EditorPreferences.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowContext.h"
+#include "QuorbitEditor/App/LoggingAssertionHandler.h"
+#include "QuorbitEditor/App/VistrelFontManager.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
-#include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
-#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -56,8 +56,12 @@ TEST(LaunchWindow, ArgumentsTable) {
         {{"Vistrel2019"}, Launch::None, {}},
         {{"Vistrel2019", "-launchWindow Editor"}, Launch::Editor, {}},
         {{"Vistrel2019", "-launchWindow CapturePreferences"}, Launch::CapturePreferences, {}},
-        {{"Vistrel2019", "-launchWindow SharingPreferences p-1"}, Launch::SharingPreferences, "p-1"},
-        {{"Vistrel2019", "-launchWindow SharingPreferences (null)"}, Launch::SharingPreferences, {}},
+        {{"Vistrel2019", "-launchWindow SharingPreferences p-1"},
+         Launch::SharingPreferences,
+         "p-1"},
+        {{"Vistrel2019", "-launchWindow SharingPreferences (null)"},
+         Launch::SharingPreferences,
+         {}},
         {{"Vistrel2019", "-launchWindow SharingPreferences"}, Launch::SharingPreferences, {}},
         {{"Vistrel2019", "-launchWindow CheckForUpdates"}, Launch::CheckForUpdates, {}},
         {{"Vistrel2019", "-launchWindow Other"}, Launch::None, {}},
@@ -76,11 +80,11 @@ TEST(LaunchWindow, FilesAreTheArgumentsThatAreNoOptionsAndAddressesAreHandedOnAs
         {"Vistrel2019", "/a/b.vistproj", "-launchWindow Editor", "c.png",
          "file:///a/with%20space.png", "com.korvane.vistrel2019://auth?code=1&state=s",
          "https://example.invalid/a.png", "file://otherhost/x.png", "d:e.png"});
-    EXPECT_EQ(files, QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png"),
-                                  "/a/with space.png",
-                                  "com.korvane.vistrel2019://auth?code=1&state=s",
-                                  "https://example.invalid/a.png",
-                                  QDir::current().absoluteFilePath("d:e.png")}));
+    EXPECT_EQ(files,
+              QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png"),
+                           "/a/with space.png", "com.korvane.vistrel2019://auth?code=1&state=s",
+                           "https://example.invalid/a.png",
+                           QDir::current().absoluteFilePath("d:e.png")}));
 }
 
 TEST(EditorWindowTitle, NameWithoutProjectExtensionAndViewOnly) {
@@ -122,7 +126,6 @@ QString writeProject(const QString& path, const QColor& colour) {
     return path;
 }
 
-
 void edit(EditorWindow& window) {
     addRectangleAsOneStep(window);
 }
@@ -132,7 +135,8 @@ struct WindowFixture {
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     }
     ~WindowFixture() {
         documents.setEditorWindow(nullptr);
@@ -223,7 +227,8 @@ TEST(EditorWindowDocuments, TheEditorContextAnswersTheShownCanvasToolControllerA
         EXPECT_EQ(context.currentDocument(), fixture.window->currentDocument());
         const std::shared_ptr<ToolController> tools = ToolController::currentToolController();
         ASSERT_TRUE(tools) << "the canvas's tool controller is the real one";
-        EXPECT_EQ(static_cast<ToolControllerProtocol*>(tools.get()), &fixture.window->imageController()->toolController());
+        EXPECT_EQ(static_cast<ToolControllerProtocol*>(tools.get()),
+                  &fixture.window->imageController()->toolController());
     }
 }
 
@@ -263,10 +268,12 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         EXPECT_EQ(router.target(row.action), QString::fromLatin1(row.target)) << row.action;
         EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action;
     }
-    EXPECT_EQ(router.handlerNames(),
-              QStringList({"video editor", "video document", "canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
-                           "shown document", "document controller", "stamp import", "google drive import"}));
+    EXPECT_EQ(
+        router.handlerNames(),
+        QStringList({"video editor", "video document", "canvas view", "canvas area", "window",
+                     "window controller", "canvas controller", "canvas controller text recognition",
+                     "tool controller", "tool controller text commands", "shown document",
+                     "document controller", "stamp import", "google drive import"}));
     EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
     EXPECT_EQ(router.target("importFromGoogleDrive:"), QStringLiteral("google drive import"));
     EXPECT_TRUE(router.validate("importFromGoogleDrive:").enabled);
@@ -297,9 +304,11 @@ TEST(EditorWindowDocuments, TheIndexOfADocumentIsItsTrayPlaceAndNotFoundWithoutA
         qsizetype index;
     };
     // Each opened document goes to the top of the tray.
-    const QList<Row> rows = {{"C", 0}, {"B", 1}, {"A", 2}, {"Untrayed", TrayManagerProtocol::kNotFound}};
+    const QList<Row> rows = {
+        {"C", 0}, {"B", 1}, {"A", 2}, {"Untrayed", TrayManagerProtocol::kNotFound}};
     for (const Row& row : rows) {
-        const auto document = fixture.documents.documentForURL(dir.filePath(row.name + ".vistproj"));
+        const auto document =
+            fixture.documents.documentForURL(dir.filePath(row.name + ".vistproj"));
         ASSERT_TRUE(document) << row.name.toStdString();
         EXPECT_EQ(fixture.window->indexOfDocument(document), row.index) << row.name.toStdString();
         fixture.window->showDocument(document);
@@ -349,11 +358,8 @@ TEST(EditorTheme, TheStoredNumberPicksTheThemeAndAnUnknownOneKeepsIt) {
         QString after;
     };
     const QList<Row> rows = {
-        {"Dark", 0, "Light"},
-        {"Light", 1, "Dark"},
-        {"Dark", 2, "Dark"},
-        {"Light", 2, "Light"},
-        {"Dark", -1, "Dark"},
+        {"Dark", 0, "Light"},  {"Light", 1, "Dark"}, {"Dark", 2, "Dark"},
+        {"Light", 2, "Light"}, {"Dark", -1, "Dark"},
     };
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString key = QStringLiteral("editorThemeMode402");
@@ -412,8 +418,8 @@ TEST(EditorFontManager, TheFontMenusBoldAndItalicMarksFollowTheSelectionAndToggl
         object->setFontName(QString::fromLatin1(font));
         object->setFontSize(18);
         // A text without words leaves the canvas once deselected.
-        object->setCurrentText(Platform::AttributedString(QStringLiteral("Words"),
-                                                          object->currentTextAttributesFromGraphicProperties()));
+        object->setCurrentText(Platform::AttributedString(
+            QStringLiteral("Words"), object->currentTextAttributesFromGraphicProperties()));
         canvas->addGraphic(object);
         return object;
     };
@@ -429,11 +435,8 @@ TEST(EditorFontManager, TheFontMenusBoldAndItalicMarksFollowTheSelectionAndToggl
     };
     // Two objects take no font command; an object without text marks neither trait.
     const QList<Row> rows = {
-        {{bold}, true, true},
-        {{plain}, true, false},
-        {{bold, plain}, false, false},
-        {{bold, shape}, false, true},
-        {{shape}, false, false},
+        {{bold}, true, true},         {{plain}, true, false},  {{bold, plain}, false, false},
+        {{bold, shape}, false, true}, {{shape}, false, false},
     };
     for (const Row& row : rows) {
         canvas->removeGraphicsFromSelection(canvas->selectedObjects());
@@ -468,7 +471,8 @@ TEST(EditorFontManager, TheFontMenusBoldAndItalicMarksFollowTheSelectionAndToggl
         // The marks follow the new font at once: the next choice toggles from them.
         const bool bolded = QString::fromLatin1(step.font).contains(QLatin1String("Bold"));
         EXPECT_EQ(router.validate(boldAction).checked, bolded) << step.font;
-        EXPECT_EQ(router.validate(italicAction).checked, QString::fromLatin1(step.font).contains(QLatin1String("Italic")));
+        EXPECT_EQ(router.validate(italicAction).checked,
+                  QString::fromLatin1(step.font).contains(QLatin1String("Italic")));
     }
     EXPECT_EQ(plain->fontSize(), 18);
     // Each change is one step back.
@@ -498,13 +502,15 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
         for (const QKeySequence& key : item.shortcuts()) {
             ASSERT_EQ(key.count(), 1) << item.action;
             const QKeyCombination combination = key[0];
-            const bool functionKey = combination.key() >= Qt::Key_F1 && combination.key() <= Qt::Key_F35;
+            const bool functionKey =
+                combination.key() >= Qt::Key_F1 && combination.key() <= Qt::Key_F35;
             const bool modified = combination.keyboardModifiers() &
                                   (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
             EXPECT_TRUE(functionKey || modified)
                 << item.action << ": " << key.toString().toStdString() << " would type into a text";
-            EXPECT_FALSE(owners.contains(key)) << key.toString().toStdString() << " is "
-                                               << owners.value(key).toStdString() << " and " << item.action;
+            EXPECT_FALSE(owners.contains(key))
+                << key.toString().toStdString() << " is " << owners.value(key).toStdString()
+                << " and " << item.action;
             owners.insert(key, action);
         }
     }
@@ -581,10 +587,18 @@ TEST(ApplicationCommands, FullScreenMinimiseAndShowEditorFollowTheWindow) {
     };
     const QList<Row> rows = {
         {"hidden", [&] { window.hide(); }, false, "Enter Full Screen", true},
-        {"shown and active", [&] { window.showNormal(); QApplication::setActiveWindow(&window); },
+        {"shown and active",
+         [&] {
+             window.showNormal();
+             QApplication::setActiveWindow(&window);
+         },
          true, "Enter Full Screen", false},
         {"minimised", [&] { window.showMinimized(); }, true, "Enter Full Screen", true},
-        {"full screen", [&] { window.showFullScreen(); QApplication::setActiveWindow(&window); },
+        {"full screen",
+         [&] {
+             window.showFullScreen();
+             QApplication::setActiveWindow(&window);
+         },
          true, "Exit Full Screen", false},
     };
     for (const Row& row : rows) {
@@ -631,8 +645,9 @@ TEST(LoggingAssertionHandler, AFailedAssertionIsLoggedWhereAHandlerIsInstalled) 
     EXPECT_TRUE(logged.at(0).startsWith("NSCAssert Failure: Function ("));
     EXPECT_TRUE(logged.at(0).contains("EditorAppTests.cpp#"));
     EXPECT_FALSE(logged.at(0).contains("arithmetic"));
-    EXPECT_EQ(logged.at(1),
-              "NSAssert Failure: Method zoomIn: for object <EditorImageView> in EditorImageView.cpp#42");
+    EXPECT_EQ(
+        logged.at(1),
+        "NSAssert Failure: Method zoomIn: for object <EditorImageView> in EditorImageView.cpp#42");
     // Another thread has no handler of its own.
     LoggingAssertionHandler* other = &handler;
     std::thread([&] { other = LoggingAssertionHandler::currentHandler(); }).join();

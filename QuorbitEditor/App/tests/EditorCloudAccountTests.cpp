@@ -45,17 +45,19 @@ struct Fixture {
     Fixture() {
         EditorMenus::build(bar, commands);
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     }
     ~Fixture() { Platform::Alert::setTestScript({}); }
     std::unique_ptr<EditorCloudAccount> account(const QString& environment) {
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setObject(environment, QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-        shared.setObject(QVariantMap{{QStringLiteral("accountURL"), QStringLiteral("http://127.0.0.1:9")},
-                                     {QStringLiteral("storageURL"), QStringLiteral("http://127.0.0.1:9")},
-                                     {QStringLiteral("libraryURL"), QStringLiteral("http://127.0.0.1:9")},
-                                     {QStringLiteral("clientID"), QStringLiteral("client-7")}},
-                         QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+        shared.setObject(
+            QVariantMap{{QStringLiteral("accountURL"), QStringLiteral("http://127.0.0.1:9")},
+                        {QStringLiteral("storageURL"), QStringLiteral("http://127.0.0.1:9")},
+                        {QStringLiteral("libraryURL"), QStringLiteral("http://127.0.0.1:9")},
+                        {QStringLiteral("clientID"), QStringLiteral("client-7")}},
+            QLatin1String(VistrelCloud::kCustomEnvironmentKey));
         auto made = std::make_unique<EditorCloudAccount>(router, nullptr, [this](const QUrl& url) {
             opened << url;
             return true;
@@ -103,10 +105,13 @@ TEST(EditorCloudAccount, TheItemSitsAbovePreferencesAndSignsInOnlyWithAClient) {
 
     // "DisableProductLogin": no account item at all.
     Fixture h;
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QLatin1String(Constants::disableProductLogin));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, QLatin1String(Constants::disableProductLogin));
     auto disabled = h.account(QStringLiteral("live"));
     disabled->setupIdentityMenu(h.bar);
     EXPECT_FALSE(editMenuTitles(h.bar).contains(QStringLiteral("Sign In...")));
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(Constants::disableProductLogin));
-    VistrelSharedUserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QLatin1String(Constants::disableProductLogin));
+    VistrelSharedUserDefaults::standardUserDefaults().removeObjectForKey(
+        QLatin1String(VistrelCloud::kCustomEnvironmentKey));
 }

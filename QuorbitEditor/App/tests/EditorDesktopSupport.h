@@ -34,8 +34,8 @@ inline QString windowName(quint32 window) {
 // The visible windows of a process, named or not (an alert may have no title).
 inline QList<quint32> visibleWindows(qint64 pid) {
     QList<quint32> ids;
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
     for (const QByteArray& line : out.split('\n'))
         if (!line.trimmed().isEmpty())
             ids.append(line.trimmed().toUInt());
@@ -76,8 +76,8 @@ inline void keyTo(quint32 window, const QString& keys) {
 
 // A window's place on the screen, read with xwininfo.
 inline QRect windowGeometry(quint32 window) {
-    const QString out = QString::fromLocal8Bit(
-        TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
+    const QString out =
+        QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
     const auto number = [&](const char* label) {
         const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
         return re.match(out).captured(1).toInt();
@@ -104,7 +104,8 @@ inline quint32 largestWindow(qint64 pid) {
 // The root window's pixels: what a person sees, whatever stacks on what; opaque, so pixels
 // compare with plain colours.
 inline QImage screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 inline QImage screenshotOf(quint32 window) {
@@ -129,8 +130,9 @@ inline QString recognisedText(const QImage& picture) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.png"));
     page.save(path);
-    const QByteArray out = TestSupport::runTool("env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11"},
-                                                nullptr, std::chrono::seconds(60));
+    const QByteArray out =
+        TestSupport::runTool("env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11"},
+                             nullptr, std::chrono::seconds(60));
     return QString::fromUtf8(out).simplified();
 }
 
@@ -153,7 +155,8 @@ inline bool screenReads(const QStringList& words, QImage* shot = nullptr, QStrin
 // Where the text reader finds a word in a picture (the centre of its box, in the picture's
 // coordinates); none when it finds no such word. With `prefix`, the first word that begins with
 // it (the reader may run a word into the next one or into a small image beside it).
-inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& word, bool prefix = false) {
+inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& word,
+                                         bool prefix = false) {
     QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
     qint64 sum = 0;
     for (int y = 0; y < page.height(); ++y)
@@ -167,8 +170,10 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
     const QString path = dir.filePath(QStringLiteral("page.png"));
     page.save(path);
     const QByteArray out = TestSupport::runTool(
-        "env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11", "tsv"}, nullptr, std::chrono::seconds(60));
-    // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
+        "env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "11", "tsv"}, nullptr,
+        std::chrono::seconds(60));
+    // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence,
+    // text.
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() < 12)
@@ -176,7 +181,8 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
         const QString found = QString::fromUtf8(fields[11]).trimmed();
         if (prefix ? !found.startsWith(word) : found != word)
             continue;
-        const int left = fields[6].toInt(), top = fields[7].toInt(), width = fields[8].toInt(), height = fields[9].toInt();
+        const int left = fields[6].toInt(), top = fields[7].toInt(), width = fields[8].toInt(),
+                  height = fields[9].toInt();
         return QPoint((left + width / 2) / kScale, (top + height / 2) / kScale);
     }
     return std::nullopt;
@@ -195,8 +201,9 @@ inline bool openOverlay(const QImage& before, QPoint probe) {
     timer.start();
     while (timer.elapsed() < 5000) {
         xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
-        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); },
-                                   std::chrono::seconds(1)))
+        if (TestSupport::waitUntil(
+                [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); },
+                std::chrono::seconds(1)))
             return true;
     }
     return false;
@@ -209,7 +216,8 @@ inline void dragOnOverlay(QPoint from, QPoint to, const QImage& before) {
              QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
              QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
     const QPoint inside = from + (to - from) / 4;
-    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, std::chrono::seconds(5));
+    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); },
+                           std::chrono::seconds(5));
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 

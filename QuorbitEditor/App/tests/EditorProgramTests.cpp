@@ -1,21 +1,21 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
-#include "QuorbitEditor/App/SingleInstance.h"
-#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
+#include "Platform/Graphics/Bitmap.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/SingleInstance.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "Platform/Graphics/Bitmap.h"
-#include "QuorbitEditor/Annotations/ImageGraphic.h"
-#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
-#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
 
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/QtPrinters.h"
@@ -53,7 +53,6 @@
 namespace {
 
 const QColor kCanvasColour(30, 160, 90);
-
 
 // A 600 × 400 project of one colour.
 void writeProject(const QString& path, bool autoZoomToFit = false) {
@@ -119,7 +118,8 @@ TEST(EditorProgram, OpensAProjectInOneWindowTitledWithItsNameShowingItsCanvas) {
         shot = QGuiApplication::primaryScreen()->grabWindow(found.first()).toImage();
         return !shot.isNull() &&
                QColor(shot.pixel(shot.width() / 2, shot.height() / 2)) == kCanvasColour;
-    })) << "centre pixel " << QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).name().toStdString();
+    })) << "centre pixel "
+        << QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).name().toStdString();
     ASSERT_TRUE(editor.quit(found.first()));
     EXPECT_EQ(digest(project), before) << "an unedited project is not written";
 }
@@ -167,7 +167,8 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
                            Row{"FIFO theme", fifoTheme}, Row{"FIFO styles", fifoStyles}}) {
         SCOPED_TRACE(row.name);
         const QByteArray before = digest(row.path);
-        const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList entriesBefore =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         Editor editor({row.path});
         QList<quint32> main;
         ASSERT_TRUE(waitFor([&] {
@@ -181,7 +182,8 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
         ASSERT_TRUE(editor.quit(main.first()));
         EXPECT_EQ(editor.process().exitCode(), 0);
         EXPECT_EQ(digest(row.path), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  entriesBefore);
     }
 }
 
@@ -314,7 +316,8 @@ QRect boxNear(const QImage& shot, const QColor& colour) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
             const QColor c(shot.pixel(x, y));
-            if (std::abs(c.red() - colour.red()) <= 2 && std::abs(c.green() - colour.green()) <= 2 &&
+            if (std::abs(c.red() - colour.red()) <= 2 &&
+                std::abs(c.green() - colour.green()) <= 2 &&
                 std::abs(c.blue() - colour.blue()) <= 2)
                 box |= QRect(x, y, 1, 1);
         }
@@ -357,8 +360,8 @@ TEST(EditorProgram, ALargePictureFilePastedIsReadOffTheWindowsThreadAndLandsInTh
     const QPoint centre(before.width() / 2, before.height() / 2);
     // A paste lands where the pointer is.
     xdotool({"windowactivate", "--sync", QString::number(window)});
-    xdotool({"mousemove", "--window", QString::number(window), "--sync", QString::number(centre.x()),
-             QString::number(centre.y())});
+    xdotool({"mousemove", "--window", QString::number(window), "--sync",
+             QString::number(centre.x()), QString::number(centre.y())});
     auto pasteFile = [&](const QString& path) {
         copyFile(path);
         xdotool({"windowactivate", "--sync", QString::number(window)});
@@ -385,7 +388,8 @@ TEST(EditorProgram, ALargePictureFilePastedIsReadOffTheWindowsThreadAndLandsInTh
     ASSERT_TRUE(waitFor([&] {
         after = shot();
         return boxNear(after, small).contains(centre) && !boxNear(after, large).isEmpty();
-    })) << "centre " << QColor(after.pixel(centre)).name().toStdString();
+    })) << "centre "
+        << QColor(after.pixel(centre)).name().toStdString();
     const QRect largeBox = boxNear(after, large);
     EXPECT_TRUE(largeBox.contains(boxNear(after, small))) << "the small picture is not on top";
 
@@ -393,7 +397,8 @@ TEST(EditorProgram, ALargePictureFilePastedIsReadOffTheWindowsThreadAndLandsInTh
     pasteFile(broken);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(broken + ".waiting"); }));
     TestSupport::writeFile(broken + ".fail", {});
-    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() > alone.size(); })) << "the alert";
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() > alone.size(); }))
+        << "the alert";
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == alone.size(); }));
     const QImage last = shot();
@@ -423,7 +428,9 @@ TEST(EditorProgram, AStrangerOwningTheHandOverNameGetsNoFilesAndTheStartOpensThe
     QStringList received;
     Platform::RemoteObjectServer impostor(QString::fromLatin1(SingleInstance::kProtocol));
     impostor.addOperation({QString::fromLatin1(SingleInstance::kOpenFilesSelector),
-                           {Platform::ArgumentKind::Array}, false, false},
+                           {Platform::ArgumentKind::Array},
+                           false,
+                           false},
                           [&received](const QVariantList& arguments, Platform::Error*) {
                               for (const QVariant& value : arguments.value(0).toList())
                                   received << value.toString();
@@ -463,7 +470,9 @@ TEST(EditorProgram, AnImageAddressHandedToTheEditorOpensAsANewDocument) {
     // The running editor answers its bus before the second start hands the address over: a
     // launch still busy with its helper would let the hand-over's wait run out.
     ASSERT_TRUE(waitFor([] {
-        return !ProcessPresence::versionOf(QString::fromLatin1(VistrelProcesses::kEditor.identifier)).isEmpty();
+        return !ProcessPresence::versionOf(
+                    QString::fromLatin1(VistrelProcesses::kEditor.identifier))
+                    .isEmpty();
     }));
     // What the desktop runs for an address the editor opens: the program with the address.
     Editor later({server.url("/Shot.png").toString()});
@@ -472,14 +481,17 @@ TEST(EditorProgram, AnImageAddressHandedToTheEditorOpensAsANewDocument) {
     ASSERT_TRUE(waitFor([&] { return server.requestCount("/Shot.png") == 1; }));
     // The downloaded image is the new, selected document: the window shows it (titled with
     // its dated name), not the project.
-    static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression dated(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}$"));
     QList<quint32> shown;
     ASSERT_TRUE(waitFor([&] {
         shown = windows(editor.pid());
         return shown.size() == 1 &&
-               dated.match(QString::fromUtf8(TestSupport::runTool(
-                                                 "xdotool", {"getwindowname", QString::number(shown.first())}))
-                               .trimmed())
+               dated
+                   .match(QString::fromUtf8(
+                              TestSupport::runTool(
+                                  "xdotool", {"getwindowname", QString::number(shown.first())}))
+                              .trimmed())
                    .hasMatch();
     }));
     ASSERT_TRUE(editor.quit(shown.first()));
@@ -540,7 +552,8 @@ TEST(EditorProgram, AWebAddressOpensThePageAsACaptureAndOneArrivingMeanwhileIsIg
     EXPECT_EQ(shot.width(), 1024);
     const auto near = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                   std::abs(a.blue() - b.blue()) <= 12;
+                   std::abs(a.blue() - b.blue()) <=
+               12;
     };
     EXPECT_TRUE(near(shot.pixelColor(100, 50), QColor(0x28, 0x50, 0xc8)))
         << shot.pixelColor(100, 50).name().toStdString();
@@ -561,9 +574,9 @@ TEST(EditorProgram, AStartMovesWhatTheFormerSpellingOfItsIdentifierLeft) {
     const QString current = Platform::Bundle::main().identifier();
     const QString oldPreferences = Platform::Paths::configHome() + "/" + former + ".plist";
     const QString oldCaches = Platform::Paths::cacheHome() + "/" + former;
-    TestSupport::writeFile(oldPreferences,
-                           Platform::PropertyList::serialize(QVariantMap{{"formerSpellingProbe", "kept"}},
-                                                             Platform::PropertyListFormat::Xml));
+    TestSupport::writeFile(oldPreferences, Platform::PropertyList::serialize(
+                                               QVariantMap{{"formerSpellingProbe", "kept"}},
+                                               Platform::PropertyListFormat::Xml));
     ASSERT_TRUE(QDir().mkpath(oldCaches + "/Probe"));
     TestSupport::writeFile(oldCaches + "/Probe/probe.txt", "probe");
     QTemporaryDir dir;
@@ -581,8 +594,9 @@ TEST(EditorProgram, AStartMovesWhatTheFormerSpellingOfItsIdentifierLeft) {
     EXPECT_FALSE(QFileInfo::exists(oldCaches));
     Platform::UserDefaults own(Platform::UserDefaults::standardPath());
     EXPECT_EQ(own.stringForKey("formerSpellingProbe"), "kept");
-    EXPECT_EQ(TestSupport::readFile(Platform::Paths::cacheHome() + "/" + current + "/Probe/probe.txt"),
-              "probe");
+    EXPECT_EQ(
+        TestSupport::readFile(Platform::Paths::cacheHome() + "/" + current + "/Probe/probe.txt"),
+        "probe");
 }
 
 TEST(EditorProgram, AProjectThatCannotBeWrittenIsTitledViewOnlyAndLeftAsItIs) {
@@ -636,20 +650,23 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
         }));
         // The canvas's share of the window, which the zoom enlarges.
         const auto canvasPixels = [&] {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(found.first()).toImage();
+            const QImage shot =
+                QGuiApplication::primaryScreen()->grabWindow(found.first()).toImage();
             int count = 0;
             for (int y = 0; y < shot.height(); y += 4)
                 for (int x = 0; x < shot.width(); x += 4)
                     count += QColor(shot.pixel(x, y)) == kCanvasColour;
             return count;
         };
-        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+        TestSupport::runTool("xdotool",
+                             {"windowactivate", "--sync", QString::number(found.first())});
         const int fitted = canvasPixels();
         TestSupport::runTool("xdotool", {"key", "ctrl+plus"});
         if (bySignal) {
             // The key is read from the display's connection, the signal from another channel:
             // the signal waits until the zoom shows.
-            ASSERT_TRUE(waitFor([&] { return canvasPixels() > fitted; })) << "the zoom never showed";
+            ASSERT_TRUE(waitFor([&] { return canvasPixels() > fitted; }))
+                << "the zoom never showed";
             ::kill(static_cast<pid_t>(editor.pid()), SIGTERM);
             ASSERT_TRUE(editor.process().waitForFinished(15000));
         } else {
@@ -681,8 +698,8 @@ TEST(EditorProgram, TheFontMenusBoldTogglesTheSelectedTextsTypefaceByItsMark) {
         auto text = std::make_shared<TextGraphic>();
         text->updatePointsForRect({40, 40, 300, 60});
         text->setFontName(QStringLiteral("Liberation Sans"));
-        text->setCurrentText(Platform::AttributedString(QStringLiteral("Plain words"),
-                                                        text->currentTextAttributesFromGraphicProperties()));
+        text->setCurrentText(Platform::AttributedString(
+            QStringLiteral("Plain words"), text->currentTextAttributesFromGraphicProperties()));
         document->addObject(text);
         Platform::Error error;
         ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
@@ -692,7 +709,8 @@ TEST(EditorProgram, TheFontMenusBoldTogglesTheSelectedTextsTypefaceByItsMark) {
     QList<quint32> found;
     ASSERT_TRUE(waitFor([&] { return !(found = windows(editor.pid(), "Texts")).isEmpty(); }));
     const auto key = [&](const char* keys) {
-        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+        TestSupport::runTool("xdotool",
+                             {"windowactivate", "--sync", QString::number(found.first())});
         TestSupport::runTool("xdotool", {"key", "--clearmodifiers", QString::fromLatin1(keys)});
     };
     const auto savedFont = [&] {
@@ -704,9 +722,11 @@ TEST(EditorProgram, TheFontMenusBoldTogglesTheSelectedTextsTypefaceByItsMark) {
     // second Bold takes it off again.
     key("ctrl+a");
     key("ctrl+b");
-    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans-Bold"); })) << savedFont().toStdString();
+    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans-Bold"); }))
+        << savedFont().toStdString();
     key("ctrl+b");
-    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans"); })) << savedFont().toStdString();
+    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans"); }))
+        << savedFont().toStdString();
     ASSERT_TRUE(editor.quit(found.first()));
 }
 
@@ -728,7 +748,8 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
         // The editor's windows told apart by name: its own window (titled by the document it
         // starts with) and the pane's.
         const auto nameOf = [](quint32 id) {
-            return QString::fromUtf8(TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed());
+            return QString::fromUtf8(
+                TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed());
         };
         const auto named = [&](const QString& title) {
             QList<quint32> ids;
@@ -755,7 +776,8 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
             EXPECT_TRUE(waitFor([&] {
                 const QList<quint32> pane = named(row.paneWindow);
                 if (!pane.isEmpty()) {
-                    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(pane.first())});
+                    TestSupport::runTool(
+                        "xdotool", {"windowactivate", "--sync", QString::number(pane.first())});
                     TestSupport::runTool("xdotool", {"key", "Escape"});
                 }
                 found = windows(editor.pid());
@@ -800,7 +822,8 @@ QStringList outsideRemoteEnds(qint64 pid) {
     QSet<QString> inodes;
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
+        const QString target =
+            fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
         const QString name = QFileInfo(target).fileName();
         if (name.startsWith(QStringLiteral("socket:[")))
             inodes << name.mid(8, name.size() - 9);
@@ -818,12 +841,14 @@ QStringList outsideRemoteEnds(qint64 pid) {
             const QByteArray address = fields[2].split(':').value(0);
             const bool none = address.count('0') == address.size();
             // IPv4 127/8 in the kernel's byte order, ::1, and 127/8 mapped into IPv6.
-            const bool loopback = (address.size() == 8 && address.endsWith("7F")) ||
-                                  address == "00000000000000000000000001000000" ||
-                                  (address.size() == 32 && address.startsWith("0000000000000000FFFF0000") &&
-                                   address.endsWith("7F"));
+            const bool loopback =
+                (address.size() == 8 && address.endsWith("7F")) ||
+                address == "00000000000000000000000001000000" ||
+                (address.size() == 32 && address.startsWith("0000000000000000FFFF0000") &&
+                 address.endsWith("7F"));
             if (!none && !loopback)
-                outside << QStringLiteral("%1 %2").arg(QLatin1String(table), QString::fromLatin1(fields[2]));
+                outside << QStringLiteral("%1 %2").arg(QLatin1String(table),
+                                                       QString::fromLatin1(fields[2]));
         }
     }
     return outside;
@@ -850,8 +875,7 @@ TEST(EditorProgram, UnderTheTestSandboxTheStartedEditorOpensNoConnectionOutsideT
         return log.contains("The upgrade check did not read the feed");
     });
     EXPECT_TRUE(read) << log.toStdString();
-    EXPECT_TRUE(log.contains("The upgrade check reads the feed at https://"))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains("The upgrade check reads the feed at https://")) << log.toStdString();
     EXPECT_TRUE(log.contains("is on a host this process may not reach")) << log.toStdString();
     // Watched a little longer: the result does not hang on how long, only on what is seen.
     TestSupport::waitUntil(

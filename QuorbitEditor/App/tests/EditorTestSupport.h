@@ -32,8 +32,8 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
-#include <QStringList>
 #include <QSize>
+#include <QStringList>
 
 #include <cstdlib>
 #include <functional>
@@ -142,8 +142,9 @@ inline void xdotool(const QStringList& arguments) {
 // Every visible window of the process, its menus and alerts among them (by class: an alert
 // has no title to search by).
 inline QList<quint32> visibleWindowsOfProcess(qint64 pid) {
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--class", "."});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--class", "."});
     QList<quint32> windows;
     for (const QByteArray& line : out.split('\n'))
         if (line.trimmed().toUInt() != 0)
@@ -193,7 +194,8 @@ inline bool chooseFromMenu(qint64 pid, const std::function<void()>& open, int do
         bool moved = false;
         for (int press = 0; press < 5 && !moved; ++press) {
             xdotool({"key", down < 0 ? "Up" : "Down"});
-            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, std::chrono::seconds(3));
+            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; },
+                                           std::chrono::seconds(3));
         }
         if (!moved)
             return false;
@@ -214,39 +216,47 @@ inline bool chooseFromMenu(qint64 pid, const std::function<void()>& open, int do
 
 // The same for a menu of `window` opened with `keys` (alt+s: Share).
 inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int down = 0) {
-    return chooseFromMenu(pid, [&] {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", keys});
-    }, down);
+    return chooseFromMenu(
+        pid,
+        [&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", keys});
+        },
+        down);
 }
 
 // Presses the save key and waits until the file has been written again; false when no write
 // came within a few seconds (nothing to save yet).
 inline bool saveAndWaitForWrite(const std::function<void()>& pressSave, const QString& path) {
     const QFileInfo before(path);
-    const QDateTime stamp = before.exists() ? before.fileTime(QFileDevice::FileModificationTime) : QDateTime();
+    const QDateTime stamp =
+        before.exists() ? before.fileTime(QFileDevice::FileModificationTime) : QDateTime();
     const qint64 size = before.exists() ? before.size() : -1;
     pressSave();
     return TestSupport::waitUntil(
         [&] {
             const QFileInfo now(path);
-            return now.exists() && (now.fileTime(QFileDevice::FileModificationTime) != stamp || now.size() != size);
+            return now.exists() &&
+                   (now.fileTime(QFileDevice::FileModificationTime) != stamp || now.size() != size);
         },
         std::chrono::seconds(3));
 }
 
 inline void clickOnScreen(const QPoint& at) {
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    TestSupport::runTool("xdotool",
+                         {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     TestSupport::runTool("xdotool", {"click", "1"});
 }
 
 // A drag with the left button from `a` to `b` (screen pixels) in `steps` motions.
 inline void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
+    TestSupport::runTool("xdotool",
+                         {"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
     TestSupport::runTool("xdotool", {"mousedown", "1"});
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = a + (b - a) * i / steps;
-        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        TestSupport::runTool(
+            "xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     }
     TestSupport::runTool("xdotool", {"mouseup", "1"});
 }
@@ -273,7 +283,8 @@ public:
     // has its own test; elsewhere it counts as seen, so that no window of it comes up.
     static inline bool offersOnboarding = false;
 
-    explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
+    explicit EditorProcess(const QStringList& arguments, bool keepTray = false,
+                           bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
         answerKeepHelperRunningQuestionForTheEditor(true);
         if (!offersShippedTips) {

@@ -1,4 +1,3 @@
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -11,23 +10,24 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -47,7 +47,8 @@
 namespace {
 
 const QString kSidebarKey = QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey);
-const QString kShowTrayKey = QString::fromLatin1(EditorWindowViewController::kShouldShowRecentTrayKey);
+const QString kShowTrayKey =
+    QString::fromLatin1(EditorWindowViewController::kShouldShowRecentTrayKey);
 const QString kExpandedKey = QString::fromLatin1(EditorWindow::kHasAutoExpandedRecentTrayKey);
 
 Platform::UserDefaults& defaults() {
@@ -63,7 +64,6 @@ QString writeProject(const QString& path, QSize size = QSize(200, 100)) {
     EXPECT_EQ(writePlainProject(path, size, Qt::red), QString());
     return path;
 }
-
 
 void edit(EditorWindow& window) {
     addRectangleAsOneStep(window);
@@ -237,7 +237,8 @@ TEST(EditorWindowClosing, AnEditedDocumentBehindIsShownBeforeItsPromptAndCancelK
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_FALSE(closed);
     ASSERT_EQ(fixture.alerts.size(), 1);
-    EXPECT_TRUE(fixture.alerts.first().contains("B.vistproj")) << fixture.alerts.first().toStdString();
+    EXPECT_TRUE(fixture.alerts.first().contains("B.vistproj"))
+        << fixture.alerts.first().toStdString();
     EXPECT_EQ(fixture.currentName(), "B");
     EXPECT_EQ(fixture.tray.itemCount(), 2);
 }
@@ -297,7 +298,11 @@ TEST(EditorWindowDocuments, SwitchingBackFindsTheDocumentsOwnCanvasController) {
     EXPECT_EQ(fixture.window->imageController(), first);
     EXPECT_EQ(fixture.window->scrollView()->imageView()->imageController(), first);
     // The effects panel follows the canvas shown.
-    EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().effectTarget().get(),
+    EXPECT_EQ(fixture.window->editorViewController()
+                  .imageEditor()
+                  .effectsController()
+                  .effectTarget()
+                  .get(),
               static_cast<EffectTargetProtocol*>(first.get()));
 }
 
@@ -311,7 +316,9 @@ TEST(EditorWindowDocuments, TheSidebarAndFloatingPanelsGoOnToTheDocumentSwitched
     PropertyAndStylesView& sidebar = editor.propertyAndStylesView();
     const auto widthField = [&]() -> StyleNumberField* {
         ToolPropertyViewController* panel = sidebar.currentToolPropertyView();
-        return panel ? qobject_cast<StyleNumberField*>(panel->controlForKey(QStringLiteral("strokeWidth"))) : nullptr;
+        return panel ? qobject_cast<StyleNumberField*>(
+                           panel->controlForKey(QStringLiteral("strokeWidth")))
+                     : nullptr;
     };
     // The document at `index` shown with a rectangle of its own selected.
     const auto selectRectangleOf = [&](int index) -> std::shared_ptr<ShapeGraphic> {
@@ -536,7 +543,8 @@ TEST(EditorWindowSidebar, OpeningTheEffectsPanelEndsSmartMove) {
     fixture.open("A");
     auto& area = fixture.window->editorViewController().imageEditor();
     ASSERT_TRUE(area.propertiesPanelIsVisible());
-    auto* tools = dynamic_cast<ToolController*>(&fixture.window->imageController()->toolController());
+    auto* tools =
+        dynamic_cast<ToolController*>(&fixture.window->imageController()->toolController());
     ASSERT_TRUE(tools);
     tools->setToolType(ShapeGraphic::ToolMove);
     auto* move = dynamic_cast<VectorSelectionTool*>(tools->currentBaseTool());
@@ -614,16 +622,18 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
         fixture.window->imageController()->graphicsArrayController().setSelectedObjects({shape});
     };
     addSelected();
-    for (const char* action : {"moveGraphicUp:", "moveGraphicToTop:", "moveGraphicDown:",
-                               "moveGraphicToBottom:"})
+    for (const char* action :
+         {"moveGraphicUp:", "moveGraphicToTop:", "moveGraphicDown:", "moveGraphicToBottom:"})
         EXPECT_FALSE(router.validate(action).enabled) << action;
     addSelected(); // the top one of two
     EXPECT_TRUE(router.validate("moveGraphicToBottom:").enabled);
     EXPECT_FALSE(router.validate("moveGraphicToTop:").enabled);
-    EXPECT_EQ(router.handlerNames(),
-              QStringList({"video editor", "video document", "canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
-                           "shown document", "document controller", "stamp import", "google drive import"}));
+    EXPECT_EQ(
+        router.handlerNames(),
+        QStringList({"video editor", "video document", "canvas view", "canvas area", "window",
+                     "window controller", "canvas controller", "canvas controller text recognition",
+                     "tool controller", "tool controller text commands", "shown document",
+                     "document controller", "stamp import", "google drive import"}));
 }
 
 TEST(EditorWindowViews, TheToolbarMenuOffersNeitherHidingNorTextOnly) {
@@ -860,10 +870,11 @@ TEST(EditorWindowSidebar, TheCanvasRefitsWhenTheSidebarComesAndGoes) {
     area.toggleSidebar();
     ASSERT_TRUE(waitUntil([&] { return view->zoomLevel() > withSidebar + 0.01; }));
     // The canvas is wide: the width freed by the sidebar decides the new fit.
-    EXPECT_NEAR(view->zoomLevel() / withSidebar,
-                double(fixture.window->scrollView()->width()) /
-                    (fixture.window->scrollView()->width() - ImageEditorViewController::kSidebarWidth),
-                0.05);
+    EXPECT_NEAR(
+        view->zoomLevel() / withSidebar,
+        double(fixture.window->scrollView()->width()) /
+            (fixture.window->scrollView()->width() - ImageEditorViewController::kSidebarWidth),
+        0.05);
     area.toggleSidebar();
     ASSERT_TRUE(waitUntil([&] { return std::abs(view->zoomLevel() - withSidebar) < 0.005; }));
 }
@@ -898,7 +909,8 @@ TEST(EditorWindowClosing, ClosingTheWindowReviewsTheEditedDocumentsFirst) {
     EXPECT_FALSE(fixture.window->isVisible());
     EXPECT_TRUE(fixture.tray.events().contains("remove blank"));
     EXPECT_TRUE(fixture.tray.events().contains("archived"));
-    EXPECT_LT(fixture.tray.events().indexOf("remove blank"), fixture.tray.events().indexOf("archived"));
+    EXPECT_LT(fixture.tray.events().indexOf("remove blank"),
+              fixture.tray.events().indexOf("archived"));
 }
 
 TEST(EditorWindowClosing, TheCloseCommandClosesTheSelectedItemsWhenTheCurrentOneIsAmongThem) {

@@ -42,13 +42,13 @@ QString activeWindowName() {
 }
 
 QRect canvasOnScreen() {
-    const QImage shot =
-        EditorDesktop::screenshot();
+    const QImage shot = EditorDesktop::screenshot();
     return boxOfColour(shot, kCanvasColour);
 }
 
 int distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
 }
 
 // The editor on a capture kept in its autosave folder, with the preferences `prepare` sets.
@@ -61,7 +61,8 @@ protected:
         project = QDir(autosave).filePath(name + QStringLiteral(".vistproj"));
         ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
         Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
-        editorDefaults.setObject(out.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+        editorDefaults.setObject(out.path(),
+                                 QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
         if (prepare)
             prepare(editorDefaults);
         editorDefaults.synchronize();
@@ -86,17 +87,21 @@ protected:
                 return dialog != 0;
             }))
             return false;
-        return waitFor([&] {
-            if (windowNamed(editor->pid(), QStringLiteral("Save As")) != 0) {
-                xdotool({"windowactivate", "--sync", QString::number(dialog)});
-                if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
-                    return false;
-                xdotool({"key", "--clearmodifiers", "ctrl+a"});
-                xdotool({"type", "--delay", "20", name});
-                xdotool({"key", "Return"});
-            }
-            return TestSupport::waitUntil([&] { return !QImage(written).isNull(); }, std::chrono::seconds(5));
-        }, 60);
+        return waitFor(
+            [&] {
+                if (windowNamed(editor->pid(), QStringLiteral("Save As")) != 0) {
+                    xdotool({"windowactivate", "--sync", QString::number(dialog)});
+                    if (!TestSupport::waitUntil(
+                            [] { return activeWindowName() == QStringLiteral("Save As"); }))
+                        return false;
+                    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+                    xdotool({"type", "--delay", "20", name});
+                    xdotool({"key", "Return"});
+                }
+                return TestSupport::waitUntil([&] { return !QImage(written).isNull(); },
+                                              std::chrono::seconds(5));
+            },
+            60);
     }
     void TearDown() override {
         if (editor && window)
@@ -122,13 +127,15 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     ASSERT_TRUE(waitFor([&] {
         canvas = canvasOnScreen();
         return canvas.size() == QSize(600, 400);
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     key("ctrl+shift+a");
     const QPoint from(100, 100), to(400, 300);
     dragOnScreen(canvas.topLeft() + from, canvas.topLeft() + to, 12);
 
     const QString jpeg = out.filePath(QStringLiteral("Arrow Shot.jpg"));
-    ASSERT_TRUE(saveThroughDialog("ctrl+shift+e", QStringLiteral("Arrow Shot.jpg"), jpeg)) << "no JPEG written";
+    ASSERT_TRUE(saveThroughDialog("ctrl+shift+e", QStringLiteral("Arrow Shot.jpg"), jpeg))
+        << "no JPEG written";
     const QByteArray data = TestSupport::readFile(jpeg);
     EXPECT_TRUE(data.startsWith("\xFF\xD8"));
     const QImage image = QImage::fromData(data);
@@ -137,21 +144,25 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     const QPoint middle = (from + to) / 2;
     int darkest = 0;
     for (int dy = -4; dy <= 4; ++dy)
-        darkest = std::max(darkest, distance(image.pixelColor(middle + QPoint(0, dy)), kCanvasColour));
+        darkest =
+            std::max(darkest, distance(image.pixelColor(middle + QPoint(0, dy)), kCanvasColour));
     EXPECT_GT(darkest, 120) << "no arrow in the exported picture";
     EXPECT_LT(distance(image.pixelColor(550, 30), kCanvasColour), 24);
     EXPECT_EQ(TestSupport::jpegTables(data), TestSupport::jpegTables(TestSupport::qtJPEG(50)))
         << "not written at the remembered quality";
     // The document is the JPEG now; the project stays in the autosave folder under its name.
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Arrow Shot.jpg")) != 0; }));
+    EXPECT_TRUE(
+        waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Arrow Shot.jpg")) != 0; }));
     EXPECT_TRUE(waitFor([&] {
         return QFileInfo::exists(QDir(autosave).filePath(QStringLiteral("Arrow Shot.vistproj"))) &&
                !QFileInfo::exists(project);
-    })) << "the project was not renamed after the export: " << QDir(autosave).entryList(QDir::Files).join(", ").toStdString();
+    })) << "the project was not renamed after the export: "
+        << QDir(autosave).entryList(QDir::Files).join(", ").toStdString();
 
     // Save As PNG: written, and the window is titled after it.
     const QString png = out.filePath(QStringLiteral("Arrow Shot.png"));
-    ASSERT_TRUE(saveThroughDialog("ctrl+shift+s", QStringLiteral("Arrow Shot.png"), png)) << "no PNG written";
+    ASSERT_TRUE(saveThroughDialog("ctrl+shift+s", QStringLiteral("Arrow Shot.png"), png))
+        << "no PNG written";
     EXPECT_GT(distance(QImage(png).pixelColor(middle), kCanvasColour) +
                   distance(QImage(png).pixelColor(middle + QPoint(0, 2)), kCanvasColour) +
                   distance(QImage(png).pixelColor(middle - QPoint(0, 2)), kCanvasColour),
@@ -182,13 +193,15 @@ public:
     }
     static bool available() {
         return QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd")) &&
-               !QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {"/usr/sbin", "/usr/bin"}).isEmpty();
+               !QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {"/usr/sbin", "/usr/bin"})
+                    .isEmpty();
     }
     // The file the queue writes its jobs to.
     QString jobFile() const { return m_folder.filePath(QStringLiteral("out/job.pdf")); }
     bool start() {
         const QString d = m_folder.path();
-        for (const char* sub : {"etc", "spool", "tmp", "state", "cache", "log", "out", "bin/backend"})
+        for (const char* sub :
+             {"etc", "spool", "tmp", "state", "cache", "log", "out", "bin/backend"})
             QDir().mkpath(d + QLatin1Char('/') + QString::fromLatin1(sub));
         // The backend runs as the server's unprivileged user.
         QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther | QFile::ReadOther);
@@ -196,31 +209,35 @@ public:
         for (const char* sub : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
             QFile::link(QStringLiteral("/usr/lib/cups/") + QString::fromLatin1(sub),
                         d + QStringLiteral("/bin/") + QString::fromLatin1(sub));
-        TestSupport::writeFile(d + "/bin/backend/tofile",
-                               "#!/bin/sh\n"
-                               "[ $# -eq 0 ] && exit 0\n"
-                               "out=\"${DEVICE_URI#tofile:}\"\n"
-                               "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi"
-                               " && mv \"$out.part\" \"$out\"\n");
+        TestSupport::writeFile(
+            d + "/bin/backend/tofile",
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && exit 0\n"
+            "out=\"${DEVICE_URI#tofile:}\"\n"
+            "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi"
+            " && mv \"$out.part\" \"$out\"\n");
         QFile::setPermissions(d + "/bin/backend/tofile", QFileDevice::Permissions(0x7555));
         m_socket = d + QStringLiteral("/cups.sock");
-        TestSupport::writeFile(d + "/etc/cupsd.conf",
-                               QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                                              "DefaultAuthType None\n"
-                                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                              "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                              "  </Limit>\n</Policy>\n")
-                                   .arg(m_socket)
-                                   .toUtf8());
-        TestSupport::writeFile(d + "/etc/cups-files.conf",
-                               QStringLiteral("ServerRoot %1/etc\nServerBin %1/bin\nRequestRoot %1/spool\n"
-                                              "TempDir %1/tmp\nStateDir %1/state\nCacheDir %1/cache\n"
-                                              "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                                              "PageLog %1/log/page_log\nSandboxing Relaxed\n")
-                                   .arg(d)
-                                   .toUtf8());
+        TestSupport::writeFile(
+            d + "/etc/cupsd.conf",
+            QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                           "DefaultAuthType None\n"
+                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                           "  </Limit>\n</Policy>\n")
+                .arg(m_socket)
+                .toUtf8());
+        TestSupport::writeFile(
+            d + "/etc/cups-files.conf",
+            QStringLiteral("ServerRoot %1/etc\nServerBin %1/bin\nRequestRoot %1/spool\n"
+                           "TempDir %1/tmp\nStateDir %1/state\nCacheDir %1/cache\n"
+                           "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                           "PageLog %1/log/page_log\nSandboxing Relaxed\n")
+                .arg(d)
+                .toUtf8());
         m_server.setProgram(QStringLiteral("/usr/sbin/cupsd"));
-        m_server.setArguments({"-f", "-c", d + "/etc/cupsd.conf", "-s", d + "/etc/cups-files.conf"});
+        m_server.setArguments(
+            {"-f", "-c", d + "/etc/cupsd.conf", "-s", d + "/etc/cups-files.conf"});
         m_server.setProcessChannelMode(QProcess::ForwardedChannels);
         m_server.start();
         if (!m_server.waitForStarted(10000))
@@ -228,12 +245,11 @@ public:
         qputenv("CUPS_SERVER", m_socket.toUtf8());
         // The server answers once its socket is up and the scheduler says it runs.
         if (!TestSupport::waitUntil(
-                [&] {
-                    return TestSupport::runTool("lpstat", {"-r"}).contains("is running");
-                },
+                [&] { return TestSupport::runTool("lpstat", {"-r"}).contains("is running"); },
                 std::chrono::seconds(20)))
             return false;
-        TestSupport::runTool("lpadmin", {"-p", "Vistrel", "-E", "-v", "tofile:" + jobFile(), "-m", "raw"});
+        TestSupport::runTool("lpadmin",
+                             {"-p", "Vistrel", "-E", "-v", "tofile:" + jobFile(), "-m", "raw"});
         TestSupport::runTool("lpadmin", {"-d", "Vistrel"});
         return TestSupport::runTool("lpstat", {"-d"}).contains("Vistrel");
     }
@@ -273,16 +289,19 @@ TEST_F(ExportInTheEditor, PrintSendsATallCaptureToThePrinterAcrossThePagesItsHei
         return dialog != 0;
     })) << "no print dialog";
     // Return prints; it is given again while the dialog, just mapped, may not take keys yet.
-    const bool printed = waitFor([&] {
-        if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
-            key("Return", dialog);
-        return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; },
-                                      std::chrono::seconds(3));
-    }, 90);
+    const bool printed = waitFor(
+        [&] {
+            if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
+                key("Return", dialog);
+            return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; },
+                                          std::chrono::seconds(3));
+        },
+        90);
     ASSERT_TRUE(printed) << "no job reached the queue";
     // 600 × 3000 points with the width fitted: four pages on A4 (595 × 842) and on Letter
     // (612 × 792) alike.
-    const QByteArray pages = TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed();
+    const QByteArray pages =
+        TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed();
     EXPECT_EQ(pages, QByteArray("4"));
 }
 
@@ -303,12 +322,12 @@ TEST_F(ExportInTheEditor, PrintInTheLibraryPrintsTheOneSelectedPicture) {
     key("ctrl+l");
     // The window is the library's once it is titled so (the tray, with its own cell of the
     // picture, is gone then).
-    ASSERT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Vistrel Library")) != 0; }))
-        << "Ctrl+L showed no library";
+    ASSERT_TRUE(waitFor([&] {
+        return windowNamed(editor->pid(), QStringLiteral("Vistrel Library")) != 0;
+    })) << "Ctrl+L showed no library";
     QRect cell;
     ASSERT_TRUE(waitFor([&] {
-        cell = boxOfColour(EditorDesktop::screenshot(),
-                           pictureColour);
+        cell = boxOfColour(EditorDesktop::screenshot(), pictureColour);
         return cell.width() > 40;
     })) << "the picture's cell is not in the library";
     clickOnScreen(cell.center());
@@ -316,22 +335,29 @@ TEST_F(ExportInTheEditor, PrintInTheLibraryPrintsTheOneSelectedPicture) {
     // Print waits for the click's selection; the keys are given again until the dialog shows.
     ASSERT_TRUE(waitFor([&] {
         key("ctrl+p");
-        return TestSupport::waitUntil([&] { return (dialog = windowNamed(editor->pid(), QStringLiteral("Print"))) != 0; },
-                                      std::chrono::seconds(3));
+        return TestSupport::waitUntil(
+            [&] { return (dialog = windowNamed(editor->pid(), QStringLiteral("Print"))) != 0; },
+            std::chrono::seconds(3));
     })) << "Ctrl+P in the library opened no print dialog";
-    const bool printed = waitFor([&] {
-        if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
-            key("Return", dialog);
-        return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; }, std::chrono::seconds(3));
-    }, 90);
+    const bool printed = waitFor(
+        [&] {
+            if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
+                key("Return", dialog);
+            return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; },
+                                          std::chrono::seconds(3));
+        },
+        90);
     ASSERT_TRUE(printed) << "no job reached the queue";
-    EXPECT_EQ(TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed(), QByteArray("1"));
+    EXPECT_EQ(TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed(),
+              QByteArray("1"));
     // The page holds the picture: its colour is in the printed file's first page.
     QTemporaryDir pages;
-    TestSupport::runTool("pdftoppm", {"-r", "20", "-png", server.jobFile(), pages.filePath(QStringLiteral("page"))});
+    TestSupport::runTool(
+        "pdftoppm", {"-r", "20", "-png", server.jobFile(), pages.filePath(QStringLiteral("page"))});
     const QStringList rendered = QDir(pages.path()).entryList({QStringLiteral("*.png")});
     ASSERT_FALSE(rendered.isEmpty()) << "the printed file does not render";
-    const QImage page = QImage(pages.filePath(rendered.first())).convertToFormat(QImage::Format_RGB32);
+    const QImage page =
+        QImage(pages.filePath(rendered.first())).convertToFormat(QImage::Format_RGB32);
     int near = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)

@@ -5,11 +5,11 @@
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
-#include "Platform/Core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,8 @@ void setOutputs(const QList<std::pair<QString, int>>& outputs) {
     OutputManager manager(options);
     for (const auto& [name, option] : outputs) {
         const QString guid = manager.addOutputWithName(name, kPlugin);
-        ASSERT_FALSE(guid.isEmpty()) << "the Impress plug-in is not in " << options.pluginsFolder.toStdString();
+        ASSERT_FALSE(guid.isEmpty())
+            << "the Impress plug-in is not in " << options.pluginsFolder.toStdString();
         KRVSharingProfileRef profile = manager.profileManager().profileForGuid(guid);
         profile->settings.insert(QStringLiteral("slideOption"), option);
         manager.profileManager().setProfile(*profile, kPlugin);
@@ -57,19 +58,25 @@ class HeadlessImpress {
 public:
     explicit HeadlessImpress(const QString& profile) {
         // The office program itself, not the launcher scripts: ending its pid ends it.
-        const QString launcher = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("soffice"))).canonicalFilePath();
+        const QString launcher =
+            QFileInfo(QStandardPaths::findExecutable(QStringLiteral("soffice")))
+                .canonicalFilePath();
         const QString office = QFileInfo(launcher).dir().filePath(QStringLiteral("soffice.bin"));
-        const QStringList common{QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
-                                 QStringLiteral("--nologo"),
-                                 QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString()};
+        const QStringList common{QStringLiteral("--headless"), QStringLiteral("--invisible"),
+                                 QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+                                 QStringLiteral("-env:UserInstallation=") +
+                                     QUrl::fromLocalFile(profile).toString()};
         // Its first start in a new profile only makes the profile and asks the launcher to
         // start it again; that start is done here and waited for.
         QProcess first;
         first.setProcessChannelMode(QProcess::ForwardedChannels);
-        first.start(QFileInfo::exists(office) ? office : launcher, QStringList(common) << QStringLiteral("--terminate_after_init"));
+        first.start(QFileInfo::exists(office) ? office : launcher,
+                    QStringList(common) << QStringLiteral("--terminate_after_init"));
         first.waitForFinished(120000);
         m_process.setProgram(QFileInfo::exists(office) ? office : launcher);
-        m_process.setArguments(QStringList(common) << QStringLiteral("--accept=pipe,name=vistrel-impress-%1;urp;").arg(::getuid()));
+        m_process.setArguments(
+            QStringList(common)
+            << QStringLiteral("--accept=pipe,name=vistrel-impress-%1;urp;").arg(::getuid()));
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start();
         m_process.waitForStarted();
@@ -90,13 +97,15 @@ QJsonArray probe(const QString& what) {
     QProcess process;
     process.start(QStringLiteral(IMPRESS_PROBE), {what});
     process.waitForFinished(310000);
-    return QJsonDocument::fromJson(process.readAllStandardOutput().trimmed().split('\n').last()).array();
+    return QJsonDocument::fromJson(process.readAllStandardOutput().trimmed().split('\n').last())
+        .array();
 }
 
 QList<QJsonArray> graphicsOn(const QJsonObject& slide) {
     QList<QJsonArray> found;
     for (const QJsonValue& shape : slide.value(QStringLiteral("shapes")).toArray())
-        if (shape.toArray().at(0).toString() == QStringLiteral("com.sun.star.drawing.GraphicObjectShape"))
+        if (shape.toArray().at(0).toString() ==
+            QStringLiteral("com.sun.star.drawing.GraphicObjectShape"))
             found.append(shape.toArray());
     return found;
 }
@@ -122,7 +131,9 @@ struct EditorOnCapture {
         QFile::remove(project);
     }
     // Share ▸ the output `down` items below the first.
-    bool share(int down) { return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s"), down); }
+    bool share(int down) {
+        return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s"), down);
+    }
     QString project;
     bool written = false;
     std::unique_ptr<EditorProcess> editor;
@@ -132,7 +143,8 @@ struct EditorOnCapture {
 } // namespace
 
 TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentation) {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) << "LibreOffice is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        << "LibreOffice is not installed";
     TestSupport::TemporaryFolder profile;
     HeadlessImpress impress(profile.path());
     ASSERT_TRUE(impress.running());
@@ -142,7 +154,8 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
     ASSERT_EQ(opened.at(0)[QStringLiteral("slides")].toArray().size(), 1);
     ASSERT_EQ(opened.at(0)[QStringLiteral("current")].toInt(), 0);
 
-    setOutputs({{QStringLiteral("Impress New Slide"), 1}, {QStringLiteral("Impress Current Slide"), 0}});
+    setOutputs(
+        {{QStringLiteral("Impress New Slide"), 1}, {QStringLiteral("Impress Current Slide"), 0}});
     EditorOnCapture capture(QStringLiteral("2026-12-28_02-40-00"));
     ASSERT_TRUE(capture.written);
     ASSERT_NE(capture.window, 0u) << capture.editor->log().toStdString();
@@ -154,7 +167,9 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
         return slides;
     };
     ASSERT_TRUE(capture.share(0)) << capture.editor->log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return slidesNow().size() == 2 && !graphicsOn(slides.at(1).toObject()).isEmpty(); }, 60s))
+    ASSERT_TRUE(waitFor(
+        [&] { return slidesNow().size() == 2 && !graphicsOn(slides.at(1).toObject()).isEmpty(); },
+        60s))
         << QJsonDocument(slides).toJson().toStdString() << capture.editor->log().toStdString();
     ASSERT_TRUE(capture.share(1)) << capture.editor->log().toStdString();
     ASSERT_TRUE(waitFor([&] { return !graphicsOn(slidesNow().at(0).toObject()).isEmpty(); }, 60s))
@@ -164,9 +179,12 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
     ASSERT_EQ(slides.size(), 2);
     for (const QJsonValue& slide : slides) {
         const QJsonObject page = slide.toObject();
-        const double scale = std::min(page[QStringLiteral("width")].toDouble() / 960, page[QStringLiteral("height")].toDouble() / 540);
-        const double left = (page[QStringLiteral("width")].toDouble() - 960 * scale) / 2 + 320 * scale;
-        const double top = (page[QStringLiteral("height")].toDouble() - 540 * scale) / 2 + 170 * scale;
+        const double scale = std::min(page[QStringLiteral("width")].toDouble() / 960,
+                                      page[QStringLiteral("height")].toDouble() / 540);
+        const double left =
+            (page[QStringLiteral("width")].toDouble() - 960 * scale) / 2 + 320 * scale;
+        const double top =
+            (page[QStringLiteral("height")].toDouble() - 540 * scale) / 2 + 170 * scale;
         const QList<QJsonArray> graphics = graphicsOn(page);
         ASSERT_EQ(graphics.size(), 1) << QJsonDocument(slides).toJson().toStdString();
         EXPECT_NEAR(graphics.at(0).at(1).toDouble(), left, 2);
@@ -183,10 +201,12 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
     QImage picture(480, 270, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(odd, "PNG"));
-    SlidewellImpressInserter::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
+    SlidewellImpressInserter::setRunner(
+        QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
     EXPECT_TRUE(SlidewellImpressInserter::insert(0, odd).isEmpty());
     SlidewellImpressInserter::setRunner({});
-    EXPECT_EQ(graphicsOn(slidesNow().at(0).toObject()).size(), 2) << QJsonDocument(slides).toJson().toStdString();
+    EXPECT_EQ(graphicsOn(slidesNow().at(0).toObject()).size(), 2)
+        << QJsonDocument(slides).toJson().toStdString();
 }
 
 TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
@@ -211,14 +231,20 @@ TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
         },
         60s))
         << said.toStdString() << capture.editor->log().toStdString()
-        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/impress-no-alert.png")) ? "" : "");
+        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/impress-no-alert.png")) ? ""
+                                                                                              : "");
     EXPECT_TRUE(said.contains(QStringLiteral("LibreOffice Impress"))) << said.toStdString();
-    shot.copy(windowGeometry(alert)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/impress-not-installed.png"));
+    shot.copy(windowGeometry(alert))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/impress-not-installed.png"));
     ASSERT_TRUE(waitFor(
         [&] {
             xdotool({"windowactivate", "--sync", QString::number(alert)});
             xdotool({"key", "Return"});
-            return waitFor([&] { return windowNamed(capture.editor->pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
+            return waitFor(
+                [&] {
+                    return windowNamed(capture.editor->pid(), QStringLiteral("Vistrel2019")) == 0;
+                },
+                3s);
         },
         30s));
 }
@@ -230,7 +256,8 @@ TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAn
     QDir(group.filePath(QStringLiteral("PlugInProfiles"))).removeRecursively();
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
-        editor.setObject(QStringLiteral("prefPaneOutputs"), PreferencesWindowController::lastPaneKey());
+        editor.setObject(QStringLiteral("prefPaneOutputs"),
+                         PreferencesWindowController::lastPaneKey());
         editor.synchronize();
     }
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -241,7 +268,9 @@ TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAn
     ASSERT_TRUE(waitFor(
         [&] {
             keyTo(main, QStringLiteral("ctrl+comma"));
-            return waitFor([&] { return (pane = windowNamed(editor.pid(), QStringLiteral("Outputs"))) != 0; }, 5s);
+            return waitFor(
+                [&] { return (pane = windowNamed(editor.pid(), QStringLiteral("Outputs"))) != 0; },
+                5s);
         },
         60s))
         << editor.log().toStdString();
@@ -253,10 +282,13 @@ TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAn
         [&] {
             shot = screenshotOf(pane);
             said = recognisedText(shot);
-            return said.contains(QStringLiteral("LibreOffice Impress")) && said.contains(QStringLiteral("Melvaro Drovel"));
+            return said.contains(QStringLiteral("LibreOffice Impress")) &&
+                   said.contains(QStringLiteral("Melvaro Drovel"));
         },
         30s))
-        << said.toStdString() << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-missing.png")) ? "" : "");
+        << said.toStdString()
+        << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-missing.png")) ? ""
+                                                                                          : "");
 
     // Choosing the Impress output shows its slide choice.
     const std::optional<QPoint> row = placeOfWord(shot, QStringLiteral("LibreOffice"));
@@ -266,12 +298,16 @@ TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAn
         [&] {
             shot = screenshotOf(pane);
             said = recognisedText(shot);
-            return said.contains(QStringLiteral("current slide")) && said.contains(QStringLiteral("new slide at the end"));
+            return said.contains(QStringLiteral("current slide")) &&
+                   said.contains(QStringLiteral("new slide at the end"));
         },
         30s))
-        << said.toStdString() << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-no-impress.png")) ? "" : "");
+        << said.toStdString()
+        << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-no-impress.png")) ? ""
+                                                                                             : "");
     shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-impress.png"));
     keyTo(pane, QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0; }, 15s));
+    EXPECT_TRUE(
+        waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0; }, 15s));
     EXPECT_TRUE(editor.quit(main));
 }

@@ -90,11 +90,14 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
         EditorProcess editor({project});
         const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
         ASSERT_NE(main, 0u);
-        ASSERT_TRUE(waitFor([&] {
-            shot = screenshotOf(main);
-            strip = bannerIn(shot, blue);
-            return strip.height() >= 25;
-        }, std::chrono::seconds(30))) << "no banner under the toolbar";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                shot = screenshotOf(main);
+                strip = bannerIn(shot, blue);
+                return strip.height() >= 25;
+            },
+            std::chrono::seconds(30)))
+            << "no banner under the toolbar";
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
         shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-light.png"));
         const QImage stripShot = shot.copy(strip);
@@ -105,29 +108,38 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
         // right), opens Grab Text's results.
         const auto runs = whiteRuns(stripShot);
         ASSERT_GE(runs.size(), 2) << words.toStdString();
-        const QPoint grab((runs[runs.size() - 2].first + runs[runs.size() - 2].second) / 2, strip.height() / 2);
+        const QPoint grab((runs[runs.size() - 2].first + runs[runs.size() - 2].second) / 2,
+                          strip.height() / 2);
         const QRect frame = windowGeometry(main);
         clickOnScreen(frame.topLeft() + strip.topLeft() + grab);
-        ASSERT_TRUE(waitFor([&] {
-            return windowNamed(editor.pid(), QStringLiteral("Grab Text – Reading text…")) != 0 ||
-                   windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
-        }, std::chrono::seconds(60))) << "the tip's button did not grab the text";
-        ASSERT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0; },
-                            std::chrono::seconds(60)));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return windowNamed(editor.pid(), QStringLiteral("Grab Text – Reading text…")) !=
+                           0 ||
+                       windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
+            },
+            std::chrono::seconds(60)))
+            << "the tip's button did not grab the text";
+        ASSERT_TRUE(
+            waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0; },
+                    std::chrono::seconds(60)));
         keyTo(windowNamed(editor.pid(), QStringLiteral("Grab Text")), "Escape");
 
         // × at the strip's right end: the tip goes and the next one follows.
         TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(main)});
         clickOnScreen(frame.topLeft() + QPoint(strip.right() - 20, strip.top() + 15));
         QString next;
-        ASSERT_TRUE(waitFor([&] {
-            const QImage now = screenshotOf(main);
-            const QRect again = bannerIn(now, blue);
-            if (again.height() < 25)
-                return false;
-            next = recognisedText(now.copy(again));
-            return next.contains(QStringLiteral("Step"));
-        }, std::chrono::seconds(30))) << next.toStdString();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QImage now = screenshotOf(main);
+                const QRect again = bannerIn(now, blue);
+                if (again.height() < 25)
+                    return false;
+                next = recognisedText(now.copy(again));
+                return next.contains(QStringLiteral("Step"));
+            },
+            std::chrono::seconds(30)))
+            << next.toStdString();
         ASSERT_TRUE(editor.quit(main));
     }
     {
@@ -136,23 +148,28 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
         const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
         ASSERT_NE(main, 0u);
         QString words;
-        ASSERT_TRUE(waitFor([&] {
-            shot = screenshotOf(main);
-            strip = bannerIn(shot, blue);
-            if (strip.height() < 25)
-                return false;
-            words = recognisedText(shot.copy(strip));
-            return words.contains(QStringLiteral("Step"));
-        }, std::chrono::seconds(30))) << words.toStdString();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                shot = screenshotOf(main);
+                strip = bannerIn(shot, blue);
+                if (strip.height() < 25)
+                    return false;
+                words = recognisedText(shot.copy(strip));
+                return words.contains(QStringLiteral("Step"));
+            },
+            std::chrono::seconds(30)))
+            << words.toStdString();
         EXPECT_FALSE(words.contains(QStringLiteral("paste"))) << words.toStdString();
         keyTo(main, "ctrl+comma");
         const quint32 general = waitForWindowNamed(editor.pid(), QStringLiteral("General"));
         ASSERT_NE(general, 0u);
         std::optional<QPoint> none;
-        ASSERT_TRUE(waitFor([&] {
-            none = placeOfWord(screenshotOf(general), QStringLiteral("None"));
-            return none.has_value();
-        }, std::chrono::seconds(60)));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                none = placeOfWord(screenshotOf(general), QStringLiteral("None"));
+                return none.has_value();
+            },
+            std::chrono::seconds(60)));
         clickOnScreen(windowGeometry(general).topLeft() + *none);
         EXPECT_TRUE(waitFor([&] { return bannerIn(screenshotOf(main), blue).height() < 5; },
                             std::chrono::seconds(20)))
@@ -174,11 +191,14 @@ TEST(InAppMessageProgram, TheButtonIsOutlinedAndANarrowWindowPutsItBelowTheTextI
     ASSERT_NE(main, 0u);
     QImage shot;
     QRect strip;
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshotOf(main);
-        strip = bannerIn(shot, blue);
-        return strip.height() >= 25;
-    }, std::chrono::seconds(30))) << "no banner under the toolbar";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = screenshotOf(main);
+            strip = bannerIn(shot, blue);
+            return strip.height() >= 25;
+        },
+        std::chrono::seconds(30)))
+        << "no banner under the toolbar";
     const int oneLine = strip.height();
     // The button's left edge is a white line about its height (its title alone is not).
     const QImage wide = shot.copy(strip);
@@ -192,11 +212,14 @@ TEST(InAppMessageProgram, TheButtonIsOutlinedAndANarrowWindowPutsItBelowTheTextI
     // Too narrow for the text and the button on one line: the strip grows and keeps the
     // button and the close cross inside the window.
     TestSupport::runTool("xdotool", {"windowsize", "--sync", QString::number(main), "560", "700"});
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshotOf(main);
-        strip = bannerIn(shot, blue);
-        return shot.width() <= 600 && strip.height() > oneLine + 10;
-    }, std::chrono::seconds(30))) << "the strip did not grow: " << strip.height() << " at " << shot.width();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = screenshotOf(main);
+            strip = bannerIn(shot, blue);
+            return shot.width() <= 600 && strip.height() > oneLine + 10;
+        },
+        std::chrono::seconds(30)))
+        << "the strip did not grow: " << strip.height() << " at " << shot.width();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-narrow.png"));
     const auto narrowRuns = whiteRuns(shot.copy(strip));
@@ -229,10 +252,13 @@ TEST(InAppMessageProgram, TheStripInTheDarkTheme) {
     const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
     ASSERT_NE(main, 0u);
     QImage shot;
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshotOf(main);
-        return bannerIn(shot, blue).height() >= 25;
-    }, std::chrono::seconds(30))) << "no banner in the dark theme";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = screenshotOf(main);
+            return bannerIn(shot, blue).height() >= 25;
+        },
+        std::chrono::seconds(30)))
+        << "no banner in the dark theme";
     shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-dark.png"));
     useSetting("editorThemeMode402", 0);
 }
@@ -240,13 +266,15 @@ TEST(InAppMessageProgram, TheStripInTheDarkTheme) {
 TEST(InAppMessageProgram, ATipFromTheFeedAppearsAfterLaunch) {
     EditorProcess::offersShippedTips = false;
     TestSupport::LocalHttpServer server;
-    server.route(QStringLiteral("/tips"),
-                 {R"([{"text":"Remote advice arrives from the feed","priority":-5,"buttons":[{"text":"Open","actiontype":"movetool"}]}])",
-                  "application/json"});
+    server.route(
+        QStringLiteral("/tips"),
+        {R"([{"text":"Remote advice arrives from the feed","priority":-5,"buttons":[{"text":"Open","actiontype":"movetool"}]}])",
+         "application/json"});
     useSetting("messageSettingsKey", 2);
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
-        editor.setObject(server.url(QStringLiteral("/tips")).toString(), QStringLiteral("inAppMessagesFeedURL"));
+        editor.setObject(server.url(QStringLiteral("/tips")).toString(),
+                         QStringLiteral("inAppMessagesFeedURL"));
         editor.synchronize();
     }
     QTemporaryDir dir;
@@ -257,14 +285,17 @@ TEST(InAppMessageProgram, ATipFromTheFeedAppearsAfterLaunch) {
     const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
     ASSERT_NE(main, 0u);
     QString words;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage shot = screenshotOf(main);
-        const QRect strip = bannerIn(shot, blue);
-        if (strip.height() < 25)
-            return false;
-        words = recognisedText(shot.copy(strip));
-        return words.contains(QStringLiteral("feed"));
-    }, std::chrono::seconds(30))) << words.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage shot = screenshotOf(main);
+            const QRect strip = bannerIn(shot, blue);
+            if (strip.height() < 25)
+                return false;
+            words = recognisedText(shot.copy(strip));
+            return words.contains(QStringLiteral("feed"));
+        },
+        std::chrono::seconds(30)))
+        << words.toStdString();
     EXPECT_EQ(server.requestCount(QStringLiteral("/tips")), 1);
     ASSERT_TRUE(editor.quit(main));
 }

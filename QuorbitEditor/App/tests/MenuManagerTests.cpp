@@ -48,7 +48,8 @@ public:
                 m_gate.wait(lock, [this] { return !m_held; });
             }
             QList<ShareMenuEntry> menu;
-            const QString what = isMultiSelect ? QStringLiteral("several") : path.value_or(QStringLiteral("nothing"));
+            const QString what = isMultiSelect ? QStringLiteral("several")
+                                               : path.value_or(QStringLiteral("nothing"));
             for (int n = 0; n < 50; ++n) {
                 ShareMenuEntry entry;
                 entry.kind = ShareMenuEntry::Kind::Output;
@@ -62,7 +63,8 @@ public:
             menu << service;
             QMutexLocker lock(&m_mutex);
             m_built << what;
-            m_offMainThread = m_offMainThread && QThread::currentThread() != QCoreApplication::instance()->thread();
+            m_offMainThread = m_offMainThread &&
+                              QThread::currentThread() != QCoreApplication::instance()->thread();
             return menu;
         };
     }
@@ -91,7 +93,8 @@ protected:
         return actions.isEmpty() ? QString() : actions.first()->text();
     }
     bool installed(const QString& what) const {
-        return firstTitle() == what + QStringLiteral(" #0") && manager.shareMenu()->actions().size() == 51;
+        return firstTitle() == what + QStringLiteral(" #0") &&
+               manager.shareMenu()->actions().size() == 51;
     }
 
     SlowOutputs outputs;
@@ -109,9 +112,11 @@ TEST_F(MenuManagerTest, TheLastConfigurationsMenuIsTheOneInstalledAndNoneIsBuilt
     manager.configureForDocumentURL(QStringLiteral("/captures/b.png"));
     manager.configureForMultiSelection();
     outputs.release();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == 4; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == 4; },
+                                       std::chrono::seconds(20)));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("several"); }));
-    EXPECT_EQ(outputs.built(), (QStringList{"nothing", "/captures/a.png", "/captures/b.png", "several"}))
+    EXPECT_EQ(outputs.built(),
+              (QStringList{"nothing", "/captures/a.png", "/captures/b.png", "several"}))
         << "every configuration is built, in the order asked";
     EXPECT_TRUE(outputs.offMainThread());
     EXPECT_FALSE(manager.documentURL());
@@ -123,8 +128,10 @@ TEST_F(MenuManagerTest, TheLastConfigurationsMenuIsTheOneInstalledAndNoneIsBuilt
     manager.configureForDocumentURL(QString());
     manager.configureForDocumentURL(QStringLiteral("/captures/c.png"));
     manager.refreshShareList();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == 8; }, std::chrono::seconds(20)));
-    EXPECT_EQ(outputs.built().mid(4), (QStringList{"nothing", "nothing", "/captures/c.png", "/captures/c.png"}))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == 8; },
+                                       std::chrono::seconds(20)));
+    EXPECT_EQ(outputs.built().mid(4),
+              (QStringList{"nothing", "nothing", "/captures/c.png", "/captures/c.png"}))
         << "a file without a path is an empty selection";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("/captures/c.png"); }));
     EXPECT_EQ(manager.documentURL().value_or(QString()), QStringLiteral("/captures/c.png"));
@@ -132,9 +139,11 @@ TEST_F(MenuManagerTest, TheLastConfigurationsMenuIsTheOneInstalledAndNoneIsBuilt
 
 TEST_F(MenuManagerTest, TheInstalledMenuFollowsRenamedAndRemovedOutputsAndIgnoresMalformedNews) {
     manager.configureForDocumentURL(QStringLiteral("/captures/a.png"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("/captures/a.png"); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("/captures/a.png"); },
+                                       std::chrono::seconds(20)));
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const QString renamed = QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification);
+    const QString renamed =
+        QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification);
     const QString removed = QString::fromLatin1(OutputManager::kProfileRemovedNotification);
 
     center.post(renamed, nullptr, {{"profileGuid", "G0"}, {"profileName", "Team Folder"}});
@@ -155,8 +164,10 @@ TEST_F(MenuManagerTest, TheInstalledMenuFollowsRenamedAndRemovedOutputsAndIgnore
 
     // An output added is listed for the file shown: the menu is built again.
     const qsizetype before = outputs.built().size();
-    center.post(QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr, {{"profileGuid", "G50"}});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == before + 1; }, std::chrono::seconds(20)));
+    center.post(QString::fromLatin1(OutputManager::kProfileAddedNotification), nullptr,
+                {{"profileGuid", "G50"}});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == before + 1; },
+                                       std::chrono::seconds(20)));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("/captures/a.png"); }));
     EXPECT_EQ(manager.menuItemForProfile("G0")->text(), QStringLiteral("/captures/a.png #0"));
 }
@@ -166,12 +177,13 @@ TEST(MenuManager, AMenuBuiltAfterTheManagerWentIsDropped) {
     TestEditorWindow window;
     std::atomic_bool release{false};
     std::atomic_int built{0};
-    auto manager = std::make_unique<MenuManager>(bar, window, [&](const std::optional<QString>&, bool, const QString&) {
-        while (!release.load())
-            std::this_thread::yield();
-        ++built;
-        return QList<ShareMenuEntry>{ShareMenuEntry{}};
-    });
+    auto manager = std::make_unique<MenuManager>(
+        bar, window, [&](const std::optional<QString>&, bool, const QString&) {
+            while (!release.load())
+                std::this_thread::yield();
+            ++built;
+            return QList<ShareMenuEntry>{ShareMenuEntry{}};
+        });
     manager.reset();
     release = true;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return built.load() == 1; }));

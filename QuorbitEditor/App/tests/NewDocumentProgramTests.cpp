@@ -1,8 +1,8 @@
 // The new document the built editor opens at its start, as a person meets it: nothing is
 // written for it until it is changed, and a save shows in the window's title where it went.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 
 #include <QDir>
@@ -59,7 +59,8 @@ TEST(NewDocumentProgram, AShapeDrawnOnTheNewDocumentIsSavedByCtrlSAndTheTitleNam
     QString written;
     ASSERT_TRUE(waitFor([&] {
         for (const QString& name : projectsIn(autosaveFolder()))
-            if (!before.contains(name) && !savedObjectsOf<ShapeGraphic>(QDir(autosaveFolder()).filePath(name)).isEmpty())
+            if (!before.contains(name) &&
+                !savedObjectsOf<ShapeGraphic>(QDir(autosaveFolder()).filePath(name)).isEmpty())
                 written = name;
         return !written.isEmpty();
     })) << "the drawn shape is in a new project of the autosave folder";

@@ -96,7 +96,8 @@ inline bool rowShows(const QRect& area, const QString& word, bool ticked, QStrin
             if (!screenReads({word}, &shot, said, area))
                 return false;
             const std::optional<QPoint> row = placeOfWord(shot, word);
-            return row && (ticked ? bluePixelsRightOf(shot, *row) > 60 : bluePixelsRightOf(shot, *row) < 20);
+            return row && (ticked ? bluePixelsRightOf(shot, *row) > 60
+                                  : bluePixelsRightOf(shot, *row) < 20);
         },
         60s);
 }

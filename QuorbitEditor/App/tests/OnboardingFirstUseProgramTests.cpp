@@ -25,10 +25,9 @@ namespace {
 const QColor kCanvasColour(30, 160, 90);
 const QColor kMagenta(255, 0, 255);
 
-
-
 bool isViewable(quint32 window) {
-    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)})
+        .contains("IsViewable");
 }
 
 // A project with a magenta arrow across the upper half of a plain canvas, and the toolbar with
@@ -61,8 +60,9 @@ QString writeArrowProject(const QString& path) {
     items.insert(2, ToolbarItemFactory::identifierForImageEditorToolWithToolType(19));
     defaults.setObject(QVariantMap{{"TB Item Identifiers", items}},
                        EditorToolbar::configurationKey(ToolbarItemFactory::kImageEditorToolbar));
-    for (const char* key : {"onboardingMarkedUpImagePref", "onboardingSimplifyPref", "onboardingSimplifyShownOnToolSwitch",
-                            "systemColorTutorialShown", "lastUsedTool", "previousUsedTool", "SimplifyToolKey"})
+    for (const char* key : {"onboardingMarkedUpImagePref", "onboardingSimplifyPref",
+                            "onboardingSimplifyShownOnToolSwitch", "systemColorTutorialShown",
+                            "lastUsedTool", "previousUsedTool", "SimplifyToolKey"})
         defaults.removeObjectForKey(QLatin1String(key));
     // No orb over the bell: this test is about the tutorials that come by themselves.
     defaults.setDouble(1.0, QStringLiteral("onboardingLastViewedVersionPref"));
@@ -107,10 +107,10 @@ void closeColourPanel(quint32 picker) {
     ASSERT_FALSE(isViewable(picker)) << "the colour panel stays open";
 }
 
-
 } // namespace
 
-TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFirstTimeAndDrawingTicksTheMarkUpRow) {
+TEST(OnboardingFirstUseProgram,
+     SimplifyAndTheColourPanelShowTheirTutorialsTheFirstTimeAndDrawingTicksTheMarkUpRow) {
     EditorProcess::offersOnboarding = true;
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("Marked.vistproj"));
@@ -126,7 +126,8 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     }));
     canvas = QRect(canvas.topLeft(), QSize(600, 400));
     const auto onCanvas = [&](QPointF point) {
-        return QPoint(canvas.left() + int(point.x()), canvas.top() + canvas.height() - int(point.y()));
+        return QPoint(canvas.left() + int(point.x()),
+                      canvas.top() + canvas.height() - int(point.y()));
     };
     const QRect panel = panelAreaOf(window);
     QString said;
@@ -151,7 +152,12 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     const QString colourTitle = QStringLiteral("Use the System Color Panel");
     quint32 tutorial = waitForWindowNamed(editor.pid(), colourTitle);
     ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("eyedropper")}, nullptr, &said, windowGeometry(tutorial)); }, 60s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return screenReads({QStringLiteral("Got"), QStringLiteral("eyedropper")}, nullptr,
+                               &said, windowGeometry(tutorial));
+        },
+        60s))
         << said.toStdString();
     ASSERT_TRUE(pressGotIt(editor.pid(), tutorial, colourTitle));
     EXPECT_TRUE(editorStoreHolds("systemColorTutorialShown"));
@@ -166,7 +172,8 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     QPoint simplify;
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
-        simplify = findPicture(shot, QStringLiteral("editor-simplifyTool"), 24, QRect(0, 0, shot.width(), shot.height() / 2),
+        simplify = findPicture(shot, QStringLiteral("editor-simplifyTool"), 24,
+                               QRect(0, 0, shot.width(), shot.height() / 2),
                                KRKThemeManager::sharedInstance().textColor());
         return !simplify.isNull();
     })) << "no Simplify button on the toolbar";
@@ -174,7 +181,12 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     const QString simplifyTitle = QStringLiteral("Simplify Your Images");
     tutorial = waitForWindowNamed(editor.pid(), simplifyTitle);
     ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("palette")}, nullptr, &said, windowGeometry(tutorial)); }, 60s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return screenReads({QStringLiteral("Got"), QStringLiteral("palette")}, nullptr, &said,
+                               windowGeometry(tutorial));
+        },
+        60s))
         << said.toStdString();
     ASSERT_TRUE(pressGotIt(editor.pid(), tutorial, simplifyTitle));
     EXPECT_TRUE(editorStoreHolds("onboardingSimplifyShownOnToolSwitch"));
@@ -197,7 +209,10 @@ TEST(OnboardingFirstUseProgram, SimplifyAndTheColourPanelShowTheirTutorialsTheFi
     ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
     EXPECT_EQ(windowNamed(editor.pid(), simplifyTitle), 0u);
     // Saved, so that quitting asks nothing about the drawn arrow.
-    EXPECT_TRUE(waitFor([&] { return saveAndWaitForWrite([&] { keyTo(window, QStringLiteral("ctrl+s")); }, project); }, 60s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return saveAndWaitForWrite([&] { keyTo(window, QStringLiteral("ctrl+s")); }, project);
+        },
+        60s));
     EXPECT_TRUE(editor.quit(window));
 }
-

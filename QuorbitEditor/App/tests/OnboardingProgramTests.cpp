@@ -62,15 +62,19 @@ OrbPixels orbIn(quint32 window, QImage* band = nullptr) {
 } // namespace
 
 // Runs first, on the fresh home of this program.
-TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGettingStartedForGood) {
+TEST(OnboardingProgram,
+     TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGettingStartedForGood) {
     EditorProcess::offersOnboarding = true;
     {
         EditorProcess editor({}, false, true);
         const quint32 window = waitForMainWindow(editor.pid());
         ASSERT_NE(window, 0u);
         OrbPixels orb;
-        ASSERT_TRUE(waitFor([&] { return (orb = orbIn(window)).count > 80; }, 60s)) << editor.log().toStdString();
-        screenshot().copy(windowGeometry(window).adjusted(windowGeometry(window).width() - 320, 0, 0, 0)).copy(0, 0, 320, 90)
+        ASSERT_TRUE(waitFor([&] { return (orb = orbIn(window)).count > 80; }, 60s))
+            << editor.log().toStdString();
+        screenshot()
+            .copy(windowGeometry(window).adjusted(windowGeometry(window).width() - 320, 0, 0, 0))
+            .copy(0, 0, 320, 90)
             .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-orb-light.png"));
         const int shown = orb.count;
         // It pulses: the band's pixels change while nothing else happens.
@@ -89,8 +93,12 @@ TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGe
         clickOnScreen(orb.centre);
         QImage shot;
         QString said;
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Install")}, &shot, &said, panelAreaOf(window)); },
-                            60s))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return screenReads({QStringLiteral("Welcome"), QStringLiteral("Install")}, &shot,
+                                   &said, panelAreaOf(window));
+            },
+            60s))
             << said.toStdString();
         for (const char* task : {"Install", "Take", "Editing", "Share", "Scrolling"})
             EXPECT_TRUE(said.contains(QLatin1String(task))) << task;
@@ -107,7 +115,11 @@ TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGe
         const quint32 window = waitForMainWindow(editor.pid());
         ASSERT_NE(window, 0u);
         QImage shot;
-        ASSERT_TRUE(waitFor([&] { return placeOfWord(shot = menuBarOf(window), QStringLiteral("Sign")).has_value(); }, 60s));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return placeOfWord(shot = menuBarOf(window), QStringLiteral("Sign")).has_value();
+            },
+            60s));
         EXPECT_EQ(orbIn(window).count, 0) << editor.log().toStdString();
         EXPECT_TRUE(editor.quit(window));
     }
@@ -125,8 +137,12 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
         QImage shot;
         QString said;
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot, &said, panelArea); },
-                            60s))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot,
+                                   &said, panelArea);
+            },
+            60s))
             << said.toStdString() << editor.log().toStdString();
         shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
         const std::optional<QPoint> install = placeOfWord(shot, QStringLiteral("Install"));
@@ -136,12 +152,21 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         EXPECT_LT(bluePixelsRightOf(shot, *capture), 20);
 
         clickOnScreen(panelArea.topLeft() + *capture);
-        const quint32 tutorial = waitForWindowNamed(editor.pid(), QStringLiteral("Take an Image Capture"));
+        const quint32 tutorial =
+            waitForWindowNamed(editor.pid(), QStringLiteral("Take an Image Capture"));
         ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("toolbar")}, nullptr, &said, windowGeometry(tutorial)); }, 60s)) << said.toStdString();
-        screenshotOf(tutorial).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-light.png"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return screenReads({QStringLiteral("Got"), QStringLiteral("toolbar")}, nullptr,
+                                   &said, windowGeometry(tutorial));
+            },
+            60s))
+            << said.toStdString();
+        screenshotOf(tutorial).save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-light.png"));
         ASSERT_TRUE(pressGotIt(editor.pid(), tutorial, QStringLiteral("Take an Image Capture")));
-        ASSERT_TRUE(waitFor([&] { return sharedStore().boolForKey(QStringLiteral("userHasCaptured")); }, 30s));
+        ASSERT_TRUE(waitFor(
+            [&] { return sharedStore().boolForKey(QStringLiteral("userHasCaptured")); }, 30s));
 
         ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
         ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("Getting")));
@@ -158,8 +183,12 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         ASSERT_NO_FATAL_FAILURE(closeThePanel(window));
 
         ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("What's")));
-        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot, &said, panelArea); },
-                            60s))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot,
+                                   &said, panelArea);
+            },
+            60s))
             << said.toStdString();
         shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
@@ -255,7 +284,12 @@ TEST(OnboardingProgram, InTheDarkAppearanceBothListsAndTheirTutorialsShowOnDarkG
     const QString title = QStringLiteral("Take an Image Capture");
     const quint32 tutorial = waitForWindowNamed(editor.pid(), title);
     ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("toolbar"), QStringLiteral("screen")}, nullptr, &said, windowGeometry(tutorial)); }, 60s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return screenReads({QStringLiteral("toolbar"), QStringLiteral("screen")}, nullptr,
+                               &said, windowGeometry(tutorial));
+        },
+        60s))
         << said.toStdString();
     const QImage page = screenshotOf(tutorial);
     page.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-dark.png"));
@@ -265,7 +299,9 @@ TEST(OnboardingProgram, InTheDarkAppearanceBothListsAndTheirTutorialsShowOnDarkG
 
     ASSERT_NO_FATAL_FAILURE(openHelpItem(editor.pid(), window, QStringLiteral("What's")));
     // The panel opens on the page stored for it.
-    ASSERT_TRUE(waitFor([] { return editorStore().integerForKey(QStringLiteral("lastOnboardingViewIndex")) == 1; }));
+    ASSERT_TRUE(waitFor([] {
+        return editorStore().integerForKey(QStringLiteral("lastOnboardingViewIndex")) == 1;
+    }));
     const bool whatsNew = pageShows(panelArea, &shot, &said, &showMore);
     shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-dark.png"));
     ASSERT_TRUE(whatsNew) << said.toStdString();

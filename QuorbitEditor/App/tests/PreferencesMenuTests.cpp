@@ -22,9 +22,11 @@ struct Fixture {
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());
-        preferences = std::make_unique<EditorPreferences>(EditorPreferences::Services{nullptr, {}, window.get()});
+        preferences = std::make_unique<EditorPreferences>(
+            EditorPreferences::Services{nullptr, {}, window.get()});
         window->router().addHandler(preferences->commands(*window));
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     }
     ~Fixture() {
         preferences.reset();
@@ -37,7 +39,9 @@ struct Fixture {
         widget->show();
         QApplication::setActiveWindow(widget);
     }
-    QMainWindow* preferencesWindow() const { return preferences->preferenceController()->preferencesWindow(); }
+    QMainWindow* preferencesWindow() const {
+        return preferences->preferenceController()->preferencesWindow();
+    }
 
     EditorDocumentController documents;
     RecordingTrayManager tray{documents};
@@ -50,13 +54,15 @@ struct Fixture {
 TEST(PreferencesMenus, ValidationTable) {
     Fixture fixture;
     Platform::Error error;
-    ASSERT_TRUE(fixture.documents.openUntitledDocumentAndDisplay(true, &error)) << error.message.toStdString();
+    ASSERT_TRUE(fixture.documents.openUntitledDocumentAndDisplay(true, &error))
+        << error.message.toStdString();
     fixture.activate(fixture.window.get());
     auto& router = fixture.window->router();
 
     struct Row {
         const char* situation;
-        const char* pane; // the pane the preferences window shows and is active on; none: the editor
+        const char*
+            pane; // the pane the preferences window shows and is active on; none: the editor
         bool showCaptureOptions;
         bool exportEnabled;
     };
@@ -106,8 +112,8 @@ TEST(PreferencesMenus, TheCommandsOpenTheirPanes) {
     EXPECT_EQ(fixture.preferences->preferenceController()->selectedPrefPaneIdentifier(),
               QString::fromLatin1(EditorPreferences::kOutputs));
     EXPECT_EQ(fixture.preferences->preferenceController()->panesOrder(),
-              (QStringList{"prefPaneGeneral", "prefPaneCapture", "prefPaneOutputs", "prefPaneKeyboard",
-                           "prefPaneAdvanced"}));
+              (QStringList{"prefPaneGeneral", "prefPaneCapture", "prefPaneOutputs",
+                           "prefPaneKeyboard", "prefPaneAdvanced"}));
 }
 
 TEST(PreferencesMenus, ACaptureKeepsTheOutputBeingEditedWhileThePreferencesShow) {

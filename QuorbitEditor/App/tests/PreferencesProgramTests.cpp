@@ -1,6 +1,6 @@
 // The preferences window of the built editor, as its user meets it on the test desktop.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include <QFile>
 
@@ -13,14 +13,16 @@ namespace {
 // The visible windows of the program, by name (xdotool's search alone matches pid or name).
 QList<quint32> windowsNamed(qint64 pid, const QString& name) {
     QList<quint32> ids;
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--name", "."});
     for (const QByteArray& line : out.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
         const quint32 id = line.trimmed().toUInt();
-        if (name.isEmpty() || TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
-                                  name.toUtf8())
+        if (name.isEmpty() ||
+            TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
+                name.toUtf8())
             ids.append(id);
     }
     return ids;
@@ -55,11 +57,12 @@ TEST(PreferencesProgram, TheMenuKeyOpensTheWindowWhichReopensOnThePaneLastUsedAf
         const QList<quint32> general = waitForWindowNamed(editor.pid(), QStringLiteral("General"));
         ASSERT_FALSE(general.isEmpty());
         // The fourth toolbar item, as a person clicks it.
-        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(general.first()), "235", "28",
-                                         "click", "1"});
+        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(general.first()),
+                                         "235", "28", "click", "1"});
         ASSERT_FALSE(waitForWindowNamed(editor.pid(), QStringLiteral("Keyboard")).isEmpty());
         TestSupport::runTool("xdotool", {"key", "Escape"});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return windowsNamed(editor.pid(), QStringLiteral("Keyboard")).isEmpty(); }, 10s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return windowsNamed(editor.pid(), QStringLiteral("Keyboard")).isEmpty(); }, 10s));
         ASSERT_TRUE(editor.quit(main));
     }
     EditorProcess editor({});
@@ -69,6 +72,7 @@ TEST(PreferencesProgram, TheMenuKeyOpensTheWindowWhichReopensOnThePaneLastUsedAf
     const QList<quint32> keyboard = waitForWindowNamed(editor.pid(), QStringLiteral("Keyboard"));
     ASSERT_FALSE(keyboard.isEmpty());
     key(keyboard.first(), "Escape");
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowsNamed(editor.pid(), QStringLiteral("Keyboard")).isEmpty(); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return windowsNamed(editor.pid(), QStringLiteral("Keyboard")).isEmpty(); }, 10s));
     EXPECT_TRUE(editor.quit(all.first()));
 }

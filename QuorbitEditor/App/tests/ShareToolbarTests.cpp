@@ -1,5 +1,4 @@
 // The editor toolbar's share buttons and its action bar, as widgets over a real File output.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
@@ -7,32 +6,33 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/BottomBar.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
-#include "QuorbitEditor/App/BottomBar.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Sharing/OutputProgressNotifier.h"
 #include "QuorbitEditor/Sharing/ShareButtonForProgress.h"
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
-#include <QMenu>
-#include <QTimer>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,8 @@ QStringList picturesIn(const QString& folder) {
 struct Window {
     Window() {
         for (const QString& toolbar : {TF::kImageEditorToolbar, TF::kLibraryToolbar})
-            Platform::UserDefaults::standardUserDefaults().removeObjectForKey(EditorToolbar::configurationKey(toolbar));
+            Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+                EditorToolbar::configurationKey(toolbar));
         guid = addFileOutput(QStringLiteral("Shots"), target.path());
         ToolController::install();
         EditorDocumentController::install(&documents);
@@ -87,7 +88,8 @@ struct Window {
         path = window->currentDocument() ? window->currentDocument()->fileURL() : path;
     }
     ~Window() {
-        FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+        FileDataHelper::removeFileDataForFileURL(
+            path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
         documents.setEditorWindow(nullptr);
         window.reset();
         EditorDocumentController::install(nullptr);
@@ -103,7 +105,8 @@ struct Window {
         QVariantList list;
         for (const auto& task : tasks)
             list << Platform::toVariant(task);
-        ASSERT_TRUE(FileDataHelper::storeFileData(list, path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey)));
+        ASSERT_TRUE(FileDataHelper::storeFileData(
+            list, path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey)));
     }
 
     QTemporaryDir dir, target;
@@ -117,7 +120,8 @@ struct Window {
 
 TEST(ShareToolbar, AnIdentifierBuildsTheButtonOfTheOutputItNamesAndNothingElse) {
     Window w;
-    ASSERT_FALSE(w.guid.isEmpty()) << "the File plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(w.guid.isEmpty())
+        << "the File plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
     const QString identifier = SD::identiferForShareDestinationWithGUID(w.guid);
     EXPECT_EQ(identifier, QStringLiteral("SharingItemIdentifierSharingGUID") + w.guid);
     EXPECT_EQ(SD::identiferForShareDestinationWithServiceTitle(QStringLiteral("Mail")),
@@ -140,10 +144,13 @@ TEST(ShareToolbar, AnIdentifierBuildsTheButtonOfTheOutputItNamesAndNothingElse) 
         for (const bool intoToolbar : {true, false}) {
             const auto item = w.manager().itemForIdentifier(row.identifier, intoToolbar);
             const bool built = item && item->view;
-            EXPECT_EQ(built, row.builds) << qPrintable(row.identifier) << " into toolbar " << intoToolbar;
+            EXPECT_EQ(built, row.builds)
+                << qPrintable(row.identifier) << " into toolbar " << intoToolbar;
             if (built) {
                 EXPECT_EQ(item->label, QStringLiteral("Shots"));
-                EXPECT_EQ(qobject_cast<QToolButton*>(item->view.data())->toolTip().section(QStringLiteral(" - "), 0, 0),
+                EXPECT_EQ(qobject_cast<QToolButton*>(item->view.data())
+                              ->toolTip()
+                              .section(QStringLiteral(" - "), 0, 0),
                           QStringLiteral("Shots"));
                 delete item->view.data();
             }
@@ -152,7 +159,8 @@ TEST(ShareToolbar, AnIdentifierBuildsTheButtonOfTheOutputItNamesAndNothingElse) 
     // The palette offers the output among the share destinations of pictures and movies.
     for (const QString& toolbar : {TF::kImageEditorToolbar, TF::kVideoEditorToolbar}) {
         const QStringList allowed = TF::allowedItemIdentifiers(toolbar);
-        const qsizetype heading = allowed.indexOf(QStringLiteral("ShareDestinationsSeparatorItemIdentifier"));
+        const qsizetype heading =
+            allowed.indexOf(QStringLiteral("ShareDestinationsSeparatorItemIdentifier"));
         ASSERT_GE(heading, 0);
         EXPECT_EQ(allowed.value(heading + 1), identifier) << qPrintable(toolbar);
     }
@@ -165,7 +173,8 @@ TEST(ShareToolbar, AnOutputsButtonSharesTheShownCaptureAndWaitsWhileSeveralAreSe
     const QString identifier = SD::identiferForShareDestinationWithGUID(w.guid);
     w.toolbar().insertItemWithItemIdentifier(identifier, 2);
     ASSERT_GE(w.toolbar().indexOfItemWithIdentifier(identifier), 0);
-    auto* button = qobject_cast<QToolButton*>(w.toolbar().itemWithIdentifier(identifier)->view.data());
+    auto* button =
+        qobject_cast<QToolButton*>(w.toolbar().itemWithIdentifier(identifier)->view.data());
     ASSERT_NE(button, nullptr);
     // The configuration keeps the item for the next start.
     EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults()
@@ -185,7 +194,8 @@ TEST(ShareToolbar, AnOutputsButtonSharesTheShownCaptureAndWaitsWhileSeveralAreSe
         EXPECT_EQ(button->isEnabled(), row.enabled) << row.selection.size() << " selected";
     }
     button->click();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; },
+                                       std::chrono::seconds(20)));
     const QImage shared(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first()));
     EXPECT_EQ(shared.size(), QSize(400, 300));
     EXPECT_EQ(shared.pixelColor(200, 150).rgb(), QColor(30, 140, 90).rgb());
@@ -198,7 +208,8 @@ TEST(ShareToolbar, TheShownToolbarFollowsARenamedOrRemovedOutput) {
     w.toolbar().insertItemWithItemIdentifier(identifier, 2);
     const int count = w.toolbar().count();
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const QString renamed = QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification);
+    const QString renamed =
+        QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification);
     const QString removed = QString::fromLatin1(OutputManager::kProfileRemovedNotification);
     // News of another output changes nothing.
     center.post(renamed, nullptr, {{"profileGuid", "another"}, {"profileName", "Elsewhere"}});
@@ -224,13 +235,16 @@ TEST(ActionsBar, FinishRunsThePendingTasksInOrderOnceAndCancelDropsThem) {
     CaptureArchive::registerAll();
 
     // Two tasks recorded as they run: in the order stored, each once.
-    w.storeTasks({ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-a"), QStringLiteral("A")),
-                  ShareDestinationTask::taskWithShareService(QStringLiteral("Mail"))});
+    w.storeTasks(
+        {ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-a"), QStringLiteral("A")),
+         ShareDestinationTask::taskWithShareService(QStringLiteral("Mail"))});
     ActionsViewState::currentState().updateStateWithURL(w.path);
     EXPECT_EQ(bar->tabView()->currentIndex(), 1) << "Finish and Cancel while tasks wait";
     QStringList ran;
-    const auto record = [&](const std::shared_ptr<const ShareDestinationTask>& task, const QString& path) {
-        ran << task->shareGUID().value_or(task->shareServiceTitle()) + QStringLiteral("@") + QFileInfo(path).fileName();
+    const auto record = [&](const std::shared_ptr<const ShareDestinationTask>& task,
+                            const QString& path) {
+        ran << task->shareGUID().value_or(task->shareServiceTitle()) + QStringLiteral("@") +
+                   QFileInfo(path).fileName();
     };
     ActionsViewController::finishLocalCaptureTasksForDocument(w.path, record);
     ActionsViewController::finishLocalCaptureTasksForDocument(w.path, record);
@@ -248,7 +262,8 @@ TEST(ActionsBar, FinishRunsThePendingTasksInOrderOnceAndCancelDropsThem) {
     ASSERT_EQ(bar->tabView()->currentIndex(), 1);
     bar->cancelButton()->click();
     EXPECT_EQ(bar->tabView()->currentIndex(), 0);
-    EXPECT_FALSE(FileDataHelper::getFileDataForFileURL(w.path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey)));
+    EXPECT_FALSE(FileDataHelper::getFileDataForFileURL(
+        w.path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey)));
     QApplication::processEvents();
     EXPECT_TRUE(picturesIn(w.target.path()).isEmpty());
 
@@ -258,8 +273,10 @@ TEST(ActionsBar, FinishRunsThePendingTasksInOrderOnceAndCancelDropsThem) {
     ASSERT_EQ(bar->tabView()->currentIndex(), 1);
     bar->finishButton()->click();
     EXPECT_EQ(bar->tabView()->currentIndex(), 0);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; }, std::chrono::seconds(20)));
-    EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(), QSize(400, 300));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; },
+                                       std::chrono::seconds(20)));
+    EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(),
+              QSize(400, 300));
 }
 
 TEST(ActionsBar, TheShareButtonFillsWithProgressAndOffersCancelOnlyWhenTheShareCanStop) {
@@ -271,7 +288,8 @@ TEST(ActionsBar, TheShareButtonFillsWithProgressAndOffersCancelOnlyWhenTheShareC
     EXPECT_FALSE(button.isSharing());
     const auto post = [](const char* name, double value) {
         Platform::NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(name), nullptr, {{QString::fromLatin1(OutputProgressNotifier::kProgressKey), value}});
+            QString::fromLatin1(name), nullptr,
+            {{QString::fromLatin1(OutputProgressNotifier::kProgressKey), value}});
     };
     const auto colourAt = [&](int x) { return button.grab().toImage().pixelColor(x, 12).rgb(); };
 
@@ -288,13 +306,15 @@ TEST(ActionsBar, TheShareButtonFillsWithProgressAndOffersCancelOnlyWhenTheShareC
     EXPECT_EQ(colourAt(20), QColor(Qt::gray).rgb()) << "the part done turns grey under the pointer";
     cancellable = false;
     button.setProgress(0.6);
-    EXPECT_EQ(button.text(), QStringLiteral("Share")) << "a share that cannot stop offers no Cancel";
+    EXPECT_EQ(button.text(), QStringLiteral("Share"))
+        << "a share that cannot stop offers no Cancel";
 
     struct Row {
         const char* name;
         double value;
     };
-    for (const Row& row : {Row{OutputProgressNotifier::kProgressComplete, -1}, Row{OutputProgressNotifier::kProgressFailed, -2}}) {
+    for (const Row& row : {Row{OutputProgressNotifier::kProgressComplete, -1},
+                           Row{OutputProgressNotifier::kProgressFailed, -2}}) {
         post(OutputProgressNotifier::kProgressUpdate, 0.3);
         ASSERT_TRUE(button.isSharing());
         post(row.name, row.value);
@@ -307,7 +327,8 @@ TEST(ActionsBar, TheShareButtonFillsWithProgressAndOffersCancelOnlyWhenTheShareC
 
 TEST(LibraryExport, TheBottomBarsExportButtonStaysDownWhileItsDialogIsOpen) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
-    const QString picture = QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).filePath(QStringLiteral("Held.png"));
+    const QString picture =
+        QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).filePath(QStringLiteral("Held.png"));
     {
         QImage image(60, 40, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -317,11 +338,13 @@ TEST(LibraryExport, TheBottomBarsExportButtonStaysDownWhileItsDialogIsOpen) {
     w.window->toggleLibraryEditor();
     LibraryViewController* library = w.window->editorViewController().library();
     ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        library->selectItemWithURLs({picture});
-        QApplication::processEvents();
-        return library->selectedPaths().size() == 1;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            library->selectItemWithURLs({picture});
+            QApplication::processEvents();
+            return library->selectedPaths().size() == 1;
+        },
+        std::chrono::seconds(20)));
     QToolButton* button = w.window->editorViewController().bottomBar().exportButton();
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
     std::optional<bool> downWhileOpen;
@@ -348,19 +371,25 @@ TEST(ActionsBar, ACaptureWhosePresetSharesOffersFinishOnceItsFileIsWritten) {
     CaptureArchive::registerAll();
     QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::darkYellow);
-    const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, QSizeF(80, 60)));
-    capture->setCaptureTasks({ShareDestinationTask::taskWithShareGUID(w.guid, QStringLiteral("Shots"))});
+    const auto capture =
+        VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, QSizeF(80, 60)));
+    capture->setCaptureTasks(
+        {ShareDestinationTask::taskWithShareGUID(w.guid, QStringLiteral("Shots"))});
     const auto document = w.documents.openDocForImageCapture(*capture, true);
     ASSERT_TRUE(document);
     // The tasks are kept with the file after the editor showed the capture.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->tabView()->currentIndex() == 1; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->tabView()->currentIndex() == 1; },
+                                       std::chrono::seconds(20)))
         << "the bar never offered Finish";
     const QString path = document->fileURL();
     bar->finishButton()->click();
     EXPECT_EQ(bar->tabView()->currentIndex(), 0);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; }, std::chrono::seconds(20)));
-    EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(), QSize(80, 60));
-    FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; },
+                                       std::chrono::seconds(20)));
+    EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(),
+              QSize(80, 60));
+    FileDataHelper::removeFileDataForFileURL(path,
+                                             QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
 }
 
 TEST(ActionsBar, ItsButtonsAreEnabledExactlyWhenTheirCommandsAct) {
@@ -426,18 +455,21 @@ TEST(EditorToolbarOverflow, TheActionsItemIsTheLastToLeaveANarrowingWindow) {
     ASSERT_NE(bar, nullptr);
     const auto atWidth = [&](int width) {
         w.window->resize(width, 700);
-        TestSupport::waitUntil([&] { return std::abs(w.window->width() - width) <= 1 || w.window->width() > width; },
-                               std::chrono::seconds(5));
+        TestSupport::waitUntil(
+            [&] { return std::abs(w.window->width() - width) <= 1 || w.window->width() > width; },
+            std::chrono::seconds(5));
         QApplication::processEvents();
     };
     atWidth(2400);
-    EXPECT_TRUE(toolbar.overflowedItemIdentifiers().isEmpty()) << toolbar.overflowedItemIdentifiers().join(", ").toStdString();
+    EXPECT_TRUE(toolbar.overflowedItemIdentifiers().isEmpty())
+        << toolbar.overflowedItemIdentifiers().join(", ").toStdString();
     EXPECT_FALSE(toolbar.overflowButton()->isVisible());
 
     QStringList before;
     for (const int width : {1000, 800, 600, 450, 350}) {
         atWidth(width);
-        SCOPED_TRACE(testing::Message() << "window " << w.window->width() << ", toolbar " << toolbar.width());
+        SCOPED_TRACE(testing::Message()
+                     << "window " << w.window->width() << ", toolbar " << toolbar.width());
         const QStringList hidden = toolbar.overflowedItemIdentifiers();
         EXPECT_FALSE(hidden.contains(TF::kActionsItem));
         EXPECT_TRUE(bar->isVisible());
@@ -447,7 +479,8 @@ TEST(EditorToolbarOverflow, TheActionsItemIsTheLastToLeaveANarrowingWindow) {
             EXPECT_FALSE(own->isVisible());
         }
         for (const QString& identifier : before)
-            EXPECT_TRUE(hidden.contains(identifier)) << identifier.toStdString() << " came back while narrowing";
+            EXPECT_TRUE(hidden.contains(identifier))
+                << identifier.toStdString() << " came back while narrowing";
         if (toolbar.width() < 700) {
             EXPECT_FALSE(hidden.isEmpty());
         }
@@ -459,7 +492,8 @@ TEST(EditorToolbarOverflow, TheActionsItemIsTheLastToLeaveANarrowingWindow) {
             if (item->identifier == TF::kActionsItem)
                 continue;
             const bool gone = !item->action->isVisible();
-            EXPECT_TRUE(gone || !tail) << item->identifier.toStdString() << " stayed right of a hidden item";
+            EXPECT_TRUE(gone || !tail)
+                << item->identifier.toStdString() << " stayed right of a hidden item";
             tail = tail || gone;
         }
         before = hidden;

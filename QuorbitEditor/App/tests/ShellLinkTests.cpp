@@ -104,14 +104,31 @@ TEST(SideBySideCheck, OutcomesByWhatRunsAndWhatTheUserAnswers) {
     const Row rows[] = {
         {"only a recorder", {kOtherRecorder}, true, -1, Expect::AutoQuit, true},
         {"only a script executor", {kOtherScript}, true, -1, Expect::AutoQuit, true},
-        {"recorder and script executor", {kOtherScript, kOtherRecorder}, true, -1, Expect::AutoQuit,
+        {"recorder and script executor",
+         {kOtherScript, kOtherRecorder},
+         true,
+         -1,
+         Expect::AutoQuit,
          true},
-        {"helper and recorder: recording", {kOtherHelper, kOtherRecorder}, true, -1,
-         Expect::Recording, false},
-        {"editor and helper, Cancel", {kOtherEditor, kOtherHelper}, false, -1, Expect::Cancelled,
+        {"helper and recorder: recording",
+         {kOtherHelper, kOtherRecorder},
+         true,
+         -1,
+         Expect::Recording,
+         false},
+        {"editor and helper, Cancel",
+         {kOtherEditor, kOtherHelper},
+         false,
+         -1,
+         Expect::Cancelled,
          false},
         // An editor with unsaved work takes seconds to quit, not a tenth of one.
-        {"editor quits after 3 s", {kOtherEditor, kOtherHelper}, true, 30, Expect::QuitInTime, true},
+        {"editor quits after 3 s",
+         {kOtherEditor, kOtherHelper},
+         true,
+         30,
+         Expect::QuitInTime,
+         true},
         {"editor never quits", {kOtherEditor}, true, -1, Expect::QuitFailed, false},
     };
     for (const Row& row : rows) {
@@ -193,14 +210,19 @@ TEST(LaunchWindowArgument, MalformedRequestsAreIgnoredAndLogged) {
         const char* logged; // empty: nothing logged
     };
     const Row rows[] = {
-        {{"Vistrel2019", "-launchWindow Bogus (null)"}, Launch::None,
+        {{"Vistrel2019", "-launchWindow Bogus (null)"},
+         Launch::None,
          "Ignored the launch argument \"-launchWindow Bogus (null)\""},
         // The value as an argument of its own is not read as the value.
-        {{"Vistrel2019", "-launchWindow", "Editor"}, Launch::None,
+        {{"Vistrel2019", "-launchWindow", "Editor"},
+         Launch::None,
          "Ignored the launch argument \"-launchWindow\": no window named"},
-        {{"Vistrel2019", "-launchWindow  Editor"}, Launch::None,
+        {{"Vistrel2019", "-launchWindow  Editor"},
+         Launch::None,
          "Ignored the launch argument \"-launchWindow  Editor\""},
-        {{"Vistrel2019", "-launchWindow CapturePreferences (null)"}, Launch::CapturePreferences, ""},
+        {{"Vistrel2019", "-launchWindow CapturePreferences (null)"},
+         Launch::CapturePreferences,
+         ""},
         {{"Vistrel2019", "-launchWindowEditor"}, Launch::None, ""},
     };
     for (const Row& row : rows) {
@@ -228,7 +250,8 @@ TEST(KeepHelperRunningController, TheQuestionAtQuitByAnswerAndCheckBox) {
         bool launched;
     };
     const Row rows[] = {
-        {"Run in Background", false, false, Platform::Alert::kFirstButtonReturn, false, true, true, true},
+        {"Run in Background", false, false, Platform::Alert::kFirstButtonReturn, false, true, true,
+         true},
         {"Quit", false, false, Platform::Alert::kSecondButtonReturn, false, true, false, false},
         {"Cancel", false, false, Platform::Alert::kThirdButtonReturn, false, false, false, false},
         {"Cancel with the box ticked", false, false, Platform::Alert::kThirdButtonReturn, true,

@@ -20,22 +20,28 @@ inline void registerTheEditorForItsScheme() {
         const QString set = qEnvironmentVariable(variable);
         return set.isEmpty() ? QDir::homePath() + QLatin1String(fallback) : set;
     };
-    const QString applications = folder("XDG_DATA_HOME", "/.local/share") + QStringLiteral("/applications");
+    const QString applications =
+        folder("XDG_DATA_HOME", "/.local/share") + QStringLiteral("/applications");
     QDir().mkpath(applications);
-    QByteArray entry = TestSupport::readFile(QCoreApplication::applicationDirPath() +
-                                             QStringLiteral("/../share/applications/com.Korvane.Vistrel2019.desktop"));
-    entry.replace("Exec=Vistrel2019 %U", "Exec=" + QFileInfo(EditorProcess::path()).canonicalFilePath().toUtf8() + " %U");
-    TestSupport::writeFile(applications + QStringLiteral("/com.Korvane.Vistrel2019.desktop"), entry);
+    QByteArray entry = TestSupport::readFile(
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/../share/applications/com.Korvane.Vistrel2019.desktop"));
+    entry.replace("Exec=Vistrel2019 %U",
+                  "Exec=" + QFileInfo(EditorProcess::path()).canonicalFilePath().toUtf8() + " %U");
+    TestSupport::writeFile(applications + QStringLiteral("/com.Korvane.Vistrel2019.desktop"),
+                           entry);
     const QString config = folder("XDG_CONFIG_HOME", "/.config");
     QDir().mkpath(config);
-    TestSupport::writeFile(config + QStringLiteral("/mimeapps.list"),
-                           "[Default Applications]\n"
-                           "x-scheme-handler/com.korvane.vistrel2019=com.Korvane.Vistrel2019.desktop\n");
+    TestSupport::writeFile(
+        config + QStringLiteral("/mimeapps.list"),
+        "[Default Applications]\n"
+        "x-scheme-handler/com.korvane.vistrel2019=com.Korvane.Vistrel2019.desktop\n");
 }
 
 // A browser that follows the sign-in page to its redirect and hands that to the desktop;
 // with a `gate`, only once that file exists (the person is slow to sign in).
-inline QString writeBrowser(const TestSupport::TemporaryFolder& tools, const QString& visited, const QString& gate = {}) {
+inline QString writeBrowser(const TestSupport::TemporaryFolder& tools, const QString& visited,
+                            const QString& gate = {}) {
     const QString browser = tools.file(QStringLiteral("browser"));
     TestSupport::writeFile(browser, QStringLiteral(R"(#!/usr/bin/env python3
 import os, subprocess, sys, time, urllib.error, urllib.request

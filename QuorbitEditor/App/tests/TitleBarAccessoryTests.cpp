@@ -8,9 +8,9 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "QuorbitEditor/Onboarding/OnboardingViewController.h"
-#include "Platform/Core/UserDefaults.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,7 +26,8 @@
 namespace {
 
 qint64 storedPage() {
-    return Platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastOnboardingViewIndex"));
+    return Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("lastOnboardingViewIndex"));
 }
 
 void closeAndSettle(TitleBarAccessoryViewController& accessory) {
@@ -37,7 +38,8 @@ void closeAndSettle(TitleBarAccessoryViewController& accessory) {
 
 } // namespace
 
-TEST(TitleBarAccessory, SignedOutItReadsSignInAndTheNotificationsOpenOnTheStoredPageOfTheRegisteredPanel) {
+TEST(TitleBarAccessory,
+     SignedOutItReadsSignInAndTheNotificationsOpenOnTheStoredPageOfTheRegisteredPanel) {
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("File"));
     window.resize(800, 600);
@@ -65,12 +67,16 @@ TEST(TitleBarAccessory, SignedOutItReadsSignInAndTheNotificationsOpenOnTheStored
     EXPECT_EQ(onboarding->segmentedControl()->selectedSegment(), 1);
     EXPECT_EQ(onboarding->subViewController()->numberOfRows(), 6);
     // The pointer takes the colour of the page once the pop-over exists.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return popover->pointerColor() == onboarding->segmentedControl()->backgroundColorWhenSelected(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return popover->pointerColor() ==
+               onboarding->segmentedControl()->backgroundColorWhenSelected();
+    }));
     accessory->displayPopoverForSegment(0);
     EXPECT_EQ(accessory->inProductMessagingPopover(), popover) << "the open pop-over is kept";
     EXPECT_EQ(onboarding->segmentedControl()->selectedSegment(), 0);
     EXPECT_EQ(onboarding->subViewController()->numberOfRows(), 5);
-    EXPECT_EQ(popover->pointerColor(), onboarding->segmentedControl()->backgroundColorWhenUnSelected());
+    EXPECT_EQ(popover->pointerColor(),
+              onboarding->segmentedControl()->backgroundColorWhenUnSelected());
     EXPECT_EQ(storedPage(), 0);
     closeAndSettle(*accessory);
     EXPECT_EQ(accessory->inProductMessagingPopover(), nullptr);
@@ -117,7 +123,8 @@ void storeOnboardingState(const OrbCase& c) {
         defaults.setDouble(c.lastViewedVersion.toDouble(), versionKey);
     else
         defaults.removeObjectForKey(versionKey);
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(c.autoShow, QStringLiteral("autoShowOnboarding"));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(c.autoShow,
+                                                              QStringLiteral("autoShowOnboarding"));
 }
 
 struct AccessoryWindow {
@@ -146,10 +153,8 @@ struct AccessoryWindow {
 
 TEST(TitleBarAccessory, TheOrbShowsOnlyWhileTheOnboardingIsNewToTheUserAndAutoShowIsOn) {
     const OrbCase cases[] = {
-        {"first start", {}, true, true},
-        {"an older version seen", 0.5, true, true},
-        {"this version seen", 1.0, true, false},
-        {"a later version seen", 2.0, true, false},
+        {"first start", {}, true, true},         {"an older version seen", 0.5, true, true},
+        {"this version seen", 1.0, true, false}, {"a later version seen", 2.0, true, false},
         {"auto show off", {}, false, false},
     };
     for (const OrbCase& c : cases) {
@@ -163,7 +168,8 @@ TEST(TitleBarAccessory, TheOrbShowsOnlyWhileTheOnboardingIsNewToTheUserAndAutoSh
 
 TEST(TitleBarAccessory, TheOrbSitsOnTheBellUntilItsOwnClickOpensGettingStartedAndStoresTheVersion) {
     storeOnboardingState({"first start", {}, true, true});
-    Platform::UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("lastOnboardingViewIndex"));
+    Platform::UserDefaults::standardUserDefaults().setInteger(
+        1, QStringLiteral("lastOnboardingViewIndex"));
     AccessoryWindow shown;
     TitleBarAccessoryViewController& accessory = *shown.accessory;
     AnimatedTutorialLauncher* orb = accessory.animatedTutorialButton();
@@ -171,7 +177,8 @@ TEST(TitleBarAccessory, TheOrbSitsOnTheBellUntilItsOwnClickOpensGettingStartedAn
     ASSERT_TRUE(orb->isVisible());
     QToolButton* bell = accessory.inProductNotificationButton();
     const QPoint bellAt = bell->mapTo(&shown.window, QPoint(0, 0));
-    const QRect centred(bellAt.x() + (bell->width() - 52) / 2, bellAt.y() + (bell->height() - 52) / 2, 52, 52);
+    const QRect centred(bellAt.x() + (bell->width() - 52) / 2,
+                        bellAt.y() + (bell->height() - 52) / 2, 52, 52);
     ASSERT_EQ(shown.overlays().size(), 1);
     EXPECT_EQ(shown.overlays().first()->geometry(), centred);
 
@@ -187,16 +194,20 @@ TEST(TitleBarAccessory, TheOrbSitsOnTheBellUntilItsOwnClickOpensGettingStartedAn
     bell->click();
     ASSERT_NE(accessory.inProductMessagingPopover(), nullptr);
     EXPECT_EQ(accessory.animatedTutorialButton(), orb);
-    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().floatForKey(QStringLiteral("onboardingLastViewedVersionPref")), 0.0f);
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().floatForKey(
+                  QStringLiteral("onboardingLastViewedVersionPref")),
+              0.0f);
     closeAndSettle(accessory);
 
-    // The window closes: the orb goes, and the next showing brings it back, as it was never clicked.
+    // The window closes: the orb goes, and the next showing brings it back, as it was never
+    // clicked.
     shown.window.close();
     QApplication::processEvents();
     EXPECT_EQ(accessory.animatedTutorialButton(), nullptr);
     EXPECT_TRUE(shown.overlays().isEmpty());
     shown.window.show();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return accessory.animatedTutorialButton() != nullptr; }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return accessory.animatedTutorialButton() != nullptr; }));
     orb = accessory.animatedTutorialButton();
     EXPECT_EQ(shown.overlays().size(), 1);
 

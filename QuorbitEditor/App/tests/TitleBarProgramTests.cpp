@@ -56,15 +56,19 @@ std::optional<QPoint> bellLeftOf(const QImage& bar, QPoint word) {
 
 } // namespace
 
-TEST(TitleBarProgram, TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTheBellOpensTheNotifications) {
+TEST(TitleBarProgram,
+     TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTheBellOpensTheNotifications) {
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
     FakeCloudLibrary cloud{QString()};
-    ASSERT_TRUE(Platform::SecretStore::store(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
-                                             cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
+    ASSERT_TRUE(Platform::SecretStore::store(
+        VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
+        cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
-    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.setObject(QStringLiteral("custom"),
+                     QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(),
+                     QLatin1String(VistrelCloud::kCustomEnvironmentKey));
     shared.synchronize();
     registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
@@ -91,8 +95,12 @@ TEST(TitleBarProgram, TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTh
     clickOnScreen(frame.topLeft() + *name);
     QImage shot;
     QString said;
-    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Sign Out"), QStringLiteral("My Account")}, &shot, &said); },
-                        30s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return screenReads({QStringLiteral("Sign Out"), QStringLiteral("My Account")}, &shot,
+                               &said);
+        },
+        30s))
         << said.toStdString();
     shot.copy(frame.adjusted(frame.width() / 2, 0, 0, -frame.height() / 2))
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/title-bar-account-popover.png"));
@@ -106,18 +114,25 @@ TEST(TitleBarProgram, TheAccountsNameOpensItsPopoverSignOutBringsBackSignInAndTh
         [&] {
             bar = menuBarOf(window);
             signIn = placeOfWord(bar, QStringLiteral("Sign"), true);
-            return signIn && signIn->x() > bar.width() / 2 && !placeOfWord(bar, QStringLiteral("Ada"));
+            return signIn && signIn->x() > bar.width() / 2 &&
+                   !placeOfWord(bar, QStringLiteral("Ada"));
         },
         30s))
         << recognisedText(bar).toStdString();
-    EXPECT_FALSE(Platform::SecretStore::load(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom"))).has_value());
+    EXPECT_FALSE(Platform::SecretStore::load(
+                     VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")))
+                     .has_value());
     bar.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/title-bar-signed-out.png"));
 
     // The bell opens the notifications pop-over on the page shown last (the first at first).
     const std::optional<QPoint> bell = bellLeftOf(bar, *signIn);
     ASSERT_TRUE(bell.has_value());
     clickOnScreen(frame.topLeft() + *bell);
-    ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Getting"), QStringLiteral("New")}, &shot, &said); }, 30s))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return screenReads({QStringLiteral("Getting"), QStringLiteral("New")}, &shot, &said);
+        },
+        30s))
         << said.toStdString();
     shot.copy(frame.adjusted(frame.width() / 2, 0, 0, -frame.height() / 2))
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/title-bar-notifications-popover.png"));

@@ -1,19 +1,19 @@
 // The toolbar, the bottom bar and the painting tools as a person meets them in the built
 // editor: under the test desktop with a window manager, buttons found by their pictures in a
 // screenshot, clicked and dragged with xdotool, results checked in the saved project.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/EraserGraphic.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/MagnifyGraphic.h"
-#include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
-#include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/EditorCanvas/Tools/StampTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Tray/TrayButtonBarView.h"
@@ -68,7 +68,8 @@ protected:
     }
     // Starts the editor on a project of `size` (with a rectangle when asked), the editor's
     // preferences set by `prepare` first.
-    void start(QSize size, bool withRectangle, const std::function<void(Platform::UserDefaults&)>& prepare = {}) {
+    void start(QSize size, bool withRectangle,
+               const std::function<void(Platform::UserDefaults&)>& prepare = {}) {
         project = dir.filePath("Drawn.vistproj");
         ASSERT_EQ(writePlainProject(project, size, kCanvasColour), QString());
         if (withRectangle) {
@@ -103,26 +104,32 @@ protected:
         EXPECT_TRUE(waitFor([&] {
             canvas = canvasOnScreen(screenshot());
             return canvas.size() == size;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
         return canvas;
     }
     // The toolbar's picture `name`, waiting for it to show.
     QPoint picture(const QString& name, int size = 24, bool bottom = false) {
         QPoint at;
-        waitFor([&] {
-            const QImage shot = screenshot();
-            const QRect area = bottom ? QRect(0, shot.height() / 2, shot.width(), shot.height() / 2)
-                                      : QRect(0, 0, shot.width(), shot.height() / 2);
-            // The bottom bar's canvas buttons sit on its dark bar, in that bar's title colour.
-            const QColor ink = bottom ? TrayButtonBarView::kTitleColour : KRKThemeManager::sharedInstance().textColor();
-            at = findPicture(shot, name, size, area, ink);
-            return !at.isNull();
-        }, 10);
+        waitFor(
+            [&] {
+                const QImage shot = screenshot();
+                const QRect area =
+                    bottom ? QRect(0, shot.height() / 2, shot.width(), shot.height() / 2)
+                           : QRect(0, 0, shot.width(), shot.height() / 2);
+                // The bottom bar's canvas buttons sit on its dark bar, in that bar's title colour.
+                const QColor ink = bottom ? TrayButtonBarView::kTitleColour
+                                          : KRKThemeManager::sharedInstance().textColor();
+                at = findPicture(shot, name, size, area, ink);
+                return !at.isNull();
+            },
+            10);
         return at;
     }
     // A tool tip comes and goes with the pointer's rest; it is no window a click opened.
     static bool isToolTip(quint32 window) {
-        return TestSupport::runTool("xprop", {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"})
+        return TestSupport::runTool("xprop",
+                                    {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"})
             .contains("_NET_WM_WINDOW_TYPE_TOOLTIP");
     }
     // Clicks at `at` and waits until the window it opens (a menu, a pop-over) shows; that
@@ -131,12 +138,14 @@ protected:
         const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
         clickOnScreen(at);
         quint32 opened = 0;
-        waitFor([&] {
-            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
-                if (!before.contains(id) && !isToolTip(id))
-                    opened = id;
-            return opened != 0;
-        }, 10);
+        waitFor(
+            [&] {
+                for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+                    if (!before.contains(id) && !isToolTip(id))
+                        opened = id;
+                return opened != 0;
+            },
+            10);
         return opened;
     }
     // Waits until `opened` no longer shows (a tool tip may come and go meanwhile).
@@ -167,19 +176,23 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     // The default set: Library and Capture, then the tools (the active one shows pressed, in blue).
     EXPECT_FALSE(picture("editor-moveTool").isNull()) << "the Move tool is not on the toolbar";
     key("ctrl+shift+m"); // the Move tool: the arrow has to come from the button
-    for (const char* name : {"editor-libraryIcon", "editor-captureIcon", "editor-arrowTool", "editor-shapeTool",
-                             "editor-stampTool", "editor-paintTool"})
-        EXPECT_FALSE(picture(QString::fromLatin1(name)).isNull()) << name << " is not on the toolbar";
+    for (const char* name : {"editor-libraryIcon", "editor-captureIcon", "editor-arrowTool",
+                             "editor-shapeTool", "editor-stampTool", "editor-paintTool"})
+        EXPECT_FALSE(picture(QString::fromLatin1(name)).isNull())
+            << name << " is not on the toolbar";
     // Tools of the More menu are not.
     const QImage shot = screenshot();
-    EXPECT_TRUE(findPicture(shot, "editor-magnifyTool", 24, shot.rect(), KRKThemeManager::sharedInstance().textColor()).isNull());
+    EXPECT_TRUE(findPicture(shot, "editor-magnifyTool", 24, shot.rect(),
+                            KRKThemeManager::sharedInstance().textColor())
+                    .isNull());
 
     const QPoint arrow = picture("editor-arrowTool");
     ASSERT_FALSE(arrow.isNull());
     clickOnScreen(arrow);
     dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
-    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<LineGraphic>(d.objects()) == 1; }))
-        << "the drag after the Arrow button made no arrow";
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
+        return countOf<LineGraphic>(d.objects()) == 1;
+    })) << "the drag after the Arrow button made no arrow";
 
     // On a first run the More item's extra tool is Blur; its drop-down lists the tools not on
     // the toolbar, those this build has enabled (the keys pass over the others).
@@ -205,8 +218,9 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
     // pressed) and the next drag makes a magnifier.
     dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);
-    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }))
-        << "the tool chosen from the More menu made no magnifier";
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
+        return countOf<MagnifyGraphic>(d.objects()) == 1;
+    })) << "the tool chosen from the More menu made no magnifier";
     EXPECT_TRUE(editor->quit(window));
 }
 
@@ -217,7 +231,8 @@ TEST_F(ToolbarInTheEditor, TheArrangeMenuRestacksTheSelectionAndTheDeleteItemRem
         for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
             items << id;
         items.insert(2, QStringLiteral("DeleteItemIdentifier"));
-        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        d.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                    EditorToolbar::configurationKey(TF::kImageEditorToolbar));
     });
     const QRect canvas = actualSizeCanvas(QSize(600, 400));
     // An arrow over the rectangle: in front of it, and selected with the Move tool.
@@ -229,32 +244,38 @@ TEST_F(ToolbarInTheEditor, TheArrangeMenuRestacksTheSelectionAndTheDeleteItemRem
     const auto order = [](const ImageDocument& d) {
         QStringList kinds;
         for (const auto& object : d.objects())
-            kinds << (std::dynamic_pointer_cast<LineGraphic>(object) ? QStringLiteral("arrow") : QStringLiteral("other"));
+            kinds << (std::dynamic_pointer_cast<LineGraphic>(object) ? QStringLiteral("arrow")
+                                                                     : QStringLiteral("other"));
         return kinds.join(QLatin1Char(','));
     };
-    ASSERT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }));
+    ASSERT_TRUE(saveUntil(
+        [&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }));
 
     // Arrange: with the front object selected, the first item that acts is Send Backward.
     const QList<quint32> shown = visibleWindowsOfProcess(editor->pid());
     key("alt+a");
     ASSERT_TRUE(waitForAnotherWindow(editor->pid(), shown)) << "the Arrange menu did not open";
     xdotool({"key", "Return"});
-    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("arrow,other"); }))
-        << "Send Backward did not put the arrow behind the rectangle";
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) {
+        return order(d) == QLatin1String("arrow,other");
+    })) << "Send Backward did not put the arrow behind the rectangle";
     // Now at the back, the first that acts is Bring to Front.
     const QList<quint32> shownAgain = visibleWindowsOfProcess(editor->pid());
     key("alt+a");
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), shownAgain)) << "the Arrange menu did not open again";
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), shownAgain))
+        << "the Arrange menu did not open again";
     xdotool({"key", "Return"});
-    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }))
-        << "Bring to Front did not put the arrow back in front";
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) {
+        return order(d) == QLatin1String("other,arrow");
+    })) << "Bring to Front did not put the arrow back in front";
 
     // The toolbar's Delete removes the selected arrow and nothing else.
     const QPoint remove = picture("editor-toolbarDeleteObject");
     ASSERT_FALSE(remove.isNull()) << "no Delete item on the toolbar";
     clickOnScreen(remove);
-    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other"); }))
-        << "the Delete item left the arrow";
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) {
+        return order(d) == QLatin1String("other");
+    })) << "the Delete item left the arrow";
 }
 
 TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
@@ -273,10 +294,13 @@ TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
     xdotool({"key", "Tab"});
     xdotool({"key", "space"});
     QRect shown;
-    EXPECT_TRUE(waitFor([&] {
-        shown = canvasOnScreen(screenshot());
-        return shown.size() == QSize(600, 400);
-    }, 10)) << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shown = canvasOnScreen(screenshot());
+            return shown.size() == QSize(600, 400);
+        },
+        10))
+        << shown.width() << "x" << shown.height();
     xdotool({"key", "Escape"}); // the pop-over stays until dismissed
     EXPECT_TRUE(editor->quit(window));
 }
@@ -328,7 +352,8 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
             items << id;
         for (qint64 type : {4, 11, 17})
             items.insert(8, TF::identifierForImageEditorToolWithToolType(type));
-        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        d.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                    EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         d.setBool(false, "BrushCreateAsVectorKey");
         d.setBool(true, ToolbarManager::kHasInstalledFavoritesToolKey);
     });
@@ -351,7 +376,8 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     use("editor-eraserTool");
     const QPoint erased = canvas.topLeft() + QPoint(300, 300);
     dragOnScreen(erased - QPoint(40, 0), erased + QPoint(40, 0), 10);
-    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<EraserGraphic>(d.flattenedObjects()) == 1; }));
+    EXPECT_TRUE(saveUntil(
+        [](const ImageDocument& d) { return countOf<EraserGraphic>(d.flattenedObjects()) == 1; }));
     EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(erased)) != kCanvasColour; }, 10))
         << "the erased pixels still show the canvas colour";
 
@@ -359,7 +385,8 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     use("editor-paintTool");
     const QPoint filled = canvas.topLeft() + QPoint(500, 100);
     clickOnScreen(filled);
-    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<FillGraphic>(d.flattenedObjects()) == 1; }));
+    EXPECT_TRUE(saveUntil(
+        [](const ImageDocument& d) { return countOf<FillGraphic>(d.flattenedObjects()) == 1; }));
     EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(filled)) != kCanvasColour; }, 10))
         << "the clicked region is not filled";
 
@@ -380,7 +407,8 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     use("editor-magnifyTool");
     dragOnScreen(canvas.topLeft() + QPoint(400, 150), canvas.topLeft() + QPoint(409, 350), 10);
     dragOnScreen(canvas.topLeft() + QPoint(450, 150), canvas.topLeft() + QPoint(460, 160), 5);
-    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }));
+    EXPECT_TRUE(saveUntil(
+        [](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }));
     // And no second one comes later.
     saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
     const auto saved = readProject(project);

@@ -13,12 +13,15 @@
 
 // Where a picture of the toolbar's art shows on the screen: every opaque pixel of it in its
 // colour and every empty one in another. The centre, or a null point.
-inline QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area, const QColor& ink) {
+inline QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area,
+                          const QColor& ink) {
     const auto inInk = [&](QRgb pixel) {
-        return std::abs(qRed(pixel) - ink.red()) <= 40 && std::abs(qGreen(pixel) - ink.green()) <= 40 &&
+        return std::abs(qRed(pixel) - ink.red()) <= 40 &&
+               std::abs(qGreen(pixel) - ink.green()) <= 40 &&
                std::abs(qBlue(pixel) - ink.blue()) <= 40;
     };
-    const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon =
+        ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
     QList<QPoint> opaque;
     QList<QPoint> empty;
     for (int y = 0; y < icon.height(); ++y)

@@ -1,5 +1,4 @@
 // The toolbars, the More item and the bottom bar of the editor window, as widgets.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
@@ -10,13 +9,14 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
-#include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "TestSupport/QtPrinters.h"
@@ -43,12 +43,12 @@ Platform::UserDefaults& defaults() {
 }
 
 void clearToolbarDefaults() {
-    for (const QString& key :
-         {EditorToolbar::configurationKey(TF::kImageEditorToolbar), EditorToolbar::configurationKey(TF::kLibraryToolbar),
-          QString::fromLatin1(ToolbarManager::kHasInstalledFavoritesToolKey),
-          QString::fromLatin1(EditorToolbar::kDisplayModeKey),
-          QString::fromLatin1(MoreToolsViewController::kCurrentToolKey),
-          QString::fromLatin1(ToolController::kLastUsedToolKey)})
+    for (const QString& key : {EditorToolbar::configurationKey(TF::kImageEditorToolbar),
+                               EditorToolbar::configurationKey(TF::kLibraryToolbar),
+                               QString::fromLatin1(ToolbarManager::kHasInstalledFavoritesToolKey),
+                               QString::fromLatin1(EditorToolbar::kDisplayModeKey),
+                               QString::fromLatin1(MoreToolsViewController::kCurrentToolKey),
+                               QString::fromLatin1(ToolController::kLastUsedToolKey)})
         defaults().removeObjectForKey(key);
 }
 
@@ -134,13 +134,16 @@ TEST(ToolbarModel, AStoredConfigurationKeepsOnlyWhatTheToolbarCanBuild) {
     };
     const QString arrow = TF::identifierForImageEditorToolWithToolType(2);
     const QList<Row> rows = {
-        {QVariantList{arrow, QStringLiteral("Bogus"), TF::kCaptureItem}, QStringList{arrow, TF::kCaptureItem}},
+        {QVariantList{arrow, QStringLiteral("Bogus"), TF::kCaptureItem},
+         QStringList{arrow, TF::kCaptureItem}},
         // Tool identifiers with a suffix that is not a plain decimal number, or no tool of the 19.
-        {QVariantList{"VistrelToolIdentifier:abc", "VistrelToolIdentifier:+2", "VistrelToolIdentifier:2x",
-                      "VistrelToolIdentifier:", "VistrelToolIdentifier:13", "VistrelToolIdentifier:99999999999"},
+        {QVariantList{"VistrelToolIdentifier:abc", "VistrelToolIdentifier:+2",
+                      "VistrelToolIdentifier:2x", "VistrelToolIdentifier:",
+                      "VistrelToolIdentifier:13", "VistrelToolIdentifier:99999999999"},
          QStringList{}},
         // Headings never stay; a second copy of an item goes, spaces may repeat.
-        {QVariantList{"DrawingToolsSeparatorItemIdentifier", arrow, arrow, TF::kSpaceItem, TF::kSpaceItem},
+        {QVariantList{"DrawingToolsSeparatorItemIdentifier", arrow, arrow, TF::kSpaceItem,
+                      TF::kSpaceItem},
          QStringList{arrow, TF::kSpaceItem, TF::kSpaceItem}},
         // Entries that are not texts.
         {QVariantList{42, QVariantMap{}, QVariantList{arrow}, arrow}, QStringList{arrow}},
@@ -148,13 +151,15 @@ TEST(ToolbarModel, AStoredConfigurationKeepsOnlyWhatTheToolbarCanBuild) {
         {QVariant(7), std::nullopt},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(TF::sanitizedConfiguration(TF::kImageEditorToolbar, row.stored), row.kept) << qPrintable(row.stored.toString());
+        EXPECT_EQ(TF::sanitizedConfiguration(TF::kImageEditorToolbar, row.stored), row.kept)
+            << qPrintable(row.stored.toString());
 }
 
 TEST(ToolbarModel, MoreLabelsArePaddedTo18CharactersAndEndInABlank) {
     const QString five = MoreToolsViewController::formattedStringWithTitle("Crops");
     EXPECT_EQ(five, QStringLiteral("Crops") + QString(13, ' ') + QChar(0x2800));
-    const QString twenty = MoreToolsViewController::formattedStringWithTitle("abcdefghijklmnopqrst");
+    const QString twenty =
+        MoreToolsViewController::formattedStringWithTitle("abcdefghijklmnopqrst");
     EXPECT_EQ(twenty, QStringLiteral("abcdefghijklmnopqrst") + QChar(0x2800));
 }
 
@@ -163,10 +168,11 @@ TEST(EditorToolbars, TheImageToolbarShowsItsDefaultsWithFavoritesOnceAndTheMoreM
     ASSERT_NE(w.toolbar(), nullptr);
     EXPECT_EQ(w.toolbar()->identifier(), TF::kImageEditorToolbar);
     EXPECT_EQ(w.toolbar()->itemIdentifiers(), TF::imageEditorDefaultItemIdentifiers());
-    EXPECT_TRUE(defaults().boolForKey(QString::fromLatin1(ToolbarManager::kHasInstalledFavoritesToolKey)));
-    EXPECT_EQ(w.moreMenuTitles(),
-              (QStringList{"Blur", "Simplify", "Magic Wand", "Crop", "Cut Out", "Pen", "Highlighter", "Step",
-                           "Eraser", "Magnify", "-", "Customize Toolbar..."}));
+    EXPECT_TRUE(
+        defaults().boolForKey(QString::fromLatin1(ToolbarManager::kHasInstalledFavoritesToolKey)));
+    EXPECT_EQ(w.moreMenuTitles(), (QStringList{"Blur", "Simplify", "Magic Wand", "Crop", "Cut Out",
+                                               "Pen", "Highlighter", "Step", "Eraser", "Magnify",
+                                               "-", "Customize Toolbar..."}));
     // With the registered default the extra tool is Blur.
     EXPECT_EQ(w.more()->currentToolButtonType(), 7);
     EXPECT_TRUE(w.more()->label()->text().startsWith("Blur"));
@@ -177,22 +183,27 @@ TEST(EditorToolbars, TheImageToolbarShowsItsDefaultsWithFavoritesOnceAndTheMoreM
     EXPECT_EQ(w.more()->currentToolButtonType(), 19);
 
     // Favorites taken off does not come back on the next start.
-    const int favorites = w.toolbar()->indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(20));
+    const int favorites =
+        w.toolbar()->indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(20));
     w.toolbar()->removeItemAtIndex(favorites);
     w.manager().themeDidChange();
-    EXPECT_LT(w.toolbar()->indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(20)), 0);
+    EXPECT_LT(
+        w.toolbar()->indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(20)),
+        0);
 }
 
 TEST(EditorToolbars, AConfigurationWithoutFavoritesGetsItAfterTheFirstFlexibleSpace) {
     Window w([] {
-        defaults().setObject(QVariantMap{{"TB Item Identifiers",
-                                          QVariantList{TF::kLibraryItem, TF::kCaptureItem, TF::kFlexibleSpaceItem,
-                                                       "VistrelToolIdentifier:2", "NotAnItem", TF::kActionsItem}}},
-                             EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        defaults().setObject(
+            QVariantMap{{"TB Item Identifiers",
+                         QVariantList{TF::kLibraryItem, TF::kCaptureItem, TF::kFlexibleSpaceItem,
+                                      "VistrelToolIdentifier:2", "NotAnItem", TF::kActionsItem}}},
+            EditorToolbar::configurationKey(TF::kImageEditorToolbar));
     });
-    EXPECT_EQ(w.toolbar()->itemIdentifiers(),
-              (QStringList{TF::kLibraryItem, TF::kCaptureItem, TF::kFlexibleSpaceItem, "VistrelToolIdentifier:20",
-                           "VistrelToolIdentifier:2", TF::kActionsItem}));
+    EXPECT_EQ(
+        w.toolbar()->itemIdentifiers(),
+        (QStringList{TF::kLibraryItem, TF::kCaptureItem, TF::kFlexibleSpaceItem,
+                     "VistrelToolIdentifier:20", "VistrelToolIdentifier:2", TF::kActionsItem}));
 }
 
 TEST(EditorToolbars, TheLibraryHasItsOwnToolbarAndTheImageToolbarIsKeptForTheWayBack) {
@@ -219,7 +230,8 @@ TEST(EditorToolbars, MandatoryItemsComeBackAndHeadingsDoNotStay) {
     bar.removeItemAtIndex(bar.indexOfItemWithIdentifier(TF::kActionsItem));
     EXPECT_EQ(bar.itemAt(bar.count() - 1)->identifier, TF::kActionsItem);
     // A tool taken off is in the More menu at once.
-    bar.removeItemAtIndex(bar.indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(9)));
+    bar.removeItemAtIndex(
+        bar.indexOfItemWithIdentifier(TF::identifierForImageEditorToolWithToolType(9)));
     EXPECT_TRUE(w.moreMenuTitles().contains("Shape"));
 
     bar.insertItemWithItemIdentifier("DrawingToolsSeparatorItemIdentifier", 3);
@@ -252,9 +264,13 @@ TEST(EditorToolbars, TheDarkThemeShowsIconsOnlyWithoutStoringIt) {
 TEST(EditorToolbars, ToolButtonsFollowTheActiveTool) {
     Window w;
     auto* arrow = dynamic_cast<ImageEditorToolbarButton*>(
-        w.toolbar()->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(2))->view.data());
+        w.toolbar()
+            ->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(2))
+            ->view.data());
     auto* move = dynamic_cast<ImageEditorToolbarButton*>(
-        w.toolbar()->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(6))->view.data());
+        w.toolbar()
+            ->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(6))
+            ->view.data());
     ASSERT_TRUE(arrow && move);
     move->click();
     EXPECT_EQ(w.manager().toolController()->toolType(), 6);
@@ -271,7 +287,8 @@ TEST(EditorToolbars, ToolButtonsFollowTheActiveTool) {
 
 TEST(EditorToolbars, TheSelectionButtonAndTheMoreMenusMagicWandChooseTheirTools) {
     Window w;
-    const auto* item = w.toolbar()->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(0));
+    const auto* item =
+        w.toolbar()->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(0));
     ASSERT_TRUE(item) << "the default toolbar holds the Selection tool";
     auto* selection = dynamic_cast<ImageEditorToolbarButton*>(item->view.data());
     ASSERT_TRUE(selection);
@@ -291,8 +308,10 @@ TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
     Window w;
     w.toolbar()->insertItemWithItemIdentifier("ShadowEffectIdentifier", 3);
     w.toolbar()->insertItemWithItemIdentifier("ColorFilterEffectIdentifier", 4);
-    auto* shadow = dynamic_cast<ImageEffectToolbarButton*>(w.toolbar()->itemWithIdentifier("ShadowEffectIdentifier")->view.data());
-    auto* filter = dynamic_cast<ImageEffectToolbarButton*>(w.toolbar()->itemWithIdentifier("ColorFilterEffectIdentifier")->view.data());
+    auto* shadow = dynamic_cast<ImageEffectToolbarButton*>(
+        w.toolbar()->itemWithIdentifier("ShadowEffectIdentifier")->view.data());
+    auto* filter = dynamic_cast<ImageEffectToolbarButton*>(
+        w.toolbar()->itemWithIdentifier("ColorFilterEffectIdentifier")->view.data());
     ASSERT_TRUE(shadow && filter);
     EXPECT_EQ(filter->effectClass(), "FilterEffect");
     auto& effects = w.window->editorViewController().imageEditor().effectsController();
@@ -403,16 +422,19 @@ TEST(ResizeUnits, LimitsAndWhatReachesTheCanvas) {
     for (const Row& row : rows) {
         AspectResizeViewController resize;
         resize.setSize(row.size);
-        EXPECT_EQ(resize.sizeToApply(), row.applied) << row.size.width() << "x" << row.size.height();
+        EXPECT_EQ(resize.sizeToApply(), row.applied)
+            << row.size.width() << "x" << row.size.height();
         resize.validateImageSizeAndSetLabel();
-        EXPECT_EQ(resize.applyButton()->isEnabled(), row.applied.has_value()) << row.size.width() << "x" << row.size.height();
+        EXPECT_EQ(resize.applyButton()->isEnabled(), row.applied.has_value())
+            << row.size.width() << "x" << row.size.height();
     }
 }
 
 TEST(BottomBar, ResizeAt50PercentScalesTheCanvasAndEveryObject) {
     Window w([] {
         defaults().removeObjectForKey(QString::fromLatin1(ResizeDialogController::kUnitTypeKey));
-        defaults().removeObjectForKey(QString::fromLatin1(ResizeDialogController::kLockAspectRatioKey));
+        defaults().removeObjectForKey(
+            QString::fromLatin1(ResizeDialogController::kLockAspectRatioKey));
         defaults().removeObjectForKey(QString::fromLatin1(ResizeDialogController::kLastWidthKey));
         defaults().removeObjectForKey(QString::fromLatin1(ResizeDialogController::kLastHeightKey));
     });
@@ -445,7 +467,8 @@ TEST(BottomBar, ResizeAt50PercentScalesTheCanvasAndEveryObject) {
     const QRectF after = firstShape()->boundingBox();
     EXPECT_NEAR(after.width(), before.width() / 2, 0.01);
     EXPECT_NEAR(after.height(), before.height() / 2, 0.01);
-    EXPECT_EQ(defaults().doubleForKey(QString::fromLatin1(ResizeDialogController::kLastWidthKey)), 50.0);
+    EXPECT_EQ(defaults().doubleForKey(QString::fromLatin1(ResizeDialogController::kLastWidthKey)),
+              50.0);
     processEventsFor(50);
     EXPECT_EQ(w.bottomBar().scaleButton()->text(), document->canvasSizeAsString());
 }

@@ -59,7 +59,7 @@ TEST(NeighbourSnap, EqualDistancesKeepTheEarlierObject) {
 
 TEST(NeighbourSnap, OnlyObjectsLevelWithItAndApartAreNeighbours) {
     const auto c = makeBox(100, 200, 50, 80);
-    const auto touching = makeBox(0, 40, 80, 120);   // its bottom is c's top
+    const auto touching = makeBox(0, 40, 80, 120); // its bottom is c's top
     const auto overlapping = makeBox(60, 150, 50, 80);
     const auto above = makeBox(10, 90, 100, 120);
     c->findLeadingObject(Objects{above, overlapping, touching}, true);
@@ -92,15 +92,18 @@ TEST(NeighbourSnap, TargetsGatheredOnceAnswerAsTheWholeListDoes) {
     for (int i = 0; i < 800; ++i) {
         // Every other box as a grid object just beside its place or beyond the last column.
         const bool inGrid = i % 2 == 1;
-        const double x = inGrid ? 20 + double(next() % 8) * 80 + double(int(next() % 9) - 4) : next() % 980;
-        const double y = inGrid ? 10 + double(next() % 5) * 45 + double(int(next() % 5) - 2) : next() % 490;
+        const double x =
+            inGrid ? 20 + double(next() % 8) * 80 + double(int(next() % 9) - 4) : next() % 980;
+        const double y =
+            inGrid ? 10 + double(next() % 5) * 45 + double(int(next() % 5) - 2) : next() % 490;
         const double w = inGrid ? 50 : 10 + next() % 60, h = inGrid ? 25 : 10 + next() % 30;
         const QPointF offset(double(int(next() % 9) - 4), double(int(next() % 9) - 4));
         const auto whole = makeBox(x, x + w, y, y + h), gathered = makeBox(x, x + w, y, y + h);
         whole->setSnappingOffset(offset);
         gathered->setSnappingOffset(offset);
         for (const bool isX : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "box " << x << "," << y << " " << w << "x" << h << (isX ? " x" : " y"));
+            SCOPED_TRACE(testing::Message()
+                         << "box " << x << "," << y << " " << w << "x" << h << (isX ? " x" : " y"));
             const auto expected = whole->bestSnapWithObjects(objects, isX, kCanvas);
             const auto got = targets.bestSnap(*gathered, isX, kCanvas);
             ASSERT_EQ(got.has_value(), expected.has_value());
@@ -149,8 +152,8 @@ TEST(DragSnapStep, ALongStepReleasesAHeldSnapInEitherDirection) {
                           Case{{0, 10}, {3, 10}}}) {
         auto proxy = makeBox(0, 20);
         proxy->setSnappingOffset(QPointF(3, 0));
-        const auto out = DragSnapping::adjustDelta(*proxy, QRectF(0, 0, 20, 20), c.step, far,
-                                                   true, kCanvas);
+        const auto out =
+            DragSnapping::adjustDelta(*proxy, QRectF(0, 0, 20, 20), c.step, far, true, kCanvas);
         EXPECT_EQ(out.value, c.moved) << c.step.x() << "," << c.step.y();
         EXPECT_TRUE(out.snapLinesOff);
         EXPECT_EQ(proxy->snappingOffset(), QPointF());
@@ -161,8 +164,8 @@ TEST(DragSnapStep, ASnapHoldsBackTheMotionUntilItLetsGo) {
     const Objects targets{makeBox(22, 40, 300, 320)};
     auto proxy = makeBox(0, 20, 0, 20);
     // 2 units short of the target's left edge: a step of 1 goes the whole way.
-    auto out = DragSnapping::adjustDelta(*proxy, QRectF(0, 0, 20, 20), QPointF(1, 0), targets,
-                                         true, kCanvas);
+    auto out = DragSnapping::adjustDelta(*proxy, QRectF(0, 0, 20, 20), QPointF(1, 0), targets, true,
+                                         kCanvas);
     ASSERT_TRUE(out.xSnap);
     EXPECT_EQ(out.value, QPointF(2, 0));
     EXPECT_EQ(proxy->snappingOffset(), QPointF(-1, 0));
@@ -182,7 +185,8 @@ TEST(DragSnapStep, ASnapHoldsBackTheMotionUntilItLetsGo) {
 TEST(DragSnapStep, ADraggedPointLandsOnTheSnapAndKeepsTheRest) {
     const Objects targets{makeBox(50, 80, 200, 260)};
     auto object = makeBox(0, 10, 0, 10);
-    auto out = DragSnapping::adjustPoint(*object, QPointF(52, 120), QPointF(51, 118), targets, true);
+    auto out =
+        DragSnapping::adjustPoint(*object, QPointF(52, 120), QPointF(51, 118), targets, true);
     ASSERT_TRUE(out.xSnap);
     EXPECT_FALSE(out.ySnap);
     EXPECT_EQ(out.value, QPointF(50, 120));

@@ -6,9 +6,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Format.h"
-#include "Platform/Desktop/Alert.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderStatusWindow.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
@@ -117,9 +117,11 @@ bool UploaderInstaller::setUpUploader() {
 }
 
 bool UploaderInstaller::isUploaderInstalled() {
-    return QFileInfo::exists(FilePaths::uploaderDirectory() + QStringLiteral("/KorvaneDrovelUploader")) &&
+    return QFileInfo::exists(FilePaths::uploaderDirectory() +
+                             QStringLiteral("/KorvaneDrovelUploader")) &&
            QFileInfo::exists(FilePaths::uploaderPlistPath()) &&
-           QFileInfo::exists(FilePaths::launchDirectory() + QStringLiteral("/com.korvane.drovel.uploader.service"));
+           QFileInfo::exists(FilePaths::launchDirectory() +
+                             QStringLiteral("/com.korvane.drovel.uploader.service"));
 }
 
 bool UploaderInstaller::isUploaderConfigured() {
@@ -127,8 +129,10 @@ bool UploaderInstaller::isUploaderConfigured() {
     return information && !information->value(key(kDefaultServerKey)).toString().isEmpty();
 }
 
-bool UploaderInstaller::versionNeedsUpdating(const QString& installedVersion, const QString& carriedVersion) {
-    return !installedVersion.isEmpty() && VersionCompare::versionIsGreaterThan(carriedVersion, installedVersion);
+bool UploaderInstaller::versionNeedsUpdating(const QString& installedVersion,
+                                             const QString& carriedVersion) {
+    return !installedVersion.isEmpty() &&
+           VersionCompare::versionIsGreaterThan(carriedVersion, installedVersion);
 }
 
 bool UploaderInstaller::uploaderNeedsUpdating() {
@@ -136,7 +140,8 @@ bool UploaderInstaller::uploaderNeedsUpdating() {
     const QString payload = payloadDirectory();
     if (!installed || payload.isEmpty())
         return false;
-    const std::optional<QVariantMap> carried = readList(payload + QStringLiteral("/Uploader.plist"));
+    const std::optional<QVariantMap> carried =
+        readList(payload + QStringLiteral("/Uploader.plist"));
     return carried && versionNeedsUpdating(installed->value(key(kUploaderVersionKey)).toString(),
                                            carried->value(key(kUploaderVersionKey)).toString());
 }
@@ -147,7 +152,9 @@ std::optional<QVariantMap> UploaderInstaller::loadUploaderInformation() {
 
 QString UploaderInstaller::payloadDirectory() {
     const QString chosen = installation().payload;
-    const QString folder = chosen.isEmpty() ? Platform::Bundle::main().resourcePath(QStringLiteral("Uploader")) : chosen;
+    const QString folder = chosen.isEmpty()
+                               ? Platform::Bundle::main().resourcePath(QStringLiteral("Uploader"))
+                               : chosen;
     return QFileInfo::exists(folder + QStringLiteral("/SHA256SUMS")) ? folder : QString();
 }
 
@@ -157,9 +164,10 @@ bool UploaderInstaller::install() {
         return false;
     }
     const Installation how = installation();
-    const QString installer = how.installer.isEmpty()
-                                  ? Platform::Bundle::main().helperExecutable(QStringLiteral("vistrel-uploader-install"))
-                                  : how.installer;
+    const QString installer =
+        how.installer.isEmpty()
+            ? Platform::Bundle::main().helperExecutable(QStringLiteral("vistrel-uploader-install"))
+            : how.installer;
     if (installer.isEmpty() || how.runner.isEmpty()) {
         Platform::log(QStringLiteral("The uploader's installer is missing from the install tree"));
         return false;
@@ -173,7 +181,8 @@ bool UploaderInstaller::install() {
         // new service checks certificates.
         bool keepIgnoring = false;
         if (installed->value(key(kIgnoreSslCertificateErrorsKey)).toBool())
-            keepIgnoring = keepIgnoringCertificateErrors(installed->value(key(kDefaultServerKey)).toString());
+            keepIgnoring =
+                keepIgnoringCertificateErrors(installed->value(key(kDefaultServerKey)).toString());
         serverInfo.insert(QStringLiteral("ssl"), keepIgnoring);
         if (installed->contains(key(kTeamIdKey)))
             serverInfo.insert(QStringLiteral("teamId"), installed->value(key(kTeamIdKey)));
@@ -190,7 +199,8 @@ bool UploaderInstaller::install() {
     const bool ran = process.waitForStarted() && process.waitForFinished(-1) &&
                      process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ran)
-        Platform::log(QStringLiteral("The uploader's installer did not succeed: %@ %@"), process.exitCode(),
+        Platform::log(QStringLiteral("The uploader's installer did not succeed: %@ %@"),
+                      process.exitCode(),
                       QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     setServerInfo(serverInfo);
     return ran && isUploaderInstalled();
@@ -200,10 +210,12 @@ bool UploaderInstaller::keepIgnoringCertificateErrors(const QString& server) {
     bool keep = false;
     const auto ask = [&] {
         Platform::Alert alert;
-        alert.messageText = QCoreApplication::translate("UploaderInstaller", "Korvane Drovel Uploader");
+        alert.messageText =
+            QCoreApplication::translate("UploaderInstaller", "Korvane Drovel Uploader");
         alert.informativeText = Platform::format(
-            QCoreApplication::translate("UploaderInstaller",
-                                        "The previous uploader ignored certificate errors for %@. Keep ignoring them?"),
+            QCoreApplication::translate(
+                "UploaderInstaller",
+                "The previous uploader ignored certificate errors for %@. Keep ignoring them?"),
             server);
         // The first button is the default: a person who only presses Return keeps the checks.
         alert.buttons = {QCoreApplication::translate("UploaderInstaller", "No"),
@@ -220,8 +232,9 @@ bool UploaderInstaller::keepIgnoringCertificateErrors(const QString& server) {
 void UploaderInstaller::setServerInfo(const QVariantMap& serverInfo) {
     if (serverInfo.isEmpty())
         return;
-    UploaderProxy::sharedProxy().changeServerUrl(serverInfo.value(QStringLiteral("endpoint")).toString(),
-                                                 serverInfo.value(QStringLiteral("ssl")).toBool());
+    UploaderProxy::sharedProxy().changeServerUrl(
+        serverInfo.value(QStringLiteral("endpoint")).toString(),
+        serverInfo.value(QStringLiteral("ssl")).toBool());
     addServerToPluginDestinations(serverInfo);
 }
 
@@ -237,8 +250,9 @@ void UploaderInstaller::addServerToPluginDestinations(const QVariantMap& serverI
     for (const QVariant& server : servers)
         if (server.toMap().value(QStringLiteral("destinationUrl")).toString() == endpoint)
             return;
-    servers.append(QVariantMap{{QStringLiteral("destinationUrl"), endpoint},
-                               {QStringLiteral("teamId"), serverInfo.value(QStringLiteral("teamId")).toString()}});
+    servers.append(QVariantMap{
+        {QStringLiteral("destinationUrl"), endpoint},
+        {QStringLiteral("teamId"), serverInfo.value(QStringLiteral("teamId")).toString()}});
     profile.settings.insert(key(kDrovelServersKey), servers);
     profiles.updateProfile(profile);
     profiles.saveProfiles();

@@ -38,7 +38,8 @@ public:
     static bool isUploaderInstalled();
     static bool isUploaderConfigured();
     static bool uploaderNeedsUpdating();
-    static bool versionNeedsUpdating(const QString& installedVersion, const QString& carriedVersion);
+    static bool versionNeedsUpdating(const QString& installedVersion,
+                                     const QString& carriedVersion);
     // The installed settings list; none when it cannot be read.
     static std::optional<QVariantMap> loadUploaderInformation();
     // The service this build carries: the folder holding it, empty when it carries none.

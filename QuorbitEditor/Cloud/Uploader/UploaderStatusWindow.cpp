@@ -70,7 +70,8 @@ UploaderStatusWindow::UploaderStatusWindow(QWidget* over) : QWidget(over, Qt::Di
 
     m_closeButton = new KRKButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setBackgroundColor(QColor::fromRgbF(0.0f, 90.0f / 255.0f, 140.0f / 255.0f, 1.0f));
+    m_closeButton->setBackgroundColor(
+        QColor::fromRgbF(0.0f, 90.0f / 255.0f, 140.0f / 255.0f, 1.0f));
     m_closeButton->setTextColor(Qt::white);
     m_closeButton->setText(text("Got it"));
     m_closeButton->setState(1);
@@ -178,5 +179,6 @@ void UploaderStatusWindow::configureView() {
     // The wrapped sub-text needs its height for the window's width, which a plain size
     // hint does not give.
     layout->activate();
-    setFixedHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width()) : layout->totalSizeHint().height());
+    setFixedHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width())
+                                               : layout->totalSizeHint().height());
 }

@@ -6,12 +6,12 @@
 #include "Common/Sharing/OutputManager.h"
 #include "Libraries/DrovelUploader/FilePaths.h"
 #include "Libraries/DrovelUploader/tests/FakeDrovelUploaderProcess.h"
+#include "Libraries/KRVCloud/KRVAccount.h"
 #include "Platform/Core/PropertyList.h"
 #include "QuorbitEditor/Cloud/DrovelDestinationProvider.h"
-#include "QuorbitEditor/Cloud/UserDestinations.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderInstaller.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderStatusWindow.h"
-#include "Libraries/KRVCloud/KRVAccount.h"
+#include "QuorbitEditor/Cloud/UserDestinations.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
@@ -44,18 +44,22 @@ void layOutPayload() {
     const QList<std::pair<QString, QByteArray>> files{
         {QStringLiteral("KorvaneDrovelUploader"), "#!/bin/sh\nexit 0\n"},
         {QStringLiteral("Uploader.plist"),
-         Platform::PropertyList::serialize(QVariantMap{{QStringLiteral("UploaderVersion"), QStringLiteral("2.1.1")},
-                                                       {QStringLiteral("defaultServer"), QStringLiteral("https://drovel.test.invalid")}},
-                                           Platform::PropertyListFormat::Xml)},
+         Platform::PropertyList::serialize(
+             QVariantMap{
+                 {QStringLiteral("UploaderVersion"), QStringLiteral("2.1.1")},
+                 {QStringLiteral("defaultServer"), QStringLiteral("https://drovel.test.invalid")}},
+             Platform::PropertyListFormat::Xml)},
         {QStringLiteral("com.korvane.drovel.uploader.service"), "[Service]\n"},
         {QStringLiteral("com.korvane.drovel.uploader.conf"), "<busconfig/>\n"}};
     QByteArray sums;
     for (const auto& [name, data] : files) {
-        sums += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + '\n';
+        sums += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " +
+                name.toUtf8() + '\n';
         TestSupport::writeFile(kPayload + QLatin1Char('/') + name, data);
     }
     TestSupport::writeFile(kPayload + QStringLiteral("/SHA256SUMS"), sums);
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(kPayload, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     for (const QString& name : QDir(kPayload).entryList(QDir::Files))
         QFile::setPermissions(kPayload + QLatin1Char('/') + name, readable);
@@ -63,14 +67,16 @@ void layOutPayload() {
 
 // How the share ended, as the host hears it.
 struct Outcome : KRVSharingProgressDelegate {
-    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, qint64, qint64) override {
+    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                             qint64, qint64) override {
         return true;
     }
     void shareCompletedSuccessfully(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
                                     const std::optional<QString>&) override {
         end(QStringLiteral("done"));
     }
-    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& error) override {
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                     const KRVSharingError& error) override {
         end(QStringLiteral("failed: ") + error.description);
     }
     void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override {
@@ -90,11 +96,17 @@ struct Outcome : KRVSharingProgressDelegate {
 
 // The program's sign-in: it "signs in" (or is cancelled) at once, from another thread.
 struct ProgramSignIn : KRVSharingAuthDelegate {
-    void authenticationRequiredForProfile(const KRVSharingProfileRef&, KRVSharingAuthCompletion callback) override {
+    void authenticationRequiredForProfile(const KRVSharingProfileRef&,
+                                          KRVSharingAuthCompletion callback) override {
         ++asked;
         std::thread([this, callback] {
             if (cancel) {
-                callback({}, KRVSharingError{QStringLiteral("Sign in cancelled"), {}, {}, {}, QStringLiteral("Vistrel"), -3});
+                callback({}, KRVSharingError{QStringLiteral("Sign in cancelled"),
+                                             {},
+                                             {},
+                                             {},
+                                             QStringLiteral("Vistrel"),
+                                             -3});
                 return;
             }
             signIn();
@@ -102,7 +114,10 @@ struct ProgramSignIn : KRVSharingAuthDelegate {
         }).detach();
     }
     void authenticationSucceededForProfileDict(const QVariantMap&) override { ++succeeded; }
-    void authenticationFailedForProfile(const KRVSharingProfileRef&, const KRVSharingError&) override { ++failed; }
+    void authenticationFailedForProfile(const KRVSharingProfileRef&,
+                                        const KRVSharingError&) override {
+        ++failed;
+    }
     std::function<void()> signIn;
     bool cancel = false;
     std::atomic<int> asked{0}, succeeded{0}, failed{0};
@@ -116,10 +131,12 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
     FilePaths::setSystemRoot(kRoot);
     layOutPayload();
     // In place of pkexec: runs the installer's test twin as it was named.
-    UploaderInstaller::setInstallation({{QStringLiteral("/usr/bin/env")}, QStringLiteral(VISTREL_UPLOADER_INSTALLER), kPayload});
+    UploaderInstaller::setInstallation(
+        {{QStringLiteral("/usr/bin/env")}, QStringLiteral(VISTREL_UPLOADER_INSTALLER), kPayload});
     TestSupport::TemporaryFolder folder;
     FakeDrovelUploaderProcess::Fake service(
-        {QStringLiteral("--deliver"), folder.file(QStringLiteral("delivered"))}, folder.file(QStringLiteral("calls")));
+        {QStringLiteral("--deliver"), folder.file(QStringLiteral("delivered"))},
+        folder.file(QStringLiteral("calls")));
     ASSERT_TRUE(service.running());
 
     // The host loads the plug-in from the build's plug-ins; the output is made as the
@@ -127,7 +144,8 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
     OutputManager& outputs = OutputManager::sharedOutputManager();
     const QString plugin = QString::fromLatin1(OutputManager::kDrovelPluginIdentifier);
     const QString guid = outputs.addOutputWithName(QStringLiteral("Lecture Server"), plugin);
-    ASSERT_FALSE(guid.isEmpty()) << "the Melvaro Drovel plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+    ASSERT_FALSE(guid.isEmpty()) << "the Melvaro Drovel plug-in is not in "
+                                 << OutputManager::pluginInstallPath().toStdString();
 
     // The set-up, asked on the main thread as the share lookup asks: the window shows
     // "Configuring" at once, the install runs on a worker and the window closes.
@@ -143,11 +161,14 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
         },
         30s));
     EXPECT_TRUE(UploaderInstaller::isUploaderInstalled());
-    EXPECT_TRUE(QFileInfo(kRoot + QStringLiteral("/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader")).isExecutable());
+    EXPECT_TRUE(QFileInfo(kRoot + QStringLiteral(
+                                      "/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader"))
+                    .isExecutable());
 
     // The account as the editor's provider hands it: signed out until the program's sign-in.
-    UserDestinations destinations{UserDestinations::Sources{[] { return int(KRVAccount::kStatusSignedIn); },
-                                                            [](KCLCore::DestinationsBlock block) { block({}, {}); }}};
+    UserDestinations destinations{
+        UserDestinations::Sources{[] { return int(KRVAccount::kStatusSignedIn); },
+                                  [](KCLCore::DestinationsBlock block) { block({}, {}); }}};
     std::mutex accountMutex;
     std::optional<KRVSharingUserInfo> user;
     KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
@@ -160,7 +181,8 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
     ProgramSignIn signIn;
     signIn.signIn = [&] {
         std::lock_guard lock(accountMutex);
-        user = KRVSharingUserInfo{QStringLiteral("token-42"), QStringLiteral("Ada"), QStringLiteral("ada@example.com")};
+        user = KRVSharingUserInfo{QStringLiteral("token-42"), QStringLiteral("Ada"),
+                                  QStringLiteral("ada@example.com")};
     };
 
     const QString picture = folder.file(QStringLiteral("Lecture 1.png"));
@@ -169,11 +191,14 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
     ASSERT_TRUE(image.save(picture));
     auto capture = std::make_shared<KRVSharingCaptureInfo>();
     capture->fileURL = QUrl::fromLocalFile(picture).toString();
-    const std::shared_ptr<KRVSharingShareHandler> handler = outputs.pluginManager().shareHandlerForIdentifier(plugin);
+    const std::shared_ptr<KRVSharingShareHandler> handler =
+        outputs.pluginManager().shareHandlerForIdentifier(plugin);
     ASSERT_TRUE(handler);
     const auto share = [&](Outcome& outcome) {
         // Shares run on a worker: the service is never waited for on the main thread.
-        auto started = std::async(std::launch::async, [&] { handler->shareCaptureWithAuthDelegate(capture, &outcome, &signIn, profile); });
+        auto started = std::async(std::launch::async, [&] {
+            handler->shareCaptureWithAuthDelegate(capture, &outcome, &signIn, profile);
+        });
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !outcome.all().isEmpty(); }, 30s));
         started.wait();
     };
@@ -203,18 +228,23 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
         if (method == QStringLiteral("newDrovelUploadFiles"))
             upload = call.value(QStringLiteral("arguments")).toArray();
     }
-    EXPECT_TRUE(login.contains(QJsonValue(QStringLiteral("token-42")))) << methods.join(u' ').toStdString();
+    EXPECT_TRUE(login.contains(QJsonValue(QStringLiteral("token-42"))))
+        << methods.join(u' ').toStdString();
     const QJsonObject attributes = upload.at(1).toObject();
     EXPECT_EQ(attributes.value(QStringLiteral("title")).toString(), QStringLiteral("Lecture 1"));
-    EXPECT_EQ(attributes.value(QStringLiteral("destinationId")).toString(), QStringLiteral("channel-7"));
+    EXPECT_EQ(attributes.value(QStringLiteral("destinationId")).toString(),
+              QStringLiteral("channel-7"));
     // The program's sign-in runs the plug-in's own flow, the account's: in a build that
     // cannot sign in it ends at once, saying so, instead of leaving the wait open.
     std::optional<KRVSharingError> signInError;
-    EXPECT_EQ(outputs.pluginManager().pluginForIdentifier(plugin)->authFlowWithCompletionHandler(
-                  profile, [&](const QVariantMap&, const std::optional<KRVSharingError>& error) { signInError = error; }),
-              nullptr);
+    EXPECT_EQ(
+        outputs.pluginManager().pluginForIdentifier(plugin)->authFlowWithCompletionHandler(
+            profile, [&](const QVariantMap&,
+                         const std::optional<KRVSharingError>& error) { signInError = error; }),
+        nullptr);
     ASSERT_TRUE(signInError.has_value());
-    EXPECT_EQ(signInError->failureReason, QStringLiteral("Signing in is not set up in this build."));
+    EXPECT_EQ(signInError->failureReason,
+              QStringLiteral("Signing in is not set up in this build."));
 
     UploaderInstaller::setInstallation({});
     FilePaths::setSystemRoot({});

@@ -28,18 +28,23 @@ void layOutPayload(const QString& tampered = {}) {
     QDir().mkpath(kPayload);
     const QList<std::pair<QString, QByteArray>> files{
         {QStringLiteral("KorvaneDrovelUploader"), "#!/bin/sh\nexit 0\n"},
-        {QStringLiteral("Uploader.plist"), plist({{QStringLiteral("UploaderVersion"), QStringLiteral("2.1.1")},
-                                                   {QStringLiteral("defaultServer"), QString()}})},
-        {QStringLiteral("com.korvane.drovel.uploader.service"), "[Service]\nExecStart=/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader\n"},
+        {QStringLiteral("Uploader.plist"),
+         plist({{QStringLiteral("UploaderVersion"), QStringLiteral("2.1.1")},
+                {QStringLiteral("defaultServer"), QString()}})},
+        {QStringLiteral("com.korvane.drovel.uploader.service"),
+         "[Service]\nExecStart=/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader\n"},
         {QStringLiteral("com.korvane.drovel.uploader.conf"), "<busconfig/>\n"}};
     QByteArray sums;
     for (const auto& [name, data] : files) {
-        sums += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + '\n';
-        TestSupport::writeFile(kPayload + QLatin1Char('/') + name, name == tampered ? data + "tampered" : data);
+        sums += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " +
+                name.toUtf8() + '\n';
+        TestSupport::writeFile(kPayload + QLatin1Char('/') + name,
+                               name == tampered ? data + "tampered" : data);
     }
     TestSupport::writeFile(kPayload + QStringLiteral("/SHA256SUMS"), sums);
     // Only its owner may write it, whatever the umask: the installer refuses anything else.
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(kPayload, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     for (const QString& name : QDir(kPayload).entryList(QDir::Files))
         QFile::setPermissions(kPayload + QLatin1Char('/') + name, readable);
@@ -59,11 +64,16 @@ protected:
         QDir(kRoot).removeRecursively();
         QDir(kPayload).removeRecursively();
     }
-    static bool rootIsEmpty() { return !QFileInfo::exists(kRoot) || QDir(kRoot).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    static bool rootIsEmpty() {
+        return !QFileInfo::exists(kRoot) ||
+               QDir(kRoot).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 };
 
-TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrOthersMayWriteOrAnyArgumentAndInstallsNothing) {
-    for (const QString& tampered : {QStringLiteral("KorvaneDrovelUploader"), QStringLiteral("com.korvane.drovel.uploader.conf")}) {
+TEST_F(UploaderInstallProgram,
+       RefusesAPayloadThatDiffersFromItsSumsOrOthersMayWriteOrAnyArgumentAndInstallsNothing) {
+    for (const QString& tampered : {QStringLiteral("KorvaneDrovelUploader"),
+                                    QStringLiteral("com.korvane.drovel.uploader.conf")}) {
         layOutPayload(tampered);
         EXPECT_EQ(runInstaller(), 3) << tampered.toStdString();
         EXPECT_TRUE(rootIsEmpty()) << tampered.toStdString();
@@ -76,10 +86,12 @@ TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrOthersMayW
     EXPECT_TRUE(rootIsEmpty());
 
     // A payload someone else may write is refused, however good its sums.
-    for (const QString& name : {QStringLiteral("SHA256SUMS"), QStringLiteral("KorvaneDrovelUploader"), QString()}) {
+    for (const QString& name :
+         {QStringLiteral("SHA256SUMS"), QStringLiteral("KorvaneDrovelUploader"), QString()}) {
         layOutPayload();
         const QString path = name.isEmpty() ? kPayload : kPayload + QLatin1Char('/') + name;
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteGroup | QFile::WriteOther);
+        QFile::setPermissions(path,
+                              QFile::permissions(path) | QFile::WriteGroup | QFile::WriteOther);
         EXPECT_EQ(runInstaller(), 6) << "writable by others: " << path.toStdString();
         EXPECT_TRUE(rootIsEmpty()) << path.toStdString();
     }
@@ -87,23 +99,30 @@ TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrOthersMayW
 
 TEST_F(UploaderInstallProgram, InstallsTheCheckedPayloadKeepingTheServerAndTeam) {
     layOutPayload();
-    const QVariantMap previous{{QStringLiteral("UploaderVersion"), QStringLiteral("2.1")},
-                               {QStringLiteral("defaultServer"), QStringLiteral("https://video.example.invalid")},
-                               {QStringLiteral("teamId"), QStringLiteral("team-9")},
-                               {QStringLiteral("IgnoreSslCertificateErrors"), true}};
+    const QVariantMap previous{
+        {QStringLiteral("UploaderVersion"), QStringLiteral("2.1")},
+        {QStringLiteral("defaultServer"), QStringLiteral("https://video.example.invalid")},
+        {QStringLiteral("teamId"), QStringLiteral("team-9")},
+        {QStringLiteral("IgnoreSslCertificateErrors"), true}};
     QDir().mkpath(QFileInfo(kSettings).path());
     TestSupport::writeFile(kSettings, plist(previous));
 
     ASSERT_EQ(runInstaller(), 0);
     QVariantMap installed = readPlist(kSettings);
-    EXPECT_EQ(installed.value(QStringLiteral("UploaderVersion")).toString(), QStringLiteral("2.1.1"));
-    EXPECT_EQ(installed.value(QStringLiteral("defaultServer")).toString(), QStringLiteral("https://video.example.invalid"));
+    EXPECT_EQ(installed.value(QStringLiteral("UploaderVersion")).toString(),
+              QStringLiteral("2.1.1"));
+    EXPECT_EQ(installed.value(QStringLiteral("defaultServer")).toString(),
+              QStringLiteral("https://video.example.invalid"));
     EXPECT_EQ(installed.value(QStringLiteral("teamId")).toString(), QStringLiteral("team-9"));
-    EXPECT_FALSE(installed.contains(QStringLiteral("IgnoreSslCertificateErrors"))) << "never carried over unasked";
-    const QString program = kRoot + QStringLiteral("/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader");
+    EXPECT_FALSE(installed.contains(QStringLiteral("IgnoreSslCertificateErrors")))
+        << "never carried over unasked";
+    const QString program =
+        kRoot + QStringLiteral("/usr/local/libexec/korvane/recorder/KorvaneDrovelUploader");
     EXPECT_TRUE(QFileInfo(program).isExecutable());
-    EXPECT_TRUE(QFileInfo::exists(kRoot + QStringLiteral("/etc/systemd/system/com.korvane.drovel.uploader.service")));
-    EXPECT_TRUE(QFileInfo::exists(kRoot + QStringLiteral("/etc/dbus-1/system.d/com.korvane.drovel.uploader.conf")));
+    EXPECT_TRUE(QFileInfo::exists(
+        kRoot + QStringLiteral("/etc/systemd/system/com.korvane.drovel.uploader.service")));
+    EXPECT_TRUE(QFileInfo::exists(
+        kRoot + QStringLiteral("/etc/dbus-1/system.d/com.korvane.drovel.uploader.conf")));
 
     // Asked and answered yes: the setting stays.
     TestSupport::writeFile(kSettings, plist(previous));

@@ -8,12 +8,12 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -29,9 +29,11 @@ QString drovel() {
 }
 
 QVariantList drovelServers() {
-    const auto profiles = OutputManager::sharedOutputManager().profileManager().profilesForIdentifier(drovel());
-    return profiles.isEmpty() ? QVariantList()
-                              : profiles.first()->settings.value(QStringLiteral("drovelServers")).toList();
+    const auto profiles =
+        OutputManager::sharedOutputManager().profileManager().profilesForIdentifier(drovel());
+    return profiles.isEmpty()
+               ? QVariantList()
+               : profiles.first()->settings.value(QStringLiteral("drovelServers")).toList();
 }
 
 } // namespace
@@ -42,10 +44,14 @@ TEST(UploaderInstaller, AnUpdateIsNeededOnlyForAGreaterCarriedVersionOfAnInstall
         const char* carried;
         bool needed;
     };
-    const Row rows[] = {{"2.1", "2.1.1", true}, {"2.1", "2.1.0", false}, {"", "9.0", false},
-                        {"2.1.1", "2.1", false}, {"2.9", "2.10", true}};
+    const Row rows[] = {{"2.1", "2.1.1", true},
+                        {"2.1", "2.1.0", false},
+                        {"", "9.0", false},
+                        {"2.1.1", "2.1", false},
+                        {"2.9", "2.10", true}};
     for (const Row& row : rows)
-        EXPECT_EQ(UploaderInstaller::versionNeedsUpdating(QString::fromLatin1(row.installed), QString::fromLatin1(row.carried)),
+        EXPECT_EQ(UploaderInstaller::versionNeedsUpdating(QString::fromLatin1(row.installed),
+                                                          QString::fromLatin1(row.carried)),
                   row.needed)
             << row.installed << " against " << row.carried;
 }
@@ -59,22 +65,29 @@ TEST(UploaderInstaller, AServerIsAddedToTheOutputsFirstProfileOnce) {
     UploaderInstaller::addServerToPluginDestinations({{QStringLiteral("ssl"), true}});
     EXPECT_TRUE(drovelServers().isEmpty()) << "no endpoint, nothing to add";
 
-    UploaderInstaller::addServerToPluginDestinations({{QStringLiteral("endpoint"), QStringLiteral("https://a.invalid")}});
     UploaderInstaller::addServerToPluginDestinations(
-        {{QStringLiteral("endpoint"), QStringLiteral("https://a.invalid")}, {QStringLiteral("teamId"), QStringLiteral("t2")}});
+        {{QStringLiteral("endpoint"), QStringLiteral("https://a.invalid")}});
     UploaderInstaller::addServerToPluginDestinations(
-        {{QStringLiteral("endpoint"), QStringLiteral("https://b.invalid")}, {QStringLiteral("teamId"), QStringLiteral("t2")}});
+        {{QStringLiteral("endpoint"), QStringLiteral("https://a.invalid")},
+         {QStringLiteral("teamId"), QStringLiteral("t2")}});
+    UploaderInstaller::addServerToPluginDestinations(
+        {{QStringLiteral("endpoint"), QStringLiteral("https://b.invalid")},
+         {QStringLiteral("teamId"), QStringLiteral("t2")}});
     const QVariantList servers = drovelServers();
     ASSERT_EQ(servers.size(), 2);
-    EXPECT_EQ(servers.at(0).toMap(), (QVariantMap{{QStringLiteral("destinationUrl"), QStringLiteral("https://a.invalid")},
-                                                  {QStringLiteral("teamId"), QString()}}));
-    EXPECT_EQ(servers.at(1).toMap().value(QStringLiteral("teamId")).toString(), QStringLiteral("t2"));
+    EXPECT_EQ(servers.at(0).toMap(),
+              (QVariantMap{{QStringLiteral("destinationUrl"), QStringLiteral("https://a.invalid")},
+                           {QStringLiteral("teamId"), QString()}}));
+    EXPECT_EQ(servers.at(1).toMap().value(QStringLiteral("teamId")).toString(),
+              QStringLiteral("t2"));
 
     // Saved: a second reader of the folder sees the same list.
     KRVSharingProfileManager reader;
     reader.setSettingsPathOnDisk(profiles.settingsPathOnDisk());
     reader.loadProfiles();
-    EXPECT_EQ(reader.profileForGuid(QStringLiteral("DROVEL-1"))->settings.value(QStringLiteral("drovelServers")).toList(),
+    EXPECT_EQ(reader.profileForGuid(QStringLiteral("DROVEL-1"))
+                  ->settings.value(QStringLiteral("drovelServers"))
+                  .toList(),
               servers);
 }
 
@@ -89,9 +102,10 @@ TEST(UploaderStatusWindow, EachStateShowsItsTextsAndControls) {
     };
     const Row rows[] = {
         {0, "Configuring Vistrel", "", false, true, false},
-        {2, "Error Configuring Korvane Drovel Uploader", "Please contact your Korvane Drovel Administrator", true, false, true},
-        {3, "Vistrel's Korvane Drovel Uploader has an update", "Please enter the administrator credentials when prompted.",
-         false, false, true},
+        {2, "Error Configuring Korvane Drovel Uploader",
+         "Please contact your Korvane Drovel Administrator", true, false, true},
+        {3, "Vistrel's Korvane Drovel Uploader has an update",
+         "Please enter the administrator credentials when prompted.", false, false, true},
         {1, "Korvane Drovel Uploader successfully configured!", "", true, false, true},
     };
     UploaderStatusWindow* window = UploaderStatusWindow::sharedStatusWindow();
@@ -109,7 +123,8 @@ TEST(UploaderStatusWindow, EachStateShowsItsTextsAndControls) {
         EXPECT_EQ(window->subtextLabel()->font().pointSize(), row.state == 3 ? 16 : 18);
     }
     EXPECT_EQ(window->closeButton()->text(), QStringLiteral("Got it"));
-    EXPECT_EQ(window->closeButton()->backgroundColor(), QColor::fromRgbF(0.0f, 90.0f / 255.0f, 140.0f / 255.0f, 1.0f));
+    EXPECT_EQ(window->closeButton()->backgroundColor(),
+              QColor::fromRgbF(0.0f, 90.0f / 255.0f, 140.0f / 255.0f, 1.0f));
     EXPECT_EQ(window->closeButton()->textColor(), QColor(Qt::white));
     // The header sits below the spinner while configuring, above the button otherwise.
     window->setViewState(0);
@@ -118,7 +133,8 @@ TEST(UploaderStatusWindow, EachStateShowsItsTextsAndControls) {
 
     // Configured closes itself after a while; the next request makes a new window.
     window->setViewState(1);
-    EXPECT_TRUE(TestSupport::waitUntil([] { return UploaderStatusWindow::existingStatusWindow() == nullptr; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return UploaderStatusWindow::existingStatusWindow() == nullptr; }, 10s));
     EXPECT_EQ(UploaderStatusWindow::sharedStatusWindow()->currentState(), 0u);
     UploaderStatusWindow::sharedStatusWindow()->closeWindow();
 }
@@ -131,7 +147,8 @@ TEST(UploaderInstaller, WithoutAServiceInTheBuildTheSetUpShowsTheErrorAndAsksNob
     ASSERT_NE(UploaderStatusWindow::existingStatusWindow(), nullptr);
     EXPECT_TRUE(TestSupport::waitUntil([] {
         return UploaderStatusWindow::existingStatusWindow() &&
-               UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
+               UploaderStatusWindow::existingStatusWindow()->currentState() ==
+                   UploaderStatusWindow::Error;
     }));
     UploaderStatusWindow::existingStatusWindow()->closeWindow();
 
@@ -142,12 +159,14 @@ TEST(UploaderInstaller, WithoutAServiceInTheBuildTheSetUpShowsTheErrorAndAsksNob
     EXPECT_FALSE(answer.get());
     EXPECT_TRUE(TestSupport::waitUntil([] {
         return UploaderStatusWindow::existingStatusWindow() &&
-               UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
+               UploaderStatusWindow::existingStatusWindow()->currentState() ==
+                   UploaderStatusWindow::Error;
     }));
     EXPECT_TRUE(log.contains(QStringLiteral("This build carries no uploader service to install")));
 }
 
-TEST(UploaderInstaller, TheInstallerIsStartedThroughTheRunnerWithItsNameAloneAndAFailedRunShowsTheError) {
+TEST(UploaderInstaller,
+     TheInstallerIsStartedThroughTheRunnerWithItsNameAloneAndAFailedRunShowsTheError) {
     TestSupport::TemporaryFolder folder;
     QDir().mkpath(folder.file(QStringLiteral("Uploader")));
     TestSupport::writeFile(folder.file(QStringLiteral("Uploader/SHA256SUMS")), "");
@@ -155,22 +174,29 @@ TEST(UploaderInstaller, TheInstallerIsStartedThroughTheRunnerWithItsNameAloneAnd
     const QString runner = folder.file(QStringLiteral("runner"));
     // Records each argument on a line of its own and refuses, as pkexec does when the
     // person cancels.
-    TestSupport::writeFile(runner, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit 126\n")
-                                       .arg(asked)
-                                       .toUtf8());
+    TestSupport::writeFile(
+        runner,
+        QStringLiteral(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit 126\n")
+            .arg(asked)
+            .toUtf8());
     QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    UploaderInstaller::setInstallation({{runner}, QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
-                                        folder.file(QStringLiteral("Uploader"))});
+    UploaderInstaller::setInstallation(
+        {{runner},
+         QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
+         folder.file(QStringLiteral("Uploader"))});
     ASSERT_FALSE(UploaderInstaller::payloadDirectory().isEmpty());
 
     auto answer = std::async(std::launch::async, [] { return UploaderInstaller::setUpUploader(); });
     while (answer.wait_for(0ms) != std::future_status::ready)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(answer.get());
-    EXPECT_EQ(TestSupport::readFile(asked), QByteArray("/opt/vistrel/libexec/vistrel-uploader-install\n"));
+    EXPECT_EQ(TestSupport::readFile(asked),
+              QByteArray("/opt/vistrel/libexec/vistrel-uploader-install\n"));
     EXPECT_TRUE(TestSupport::waitUntil([] {
         return UploaderStatusWindow::existingStatusWindow() &&
-               UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
+               UploaderStatusWindow::existingStatusWindow()->currentState() ==
+                   UploaderStatusWindow::Error;
     }));
     UploaderInstaller::setInstallation({});
 }
@@ -184,14 +210,19 @@ TEST(UploaderInstaller, CertificateErrorsAreIgnoredAgainOnlyWhenThePersonSaysYes
     TestSupport::writeFile(folder.file(QStringLiteral("Uploader/SHA256SUMS")), "");
     const QString asked = folder.file(QStringLiteral("argv"));
     const QString runner = folder.file(QStringLiteral("runner"));
-    TestSupport::writeFile(runner, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit 126\n").arg(asked).toUtf8());
+    TestSupport::writeFile(
+        runner,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit 126\n").arg(asked).toUtf8());
     QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    UploaderInstaller::setInstallation({{runner}, QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
-                                        folder.file(QStringLiteral("Uploader"))});
+    UploaderInstaller::setInstallation(
+        {{runner},
+         QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
+         folder.file(QStringLiteral("Uploader"))});
     QList<int> answers;
     Platform::Alert::clearRecordedAlerts();
     Platform::Alert::setTestScript([&](const Platform::Alert&) {
-        return Platform::Alert::Answer{answers.isEmpty() ? Platform::Alert::kFirstButtonReturn : answers.takeFirst()};
+        return Platform::Alert::Answer{answers.isEmpty() ? Platform::Alert::kFirstButtonReturn
+                                                         : answers.takeFirst()};
     });
     const auto installFromAWorker = [] {
         auto answer = std::async(std::launch::async, [] { return UploaderInstaller::install(); });
@@ -200,10 +231,12 @@ TEST(UploaderInstaller, CertificateErrorsAreIgnoredAgainOnlyWhenThePersonSaysYes
         return answer.get();
     };
     const auto writeSettings = [&](bool ignoring) {
-        TestSupport::writeFile(settings, Platform::PropertyList::serialize(
-                                             QVariantMap{{QStringLiteral("defaultServer"), QStringLiteral("https://video.example.invalid")},
-                                                         {QStringLiteral("IgnoreSslCertificateErrors"), ignoring}},
-                                             Platform::PropertyListFormat::Xml));
+        TestSupport::writeFile(
+            settings, Platform::PropertyList::serialize(
+                          QVariantMap{{QStringLiteral("defaultServer"),
+                                       QStringLiteral("https://video.example.invalid")},
+                                      {QStringLiteral("IgnoreSslCertificateErrors"), ignoring}},
+                          Platform::PropertyListFormat::Xml));
     };
 
     // The default answer (the first button, No) keeps the checks.
@@ -219,11 +252,15 @@ TEST(UploaderInstaller, CertificateErrorsAreIgnoredAgainOnlyWhenThePersonSaysYes
     const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.at(0).informativeText,
-              QStringLiteral("The previous uploader ignored certificate errors for https://video.example.invalid. Keep ignoring them?"));
+              QStringLiteral("The previous uploader ignored certificate errors for "
+                             "https://video.example.invalid. Keep ignoring them?"));
     EXPECT_EQ(alerts.at(0).buttons, (QStringList{"No", "Yes"}));
-    EXPECT_EQ(TestSupport::readFile(asked), QByteArray("/opt/vistrel/libexec/vistrel-uploader-install\n"
-                                                       "/opt/vistrel/libexec/vistrel-uploader-install --keep-ignoring-certificate-errors\n"
-                                                       "/opt/vistrel/libexec/vistrel-uploader-install\n"));
+    EXPECT_EQ(
+        TestSupport::readFile(asked),
+        QByteArray(
+            "/opt/vistrel/libexec/vistrel-uploader-install\n"
+            "/opt/vistrel/libexec/vistrel-uploader-install --keep-ignoring-certificate-errors\n"
+            "/opt/vistrel/libexec/vistrel-uploader-install\n"));
     Platform::Alert::setTestScript({});
     UploaderInstaller::setInstallation({});
     FilePaths::setSystemRoot({});
@@ -233,8 +270,8 @@ TEST(UploaderStatusWindow, ItOpensOverTheWorkingWindowNotOverAnAlertThatIsActive
     QWidget editor;
     editor.resize(400, 300);
     editor.show();
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vistrel2019"), QStringLiteral("Internal Error"),
-                                  QMessageBox::Ok, &editor);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vistrel2019"),
+                                  QStringLiteral("Internal Error"), QMessageBox::Ok, &editor);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->open();

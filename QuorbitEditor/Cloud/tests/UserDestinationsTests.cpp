@@ -10,7 +10,8 @@
 
 namespace {
 
-KCLDestination destination(const QString& id, QVariantList actions, std::optional<QVariantMap> attributes = {}) {
+KCLDestination destination(const QString& id, QVariantList actions,
+                           std::optional<QVariantMap> attributes = {}) {
     KCLDestination d;
     d.destinationID = id;
     d.name = id;
@@ -26,12 +27,12 @@ struct FakeLibrary {
     QList<KCLDestination> answer;
     Platform::Error error;
     int requests = 0;
-    UserDestinations destinations{UserDestinations::Sources{
-        [this] { return status; },
-        [this](KCLCore::DestinationsBlock block) {
-            ++requests;
-            block(answer, error);
-        }}};
+    UserDestinations destinations{
+        UserDestinations::Sources{[this] { return status; },
+                                  [this](KCLCore::DestinationsBlock block) {
+                                      ++requests;
+                                      block(answer, error);
+                                  }}};
 };
 
 QStringList ids(const UserDestinations::List& list) {
@@ -45,54 +46,65 @@ QStringList ids(const UserDestinations::List& list) {
 
 TEST(UserDestinations, ALoadKeepsTheGoodAnswerAFailedOneKeepsThePreviousAndASignOutDropsIt) {
     FakeLibrary library;
-    EXPECT_FALSE(library.destinations.destinationsWithAction(QStringLiteral("isDrovel")).has_value()) << "nothing loaded yet";
+    EXPECT_FALSE(
+        library.destinations.destinationsWithAction(QStringLiteral("isDrovel")).has_value())
+        << "nothing loaded yet";
 
-    library.answer = {destination("a", {"isDrovel"}), destination("b", {"upload"}), destination("c", {"upload", "isDrovel"})};
+    library.answer = {destination("a", {"isDrovel"}), destination("b", {"upload"}),
+                      destination("c", {"upload", "isDrovel"})};
     int heard = 0;
-    library.destinations.loadDestinations([&](const UserDestinations::List& list, const Platform::Error& error) {
-        ++heard;
-        EXPECT_EQ(ids(list), (QStringList{"a", "b", "c"}));
-        EXPECT_TRUE(error.isNull());
-    });
+    library.destinations.loadDestinations(
+        [&](const UserDestinations::List& list, const Platform::Error& error) {
+            ++heard;
+            EXPECT_EQ(ids(list), (QStringList{"a", "b", "c"}));
+            EXPECT_TRUE(error.isNull());
+        });
     EXPECT_EQ(heard, 1);
-    EXPECT_EQ(ids(library.destinations.destinationsWithAction(QStringLiteral("isDrovel"))), (QStringList{"a", "c"}));
+    EXPECT_EQ(ids(library.destinations.destinationsWithAction(QStringLiteral("isDrovel"))),
+              (QStringList{"a", "c"}));
     ASSERT_TRUE(library.destinations.destinationsWithAction(QStringLiteral("none")).has_value());
     EXPECT_TRUE(library.destinations.destinationsWithAction(QStringLiteral("none"))->isEmpty());
 
     // A failed load: the caller hears the failure, the list stays.
     library.answer = {destination("x", {})};
-    library.error = Platform::Error{QStringLiteral("com.korvane.KRVCloudLibrary"), 500, QStringLiteral("down"), {}, {}};
-    library.destinations.loadDestinations([&](const UserDestinations::List& list, const Platform::Error& error) {
-        ++heard;
-        EXPECT_EQ(ids(list), QStringList{"x"});
-        EXPECT_EQ(error.code, 500);
-    });
+    library.error = Platform::Error{
+        QStringLiteral("com.korvane.KRVCloudLibrary"), 500, QStringLiteral("down"), {}, {}};
+    library.destinations.loadDestinations(
+        [&](const UserDestinations::List& list, const Platform::Error& error) {
+            ++heard;
+            EXPECT_EQ(ids(list), QStringList{"x"});
+            EXPECT_EQ(error.code, 500);
+        });
     EXPECT_EQ(heard, 2);
     EXPECT_EQ(ids(library.destinations.destinations()), (QStringList{"a", "b", "c"}));
 
     // Unknown status: the current list at once, nothing asked.
     library.status = KRVAccount::kStatusUnknown;
-    library.destinations.loadDestinations([&](const UserDestinations::List& list, const Platform::Error& error) {
-        ++heard;
-        EXPECT_EQ(ids(list), (QStringList{"a", "b", "c"}));
-        EXPECT_TRUE(error.isNull());
-    });
+    library.destinations.loadDestinations(
+        [&](const UserDestinations::List& list, const Platform::Error& error) {
+            ++heard;
+            EXPECT_EQ(ids(list), (QStringList{"a", "b", "c"}));
+            EXPECT_TRUE(error.isNull());
+        });
     EXPECT_EQ(library.requests, 2);
 
     // Signed out: dropped, even though it held destinations.
     library.status = KRVAccount::kStatusSignedOut;
-    library.destinations.loadDestinations([&](const UserDestinations::List& list, const Platform::Error& error) {
-        ++heard;
-        EXPECT_FALSE(list.has_value());
-        EXPECT_TRUE(error.isNull());
-    });
+    library.destinations.loadDestinations(
+        [&](const UserDestinations::List& list, const Platform::Error& error) {
+            ++heard;
+            EXPECT_FALSE(list.has_value());
+            EXPECT_TRUE(error.isNull());
+        });
     EXPECT_EQ(heard, 4);
     EXPECT_EQ(library.requests, 2);
     EXPECT_FALSE(library.destinations.destinations().has_value());
-    EXPECT_FALSE(library.destinations.destinationsWithAction(QStringLiteral("isDrovel")).has_value());
+    EXPECT_FALSE(
+        library.destinations.destinationsWithAction(QStringLiteral("isDrovel")).has_value());
 }
 
-TEST(DrovelDestinationProvider, HandsTheSignedInAccountAndThePlatformsDestinationsAsPlainDictionaries) {
+TEST(DrovelDestinationProvider,
+     HandsTheSignedInAccountAndThePlatformsDestinationsAsPlainDictionaries) {
     FakeLibrary library;
     std::optional<KRVSharingUserInfo> user;
     DrovelDestinationProvider provider(library.destinations, [&] { return user; });
@@ -110,7 +122,8 @@ TEST(DrovelDestinationProvider, HandsTheSignedInAccountAndThePlatformsDestinatio
     });
     EXPECT_EQ(calls, 2) << "the blocks run before the calls return";
 
-    user = KRVSharingUserInfo{QStringLiteral("token-1"), QStringLiteral("Ada"), QStringLiteral("ada@example.com")};
+    user = KRVSharingUserInfo{QStringLiteral("token-1"), QStringLiteral("Ada"),
+                              QStringLiteral("ada@example.com")};
     provider.requestOAuthInformation([&](const std::optional<KRVSharingUserInfo>& info) {
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->accessToken, QStringLiteral("token-1"));
@@ -119,8 +132,8 @@ TEST(DrovelDestinationProvider, HandsTheSignedInAccountAndThePlatformsDestinatio
     });
     EXPECT_TRUE(provider.canRefreshList());
 
-    library.answer = {destination("a", {"isDrovel"}, QVariantMap{{"channel", "main"}}), destination("b", {"upload"}),
-                      destination("c", {"isDrovel"})};
+    library.answer = {destination("a", {"isDrovel"}, QVariantMap{{"channel", "main"}}),
+                      destination("b", {"upload"}), destination("c", {"isDrovel"})};
     QVariantList got;
     provider.forceRefreshDrovelDestinations([&](const QVariantList& list) { got = list; });
     ASSERT_EQ(got.size(), 2);
@@ -158,7 +171,8 @@ public:
 
 } // namespace
 
-TEST(DrovelPluginHelpers, AProviderGoesToProfilesThatAskAndTheUploaderIsConfiguredOnlyWhereSomethingCan) {
+TEST(DrovelPluginHelpers,
+     AProviderGoesToProfilesThatAskAndTheUploaderIsConfiguredOnlyWhereSomethingCan) {
     const PlainPlugin asks(true), silent(false);
     auto profile = std::make_shared<KRVSharingProfile>();
     DrovelPluginHelpers::addDestinationProviderToProfile(profile, &silent);
@@ -166,8 +180,10 @@ TEST(DrovelPluginHelpers, AProviderGoesToProfilesThatAskAndTheUploaderIsConfigur
     DrovelPluginHelpers::addDestinationProviderToProfile(profile, &asks);
     EXPECT_TRUE(profile->destinationProvider);
 
-    EXPECT_TRUE(DrovelPluginHelpers::isDrovelPlugin(QStringLiteral("com.korvane.shareplugin.MelvaroDrovel")));
-    EXPECT_FALSE(DrovelPluginHelpers::isDrovelPlugin(QStringLiteral("com.korvane.shareplugin.Plendor")));
+    EXPECT_TRUE(DrovelPluginHelpers::isDrovelPlugin(
+        QStringLiteral("com.korvane.shareplugin.MelvaroDrovel")));
+    EXPECT_FALSE(
+        DrovelPluginHelpers::isDrovelPlugin(QStringLiteral("com.korvane.shareplugin.Plendor")));
 
     UploaderConfiguring::setShared(nullptr);
     EXPECT_FALSE(DrovelPluginHelpers::configurePlugin()) << "no uploader in this build";

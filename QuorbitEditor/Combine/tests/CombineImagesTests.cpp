@@ -23,22 +23,26 @@
 
 namespace {
 
-const char* const kKeys[] = {CombineImagesSettings::kOrientationKey, CombineImagesSettings::kFontKey,
-                             CombineImagesSettings::kFontColorKey, CombineImagesSettings::kCanvasColorKey,
-                             CombineImagesSettings::kNumberImagesKey,
-                             CombineImagesSettings::kNumberImagesColorKey};
+const char* const kKeys[] = {
+    CombineImagesSettings::kOrientationKey,  CombineImagesSettings::kFontKey,
+    CombineImagesSettings::kFontColorKey,    CombineImagesSettings::kCanvasColorKey,
+    CombineImagesSettings::kNumberImagesKey, CombineImagesSettings::kNumberImagesColorKey};
 
-Platform::UserDefaults& defaults() { return Platform::UserDefaults::standardUserDefaults(); }
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
 
 std::shared_ptr<ImageDocument> document(int width, int height, QColor colour = Qt::blue) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
-    return ImageDocument::createDocumentFromImageRep(Platform::Bitmap(image, QSizeF(width, height)));
+    return ImageDocument::createDocumentFromImageRep(
+        Platform::Bitmap(image, QSizeF(width, height)));
 }
 
 // A plain object without a stroke, so that its bounding box is its rectangle.
 std::shared_ptr<ShapeGraphic> shape(const QRectF& rect) {
-    auto object = std::make_shared<ShapeGraphic>(QList<QPointF>{rect.topLeft(), rect.bottomRight()});
+    auto object =
+        std::make_shared<ShapeGraphic>(QList<QPointF>{rect.topLeft(), rect.bottomRight()});
     object->setStrokeWidth(0);
     return object;
 }
@@ -97,7 +101,8 @@ protected:
 };
 
 TEST_F(CombineImagesTest, SelectionCountsFromTwoToTen) {
-    const std::pair<quint64, bool> cases[] = {{0, false}, {1, false}, {2, true}, {10, true}, {11, false}};
+    const std::pair<quint64, bool> cases[] = {
+        {0, false}, {1, false}, {2, true}, {10, true}, {11, false}};
     for (const auto& [count, allowed] : cases)
         EXPECT_EQ(CombineImages::canCombineImagesForSelectionCount(count), allowed) << count;
 }
@@ -112,8 +117,16 @@ TEST_F(CombineImagesTest, LaysOutTwoDocumentsAsTheTableSays) {
         QList<QPointF> steps;
     };
     const Case cases[] = {
-        {CombineOrientation::landscape, true, {504, 160}, {{82, 40}, {324, 40}}, {{41, 98}, {283, 98}}},
-        {CombineOrientation::portrait, true, {300, 300}, {{100, 180}, {100, 40}}, {{41, 259}, {41, 119}}},
+        {CombineOrientation::landscape,
+         true,
+         {504, 160},
+         {{82, 40}, {324, 40}},
+         {{41, 98}, {283, 98}}},
+        {CombineOrientation::portrait,
+         true,
+         {300, 300},
+         {{100, 180}, {100, 40}},
+         {{41, 259}, {41, 119}}},
         // Without numbers: 20 on the left, 80 between and after; portrait centred.
         {CombineOrientation::landscape, false, {380, 160}, {{20, 40}, {200, 40}}, {}},
         {CombineOrientation::portrait, false, {300, 300}, {{100, 180}, {100, 40}}, {}},
@@ -167,7 +180,8 @@ TEST_F(CombineImagesTest, ObjectsTouchingTheCanvasGrowItsBoxAndTravelWithTheirIm
     const auto copies = objectsOf<ShapeGraphic>(*result);
     QList<QRectF> plain;
     for (const auto& object : copies)
-        if (!std::dynamic_pointer_cast<ImageGraphic>(object) && !std::dynamic_pointer_cast<TextGraphic>(object))
+        if (!std::dynamic_pointer_cast<ImageGraphic>(object) &&
+            !std::dynamic_pointer_cast<TextGraphic>(object))
             plain.append(placed(*object));
     EXPECT_EQ(plain, (QList<QRectF>{QRectF(110, 80, 40, 20)}));
     // The source keeps its objects where they were.
@@ -213,7 +227,8 @@ TEST_F(CombineImagesTest, ObjectsAreImagesWithTheirObjectsThenTitleStepsAndCapti
         else
             kinds.append(QStringLiteral("shape"));
     }
-    EXPECT_EQ(kinds, (QStringList{"image", "shape", "image", "shape", "Steps", "step", "step", "First", "Second"}));
+    EXPECT_EQ(kinds, (QStringList{"image", "shape", "image", "shape", "Steps", "step", "step",
+                                  "First", "Second"}));
     // The title band and the caption gaps come from the measured text: the title stays 20 below
     // the top, each caption 10 under its image, and the next image below the caption.
     const auto texts = objectsOf<TextGraphic>(*result);
@@ -252,17 +267,21 @@ TEST_F(CombineImagesTest, SettingsReadBackAndFallBackOnWhatCannotBeRead) {
     EXPECT_EQ(settings.font(), Platform::FontDescriptor(QStringLiteral("Liberation Serif"), 24));
 
     // Unreadable values: a string, bytes that are no archive, an archive of no colour.
-    defaults().setObject(QStringLiteral("red"), QString::fromLatin1(CombineImagesSettings::kFontColorKey));
-    defaults().setObject(QByteArray("garbage"), QString::fromLatin1(CombineImagesSettings::kCanvasColorKey));
+    defaults().setObject(QStringLiteral("red"),
+                         QString::fromLatin1(CombineImagesSettings::kFontColorKey));
+    defaults().setObject(QByteArray("garbage"),
+                         QString::fromLatin1(CombineImagesSettings::kCanvasColorKey));
     defaults().setObject(Platform::KeyedArchiver::archivedData(QStringLiteral("blue")),
                          QString::fromLatin1(CombineImagesSettings::kNumberImagesColorKey));
     defaults().setInteger(2, QString::fromLatin1(CombineImagesSettings::kOrientationKey));
-    defaults().setObject(QStringLiteral("NoSuchFontAnywhere-Bold"), QString::fromLatin1(CombineImagesSettings::kFontKey));
+    defaults().setObject(QStringLiteral("NoSuchFontAnywhere-Bold"),
+                         QString::fromLatin1(CombineImagesSettings::kFontKey));
     EXPECT_EQ(settings.resolvedFontColor(), Platform::Color::rgb(0, 0, 0));
     EXPECT_EQ(settings.resolvedCanvasColor(), Platform::Color::clear());
     EXPECT_EQ(settings.resolvedNumberImagesColor(), Platform::Color::rgb(1, 0, 0));
     EXPECT_EQ(settings.orientation(), CombineOrientation::portrait);
-    EXPECT_EQ(settings.font().name(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(settings.font().name(),
+              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     EXPECT_EQ(settings.font().pointSize(), 24);
     // A combine with them still makes a document.
     settings.captions = {QStringLiteral("x")};

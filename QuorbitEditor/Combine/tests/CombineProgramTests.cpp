@@ -42,7 +42,8 @@ std::optional<QPoint> centreOf(const QImage& picture, QRgb colour) {
 }
 
 void clickAt(QPoint at, const char* button) {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+             QString::number(at.y())});
     xdotool({QStringLiteral("click"), QString::fromLatin1(button)});
 }
 
@@ -69,7 +70,8 @@ bool chooseCombineFromMenuAt(qint64 pid, QPoint at) {
         TestSupport::waitUntil(
             [&] {
                 const QRect place = EditorDesktop::windowGeometry(menu);
-                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Combine")))
+                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place),
+                                                                 QStringLiteral("Combine")))
                     item = place.topLeft() + *word;
                 return item.has_value();
             },
@@ -87,9 +89,17 @@ bool chooseCombineFromMenuAt(qint64 pid, QPoint at) {
 void typeTitle(quint32 combine, const QString& title, const QString& screenshot) {
     EditorDesktop::keyTo(combine, QStringLiteral("ctrl+a"));
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), title});
-    TestSupport::waitUntil([&] { return EditorDesktop::recognisedText(grabRoot().copy(EditorDesktop::windowGeometry(combine))).contains(title); }, 10s);
+    TestSupport::waitUntil(
+        [&] {
+            return EditorDesktop::recognisedText(
+                       grabRoot().copy(EditorDesktop::windowGeometry(combine)))
+                .contains(title);
+        },
+        10s);
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    grabRoot().copy(EditorDesktop::windowGeometry(combine)).save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath(screenshot));
+    grabRoot()
+        .copy(EditorDesktop::windowGeometry(combine))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath(screenshot));
 }
 
 // What a combined project holds, in order: "image" and "step" for those objects, a text
@@ -123,13 +133,15 @@ Contents contentsOf(const QString& project) {
 // The colours the rendered project shows at the centres of its image objects.
 QList<QRgb> coloursAtTheImages(const Contents& contents) {
     QList<QRgb> seen;
-    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(contents.document->docData(), false);
+    const auto renderer =
+        ImageDocumentRenderer::pixelRenderForDocumentData(contents.document->docData(), false);
     if (!renderer)
         return seen;
     const QImage rendered = renderer->renderWholeDocument().image();
     const double height = contents.document->canvasRect().height();
     for (const QRectF& box : contents.images) // y-up canvas points into the picture's rows
-        seen.append(rendered.pixel(int(box.center().x()), int(height - box.center().y())) | 0xff000000);
+        seen.append(rendered.pixel(int(box.center().x()), int(height - box.center().y())) |
+                    0xff000000);
     return seen;
 }
 
@@ -139,7 +151,8 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
     TestSupport::TemporaryFolder in;
     const QRgb crimson = qRgb(200, 30, 40), navy = qRgb(30, 40, 170);
     QStringList files;
-    for (const auto& [name, colour] : {std::pair{QStringLiteral("Crimson"), crimson}, std::pair{QStringLiteral("Navy"), navy}}) {
+    for (const auto& [name, colour] :
+         {std::pair{QStringLiteral("Crimson"), crimson}, std::pair{QStringLiteral("Navy"), navy}}) {
         QImage picture(160, 100, QImage::Format_RGB32);
         picture.fill(colour);
         files.append(in.file(name + QStringLiteral(".png")));
@@ -152,7 +165,8 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
     }
     EditorProcess editor(files);
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 20s));
     std::optional<QPoint> places[2];
     QRect geometry;
     const auto band = [&] {
@@ -168,14 +182,18 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
         },
         30s))
         << "both entries in the strip";
-    const auto onScreen = [&](QPoint inBand) { return QPoint(geometry.x(), geometry.bottom() - 170) + inBand; };
+    const auto onScreen = [&](QPoint inBand) {
+        return QPoint(geometry.x(), geometry.bottom() - 170) + inBand;
+    };
     clickAt(onScreen(*places[0]), "1");
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
     clickAt(onScreen(*places[1]), "1");
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
 
-    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), onScreen(*places[1]))) << "Combine Images... in the strip's menu";
-    const quint32 combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
+    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), onScreen(*places[1])))
+        << "Combine Images... in the strip's menu";
+    const quint32 combine =
+        EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
     ASSERT_NE(combine, 0u);
 
     const QString title = QStringLiteral("Steps");
@@ -183,12 +201,21 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
     // Return presses the default button, Combine.
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0; }, 10s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0;
+        },
+        10s))
         << "the window closes on Combine";
     QString project;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
-        << "the combined project in " << AutoSaveDirectoryHelper::autoSaveDirectory().toStdString() << ": "
-        << QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
+        << "the combined project in " << AutoSaveDirectoryHelper::autoSaveDirectory().toStdString()
+        << ": "
+        << QDir(AutoSaveDirectoryHelper::autoSaveDirectory())
+               .entryList(QDir::Files)
+               .join(QLatin1Char(' '))
+               .toStdString();
 
     // Two image objects with the pictures, the title, their step badges and the two captions
     // (empty, as none was typed, yet there to be typed into), in that order.
@@ -200,12 +227,17 @@ TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAn
         EXPECT_EQ(box.size(), QSizeF(160, 100));
     // The rendered document shows both pictures, stacked, where their objects are.
     const QList<QRgb> seen = coloursAtTheImages(contents);
-    EXPECT_TRUE(seen.contains(crimson) && seen.contains(navy)) << std::hex << seen.value(0) << " " << seen.value(1);
+    EXPECT_TRUE(seen.contains(crimson) && seen.contains(navy))
+        << std::hex << seen.value(0) << " " << seen.value(1);
     EXPECT_NE(contents.images[0].y(), contents.images[1].y());
 
     // The new document is at the front, selected and shown.
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return EditorDesktop::windowName(window).contains(QFileInfo(project).completeBaseName()); }, 20s))
+        [&] {
+            return EditorDesktop::windowName(window).contains(
+                QFileInfo(project).completeBaseName());
+        },
+        20s))
         << EditorDesktop::windowName(window).toStdString();
     EXPECT_TRUE(editor.quit(window));
 }
@@ -218,7 +250,8 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     for (const QString& name : library.entryList(QDir::Files))
         QFile::remove(library.filePath(name));
     const QRgb olive = qRgb(120, 140, 20), plum = qRgb(130, 40, 120);
-    for (const auto& [name, colour] : {std::pair{QStringLiteral("Olive"), olive}, std::pair{QStringLiteral("Plum"), plum}}) {
+    for (const auto& [name, colour] :
+         {std::pair{QStringLiteral("Olive"), olive}, std::pair{QStringLiteral("Plum"), plum}}) {
         QImage picture(200, 120, QImage::Format_RGB32);
         picture.fill(colour);
         ASSERT_TRUE(picture.save(library.filePath(name + QStringLiteral(".png"))));
@@ -251,14 +284,21 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
 
     // Cancel first: the window closes and the library holds no new project.
-    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... in the library's menu";
-    quint32 combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
+    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1]))
+        << "Combine Images... in the library's menu";
+    quint32 combine =
+        EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
     ASSERT_NE(combine, 0u);
     typeTitle(combine, QStringLiteral("Steps"), QStringLiteral("combine-images-dark.png"));
     EditorDesktop::keyTo(combine, QStringLiteral("Escape"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0; }, 10s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0;
+        },
+        10s))
         << "Escape cancels";
-    EXPECT_EQ(combinedProject(), QString()) << library.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(combinedProject(), QString())
+        << library.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 
     ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... again";
     combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
@@ -266,7 +306,8 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     typeTitle(combine, QStringLiteral("Shelf"), QStringLiteral("combine-images-library.png"));
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QString project;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
         << library.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
     const Contents contents = contentsOf(project);
     ASSERT_TRUE(contents.document);
@@ -275,13 +316,18 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     for (const QRectF& box : contents.images)
         EXPECT_EQ(box.size(), QSizeF(200, 120));
     const QList<QRgb> seen = coloursAtTheImages(contents);
-    EXPECT_TRUE(seen.contains(olive) && seen.contains(plum)) << std::hex << seen.value(0) << " " << seen.value(1);
+    EXPECT_TRUE(seen.contains(olive) && seen.contains(plum))
+        << std::hex << seen.value(0) << " " << seen.value(1);
     // The pictures stay in the library beside the new project.
     EXPECT_TRUE(QFileInfo::exists(library.filePath(QStringLiteral("Olive.png"))));
     EXPECT_TRUE(QFileInfo::exists(library.filePath(QStringLiteral("Plum.png"))));
     // The new document is opened, at the front of the strip and shown.
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return EditorDesktop::windowName(window).contains(QFileInfo(project).completeBaseName()); }, 20s))
+        [&] {
+            return EditorDesktop::windowName(window).contains(
+                QFileInfo(project).completeBaseName());
+        },
+        20s))
         << EditorDesktop::windowName(window).toStdString();
     EXPECT_TRUE(editor.quit(window));
 }

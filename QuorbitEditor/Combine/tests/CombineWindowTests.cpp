@@ -24,12 +24,12 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,8 @@ TEST_F(CombineWindowTest, FirstListIsInCreationOrderAndMovesFollowTheIndexRule) 
     ASSERT_EQ(documents.size(), 4);
     // The files' own creation times decide (several may share one tick of the clock; those
     // keep the caller's order).
-    const QList<std::shared_ptr<ImageDocument>> given{documents[3], documents[1], documents[0], documents[2]};
+    const QList<std::shared_ptr<ImageDocument>> given{documents[3], documents[1], documents[0],
+                                                      documents[2]};
     auto expected = given;
     std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
         return QFileInfo(a->fileURL()).birthTime() < QFileInfo(b->fileURL()).birthTime();
@@ -172,12 +173,14 @@ TEST_F(CombineWindowTest, OneWindowAtATimeAndOnlyForTwoToTen) {
         eleven.append(document(10));
     EXPECT_FALSE(CombineWindowController::createCombineWindowWithDocuments(eleven));
 
-    auto* first = CombineWindowController::createCombineWindowWithDocuments({document(), document()});
+    auto* first =
+        CombineWindowController::createCombineWindowWithDocuments({document(), document()});
     ASSERT_TRUE(first);
     bool completed = false;
     first->showWithCompletion([&] { completed = true; });
     EXPECT_TRUE(CombineWindowController::isShowing());
-    EXPECT_FALSE(CombineWindowController::createCombineWindowWithDocuments({document(), document()}));
+    EXPECT_FALSE(
+        CombineWindowController::createCombineWindowWithDocuments({document(), document()}));
     // Cancel closes it without a document; a new window may be made after.
     first->contentViewController()->cancelCombine();
     EXPECT_TRUE(completed);
@@ -185,7 +188,8 @@ TEST_F(CombineWindowTest, OneWindowAtATimeAndOnlyForTwoToTen) {
     EXPECT_FALSE(first->combinedDocument());
     EXPECT_FALSE(CombineWindowController::isShowing());
 
-    auto* second = CombineWindowController::createCombineWindowWithDocuments({document(), document()});
+    auto* second =
+        CombineWindowController::createCombineWindowWithDocuments({document(), document()});
     ASSERT_TRUE(second);
     bool closed = false;
     second->showWithCompletion([&] { closed = true; });
@@ -202,7 +206,8 @@ TEST_F(CombineWindowTest, ChoosingAThemeSwitchesTheToolThemeAndItsColoursAndFont
     TestSupport::TemporaryFolder themesFolder;
     ToolThemeManager themes(themesFolder.path());
     ToolThemeManager::install(&themes);
-    const Platform::Color teal = Platform::Color::rgb(0, 0.5, 0.5), amber = Platform::Color::rgb(1, 0.75, 0);
+    const Platform::Color teal = Platform::Color::rgb(0, 0.5, 0.5),
+                          amber = Platform::Color::rgb(1, 0.75, 0);
     auto harbour = std::make_shared<ToolTheme>(QStringLiteral("Harbour"));
     harbour->setColors({teal, amber, Platform::Color::rgb(0, 0, 1)});
     auto label = std::make_shared<TextGraphic>();
@@ -218,12 +223,14 @@ TEST_F(CombineWindowTest, ChoosingAThemeSwitchesTheToolThemeAndItsColoursAndFont
     CombineImagesSettingsViewController pane;
     StackablePopUpButton* picker = pane.themePicker();
     ASSERT_EQ(picker->numberOfItems(), 2);
-    EXPECT_EQ(picker->selectedItem() ? picker->selectedItem()->text() : QString(), QStringLiteral("Plain"));
+    EXPECT_EQ(picker->selectedItem() ? picker->selectedItem()->text() : QString(),
+              QStringLiteral("Plain"));
     picker->chooseItem(picker->itemArray().at(0));
     EXPECT_EQ(themes.currentThemeName(), QStringLiteral("Harbour"));
     int counted = 0;
     for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
-        if (event.key == QLatin1String("Switched between tool themes") && event.category == QLatin1String("Editor"))
+        if (event.key == QLatin1String("Switched between tool themes") &&
+            event.category == QLatin1String("Editor"))
             ++counted;
     EXPECT_EQ(counted, 1);
     CombineImagesSettings& settings = pane.updateSettings();
@@ -237,7 +244,8 @@ TEST_F(CombineWindowTest, ChoosingAThemeSwitchesTheToolThemeAndItsColoursAndFont
     // A theme of one colour leaves the colours and the font as they were.
     picker->chooseItem(picker->itemArray().at(1));
     EXPECT_EQ(themes.currentThemeName(), QStringLiteral("Plain"));
-    EXPECT_EQ(pane.updateSettings().fontColor().value_or(Platform::Color()).toQColor(), teal.toQColor());
+    EXPECT_EQ(pane.updateSettings().fontColor().value_or(Platform::Color()).toQColor(),
+              teal.toQColor());
     EXPECT_EQ(settings.getFontName(), QStringLiteral("Liberation Serif-Bold"));
     ToolThemeManager::install(nullptr);
 }

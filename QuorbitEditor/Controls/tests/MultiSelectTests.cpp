@@ -68,5 +68,6 @@ TEST(MultiSelect, CommandClicksToggleButNeverEmptyTheSelection) {
         {{1, 3}, 5, 1, 3, {3, 3}}, {{2, 1}, 6, 2, 2, {2, 5}},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(MultiSelect::extendRange(each.run, each.selection, each.lastShift, each.anchor), each.extended);
+        EXPECT_EQ(MultiSelect::extendRange(each.run, each.selection, each.lastShift, each.anchor),
+                  each.extended);
 }

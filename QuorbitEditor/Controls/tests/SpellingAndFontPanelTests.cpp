@@ -29,7 +29,8 @@ TEST(SpellChecker, MarksMisspelledWordsOnly) {
         {"", {}},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(checker.misspelledRanges(QString::fromUtf8(row.text)), row.misspelled) << row.text;
+        EXPECT_EQ(checker.misspelledRanges(QString::fromUtf8(row.text)), row.misspelled)
+            << row.text;
     EXPECT_TRUE(checker.suggestions(QStringLiteral("Helo")).contains(QStringLiteral("Hello")));
     // Without a dictionary every word counts as right.
     SpellChecker none(QStringLiteral("/nonexistent.aff"), QStringLiteral("/nonexistent.dic"));
@@ -67,7 +68,8 @@ TEST(FontPanel, NamesAreFamilyAndTypefaceAsTextsStoreThem) {
               QStringLiteral("DejaVu Sans-BoldOblique"));
     if (!QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")))
         GTEST_SKIP() << "DejaVu Sans is not installed";
-    const auto [family, typeface] = FontPanel::familyAndTypeface(QStringLiteral("DejaVu Sans-BoldOblique"));
+    const auto [family, typeface] =
+        FontPanel::familyAndTypeface(QStringLiteral("DejaVu Sans-BoldOblique"));
     EXPECT_EQ(family, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(typeface, QStringLiteral("Bold Oblique"));
 

@@ -1,5 +1,5 @@
-#include "QuorbitEditor/Debugging/VistrelDebugController.h"
 #include "Common/Cloud/VistrelCloud.h"
+#include "QuorbitEditor/Debugging/VistrelDebugController.h"
 
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
@@ -21,7 +21,8 @@ namespace {
 class DebugMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         VistrelSharedUserDefaults::initializeSharedPrefs();
         shared().removeFeatureSwitchOverrides();
@@ -33,7 +34,9 @@ protected:
         Platform::Alert::setTestScript({});
     }
 
-    static VistrelSharedUserDefaults& shared() { return VistrelSharedUserDefaults::standardUserDefaults(); }
+    static VistrelSharedUserDefaults& shared() {
+        return VistrelSharedUserDefaults::standardUserDefaults();
+    }
 
     static QStringList restartAlerts() {
         QStringList texts;
@@ -57,13 +60,13 @@ protected:
 };
 
 TEST_F(DebugMenu, SwitchesSetHereOutlastTheReleaseSetOfTheNextLaunch) {
-    shared().configureFeatureSwitches({{"On", true}, {"Off", false}, {"Counted", 1},
-                                       {"Named", "branch-7"}});
+    shared().configureFeatureSwitches(
+        {{"On", true}, {"Off", false}, {"Counted", 1}, {"Named", "branch-7"}});
     {
         VistrelDebugController controller(updater.get(), liveFeed);
         // A switch that is no number gets no item.
-        EXPECT_EQ(switchItems(controller), (QMap<QString, bool>{{"On", true}, {"Off", false},
-                                                                {"Counted", true}}));
+        EXPECT_EQ(switchItems(controller),
+                  (QMap<QString, bool>{{"On", true}, {"Off", false}, {"Counted", true}}));
         for (QAction* item : controller.featureSwitchMenu()->actions()) {
             if (item->text() == "Off")
                 item->trigger();
@@ -112,14 +115,16 @@ TEST_F(DebugMenu, EnvironmentsSwitchTheFeedTheRedirectHostAndTheMark) {
         EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().stringForKey(
                       VistrelKRVRedirecter::kRedirectURLKey),
                   c.host);
-        for (QAction* item : {controller.devEnvironmentMenuItem(), controller.stageEnvironmentMenuItem(),
-                              controller.liveEnvironmentMenuItem()}) {
+        for (QAction* item :
+             {controller.devEnvironmentMenuItem(), controller.stageEnvironmentMenuItem(),
+              controller.liveEnvironmentMenuItem()}) {
             EXPECT_EQ(item->isChecked(), item == c.item) << item->text().toStdString();
             EXPECT_TRUE(item->isEnabled());
         }
         EXPECT_EQ(restartAlerts().size(), 1);
         // The cloud follows, remembered for both programs.
-        EXPECT_EQ(VistrelCloud::activeEnvironment()->identifier(), environmentIdentifierFromEnum(c.item->data().toInt()));
+        EXPECT_EQ(VistrelCloud::activeEnvironment()->identifier(),
+                  environmentIdentifierFromEnum(c.item->data().toInt()));
         EXPECT_EQ(shared().stringForKey(QLatin1String(VistrelCloud::kLastUsedEnvironmentKey)),
                   VistrelCloud::activeEnvironment()->identifier());
     }
@@ -130,8 +135,8 @@ TEST_F(DebugMenu, ShownOnlyInBuildsThatAskForIt) {
     VistrelDebugController controller(updater.get(), liveFeed);
     bool exported = false;
     bool imageIsCurrent = false;
-    controller.addTestAction("Export Image Doc as PNG", [&] { exported = true; },
-                             [&] { return imageIsCurrent; });
+    controller.addTestAction(
+        "Export Image Doc as PNG", [&] { exported = true; }, [&] { return imageIsCurrent; });
     QMenuBar without;
     without.addMenu("File");
     controller.setupDebugMenu(without, false);

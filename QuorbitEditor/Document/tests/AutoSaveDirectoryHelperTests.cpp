@@ -273,8 +273,9 @@ TEST_F(AutoSaveDirectoryHelperTest, TwoNewProjectsInOneSecondGetTwoNames) {
     AutoSaveDirectoryHelper::holdName(held);
     EXPECT_EQ(AutoSaveDirectoryHelper::uniqueURLWithExtension("vistproj", clock),
               defaultFolder() + "/2019-05-01_12-00-00 (2).vistproj");
-    EXPECT_EQ(AutoSaveDirectoryHelper::autosaveURLWithFilename("2019-05-01_12-00-00 (1)", "vistproj"),
-              defaultFolder() + "/2019-05-01_12-00-00 (2).vistproj");
+    EXPECT_EQ(
+        AutoSaveDirectoryHelper::autosaveURLWithFilename("2019-05-01_12-00-00 (1)", "vistproj"),
+        defaultFolder() + "/2019-05-01_12-00-00 (2).vistproj");
     AutoSaveDirectoryHelper::releaseName(held);
     EXPECT_EQ(AutoSaveDirectoryHelper::uniqueURLWithExtension("vistproj", clock), held);
 

@@ -1,5 +1,5 @@
-#include "QuorbitEditor/Document/EffectProxy.h"
 #include "EffectRendererDouble.h"
+#include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"

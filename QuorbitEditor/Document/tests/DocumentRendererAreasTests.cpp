@@ -1,6 +1,6 @@
+#include "EffectRendererDouble.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
-#include "EffectRendererDouble.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
 #include "Common/VistrelCommon/Foundation/Constants.h"

@@ -14,8 +14,8 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/tests/FakeLibrary.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
+#include "QuorbitEditor/Document/tests/FakeLibrary.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
@@ -371,8 +371,11 @@ TEST_F(EditorDocumentControllerTest, EveryKindOfMovieOpensAsAVideoDocument) {
     const struct {
         const char* name;
         bool movie;
-    } cases[] = {{"clip.mp4", true}, {"clip.mov", true}, {"Screencast.webm", true},
-                 {"Screencast.mkv", true}, {"notes.txt", false}};
+    } cases[] = {{"clip.mp4", true},
+                 {"clip.mov", true},
+                 {"Screencast.webm", true},
+                 {"Screencast.mkv", true},
+                 {"notes.txt", false}};
     for (const auto& c : cases) {
         const QString path = elsewhere.file(c.name);
         TestSupport::writeFile(path, "bytes");
@@ -380,7 +383,9 @@ TEST_F(EditorDocumentControllerTest, EveryKindOfMovieOpensAsAVideoDocument) {
         Platform::Error error;
         EXPECT_FALSE(controller.makeDocumentWithContentsOfURL(path, QString(), &error)) << c.name;
         EXPECT_EQ(videos, c.movie ? QStringList{path} : QStringList()) << c.name;
-        EXPECT_EQ(error.recoverySuggestion, QStringLiteral("Vistrel cannot open files of this type.")) << c.name;
+        EXPECT_EQ(error.recoverySuggestion,
+                  QStringLiteral("Vistrel cannot open files of this type."))
+            << c.name;
     }
 }
 
@@ -549,9 +554,9 @@ TEST_F(EditorDocumentControllerTest, ACaptureWithAShareTaskAndTextGrabbing) {
     const auto info = VistrelImageCapture::createWithBitmap(picture(20, 10));
     info->setScale(2.0);
     info->captureMetadata()->setAppName(QStringLiteral("Mail"));
-    info->setCaptureTasks(
-        {ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-1"), QStringLiteral("Mail")),
-         GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText)});
+    info->setCaptureTasks({ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-1"),
+                                                                   QStringLiteral("Mail")),
+                           GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText)});
     const auto document = written(controller.openDocForImageCapture(*info, true));
     // The share task is kept with the file; the metadata lands on it once it is written.
     const auto stored = FileDataHelper::getFileDataForFileURL(

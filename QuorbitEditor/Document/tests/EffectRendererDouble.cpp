@@ -88,7 +88,7 @@ Platform::ObjectRef EffectRendererDouble::copyRenderer() const {
 }
 
 void EffectRendererDouble::startObservingWithObserver(const void* observer,
-                                                       const Platform::KeyValueObserver& handler) {
+                                                      const Platform::KeyValueObserver& handler) {
     addObserver(observer, changedKey(),
                 Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior, handler);
 }

@@ -421,8 +421,7 @@ TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
         EXPECT_EQ(QFileInfo(document->fileURL()).fileName(),
                   QFileInfo(path).completeBaseName() + QStringLiteral(".vistproj"));
         EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
-        EXPECT_EQ(URLTagging::tags(document->fileURL()),
-                  QStringList{QStringLiteral("work")});
+        EXPECT_EQ(URLTagging::tags(document->fileURL()), QStringList{QStringLiteral("work")});
     }
     EXPECT_TRUE(added.documents.isEmpty()) << "a document made from a file joins no editor";
 
@@ -598,7 +597,8 @@ TEST(ImageDocumentPrinting, PrintsAFlattenedCopyWithoutMargins) {
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 1);
     const QImage page = pdf.render(0, pdf.pagePointSize(0).toSize());
-    for (const QPoint at : {QPoint(2, page.height() / 2), QPoint(page.width() / 2, page.height() / 2)}) {
+    for (const QPoint at :
+         {QPoint(2, page.height() / 2), QPoint(page.width() / 2, page.height() / 2)}) {
         const QColor shown = page.pixelColor(at);
         EXPECT_GT(shown.blue(), 200);
         EXPECT_LT(shown.red(), 60);

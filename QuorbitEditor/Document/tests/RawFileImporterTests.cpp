@@ -208,12 +208,14 @@ TEST_F(ImporterTest, WithoutAWriterOfItsOwnTheImageBecomesARealCaptureArchive) {
     const QString source = downloads.file(QStringLiteral("photo.png"));
     TestSupport::writeFile(source, encoded(Platform::BitmapFileType::PNG));
     ASSERT_TRUE(RawFileToVistProjImporter::importRawFileAtFileURL(source));
-    const QStringList written = QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
-                                    .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+    const QStringList written =
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+            .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     Platform::Error error;
     const auto capture = CaptureArchive::readImageCapture(
-        TestSupport::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(written[0])),
+        TestSupport::readFile(
+            QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(written[0])),
         &error);
     ASSERT_TRUE(capture) << error.description().toStdString();
     EXPECT_EQ(capture->capture()->image().size(), QSize(6, 4));

@@ -26,7 +26,7 @@ qsizetype RecordingTrayManager::indexOf(const std::shared_ptr<MediaDocument>& do
 }
 
 void RecordingTrayManager::documentAdded(const std::shared_ptr<MediaDocument>& document,
-                                       bool shouldSelect, qsizetype index) {
+                                         bool shouldSelect, qsizetype index) {
     if (index < 0 || index > m_items.size())
         index = 0;
     m_events.append(QStringLiteral("added %1 %2")
@@ -60,7 +60,8 @@ void RecordingTrayManager::stopListeningForDocumentChanges() {
     m_controller.removeDocumentAddRemoveListener(this);
 }
 
-void RecordingTrayManager::removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::removeTrayItemForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
     if (at >= 0)
         removeItemAt(at);
@@ -78,8 +79,8 @@ void RecordingTrayManager::writeOutData() {
     m_events.append(QStringLiteral("archived"));
 }
 
-void RecordingTrayManager::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
-                                                     const QString& path) {
+void RecordingTrayManager::updateURLOfTrayItemDocument(
+    const std::shared_ptr<MediaDocument>& document, const QString& path) {
     m_events.append(QStringLiteral("url ") + path);
     const qsizetype at = indexOf(document);
     if (at >= 0)
@@ -138,19 +139,21 @@ QStringList RecordingTrayManager::selectedURLs() const {
     return paths;
 }
 
-std::shared_ptr<Platform::Object> RecordingTrayManager::associatedImageController(qsizetype index) const {
+std::shared_ptr<Platform::Object>
+RecordingTrayManager::associatedImageController(qsizetype index) const {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items[index].imageController;
 }
 
-void RecordingTrayManager::setAssociatedImageController(qsizetype index,
-                                                      std::shared_ptr<Platform::Object> controller) {
+void RecordingTrayManager::setAssociatedImageController(
+    qsizetype index, std::shared_ptr<Platform::Object> controller) {
     if (index >= 0 && index < m_items.size())
         m_items[index].imageController = std::move(controller);
 }
 
-void RecordingTrayManager::closeSelectedItemsForDocument(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::closeSelectedItemsForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
     QList<std::shared_ptr<MediaDocument>> closing;
     if (at >= 0 && m_selection.contains(at)) {

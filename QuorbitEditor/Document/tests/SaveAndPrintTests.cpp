@@ -163,7 +163,8 @@ TEST(SaveAccessory, EachFormatShowsItsOptionsExtensionsAndMessage) {
     for (const QVariantMap& item : accessory.allowedTypes())
         titles << item.value("title").toString();
     EXPECT_EQ(titles.size(), ImageDocument::writableTypes().size());
-    EXPECT_TRUE(titles.contains(QStringLiteral("png - (PNG image)"))) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("png - (PNG image)")))
+        << titles.join(", ").toStdString();
     EXPECT_EQ(accessory.saveType(), key(DocumentFileTypes::kPNGType));
 
     const struct {
@@ -193,16 +194,18 @@ TEST(SaveAccessory, EachFormatShowsItsOptionsExtensionsAndMessage) {
         if (c.name) {
             EXPECT_EQ(panel.nameFieldStringValue(), QString::fromLatin1(c.name));
         }
-        EXPECT_EQ(panel.message(), c.pdfMessage ? QString::fromUtf8(SaveDialogController::kPDFMessage)
-                                                : QString());
-        EXPECT_EQ(defaults().stringForKey(key(MediaDocument::kPreviousSaveFileTypeKey)), key(c.type));
+        EXPECT_EQ(panel.message(),
+                  c.pdfMessage ? QString::fromUtf8(SaveDialogController::kPDFMessage) : QString());
+        EXPECT_EQ(defaults().stringForKey(key(MediaDocument::kPreviousSaveFileTypeKey)),
+                  key(c.type));
         EXPECT_EQ(document->savePanelSaveType(), key(c.type));
     }
     // The titles the pop-up shows are those the transformers give.
     const auto array = Platform::ValueTransformer::named(QStringLiteral("HumanReadableUTIArray"));
     ASSERT_TRUE(array);
-    EXPECT_EQ(array->transformedValue(QStringList{key(DocumentFileTypes::kJPEGType)}).toStringList(),
-              QStringList{QStringLiteral("jpg - (JPEG image)")});
+    EXPECT_EQ(
+        array->transformedValue(QStringList{key(DocumentFileTypes::kJPEGType)}).toStringList(),
+        QStringList{QStringLiteral("jpg - (JPEG image)")});
 }
 
 TEST(SaveAccessory, QualityCompressionRetinaAndRememberedChoices) {
@@ -214,7 +217,8 @@ TEST(SaveAccessory, QualityCompressionRetinaAndRememberedChoices) {
     // and a type not offered falls back to PNG.
     defaults().setDouble(0.4, key(MediaDocument::kPreviousSaveQualityKey));
     defaults().setInteger(2, key(MediaDocument::kPreviousSaveCompressionKey));
-    defaults().setObject(QStringLiteral("public.heic"), key(MediaDocument::kPreviousSaveFileTypeKey));
+    defaults().setObject(QStringLiteral("public.heic"),
+                         key(MediaDocument::kPreviousSaveFileTypeKey));
     const auto document = capture();
     ScriptedSavePanel panel;
     document->prepareSavePanel(panel);
@@ -266,7 +270,8 @@ TEST(SaveAccessory, QualityCompressionRetinaAndRememberedChoices) {
               retinaAccessory.retinaCheckbox()->sizeHint().height());
     // No options: shorter again by the options.
     selectType(retinaAccessory, key(DocumentFileTypes::kPNGType));
-    EXPECT_LT(retinaAccessory.accessoryViewHeight(), plainHeight + retinaAccessory.retinaCheckbox()->sizeHint().height());
+    EXPECT_LT(retinaAccessory.accessoryViewHeight(),
+              plainHeight + retinaAccessory.retinaCheckbox()->sizeHint().height());
     // The box decides the downsampling.
     retinaAccessory.retinaCheckbox()->setChecked(true);
     EXPECT_TRUE(retina->shouldDownsample());
@@ -299,12 +304,15 @@ TEST(SaveAccessory, EveryWritableTypeIsWrittenAndReadsBack) {
         {DocumentFileTypes::kJPEG2000Type, "jp2", 1, 0.9, 24},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.compression) + " " + std::to_string(c.quality));
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.compression) + " " +
+                     std::to_string(c.quality));
         document->setSaveCompression(c.compression);
         document->setSaveQuality(c.quality);
-        const QString path = folder.file(QStringLiteral("Export.") + QString::fromLatin1(c.extension));
+        const QString path =
+            folder.file(QStringLiteral("Export.") + QString::fromLatin1(c.extension));
         Error error;
-        ASSERT_TRUE(document->writeToURL(path, key(c.type), &error)) << error.description().toStdString();
+        ASSERT_TRUE(document->writeToURL(path, key(c.type), &error))
+            << error.description().toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
@@ -357,20 +365,23 @@ struct SavingEditor {
         QDir().mkpath(pictures);
         MediaDocument::setAutosaveFolderProvider([p = autosave] { return p; });
         ImageDocument::EditorHooks hooks;
-        hooks.addDocumentAfterSelected = [this](const std::shared_ptr<ImageDocument>& document, bool) {
-            added.append(document);
-        };
+        hooks.addDocumentAfterSelected = [this](const std::shared_ptr<ImageDocument>& document,
+                                                bool) { added.append(document); };
         hooks.updateEditorWindowTitle = [this](ImageDocument&) { ++titleUpdates; };
         ImageDocument::setEditorHooks(hooks);
         MediaDocument::setSavePanelMaker([this] {
             auto panel = std::make_unique<ScriptedSavePanel>();
             lastPanel = panel.get();
             panel->choose = [this](ScriptedSavePanel& shown) {
-                return chosen.isEmpty() ? QString() : QDir(shown.directoryURL().isEmpty() ? pictures : shown.directoryURL()).filePath(chosen);
+                return chosen.isEmpty()
+                           ? QString()
+                           : QDir(shown.directoryURL().isEmpty() ? pictures : shown.directoryURL())
+                                 .filePath(chosen);
             };
             return panel;
         });
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         defaults().setObject(pictures, key(MediaDocument::kPreviousSaveFolderKey));
     }
@@ -396,7 +407,8 @@ struct SavingEditor {
         const int before = titleUpdates;
         document.saveDocumentAs();
         if (!name.isEmpty()) {
-            EXPECT_TRUE(TestSupport::waitUntil([&] { return titleUpdates > before && !document.isSaving(); }));
+            EXPECT_TRUE(TestSupport::waitUntil(
+                [&] { return titleUpdates > before && !document.isSaving(); }));
         }
     }
 };
@@ -418,7 +430,8 @@ TEST(SaveAs, TheTypedNamesExtensionChoosesTheFormatAndTheProjectStaysUnderTheNew
     // The project was renamed after the new name, and opened beside it.
     const QString project = QDir(editor.autosave).filePath(QStringLiteral("Shot.vistproj"));
     EXPECT_TRUE(QFileInfo::exists(project));
-    EXPECT_FALSE(QFileInfo::exists(QDir(editor.autosave).filePath(QStringLiteral("2026-12-27_09-00-00.vistproj"))));
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(editor.autosave).filePath(QStringLiteral("2026-12-27_09-00-00.vistproj"))));
     ASSERT_EQ(editor.added.size(), 1);
     EXPECT_EQ(editor.added.first()->fileURL(), project);
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
@@ -428,11 +441,13 @@ TEST(SaveAs, TheTypedNamesExtensionChoosesTheFormatAndTheProjectStaysUnderTheNew
     const auto second = editor.unsavedCapture(QStringLiteral("2026-12-27_09-05-00"));
     editor.saveAs(*second, QStringLiteral("Shot.jpg"));
     EXPECT_EQ(second->fileURL(), jpeg);
-    EXPECT_TRUE(QFileInfo::exists(QDir(editor.autosave).filePath(QStringLiteral("2026-12-27_09-05-00.vistproj"))));
+    EXPECT_TRUE(QFileInfo::exists(
+        QDir(editor.autosave).filePath(QStringLiteral("2026-12-27_09-05-00.vistproj"))));
 
     // A name without a known extension takes the format chosen in the accessory.
     const auto third = editor.unsavedCapture(QStringLiteral("2026-12-27_09-10-00"));
-    defaults().setObject(key(DocumentFileTypes::kTIFFType), key(MediaDocument::kPreviousSaveFileTypeKey));
+    defaults().setObject(key(DocumentFileTypes::kTIFFType),
+                         key(MediaDocument::kPreviousSaveFileTypeKey));
     editor.saveAs(*third, QStringLiteral("Notes.draft"));
     EXPECT_EQ(third->fileURL(), QDir(editor.pictures).filePath(QStringLiteral("Notes.draft.tiff")));
     EXPECT_EQ(third->fileType(), key(DocumentFileTypes::kTIFFType));
@@ -461,13 +476,16 @@ TEST(SaveAs, AFailedWriteLeavesTheOldFileWholeAndSaysWhyInOneAlert) {
         const auto document = editor.unsavedCapture(QStringLiteral("2026-12-27_10-00-00"));
         const QString project = document->fileURL();
         editor.saveAs(*document, QStringLiteral("Kept.png"));
-        ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
         const auto alerts = Platform::Alert::recordedAlerts();
         ASSERT_EQ(alerts.size(), 1);
-        EXPECT_TRUE((alerts.first().messageText + alerts.first().informativeText).contains(QString::fromUtf8(fault.says)))
+        EXPECT_TRUE((alerts.first().messageText + alerts.first().informativeText)
+                        .contains(QString::fromUtf8(fault.says)))
             << alerts.first().informativeText.toStdString();
         EXPECT_EQ(TestSupport::readFile(png), QByteArray("the old file"));
-        EXPECT_EQ(QDir(editor.pictures).entryList(QDir::Files | QDir::Hidden), QStringList{"Kept.png"});
+        EXPECT_EQ(QDir(editor.pictures).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"Kept.png"});
         // The document is still the capture, its project where it was.
         EXPECT_EQ(document->fileURL(), project);
         EXPECT_TRUE(QFileInfo::exists(project));
@@ -493,7 +511,8 @@ TEST(SaveAs, AnExportToPDFConvertsTheImageAndClosesOnlyACapture) {
     ASSERT_TRUE(opened->initWithContentsOfURL(png, key(DocumentFileTypes::kPNGType), &error));
     editor.saveAs(*opened, QStringLiteral("Plain.pdf"));
     QPdfDocument pdf;
-    ASSERT_EQ(pdf.load(QDir(editor.pictures).filePath(QStringLiteral("Plain.pdf"))), QPdfDocument::Error::None);
+    ASSERT_EQ(pdf.load(QDir(editor.pictures).filePath(QStringLiteral("Plain.pdf"))),
+              QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 1);
     EXPECT_EQ(closed, 0);
     // A capture exported as a PDF leaves the editor.
@@ -506,8 +525,10 @@ TEST(Printing, ATallCaptureGoesOnOnePageWhenFittedElseOnAsManyAsItsHeightNeeds) 
     RememberedChoices remembered;
     TestSupport::TemporaryFolder folder;
     const auto document = capture(QSize(600, 3000));
-    EditorPrintView view(document->canvasRect(), document, Platform::Color::fromQColor(Qt::white), 1);
-    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
+    EditorPrintView view(document->canvasRect(), document, Platform::Color::fromQColor(Qt::white),
+                         1);
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                         QPageLayout::Point);
     const QSizeF page = a4.paintRect(QPageLayout::Point).size();
     // A4 is 595 points wide: 600 shrinks to it and the height runs over 3000 × 595 / 600 / 842.
     const double scale = page.width() / 600;
@@ -516,7 +537,8 @@ TEST(Printing, ATallCaptureGoesOnOnePageWhenFittedElseOnAsManyAsItsHeightNeeds) 
     for (const bool fit : {true, false}) {
         SCOPED_TRACE(fit ? "fit" : "pages");
         view.setFitToPage(fit);
-        const QString path = folder.file(fit ? QStringLiteral("fit.pdf") : QStringLiteral("pages.pdf"));
+        const QString path =
+            folder.file(fit ? QStringLiteral("fit.pdf") : QStringLiteral("pages.pdf"));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
@@ -529,7 +551,9 @@ TEST(Printing, ATallCaptureGoesOnOnePageWhenFittedElseOnAsManyAsItsHeightNeeds) 
         const QImage first = pdf.render(0, page.toSize());
         const int middle = first.height() / 2;
         // The capture's blue, as against the empty page.
-        const auto picture = [](const QColor& c) { return c.alpha() > 200 && c.blue() > 150 && c.red() < 100; };
+        const auto picture = [](const QColor& c) {
+            return c.alpha() > 200 && c.blue() > 150 && c.red() < 100;
+        };
         if (fit) {
             // Centred: empty left and right of the narrowed picture, the picture in the middle.
             EXPECT_FALSE(picture(first.pixelColor(10, middle)));
@@ -551,9 +575,11 @@ TEST(Printing, ATallCaptureGoesOnOnePageWhenFittedElseOnAsManyAsItsHeightNeeds) 
     defaults().setBool(true, key(VistrelPrintOptions::kFitToOnePageKey));
     VistrelPrintOptions options;
     EXPECT_TRUE(options.fitToPage());
-    EXPECT_EQ(options.localizedSummaryItems().first().value("description").toString(), QStringLiteral("On"));
+    EXPECT_EQ(options.localizedSummaryItems().first().value("description").toString(),
+              QStringLiteral("On"));
     options.fitToPageCheckbox()->setChecked(false);
-    EXPECT_EQ(options.localizedSummaryItems().first().value("description").toString(), QStringLiteral("Off"));
+    EXPECT_EQ(options.localizedSummaryItems().first().value("description").toString(),
+              QStringLiteral("Off"));
     EXPECT_FALSE(defaults().boolForKey(key(VistrelPrintOptions::kFitToOnePageKey)));
 }
 
@@ -565,8 +591,9 @@ TEST(Printing, APrintWithoutDocumentLogsAndPrintsEmptyPagesAndOnlySuccessCounts)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.file(QStringLiteral("empty.pdf")));
     EXPECT_TRUE(empty.printToPrinter(printer));
-    EXPECT_TRUE(log.contains(QStringLiteral("EditorPrintView drawRect - editordocument and/or background "
-                                            "color never set, NOT DRAWING ANYTHING")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("EditorPrintView drawRect - editordocument and/or background "
+                                    "color never set, NOT DRAWING ANYTHING")));
     DataCollector::sharedDataCollector().clearRecordedEvents();
     empty.printOperationDidRun(false);
     empty.printOperationDidRun(true);

@@ -7,8 +7,8 @@
 // The editor window as the document controller's tests see it (the real one lives in the
 // editor program, above this library): it remembers the document it shows, runs alerts as
 // Platform::Alert does (a sheet without a window is a modal alert, so the alerts' test mode
-// answers them), runs the new-image prompt as a modal window and answers the open panel with what it was given. Calls it cannot carry out
-// are recorded.
+// answers them), runs the new-image prompt as a modal window and answers the open panel with what
+// it was given. Calls it cannot carry out are recorded.
 class TestEditorWindow : public EditorWindowProtocol {
 public:
     bool isWindowVisible() const override { return m_visible; }

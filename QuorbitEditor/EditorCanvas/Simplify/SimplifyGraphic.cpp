@@ -8,8 +8,8 @@
 #include "Platform/Core/KeySetObservation.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
-#include "QuorbitEditor/Annotations/PDFColorEditing.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/PDFColorEditing.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -44,7 +44,8 @@ const QPointF kRoundedControlPoint(0.95, 1);
 // Made once: a placeholder joining a document reads all four, and Auto Simplify adds hundreds.
 const QString& paletteKey(int index) {
     static const QString keys[] = {QStringLiteral("paletteColor1"), QStringLiteral("paletteColor2"),
-                                   QStringLiteral("paletteColor3"), QStringLiteral("paletteColor4")};
+                                   QStringLiteral("paletteColor3"),
+                                   QStringLiteral("paletteColor4")};
     return keys[std::clamp(index, 0, 3)];
 }
 
@@ -98,9 +99,8 @@ SimplifyGraphic::SimplifyGraphic(const QList<QPointF>& points) {
     setPoints(points);
 }
 
-SimplifyGraphic::SimplifyGraphic(const std::optional<AnnotationImage>& image,
-                                 const QPointF& center, const QSizeF& size, float rotation,
-                                 qint32 group, qint64 type)
+SimplifyGraphic::SimplifyGraphic(const std::optional<AnnotationImage>& image, const QPointF& center,
+                                 const QSizeF& size, float rotation, qint32 group, qint64 type)
     : StampImageGraphic(image, center, size, rotation) {
     setDefaults();
     setColorPaletteGroup(group);
@@ -121,8 +121,8 @@ void SimplifyGraphic::setDefaults() {
 }
 
 QString SimplifyGraphic::shapePath(const QString& fileName) {
-    return Platform::Bundle::main().resourcePath(QString::fromLatin1(Constants::kSimplifyFolderName) +
-                                                 QLatin1Char('/') + fileName);
+    return Platform::Bundle::main().resourcePath(
+        QString::fromLatin1(Constants::kSimplifyFolderName) + QLatin1Char('/') + fileName);
 }
 
 std::optional<AnnotationImage> SimplifyGraphic::shapeImageNamed(const QString& fileName) {
@@ -159,7 +159,7 @@ std::shared_ptr<SimplifyGraphic> SimplifyGraphic::placeholder(qint32 group, qint
 }
 
 std::shared_ptr<SimplifyGraphic> SimplifyGraphic::withSimplification(const QRectF& bounds,
-                                                                    qint64 dominantColorIndex) {
+                                                                     qint64 dominantColorIndex) {
     const qint32 group = dominantColorIndex >= 0 && dominantColorIndex <= kUngrouped
                              ? qint32(dominantColorIndex)
                              : -1;
@@ -267,7 +267,8 @@ void SimplifyGraphic::setDocumentData(const Platform::ObjectRef& data) {
     if (!document || document->toolData().isEmpty())
         return;
     if (m_toolData) {
-        const QVariantMap mine = m_toolData->value(QString::fromLatin1(SimplifyTool::kToolName)).toMap();
+        const QVariantMap mine =
+            m_toolData->value(QString::fromLatin1(SimplifyTool::kToolName)).toMap();
         const QVariantMap theirs =
             document->toolData().value(QString::fromLatin1(SimplifyTool::kToolName)).toMap();
         for (int i = 0; i < 4; ++i) {
@@ -348,9 +349,10 @@ void SimplifyGraphic::startObservingWithObserver(const void* observer,
         all << QStringLiteral("points") << QStringLiteral("rotation");
         return all;
     }();
-    m_observers.emplace_back(
-        observer, Platform::observeKeys(*this, keys, Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
-                                        handler));
+    m_observers.emplace_back(observer, Platform::observeKeys(*this, keys,
+                                                             Platform::KeyValueObservingOld |
+                                                                 Platform::KeyValueObservingPrior,
+                                                             handler));
 }
 
 void SimplifyGraphic::stopObservingWithObserver(const void* observer) {
@@ -359,9 +361,10 @@ void SimplifyGraphic::stopObservingWithObserver(const void* observer) {
             m_observers.erase(std::next(it).base());
             return;
         }
-    Platform::log(QStringLiteral("*** safeRemoveObserver exception ***  - tried to remove observer, "
-                                 "self = %@, keypath = points"),
-                  description());
+    Platform::log(
+        QStringLiteral("*** safeRemoveObserver exception ***  - tried to remove observer, "
+                       "self = %@, keypath = points"),
+        description());
 }
 
 bool SimplifyGraphic::isEqualToSimplify(const ShapeGraphic& other) const {
@@ -465,7 +468,8 @@ std::optional<Platform::Color> SimplifyGraphic::documentColorForGroup(qint32 gro
         return std::nullopt;
     const QVariantMap data = documentToolData();
     if (!data.isEmpty() || m_toolData) {
-        const QVariantMap simplify = data.value(QString::fromLatin1(SimplifyTool::kToolName)).toMap();
+        const QVariantMap simplify =
+            data.value(QString::fromLatin1(SimplifyTool::kToolName)).toMap();
         // An unset slot reads as the tool reads it: the initial grey.
         return colorValue(simplify.value(paletteKey(group))).value_or(SimplifyTool::initialColor());
     }
@@ -579,7 +583,8 @@ QList<QRectF> SimplifyGraphic::textLineRects() {
         const int a = widthAdjustmentForTextPattern(i, lines);
         const double offset = m_alignment == 0 ? 0 : m_alignment == 2 ? double(a / 2) : double(a);
         const float step = float(i) * (h + g);
-        rects.append(QRectF(box.x() + offset, box.y() + box.height() - h - step, box.width() - a, h));
+        rects.append(
+            QRectF(box.x() + offset, box.y() + box.height() - h - step, box.width() - a, h));
     }
     return rects;
 }

@@ -45,7 +45,7 @@ public:
     static std::shared_ptr<SimplifyGraphic> placeholder(qint32 group, qint64 type);
     // An Auto Simplify rectangle over a detected block of the given palette index.
     static std::shared_ptr<SimplifyGraphic> withSimplification(const QRectF& bounds,
-                                                              qint64 dominantColorIndex);
+                                                               qint64 dominantColorIndex);
     // Where the resources keep a shape file.
     static QString shapePath(const QString& fileName);
     // The shape PDF of the resources, none when missing or unreadable.
@@ -94,7 +94,10 @@ public:
 
     // The shared Simplify tool; tests may hand one in.
     SimplifyTool* simplifyTool() const;
-    void setSimplifyTool(SimplifyTool* tool) { m_tool = tool; m_toolSet = true; }
+    void setSimplifyTool(SimplifyTool* tool) {
+        m_tool = tool;
+        m_toolSet = true;
+    }
 
     // Policies.
     qint64 toolType() const override { return ToolSimplify; }

@@ -9,9 +9,8 @@ QString SimplifyGraphicDrawer::drawerClassName() const {
 }
 
 void SimplifyGraphicDrawer::registerDrawerFactory() {
-    GraphicDrawerLookup::registerDrawerFactory(AnnotationKind::Simplify, [] {
-        return std::make_unique<SimplifyGraphicDrawer>();
-    });
+    GraphicDrawerLookup::registerDrawerFactory(
+        AnnotationKind::Simplify, [] { return std::make_unique<SimplifyGraphicDrawer>(); });
 }
 
 QPointF SimplifyGraphicDrawer::drawingScale(const SimplifyGraphic& graphic) {

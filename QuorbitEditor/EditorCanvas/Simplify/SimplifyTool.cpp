@@ -1,8 +1,8 @@
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/NotificationCenter.h"
-#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
@@ -47,20 +47,19 @@ std::shared_ptr<SimplifyGraphic> simplifyOf(const std::shared_ptr<ShapeGraphic>&
 } // namespace
 
 SimplifyTool::SimplifyTool()
-    : StyleObjectTool((registerDefaultStyle(),
-                       Description{ShapeGraphic::ToolSimplify, toolName(), QStringLiteral("Simplify"),
-                                   QStringLiteral("Simplify"), QString::fromLatin1(kSettingsKey),
-                                   QStringLiteral("SimplifyGraphic"),
-                                   QStringLiteral("editor-simplifyTool"),
-                                   QStringLiteral("HELP_SIMPLIFY"),
-                                   QStringLiteral("Simplify an image with objects to cover text "
-                                                  "and graphics"),
-                                   QStringLiteral("SimplifyCursor"), QPointF(9, 9), 2,
-                                   [](const QPointF& p) {
-                                       auto g = std::make_shared<SimplifyGraphic>();
-                                       g->setCenterPoint(p);
-                                       return g;
-                                   }})) {
+    : StyleObjectTool(
+          (registerDefaultStyle(),
+           Description{ShapeGraphic::ToolSimplify, toolName(), QStringLiteral("Simplify"),
+                       QStringLiteral("Simplify"), QString::fromLatin1(kSettingsKey),
+                       QStringLiteral("SimplifyGraphic"), QStringLiteral("editor-simplifyTool"),
+                       QStringLiteral("HELP_SIMPLIFY"),
+                       QStringLiteral("Simplify an image with objects to cover text "
+                                      "and graphics"),
+                       QStringLiteral("SimplifyCursor"), QPointF(9, 9), 2, [](const QPointF& p) {
+                           auto g = std::make_shared<SimplifyGraphic>();
+                           g->setCenterPoint(p);
+                           return g;
+                       }})) {
     setClassName(QStringLiteral("SimplifyTool"));
     m_allowsFill = true;
     g_instance = this;
@@ -88,7 +87,8 @@ void SimplifyTool::registerDefaultStyle() {
 }
 
 const Platform::Color& SimplifyTool::initialColor() {
-    static const Platform::Color grey = Platform::Color::rgb(146.0 / 255, 146.0 / 255, 146.0 / 255, 1);
+    static const Platform::Color grey =
+        Platform::Color::rgb(146.0 / 255, 146.0 / 255, 146.0 / 255, 1);
     return grey;
 }
 
@@ -134,7 +134,8 @@ void SimplifyTool::setPaletteColor(int index, const Platform::Color& color) {
         setDocumentColor(color, paletteKey(index));
 }
 
-void SimplifyTool::setDocumentColor(const std::optional<Platform::Color>& color, const QString& key) {
+void SimplifyTool::setDocumentColor(const std::optional<Platform::Color>& color,
+                                    const QString& key) {
     if (m_accessToDocData)
         writeDocumentColor(paletteDocument(), color, key);
 }
@@ -183,8 +184,8 @@ QList<Platform::Color> SimplifyTool::colors() const {
 
 Platform::Color SimplifyTool::lowSaturationForColor(const Platform::Color& color) {
     const QColor c = color.toQColor().toHsv();
-    const QColor low = QColor::fromHsvF(c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF() / 2.0, c.valueF(),
-                                        c.alphaF());
+    const QColor low = QColor::fromHsvF(c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF() / 2.0,
+                                        c.valueF(), c.alphaF());
     return Platform::Color::fromQColor(low.toRgb());
 }
 
@@ -241,8 +242,9 @@ bool SimplifyTool::hideTextProperties() const {
 
 void SimplifyTool::refreshNoColorsWarning() {
     const bool show = paletteColorsAreDefaultColors() && !documentHasSomethingToSimplify();
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowFlattenWarning), this,
-                                                       {{QString::fromLatin1(kShowWarningKey), show}});
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kShowFlattenWarning), this,
+        {{QString::fromLatin1(kShowWarningKey), show}});
 }
 
 void SimplifyTool::setTriggerInAppMessage(TriggerInAppMessage trigger) {
@@ -335,7 +337,8 @@ Platform::Color SimplifyTool::backgroundTextFillColorForGroup(qint64 group) cons
     return group == 0 ? paletteColor(1) : paletteColor(0);
 }
 
-std::optional<Platform::Color> SimplifyTool::nearestPaletteColor(const Platform::Color& color) const {
+std::optional<Platform::Color>
+SimplifyTool::nearestPaletteColor(const Platform::Color& color) const {
     if (!paletteDocument())
         return std::nullopt;
     const QColor target = color.toQColor();
@@ -414,8 +417,8 @@ void SimplifyTool::loadSettings() {
         if (const auto image = SimplifyGraphic::shapeImageNamed(
                 QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile))) {
             style->setImage(image);
-            style->setIdentifier(
-                SimplifyGraphic::shapePath(QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile)));
+            style->setIdentifier(SimplifyGraphic::shapePath(
+                QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile)));
             style->setColorPaletteGroup(0);
             style->setSimplifyGraphicType(SimplifyGraphic::Image);
             if (const auto colour = colorForGroup(0))
@@ -429,7 +432,10 @@ QString SimplifyTool::description() const {
     QString text = className();
     for (int i = 0; i < 4; ++i) {
         const QColor c = paletteColor(i).toQColor();
-        text += QStringLiteral("%1   paletteColor%2 = %3\r").arg(i == 0 ? QStringLiteral("\r") : QString()).arg(i + 1).arg(c.name(QColor::HexArgb));
+        text += QStringLiteral("%1   paletteColor%2 = %3\r")
+                    .arg(i == 0 ? QStringLiteral("\r") : QString())
+                    .arg(i + 1)
+                    .arg(c.name(QColor::HexArgb));
     }
     const auto canvas = paletteImageController();
     const auto document = canvas ? canvas->document() : nullptr;
@@ -445,9 +451,12 @@ QString SimplifyTool::description() const {
             graphics << (object ? object->description() : QStringLiteral("(null)"));
     text += QStringLiteral("   animateProgressIndicator = %1\r").arg(int(m_animateProgress));
     text += QStringLiteral("   hideProgressIndicator = %1\r").arg(int(m_hideProgress));
-    text += QStringLiteral("   imageController = %1\r").arg(canvas ? QStringLiteral("ImageController") : QStringLiteral("(null)"));
-    text += QStringLiteral("   documentURL = %1\r").arg(document ? document->fileURL() : QStringLiteral("(null)"));
-    text += QStringLiteral("   simplifyDocData = {%1}\r").arg(simplifyData.join(QStringLiteral("; ")));
+    text += QStringLiteral("   imageController = %1\r")
+                .arg(canvas ? QStringLiteral("ImageController") : QStringLiteral("(null)"));
+    text += QStringLiteral("   documentURL = %1\r")
+                .arg(document ? document->fileURL() : QStringLiteral("(null)"));
+    text +=
+        QStringLiteral("   simplifyDocData = {%1}\r").arg(simplifyData.join(QStringLiteral("; ")));
     text += QStringLiteral("   graphics = (%1)\r").arg(graphics.join(QStringLiteral(", ")));
     return text;
 }

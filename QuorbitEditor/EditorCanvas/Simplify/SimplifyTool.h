@@ -129,7 +129,8 @@ public:
     static constexpr const char* kEnableStateKey = "key_autoSimplifyEnableState";
     static constexpr const char* kOnOffStateKey = "key_autoSimplifyOnOffState";
     static constexpr const char* kRemovalSuppressionKey = "autoSimplifyRemovalSuppressionKey";
-    static constexpr const char* kRegenerationSuppressionKey = "autoSimplifyRegenerationSuppressionKey";
+    static constexpr const char* kRegenerationSuppressionKey =
+        "autoSimplifyRegenerationSuppressionKey";
     static constexpr int kDefaultDetailLevel = 8;
     // How the detection job is started; the vision engine's unless a test sets another.
     using ProviderFactory = std::function<std::shared_ptr<KRVVSimplificationProvider>(
@@ -143,7 +144,9 @@ public:
     void disableAutoSimplify();
     void regenerateAutoSimplify();
     void cancelAutoSimplify();
-    bool isAutoSimplifyRunning() const { return bool(m_runDocument.lock()) || m_progressWindow != nullptr; }
+    bool isAutoSimplifyRunning() const {
+        return bool(m_runDocument.lock()) || m_progressWindow != nullptr;
+    }
     bool documentHasAutoSimplifications() const;
     QList<std::shared_ptr<SimplifyGraphic>> autoSimplifyGraphics() const;
     QList<std::shared_ptr<SimplifyGraphic>> manuallyModifiedAutoSimplifyGraphics() const;
@@ -165,7 +168,8 @@ public:
                                 const QSizeF& canvasSize) const;
     void addAutoSimplifyGraphics(const std::shared_ptr<ImageController>& canvas,
                                  const QList<std::shared_ptr<SimplifyGraphic>>& objects);
-    void removeAutoSimplifyGraphics(const std::shared_ptr<ImageController>& canvas, bool regenerating);
+    void removeAutoSimplifyGraphics(const std::shared_ptr<ImageController>& canvas,
+                                    bool regenerating);
 
 private:
     void startAutoSimplify();

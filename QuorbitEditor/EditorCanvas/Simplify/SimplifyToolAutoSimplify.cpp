@@ -79,20 +79,21 @@ std::optional<Platform::Image> SimplifyTool::flatDocumentImage() const {
     const auto document = paletteDocument();
     if (!document || !document->docData())
         return std::nullopt;
-    return ImageDocumentRenderer::pointsRenderForDocumentData(document->docData())->imageOfFlatDocument();
+    return ImageDocumentRenderer::pointsRenderForDocumentData(document->docData())
+        ->imageOfFlatDocument();
 }
 
 void SimplifyTool::enableAutoSimplify() {
     startAutoSimplify();
-    DataCollector::sharedDataCollector().incrementKeyOnce(QStringLiteral("Auto Simplify Toggled On"),
-                                                     QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKeyOnce(
+        QStringLiteral("Auto Simplify Toggled On"), QStringLiteral("Editor"));
 }
 
 void SimplifyTool::disableAutoSimplify() {
     setSimplifyShowOriginal(false);
     removeAutoSimplifyGraphics(paletteImageController(), false);
-    DataCollector::sharedDataCollector().incrementKeyOnce(QStringLiteral("Auto Simplify Toggled Off"),
-                                                     QStringLiteral("Editor"));
+    DataCollector::sharedDataCollector().incrementKeyOnce(
+        QStringLiteral("Auto Simplify Toggled Off"), QStringLiteral("Editor"));
 }
 
 void SimplifyTool::regenerateAutoSimplify() {
@@ -115,7 +116,8 @@ void SimplifyTool::startAutoSimplify() {
         postAutoSimplifyCleanup();
     sendAutoSimplifyNotification(false, std::nullopt);
     const quint64 run = ++m_run;
-    m_progressWindow = ProgressWindow::progressWindowWithMessage(localized("Generating Objects..."), true);
+    m_progressWindow =
+        ProgressWindow::progressWindowWithMessage(localized("Generating Objects..."), true);
     m_progressWindow->setIndeterminate(true);
     m_progressWindow->setOnCancelAction([this] { cancelAutoSimplify(); });
     m_progressWindow->afterDelayOfShowProgressIfValueLessThan(1, 90);
@@ -191,8 +193,8 @@ SimplifyTool::generateAutoSimplifications(const QList<KRVVSimplification>& simpl
     objects.reserve(simplifications.size());
     for (const KRVVSimplification& s : simplifications) {
         const QRectF b = s.bounds();
-        const bool finite = std::isfinite(b.x()) && std::isfinite(b.y()) && std::isfinite(b.width()) &&
-                            std::isfinite(b.height());
+        const bool finite = std::isfinite(b.x()) && std::isfinite(b.y()) &&
+                            std::isfinite(b.width()) && std::isfinite(b.height());
         if (!finite || !(b.width() > 0) || !(b.height() > 0) ||
             (!canvasSize.isEmpty() && !canvas.intersects(b)))
             continue;
@@ -220,7 +222,9 @@ void SimplifyTool::addAutoSimplifyGraphics(const std::shared_ptr<ImageController
     canvas->insertGraphics(refs, QList<int>(refs.size(), 0), false);
     if (undo) {
         undo->enableUndoRegistration();
-        undo->registerStep(this, std::make_unique<AutoSimplifyStep>(*this, canvas, QList<std::shared_ptr<SimplifyGraphic>>(), true));
+        undo->registerStep(this,
+                           std::make_unique<AutoSimplifyStep>(
+                               *this, canvas, QList<std::shared_ptr<SimplifyGraphic>>(), true));
         if (!undo->isUndoing())
             undo->setActionName(localized("Auto Simplify"));
     }
@@ -283,11 +287,11 @@ void SimplifyTool::promptToContinue(const QString& message, const QString& body,
     alert.informativeText = body;
     alert.buttons = {primaryButton, localized("Cancel")};
     alert.showsSuppressionButton = true;
-    alert.beginSheet(QApplication::activeWindow(),
-                     [suppressionKey, completion](int response, bool suppressed) {
-                         Platform::UserDefaults::standardUserDefaults().setBool(suppressed, suppressionKey);
-                         completion(response == Platform::Alert::kFirstButtonReturn);
-                     });
+    alert.beginSheet(
+        QApplication::activeWindow(), [suppressionKey, completion](int response, bool suppressed) {
+            Platform::UserDefaults::standardUserDefaults().setBool(suppressed, suppressionKey);
+            completion(response == Platform::Alert::kFirstButtonReturn);
+        });
 }
 
 void SimplifyTool::promptToRemoveAutoSimplifyObjects(std::function<void(bool)> completion) {
@@ -301,8 +305,9 @@ void SimplifyTool::promptToRegenerate(std::function<void(bool)> completion) {
         completion(true);
         return;
     }
-    promptToContinue(localized("Do you want to reset the Simplify objects in this image?"),
-                     localized("You will lose any edits made to the Auto Simplify objects on the canvas."),
-                     QString::fromLatin1(kRegenerationSuppressionKey), localized("Reset Objects"),
-                     std::move(completion));
+    promptToContinue(
+        localized("Do you want to reset the Simplify objects in this image?"),
+        localized("You will lose any edits made to the Auto Simplify objects on the canvas."),
+        QString::fromLatin1(kRegenerationSuppressionKey), localized("Reset Objects"),
+        std::move(completion));
 }

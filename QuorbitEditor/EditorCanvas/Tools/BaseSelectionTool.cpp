@@ -9,8 +9,8 @@
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 
 #include <QPainter>
 
@@ -119,8 +119,8 @@ bool BaseSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bo
     // (a drag along one axis) into nothing.
     const QRectF canvasArea = canvasRect();
     const QRectF box = selection->boundingBox();
-    if (box.left() < canvasArea.left() || box.top() < canvasArea.top() || box.right() > canvasArea.right() ||
-        box.bottom() > canvasArea.bottom())
+    if (box.left() < canvasArea.left() || box.top() < canvasArea.top() ||
+        box.right() > canvasArea.right() || box.bottom() > canvasArea.bottom())
         selection->constrainPath(canvasArea);
     bool accepted = true;
     if (selection->isPolygonShape()) {
@@ -139,7 +139,8 @@ bool BaseSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bo
     }
     auto& collector = DataCollector::sharedDataCollector();
     if (shape == SelectionGraphic::MagicWandShape)
-        collector.incrementKey(QStringLiteral("MagicWand Selection Created"), QStringLiteral("Editor"));
+        collector.incrementKey(QStringLiteral("MagicWand Selection Created"),
+                               QStringLiteral("Editor"));
     else if (shape == SelectionGraphic::LassoShape)
         collector.incrementKey(QStringLiteral("Lasso Selection Created"), QStringLiteral("Editor"));
     return accepted;
@@ -154,18 +155,21 @@ QTransform pointsToPixels(const QRectF& area, double scale) {
 
 // Sets the outline and its corners, undoably back to the outline before (and forward again).
 void setOutlineWithUndo(const std::shared_ptr<SelectionGraphic>& selection,
-                        const std::optional<Platform::BezierPath>& outline, Platform::UndoManager* undo) {
+                        const std::optional<Platform::BezierPath>& outline,
+                        Platform::UndoManager* undo) {
     if (undo && selection->allowsUndo()) {
         // No outline before is a null value.
         const std::optional<Platform::BezierPath> before = selection->path();
         undo->registerStep(
             selection.get(),
             std::make_unique<Platform::ChangeValueStep>(
-                selection, QStringLiteral("path"), before ? QVariant::fromValue(*before) : QVariant(),
+                selection, QStringLiteral("path"),
+                before ? QVariant::fromValue(*before) : QVariant(),
                 [undo](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
                     setOutlineWithUndo(std::static_pointer_cast<SelectionGraphic>(object),
-                                       value.isValid() ? std::optional(value.value<Platform::BezierPath>())
-                                                       : std::nullopt,
+                                       value.isValid()
+                                           ? std::optional(value.value<Platform::BezierPath>())
+                                           : std::nullopt,
                                        undo);
                 }));
     }
@@ -175,7 +179,8 @@ void setOutlineWithUndo(const std::shared_ptr<SelectionGraphic>& selection,
 }
 
 // Pixels of the area's picture cut down to the outline, transparent outside it.
-QImage cutToOutline(const QImage& pixels, const Platform::BezierPath& outline, const QRectF& area, double scale) {
+QImage cutToOutline(const QImage& pixels, const Platform::BezierPath& outline, const QRectF& area,
+                    double scale) {
     const QTransform toPixels = pointsToPixels(area, scale);
     const QRect target = toPixels.mapRect(outline.bounds()).toAlignedRect();
     QImage cropped(target.size(), QImage::Format_ARGB32_Premultiplied);
@@ -183,7 +188,8 @@ QImage cutToOutline(const QImage& pixels, const Platform::BezierPath& outline, c
         return cropped;
     cropped.fill(Qt::transparent);
     QPainter painter(&cropped);
-    QPainterPath clip = (toPixels * QTransform::fromTranslate(-target.x(), -target.y())).map(outline.path());
+    QPainterPath clip =
+        (toPixels * QTransform::fromTranslate(-target.x(), -target.y())).map(outline.path());
     clip.setFillRule(Qt::OddEvenFill);
     painter.setClipPath(clip);
     painter.drawImage(QPoint(-target.x(), -target.y()), pixels);
@@ -209,7 +215,8 @@ struct HoleArea {
 // kept at that size.
 QImage pictureAtScale(const Platform::Image& source, double scale) {
     const QImage whole = source.bestRepresentation().image();
-    const QSize size(int(unsigned(source.size().width() * scale)), int(unsigned(source.size().height() * scale)));
+    const QSize size(int(unsigned(source.size().width() * scale)),
+                     int(unsigned(source.size().height() * scale)));
     if (whole.isNull() || size.isEmpty() || whole.size() == size)
         return size.isEmpty() ? QImage() : whole;
     QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
@@ -240,13 +247,15 @@ std::optional<HoleArea> holeArea(const Platform::Image& source, const Platform::
     HoleArea hole;
     hole.pixels = whole.copy(wanted);
     hole.inPicture = wanted;
-    hole.area = QRectF(area.x() + wanted.x() / scale, area.y() + area.height() - (wanted.y() + wanted.height()) / scale,
+    hole.area = QRectF(area.x() + wanted.x() / scale,
+                       area.y() + area.height() - (wanted.y() + wanted.height()) / scale,
                        wanted.width() / scale, wanted.height() / scale);
     hole.mask = QImage(wanted.size(), QImage::Format_ARGB32_Premultiplied);
     if (hole.pixels.isNull() || hole.mask.isNull())
         return std::nullopt;
     hole.mask.fill(Qt::transparent);
-    QPainterPath path = (toPixels * QTransform::fromTranslate(-wanted.x(), -wanted.y())).map(outline.path());
+    QPainterPath path =
+        (toPixels * QTransform::fromTranslate(-wanted.x(), -wanted.y())).map(outline.path());
     path.setFillRule(Qt::OddEvenFill);
     QPainter painter(&hole.mask);
     painter.fillPath(path, Qt::white);
@@ -256,16 +265,18 @@ std::optional<HoleArea> holeArea(const Platform::Image& source, const Platform::
 // The facade's fill of a hole. The pixels go at one pixel a point, so that their size is not
 // rounded on the way.
 QImage filledHole(KRVVision& vision, const HoleArea& hole) {
-    const Platform::Image filled =
-        vision.filledImageWithExpandedLingo(Platform::Image(Platform::Bitmap(hole.pixels, QSizeF(hole.pixels.size()))),
-                                            Platform::Image(Platform::Bitmap(hole.mask, QSizeF(hole.mask.size()))), 1.0);
+    const Platform::Image filled = vision.filledImageWithExpandedLingo(
+        Platform::Image(Platform::Bitmap(hole.pixels, QSizeF(hole.pixels.size()))),
+        Platform::Image(Platform::Bitmap(hole.mask, QSizeF(hole.mask.size()))), 1.0);
     return filled.bestRepresentation().image();
 }
 
 } // namespace
 
-QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale) {
-    QImage mask(int(area.width() * scale), int(area.height() * scale), QImage::Format_ARGB32_Premultiplied);
+QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area,
+                                        double scale) {
+    QImage mask(int(area.width() * scale), int(area.height() * scale),
+                QImage::Format_ARGB32_Premultiplied);
     if (mask.isNull())
         return mask;
     mask.fill(Qt::transparent);
@@ -290,7 +301,8 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
         // The parent's picture, at its shown size when it is shown scaled.
         const QRectF box = parent->boundingBox();
         const QImage pixels = parent->isScaled()
-                                  ? parent->image()->render(QSize(int(box.width() * scale), int(box.height() * scale)))
+                                  ? parent->image()->render(
+                                        QSize(int(box.width() * scale), int(box.height() * scale)))
                                   : parent->image()->render(parent->image()->bitmap().size());
         source = Platform::Image(Platform::Bitmap(pixels, box.size()));
         area = QRectF(QPointF(), box.size());
@@ -312,7 +324,8 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
         return {};
     if (parent) {
         // The parent's whole picture with the hole filled in.
-        QImage pixels = pictureAtScale(*source, scale).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage pixels =
+            pictureAtScale(*source, scale).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&pixels);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(hole->inPicture.topLeft(), filledPixels);
@@ -324,16 +337,19 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
     // With snapping on, the outline grows to the mask the facade filled, so that the lifted
     // or deleted area takes the edge pixels the fill covers.
     if (const KRVVision* vision = canvas->krvVision(); vision && selection.shouldAutoexpandPath()) {
-        Platform::BezierPath grown = MaskImages::tracedPath(MaskImages::maskFromImage(vision->expandedFillImageRef()));
+        Platform::BezierPath grown =
+            MaskImages::tracedPath(MaskImages::maskFromImage(vision->expandedFillImageRef()));
         if (!grown.isEmpty()) {
             grown.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
             grown.transform(QTransform::fromScale(1 / scale, 1 / scale));
             const double s = 1 / scale;
             const QPointF origin = selection.boundingBox().topLeft() - QPointF(s, s);
             Platform::BezierPath moved = grown;
-            moved.transform(QTransform::fromTranslate(origin.x() - grown.bounds().x(), origin.y() - grown.bounds().y()));
-            setOutlineWithUndo(std::static_pointer_cast<SelectionGraphic>(selection.shared_from_this()), moved,
-                               canvas->undoManager());
+            moved.transform(QTransform::fromTranslate(origin.x() - grown.bounds().x(),
+                                                      origin.y() - grown.bounds().y()));
+            setOutlineWithUndo(
+                std::static_pointer_cast<SelectionGraphic>(selection.shared_from_this()), moved,
+                canvas->undoManager());
             outline = moved;
         }
     }
@@ -352,7 +368,8 @@ bool BaseSelectionTool::fillsOffMainThread(const SelectionGraphic& selection) co
     return qint64(pixels.width()) * qint64(pixels.height()) >= kPixelsOffMainThread;
 }
 
-std::optional<BaseSelectionTool::FillRequest> BaseSelectionTool::contentAwareFillRequest(const SelectionGraphic& selection) {
+std::optional<BaseSelectionTool::FillRequest>
+BaseSelectionTool::contentAwareFillRequest(const SelectionGraphic& selection) {
     const auto canvas = imageController();
     if (!canvas)
         return std::nullopt;
@@ -373,12 +390,15 @@ std::optional<BaseSelectionTool::FillRequest> BaseSelectionTool::contentAwareFil
     return request;
 }
 
-Platform::Bitmap BaseSelectionTool::contentAwareFillForRequest(KRVVision& vision, const FillRequest& request) {
-    const QImage pixels = filledHole(vision, HoleArea{request.source, request.mask, request.area, {}});
+Platform::Bitmap BaseSelectionTool::contentAwareFillForRequest(KRVVision& vision,
+                                                               const FillRequest& request) {
+    const QImage pixels =
+        filledHole(vision, HoleArea{request.source, request.mask, request.area, {}});
     if (pixels.isNull())
         return {};
     const QImage cropped = cutToOutline(pixels, request.outline, request.area, request.scale);
-    return cropped.isNull() ? Platform::Bitmap() : Platform::Bitmap(cropped, request.outline.bounds().size());
+    return cropped.isNull() ? Platform::Bitmap()
+                            : Platform::Bitmap(cropped, request.outline.bounds().size());
 }
 
 QSizeF BaseSelectionTool::canvasSize() const {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Graphics/BezierPath.h"
 #include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
 
 #include <QRectF>
@@ -23,7 +23,8 @@ public:
     // The fill-type setting's value transformer: 1 for every fill but content-aware.
     static constexpr const char* kIsSolidAutoFillTypeTransformer = "IsSolidAutoFillTypeTransformer";
 
-    BaseSelectionTool(qint64 toolType, QString nonLocalizedName, QString shortName, QString fullName);
+    BaseSelectionTool(qint64 toolType, QString nonLocalizedName, QString shortName,
+                      QString fullName);
     QString className() const override { return QStringLiteral("BaseSelectionTool"); }
     // Registers the fill-type transformer under its name, once.
     static void registerValueTransformers();
@@ -80,11 +81,13 @@ public:
     std::optional<FillRequest> contentAwareFillRequest(const SelectionGraphic& selection);
     // The request's fill cut down to the outline, transparent outside it, at the outline's size
     // in points; null when the facade gives none. Reads nothing but the request and the facade.
-    static Platform::Bitmap contentAwareFillForRequest(KRVVision& vision, const FillRequest& request);
+    static Platform::Bitmap contentAwareFillForRequest(KRVVision& vision,
+                                                       const FillRequest& request);
     // An outline (canvas points, y up) filled white on black, even-odd, over a picture of
     // `size` points at `scale` with its origin at `origin`: what the vision facade takes as
     // a mask.
-    static QImage selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale);
+    static QImage selectionMask(const Platform::BezierPath& outline, const QRectF& area,
+                                double scale);
 
     // The document's canvas (the zero rectangle without a document) and its pixels per point.
     QSizeF canvasSize() const;

@@ -5,9 +5,9 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/PoofAnimation.h"
-#include "QuorbitEditor/EditorCanvas/EditorContext.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/EditorCanvas/EditorContext.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
@@ -48,7 +48,8 @@ void BaseTool::setShowLowToleranceWarning(bool show) {
         m_showLowToleranceWarning = show;
         return;
     }
-    tools->changeValueForKey(QStringLiteral("showLowToleranceWarning"), [&] { m_showLowToleranceWarning = show; });
+    tools->changeValueForKey(QStringLiteral("showLowToleranceWarning"),
+                             [&] { m_showLowToleranceWarning = show; });
 }
 
 QSet<QString> BaseTool::setOfToolCapabilityKeys() const {
@@ -84,7 +85,8 @@ void BaseTool::saveSettings() {
     if (key.isEmpty() || !object)
         return;
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(object), &error);
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(object), &error);
     if (data.isEmpty()) {
         Platform::log(QStringLiteral("The style of the tool %@ could not be stored: %@"),
                       m_nonLocalizedName, error.description());
@@ -127,9 +129,9 @@ void BaseTool::endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
     // The canvas shows the tool's cursor again once the pointer moves; nothing to set here.
 }
 
-QList<BaseTool::ContextMenuEntry> BaseTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object,
-                                                                       const QPointF& point,
-                                                                       float tolerance) {
+QList<BaseTool::ContextMenuEntry>
+BaseTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
+                                     float tolerance) {
     (void)object;
     (void)point;
     (void)tolerance;

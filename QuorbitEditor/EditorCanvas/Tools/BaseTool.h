@@ -101,7 +101,9 @@ public:
 
     // Settings and the stored style object.
     virtual QVariant settingForKey(const QString& key) const { return m_settings.value(key); }
-    virtual void setSetting(const QVariant& value, const QString& key) { m_settings.insert(key, value); }
+    virtual void setSetting(const QVariant& value, const QString& key) {
+        m_settings.insert(key, value);
+    }
     virtual QSet<QString> setOfToolCapabilityKeys() const;
     virtual QSet<QString> observableKeyPaths() const { return {}; }
     virtual std::shared_ptr<ShapeGraphic> storedObject() const { return nullptr; }
@@ -124,8 +126,8 @@ public:
     virtual void startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object);
     // Runs the knob mover with the point and the event's modifier flags.
     virtual bool modifyGraphic(const std::shared_ptr<ShapeGraphic>& object,
-                               ResizableKnobControl::KnobMover mover,
-                               const QPointF& newPoint, const CanvasInputEvent& event);
+                               ResizableKnobControl::KnobMover mover, const QPointF& newPoint,
+                               const CanvasInputEvent& event);
     virtual void endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
                                      const CanvasInputEvent* event);
     virtual void beginEditingGraphic(const Platform::ObjectRef& object) { (void)object; }

@@ -121,16 +121,18 @@ void CalloutTool::setSetting(const QVariant& value, const QString& key) {
     if (key != QLatin1String("bodyStyleNum") && key != QLatin1String("lineStyle"))
         return;
     if (ToolController* tools = toolController())
-        for (const QString& capability : {QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")}) {
+        for (const QString& capability :
+             {QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")}) {
             tools->willChangeValueForKey(capability);
             tools->didChangeValueForKey(capability);
         }
 }
 
-QList<BaseTool::ContextMenuEntry> CalloutTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object,
-                                                                          const QPointF& point,
-                                                                          float tolerance) {
-    QList<ContextMenuEntry> items = TextBaseTool::contextMenuItemsForGraphic(object, point, tolerance);
+QList<BaseTool::ContextMenuEntry>
+CalloutTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
+                                        float tolerance) {
+    QList<ContextMenuEntry> items =
+        TextBaseTool::contextMenuItemsForGraphic(object, point, tolerance);
     const auto callout = std::dynamic_pointer_cast<CalloutGraphic>(object);
     if (!callout)
         return items;

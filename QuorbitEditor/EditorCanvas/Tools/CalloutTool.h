@@ -25,7 +25,8 @@ public:
                              const CanvasInputEvent* event) override;
     void setSetting(const QVariant& value, const QString& key) override;
     QList<ContextMenuEntry> contextMenuItemsForGraphic(const Platform::ObjectRef& object,
-                                                       const QPointF& point, float tolerance) override;
+                                                       const QPointF& point,
+                                                       float tolerance) override;
 
     void checkDeadTailsForGraphic(CalloutGraphic& callout);
     void addTailToGraphic(CalloutGraphic& callout);

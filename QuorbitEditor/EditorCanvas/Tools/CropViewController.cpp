@@ -28,7 +28,8 @@ QString localized(const char* text) {
 // The tool.
 
 CropTool::CropTool()
-    : BaseTool(ShapeGraphic::ToolCrop, QStringLiteral("Crop"), localized("Crop"), localized("Crop Tool")) {
+    : BaseTool(ShapeGraphic::ToolCrop, QStringLiteral("Crop"), localized("Crop"),
+               localized("Crop Tool")) {
     setCursorBuilder(ToolCursorBuilder::cropCursor());
 }
 
@@ -51,15 +52,32 @@ QRectF CropMaskGeometry::handleFrame(int location) const {
     const QRectF& g = gridBounds;
     QPointF centre;
     switch (location) {
-    case kTopLeft: centre = {g.left(), g.bottom()}; break;
-    case kTop: centre = {g.center().x(), g.bottom()}; break;
-    case kTopRight: centre = {g.right(), g.bottom()}; break;
-    case kLeft: centre = {g.left(), g.center().y()}; break;
-    case kRight: centre = {g.right(), g.center().y()}; break;
-    case kBottomLeft: centre = {g.left(), g.top()}; break;
-    case kBottom: centre = {g.center().x(), g.top()}; break;
-    case kBottomRight: centre = {g.right(), g.top()}; break;
-    default: break;
+    case kTopLeft:
+        centre = {g.left(), g.bottom()};
+        break;
+    case kTop:
+        centre = {g.center().x(), g.bottom()};
+        break;
+    case kTopRight:
+        centre = {g.right(), g.bottom()};
+        break;
+    case kLeft:
+        centre = {g.left(), g.center().y()};
+        break;
+    case kRight:
+        centre = {g.right(), g.center().y()};
+        break;
+    case kBottomLeft:
+        centre = {g.left(), g.top()};
+        break;
+    case kBottom:
+        centre = {g.center().x(), g.top()};
+        break;
+    case kBottomRight:
+        centre = {g.right(), g.top()};
+        break;
+    default:
+        break;
     }
     const double half = 4.0 / zoom;
     return QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half);
@@ -70,11 +88,16 @@ QRectF CropMaskGeometry::edgeZone(int location) const {
     const QRectF& g = gridBounds;
     const double half = 4.0 / zoom;
     switch (location) {
-    case kTop: return QRectF(g.left(), g.bottom() - half, g.width(), 2 * half);
-    case kBottom: return QRectF(g.left(), g.top() - half, g.width(), 2 * half);
-    case kLeft: return QRectF(g.left() - half, g.top(), 2 * half, g.height());
-    case kRight: return QRectF(g.right() - half, g.top(), 2 * half, g.height());
-    default: return {};
+    case kTop:
+        return QRectF(g.left(), g.bottom() - half, g.width(), 2 * half);
+    case kBottom:
+        return QRectF(g.left(), g.top() - half, g.width(), 2 * half);
+    case kLeft:
+        return QRectF(g.left() - half, g.top(), 2 * half, g.height());
+    case kRight:
+        return QRectF(g.right() - half, g.top(), 2 * half, g.height());
+    default:
+        return {};
     }
 }
 
@@ -257,7 +280,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const auto widgetLine = [&](const QLineF& line) {
-            return QLineF(m_view->widgetPointForViewPoint(line.p1()), m_view->widgetPointForViewPoint(line.p2()));
+            return QLineF(m_view->widgetPointForViewPoint(line.p1()),
+                          m_view->widgetPointForViewPoint(line.p2()));
         };
         if (m_controller.gridShown()) {
             const CropMaskGeometry geometry = m_controller.maskGeometry();
@@ -307,8 +331,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->addWidget(cancel);
         row->addWidget(crop);
-        connect(crop, &QPushButton::clicked, this, [this] { m_delegate.cropAuxViewControllerApplyDestructiveCrop(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { m_delegate.cropAuxViewControllerCancelCrop(); });
+        connect(crop, &QPushButton::clicked, this,
+                [this] { m_delegate.cropAuxViewControllerApplyDestructiveCrop(); });
+        connect(cancel, &QPushButton::clicked, this,
+                [this] { m_delegate.cropAuxViewControllerCancelCrop(); });
         adjustSize();
     }
 
@@ -331,7 +357,8 @@ private:
 // The controller.
 
 CropViewController::CropViewController(CanvasViewProtocol* view, ImageController& delegate)
-    : m_view(view), m_delegate(std::static_pointer_cast<ImageController>(delegate.shared_from_this())) {}
+    : m_view(view),
+      m_delegate(std::static_pointer_cast<ImageController>(delegate.shared_from_this())) {}
 
 std::unique_ptr<CropViewController>
 CropViewController::controllerWithEditorImageView(CanvasViewProtocol* view, const QRectF& initial,
@@ -341,7 +368,8 @@ CropViewController::controllerWithEditorImageView(CanvasViewProtocol* view, cons
     controller->m_cropEnd = initial.bottomRight();
     if (auto* widget = dynamic_cast<EditorImageView*>(view))
         controller->m_overlay = new CropOverlay(widget, *controller);
-    controller->transitionToCropState(std::make_unique<InitialSelectionCropState>(*controller), nullptr);
+    controller->transitionToCropState(std::make_unique<InitialSelectionCropState>(*controller),
+                                      nullptr);
     return controller;
 }
 
@@ -379,8 +407,8 @@ CropMaskGeometry CropViewController::maskGeometry() const {
 
 QRectF CropViewController::currentCropRect() const {
     const QPointF a = m_cropStart, b = m_cropEnd;
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::ceil(std::abs(a.x() - b.x())),
-                  std::ceil(std::abs(a.y() - b.y())));
+    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                  std::ceil(std::abs(a.x() - b.x())), std::ceil(std::abs(a.y() - b.y())));
 }
 
 QRectF CropViewController::selectionRect() const {
@@ -411,8 +439,10 @@ void CropViewController::setAuxViewHidden(bool hidden) {
                                                          KRKPopover::Behavior::ApplicationDefined);
     }
     // Below the crop rectangle, in the canvas view's own coordinates.
-    const QRect below = widget->widgetRectForViewRect(maskGeometry().frame()).toAlignedRect() & widget->rect();
-    m_popover->showRelativeToRect(below.isEmpty() ? widget->rect() : below, widget, KRKPopover::Edge::MinY);
+    const QRect below =
+        widget->widgetRectForViewRect(maskGeometry().frame()).toAlignedRect() & widget->rect();
+    m_popover->showRelativeToRect(below.isEmpty() ? widget->rect() : below, widget,
+                                  KRKPopover::Edge::MinY);
     // The canvas keeps the keyboard: Return and Escape reach the crop through it.
     widget->setFocus(Qt::OtherFocusReason);
 }
@@ -492,7 +522,8 @@ void CropViewController::resizeCanvasWithEvent(const CanvasInputEvent& event, bo
     if (!delegate || m_resizeLocation < 0)
         return;
     if (!finished) {
-        m_liveRect = CropMaskGeometry::resized(m_resizeStartRect, m_resizeLocation, event.location - m_resizeStartPoint);
+        m_liveRect = CropMaskGeometry::resized(m_resizeStartRect, m_resizeLocation,
+                                               event.location - m_resizeStartPoint);
         updateViews();
         return;
     }
@@ -504,7 +535,8 @@ void CropViewController::resizeCanvasWithEvent(const CanvasInputEvent& event, bo
     updateViews();
 }
 
-void CropViewController::transitionToCropState(std::unique_ptr<CropState> state, const CanvasInputEvent* event) {
+void CropViewController::transitionToCropState(std::unique_ptr<CropState> state,
+                                               const CanvasInputEvent* event) {
     // The old state may be the caller: it goes at the next transition, after it returned.
     m_retired = std::move(m_state);
     m_state = std::move(state);

@@ -72,9 +72,9 @@ struct CropMaskGeometry {
 class CropViewController {
 public:
     // `view` is the canvas view, `initial` the canvas rectangle in canvas points.
-    static std::unique_ptr<CropViewController> controllerWithEditorImageView(CanvasViewProtocol* view,
-                                                                             const QRectF& initial,
-                                                                             ImageController& delegate);
+    static std::unique_ptr<CropViewController>
+    controllerWithEditorImageView(CanvasViewProtocol* view, const QRectF& initial,
+                                  ImageController& delegate);
     ~CropViewController();
     CropViewController(const CropViewController&) = delete;
     CropViewController& operator=(const CropViewController&) = delete;
@@ -106,7 +106,9 @@ public:
     void setSelectionViewHidden(bool hidden);
     void setAuxViewHidden(bool hidden);
     void setCropMaskViewHidden(bool hidden);
-    void updateCropStartPointWithEvent(const CanvasInputEvent& event) { m_cropStart = event.location; }
+    void updateCropStartPointWithEvent(const CanvasInputEvent& event) {
+        m_cropStart = event.location;
+    }
     void updateCropEndPointWithEvent(const CanvasInputEvent& event) { m_cropEnd = event.location; }
     void drawSelectionWithEvent(const CanvasInputEvent& event);
     bool hitTestResizingControlsWithEvent(const CanvasInputEvent& event) const;

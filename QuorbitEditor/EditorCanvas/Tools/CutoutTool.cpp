@@ -18,7 +18,8 @@ QString localized(const char* text) {
 } // namespace
 
 CutoutTool::CutoutTool()
-    : BaseTool(ShapeGraphic::ToolCutOut, QStringLiteral("Cut Out"), localized("Cut Out"), localized("Cut Out Tool")) {
+    : BaseTool(ShapeGraphic::ToolCutOut, QStringLiteral("Cut Out"), localized("Cut Out"),
+               localized("Cut Out Tool")) {
     CutoutStyle::registerArchiveClass();
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QVariant stored = defaults.objectForKey(preferencesKey());
@@ -27,17 +28,19 @@ CutoutTool::CutoutTool()
         options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
         options.allowedClasses << QStringLiteral("CutoutStyle");
         Platform::Error error;
-        m_style = Platform::KeyedUnarchiver::unarchivedObjectAs<CutoutStyle>(stored.toByteArray(), options, &error);
+        m_style = Platform::KeyedUnarchiver::unarchivedObjectAs<CutoutStyle>(stored.toByteArray(),
+                                                                             options, &error);
         if (!m_style)
-            Platform::log("The cut-out style under %@ is refused (%@); the first style is used", preferencesKey(),
-                          error.description());
+            Platform::log("The cut-out style under %@ is refused (%@); the first style is used",
+                          preferencesKey(), error.description());
     }
     if (!m_style)
         m_style = CutoutStyle::defaultCutoutStyles().first();
 }
 
 QString CutoutTool::tooltip() const {
-    return localized("Delete a vertical or horizontal section of an image and join the two pieces together.");
+    return localized(
+        "Delete a vertical or horizontal section of an image and join the two pieces together.");
 }
 
 QImage CutoutTool::toolImageWithSize(const QSizeF& size) const {
@@ -49,8 +52,8 @@ void CutoutTool::setStyle(const std::shared_ptr<CutoutStyle>& style) {
         return;
     m_style = style;
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(style), &error);
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(style), &error);
     if (!data.isEmpty())
         (void)Platform::UserDefaults::standardUserDefaults().setObject(data, preferencesKey());
 }
-

@@ -3,9 +3,9 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ std::shared_ptr<ShapeGraphic> FavoritesTool::createShapeGraphicAtPoint(const QPo
 }
 
 bool FavoritesTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) {
-    DataCollector::sharedDataCollector().incrementKeyOnce(QStringLiteral("Favorites"), QStringLiteral("Tools"));
+    DataCollector::sharedDataCollector().incrementKeyOnce(QStringLiteral("Favorites"),
+                                                          QStringLiteral("Tools"));
     if (!object)
         return false;
     const auto& tools = ToolController::listOfTools();

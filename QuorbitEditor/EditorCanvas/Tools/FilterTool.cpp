@@ -5,14 +5,15 @@
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 
 FilterTool::FilterTool()
-    : StyleObjectTool((registerDefaultStyle(),
-                       Description{ShapeGraphic::ToolBlur, QStringLiteral("Blur"), QStringLiteral("Blur"),
-                                   QStringLiteral("Blur Tool"), QStringLiteral("filterToolSettingsKey"),
-                                   QStringLiteral("FilterGraphic"), QStringLiteral("editor-blurTool"),
-                                   QStringLiteral("HELP_BLUR"),
-                                   QStringLiteral("Hide or mask sensitive information in an image."),
-                                   QStringLiteral("BlurCursor"), QPointF(9, 9), 2,
-                                   [](const QPointF& p) { return std::make_shared<FilterGraphic>(p); }})) {
+    : StyleObjectTool(
+          (registerDefaultStyle(),
+           Description{ShapeGraphic::ToolBlur, QStringLiteral("Blur"), QStringLiteral("Blur"),
+                       QStringLiteral("Blur Tool"), QStringLiteral("filterToolSettingsKey"),
+                       QStringLiteral("FilterGraphic"), QStringLiteral("editor-blurTool"),
+                       QStringLiteral("HELP_BLUR"),
+                       QStringLiteral("Hide or mask sensitive information in an image."),
+                       QStringLiteral("BlurCursor"), QPointF(9, 9), 2,
+                       [](const QPointF& p) { return std::make_shared<FilterGraphic>(p); }})) {
     setClassName(QStringLiteral("FilterTool"));
     m_canAddGalleryItem = true;
 }

@@ -4,6 +4,10 @@ namespace {
 FontManagerProtocol* g_shared = nullptr;
 }
 
-FontManagerProtocol* FontManagerProtocol::shared() { return g_shared; }
+FontManagerProtocol* FontManagerProtocol::shared() {
+    return g_shared;
+}
 
-void FontManagerProtocol::install(FontManagerProtocol* manager) { g_shared = manager; }
+void FontManagerProtocol::install(FontManagerProtocol* manager) {
+    g_shared = manager;
+}

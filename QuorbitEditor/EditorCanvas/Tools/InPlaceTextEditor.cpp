@@ -129,9 +129,10 @@ void InPlaceTextEditor::place() {
         return;
     const double zoom = m_canvas->zoomLevel();
     // The canvas draws text half a point right of and above its rectangle's corner.
-    const QPointF corner =
-        m_canvas->widgetPointForViewPoint(QPointF(m_textRect.left() + 0.5, m_textRect.bottom() + 0.5));
-    const QPoint origin(int(std::floor(corner.x())) - kMargin, int(std::floor(corner.y())) - kMargin);
+    const QPointF corner = m_canvas->widgetPointForViewPoint(
+        QPointF(m_textRect.left() + 0.5, m_textRect.bottom() + 0.5));
+    const QPoint origin(int(std::floor(corner.x())) - kMargin,
+                        int(std::floor(corner.y())) - kMargin);
     const QSize size(int(std::ceil(m_textRect.width() * zoom)) + 2 * kMargin + 1,
                      int(std::ceil(m_textRect.height() * zoom)) + 2 * kMargin + 1);
     if (zoom != m_placedZoom) {

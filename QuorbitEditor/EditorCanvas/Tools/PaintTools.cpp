@@ -32,7 +32,8 @@ BrushTool::BrushTool()
     setClassName(QStringLiteral("BrushTool"));
 }
 
-BrushTool::BrushTool(Description description) : StyleObjectTool((registerDefaults(), std::move(description))) {
+BrushTool::BrushTool(Description description)
+    : StyleObjectTool((registerDefaults(), std::move(description))) {
     m_isThemeable = true;
     m_canAddGalleryItem = true;
 }
@@ -109,9 +110,9 @@ CanvasCursor EraserTool::cursorForWidth(float width, double zoomScale) {
     if (size < 0.1f)
         size = 0.1f;
     if (size >= kSmallestCircle)
-        return ToolCursors::cursorFromImage(QStringLiteral("EraserCursor"),
-                                            eraserCursorImageWithSize(QSizeF(size, size), zoomScale),
-                                            QPointF(size / 2, size / 2));
+        return ToolCursors::cursorFromImage(
+            QStringLiteral("EraserCursor"),
+            eraserCursorImageWithSize(QSizeF(size, size), zoomScale), QPointF(size / 2, size / 2));
     return ToolCursors::namedCursor(QStringLiteral("PrecisionSelectCursor"), QPointF(8, 8));
 }
 

@@ -9,8 +9,9 @@ RegularPolygonTool::RegularPolygonTool()
                        QStringLiteral("Shape Tool"), QStringLiteral("PolygonToolSettingsKey"),
                        QStringLiteral("RegularPolygonGraphic"), QStringLiteral("editor-shapeTool"),
                        QStringLiteral("HELP_SHAPE"), QStringLiteral("Add shapes to an image."),
-                       QStringLiteral("ShapeCursor"), QPointF(9, 9), 2,
-                       [](const QPointF& p) { return std::make_shared<RegularPolygonGraphic>(p); }}) {
+                       QStringLiteral("ShapeCursor"), QPointF(9, 9), 2, [](const QPointF& p) {
+                           return std::make_shared<RegularPolygonGraphic>(p);
+                       }}) {
     setClassName(QStringLiteral("RegularPolygonTool"));
     m_isThemeable = true;
     m_allowsFill = true;

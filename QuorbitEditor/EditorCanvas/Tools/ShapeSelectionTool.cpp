@@ -6,11 +6,11 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
-#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 
 #include <QCoreApplication>
 
@@ -54,14 +54,13 @@ SnapJobs& snapJobs() {
 } // namespace
 
 ShapeSelectionTool::ShapeSelectionTool()
-    : BaseSelectionTool(ShapeGraphic::ToolSelection, QStringLiteral("Selection"), localized("Selection"),
-                        localized("Selection Tool")) {
+    : BaseSelectionTool(ShapeGraphic::ToolSelection, QStringLiteral("Selection"),
+                        localized("Selection"), localized("Selection Tool")) {
     registerDefaults();
     m_snapTolerance = defaults().floatForKey(QString::fromLatin1(kSnapToleranceKey));
-    m_snappingObserver = defaults().addObserver(QString::fromLatin1(kSnappingEnabledKey),
-                                                [this](const Platform::UserDefaults::Change&) {
-                                                    toggleSnappingForCurrentSelection();
-                                                });
+    m_snappingObserver = defaults().addObserver(
+        QString::fromLatin1(kSnappingEnabledKey),
+        [this](const Platform::UserDefaults::Change&) { toggleSnappingForCurrentSelection(); });
 }
 
 ShapeSelectionTool::~ShapeSelectionTool() {
@@ -172,7 +171,8 @@ QRectF ShapeSelectionTool::snapCropRect(const QRectF& bounds, const QSizeF& canv
     const double x = std::max(0.0, bounds.x() - 1);
     const double y = std::max(0.0, bounds.y() - 1);
     const double width = bounds.width() + 1 > canvas.width() ? canvas.width() : bounds.width() + 1;
-    const double height = bounds.height() + 1 > canvas.height() ? canvas.height() : bounds.height() + 1;
+    const double height =
+        bounds.height() + 1 > canvas.height() ? canvas.height() : bounds.height() + 1;
     return QRectF(x, y, width, height);
 }
 
@@ -185,8 +185,8 @@ std::shared_ptr<ProgressWindow> ShapeSelectionTool::snappingProgressWindow() {
     return s_progress;
 }
 
-void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<SelectionGraphic>& selection,
-                                                    const Platform::BezierPath& path) {
+void ShapeSelectionTool::generateSnapPathForGraphic(
+    const std::shared_ptr<SelectionGraphic>& selection, const Platform::BezierPath& path) {
     if (!selection)
         return;
     if (m_snapTolerance == 100) {
@@ -206,9 +206,10 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
     if (!flat || crop.isEmpty())
         return;
     const QImage whole = flat->bestRepresentation().image();
-    const QRect pixels = QRectF(crop.x() * scale, (canvasPoints.height() - crop.y() - crop.height()) * scale,
-                                crop.width() * scale, crop.height() * scale)
-                             .toRect();
+    const QRect pixels =
+        QRectF(crop.x() * scale, (canvasPoints.height() - crop.y() - crop.height()) * scale,
+               crop.width() * scale, crop.height() * scale)
+            .toRect();
     const Platform::Image cropImage(Platform::Bitmap(whole.copy(pixels), crop.size()));
     const Platform::Image mask(Platform::Bitmap(selectionMask(path, crop, scale), crop.size()));
     const double tolerance = visionTolerance(m_snapTolerance);
@@ -217,7 +218,8 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
         // A sheet still up at quit goes with the application, not after it.
         static const bool forgetAtQuit = [] {
             if (QCoreApplication* application = QCoreApplication::instance())
-                QObject::connect(application, &QCoreApplication::aboutToQuit, [] { s_progress.reset(); });
+                QObject::connect(application, &QCoreApplication::aboutToQuit,
+                                 [] { s_progress.reset(); });
             return true;
         }();
         (void)forgetAtQuit;
@@ -301,12 +303,14 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
             const auto tool = alive.lock();
             if (!tool || !*tool || !canvasNow || !selectionNow)
                 return;
-            Platform::BezierPath refined = MaskImages::tracedPath(MaskImages::maskFromImage(result));
+            Platform::BezierPath refined =
+                MaskImages::tracedPath(MaskImages::maskFromImage(result));
             refined.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
             refined.transform(QTransform::fromScale(1 / scale, 1 / scale) *
                               QTransform::fromTranslate(crop.x(), crop.y()));
             bool lowTolerance = false;
-            const Platform::BezierPath valid = checkForValidSelectionPath(refined, path, &lowTolerance);
+            const Platform::BezierPath valid =
+                checkForValidSelectionPath(refined, path, &lowTolerance);
             canvasNow->objectChanged(selectionNow);
             selectionNow->setLowTolerancePath(lowTolerance);
             selectionNow->setSnapPath(valid);
@@ -316,9 +320,10 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
     });
 }
 
-Platform::BezierPath ShapeSelectionTool::checkForValidSelectionPath(const Platform::BezierPath& generated,
-                                                                    const Platform::BezierPath& original,
-                                                                    bool* lowTolerance) {
+Platform::BezierPath
+ShapeSelectionTool::checkForValidSelectionPath(const Platform::BezierPath& generated,
+                                               const Platform::BezierPath& original,
+                                               bool* lowTolerance) {
     if (!generated.isEmpty()) {
         *lowTolerance = false;
         return generated;
@@ -329,8 +334,8 @@ Platform::BezierPath ShapeSelectionTool::checkForValidSelectionPath(const Platfo
     return square;
 }
 
-void ShapeSelectionTool::recalculateGraphicProperties(SelectionGraphic& selection, const Platform::BezierPath& path,
-                                                      bool snap) {
+void ShapeSelectionTool::recalculateGraphicProperties(SelectionGraphic& selection,
+                                                      const Platform::BezierPath& path, bool snap) {
     selection.setSrcRect(path.bounds());
     selection.setSnappingEnabled(snappingEnabled());
     selection.resetPointsForSnapping();
@@ -388,7 +393,8 @@ void ShapeSelectionTool::updateToleranceForCurrentSelection() {
     for (const auto& object : canvas->selectionsArray()) {
         const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
         if (selection && selection->canUpdateTolerance() && selection->snappingEnabled())
-            generateSnapPathForGraphic(selection, selection->srcPath().value_or(Platform::BezierPath()));
+            generateSnapPathForGraphic(selection,
+                                       selection->srcPath().value_or(Platform::BezierPath()));
     }
 }
 
@@ -415,13 +421,16 @@ QString ShapeSelectionTool::tooltip() const {
 std::pair<QString, QString> ShapeSelectionTool::cursorNamesForShape(quint32 shape) {
     switch (shape) {
     case SelectionGraphic::RectangleShape:
-        return {QStringLiteral("RectangleSelectionCursor"), QStringLiteral("RectangleAddSelectionCursor")};
+        return {QStringLiteral("RectangleSelectionCursor"),
+                QStringLiteral("RectangleAddSelectionCursor")};
     case SelectionGraphic::EllipseShape:
-        return {QStringLiteral("EllipseSelectionCursor"), QStringLiteral("EllipseAddSelectionCursor")};
+        return {QStringLiteral("EllipseSelectionCursor"),
+                QStringLiteral("EllipseAddSelectionCursor")};
     case SelectionGraphic::LassoShape:
         return {QStringLiteral("LassoSelectionCursor"), QStringLiteral("LassoAddSelectionCursor")};
     case SelectionGraphic::PolygonShape:
-        return {QStringLiteral("PolygonSelectionCursor"), QStringLiteral("PolygonAddSelectionCursor")};
+        return {QStringLiteral("PolygonSelectionCursor"),
+                QStringLiteral("PolygonAddSelectionCursor")};
     default:
         return {QStringLiteral("PrecisionSelectCursor"), QStringLiteral("PrecisionSelectCursor")};
     }

@@ -49,7 +49,8 @@ public:
     static Platform::BezierPath checkForValidSelectionPath(const Platform::BezierPath& generated,
                                                            const Platform::BezierPath& original,
                                                            bool* lowTolerance);
-    void recalculateGraphicProperties(SelectionGraphic& selection, const Platform::BezierPath& path, bool snap);
+    void recalculateGraphicProperties(SelectionGraphic& selection, const Platform::BezierPath& path,
+                                      bool snap);
     // "SnappingEnabledKey" changed: every selection follows it, without undo entries.
     void toggleSnappingForCurrentSelection();
     void toggleSnapForGraphic(const std::shared_ptr<SelectionGraphic>& selection);

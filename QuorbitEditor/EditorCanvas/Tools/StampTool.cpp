@@ -23,15 +23,16 @@ std::shared_ptr<StampImageGraphic> stampOf(const std::shared_ptr<ShapeGraphic>& 
 } // namespace
 
 StampTool::StampTool()
-    : StyleObjectTool((registerDefaultStyle(),
-                       Description{ShapeGraphic::ToolStamp, QStringLiteral("Stamp"), QStringLiteral("Stamp"),
-                                   QStringLiteral("Stamp Tool"), kStampSettingsKey,
-                                   QStringLiteral("StampImageGraphic"), QStringLiteral("editor-stampTool"),
-                                   QStringLiteral("HELP_STAMP"),
-                                   QStringLiteral("Annotate your image with the default or custom-made "
-                                                  "stamps such as accents or cursors."),
-                                   QStringLiteral("StampCursor"), QPointF(9, 9), 2,
-                                   [](const QPointF& p) { return std::make_shared<StampImageGraphic>(p); }})) {
+    : StyleObjectTool(
+          (registerDefaultStyle(),
+           Description{ShapeGraphic::ToolStamp, QStringLiteral("Stamp"), QStringLiteral("Stamp"),
+                       QStringLiteral("Stamp Tool"), kStampSettingsKey,
+                       QStringLiteral("StampImageGraphic"), QStringLiteral("editor-stampTool"),
+                       QStringLiteral("HELP_STAMP"),
+                       QStringLiteral("Annotate your image with the default or custom-made "
+                                      "stamps such as accents or cursors."),
+                       QStringLiteral("StampCursor"), QPointF(9, 9), 2,
+                       [](const QPointF& p) { return std::make_shared<StampImageGraphic>(p); }})) {
     setClassName(QStringLiteral("StampTool"));
     m_shouldDrawOnClick = true;
     m_moveGraphicWhileCreating = true;
@@ -104,8 +105,9 @@ bool StampTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustD
 }
 
 MagnifyTool::MagnifyTool()
-    : StyleObjectTool({ShapeGraphic::ToolMagnify, QStringLiteral("Magnify"), QStringLiteral("Magnify"),
-                       QStringLiteral("Magnify Tool"), QStringLiteral("MagnifyToolSettingsKey"),
+    : StyleObjectTool({ShapeGraphic::ToolMagnify, QStringLiteral("Magnify"),
+                       QStringLiteral("Magnify"), QStringLiteral("Magnify Tool"),
+                       QStringLiteral("MagnifyToolSettingsKey"),
                        MagnifyGraphic(QPointF()).className(), QStringLiteral("editor-magnifyTool"),
                        QStringLiteral("HELP_MAGNIFY"),
                        QStringLiteral("Enlarge and highlight an area in an image."),
@@ -159,7 +161,8 @@ bool MagnifyTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mus
     }
     m_releasePoint.reset();
     // Both extents must reach the threshold: a click or a thin drag makes no magnifier.
-    if (std::abs(p0.x() - p1.x()) < pixelThreshold() || std::abs(p0.y() - p1.y()) < pixelThreshold())
+    if (std::abs(p0.x() - p1.x()) < pixelThreshold() ||
+        std::abs(p0.y() - p1.y()) < pixelThreshold())
         return false;
     countUseOnce();
     return true;

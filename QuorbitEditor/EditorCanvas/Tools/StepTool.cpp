@@ -42,13 +42,14 @@ int kindOf(QChar c) {
 } // namespace
 
 StepTool::StepTool()
-    : StyleObjectTool({ShapeGraphic::ToolStep, QStringLiteral("Step"), QStringLiteral("Step"),
-                       QStringLiteral("Step Tool"), QStringLiteral("StepToolSettingsKey"),
-                       QStringLiteral("StepGraphic"), QStringLiteral("editor-stepTool"),
-                       QStringLiteral("HELP_STEP"),
-                       QStringLiteral("Add a series of numbers and letters in sequence to an image."),
-                       QStringLiteral("StepCursor"), QPointF(9, 9), 2,
-                       [](const QPointF& p) { return std::make_shared<StepGraphic>(p); }}) {
+    : StyleObjectTool(
+          {ShapeGraphic::ToolStep, QStringLiteral("Step"), QStringLiteral("Step"),
+           QStringLiteral("Step Tool"), QStringLiteral("StepToolSettingsKey"),
+           QStringLiteral("StepGraphic"), QStringLiteral("editor-stepTool"),
+           QStringLiteral("HELP_STEP"),
+           QStringLiteral("Add a series of numbers and letters in sequence to an image."),
+           QStringLiteral("StepCursor"), QPointF(9, 9), 2,
+           [](const QPointF& p) { return std::make_shared<StepGraphic>(p); }}) {
     setClassName(QStringLiteral("StepTool"));
     m_isThemeable = true;
     m_shouldDrawOnClick = true;
@@ -65,7 +66,8 @@ StepTool::StepTool()
     StepUtil::setDocumentProvider([this]() -> std::shared_ptr<StepCounterStore> {
         const auto canvas = imageController();
         const auto document = canvas ? canvas->document() : nullptr;
-        return document ? std::make_shared<ImageDocumentStepCounters>(document->docData()) : nullptr;
+        return document ? std::make_shared<ImageDocumentStepCounters>(document->docData())
+                        : nullptr;
     });
 }
 
@@ -250,13 +252,14 @@ void StepTool::beginEditingGraphic(const Platform::ObjectRef& object) {
                 m_editor->setBackgroundColor(fill->toQColor());
         }
         const AttributedString& text = badge->currentText();
-        const QVariantMap typing = !text.string().isEmpty()
-                                       ? text.attributesAt(0)
-                                       : (style() ? style()->globalStylesAndGalleryText().attributesAt(0)
-                                                  : QVariantMap());
+        const QVariantMap typing =
+            !text.string().isEmpty()
+                ? text.attributesAt(0)
+                : (style() ? style()->globalStylesAndGalleryText().attributesAt(0) : QVariantMap());
         view.setCurrentCharFormat(TextGraphicBase::charFormatForAttributes(typing));
         m_acceptedText = m_textContents->toPlainText();
-        m_connections = {QObject::connect(&view, &QTextEdit::textChanged, [this] { textDidChange(); })};
+        m_connections = {
+            QObject::connect(&view, &QTextEdit::textChanged, [this] { textDidChange(); })};
         m_editor->setUnhandledKeyHandler([this](int) {
             const auto canvas = imageController();
             if (const auto edited = m_storedEditStepGraphic) {
@@ -295,7 +298,8 @@ void StepTool::textDidChange() {
     const QString text = m_textContents->toPlainText();
     // What came in: the text less the longest common start and end with what was accepted.
     qsizetype start = 0;
-    while (start < text.size() && start < m_acceptedText.size() && text[start] == m_acceptedText[start])
+    while (start < text.size() && start < m_acceptedText.size() &&
+           text[start] == m_acceptedText[start])
         ++start;
     qsizetype end = 0;
     while (end < text.size() - start && end < m_acceptedText.size() - start &&
@@ -320,11 +324,13 @@ void StepTool::textDidChange() {
         return;
     QTextCursor first(m_textContents.get());
     first.setPosition(1);
-    QVariantMap attributes = first.charFormat().property(TextGraphicBase::kRunAttributesProperty).toMap();
-    const auto font = attributes.value(TextGraphicBase::kFontAttribute).value<Platform::FontDescriptor>();
+    QVariantMap attributes =
+        first.charFormat().property(TextGraphicBase::kRunAttributesProperty).toMap();
+    const auto font =
+        attributes.value(TextGraphicBase::kFontAttribute).value<Platform::FontDescriptor>();
     const QString fontName = font.name().isEmpty() ? QStringLiteral("Helvetica") : font.name();
-    const double size =
-        StepGraphic::fontSizeForAreaSize(m_storedEditStepGraphic->textBounds().size(), text, fontName);
+    const double size = StepGraphic::fontSizeForAreaSize(
+        m_storedEditStepGraphic->textBounds().size(), text, fontName);
     attributes.insert(TextGraphicBase::kFontAttribute,
                       QVariant::fromValue(Platform::FontDescriptor(fontName, size)));
     m_changingText = true;

@@ -33,7 +33,8 @@ public:
     void setSetting(const QVariant& value, const QString& key) override;
     void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
     QList<ContextMenuEntry> contextMenuItemsForGraphic(const Platform::ObjectRef& object,
-                                                       const QPointF& point, float tolerance) override;
+                                                       const QPointF& point,
+                                                       float tolerance) override;
 
     // The sequence.
     // The first value of the badge's numbering style, stored as the document's next value of
@@ -57,7 +58,8 @@ private:
     void setUndoTextWithGraphic(const std::shared_ptr<StepGraphic>& badge,
                                 const Platform::AttributedString& text);
     void setUndoForResizeWithGraphic(const std::shared_ptr<StepGraphic>& badge);
-    void restoreText(const Platform::ObjectRef& graphic, const Platform::AttributedString& text) override;
+    void restoreText(const Platform::ObjectRef& graphic,
+                     const Platform::AttributedString& text) override;
     // A badge sizes itself to its text: its frame is only drawn again.
     void restoreFrame(const Platform::ObjectRef& graphic, const QList<QPointF>& points) override;
     std::shared_ptr<StepGraphic> style() const;

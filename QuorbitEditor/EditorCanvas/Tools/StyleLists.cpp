@@ -15,7 +15,8 @@ namespace {
 constexpr int kPictureWidth = 40;
 constexpr int kPictureHeight = 24;
 
-const char* const kArrowStyles[] = {"Line", "Equilateral", "Tapered", "RoundBullet", "Rounded", "RoundEnd", "T"};
+const char* const kArrowStyles[] = {"Line",    "Equilateral", "Tapered", "RoundBullet",
+                                    "Rounded", "RoundEnd",    "T"};
 
 // A line end as a line draws it: a short black line with that head at its left start (the
 // tail list) or its right end (the head list), so every picture shows its own head. A line
@@ -24,7 +25,8 @@ QImage drawnLineEnd(qint64 style, bool atStart) {
     QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     auto line = std::make_shared<LineGraphic>(QPointF(5, kPictureHeight / 2.0));
-    line->setPoints({QPointF(5, kPictureHeight / 2.0), QPointF(kPictureWidth - 5, kPictureHeight / 2.0)});
+    line->setPoints(
+        {QPointF(5, kPictureHeight / 2.0), QPointF(kPictureWidth - 5, kPictureHeight / 2.0)});
     line->setStrokeWidth(3);
     line->setStrokeColor(Platform::Color::white(0));
     line->setShadow(std::nullopt);
@@ -75,10 +77,9 @@ QImage drawStylePicture(const QString& name) {
         QFont font = p.font();
         font.setPixelSize(9);
         p.setFont(font);
-        const QString label = name.startsWith(QLatin1String("pixelate"))
-                                  ? QStringLiteral("Pixel")
-                                  : name.startsWith(QLatin1String("blur")) ? QStringLiteral("Blur")
-                                                                           : name.left(6);
+        const QString label = name.startsWith(QLatin1String("pixelate")) ? QStringLiteral("Pixel")
+                              : name.startsWith(QLatin1String("blur"))   ? QStringLiteral("Blur")
+                                                                         : name.left(6);
         p.drawText(QRectF(0, 0, 40, 24), Qt::AlignCenter, label);
     }
     return image;
@@ -105,22 +106,35 @@ QStringList arrowStyles(const char* side) {
 namespace StyleLists {
 
 QStringList orderedKeys() {
-    return {QStringLiteral("fillColor"),        QStringLiteral("strokeColor"),
-            QStringLiteral("shadow"),           QStringLiteral("bodyStyleNum"),
-            QStringLiteral("style"),            QStringLiteral("stepStyle"),
-            QStringLiteral("strokeWidth"),      QStringLiteral("blurType"),
-            QStringLiteral("blurStyle"),        QStringLiteral("blurRadius"),
-            QStringLiteral("secondHeadStyle"),  QStringLiteral("firstHeadStyle"),
-            QStringLiteral("fontSize"),         QStringLiteral("fontColor"),
-            QStringLiteral("fontStrokeColor"),  QStringLiteral("fontStrokeWidth"),
-            QStringLiteral("fontName"),         QStringLiteral("simplifyFillColor"),
-            QStringLiteral("simplifyGraphicType"), QStringLiteral("magnifyShape")};
+    return {QStringLiteral("fillColor"),
+            QStringLiteral("strokeColor"),
+            QStringLiteral("shadow"),
+            QStringLiteral("bodyStyleNum"),
+            QStringLiteral("style"),
+            QStringLiteral("stepStyle"),
+            QStringLiteral("strokeWidth"),
+            QStringLiteral("blurType"),
+            QStringLiteral("blurStyle"),
+            QStringLiteral("blurRadius"),
+            QStringLiteral("secondHeadStyle"),
+            QStringLiteral("firstHeadStyle"),
+            QStringLiteral("fontSize"),
+            QStringLiteral("fontColor"),
+            QStringLiteral("fontStrokeColor"),
+            QStringLiteral("fontStrokeWidth"),
+            QStringLiteral("fontName"),
+            QStringLiteral("simplifyFillColor"),
+            QStringLiteral("simplifyGraphicType"),
+            QStringLiteral("magnifyShape")};
 }
 
 QSet<QString> fontKeys() {
-    return {QStringLiteral("fontSize"),        QStringLiteral("fontName"),
-            QStringLiteral("fontColor"),       QStringLiteral("fontShadow"),
-            QStringLiteral("fontStrokeColor"), QStringLiteral("fontStrokeWidth"),
+    return {QStringLiteral("fontSize"),
+            QStringLiteral("fontName"),
+            QStringLiteral("fontColor"),
+            QStringLiteral("fontShadow"),
+            QStringLiteral("fontStrokeColor"),
+            QStringLiteral("fontStrokeWidth"),
             QStringLiteral("horizontalTextAlignment")};
 }
 
@@ -129,8 +143,8 @@ QStringList stepStyleItemNames() {
             QStringLiteral("Step_Square_PointerBlack"), QStringLiteral("Step_SquareBlack")};
 }
 QStringList polygonStyleItemNames() {
-    return {QStringLiteral("Callout5Black"), QStringLiteral("Callout4Black"), QStringLiteral("Callout6Black"),
-            QStringLiteral("shapePolygon-light")};
+    return {QStringLiteral("Callout5Black"), QStringLiteral("Callout4Black"),
+            QStringLiteral("Callout6Black"), QStringLiteral("shapePolygon-light")};
 }
 QStringList blurStyleItemNames() {
     return polygonStyleItemNames();
@@ -139,7 +153,8 @@ QStringList blurTypeItemNames() {
     return {QStringLiteral("blurType-light"), QStringLiteral("pixelateType-light")};
 }
 QStringList magnifyShapeItemNames() {
-    return {QStringLiteral("Callout5Black"), QStringLiteral("Callout4Black"), QStringLiteral("Callout6Black")};
+    return {QStringLiteral("Callout5Black"), QStringLiteral("Callout4Black"),
+            QStringLiteral("Callout6Black")};
 }
 QStringList simplifyShapeItemNames() {
     return {QStringLiteral("Callout5Black"),   QStringLiteral("Callout6Black"),
@@ -153,22 +168,40 @@ QStringList arrowHeadItemNames() {
     return arrowStyles("Right");
 }
 
-QList<QImage> stepStyleItemsBlack() { return picturesNamed(stepStyleItemNames()); }
-QList<QImage> polygonStyleItemsBlack() { return picturesNamed(polygonStyleItemNames()); }
-QList<QImage> blurStyleItemsBlack() { return picturesNamed(blurStyleItemNames()); }
-QList<QImage> blurTypeItemsBlack() { return picturesNamed(blurTypeItemNames()); }
-QList<QImage> magnifyShapeItemsBlack() { return picturesNamed(magnifyShapeItemNames()); }
-QList<QImage> simplifyShapeItemsBlack() { return picturesNamed(simplifyShapeItemNames()); }
-QList<QImage> arrowTailItems() { return picturesNamed(arrowTailItemNames()); }
-QList<QImage> arrowHeadItems() { return picturesNamed(arrowHeadItemNames()); }
+QList<QImage> stepStyleItemsBlack() {
+    return picturesNamed(stepStyleItemNames());
+}
+QList<QImage> polygonStyleItemsBlack() {
+    return picturesNamed(polygonStyleItemNames());
+}
+QList<QImage> blurStyleItemsBlack() {
+    return picturesNamed(blurStyleItemNames());
+}
+QList<QImage> blurTypeItemsBlack() {
+    return picturesNamed(blurTypeItemNames());
+}
+QList<QImage> magnifyShapeItemsBlack() {
+    return picturesNamed(magnifyShapeItemNames());
+}
+QList<QImage> simplifyShapeItemsBlack() {
+    return picturesNamed(simplifyShapeItemNames());
+}
+QList<QImage> arrowTailItems() {
+    return picturesNamed(arrowTailItemNames());
+}
+QList<QImage> arrowHeadItems() {
+    return picturesNamed(arrowHeadItemNames());
+}
 
 QList<CalloutBodyItem> calloutBodyItems() {
     const std::pair<const char*, int> items[] = {
-        {"Callout13Black", 13}, {"Callout15Black", 14}, {"Callout14Black", 15}, {"Callout16Black", 16},
-        {"Arrow7Black", 17},    {"Arrow6Black", 18},    {"Callout0Black", 0},   {"Callout1Black", 1},
-        {"Callout2Black", 2},   {"Callout7Black", 3},   {"Callout9Black", 4},   {"Arrow4Black", 5},
-        {"Arrow3Black", 6},     {"Arrow5Black", 7},     {"Arrow2Black", 8},     {"Arrow1Black", 9},
-        {"Callout8Black", 10},  {"Callout10Black", 11}, {"Callout11Black", 12}};
+        {"Callout13Black", 13}, {"Callout15Black", 14}, {"Callout14Black", 15},
+        {"Callout16Black", 16}, {"Arrow7Black", 17},    {"Arrow6Black", 18},
+        {"Callout0Black", 0},   {"Callout1Black", 1},   {"Callout2Black", 2},
+        {"Callout7Black", 3},   {"Callout9Black", 4},   {"Arrow4Black", 5},
+        {"Arrow3Black", 6},     {"Arrow5Black", 7},     {"Arrow2Black", 8},
+        {"Arrow1Black", 9},     {"Callout8Black", 10},  {"Callout10Black", 11},
+        {"Callout11Black", 12}};
     QList<CalloutBodyItem> list;
     for (const auto& [image, body] : items)
         list.append({QString::fromLatin1(image), body});

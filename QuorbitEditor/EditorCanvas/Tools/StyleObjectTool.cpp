@@ -5,8 +5,8 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 #include <cmath>
 
@@ -58,7 +58,8 @@ const std::shared_ptr<ShapeGraphic>& StyleObjectTool::classDefault() const {
 std::shared_ptr<ShapeGraphic> StyleObjectTool::themeDefault() const {
     // The current theme's first quick style of the tool's class is the tool's first style.
     const auto* themes = ToolThemeManager::current();
-    const auto themed = themes ? themes->firstGraphicForGalleryType(m_description.graphicClass) : nullptr;
+    const auto themed =
+        themes ? themes->firstGraphicForGalleryType(m_description.graphicClass) : nullptr;
     return themed ? themed->copy() : nullptr;
 }
 
@@ -108,8 +109,9 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
     if (!value.isValid())
         return nullptr;
     if (value.metaType() != QMetaType::fromType<QByteArray>()) {
-        Platform::log(QStringLiteral("The tool style under %@ is not an archive; the class default is used"),
-                      key);
+        Platform::log(
+            QStringLiteral("The tool style under %@ is not an archive; the class default is used"),
+            key);
         return nullptr;
     }
     Platform::KeyedUnarchiver::Options options;
@@ -118,11 +120,12 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
     options.allowedClasses << graphicClass << QStringLiteral("CalloutBodyStyle")
                            << QStringLiteral("CalloutTailStyle");
     Platform::Error error;
-    const auto style =
-        Platform::KeyedUnarchiver::unarchivedObjectAs<ShapeGraphic>(value.toByteArray(), options, &error);
+    const auto style = Platform::KeyedUnarchiver::unarchivedObjectAs<ShapeGraphic>(
+        value.toByteArray(), options, &error);
     const auto refuse = [&](const QString& why) -> std::shared_ptr<ShapeGraphic> {
-        Platform::log(QStringLiteral("The tool style under %@ is refused (%@); the class default is used"),
-                      key, why);
+        Platform::log(
+            QStringLiteral("The tool style under %@ is refused (%@); the class default is used"),
+            key, why);
         return nullptr;
     };
     if (!style)

@@ -100,7 +100,8 @@ CanvasMouseResponder* TextBaseTool::textEditor() {
     return m_mouseForwarder.get();
 }
 
-std::optional<QColor> TextBaseTool::rotatedTextBackgroundColorForGraphic(const TextGraphicBase& g) const {
+std::optional<QColor>
+TextBaseTool::rotatedTextBackgroundColorForGraphic(const TextGraphicBase& g) const {
     if (const auto fill = g.fillColor())
         return fill->toQColor();
     return std::nullopt;
@@ -157,7 +158,8 @@ void TextBaseTool::beginEditingGraphic(const ObjectRef& object) {
             QObject::connect(&view, &QTextEdit::textChanged, [this] { textDidChange(); }),
             QObject::connect(&view, &QTextEdit::currentCharFormatChanged,
                              [this](const QTextCharFormat&) { typingAttributesDidChange(); }),
-            QObject::connect(&view, &QTextEdit::cursorPositionChanged, [this] { updateCaretColor(); }),
+            QObject::connect(&view, &QTextEdit::cursorPositionChanged,
+                             [this] { updateCaretColor(); }),
         };
         m_editor->setUnhandledKeyHandler([this](int) {
             // Escape: the canvas ends the edit as it does for its own Escape.
@@ -249,11 +251,12 @@ void TextBaseTool::resizeGraphicForCurrentText() {
             maxWidth = canvas->canvasSize().width();
         graphic->resizeForLargerText(maxWidth);
     } else {
-        const double screenHeight = canvas ? std::max(canvas->canvasSize().height(), 10000.0) : 10000.0;
+        const double screenHeight =
+            canvas ? std::max(canvas->canvasSize().height(), 10000.0) : 10000.0;
         graphic->resizeForHeight(TextGraphicBase::heightOfText(*m_textContents), screenHeight);
     }
-    const QRectF rect = TextGraphicBase::placeTextWithinRect(graphic->textBounds(), graphic->heightOfText(),
-                                                             graphic->verticalAlignment());
+    const QRectF rect = TextGraphicBase::placeTextWithinRect(
+        graphic->textBounds(), graphic->heightOfText(), graphic->verticalAlignment());
     m_textContents->setTextWidth(rect.width());
     m_editor->setTextRect(rect);
     if (CanvasViewProtocol* view = editorImageView())
@@ -314,7 +317,8 @@ void TextBaseTool::typingAttributesDidChange() {
 void TextBaseTool::updateCaretColor() {
     if (!m_editor)
         return;
-    const auto color = valueOf<Color>(typingAttributes().value(TextGraphicBase::kForegroundColorAttribute));
+    const auto color =
+        valueOf<Color>(typingAttributes().value(TextGraphicBase::kForegroundColorAttribute));
     if (!color)
         return;
     StrokedTextView& view = m_editor->textView();
@@ -331,7 +335,8 @@ QVariantMap TextBaseTool::typingAttributes() const {
     const StrokedTextView& view = m_editor->textView();
     QVariantMap attributes = attributesOfFormat(view.currentCharFormat());
     Platform::ParagraphStyle paragraph =
-        valueOf<Platform::ParagraphStyle>(attributes.value(TextGraphicBase::kParagraphStyleAttribute))
+        valueOf<Platform::ParagraphStyle>(
+            attributes.value(TextGraphicBase::kParagraphStyleAttribute))
             .value_or(Platform::ParagraphStyle());
     const Qt::Alignment shown = view.textCursor().blockFormat().alignment();
     if (shown & Qt::AlignRight)
@@ -344,7 +349,8 @@ QVariantMap TextBaseTool::typingAttributes() const {
              paragraph.alignment != Platform::ParagraphStyle::Natural)
         paragraph.alignment = Platform::ParagraphStyle::Left;
     if (attributes.contains(TextGraphicBase::kParagraphStyleAttribute))
-        attributes.insert(TextGraphicBase::kParagraphStyleAttribute, QVariant::fromValue(paragraph));
+        attributes.insert(TextGraphicBase::kParagraphStyleAttribute,
+                          QVariant::fromValue(paragraph));
     return attributes;
 }
 
@@ -434,14 +440,16 @@ void TextBaseTool::updateStoredSettingsProperties(const QVariantMap& attributes)
     if (font && !(style->fontSize() == 0 && font->pointSize() == 0) &&
         font->pointSize() != style->fontSize())
         set(font->pointSize(), "fontSize");
-    if (const auto color = valueOf<Color>(attributes.value(TextGraphicBase::kForegroundColorAttribute))) {
+    if (const auto color =
+            valueOf<Color>(attributes.value(TextGraphicBase::kForegroundColorAttribute))) {
         if (!style->fontColor() || !(withAlpha(*color, 1) == withAlpha(*style->fontColor(), 1)))
             set(QVariant::fromValue(withAlpha(*color, 1)), "fontColor");
         const double alpha = color->resolved().alpha();
         if (std::abs(double(style->opacity()) - alpha) > 1e-6)
             set(alpha * 100, "visibleOpacity");
     }
-    if (const auto stroke = valueOf<Color>(attributes.value(TextGraphicBase::kStrokeColorAttribute)))
+    if (const auto stroke =
+            valueOf<Color>(attributes.value(TextGraphicBase::kStrokeColorAttribute)))
         if (!style->fontStrokeColor() || !(*stroke == *style->fontStrokeColor()))
             set(QVariant::fromValue(*stroke), "fontStrokeColor");
     if (attributes.contains(TextGraphicBase::kStrokeWidthAttribute)) {
@@ -449,13 +457,15 @@ void TextBaseTool::updateStoredSettingsProperties(const QVariantMap& attributes)
         if (float(width) != style->fontStrokeWidth())
             set(width, "fontStrokeWidth");
     }
-    if (const auto shadow = valueOf<Platform::Shadow>(attributes.value(TextGraphicBase::kShadowAttribute)))
+    if (const auto shadow =
+            valueOf<Platform::Shadow>(attributes.value(TextGraphicBase::kShadowAttribute)))
         if (!style->fontShadow() || !(*shadow == *style->fontShadow()))
             set(QVariant::fromValue(*shadow), "shadow");
-    const quint64 alignment = quint64(
-        valueOf<Platform::ParagraphStyle>(attributes.value(TextGraphicBase::kParagraphStyleAttribute))
-            .value_or(Platform::ParagraphStyle{Platform::ParagraphStyle::Left})
-            .alignment);
+    const quint64 alignment =
+        quint64(valueOf<Platform::ParagraphStyle>(
+                    attributes.value(TextGraphicBase::kParagraphStyleAttribute))
+                    .value_or(Platform::ParagraphStyle{Platform::ParagraphStyle::Left})
+                    .alignment);
     if (alignment != style->horizontalTextAlignment())
         set(alignment, "horizontalTextAlignment");
     const qint64 underline = attributes.value(TextGraphicBase::kUnderlineAttribute).toLongLong();
@@ -493,10 +503,10 @@ QVariantMap TextBaseTool::applySettingToRun(QVariantMap attributes, const QStrin
     }
     if (attribute == TextGraphicBase::kFontAttribute) {
         const auto font = valueOf<FontDescriptor>(attributes.value(attribute));
-        const QString name = key == QLatin1String("fontName") ? value.toString()
-                                                              : (font ? font->name() : QString());
-        const double size = key == QLatin1String("fontSize") ? value.toDouble()
-                                                             : (font ? font->pointSize() : 12.0);
+        const QString name =
+            key == QLatin1String("fontName") ? value.toString() : (font ? font->name() : QString());
+        const double size =
+            key == QLatin1String("fontSize") ? value.toDouble() : (font ? font->pointSize() : 12.0);
         if (TextGraphicBase::fontIsInstalled(name))
             attributes.insert(attribute, QVariant::fromValue(FontDescriptor(name, size)));
         else
@@ -505,17 +515,21 @@ QVariantMap TextBaseTool::applySettingToRun(QVariantMap attributes, const QStrin
     }
     if (key == QLatin1String("visibleOpacity")) {
         const double fraction = value.toDouble() / 100;
-        if (const auto color = valueOf<Color>(attributes.value(TextGraphicBase::kForegroundColorAttribute)))
+        if (const auto color =
+                valueOf<Color>(attributes.value(TextGraphicBase::kForegroundColorAttribute)))
             attributes.insert(TextGraphicBase::kForegroundColorAttribute,
                               QVariant::fromValue(withAlpha(*color, fraction)));
-        if (const auto stroke = valueOf<Color>(attributes.value(TextGraphicBase::kStrokeColorAttribute)))
-            attributes.insert(TextGraphicBase::kStrokeColorAttribute,
-                              QVariant::fromValue(withAlpha(*stroke, stroke->resolved().alpha() * fraction)));
+        if (const auto stroke =
+                valueOf<Color>(attributes.value(TextGraphicBase::kStrokeColorAttribute)))
+            attributes.insert(
+                TextGraphicBase::kStrokeColorAttribute,
+                QVariant::fromValue(withAlpha(*stroke, stroke->resolved().alpha() * fraction)));
         return attributes;
     }
     if (attribute == TextGraphicBase::kParagraphStyleAttribute) {
         Platform::ParagraphStyle paragraph =
-            valueOf<Platform::ParagraphStyle>(attributes.value(attribute)).value_or(Platform::ParagraphStyle());
+            valueOf<Platform::ParagraphStyle>(attributes.value(attribute))
+                .value_or(Platform::ParagraphStyle());
         paragraph.alignment = int(value.toULongLong());
         attributes.insert(attribute, QVariant::fromValue(paragraph));
         return attributes;
@@ -556,8 +570,10 @@ void TextBaseTool::setSetting(const QVariant& value, const QString& key) {
             if (changes && undo) {
                 undo->beginUndoGrouping();
                 const QList<QPointF> points = graphic->points();
-                const AttributedString text = TextGraphicBase::attributedStringFromDocument(*m_textContents);
-                undo->registerStep(this, ChangeTextStep::textAndFrame(*this, graphic, text, points));
+                const AttributedString text =
+                    TextGraphicBase::attributedStringFromDocument(*m_textContents);
+                undo->registerStep(this,
+                                   ChangeTextStep::textAndFrame(*this, graphic, text, points));
             }
             m_changingText = true;
             if (from < to) {

@@ -43,7 +43,8 @@ public:
     void verticalAlignmentChanged();
     void resizeGraphicForCurrentText();
     // The colour behind the text view of a rotated object: its fill colour here.
-    virtual std::optional<QColor> rotatedTextBackgroundColorForGraphic(const TextGraphicBase& g) const;
+    virtual std::optional<QColor>
+    rotatedTextBackgroundColorForGraphic(const TextGraphicBase& g) const;
 
     void startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object) override;
     void endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
@@ -56,7 +57,8 @@ public:
     // One of the tool's objects became selected: an open font panel shows the tool's font.
     void setSelected(bool selected) override;
     QList<ContextMenuEntry> contextMenuItemsForGraphic(const Platform::ObjectRef& object,
-                                                       const QPointF& point, float tolerance) override;
+                                                       const QPointF& point,
+                                                       float tolerance) override;
 
     // Text attributes into the tool's style, through the tool controller.
     void updateStoredSettingsProperties(const QVariantMap& attributes);
@@ -70,7 +72,8 @@ public:
                                 const Platform::AttributedString& text);
     void setUndoForResizeWithGraphic(const std::shared_ptr<TextGraphicBase>& graphic,
                                      const QList<QPointF>& points);
-    void restoreText(const Platform::ObjectRef& graphic, const Platform::AttributedString& text) override;
+    void restoreText(const Platform::ObjectRef& graphic,
+                     const Platform::AttributedString& text) override;
     void restoreFrame(const Platform::ObjectRef& graphic, const QList<QPointF>& points) override;
     // A small freshly drawn box grows to 50 × 30 points from the release point.
     static void updateMinSizeOfGraphic(ShapeGraphic& graphic);

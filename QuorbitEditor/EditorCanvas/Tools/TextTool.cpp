@@ -38,8 +38,9 @@ bool TextTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDr
     return kept;
 }
 
-std::shared_ptr<ShapeGraphic> TextTool::createTextGraphicFrom(const ShapeGraphic& source,
-                                                              const Platform::AttributedString& text) {
+std::shared_ptr<ShapeGraphic>
+TextTool::createTextGraphicFrom(const ShapeGraphic& source,
+                                const Platform::AttributedString& text) {
     auto object = createShapeGraphicAtPoint(source.boundingBox().topLeft());
     const auto graphic = std::dynamic_pointer_cast<TextGraphic>(object);
     if (!graphic)

@@ -9,7 +9,8 @@ public:
     TextTool();
 
     bool allowsShape() const override { return true; }
-    std::optional<QColor> rotatedTextBackgroundColorForGraphic(const TextGraphicBase&) const override {
+    std::optional<QColor>
+    rotatedTextBackgroundColorForGraphic(const TextGraphicBase&) const override {
         return std::nullopt;
     }
     std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;

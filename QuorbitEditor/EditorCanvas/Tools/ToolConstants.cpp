@@ -1,10 +1,10 @@
 #include "QuorbitEditor/EditorCanvas/Tools/ToolConstants.h"
 
 // Each text is made once, on first use (thread-safe), and every caller gets the same one.
-#define VISTREL_TOOL_CONSTANT(function, text) \
-    const QString& ToolConstants::function() { \
-        static const QString value = QStringLiteral(text); \
-        return value; \
+#define VISTREL_TOOL_CONSTANT(function, text)                                                      \
+    const QString& ToolConstants::function() {                                                     \
+        static const QString value = QStringLiteral(text);                                         \
+        return value;                                                                              \
     }
 
 VISTREL_TOOL_CONSTANT(strokeColorProperty, "strokeColor")

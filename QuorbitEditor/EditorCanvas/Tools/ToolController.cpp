@@ -3,15 +3,16 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/EditorCanvas/EditorContext.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/CanvasGeometry/CanvasModifierFlags.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+#include "QuorbitEditor/EditorCanvas/EditorContext.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CalloutTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
@@ -22,10 +23,9 @@
 #include "QuorbitEditor/EditorCanvas/Tools/PaintTools.h"
 #include "QuorbitEditor/EditorCanvas/Tools/RegularPolygonTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StampTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/StepTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/TextTool.h"
-#include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
-#include "QuorbitEditor/EditorCanvas/Tools/StampTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolGestures.h"
 #include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
@@ -89,7 +89,9 @@ ToolController::~ToolController() = default;
 
 void ToolController::install() {
     ImageController::setToolControllerMaker(
-        [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> { return create(canvas); });
+        [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+            return create(canvas);
+        });
 }
 
 const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
@@ -204,8 +206,9 @@ void ToolController::keypathChanged(const QString& keyPath, const ObjectRef& obj
     const auto shape = shapeOf(object);
     if (!tool || !shape)
         return;
-    if (const auto stored = tool->storedObject(); stored && stored.get() != shape.get() &&
-                                                  shape->setOfToolModifyableKeys().contains(keyPath)) {
+    if (const auto stored = tool->storedObject();
+        stored && stored.get() != shape.get() &&
+        shape->setOfToolModifyableKeys().contains(keyPath)) {
         stored->copyToolModifyableKeysFrom(*shape);
         tool->saveSettings();
     }
@@ -260,7 +263,8 @@ void ToolController::loadCurrentToolType() {
         defaults().setInteger(kMoveTool, QString::fromLatin1(kLastUsedToolKey));
     }
     // Crop and Cut Out are never restored, and a type without a tool falls back to Move.
-    if (type == ShapeGraphic::ToolCrop || type == ShapeGraphic::ToolCutOut || !m_tools.contains(type))
+    if (type == ShapeGraphic::ToolCrop || type == ShapeGraphic::ToolCutOut ||
+        !m_tools.contains(type))
         type = kMoveTool;
     m_toolType = type;
 }
@@ -363,7 +367,8 @@ void ToolController::clearSelectionAndSetToolType(int type) {
     const auto canvas = imageController();
     if (canvas) {
         for (const auto& object : canvas->selectedObjects())
-            if (const auto shape = shapeOf(object); shape && shape->shouldClearSelectionForToolType(type))
+            if (const auto shape = shapeOf(object);
+                shape && shape->shouldClearSelectionForToolType(type))
                 clear = true;
         canvas->clearSelection();
         if (clear && !canvas->selectionsArray().isEmpty())
@@ -378,8 +383,8 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
                                                        CreateCompletion done) {
     BaseTool* tool = currentBaseTool();
     const auto canvas = imageController();
-    if (auto* wand = dynamic_cast<WandSelectionTool*>(tool); wand && canvas && !m_gesture &&
-                                                            wand->computesRegionOffMainThread()) {
+    if (auto* wand = dynamic_cast<WandSelectionTool*>(tool);
+        wand && canvas && !m_gesture && wand->computesRegionOffMainThread()) {
         createWandSelectionOffMainThread(*wand, point, std::move(done));
         return;
     }
@@ -421,13 +426,12 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
             canvas->addGraphicAndAddToSelected(object);
         else
             canvas->addGraphic(object);
-        m_gesture = std::make_unique<MoveGesture>(
-            *this, start, QList<ObjectRef>{object}, true, mustDrag, false,
-            [object, kept, done](bool) {
-                kept(object);
-                if (done)
-                    done(nullptr);
-            });
+        m_gesture = std::make_unique<MoveGesture>(*this, start, QList<ObjectRef>{object}, true,
+                                                  mustDrag, false, [object, kept, done](bool) {
+                                                      kept(object);
+                                                      if (done)
+                                                          done(nullptr);
+                                                  });
         return;
     }
     if (tool->resizeGraphicWhileCreating()) {
@@ -444,8 +448,9 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
 void ToolController::startModifyGraphicLoopAtPoint(const QPointF& point, const ObjectRef& object,
                                                    bool needsDrawer, LoopCompletion done) {
     // A knob is looked for before anything changes: a press that grabs no knob edits nothing.
-    auto gesture = m_gesture ? nullptr
-                             : ModifyGesture::start(*this, point, shapeOf(object), needsDrawer, true, done);
+    auto gesture =
+        m_gesture ? nullptr
+                  : ModifyGesture::start(*this, point, shapeOf(object), needsDrawer, true, done);
     if (!gesture) {
         if (done)
             done(false);
@@ -454,15 +459,16 @@ void ToolController::startModifyGraphicLoopAtPoint(const QPointF& point, const O
     m_gesture = std::move(gesture);
 }
 
-void ToolController::startMoveGraphicLoopAtPoint(const QPointF& point, const QList<ObjectRef>& objects,
-                                                 bool needsDrawer, bool mustDrag, LoopCompletion done) {
+void ToolController::startMoveGraphicLoopAtPoint(const QPointF& point,
+                                                 const QList<ObjectRef>& objects, bool needsDrawer,
+                                                 bool mustDrag, LoopCompletion done) {
     if (objects.isEmpty() || m_gesture) {
         if (done)
             done(false);
         return;
     }
-    m_gesture = std::make_unique<MoveGesture>(*this, getConvertedEventLocation(point),
-                                              objects, needsDrawer, mustDrag, true, std::move(done));
+    m_gesture = std::make_unique<MoveGesture>(*this, getConvertedEventLocation(point), objects,
+                                              needsDrawer, mustDrag, true, std::move(done));
 }
 
 void ToolController::cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) {
@@ -515,8 +521,9 @@ QPointF ToolController::getConvertedEventLocation(const QPointF& location) {
 // Snapping.
 
 bool ToolController::shouldSnapObjects() const {
-    const quint64 flags = m_gesture ? m_currentModifierFlags
-                                    : EventAdditions::modifierFlags(QGuiApplication::keyboardModifiers());
+    const quint64 flags = m_gesture
+                              ? m_currentModifierFlags
+                              : EventAdditions::modifierFlags(QGuiApplication::keyboardModifiers());
     return bool(flags & CanvasModifierFlags::Option) !=
            defaults().boolForKey(ObjectSnap::canvasSnappingEnabledKey());
 }
@@ -551,21 +558,23 @@ void ToolController::turnOffSnapLines() {
         view->clearSnapLines();
 }
 
-QPointF ToolController::adjustCurrentDeltaForSnapping(const QPointF& step, const CanvasInputEvent& event,
+QPointF ToolController::adjustCurrentDeltaForSnapping(const QPointF& step,
+                                                      const CanvasInputEvent& event,
                                                       const QList<ObjectRef>& objects) {
     setCurrentModifierFlags(event.modifierFlags);
     const auto proxy = std::dynamic_pointer_cast<ResizableKnobControl>(m_currentShapeGraphic);
     if (!proxy)
         return step;
     const auto canvas = imageController();
-    const DragSnapping::Outcome outcome = DragSnapping::adjustDelta(
-        *proxy, unionOfGraphicsBounds(objects), step, m_snapTargets, shouldSnapObjects(),
-        canvas ? canvas->canvasSize() : QSizeF());
+    const DragSnapping::Outcome outcome =
+        DragSnapping::adjustDelta(*proxy, unionOfGraphicsBounds(objects), step, m_snapTargets,
+                                  shouldSnapObjects(), canvas ? canvas->canvasSize() : QSizeF());
     applySnapOutcome(outcome);
     return outcome.value;
 }
 
-QPointF ToolController::adjustCurrentPointForSnapping(const QPointF& point, const QPointF& lastPoint,
+QPointF ToolController::adjustCurrentPointForSnapping(const QPointF& point,
+                                                      const QPointF& lastPoint,
                                                       const QList<ObjectRef>& objects) {
     const auto current = std::dynamic_pointer_cast<ResizableKnobControl>(m_currentShapeGraphic);
     if (!current) {
@@ -599,9 +608,10 @@ QRectF ToolController::unionOfGraphicsBounds(const QList<ObjectRef>& objects) {
             answer = rect;
             first = false;
         } else {
-            answer = QRectF(QPointF(std::min(answer.left(), rect.left()), std::min(answer.top(), rect.top())),
-                            QPointF(std::max(answer.right(), rect.right()),
-                                    std::max(answer.bottom(), rect.bottom())));
+            answer = QRectF(
+                QPointF(std::min(answer.left(), rect.left()), std::min(answer.top(), rect.top())),
+                QPointF(std::max(answer.right(), rect.right()),
+                        std::max(answer.bottom(), rect.bottom())));
         }
     }
     return answer;
@@ -632,7 +642,8 @@ CanvasCursor ToolController::cursorForGraphic(const ObjectRef& object) {
     BaseTool* tool = currentBaseTool();
     std::optional<CanvasCursor> cursor;
     if (object && tool) {
-        const bool owns = tool == baseToolForGraphic(object) || tool->toolType() == ShapeGraphic::ToolFavorites;
+        const bool owns =
+            tool == baseToolForGraphic(object) || tool->toolType() == ShapeGraphic::ToolFavorites;
         if (owns && tool->canBeSelected())
             cursor = BaseTool::hoverCursor();
         if (!cursor && tool->toolType() == kMoveTool)
@@ -648,13 +659,15 @@ CanvasCursor ToolController::cursorForGraphic(const ObjectRef& object) {
     return *cursor;
 }
 
-QList<QAction*> ToolController::contextMenuItemsForGraphic(const ObjectRef& object, const QPointF& point,
-                                                          float tolerance, QObject* parent) {
+QList<QAction*> ToolController::contextMenuItemsForGraphic(const ObjectRef& object,
+                                                           const QPointF& point, float tolerance,
+                                                           QObject* parent) {
     BaseTool* tool = baseToolForGraphic(object);
     if (!tool)
         return {};
     QList<QAction*> items;
-    for (const BaseTool::ContextMenuEntry& entry : tool->contextMenuItemsForGraphic(object, point, tolerance)) {
+    for (const BaseTool::ContextMenuEntry& entry :
+         tool->contextMenuItemsForGraphic(object, point, tolerance)) {
         auto* item = new QAction(entry.title, parent);
         if (!entry.keyEquivalent.isEmpty())
             item->setShortcut(QKeySequence(entry.keyEquivalent));
@@ -673,7 +686,8 @@ QList<QAction*> ToolController::contextMenuItemsForGraphic(const ObjectRef& obje
     return items;
 }
 
-void ToolController::toolContextMenuItemSelected(BaseTool& tool, const BaseTool::ContextMenuEntry& entry,
+void ToolController::toolContextMenuItemSelected(BaseTool& tool,
+                                                 const BaseTool::ContextMenuEntry& entry,
                                                  const ObjectRef& object) {
     const auto canvas = imageController();
     if (canvas)

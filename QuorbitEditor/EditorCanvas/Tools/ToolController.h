@@ -4,9 +4,9 @@
 #include "QuorbitEditor/CanvasGeometry/DragSnapping.h"
 #include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
-#include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/EditorCanvas/Tools/BaseSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
+#include "QuorbitEditor/Galleries/GalleryManager.h"
 
 #include <QMap>
 #include <QRectF>
@@ -32,7 +32,9 @@ class SelectionGraphic;
 // the tools' context-menu items. Made by the canvas controller and kept for its lifetime; it
 // holds the canvas controller and its view weakly. Observers hear of "toolType",
 // "currentShapeGraphic", "tempGraphicDrawer", "xSnap" and "ySnap". Main thread only.
-class ToolController : public Platform::Object, public ToolControllerProtocol, public GalleryManagerDelegate {
+class ToolController : public Platform::Object,
+                       public ToolControllerProtocol,
+                       public GalleryManagerDelegate {
 public:
     static constexpr const char* kToolTypeChangedNotification = "toolTypeChangedNotification";
     static constexpr const char* kLastUsedToolKey = "lastUsedTool";
@@ -61,7 +63,9 @@ public:
     const QSet<QString>& keyPaths() const { return m_keyPaths; }
 
     // ToolControllerProtocol.
-    void setModifyingArrayButNotSelection(bool on) override { m_modifyingArrayButNotSelection = on; }
+    void setModifyingArrayButNotSelection(bool on) override {
+        m_modifyingArrayButNotSelection = on;
+    }
     bool modifyingArrayButNotSelection() const { return m_modifyingArrayButNotSelection; }
     void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
     void endEditingGraphic(const Platform::ObjectRef& object) override;
@@ -81,8 +85,9 @@ public:
                                            CreateCompletion done) override;
     void startModifyGraphicLoopAtPoint(const QPointF& point, const Platform::ObjectRef& object,
                                        bool needsDrawer, LoopCompletion done) override;
-    void startMoveGraphicLoopAtPoint(const QPointF& point, const QList<Platform::ObjectRef>& objects,
-                                     bool needsDrawer, bool mustDrag, LoopCompletion done) override;
+    void startMoveGraphicLoopAtPoint(const QPointF& point,
+                                     const QList<Platform::ObjectRef>& objects, bool needsDrawer,
+                                     bool mustDrag, LoopCompletion done) override;
     bool isTrackingGesture() const override { return m_gesture != nullptr; }
     void startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
                                   LoopCompletion done) override;
@@ -100,12 +105,14 @@ public:
     void setCurrentShapeGraphic(const Platform::ObjectRef& object) override;
     Platform::ObjectRef tempGraphicDrawer() const override { return m_tempGraphicDrawer; }
     CanvasCursor cursorForGraphic(const Platform::ObjectRef& object) override;
-    QList<QAction*> contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
-                                               float tolerance, QObject* parent) override;
+    QList<QAction*> contextMenuItemsForGraphic(const Platform::ObjectRef& object,
+                                               const QPointF& point, float tolerance,
+                                               QObject* parent) override;
 
     // A detected object holding text replaced by a text object with its text, through the
     // canvas's recognition commands; none when no text object can be made (nothing changes).
-    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override;
+    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object,
+                                          bool shouldUndo) override;
     // Opens the edit on a text object and selects all of its text.
     void beginEditingTextGraphic(const Platform::ObjectRef& text) override;
     // The canvas's pixel selections joined into the first one, which then outlines everything
@@ -154,14 +161,17 @@ public:
     QList<Platform::ObjectRef> addAndReturnImageGraphicsCreatedFromMovingSelections(
         const QList<Platform::ObjectRef>& objects) override;
     // A new image object with the flattened pixels under the selection.
-    std::shared_ptr<ImageGraphic> movableImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
+    std::shared_ptr<ImageGraphic>
+    movableImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
     // On top with most tools; at its stacking place by size with the Move tool.
     void addConvertedImageGraphicToDocument(const std::shared_ptr<ImageGraphic>& image);
     // The object that fills the selection's hole, or none for an unknown fill type.
-    std::shared_ptr<ImageGraphic> fillImageGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection);
-    std::shared_ptr<ImageGraphic> transparentFillImageGraphicFromSelectionGraphic(
-        const SelectionGraphic& selection);
-    std::shared_ptr<ImageGraphic> autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
+    std::shared_ptr<ImageGraphic>
+    fillImageGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection);
+    std::shared_ptr<ImageGraphic>
+    transparentFillImageGraphicFromSelectionGraphic(const SelectionGraphic& selection);
+    std::shared_ptr<ImageGraphic>
+    autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
 
     // Runs a context-menu entry on its tool.
     void toolContextMenuItemSelected(BaseTool& tool, const BaseTool::ContextMenuEntry& entry,
@@ -210,7 +220,6 @@ public:
     QString getFontName();
     double getFontSize();
     void setFontName(const QString& name);
-
 
     // Style values by key (ToolControllerProperties.cpp). The panels read and write the style
     // keys here; the answer comes from the selection, the selection's tools or the active
@@ -302,12 +311,14 @@ private:
     // A wand click on a large canvas: the selection is made now, its region on the canvas's
     // vision queue, and it reaches the canvas (through `done`) when the region is applied.
     struct WandRun;
-    void createWandSelectionOffMainThread(WandSelectionTool& wand, const QPointF& point, CreateCompletion done);
+    void createWandSelectionOffMainThread(WandSelectionTool& wand, const QPointF& point,
+                                          CreateCompletion done);
     void applyWandRun(const std::shared_ptr<WandRun>& run);
     QList<std::shared_ptr<WandRun>> m_wandRuns;
     // A content-aware fill on a large canvas: made on the canvas's vision queue and given to
     // the fill object, which shows the hole meanwhile, on the main thread.
-    void fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill, BaseSelectionTool::FillRequest request);
+    void fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill,
+                           BaseSelectionTool::FillRequest request);
 
     std::weak_ptr<ImageController> m_imageController;
     QMap<qint64, std::shared_ptr<BaseTool>> m_tools;

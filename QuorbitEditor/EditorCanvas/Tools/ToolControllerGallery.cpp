@@ -4,35 +4,38 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyGraphic.h"
 #include "QuorbitEditor/EditorCanvas/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
-#include "Platform/Model/UndoManager.h"
 
 using Platform::ObjectRef;
 
 void ToolController::setGalleryManager(GalleryManager* manager) {
     m_galleryManager = manager;
-    m_galleryPropertyChanged = manager ? std::function<void()>([manager] { manager->propertyChanged(); })
-                                       : std::function<void()>();
+    m_galleryPropertyChanged =
+        manager ? std::function<void()>([manager] { manager->propertyChanged(); })
+                : std::function<void()>();
 }
 
 QList<GalleryItemRef> ToolController::loadGallery() {
     auto* themes = ToolThemeManager::current();
-    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
+    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes ||
+        !themes->currentTheme())
         return {};
     return themes->currentTheme()->toolStyles();
 }
 
 void ToolController::saveGallery(const QList<GalleryItemRef>& items) {
     auto* themes = ToolThemeManager::current();
-    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
+    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes ||
+        !themes->currentTheme())
         return;
-    Platform::UserDefaults::standardUserDefaults().setObject(QVariant(float(1.2)),
-                                                             QString::fromLatin1(kGalleryItemVersionKey));
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        QVariant(float(1.2)), QString::fromLatin1(kGalleryItemVersionKey));
     QList<GalleryItemRef> kept;
     for (const GalleryItemRef& item : items)
         if (item && item->docObject())
@@ -99,7 +102,8 @@ std::shared_ptr<ShapeGraphic> ToolController::newItemForGallery() {
     return current ? current->copy() : nullptr;
 }
 
-std::shared_ptr<ShapeGraphic> ToolController::objectForMatchingToolWithObject(const ShapeGraphic& object) {
+std::shared_ptr<ShapeGraphic>
+ToolController::objectForMatchingToolWithObject(const ShapeGraphic& object) {
     const auto it = m_tools.constFind(object.toolType());
     return it == m_tools.constEnd() ? nullptr : (*it)->storedObject();
 }
@@ -133,7 +137,8 @@ void ToolController::syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>&
     }
     setCurrentShapeGraphic(style);
     didChangeValueForKeys(m_keyPaths);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToolStyleChangedNotification));
 }
 
 namespace {
@@ -148,24 +153,30 @@ void setPaletteGroupUndoably(const std::shared_ptr<SimplifyGraphic>& placed, qin
     placed->setValue(QVariant::fromValue(group), QStringLiteral("colorPaletteGroup"));
     placed->updateImageUsingColorPaletteGroup();
     if (undo)
-        undo->registerStep(placed.get(),
-                           std::make_unique<Platform::ChangeValueStep>(
-                               placed, QStringLiteral("colorPaletteGroup"), QVariant::fromValue(old),
-                               [undo](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
-                                   setPaletteGroupUndoably(std::static_pointer_cast<SimplifyGraphic>(object),
-                                                           value.value<qint32>(), undo);
-                               },
-                               Platform::ChangeValueStep::Hold::Weakly));
+        undo->registerStep(
+            placed.get(),
+            std::make_unique<Platform::ChangeValueStep>(
+                placed, QStringLiteral("colorPaletteGroup"), QVariant::fromValue(old),
+                [undo](const Platform::ObjectRef& object, const QString&, const QVariant& value) {
+                    setPaletteGroupUndoably(std::static_pointer_cast<SimplifyGraphic>(object),
+                                            value.value<qint32>(), undo);
+                },
+                Platform::ChangeValueStep::Hold::Weakly));
 }
 
 } // namespace
 
-void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<SimplifyGraphic>& picked) {
+void ToolController::syncSimplifyPropertiesToGraphic(
+    const std::shared_ptr<SimplifyGraphic>& picked) {
     willChangeValueForKeys(m_keyPaths);
     // Through the keys, so the document records each change for undo and the canvas draws it.
-    static const QStringList keys = {QStringLiteral("simplifyGraphicType"), QStringLiteral("image"), QStringLiteral("identifier"),
-                                     QStringLiteral("backgroundTextColor"), QStringLiteral("simplifyTextHeight"),
-                                     QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
+    static const QStringList keys = {QStringLiteral("simplifyGraphicType"),
+                                     QStringLiteral("image"),
+                                     QStringLiteral("identifier"),
+                                     QStringLiteral("backgroundTextColor"),
+                                     QStringLiteral("simplifyTextHeight"),
+                                     QStringLiteral("simplifyGapSize"),
+                                     QStringLiteral("horizontalTextAlignment"),
                                      QStringLiteral("controlPoint")};
     if (const auto canvas = imageController())
         for (const ObjectRef& selected : canvas->selectedObjects())
@@ -187,7 +198,8 @@ void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<Simpl
         tool->saveSettings();
     }
     didChangeValueForKeys(m_keyPaths);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToolStyleChangedNotification));
 }
 
 void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& object) {
@@ -203,8 +215,10 @@ void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGra
         for (const ObjectRef& selected : canvas->selectedObjects())
             if (const auto placed = std::dynamic_pointer_cast<StampImageGraphic>(selected)) {
                 // Through the keys, so the canvas hears of the change and draws it.
-                placed->setValue(stamp->valueForKey(QStringLiteral("image")), QStringLiteral("image"));
-                placed->setValue(stamp->valueForKey(QStringLiteral("identifier")), QStringLiteral("identifier"));
+                placed->setValue(stamp->valueForKey(QStringLiteral("image")),
+                                 QStringLiteral("image"));
+                placed->setValue(stamp->valueForKey(QStringLiteral("identifier")),
+                                 QStringLiteral("identifier"));
             }
     const auto found = m_tools.constFind(ShapeGraphic::ToolStamp);
     if (found != m_tools.constEnd()) {
@@ -219,5 +233,6 @@ void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGra
         tool->saveSettings();
     }
     didChangeValueForKeys(m_keyPaths);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToolStyleChangedNotification));
 }

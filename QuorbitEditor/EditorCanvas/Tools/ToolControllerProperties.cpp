@@ -31,7 +31,8 @@ std::function<void()>& showPropertiesViewHandler() {
 }
 
 const QSet<QString>& colorKeysAnsweringBlack() {
-    static const QSet<QString> keys = {QStringLiteral("fontColor"), QStringLiteral("fontStrokeColor"),
+    static const QSet<QString> keys = {QStringLiteral("fontColor"),
+                                       QStringLiteral("fontStrokeColor"),
                                        QStringLiteral("strokeColor"), QStringLiteral("fillColor"),
                                        QStringLiteral("simplifyFillColor")};
     return keys;
@@ -65,11 +66,25 @@ void ToolController::updateEffectsPropertiesViewState() {
 
 const QMap<int, QString>& ToolController::keyPathFromContextDictionary() {
     static const QMap<int, QString> table = [] {
-        const char* keys[] = {"fillColor",      "strokeColor",     "bodyStyleNum",      "style",
-                              "stepStyle",      "firstHeadStyle",  "secondHeadStyle",   "shadow",
-                              "strokeWidth",    "blurRadius",      "blurType",          "blurStyle",
-                              "fontSize",       "fontColor",       "fontStrokeColor",   "fontStrokeWidth",
-                              "simplifyFillColor", "simplifyGraphicType", "backgroundTextColor",
+        const char* keys[] = {"fillColor",
+                              "strokeColor",
+                              "bodyStyleNum",
+                              "style",
+                              "stepStyle",
+                              "firstHeadStyle",
+                              "secondHeadStyle",
+                              "shadow",
+                              "strokeWidth",
+                              "blurRadius",
+                              "blurType",
+                              "blurStyle",
+                              "fontSize",
+                              "fontColor",
+                              "fontStrokeColor",
+                              "fontStrokeWidth",
+                              "simplifyFillColor",
+                              "simplifyGraphicType",
+                              "backgroundTextColor",
                               "magnifyShape"};
         QMap<int, QString> map;
         int token = 1;
@@ -147,14 +162,17 @@ QVariant ToolController::storedStyleValueForKey(const QString& key) {
         if (active && active->shouldClearSelectionsOnSwitch()) {
             Platform::Error ignored;
             const ObjectRef selection = canvas->graphicsArrayController().selection();
-            const QVariant combined = selection ? selection->valueForKey(key, &ignored) : QVariant();
+            const QVariant combined =
+                selection ? selection->valueForKey(key, &ignored) : QVariant();
             const QList<ObjectRef> selected = canvas->selectedObjects();
-            if (Platform::isMarker(combined, Platform::KeyValueMarker::NoSelection) || selected.isEmpty()) {
+            if (Platform::isMarker(combined, Platform::KeyValueMarker::NoSelection) ||
+                selected.isEmpty()) {
                 answer = active->settingForKey(key);
             } else {
                 BaseTool* firstTool = baseToolForGraphic(selected.first());
                 const bool sameKind = firstTool && firstTool->className() == active->className();
-                answer = (sameKind || !active->hasProperties()) ? combined : active->settingForKey(key);
+                answer =
+                    (sameKind || !active->hasProperties()) ? combined : active->settingForKey(key);
             }
         } else if (active) {
             answer = active->settingForKey(key);
@@ -166,13 +184,16 @@ QVariant ToolController::storedStyleValueForKey(const QString& key) {
         return qint64(m_toolType);
     }
     if (!answered) {
-        Platform::log(QStringLiteral("[ToolController valueForUndefinedKey:] called... an exception is being masked."));
+        Platform::log(QStringLiteral(
+            "[ToolController valueForUndefinedKey:] called... an exception is being masked."));
         Platform::log(QStringLiteral("   key = %@"), key);
         Platform::log(QStringLiteral("   currentTool = %@"),
                       active ? active->className() : QStringLiteral("(null)"));
-        QStringList capabilities = active ? QStringList(active->setOfToolCapabilityKeys().values()) : QStringList();
+        QStringList capabilities =
+            active ? QStringList(active->setOfToolCapabilityKeys().values()) : QStringList();
         capabilities.sort();
-        Platform::log(QStringLiteral("   setOfToolCapabilityKeys = %@"), capabilities.join(QStringLiteral(", ")));
+        Platform::log(QStringLiteral("   setOfToolCapabilityKeys = %@"),
+                      capabilities.join(QStringLiteral(", ")));
         return {};
     }
     return answer;
@@ -222,12 +243,14 @@ void ToolController::setStyleValue(const QVariant& value, const QString& key) {
             told.insert(tool);
             tool->setSetting(value, key);
         }
-    const bool keepsOwnDefault = !selected.isEmpty() && active && active->shouldClearSelectionsOnSwitch() &&
+    const bool keepsOwnDefault = !selected.isEmpty() && active &&
+                                 active->shouldClearSelectionsOnSwitch() &&
                                  !active->shouldSetValueOnToolWithSelections();
     if (active && !keepsOwnDefault && !told.contains(active))
         active->setSetting(value, key);
     // A callout body or a dash type decides whether a shape and an outline apply.
-    const bool affectsCapabilities = key == QLatin1String("bodyStyleNum") || key == QLatin1String("lineStyle");
+    const bool affectsCapabilities =
+        key == QLatin1String("bodyStyleNum") || key == QLatin1String("lineStyle");
     if (affectsCapabilities)
         willChangeValueForKeys({QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")});
     if (key == QLatin1String("strokeColor"))
@@ -270,7 +293,8 @@ void ToolController::refreshToolDefaults() {
             tool->loadSettings();
     if (const auto canvas = imageController()) {
         BaseTool* active = currentBaseTool();
-        canvas->clearSelectionIncludingSelectionGraphics(active && active->shouldClearSelectionsOnSwitch());
+        canvas->clearSelectionIncludingSelectionGraphics(active &&
+                                                         active->shouldClearSelectionsOnSwitch());
     }
 }
 
@@ -284,7 +308,8 @@ void ToolController::refreshProperties() {
     }
 }
 
-void ToolController::controlValueChanged(int context, const QVariant& oldValue, const QVariant& newValue) {
+void ToolController::controlValueChanged(int context, const QVariant& oldValue,
+                                         const QVariant& newValue) {
     const auto it = keyPathFromContextDictionary().constFind(context);
     if (it == keyPathFromContextDictionary().constEnd() || m_doNotApplyPropertiesOntoGraphics)
         return;
@@ -312,11 +337,13 @@ void ToolController::selectionDidChange() {
         fonts->setSingleGraphicSelected(selected.size() == 1);
     if (selected.size() == 1) {
         const auto shape = shapeOf(selected.first());
-        const bool drawingSelection = m_toolType == ShapeGraphic::ToolSelection && m_tempGraphicDrawer;
+        const bool drawingSelection =
+            m_toolType == ShapeGraphic::ToolSelection && m_tempGraphicDrawer;
         if (shape && !drawingSelection) {
             const qint64 type = shape->toolType();
             const bool pixelSelectionOfActiveKind =
-                (type == ShapeGraphic::ToolMagicWand && m_toolType == ShapeGraphic::ToolSelection) ||
+                (type == ShapeGraphic::ToolMagicWand &&
+                 m_toolType == ShapeGraphic::ToolSelection) ||
                 (type == ShapeGraphic::ToolSelection && m_toolType == ShapeGraphic::ToolMagicWand);
             if (!pixelSelectionOfActiveKind) {
                 if (BaseTool* tool = baseToolForGraphic(shape))
@@ -373,8 +400,8 @@ void ToolController::colorWellDidClose() {
             undo->endUndoGrouping();
         undo->setGroupsByEvent(m_colorChangeGroupedByEvent);
     }
-    if (const auto canvas = imageController(); canvas && canvas->document() &&
-                                               canvas->document()->isCurrentlyEditingTextGraphic())
+    if (const auto canvas = imageController();
+        canvas && canvas->document() && canvas->document()->isCurrentlyEditingTextGraphic())
         canvas->document()->setIsCurrentlyEditingTextGraphic(false);
     m_colorChangeDocument.reset();
     m_colorWellHasChanged = false;

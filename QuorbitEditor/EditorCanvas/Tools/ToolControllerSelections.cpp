@@ -8,11 +8,11 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/Tools/BaseSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolGestures.h"
@@ -68,7 +68,8 @@ ToolController::movableImageGraphicFromSelectionGraphic(SelectionGraphic& select
         return nullptr;
     auto image = ImageGraphic::graphicWithSelectionGraphic(selection);
     const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
-    const Platform::Bitmap pixels = renderer->renderFlatBitmapForSelectionGraphic(selection, selection.path());
+    const Platform::Bitmap pixels =
+        renderer->renderFlatBitmapForSelectionGraphic(selection, selection.path());
     if (!pixels.isNull())
         image->setImage(AnnotationImage::fromBitmap(pixels.image(), pixels.size()));
     if (auto* piece = dynamic_cast<SmartMoveGraphic*>(&selection)) {
@@ -83,7 +84,8 @@ ToolController::movableImageGraphicFromSelectionGraphic(SelectionGraphic& select
             image->setSmartMoveHandler(handler);
         }
         const auto parentList = canvas->smartMoveManager().parentListOfObjectsForGraphic(*piece);
-        const QList<EUIObjectRef> inside = parentList ? piece->euiObjectsOnGraphic(*parentList) : QList<EUIObjectRef>();
+        const QList<EUIObjectRef> inside =
+            parentList ? piece->euiObjectsOnGraphic(*parentList) : QList<EUIObjectRef>();
         handler->setListOfObjects(inside);
         handler->setMainObject(piece->euiObject());
         const auto shared = std::static_pointer_cast<SmartMoveGraphic>(piece->shared_from_this());
@@ -92,7 +94,8 @@ ToolController::movableImageGraphicFromSelectionGraphic(SelectionGraphic& select
     return image;
 }
 
-void ToolController::addConvertedImageGraphicToDocument(const std::shared_ptr<ImageGraphic>& image) {
+void ToolController::addConvertedImageGraphicToDocument(
+    const std::shared_ptr<ImageGraphic>& image) {
     const auto canvas = imageController();
     if (!canvas || !image)
         return;
@@ -152,8 +155,10 @@ std::shared_ptr<ImageGraphic>
 ToolController::autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selection) {
     auto fill = ImageGraphic::graphicWithSelectionGraphic(selection);
     // The selection tools share the fill; whichever of them is at hand makes it.
-    auto* tool = dynamic_cast<BaseSelectionTool*>(listOfTools().value(ShapeGraphic::ToolSelection).get());
-    if (const auto canvas = imageController(); canvas && tool && tool->fillsOffMainThread(selection)) {
+    auto* tool =
+        dynamic_cast<BaseSelectionTool*>(listOfTools().value(ShapeGraphic::ToolSelection).get());
+    if (const auto canvas = imageController();
+        canvas && tool && tool->fillsOffMainThread(selection)) {
         if (auto request = tool->contentAwareFillRequest(selection)) {
             // The hole shows until its fill arrives.
             fill->setPoints(selection.flippedSelectionBoundingBox());
@@ -162,7 +167,8 @@ ToolController::autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selec
             return fill;
         }
     }
-    const Platform::Bitmap image = tool ? tool->generateContentAwareFill(selection) : Platform::Bitmap();
+    const Platform::Bitmap image =
+        tool ? tool->generateContentAwareFill(selection) : Platform::Bitmap();
     fill->setPoints(selection.flippedSelectionBoundingBox());
     if (image.isNull() || image.image().isNull())
         return fill->transparentPath() ? fill : nullptr;
@@ -300,14 +306,16 @@ void ToolController::dropPendingSelections() {
     }
 }
 
-void ToolController::fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill, BaseSelectionTool::FillRequest request) {
+void ToolController::fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill,
+                                       BaseSelectionTool::FillRequest request) {
     const auto canvas = imageController();
     if (!canvas)
         return;
     auto shared = std::make_shared<const BaseSelectionTool::FillRequest>(std::move(request));
     const std::weak_ptr<ImageController> weakCanvas = canvas;
     canvas->visionQueue()->async([shared, fill, weakCanvas, vision = canvas->sharedVisorix()] {
-        const Platform::Bitmap pixels = BaseSelectionTool::contentAwareFillForRequest(*vision, *shared);
+        const Platform::Bitmap pixels =
+            BaseSelectionTool::contentAwareFillForRequest(*vision, *shared);
         Platform::DispatchQueue::main()->async([fill, pixels, weakCanvas] {
             // Nothing to fill from leaves the hole transparent, as on a small canvas.
             if (pixels.isNull() || pixels.image().isNull())
@@ -320,7 +328,8 @@ void ToolController::fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill
                 return;
             owner->objectChanged(fill);
             // The fill completes the change already counted; a save since then wrote the hole.
-            if (const auto document = owner->document(); document && document->flattenedObjects().contains(fill))
+            if (const auto document = owner->document();
+                document && document->flattenedObjects().contains(fill))
                 document->updateChangeCount(Platform::Document::ChangeDone);
         });
     });

@@ -7,11 +7,11 @@
 #include "Platform/Graphics/FontDescriptor.h"
 #include "Platform/Model/KeyValueMarker.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/ReplaceTextProtocol.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
-#include "QuorbitEditor/Annotations/ReplaceTextProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/EditorCanvas/Tools/CalloutTool.h"
@@ -65,12 +65,14 @@ bool ToolController::isTextCommand(const QString& action) {
 }
 
 void ToolController::performTextCommand(const QString& action, bool senderChecked) {
-    if (const auto it = alignmentCommands().constFind(action); it != alignmentCommands().constEnd()) {
+    if (const auto it = alignmentCommands().constFind(action);
+        it != alignmentCommands().constEnd()) {
         if (QLatin1String(it->key) == QLatin1String("horizontalTextAlignment"))
             setHorizontalAlignment(it->value);
         else
             alignTextWithVerticalAlignment(it->value);
-    } else if (const auto toggle = toggleCommands().constFind(action); toggle != toggleCommands().constEnd()) {
+    } else if (const auto toggle = toggleCommands().constFind(action);
+               toggle != toggleCommands().constEnd()) {
         // A toggle: the item's check mark shows the current state.
         setValue(qint64(senderChecked ? 0 : 1), QString::fromLatin1(*toggle));
     } else if (action == QLatin1String("orderFrontFontPanel:")) {
@@ -95,7 +97,8 @@ ToolController::ItemState ToolController::validateUserInterfaceItem(const QStrin
     ItemState state;
     const auto canvas = imageController();
     const bool anySelected = canvas && !canvas->selectedObjects().isEmpty();
-    if (const auto it = alignmentCommands().constFind(action); it != alignmentCommands().constEnd()) {
+    if (const auto it = alignmentCommands().constFind(action);
+        it != alignmentCommands().constEnd()) {
         const QVariant value = valueForKey(QString::fromLatin1(it->key));
         if (!value.isValid() || !anySelected || isMixed(value)) {
             state.enabled = false;
@@ -105,7 +108,8 @@ ToolController::ItemState ToolController::validateUserInterfaceItem(const QStrin
         state.enabled = canvas->textModificationsAllowed();
         return state;
     }
-    if (const auto toggle = toggleCommands().constFind(action); toggle != toggleCommands().constEnd()) {
+    if (const auto toggle = toggleCommands().constFind(action);
+        toggle != toggleCommands().constEnd()) {
         const QVariant value = valueForKey(QString::fromLatin1(*toggle));
         if (!value.isValid() || !anySelected || isMixed(value)) {
             state.enabled = false;
@@ -147,7 +151,8 @@ void ToolController::resetStepSequence() {
 
 void ToolController::orderFrontFontPanel() {
     FontPanel* panel = FontPanel::sharedFontPanel(true);
-    const std::weak_ptr<ToolController> weak = std::static_pointer_cast<ToolController>(shared_from_this());
+    const std::weak_ptr<ToolController> weak =
+        std::static_pointer_cast<ToolController>(shared_from_this());
     panel->setChangeHandler([weak](const QString& name, double size) {
         if (const auto controller = weak.lock())
             controller->changeFont(name, size);
@@ -184,7 +189,8 @@ void ToolController::changeFont(const QString& fontName, double pointSize) {
     setValue(double(float(pointSize)), QStringLiteral("fontSize"));
 }
 
-void ToolController::changeAttributes(const std::function<QVariantMap(const QVariantMap&)>& convertAttributes) {
+void ToolController::changeAttributes(
+    const std::function<QVariantMap(const QVariantMap&)>& convertAttributes) {
     const auto canvas = imageController();
     if (!canvas || !convertAttributes)
         return;
@@ -199,7 +205,8 @@ void ToolController::changeAttributes(const std::function<QVariantMap(const QVar
     if (!graphic || graphic->currentText().string().isEmpty())
         return;
     const Platform::AttributedString& text = graphic->currentText();
-    const Platform::AttributedString changed(text.string(), convertAttributes(text.attributesAt(0)));
+    const Platform::AttributedString changed(text.string(),
+                                             convertAttributes(text.attributesAt(0)));
     auto* tool = dynamic_cast<TextBaseTool*>(baseToolForGraphic(graphic));
     if (!tool)
         return;
@@ -249,7 +256,8 @@ ToolController::FontTraits ToolController::fontTraitsForObjects(const QList<Obje
     return anyText ? traits : FontTraits{};
 }
 
-void ToolController::updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(const QList<ObjectRef>& objects) {
+void ToolController::updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(
+    const QList<ObjectRef>& objects) {
     FontManagerProtocol* fonts = FontManagerProtocol::shared();
     if (!fonts)
         return;
@@ -268,7 +276,8 @@ ObjectRef ToolController::convertToTextFrom(const ObjectRef& object, bool should
     OCRCommandsProtocol* commands = canvas ? canvas->ocrCommands() : nullptr;
     if (!replaced || !shape || !commands)
         return nullptr;
-    const ObjectRef text = commands->createTextGraphicFrom(object, replaced->textEUIObjectForGraphic());
+    const ObjectRef text =
+        commands->createTextGraphicFrom(object, replaced->textEUIObjectForGraphic());
     if (!text)
         return nullptr;
     const QRectF box = shape->boundingBox();

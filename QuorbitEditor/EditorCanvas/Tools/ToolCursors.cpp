@@ -11,7 +11,19 @@
 
 namespace {
 
-enum class Glyph { Pointer, FourArrows, Cross, Crop, Bucket, Dots, Rotate, Anchor, Circle, PlusPointer, TextPointer };
+enum class Glyph {
+    Pointer,
+    FourArrows,
+    Cross,
+    Crop,
+    Bucket,
+    Dots,
+    Rotate,
+    Anchor,
+    Circle,
+    PlusPointer,
+    TextPointer
+};
 
 struct Art {
     QSize size;
@@ -42,16 +54,26 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("SmartMoveCursor"), {{20, 24}, Glyph::Pointer, {0, 0}, {}}},
         {QStringLiteral("SmartMoveAddCursor"), {{20, 24}, Glyph::PlusPointer, {0, 0}, {}}},
         {QStringLiteral("TextReplaceCursor"), {{20, 24}, Glyph::TextPointer, {0, 0}, {}}},
-        {QStringLiteral("RectangleSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("▭")}},
-        {QStringLiteral("RectangleAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+▭")}},
-        {QStringLiteral("EllipseSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("○")}},
-        {QStringLiteral("EllipseAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+○")}},
-        {QStringLiteral("LassoSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("ℓ")}},
-        {QStringLiteral("LassoAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+ℓ")}},
-        {QStringLiteral("PolygonSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("△")}},
-        {QStringLiteral("PolygonAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+△")}},
-        {QStringLiteral("MagicWandSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("✦")}},
-        {QStringLiteral("MagicWandAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+✦")}},
+        {QStringLiteral("RectangleSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("▭")}},
+        {QStringLiteral("RectangleAddSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+▭")}},
+        {QStringLiteral("EllipseSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("○")}},
+        {QStringLiteral("EllipseAddSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+○")}},
+        {QStringLiteral("LassoSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("ℓ")}},
+        {QStringLiteral("LassoAddSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+ℓ")}},
+        {QStringLiteral("PolygonSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("△")}},
+        {QStringLiteral("PolygonAddSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+△")}},
+        {QStringLiteral("MagicWandSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("✦")}},
+        {QStringLiteral("MagicWandAddSelectionCursor"),
+         {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+✦")}},
     };
     return table;
 }
@@ -306,7 +328,8 @@ CanvasCursor ToolCursorBuilder::createCursor() const {
 }
 
 std::shared_ptr<ToolCursorBuilder> ToolCursorBuilder::precisionSelectCursor() {
-    return std::make_shared<ToolCursorBuilder>(QStringLiteral("PrecisionSelectCursor"), QPointF(7, 8));
+    return std::make_shared<ToolCursorBuilder>(QStringLiteral("PrecisionSelectCursor"),
+                                               QPointF(7, 8));
 }
 
 std::shared_ptr<ToolCursorBuilder> ToolCursorBuilder::cropCursor() {
@@ -343,7 +366,8 @@ void AssetToolCursorBuilder::layOut() {
     m_baseSize = base.isNull() ? QSizeF(0, 0) : QSizeF(base.size());
     m_totalCursorSize = QSizeF(28 + m_baseSize.width(), 28 + m_baseSize.height());
     // The base image sits at the bottom: the hot spot moves down with it.
-    setHotSpot(QPointF(hotSpot().x(), hotSpot().y() + m_totalCursorSize.height() - m_baseSize.height()));
+    setHotSpot(
+        QPointF(hotSpot().x(), hotSpot().y() + m_totalCursorSize.height() - m_baseSize.height()));
 }
 
 QImage AssetToolCursorBuilder::buildCursorImage() const {
@@ -363,7 +387,8 @@ QImage AssetToolCursorBuilder::buildCursorImage() const {
     return image;
 }
 
-std::shared_ptr<AssetToolCursorBuilder> AssetToolCursorBuilder::cursorBuilderForTool(const BaseTool& tool) {
+std::shared_ptr<AssetToolCursorBuilder>
+AssetToolCursorBuilder::cursorBuilderForTool(const BaseTool& tool) {
     return std::make_shared<AssetToolCursorBuilder>(QStringLiteral("PrecisionSelectCursor"),
                                                     QPointF(7, 8), tool);
 }

@@ -77,7 +77,8 @@ void ToolGesture::registerKnobsStep(
 
 // Knob drags.
 
-std::unique_ptr<ModifyGesture> ModifyGesture::start(ToolController& controller, const QPointF& point,
+std::unique_ptr<ModifyGesture> ModifyGesture::start(ToolController& controller,
+                                                    const QPointF& point,
                                                     const std::shared_ptr<ShapeGraphic>& object,
                                                     bool needsDrawer, bool registersUndo,
                                                     std::function<void(bool)> done) {
@@ -89,7 +90,8 @@ std::unique_ptr<ModifyGesture> ModifyGesture::start(ToolController& controller, 
         controller.editorImageView() ? controller.editorImageView()->knobRadiusTolerance() : 5.0;
     const double scale = canvas && canvas->document() ? canvas->document()->scale() : 1.0;
     const float tolerance = float(knobTolerance * scale);
-    const ResizableKnobControl::KnobMover knob = object->grabKnobModifierUnderPoint(point, tolerance);
+    const ResizableKnobControl::KnobMover knob =
+        object->grabKnobModifierUnderPoint(point, tolerance);
     if (!knob)
         return nullptr;
     auto gesture = std::make_unique<ModifyGesture>(controller, point, object, knob, needsDrawer,
@@ -99,11 +101,13 @@ std::unique_ptr<ModifyGesture> ModifyGesture::start(ToolController& controller, 
 }
 
 ModifyGesture::ModifyGesture(ToolController& controller, const QPointF& point,
-                             std::shared_ptr<ShapeGraphic> object, ResizableKnobControl::KnobMover knob,
-                             bool needsDrawer, bool registersUndo, std::function<void(bool)> done)
-    : ToolGesture(controller), m_start(point), m_last(point), m_object(std::move(object)), m_knob(knob),
-      m_drawTool(controller.currentBaseTool()), m_objectTool(controller.baseToolForGraphic(m_object)),
-      m_needsDrawer(needsDrawer), m_registersUndo(registersUndo), m_done(std::move(done)) {
+                             std::shared_ptr<ShapeGraphic> object,
+                             ResizableKnobControl::KnobMover knob, bool needsDrawer,
+                             bool registersUndo, std::function<void(bool)> done)
+    : ToolGesture(controller), m_start(point), m_last(point), m_object(std::move(object)),
+      m_knob(knob), m_drawTool(controller.currentBaseTool()),
+      m_objectTool(controller.baseToolForGraphic(m_object)), m_needsDrawer(needsDrawer),
+      m_registersUndo(registersUndo), m_done(std::move(done)) {
     m_knobsBefore = m_object->undoableKnobs();
     suspendUndo();
     controller.setCurrentShapeGraphic(m_object);
@@ -111,7 +115,8 @@ ModifyGesture::ModifyGesture(ToolController& controller, const QPointF& point,
         m_objectTool->startModifyingGraphic(m_object);
     QList<Platform::ObjectRef> exclude{m_object};
     const auto canvas = controller.imageController();
-    QList<Platform::ObjectRef> snapTo = canvas ? canvas->snappableObjectsMinus(exclude) : QList<Platform::ObjectRef>();
+    QList<Platform::ObjectRef> snapTo =
+        canvas ? canvas->snappableObjectsMinus(exclude) : QList<Platform::ObjectRef>();
     // New points of a point-by-point object snap to its own earlier points.
     if (m_object->shouldAppendPointsWhenDrawing())
         snapTo.append(m_object->copy());
@@ -123,8 +128,8 @@ void ModifyGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
         return;
     const auto canvas = m_controller.imageController();
     const int threshold = m_drawTool ? m_drawTool->pixelThreshold() : 2;
-    if (m_needsDrawer && (std::abs(c.x() - m_start.x()) >= threshold ||
-                          std::abs(c.y() - m_start.y()) >= threshold))
+    if (m_needsDrawer &&
+        (std::abs(c.x() - m_start.x()) >= threshold || std::abs(c.y() - m_start.y()) >= threshold))
         m_controller.setupTempDrawerForGraphic(m_object);
     if (canvas)
         canvas->objectChanged(m_object);
@@ -138,7 +143,8 @@ void ModifyGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
         ((*m_object).*m_knob)(q, event.modifierFlags);
     m_changed = true;
     showReadout();
-    if (m_knob == static_cast<ResizableKnobControl::KnobMover>(&ShapeGraphic::moveControlPointToPoint) &&
+    if (m_knob ==
+            static_cast<ResizableKnobControl::KnobMover>(&ShapeGraphic::moveControlPointToPoint) &&
         m_objectTool) {
         // New objects of the tool keep the curvature.
         if (const auto stored = m_objectTool->storedObject()) {
@@ -156,7 +162,9 @@ void ModifyGesture::showReadout() {
     if (!view)
         return;
     if (!m_readout) {
-        const double scale = canvas->document() && canvas->document()->scale() > 0 ? canvas->document()->scale() : 1.0;
+        const double scale = canvas->document() && canvas->document()->scale() > 0
+                                 ? canvas->document()->scale()
+                                 : 1.0;
         m_readout = PixelInfoController::controllerWithParentWindow(view->window(), scale);
     }
     m_readout->showWithSize(m_object->boundingBox().size());
@@ -191,8 +199,8 @@ MoveGesture::MoveGesture(ToolController& controller, const QPointF& point,
                          QList<Platform::ObjectRef> objects, bool needsDrawer, bool mustDrag,
                          bool registersUndo, std::function<void(bool)> done)
     : ToolGesture(controller), m_start(point), m_last(point), m_objects(std::move(objects)),
-      m_drawTool(controller.currentBaseTool()), m_needsDrawer(needsDrawer), m_registersUndo(registersUndo),
-      m_done(std::move(done)) {
+      m_drawTool(controller.currentBaseTool()), m_needsDrawer(needsDrawer),
+      m_registersUndo(registersUndo), m_done(std::move(done)) {
     for (const auto& object : m_objects)
         if (const auto shape = shapeOf(object))
             m_knobsBefore.append({shape, shape->undoableKnobs()});
@@ -220,11 +228,11 @@ void MoveGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
         m_controller.setCurrentShapeGraphic(proxy);
     }
     const int threshold = m_drawTool ? m_drawTool->pixelThreshold() : 2;
-    if (m_needsDrawer && (std::abs(c.x() - m_start.x()) >= threshold ||
-                          std::abs(c.y() - m_start.y()) >= threshold))
+    if (m_needsDrawer &&
+        (std::abs(c.x() - m_start.x()) >= threshold || std::abs(c.y() - m_start.y()) >= threshold))
         m_controller.setupTempDrawerForGraphic(m_objects.value(0));
-    const QPointF constrained = VistrelHelpers::adjustCurrentPoint(
-        c, m_start, event.isShiftPressed());
+    const QPointF constrained =
+        VistrelHelpers::adjustCurrentPoint(c, m_start, event.isShiftPressed());
     const QPointF step =
         m_controller.adjustCurrentDeltaForSnapping(constrained - m_last, event, m_objects);
     // Objects of the document are redrawn through its observation of their points.
@@ -242,9 +250,10 @@ MoveGesture::~MoveGesture() {
 }
 
 void MoveGesture::liftSelections() {
-    const bool hasSelection = std::any_of(m_objects.begin(), m_objects.end(), [](const Platform::ObjectRef& o) {
-        return dynamic_cast<const SelectionGraphic*>(o.get()) != nullptr;
-    });
+    const bool hasSelection =
+        std::any_of(m_objects.begin(), m_objects.end(), [](const Platform::ObjectRef& o) {
+            return dynamic_cast<const SelectionGraphic*>(o.get()) != nullptr;
+        });
     const auto canvas = m_controller.imageController();
     Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr;
     // Event grouping would close the lift's step with this drag event and leave the move
@@ -336,7 +345,8 @@ void LassoGesture::finish(const CanvasInputEvent* lastEvent) {
     Platform::BezierPath outline(m_path);
     outline.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
     const QRectF bounds = outline.bounds();
-    m_selection->setPoints({bounds.topLeft(), bounds.topLeft() + QPointF(bounds.width(), bounds.height())});
+    m_selection->setPoints(
+        {bounds.topLeft(), bounds.topLeft() + QPointF(bounds.width(), bounds.height())});
     m_selection->setSrcPath(outline);
     m_selection->setSrcRect(bounds);
     m_controller.clearTempDrawer();
@@ -349,7 +359,8 @@ void LassoGesture::finish(const CanvasInputEvent* lastEvent) {
 CanvasResizeGesture::CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob,
                                          const QPointF& point, std::function<void(bool)> done)
     : ToolGesture(controller), m_mask(mask), m_knob(knob), m_startRect(mask.boundingBox()),
-      m_start(std::round(point.x()), std::round(point.y())), m_last(m_start), m_done(std::move(done)) {}
+      m_start(std::round(point.x()), std::round(point.y())), m_last(m_start),
+      m_done(std::move(done)) {}
 
 void CanvasResizeGesture::apply(const CanvasInputEvent& event, const QPointF& location) {
     (void)event;

@@ -10,8 +10,8 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class BaseTool;
 class CanvasMaskView;
@@ -43,7 +43,8 @@ protected:
     void suspendUndo();
     void resumeUndo();
     // One undo step that puts back the knobs recorded for each object.
-    void registerKnobsStep(const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs);
+    void
+    registerKnobsStep(const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs);
 
     ToolController& m_controller;
 
@@ -92,8 +93,9 @@ private:
 // Moves whole objects (also a new object placed by dragging).
 class MoveGesture : public ToolGesture {
 public:
-    MoveGesture(ToolController& controller, const QPointF& point, QList<Platform::ObjectRef> objects,
-                bool needsDrawer, bool mustDrag, bool registersUndo, std::function<void(bool)> done);
+    MoveGesture(ToolController& controller, const QPointF& point,
+                QList<Platform::ObjectRef> objects, bool needsDrawer, bool mustDrag,
+                bool registersUndo, std::function<void(bool)> done);
 
     ~MoveGesture() override;
     QPointF totalTranslation() const { return m_total; }
@@ -146,8 +148,8 @@ private:
 // and its size while the drag runs, in whole points; the release sets it as one step.
 class CanvasResizeGesture : public ToolGesture {
 public:
-    CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob, const QPointF& point,
-                        std::function<void(bool changed)> done);
+    CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob,
+                        const QPointF& point, std::function<void(bool changed)> done);
 
 protected:
     void apply(const CanvasInputEvent& event, const QPointF& location) override;

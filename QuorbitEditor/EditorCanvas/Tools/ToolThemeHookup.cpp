@@ -1,8 +1,8 @@
 #include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
 
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
-#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 namespace ToolThemeHookup {
 

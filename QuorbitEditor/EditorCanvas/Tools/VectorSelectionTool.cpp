@@ -1,16 +1,16 @@
 #include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
-#include "Libraries/Visorix/KRVVision.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
-#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
-#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
@@ -28,8 +28,8 @@ QString localized(const QString& text) {
 } // namespace
 
 VectorSelectionTool::VectorSelectionTool()
-    : BaseTool(ShapeGraphic::ToolMove, QStringLiteral("Vector Selection"), localized(QStringLiteral("Move")),
-               localized(QStringLiteral("Move Tool"))) {
+    : BaseTool(ShapeGraphic::ToolMove, QStringLiteral("Vector Selection"),
+               localized(QStringLiteral("Move")), localized(QStringLiteral("Move Tool"))) {
     m_hasUniqueToolCapabilityKeys = true;
     m_shouldSetValueOnToolWithSelections = true;
     m_selectOnCreation = true;
@@ -42,8 +42,8 @@ VectorSelectionTool::VectorSelectionTool()
         if (!alive.expired())
             resetEUIObjectsProperty();
     };
-    m_toolChangeObservation =
-        center.addObserver(QString::fromLatin1(ToolController::kToolTypeChangedNotification), nullptr, reset);
+    m_toolChangeObservation = center.addObserver(
+        QString::fromLatin1(ToolController::kToolTypeChangedNotification), nullptr, reset);
     m_documentChangeObservation =
         center.addObserver(QStringLiteral("documentChangedNotification"), nullptr, reset);
 }
@@ -175,7 +175,8 @@ void VectorSelectionTool::generateAndSetEUIObjects() {
                        graphic->boundingBox().size()});
     }
     if (OCRCommandsProtocol* ocr = canvas->ocrCommands()) {
-        m_progress = ocr->makeDetectionProgress(localized(QStringLiteral("Identifying Moveable Objects")), true);
+        m_progress = ocr->makeDetectionProgress(
+            localized(QStringLiteral("Identifying Moveable Objects")), true);
         m_progress->setNumStages(2 * int(images.size()) + 2);
     }
     const std::optional<Platform::Image> image =
@@ -191,7 +192,8 @@ void VectorSelectionTool::generateAndSetEUIObjects() {
         canvas->installCanvasEUIObjects(
             image ? run.calculateEUIObjectsWithImage(*image, {}, tolerance, cancel) : std::nullopt);
         for (const ImageToDetect& each : images)
-            if (const auto list = run.calculateEUIObjectsWithImage(each.image, each.size, tolerance, cancel))
+            if (const auto list =
+                    run.calculateEUIObjectsWithImage(each.image, each.size, tolerance, cancel))
                 canvas->installEUIObjectsOnGraphic(each.graphic.lock(), *list);
         m_progress.reset();
         if (cancelled)
@@ -206,37 +208,40 @@ void VectorSelectionTool::generateAndSetEUIObjects() {
     canvas->clearSmartMoveLists();
     const std::weak_ptr<ImageController> weakCanvas = canvas;
     const std::weak_ptr<int> alive = m_generation;
-    canvas->visionQueue()->async([this, run, image, images, tolerance, weakCanvas, alive, generation] {
-        run.vision->clearInternalObjects();
-        std::atomic<bool> cancelled{false};
-        const auto cancel = [&cancelled] { cancelled = true; };
-        std::optional<QList<EUIObjectRef>> found;
-        if (image)
-            found = run.calculateEUIObjectsWithImage(*image, {}, tolerance, cancel);
-        QList<std::pair<std::weak_ptr<ImageGraphic>, QList<EUIObjectRef>>> inside;
-        for (const ImageToDetect& each : images)
-            if (const auto list = run.calculateEUIObjectsWithImage(each.image, each.size, tolerance, cancel))
-                inside.append({each.graphic, *list});
-        const bool stopped = cancelled || (run.progress && run.progress->wasCancelled());
-        Platform::DispatchQueue::main()->async([this, run, found, inside, stopped, weakCanvas, alive, generation] {
-            const auto token = alive.lock();
-            const auto target = weakCanvas.lock();
-            if (run.progress)
-                run.progress->close();
-            // A newer detection or a reset took over: this one installs nothing.
-            if (!token || *token != generation || !target)
-                return;
-            m_progress.reset();
-            if (stopped) {
-                resetEUIObjectsProperty();
-                return;
-            }
-            target->installCanvasEUIObjects(found.value_or(QList<EUIObjectRef>()));
-            for (const auto& [graphic, list] : inside)
-                target->installEUIObjectsOnGraphic(graphic.lock(), list);
-            showOutline();
+    canvas->visionQueue()->async(
+        [this, run, image, images, tolerance, weakCanvas, alive, generation] {
+            run.vision->clearInternalObjects();
+            std::atomic<bool> cancelled{false};
+            const auto cancel = [&cancelled] { cancelled = true; };
+            std::optional<QList<EUIObjectRef>> found;
+            if (image)
+                found = run.calculateEUIObjectsWithImage(*image, {}, tolerance, cancel);
+            QList<std::pair<std::weak_ptr<ImageGraphic>, QList<EUIObjectRef>>> inside;
+            for (const ImageToDetect& each : images)
+                if (const auto list =
+                        run.calculateEUIObjectsWithImage(each.image, each.size, tolerance, cancel))
+                    inside.append({each.graphic, *list});
+            const bool stopped = cancelled || (run.progress && run.progress->wasCancelled());
+            Platform::DispatchQueue::main()->async(
+                [this, run, found, inside, stopped, weakCanvas, alive, generation] {
+                    const auto token = alive.lock();
+                    const auto target = weakCanvas.lock();
+                    if (run.progress)
+                        run.progress->close();
+                    // A newer detection or a reset took over: this one installs nothing.
+                    if (!token || *token != generation || !target)
+                        return;
+                    m_progress.reset();
+                    if (stopped) {
+                        resetEUIObjectsProperty();
+                        return;
+                    }
+                    target->installCanvasEUIObjects(found.value_or(QList<EUIObjectRef>()));
+                    for (const auto& [graphic, list] : inside)
+                        target->installEUIObjectsOnGraphic(graphic.lock(), list);
+                    showOutline();
+                });
         });
-    });
 }
 
 std::shared_ptr<ShapeGraphic> VectorSelectionTool::createShapeGraphicAtPoint(const QPointF& point) {
@@ -258,8 +263,7 @@ bool VectorSelectionTool::modifyGraphic(const std::shared_ptr<ShapeGraphic>& obj
                                         const QPointF& newPoint, const CanvasInputEvent& event) {
     const bool answer = BaseTool::modifyGraphic(object, mover, newPoint, event);
     if (const auto controller = imageController(); controller && object)
-        controller->selectGraphicsInRect(object->boundingBox(),
-                                         event.isAppending());
+        controller->selectGraphicsInRect(object->boundingBox(), event.isAppending());
     return answer;
 }
 
@@ -283,8 +287,9 @@ std::optional<CanvasCursor> VectorSelectionTool::instanceHoverCursor() const {
 }
 
 CanvasCursor VectorSelectionTool::addToSelectionCursor() const {
-    return m_smartMoveEnabled ? ToolCursors::namedCursor(QStringLiteral("SmartMoveAddCursor"), {0, 0})
-                              : ToolCursors::namedCursor(QStringLiteral("MoveCursor"), {12, 13});
+    return m_smartMoveEnabled
+               ? ToolCursors::namedCursor(QStringLiteral("SmartMoveAddCursor"), {0, 0})
+               : ToolCursors::namedCursor(QStringLiteral("MoveCursor"), {12, 13});
 }
 
 CanvasCursor VectorSelectionTool::doubleClickCursor() const {
@@ -304,7 +309,8 @@ QString VectorSelectionTool::tooltip() const {
 
 bool VectorSelectionTool::canBeFavorited() const {
     const auto controller = imageController();
-    auto* tools = controller ? dynamic_cast<ToolController*>(&controller->toolController()) : nullptr;
+    auto* tools =
+        controller ? dynamic_cast<ToolController*>(&controller->toolController()) : nullptr;
     BaseTool* tool = tools ? tools->trueToolForCurrentSelection() : nullptr;
     if (!tool || tool == this)
         return false;

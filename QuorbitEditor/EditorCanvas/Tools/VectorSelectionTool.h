@@ -19,9 +19,9 @@ class DispatchQueue;
 //
 // Smart Move: switched on, the tool has the canvas find the buttons, icons and text of the
 // flat picture and inside every image object, one job at a time on the canvas's one serial
-// vision queue (shared with edge snapping, so one facade never sees two jobs at once) behind the "Identifying Moveable Objects" sheet; the found objects then pulse in blue and
-// can be picked up as pieces of their own. Changes of the tolerance wait 0.25 s for the
-// next one. Main thread.
+// vision queue (shared with edge snapping, so one facade never sees two jobs at once) behind the
+// "Identifying Moveable Objects" sheet; the found objects then pulse in blue and can be picked up
+// as pieces of their own. Changes of the tolerance wait 0.25 s for the next one. Main thread.
 class VectorSelectionTool : public BaseTool {
 public:
     VectorSelectionTool();

@@ -6,8 +6,8 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +25,13 @@ Platform::UserDefaults& defaults() {
 } // namespace
 
 WandSelectionTool::WandSelectionTool()
-    : BaseSelectionTool(ShapeGraphic::ToolMagicWand, QStringLiteral("Wand"), localized("Magic Wand"),
-                        localized("Wand Selection Tool")) {
+    : BaseSelectionTool(ShapeGraphic::ToolMagicWand, QStringLiteral("Wand"),
+                        localized("Magic Wand"), localized("Wand Selection Tool")) {
     registerDefaults();
     m_wandTolerance = defaults().floatForKey(QString::fromLatin1(kToleranceKey));
-    m_globalColorObserver = defaults().addObserver(QString::fromLatin1(kGlobalColorKey),
-                                                   [this](const Platform::UserDefaults::Change&) {
-                                                       toggleGlobalColorForCurrentSelection();
-                                                   });
+    m_globalColorObserver = defaults().addObserver(
+        QString::fromLatin1(kGlobalColorKey),
+        [this](const Platform::UserDefaults::Change&) { toggleGlobalColorForCurrentSelection(); });
 }
 
 WandSelectionTool::~WandSelectionTool() = default;
@@ -60,7 +59,8 @@ void WandSelectionTool::setWandTolerance(double tolerance) {
     defaults().setDouble(double(float(tolerance)), QString::fromLatin1(kToleranceKey));
 }
 
-std::shared_ptr<SelectionGraphic> WandSelectionTool::createPendingSelectionAtPoint(const QPointF& point) {
+std::shared_ptr<SelectionGraphic>
+WandSelectionTool::createPendingSelectionAtPoint(const QPointF& point) {
     const auto canvas = imageController();
     if (!canvas)
         return nullptr;
@@ -68,7 +68,8 @@ std::shared_ptr<SelectionGraphic> WandSelectionTool::createPendingSelectionAtPoi
     if (point.x() < area.left() || point.y() < area.top() || point.x() > area.right() ||
         point.y() > area.bottom())
         return nullptr;
-    auto selection = std::static_pointer_cast<SelectionGraphic>(BaseSelectionTool::createShapeGraphicAtPoint(point));
+    auto selection = std::static_pointer_cast<SelectionGraphic>(
+        BaseSelectionTool::createShapeGraphicAtPoint(point));
     selection->setCurrentPoint(point);
     return selection;
 }
@@ -94,7 +95,8 @@ bool WandSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bo
     return accepted;
 }
 
-void WandSelectionTool::applyRegion(SelectionGraphic& selection, const Platform::BezierPath& outline) {
+void WandSelectionTool::applyRegion(SelectionGraphic& selection,
+                                    const Platform::BezierPath& outline) {
     const QRectF bounds = outline.bounds();
     selection.setSrcPath(outline);
     selection.setPoints({bounds.bottomLeft(), bounds.topRight()});
@@ -104,10 +106,12 @@ void WandSelectionTool::applyRegion(SelectionGraphic& selection, const Platform:
 
 void WandSelectionTool::setupWandSelectionGraphic(SelectionGraphic& selection) {
     const QPointF clicked = selection.currentPoint();
-    applyRegion(selection, createMagicWandPathAtPoint(QPointF(clicked.x(), canvasSize().height() - clicked.y())));
+    applyRegion(selection, createMagicWandPathAtPoint(
+                               QPointF(clicked.x(), canvasSize().height() - clicked.y())));
 }
 
-WandSelectionTool::RegionRequest WandSelectionTool::regionRequestAtPoint(const QPointF& pointFromTop) {
+WandSelectionTool::RegionRequest
+WandSelectionTool::regionRequestAtPoint(const QPointF& pointFromTop) {
     RegionRequest request;
     request.canvasSize = canvasRect().size();
     request.scale = documentScale();
@@ -122,21 +126,24 @@ WandSelectionTool::RegionRequest WandSelectionTool::regionRequestAtPoint(const Q
         return request;
     // A click on the canvas's right or bottom edge reads the last pixel there.
     const QSizeF pixels = request.flat->size() * request.scale;
-    request.pixel = QPointF(
-        std::clamp(pointFromTop.x() * request.scale, 0.0, std::max(0.0, std::floor(pixels.width()) - 1)),
-        std::clamp(pointFromTop.y() * request.scale, 0.0, std::max(0.0, std::floor(pixels.height()) - 1)));
+    request.pixel = QPointF(std::clamp(pointFromTop.x() * request.scale, 0.0,
+                                       std::max(0.0, std::floor(pixels.width()) - 1)),
+                            std::clamp(pointFromTop.y() * request.scale, 0.0,
+                                       std::max(0.0, std::floor(pixels.height()) - 1)));
     return request;
 }
 
-Platform::BezierPath WandSelectionTool::regionForRequest(KRVVision* vision, const RegionRequest& request) {
+Platform::BezierPath WandSelectionTool::regionForRequest(KRVVision* vision,
+                                                         const RegionRequest& request) {
     if (request.wholeCanvas)
         return Platform::BezierPath::withRect(QRectF(QPointF(), request.canvasSize));
     if (!request.flat || !vision)
         return {};
-    const QImage mask =
-        request.global
-            ? vision->selectionMaskForGlobalColorAtPoint(request.pixel, *request.flat, request.scale, request.tolerance)
-            : vision->selectionMaskForLocalColorAtPoint(request.pixel, *request.flat, request.scale, request.tolerance);
+    const QImage mask = request.global
+                            ? vision->selectionMaskForGlobalColorAtPoint(
+                                  request.pixel, *request.flat, request.scale, request.tolerance)
+                            : vision->selectionMaskForLocalColorAtPoint(
+                                  request.pixel, *request.flat, request.scale, request.tolerance);
     if (mask.isNull())
         return {};
     // The tracer's outline already counts rows from the bottom, as the canvas does.

@@ -75,7 +75,9 @@ public:
     void toggleGlobalColorForCurrentSelection();
     void updateToleranceForCurrentSelection() override;
 
-    QString preferencesKey() const override { return QStringLiteral("WandSelectionToolSettingsKey"); }
+    QString preferencesKey() const override {
+        return QStringLiteral("WandSelectionToolSettingsKey");
+    }
     QString helpRedirectTarget() const override { return QStringLiteral("HELP_MAGIC_WAND"); }
     QImage toolImageWithSize(const QSizeF& size) const override;
     QString tooltip() const override;

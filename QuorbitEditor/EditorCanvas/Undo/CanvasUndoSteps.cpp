@@ -85,8 +85,8 @@ void MoveObjectsStep::undoOn(ImageController& canvas) {
     canvas.translatePotentialSmartObjects(m_image, -m_translation);
 }
 
-ScaleObjectsStep::ScaleObjectsStep(std::weak_ptr<ImageController> canvas,
-                                   QList<ObjectRef> objects, QPointF scale)
+ScaleObjectsStep::ScaleObjectsStep(std::weak_ptr<ImageController> canvas, QList<ObjectRef> objects,
+                                   QPointF scale)
     : CanvasUndoStep(std::move(canvas)), m_objects(std::move(objects)), m_scale(scale) {}
 
 void ScaleObjectsStep::undoOn(ImageController& canvas) {
@@ -118,13 +118,15 @@ std::unique_ptr<ReshapeCanvasStep> ReshapeCanvasStep::resize(std::weak_ptr<Image
 
 std::unique_ptr<ReshapeCanvasStep> ReshapeCanvasStep::shift(std::weak_ptr<ImageController> canvas,
                                                             const QPointF& vector) {
-    std::unique_ptr<ReshapeCanvasStep> step(new ReshapeCanvasStep(std::move(canvas), Change::Shift));
+    std::unique_ptr<ReshapeCanvasStep> step(
+        new ReshapeCanvasStep(std::move(canvas), Change::Shift));
     step->m_vector = vector;
     return step;
 }
 
-std::unique_ptr<ReshapeCanvasStep> ReshapeCanvasStep::backgroundColor(
-    std::weak_ptr<ImageController> canvas, const Platform::Color& old) {
+std::unique_ptr<ReshapeCanvasStep>
+ReshapeCanvasStep::backgroundColor(std::weak_ptr<ImageController> canvas,
+                                   const Platform::Color& old) {
     std::unique_ptr<ReshapeCanvasStep> step(
         new ReshapeCanvasStep(std::move(canvas), Change::BackgroundColor));
     step->m_color = old;
@@ -151,18 +153,19 @@ void ReshapeCanvasStep::undoOn(ImageController& canvas) {
     }
 }
 
-std::unique_ptr<ReplaceDocumentStep> ReplaceDocumentStep::rotation(
-    std::weak_ptr<ImageController> canvas, std::shared_ptr<ImageDocument> snapshot,
-    double degrees) {
+std::unique_ptr<ReplaceDocumentStep>
+ReplaceDocumentStep::rotation(std::weak_ptr<ImageController> canvas,
+                              std::shared_ptr<ImageDocument> snapshot, double degrees) {
     std::unique_ptr<ReplaceDocumentStep> step(
         new ReplaceDocumentStep(std::move(canvas), std::move(snapshot)));
     step->m_degrees = degrees;
     return step;
 }
 
-std::unique_ptr<ReplaceDocumentStep> ReplaceDocumentStep::cutout(
-    std::weak_ptr<ImageController> canvas, std::shared_ptr<ImageDocument> snapshot,
-    std::shared_ptr<Cutout> cutout) {
+std::unique_ptr<ReplaceDocumentStep>
+ReplaceDocumentStep::cutout(std::weak_ptr<ImageController> canvas,
+                            std::shared_ptr<ImageDocument> snapshot,
+                            std::shared_ptr<Cutout> cutout) {
     std::unique_ptr<ReplaceDocumentStep> step(
         new ReplaceDocumentStep(std::move(canvas), std::move(snapshot)));
     step->m_cutout = std::move(cutout);

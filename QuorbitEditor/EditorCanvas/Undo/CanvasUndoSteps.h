@@ -140,8 +140,8 @@ public:
                                                      const QSizeF& old);
     static std::unique_ptr<ReshapeCanvasStep> shift(std::weak_ptr<ImageController> canvas,
                                                     const QPointF& vector);
-    static std::unique_ptr<ReshapeCanvasStep> backgroundColor(
-        std::weak_ptr<ImageController> canvas, const Platform::Color& old);
+    static std::unique_ptr<ReshapeCanvasStep> backgroundColor(std::weak_ptr<ImageController> canvas,
+                                                              const Platform::Color& old);
 
     Change change() const { return m_change; }
 

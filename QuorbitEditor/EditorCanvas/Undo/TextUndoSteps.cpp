@@ -8,9 +8,8 @@ std::unique_ptr<ChangeTextStep> ChangeTextStep::text(TextUndoTarget& tool,
     return step;
 }
 
-std::unique_ptr<ChangeTextStep> ChangeTextStep::frame(TextUndoTarget& tool,
-                                                      Platform::ObjectRef graphic,
-                                                      QList<QPointF> points) {
+std::unique_ptr<ChangeTextStep>
+ChangeTextStep::frame(TextUndoTarget& tool, Platform::ObjectRef graphic, QList<QPointF> points) {
     std::unique_ptr<ChangeTextStep> step(new ChangeTextStep(tool, std::move(graphic)));
     step->m_frame = std::move(points);
     return step;

@@ -14,12 +14,12 @@
 #include "QuorbitEditor/CanvasGeometry/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
-#include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -28,9 +28,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QImage>
-#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -101,8 +101,7 @@ protected:
                     std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
                 return tools;
             });
-        controller = ImageController::create(&view, nullptr,
-                                             document);
+        controller = ImageController::create(&view, nullptr, document);
         ImageController::setToolControllerMaker(previousMaker);
         controller->setClock(&clock);
         controller->setNextResponder([this](const CanvasInputEvent& e) { passedOn.append(e); });
@@ -143,10 +142,10 @@ struct PressCase {
     const char* name;
     int toolType;
     bool toolDrawsOnClick;
-    bool objectSelected;  // the arrow object A is selected before the press
-    bool onObject;        // the press lands on A's body
+    bool objectSelected; // the arrow object A is selected before the press
+    bool onObject;       // the press lands on A's body
     quint32 modifiers;
-    Gesture gesture;      // what the press starts
+    Gesture gesture; // what the press starts
     bool keepsSelection;
     bool drawsWhileDragging;
 };
@@ -156,8 +155,8 @@ TEST_F(CanvasInput, PressDecisions) {
     const PressCase cases[] = {
         {"empty canvas creates", kArrowTool, false, false, false, 0, Gesture::Create, true, false},
         {"own tool's object moves", kArrowTool, false, false, true, 0, Gesture::Move, true, false},
-        {"click tool with a selection only clears", kShapeTool, true, true, false, 0,
-         Gesture::None, false, false},
+        {"click tool with a selection only clears", kShapeTool, true, true, false, 0, Gesture::None,
+         false, false},
         {"click tool without a selection creates", kShapeTool, true, false, false, 0,
          Gesture::Create, true, false},
         {"Alt over an object creates", kArrowTool, false, false, true, Option, Gesture::Create,
@@ -451,8 +450,9 @@ TEST(ViewEvents, ADragOfObjectsReachesTheViewThroughTheScrollAreaAndDropsWhereRe
     EditorImageView* view = window.view();
     view->zoomToActualSize();
     QMimeData data;
-    data.setData(PasteboardManager::objectsType(),
-                 PasteboardManager::archivedObjects({objectOfTool(QRectF(10, 10, 40, 30), kShapeTool)}));
+    data.setData(
+        PasteboardManager::objectsType(),
+        PasteboardManager::archivedObjects({objectOfTool(QRectF(10, 10, 40, 30), kShapeTool)}));
     const QPoint at = view->widgetPointForViewPoint(QPointF(300, 200)).toPoint();
     // As the window delivers them: to the widget under the pointer, the view.
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -575,7 +575,10 @@ TEST_F(CanvasInput, CursorChoices) {
     const Case cases[] = {
         {"corner knob", {180, 160}, 0, true, QStringLiteral("resize_nesw")},
         {"side knob", {180, 130}, 0, true, QStringLiteral("resize_we")},
-        {"Shift over a knob adds", {180, 160}, CanvasModifierFlags::Shift, true,
+        {"Shift over a knob adds",
+         {180, 160},
+         CanvasModifierFlags::Shift,
+         true,
          QStringLiteral("AddCursor")},
         {"over its own tool's object", {140, 130}, 0, true, QStringLiteral("ObjectCursor")},
         {"over another tool's object", {290, 130}, 0, true, toolCursor.name},
@@ -769,7 +772,8 @@ TEST_F(CanvasInput, ClicksSelect) {
     const auto b = add(objectOfTool(QRectF(250, 100, 80, 60), kArrowTool));
     select({a, b});
     controller->selectGraphic(a, press(QPointF()));
-    EXPECT_EQ(selected(), (QList<ObjectRef>{a, b})) << "a plain click on a selected object keeps all";
+    EXPECT_EQ(selected(), (QList<ObjectRef>{a, b}))
+        << "a plain click on a selected object keeps all";
     controller->selectGraphic(a, press(QPointF(), CanvasModifierFlags::Shift));
     EXPECT_EQ(selected(), QList<ObjectRef>{b});
     controller->selectGraphic(a, press(QPointF(), CanvasModifierFlags::Command));
@@ -879,8 +883,9 @@ TEST(PixelReadout, TextsArePixelsOfTheDocument) {
         double points, scale;
         const char* text;
     };
-    const Case cases[] = {{1234.9, 1, "1,234 px"}, {20.2, 1, "20 px"},  {-3.7, 1, "-3 px"},
-                          {0, 1, "0 px"},          {100, 2, "200 px"}, {617.4, 2, "1,234 px"},
+    const Case cases[] = {{1234.9, 1, "1,234 px"},     {20.2, 1, "20 px"},
+                          {-3.7, 1, "-3 px"},          {0, 1, "0 px"},
+                          {100, 2, "200 px"},          {617.4, 2, "1,234 px"},
                           {1234567, 1, "1,234,567 px"}};
     for (const Case& c : cases)
         EXPECT_EQ(PixelInfoController::textForPoints(c.points, c.scale), QString::fromUtf8(c.text))

@@ -2,8 +2,8 @@
 
 #include "Platform/Core/UserDefaults.h"
 
-#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 
@@ -20,7 +20,9 @@
 class ScopedBrushAsRaster {
 public:
     ScopedBrushAsRaster() { Platform::UserDefaults::standardUserDefaults().setBool(false, key()); }
-    ~ScopedBrushAsRaster() { Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key()); }
+    ~ScopedBrushAsRaster() {
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key());
+    }
     ScopedBrushAsRaster(const ScopedBrushAsRaster&) = delete;
     ScopedBrushAsRaster& operator=(const ScopedBrushAsRaster&) = delete;
 

@@ -66,7 +66,9 @@ protected:
                 QStringList points;
                 for (const QPointF& p : shape->points())
                     points << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-                part += QStringLiteral("(%1 r%2)").arg(points.join(QLatin1Char(' '))).arg(shape->rotation());
+                part += QStringLiteral("(%1 r%2)")
+                            .arg(points.join(QLatin1Char(' ')))
+                            .arg(shape->rotation());
             }
             parts << part;
         }
@@ -80,12 +82,19 @@ protected:
             describe(QStringLiteral("objects"), document->objects()),
             describe(QStringLiteral("flat"), document->flattenedObjects()),
             describe(QStringLiteral("areas"), controller->selectionsArray()),
-            QStringLiteral("canvas %1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()),
+            QStringLiteral("canvas %1,%2 %3x%4")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height()),
             QStringLiteral("background %1x%2 at %3,%4 colour %5")
-                .arg(data.backgroundSize().width()).arg(data.backgroundSize().height())
-                .arg(data.backgroundPosition().x()).arg(data.backgroundPosition().y())
+                .arg(data.backgroundSize().width())
+                .arg(data.backgroundSize().height())
+                .arg(data.backgroundPosition().x())
+                .arg(data.backgroundPosition().y())
                 .arg(data.backgroundColor().toQColor().name(QColor::HexArgb)),
-        }.join(QLatin1Char('\n'));
+        }
+            .join(QLatin1Char('\n'));
     }
 
     RecordingCanvasView view;
@@ -103,19 +112,30 @@ TEST_F(CanvasSteps, EachKindOfChangeIsUndoneRedoneAndUndoneAgainExactly) {
     const QList<Case> cases = {
         {"add an object", [this] { controller->addGraphic(c); }},
         {"insert objects", [this] { controller->insertGraphics({c}, QList<int>{1}); }},
-        {"remove objects", [this] { controller->removeGraphics({b, a}); }},
+        {"remove objects",
+         [this] {
+             controller->removeGraphics({b, a});
+         }},
         {"add a flat object", [this] { controller->addFlatGraphic(c); }},
         {"insert a flat object", [this] { controller->insertFlatGraphic(c, 1); }},
         {"remove a flat object", [this] { controller->removeFlatGraphic(flat1); }},
         {"restack a flat object", [this] { controller->moveFlatObject(flat1, 1); }},
         {"add a selection area", [this] { controller->addSelectionGraphics({area}); }},
-        {"flip objects", [this] { controller->applyTransformWithScale({-1, 1}, {a, b}); }},
+        {"flip objects",
+         [this] {
+             controller->applyTransformWithScale({-1, 1}, {a, b});
+         }},
         {"change a property", [this] { a->setValue(QVariant(30.0f), QStringLiteral("rotation")); }},
         {"move the canvas rectangle",
          [this] { controller->setCanvasRect(QRectF(10, 5, 300, 200)); }},
         {"grow the canvas from its origin",
-         [this] { controller->setCanvasSize({500, 350}, true); }},
-        {"resize the image", [this] { EXPECT_TRUE(controller->resizeTo({800, 150})); }},
+         [this] {
+             controller->setCanvasSize({500, 350}, true);
+         }},
+        {"resize the image",
+         [this] {
+             EXPECT_TRUE(controller->resizeTo({800, 150}));
+         }},
         {"colour the background",
          [this] { controller->setDocumentBackgroundColor(Platform::Color::rgb(1, 0, 0)); }},
         {"crop destructively",
@@ -164,7 +184,8 @@ public:
     virtual ~RecordingTextTool() = default;
     void restoreText(const ObjectRef& graphic, const Platform::AttributedString& text) override {
         texts << text.string();
-        m_undo.registerStep(this, ChangeTextStep::text(*this, graphic, Platform::AttributedString(current)));
+        m_undo.registerStep(
+            this, ChangeTextStep::text(*this, graphic, Platform::AttributedString(current)));
         current = text.string();
     }
     void restoreFrame(const ObjectRef& graphic, const QList<QPointF>& points) override {
@@ -174,8 +195,8 @@ public:
     }
     // A key typed: the text and frame before it are recorded, as the text tools do.
     void type(const ObjectRef& graphic, const QString& key) {
-        m_undo.registerStep(this, ChangeTextStep::textAndFrame(*this, graphic,
-                                                                Platform::AttributedString(current), frame));
+        m_undo.registerStep(this, ChangeTextStep::textAndFrame(
+                                      *this, graphic, Platform::AttributedString(current), frame));
         current += key;
         frame = {QPointF(0, 0), QPointF(10.0 * current.size(), 20)};
     }

@@ -15,11 +15,11 @@
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 
@@ -29,8 +29,8 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
-#include <QPointingDevice>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
@@ -55,8 +55,9 @@ std::shared_ptr<ImageDocument> makeDocument(const QSize& canvas) {
     QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, ((x + y) / 7) % 2 ? qRgb(200, (x * 3) % 256, (y * 5) % 256)
-                                                  : qRgb(40, 90, (x + y) % 256));
+            image.setPixel(x, y,
+                           ((x + y) / 7) % 2 ? qRgb(200, (x * 3) % 256, (y * 5) % 256)
+                                             : qRgb(40, 90, (x + y) % 256));
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
             image.setPixel(x, y, qRgba(0, 0, 0, 0));
@@ -126,7 +127,8 @@ Comparison compareWithExport(const QImage& shownImage, const QRect& canvas,
             // Only what is in view.
             if (!shown.rect().contains(canvas.x() + x, canvas.y() + y))
                 continue;
-            const QRgb want = exported.pixel(x, y), got = shown.pixel(canvas.x() + x, canvas.y() + y);
+            const QRgb want = exported.pixel(x, y),
+                       got = shown.pixel(canvas.x() + x, canvas.y() + y);
             if (qAlpha(want) == 0) {
                 ++result.transparent;
                 result.checkered += qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
@@ -136,9 +138,9 @@ Comparison compareWithExport(const QImage& shownImage, const QRect& canvas,
             // Half-covered edge pixels of the export blend over the checkerboard on screen.
             if (qAlpha(want) != 255)
                 continue;
-            const int d = std::max({std::abs(qRed(want) - qRed(got)),
-                                    std::abs(qGreen(want) - qGreen(got)),
-                                    std::abs(qBlue(want) - qBlue(got))});
+            const int d =
+                std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                          std::abs(qBlue(want) - qBlue(got))});
             if (d > result.worst) {
                 result.worst = d;
                 result.worstAt = QPoint(x, y);
@@ -153,7 +155,8 @@ protected:
         document = makeDocument(canvas);
         host = std::make_unique<CanvasHostWindow>(document, area);
         host->show();
-        ASSERT_TRUE(waitUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
         ASSERT_TRUE(waitUntil([&] { return !view()->inLiveResize(); }));
         view()->zoomToActualSize();
         settle();
@@ -222,9 +225,9 @@ TEST_F(CanvasView, PartialRepaintsLeaveTheDocumentAsExported) {
         ASSERT_NE(rect.size(), view()->size()) << "a whole repaint hides what partial ones do";
     const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
     const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
-    const Comparison c =
-        compareWithExport(screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size())),
-                          canvas, *document);
+    const Comparison c = compareWithExport(
+        screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size())), canvas,
+        *document);
     EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
 }
 
@@ -286,7 +289,8 @@ TEST_F(CanvasView, AfterScrollingTheDisplayStillShowsTheDocument) {
     }
     ASSERT_GT(h->value(), 300);
     const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
-    const QImage shown = screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size()));
+    const QImage shown =
+        screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size()));
     const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
     const Comparison c = compareWithExport(shown, canvas, *document);
     EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
@@ -328,7 +332,8 @@ TEST_F(CanvasView, MovingAnObjectRepaintsOnlyWhereItWasAndIs) {
     settle();
     const QRect after = areaOf(moved);
     const QRect blurArea = view()->widgetRectForViewRect(blur->dirtyRect()).toAlignedRect();
-    const QRegion allowed = QRegion(before.united(after)) + QRegion(blurArea.adjusted(-2, -2, 2, 2));
+    const QRegion allowed =
+        QRegion(before.united(after)) + QRegion(blurArea.adjusted(-2, -2, 2, 2));
     QRegion painted;
     for (const QRect& rect : recorder.rects) {
         EXPECT_NE(rect.size(), view()->size()) << "the whole viewport was repainted";
@@ -338,8 +343,8 @@ TEST_F(CanvasView, MovingAnObjectRepaintsOnlyWhereItWasAndIs) {
         painted += rect;
     }
     EXPECT_TRUE(painted.intersects(blurArea)) << "the blur within reach was not redrawn";
-    EXPECT_FALSE(painted.intersects(
-        view()->widgetRectForViewRect(farBlur->dirtyRect()).toAlignedRect()));
+    EXPECT_FALSE(
+        painted.intersects(view()->widgetRectForViewRect(farBlur->dirtyRect()).toAlignedRect()));
     EXPECT_TRUE(painted.contains(before.center()));
     EXPECT_TRUE(painted.contains(after.center()));
 }
@@ -381,8 +386,8 @@ TEST_F(CanvasView, AZoomStepShowsTheKeptFrameAgain) {
         for (int row = 0; worst < 256 && row < x.height(); ++row)
             for (int column = 0; column < x.width(); ++column) {
                 const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q))});
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             }
         return worst;
     };
@@ -491,7 +496,8 @@ TEST_F(CanvasView, ASelectionBeingDrawnHasLiveAntsAndALowToleranceOneRaisesTheWa
     auto& tools = static_cast<ToolController&>(controller().toolController());
     tools.setupTempDrawerForGraphic(drawn);
     view()->repaint();
-    EXPECT_TRUE(view()->selectionAntsDrawer().isShowing()) << "no ants while the selection is drawn";
+    EXPECT_TRUE(view()->selectionAntsDrawer().isShowing())
+        << "no ants while the selection is drawn";
     // A rectangle loses them on the first pass after its drawer goes; a freehand one keeps them.
     tools.clearTempDrawer();
     view()->repaint();
@@ -710,7 +716,8 @@ TEST_F(CanvasView, ADragHeldBeyondTheViewKeepsScrollingAndTheObjectFollows) {
     settle();
     const double startX = moved->boundingBox().center().x();
     const auto mouse = [&](QEvent::Type type, const QPointF& where, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(view(), &event);
     };
     mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
@@ -763,7 +770,8 @@ TEST_F(CanvasView, AKnobDragShowsTheObjectsSizeBesideThePointer) {
         return nullptr;
     };
     const auto mouse = [&](QEvent::Type type, const QPointF& where, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(view(), &event);
     };
     // The lower right corner knob (the canvas's y runs up).
@@ -799,8 +807,11 @@ TEST_F(CanvasView, AnEdgeDragRepaintsOnlyTheBandBetweenTheOutlines) {
     const QRectF start = mask->boundingBox();
     mask->setLiveRect(QRectF(start.x(), start.y(), start.width() - 30, start.height()), QPointF());
     ASSERT_TRUE(waitUntil([&] { return !recorder.rects.isEmpty(); }));
-    const QRect inside = view()->widgetRectForViewRect(start).toAlignedRect().adjusted(40, 40, -40, -40);
-    const QRect beyond(view()->widgetRectForViewRect(start).toAlignedRect().bottomRight() + QPoint(20, 20), QSize(5, 5));
+    const QRect inside =
+        view()->widgetRectForViewRect(start).toAlignedRect().adjusted(40, 40, -40, -40);
+    const QRect beyond(view()->widgetRectForViewRect(start).toAlignedRect().bottomRight() +
+                           QPoint(20, 20),
+                       QSize(5, 5));
     for (const QRect& rect : recorder.rects) {
         EXPECT_FALSE(rect.intersects(inside)) << "the canvas inside both outlines was repainted";
         EXPECT_FALSE(rect.intersects(beyond)) << "the dimming beyond both outlines was repainted";

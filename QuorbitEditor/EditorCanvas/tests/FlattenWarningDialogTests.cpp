@@ -24,7 +24,9 @@ protected:
         defaults.removeObjectForKey(FlattenWarningDialog::suppressFlattenWarningKey());
         defaults.removeObjectForKey(FlattenWarningDialog::suppressInfoFlattenWarningKey());
     }
-    static bool stored(const QString& key) { return Platform::UserDefaults::standardUserDefaults().boolForKey(key); }
+    static bool stored(const QString& key) {
+        return Platform::UserDefaults::standardUserDefaults().boolForKey(key);
+    }
     // The answer the completion got; it runs before the call returns.
     static std::optional<bool> ask(const FlattenWarningDialog& dialog) {
         std::optional<bool> proceed;
@@ -41,7 +43,12 @@ TEST_F(FlattenWarning, TheAskingAlertGoesOnOnlyWithFlattenAllAndKeepsDoNotShowOn
     const FlattenWarningDialog dialog(3);
     EXPECT_EQ(dialog.messageText(), "To continue, objects must be flattened on the canvas");
     EXPECT_EQ(dialog.infoText(), "Flattened objects cannot be moved or edited.");
-    const struct { int button; bool ticked; bool proceeds; bool keeps; } rows[] = {
+    const struct {
+        int button;
+        bool ticked;
+        bool proceeds;
+        bool keeps;
+    } rows[] = {
         {Platform::Alert::kSecondButtonReturn, false, false, false},
         // Ticked with "Don't Flatten": kept, it would refuse every later flatten unasked.
         {Platform::Alert::kSecondButtonReturn, true, false, false},
@@ -59,7 +66,8 @@ TEST_F(FlattenWarning, TheAskingAlertGoesOnOnlyWithFlattenAllAndKeepsDoNotShowOn
         EXPECT_TRUE(shown.showsSuppressionButton);
         EXPECT_EQ(shown.style, Platform::Alert::Style::Informational);
         EXPECT_EQ(stored(FlattenWarningDialog::suppressInfoFlattenWarningKey()), row.keeps);
-        EXPECT_FALSE(stored(FlattenWarningDialog::suppressFlattenWarningKey())) << "the other alert's key";
+        EXPECT_FALSE(stored(FlattenWarningDialog::suppressFlattenWarningKey()))
+            << "the other alert's key";
     }
     // Kept: the next question is answered at once.
     Platform::Alert::clearRecordedAlerts();
@@ -72,7 +80,8 @@ TEST_F(FlattenWarning, NothingToFlattenAndTheInformingAlert) {
     EXPECT_EQ(ask(FlattenWarningDialog(0)), true);
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 
-    const FlattenWarningDialog info(2, "Objects will be flattened", "They become part of the image.", true);
+    const FlattenWarningDialog info(2, "Objects will be flattened",
+                                    "They become part of the image.", true);
     answer = {Platform::Alert::kFirstButtonReturn, true};
     EXPECT_EQ(ask(info), true);
     ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);

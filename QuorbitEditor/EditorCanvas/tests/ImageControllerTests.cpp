@@ -6,7 +6,6 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
-#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
@@ -18,12 +17,13 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QImage>
 
@@ -43,8 +43,7 @@ protected:
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
         document = whiteCanvasDocument();
-        controller = ImageController::create(&view, nullptr,
-                                             document);
+        controller = ImageController::create(&view, nullptr, document);
         undo().setGroupsByEvent(false);
     }
 
@@ -143,7 +142,9 @@ TEST_F(Canvas, RequestsThatCannotBeMetChangeNothing) {
         {"remove an object not on the canvas", [&] { controller->removeGraphics({stranger}); }},
         {"remove nothing", [&] { controller->removeGraphics({}); }},
         {"insert with too few indexes",
-         [&] { controller->insertGraphics({stranger, rectangleAt({})}, QList<int>{0}, true); }},
+         [&] {
+             controller->insertGraphics({stranger, rectangleAt({})}, QList<int>{0}, true);
+         }},
         {"insert no object", [&] { controller->insertGraphics({nullptr}, QList<int>{0}, true); }},
         {"add no object", [&] { controller->addGraphic(nullptr); }},
         {"remove a flat object not in the flat list",
@@ -289,8 +290,8 @@ TEST_F(Canvas, ResizingToAnImpossibleSizeIsRefused) {
     const int steps = undo().undoCount();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const QSizeF& size : {QSizeF(0, 100), QSizeF(100, 0), QSizeF(-5, 100), QSizeF(nan, 100),
-                               QSizeF(100, inf)}) {
+    for (const QSizeF& size :
+         {QSizeF(0, 100), QSizeF(100, 0), QSizeF(-5, 100), QSizeF(nan, 100), QSizeF(100, inf)}) {
         step([&] { EXPECT_FALSE(controller->resizeTo(size)); });
         EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
         EXPECT_EQ(shape->boundingBox(), before);
@@ -364,12 +365,18 @@ TEST_F(Canvas, MenuValidation) {
         bool enabled;
     };
     const Row rows[] = {
-        {"moveGraphicUp:", true, false},   {"moveGraphicToTop:", true, false},
-        {"moveGraphicDown:", true, true},  {"moveGraphicToBottom:", true, true},
-        {"delete:", true, true},           {"delete:", false, false},
-        {"alignVerticalTop:", false, true}, {"changeBackgroundColor:", false, false},
-        {"changeBackgroundColor:", true, true}, {"invertSelectionPath:", true, false},
-        {"paste:", true, false},           {"someOtherAction:", false, true},
+        {"moveGraphicUp:", true, false},
+        {"moveGraphicToTop:", true, false},
+        {"moveGraphicDown:", true, true},
+        {"moveGraphicToBottom:", true, true},
+        {"delete:", true, true},
+        {"delete:", false, false},
+        {"alignVerticalTop:", false, true},
+        {"changeBackgroundColor:", false, false},
+        {"changeBackgroundColor:", true, true},
+        {"invertSelectionPath:", true, false},
+        {"paste:", true, false},
+        {"someOtherAction:", false, true},
     };
     for (const Row& row : rows) {
         view.frontmost = row.frontmost;
@@ -409,20 +416,27 @@ TEST(RenderScale, FollowsTheScreenTheDocumentAndTheZoom) {
         double backing, documentScale, zoom, truth, scale;
     };
     const Case cases[] = {
-        {2, 1, 1, 2, 2},      {2, 1, 0.25, 2, 1},    {2, 1, 0.1, 2, 0.4},
-        {1, 2, 1.5, 1.5, 1.5}, {1, 2, 3, 2, 2},      {1, 2, 1, 1, 1},
-        {1, 1, 0.3, 1, 0.6},  {1, 1, 0.49, 1, 0.9},  {0, 1, 1, 1, 1},
+        {2, 1, 1, 2, 2},
+        {2, 1, 0.25, 2, 1},
+        {2, 1, 0.1, 2, 0.4},
+        {1, 2, 1.5, 1.5, 1.5},
+        {1, 2, 3, 2, 2},
+        {1, 2, 1, 1, 1},
+        {1, 1, 0.3, 1, 0.6},
+        {1, 1, 0.49, 1, 0.9},
+        {0, 1, 1, 1, 1},
         // Below the zoom limit the steps would reach 0, which the flat picture divides by.
-        {2, 1, 0.04, 2, 0.2}, {1, 1, 0, 1, 0.1},
+        {2, 1, 0.04, 2, 0.2},
+        {1, 1, 0, 1, 0.1},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(EditorImageView::trueBackingScaleFactorRelativeToZoom(
                              c.backing, c.documentScale, c.zoom),
                          c.truth)
             << c.backing << " " << c.documentScale << " " << c.zoom;
-        EXPECT_NEAR(EditorImageView::backingScaleFactorRelativeToZoom(c.backing, c.documentScale,
-                                                                      c.zoom),
-                    c.scale, 1e-12)
+        EXPECT_NEAR(
+            EditorImageView::backingScaleFactorRelativeToZoom(c.backing, c.documentScale, c.zoom),
+            c.scale, 1e-12)
             << c.backing << " " << c.documentScale << " " << c.zoom;
     }
 }
@@ -458,10 +472,12 @@ TEST_F(Canvas, AMagnifierOverAColouredCanvasShowsThatColourAndNoObjectAsksForAMi
     auto text = std::make_shared<TextGraphic>(QPointF(20, 20));
     controller->addGraphic(text);
     text->setFontSize(48);
-    EXPECT_EQ(coloured->docData()->valueForKey(QStringLiteral("canvasSize")).toSizeF(), QSizeF(200, 150));
+    EXPECT_EQ(coloured->docData()->valueForKey(QStringLiteral("canvasSize")).toSizeF(),
+              QSizeF(200, 150));
 
     const Platform::Bitmap rendered =
-        ImageDocumentRenderer::pointsRenderForDocumentData(coloured->docData())->renderWholeDocument();
+        ImageDocumentRenderer::pointsRenderForDocumentData(coloured->docData())
+            ->renderWholeDocument();
     ASSERT_FALSE(rendered.isNull());
     const QImage pixels = rendered.image();
     ASSERT_EQ(pixels.size(), QSize(200, 150));
@@ -507,7 +523,8 @@ TEST_F(Canvas, FlatteningMovesObjectsIntoTheFlatListAsOneStepThatUndoPutsBack) {
 }
 
 TEST_F(Canvas, FlattenAllIsOfferedOnlyForObjectsOnTheCanvasButAnEffectFlattensEveryObject) {
-    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:"))) << "no objects";
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:")))
+        << "no objects";
     const auto outside = rectangleAt(QRectF(500, 400, 20, 20));
     controller->setIgnoreAutoExpandCanvas(true);
     step([&] { controller->addGraphic(outside); });
@@ -546,8 +563,8 @@ public:
     }
     void effectsPropertyChanged() override {}
     void post() {
-        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kEffectStateChangeNotification),
-                                                           static_cast<const void*>(this));
+        Platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kEffectStateChangeNotification), static_cast<const void*>(this));
     }
     std::weak_ptr<EffectTargetProtocol> target;
 };

@@ -14,7 +14,8 @@ std::shared_ptr<ToolDouble> ToolControllerDouble::tool(int type) {
     return m_tools.last();
 }
 
-std::shared_ptr<ToolProtocol> ToolControllerDouble::toolForGraphic(const Platform::ObjectRef& object) {
+std::shared_ptr<ToolProtocol>
+ToolControllerDouble::toolForGraphic(const Platform::ObjectRef& object) {
     const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object);
     return shape ? tool(int(shape->toolType())) : nullptr;
 }
@@ -46,16 +47,16 @@ void ToolControllerDouble::resumeUndo(bool changed) {
     m_knobsBefore.clear();
 }
 
-void ToolControllerDouble::createGraphicForActiveToolAtPoint(
-    const QPointF& point, bool mustDrag, CreateCompletion done) {
+void ToolControllerDouble::createGraphicForActiveToolAtPoint(const QPointF& point, bool mustDrag,
+                                                             CreateCompletion done) {
     begin(Gesture::Create, point);
     m_mustDrag = mustDrag;
     m_createDone = std::move(done);
 }
 
 void ToolControllerDouble::startModifyGraphicLoopAtPoint(const QPointF& point,
-                                                          const Platform::ObjectRef& graphic,
-                                                          bool, LoopCompletion done) {
+                                                         const Platform::ObjectRef& graphic, bool,
+                                                         LoopCompletion done) {
     begin(Gesture::Modify, point);
     m_gestureGraphics = {graphic};
     m_boolDone = std::move(done);
@@ -63,9 +64,8 @@ void ToolControllerDouble::startModifyGraphicLoopAtPoint(const QPointF& point,
 }
 
 void ToolControllerDouble::startMoveGraphicLoopAtPoint(const QPointF& point,
-                                                        const QList<Platform::ObjectRef>& graphics,
-                                                        bool, bool mustDrag,
-                                                        LoopCompletion done) {
+                                                       const QList<Platform::ObjectRef>& graphics,
+                                                       bool, bool mustDrag, LoopCompletion done) {
     if (graphics.isEmpty()) {
         done(false);
         return;

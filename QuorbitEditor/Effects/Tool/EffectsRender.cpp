@@ -32,15 +32,16 @@ constexpr double kMaxScale = 8;
 } // namespace
 
 QStringList effectNames() {
-    return {QStringLiteral("edge"),       QStringLiteral("border"), QStringLiteral("shadow"),
-            QStringLiteral("perspective"), QStringLiteral("reflection"), QStringLiteral("fade"),
-            QStringLiteral("filter"),     QStringLiteral("capture-info")};
+    return {QStringLiteral("edge"),        QStringLiteral("border"),      QStringLiteral("shadow"),
+            QStringLiteral("perspective"), QStringLiteral("reflection"),  QStringLiteral("fade"),
+            QStringLiteral("filter"),      QStringLiteral("capture-info")};
 }
 
 QString usage() {
-    return QStringLiteral("usage: vistrel-effects-render IN.png OUT.png --effects NAME[,NAME...] [--scale S]\n"
-                          "  names: %1 (applied in the order given)\n"
-                          "  S: the render scale, above 0 and at most %2 (default 1)")
+    return QStringLiteral(
+               "usage: vistrel-effects-render IN.png OUT.png --effects NAME[,NAME...] [--scale S]\n"
+               "  names: %1 (applied in the order given)\n"
+               "  S: the render scale, above 0 and at most %2 (default 1)")
         .arg(effectNames().join(QStringLiteral(", ")))
         .arg(kMaxScale);
 }
@@ -64,9 +65,10 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
                 bool ok = false;
                 const double scale = value.toDouble(&ok);
                 if (!ok || !std::isfinite(scale) || scale <= 0 || scale > kMaxScale)
-                    return fail(QStringLiteral("the scale \"%1\" is not a number above 0 and at most %2")
-                                    .arg(value)
-                                    .arg(kMaxScale));
+                    return fail(
+                        QStringLiteral("the scale \"%1\" is not a number above 0 and at most %2")
+                            .arg(value)
+                            .arg(kMaxScale));
                 options.scale = scale;
                 continue;
             }
@@ -102,8 +104,8 @@ EffectRef makeEffect(const QString& name) {
     return nullptr;
 }
 
-QImage render(const QImage& picture, const QStringList& effects, double scale, const QString& metadataFile,
-              QString* error) {
+QImage render(const QImage& picture, const QStringList& effects, double scale,
+              const QString& metadataFile, QString* error) {
     static const bool registered = [] {
         QuorbitDocument::registerAll();
         QuorbitEditorCanvas::registerAll();
@@ -126,21 +128,25 @@ QImage render(const QImage& picture, const QStringList& effects, double scale, c
         const EffectRef effect = makeEffect(name);
         if (!effect)
             continue;
-        if (auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(effect); info && !metadataFile.isEmpty())
+        if (auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(effect);
+            info && !metadataFile.isEmpty())
             info->setCaptureMetadata(CaptureMetadata::fromFile(metadataFile));
         effect->setTargetRect(canvas->currentTargetRect());
         effect->applyEffectToTarget(canvas);
     }
     const QSizeF canvasSize = document->canvasSize() * scale;
     if (!Platform::Limits::imageSizeAllowed(std::int64_t(std::ceil(canvasSize.width())),
-                                  std::int64_t(std::ceil(canvasSize.height())))) {
+                                            std::int64_t(std::ceil(canvasSize.height())))) {
         if (error)
-            *error = QStringLiteral("the picture with its effects would be %1 x %2 pixels, beyond the image limits")
-                         .arg(std::ceil(canvasSize.width()))
-                         .arg(std::ceil(canvasSize.height()));
+            *error =
+                QStringLiteral(
+                    "the picture with its effects would be %1 x %2 pixels, beyond the image limits")
+                    .arg(std::ceil(canvasSize.width()))
+                    .arg(std::ceil(canvasSize.height()));
         return {};
     }
-    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+    const auto renderer =
+        ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
     renderer->setDesiredScale(scale);
     const QImage drawn = renderer->renderWholeDocument().image();
     if (drawn.isNull() && error)
@@ -155,7 +161,8 @@ bool run(const Options& options, QString* error) {
         return false;
     };
     Platform::Error failure;
-    const auto data = Platform::FileSystem::readRegularFile(options.input, kMaxInputBytes, &failure);
+    const auto data =
+        Platform::FileSystem::readRegularFile(options.input, kMaxInputBytes, &failure);
     if (!data)
         return fail(QStringLiteral("%1: %2").arg(options.input, failure.message));
     QBuffer in;
@@ -170,7 +177,8 @@ bool run(const Options& options, QString* error) {
                         .arg(size.height()));
     const QImage picture = reader.read();
     if (picture.isNull())
-        return fail(QStringLiteral("%1: not a picture this tool can read (%2)").arg(options.input, reader.errorString()));
+        return fail(QStringLiteral("%1: not a picture this tool can read (%2)")
+                        .arg(options.input, reader.errorString()));
     QString problem;
     const QImage drawn = render(picture, options.effects, options.scale, options.input, &problem);
     if (drawn.isNull())
@@ -180,7 +188,8 @@ bool run(const Options& options, QString* error) {
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "png");
     if (!writer.write(drawn))
-        return fail(QStringLiteral("the picture could not be encoded: %1").arg(writer.errorString()));
+        return fail(
+            QStringLiteral("the picture could not be encoded: %1").arg(writer.errorString()));
     if (!Platform::FileSystem::writeFileAtomically(options.output, png, &failure))
         return fail(QStringLiteral("%1: %2").arg(options.output, failure.message));
     return true;

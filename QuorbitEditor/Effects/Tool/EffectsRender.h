@@ -33,8 +33,8 @@ EffectRef makeEffect(const QString& name);
 // `picture` with `effects` applied in turn, drawn at `scale`; a null image with `error` set
 // when it cannot be drawn (an empty picture, or one the effects would grow beyond the image
 // limits). `metadataFile` gives the capture information its values.
-QImage render(const QImage& picture, const QStringList& effects, double scale, const QString& metadataFile,
-              QString* error);
+QImage render(const QImage& picture, const QStringList& effects, double scale,
+              const QString& metadataFile, QString* error);
 
 // Reads, draws and writes; the output file is replaced whole or left as it was.
 bool run(const Options& options, QString* error);

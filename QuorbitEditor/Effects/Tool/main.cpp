@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QString error;
     const auto options = EffectsRender::parseArguments(app.arguments().mid(1), &error);
     if (!options) {
-        std::fprintf(stderr, "vistrel-effects-render: %s\n%s\n", qPrintable(error), qPrintable(EffectsRender::usage()));
+        std::fprintf(stderr, "vistrel-effects-render: %s\n%s\n", qPrintable(error),
+                     qPrintable(EffectsRender::usage()));
         return 2;
     }
     if (!EffectsRender::run(*options, &error)) {

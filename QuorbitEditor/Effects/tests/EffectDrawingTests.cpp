@@ -1,29 +1,29 @@
 // The effects that draw pixels, on small rendered captures: what each one leaves on the
 // picture, what it keeps of its settings through a project file, and the input it refuses.
-#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
-#include "Common/VistrelCommon/Text/FontAdditions.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/FadeEffect.h"
-#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/PerspectiveEffect.h"
-#include "QuorbitEditor/Effects/PerspectiveCorners.h"
 #include "Common/Effects/ReflectionEffect.h"
-#include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
-#include "Platform/Model/UndoManager.h"
-#include "QuorbitEditor/Effects/EffectImageOps.h"
+#include "Common/VistrelCommon/Text/FontAdditions.h"
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
+#include "QuorbitEditor/Effects/PerspectiveCorners.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFontDatabase>
@@ -47,12 +47,14 @@ protected:
         EffectPasses::registerAll();
     }
     // A 100 × 80 capture of one colour with `effect` applied over the whole of it.
-    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect, QSize size = kCapture) {
+    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect,
+                                                      QSize size = kCapture) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(kCaptureColour));
         return captureWith(effect, image);
     }
-    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect, const QImage& image) {
+    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect,
+                                                      const QImage& image) {
         const QSize size = image.size();
         auto document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
@@ -65,7 +67,8 @@ protected:
         return document;
     }
     static QImage render(const std::shared_ptr<ImageDocument>& document, double scale = 1) {
-        auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         renderer->setDesiredScale(scale);
         return renderer->renderWholeDocument().image().convertToFormat(QImage::Format_ARGB32);
     }
@@ -80,7 +83,8 @@ protected:
             << error.description().toStdString();
         return read;
     }
-    static Platform::ObjectRef archiveRoundTrip(const Platform::ObjectRef& effect, QString* error = nullptr) {
+    static Platform::ObjectRef archiveRoundTrip(const Platform::ObjectRef& effect,
+                                                QString* error = nullptr) {
         const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(effect));
         Platform::KeyedUnarchiver::Options options;
         options.allowedClasses = Effects::allowedArchiveClasses();
@@ -109,10 +113,18 @@ Strip strip(const QImage& image, Side side, int depth, int corner) {
         for (int i = corner; i < length - corner; ++i) {
             QPoint p;
             switch (side) {
-            case Side::Left: p = {d, i}; break;
-            case Side::Right: p = {w - 1 - d, i}; break;
-            case Side::Top: p = {i, d}; break;
-            case Side::Bottom: p = {i, h - 1 - d}; break;
+            case Side::Left:
+                p = {d, i};
+                break;
+            case Side::Right:
+                p = {w - 1 - d, i};
+                break;
+            case Side::Top:
+                p = {i, d};
+                break;
+            case Side::Bottom:
+                p = {i, h - 1 - d};
+                break;
             }
             const int a = qAlpha(image.pixel(p));
             if (a == 0)
@@ -135,12 +147,16 @@ std::shared_ptr<EdgeEffect> edge(quint32 sides, quint32 style, float size = 12) 
 } // namespace
 
 TEST_F(EffectDrawing, EdgeDepthCornersAndNames) {
-    const struct { QSizeF size; float edgeSize; float depth; } depths[] = {
-        {{100, 24}, 12, 8}, {{100, 24}, 4, 4}, {{100, 80}, 12, 12}, {{30, 80}, 12, 10}};
+    const struct {
+        QSizeF size;
+        float edgeSize;
+        float depth;
+    } depths[] = {{{100, 24}, 12, 8}, {{100, 24}, 4, 4}, {{100, 80}, 12, 12}, {{30, 80}, 12, 10}};
     for (const auto& row : depths) {
         auto effect = edge(10, EdgeEffect::Torn, row.edgeSize);
         effect->setTargetRect(QRectF(QPointF(), row.size));
-        EXPECT_FLOAT_EQ(effect->effectiveEffectSize(), row.depth) << row.size.width() << "x" << row.size.height();
+        EXPECT_FLOAT_EQ(effect->effectiveEffectSize(), row.depth)
+            << row.size.width() << "x" << row.size.height();
     }
     // Each edged side's base line lies half the depth inside (y up).
     auto all = edge(15, EdgeEffect::Torn);
@@ -151,8 +167,10 @@ TEST_F(EffectDrawing, EdgeDepthCornersAndNames) {
     EXPECT_EQ(all->upperRightPoint(), QPointF(94, 74));
     EXPECT_EQ(all->lowerRightPoint(), QPointF(94, 6));
 
-    const struct { quint32 sides; QString text; } names[] = {
-        {0, "No Sides"}, {10, "( ➞ ↓ )"}, {15, "( ← ➞ ↑ ↓ )"}, {1, "( ← )"}, {4, "( ↑ )"}};
+    const struct {
+        quint32 sides;
+        QString text;
+    } names[] = {{0, "No Sides"}, {10, "( ➞ ↓ )"}, {15, "( ← ➞ ↑ ↓ )"}, {1, "( ← )"}, {4, "( ↑ )"}};
     for (const auto& row : names)
         EXPECT_EQ(edge(row.sides, EdgeEffect::Torn)->humanReadableSides(), row.text) << row.sides;
     EXPECT_EQ(edge(10, EdgeEffect::Wave)->quickStyleTooltip(), "Wave - ( ➞ ↓ )");
@@ -160,39 +178,47 @@ TEST_F(EffectDrawing, EdgeDepthCornersAndNames) {
     const auto plain = std::make_shared<EdgeEffect>();
     EXPECT_EQ(plain->edgeEffectSides(), 10u);
     EXPECT_EQ(plain->edgeEffectStyle(), 2u);
-    EXPECT_EQ(plain->effectModifiableKeys(), QStringList({"edgeEffectSides", "edgeEffectStyle", "edgeEffectSize"}));
+    EXPECT_EQ(plain->effectModifiableKeys(),
+              QStringList({"edgeEffectSides", "edgeEffectStyle", "edgeEffectSize"}));
     EXPECT_EQ(plain->pemoTag(), "Edges");
     EXPECT_EQ(plain->effectType(), 1u);
 }
 
 TEST_F(EffectDrawing, AnEdgeErasesOnlyOnItsSidesAndTheSameOnEveryRepaint) {
-    const struct { quint32 sides; quint32 style; } rows[] = {
-        {10, EdgeEffect::Torn}, {5, EdgeEffect::Torn}, {15, EdgeEffect::Wave}, {3, EdgeEffect::Shark},
-        {0, EdgeEffect::Torn}, {8, EdgeEffect::Shark}};
+    const struct {
+        quint32 sides;
+        quint32 style;
+    } rows[] = {{10, EdgeEffect::Torn}, {5, EdgeEffect::Torn}, {15, EdgeEffect::Wave},
+                {3, EdgeEffect::Shark}, {0, EdgeEffect::Torn}, {8, EdgeEffect::Shark}};
     const int depth = 12;
     for (const double scale : {1.0, 2.0}) {
         for (const auto& row : rows) {
             const auto made = edge(row.sides, row.style);
             const auto document = captureWith(made);
             const QImage image = render(document, scale);
-            const std::string label = std::to_string(row.sides) + "/" + std::to_string(row.style) + " at " +
-                                      std::to_string(scale) + " seed " + std::to_string(made->seed());
+            const std::string label = std::to_string(row.sides) + "/" + std::to_string(row.style) +
+                                      " at " + std::to_string(scale) + " seed " +
+                                      std::to_string(made->seed());
             ASSERT_EQ(image.size(), kCapture * scale) << label;
             const int d = int(depth * scale);
-            const struct { Side side; quint32 bit; } sides[] = {
-                {Side::Left, 1}, {Side::Right, 2}, {Side::Top, 4}, {Side::Bottom, 8}};
+            const struct {
+                Side side;
+                quint32 bit;
+            } sides[] = {{Side::Left, 1}, {Side::Right, 2}, {Side::Top, 4}, {Side::Bottom, 8}};
             for (const auto& s : sides) {
                 const Strip outer = strip(image, s.side, d, d);
                 if (row.sides & s.bit) {
                     EXPECT_GT(outer.transparent, 0) << label << " side " << s.bit;
                 } else {
-                    EXPECT_EQ(outer.transparent + outer.translucent, 0) << label << " side " << s.bit;
+                    EXPECT_EQ(outer.transparent + outer.translucent, 0)
+                        << label << " side " << s.bit;
                 }
             }
             // Beyond the depth on every side the capture is untouched.
             for (int y = d + 1; y < image.height() - d - 1; y += 3)
                 for (int x = d + 1; x < image.width() - d - 1; x += 3)
-                    ASSERT_EQ(image.pixel(x, y), kCaptureColour) << label << " at " << x << "," << y;
+                    ASSERT_EQ(image.pixel(x, y), kCaptureColour)
+                        << label << " at " << x << "," << y;
             EXPECT_EQ(render(document, scale), image) << label;
         }
     }
@@ -202,12 +228,14 @@ TEST_F(EffectDrawing, AnUnknownEdgeStyleCutsStraightAndSaysSo) {
     for (const double scale : {1.0, 2.0}) {
         TestSupport::LogCapture log;
         const QImage image = render(captureWith(edge(2, 5)), scale);
-        EXPECT_TRUE(log.contains("EdgeEffect - createEdgeEffectPath called with undefined style = 5"));
+        EXPECT_TRUE(
+            log.contains("EdgeEffect - createEdgeEffectPath called with undefined style = 5"));
         // Straight at half the depth: 6 points in from the right, in device pixels.
         const int cut = int(6 * scale);
         for (int y = 0; y < image.height(); y += 7) {
             EXPECT_EQ(qAlpha(image.pixel(image.width() - cut, y)), 0) << scale << " row " << y;
-            EXPECT_EQ(image.pixel(image.width() - cut - 1, y), kCaptureColour) << scale << " row " << y;
+            EXPECT_EQ(image.pixel(image.width() - cut - 1, y), kCaptureColour)
+                << scale << " row " << y;
         }
     }
 }
@@ -270,7 +298,10 @@ TEST_F(EffectDrawing, AnEdgeOfAProjectDrawsTheSameAfterReopeningAndBadArchivesAr
         const QByteArray stored = "{{0, 0}, {10, 10}}";
         ASSERT_TRUE(broken.contains(stored));
         broken.replace(stored, QStringLiteral("{{%1, %2}, {%3, %4}}")
-                                   .arg(rect.x()).arg(rect.y()).arg(rect.width(), 0, 'f', 0).arg(rect.height())
+                                   .arg(rect.x())
+                                   .arg(rect.y())
+                                   .arg(rect.width(), 0, 'f', 0)
+                                   .arg(rect.height())
                                    .toLatin1());
         Platform::KeyedUnarchiver::Options options;
         options.allowedClasses = Effects::allowedArchiveClasses();
@@ -311,7 +342,10 @@ int luminance(QRgb c) {
 } // namespace
 
 TEST_F(EffectDrawing, FilterSettingsRoundAndTellWhetherTheyUseTheIntensity) {
-    const struct { float in; float stored; } rounding[] = {{37.5f, 38}, {37.4f, 37}, {0.5f, 1}, {100, 100}};
+    const struct {
+        float in;
+        float stored;
+    } rounding[] = {{37.5f, 38}, {37.4f, 37}, {0.5f, 1}, {100, 100}};
     for (const auto& row : rounding)
         EXPECT_FLOAT_EQ(filter(0, row.in)->filterIntensity(), row.stored) << row.in;
     auto effect = filter(0, 50);
@@ -346,7 +380,9 @@ TEST_F(EffectDrawing, FilterSettingsRoundAndTellWhetherTheyUseTheIntensity) {
 TEST_F(EffectDrawing, EachFilterKindRecoloursThePictureAsItsMatrixSays) {
     for (const double scale : {1.0, 2.0}) {
         const QImage plain = render(captureWith(nullptr, bands()), scale);
-        const auto at = [&](const QImage& image, int b) { return image.pixel(bandMiddle(b, scale)); };
+        const auto at = [&](const QImage& image, int b) {
+            return image.pixel(bandMiddle(b, scale));
+        };
         // Monochrome at 100 %: neutral grey of the pixel's own luminance.
         const QImage grey = render(captureWith(filter(0, 100), bands()), scale);
         for (int b = 0; b < 4; ++b) {
@@ -366,18 +402,25 @@ TEST_F(EffectDrawing, EachFilterKindRecoloursThePictureAsItsMatrixSays) {
             const QRgb in = kBands[b];
             const auto m = EffectImageOps::colourMatrix(EffectImageOps::ColourFilter::Sepia, 1);
             for (int c = 0; c < 3; ++c) {
-                const double v = m[size_t(c * 3)] * qRed(in) + m[size_t(c * 3 + 1)] * qGreen(in) + m[size_t(c * 3 + 2)] * qBlue(in);
-                const int got = c == 0 ? qRed(at(sepia, b)) : c == 1 ? qGreen(at(sepia, b)) : qBlue(at(sepia, b));
+                const double v = m[size_t(c * 3)] * qRed(in) + m[size_t(c * 3 + 1)] * qGreen(in) +
+                                 m[size_t(c * 3 + 2)] * qBlue(in);
+                const int got = c == 0   ? qRed(at(sepia, b))
+                                : c == 1 ? qGreen(at(sepia, b))
+                                         : qBlue(at(sepia, b));
                 EXPECT_NEAR(got, std::min(255.0, v), 2) << "band " << b << " channel " << c;
             }
         }
-        EXPECT_NEAR(EffectImageOps::colourMatrix(EffectImageOps::ColourFilter::Sepia, 1)[0], 0.393, 1e-6);
+        EXPECT_NEAR(EffectImageOps::colourMatrix(EffectImageOps::ColourFilter::Sepia, 1)[0], 0.393,
+                    1e-6);
         // Invert: 1 − c whatever the intensity, and twice is the picture itself.
         const QImage inverted = render(captureWith(filter(2, 10), bands()), scale);
         for (int b = 0; b < 4; ++b)
-            EXPECT_EQ(at(inverted, b), qRgba(255 - qRed(kBands[b]), 255 - qGreen(kBands[b]), 255 - qBlue(kBands[b]), 255));
-        const QImage once = render(captureWith(filter(2, 100), bands()), 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        EXPECT_EQ(render(captureWith(filter(2, 100), once), 1), render(captureWith(nullptr, bands()), 1));
+            EXPECT_EQ(at(inverted, b), qRgba(255 - qRed(kBands[b]), 255 - qGreen(kBands[b]),
+                                             255 - qBlue(kBands[b]), 255));
+        const QImage once = render(captureWith(filter(2, 100), bands()), 1)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(render(captureWith(filter(2, 100), once), 1),
+                  render(captureWith(nullptr, bands()), 1));
         // Sharpen: flat areas keep their colour, the step between bands grows.
         const QImage sharp = render(captureWith(filter(3, 100), bands()), scale);
         for (int b = 0; b < 4; ++b)
@@ -401,8 +444,11 @@ public:
     static void registerFor(const QString& effectClass) {
         Platform::ArchiveClass archiveClass;
         archiveClass.name = QStringLiteral("Bare") + effectClass;
-        archiveClass.classes = {effectClass, QStringLiteral("BaseEffect"), QStringLiteral("NSObject")};
-        archiveClass.make = [effectClass] { return std::make_shared<BareEffectArchive>(effectClass); };
+        archiveClass.classes = {effectClass, QStringLiteral("BaseEffect"),
+                                QStringLiteral("NSObject")};
+        archiveClass.make = [effectClass] {
+            return std::make_shared<BareEffectArchive>(effectClass);
+        };
         archiveClass.encode = [](const Platform::Object&, Platform::KeyedArchiver& coder) {
             coder.encodeRect(QRectF(0, 0, 100, 80), QStringLiteral("_targetRect"));
         };
@@ -442,22 +488,28 @@ TEST_F(EffectDrawing, TheFadeTakesOpacityTowardsItsSidesTwiceOver) {
             EXPECT_NEAR(alpha, fadedAlpha(d, band, 0.8), 3) << scale << " right, " << d << " in";
             EXPECT_GE(alpha, previous) << scale << " right, " << d << " in";
             previous = alpha;
-            EXPECT_NEAR(qAlpha(image.pixel(int(50 * scale), h - 1 - d)), fadedAlpha(d, band, 0.8), 3) << scale;
+            EXPECT_NEAR(qAlpha(image.pixel(int(50 * scale), h - 1 - d)), fadedAlpha(d, band, 0.8),
+                        3)
+                << scale;
             EXPECT_EQ(qAlpha(image.pixel(d, y)), 255) << scale << " left side untouched";
-            EXPECT_EQ(qAlpha(image.pixel(int(50 * scale), d)), 255) << scale << " top side untouched";
+            EXPECT_EQ(qAlpha(image.pixel(int(50 * scale), d)), 255)
+                << scale << " top side untouched";
         }
         // The outermost pixels keep about 4 %, halfway about 36 %.
         EXPECT_NEAR(qAlpha(image.pixel(w - 1, y)) / 255.0, 0.04, 0.02) << scale;
         // (halfway lies between the two pixels either side of the band's middle)
         const int half = int(band / 2);
-        EXPECT_NEAR((qAlpha(image.pixel(w - half, y)) + qAlpha(image.pixel(w - 1 - half, y))) / 510.0, 0.36, 0.02)
+        EXPECT_NEAR((qAlpha(image.pixel(w - half, y)) + qAlpha(image.pixel(w - 1 - half, y))) /
+                        510.0,
+                    0.36, 0.02)
             << scale;
         // Colour stays the capture's where it is faded.
         const QRgb faded = image.pixel(w - 1 - half, y);
         EXPECT_NEAR(qRed(faded), qRed(kCaptureColour), 4);
         EXPECT_NEAR(qBlue(faded), qBlue(kCaptureColour), 4);
 
-        EXPECT_EQ(qAlpha(render(captureWith(fade(10, 12, 100)), scale).pixel(w - 1, y)), 0) << scale;
+        EXPECT_EQ(qAlpha(render(captureWith(fade(10, 12, 100)), scale).pixel(w - 1, y)), 0)
+            << scale;
         const QImage plain = render(captureWith(nullptr), scale);
         EXPECT_EQ(render(captureWith(fade(10, 12, 0)), scale), plain) << scale;
         EXPECT_EQ(render(captureWith(fade(0, 12, 80)), scale), plain) << scale;
@@ -483,7 +535,8 @@ TEST_F(EffectDrawing, FadeSettingsScaleCopyAndReadBackAndMissingKeysFadeNothing)
     const auto read = std::dynamic_pointer_cast<FadeEffect>(archiveRoundTrip(copy));
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->isEqualTo(*copy));
-    EXPECT_EQ(read->effectModifiableKeys(), QStringList({"fadeEffectSides", "fadeEffectSize", "fadeEffectIntensity"}));
+    EXPECT_EQ(read->effectModifiableKeys(),
+              QStringList({"fadeEffectSides", "fadeEffectSize", "fadeEffectIntensity"}));
 
     // Archives holding only the rectangle: no sides, no width, intensity 0; filter kind 0 at 0.
     BareEffectArchive::registerFor("FadeEffect");
@@ -628,7 +681,8 @@ TEST_F(EffectDrawing, PerspectiveCornersAndTheMirroredFilterTurnedUpsideDown) {
         EXPECT_TRUE(nearPoint(mirroredFlat[size_t(i)], below[i])) << i;
     // Tilted: the picture stays within its box, narrower at one side, and the reflection's top
     // meets the picture's foot, reaching down from there.
-    const auto tilted = PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), ref), ref, 10, 20, 2);
+    const auto tilted =
+        PerspectiveCorners::perspectiveOnRect(QRectF(QPointF(), ref), ref, 10, 20, 2);
     const auto mirrored = PerspectiveCorners::reflectedPerspectiveOnRect(band, ref, 10, 20, 2);
     EXPECT_TRUE(nearPoint(mirrored[3], tilted[0], 0.01));
     EXPECT_TRUE(nearPoint(mirrored[2], tilted[1], 0.01));
@@ -646,7 +700,8 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
     const QImage plain = render(captureWith(nullptr));
     {
         // Rotations (0, 0) draw nothing.
-        Canvas canvas(render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        Canvas canvas(
+            render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         auto flat = std::make_shared<PerspectiveEffect>();
         flat->setXRotation(0);
         flat->setYRotation(0);
@@ -654,7 +709,8 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
         EXPECT_EQ(render(canvas.document), plain);
         EXPECT_TRUE(canvas.document->docData()->perspectiveEffectedRect().isEmpty());
     }
-    Canvas canvas(render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    Canvas canvas(
+        render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     auto perspective = std::make_shared<PerspectiveEffect>();
     canvas.apply(perspective);
     EXPECT_EQ(canvas.document->canvasSize(), QSizeF(kCapture));
@@ -682,7 +738,8 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
     // A border after the perspective: 2 on each side makes its rectangle 4 wider and higher.
     auto border = std::make_shared<BorderEffect>();
     canvas.apply(border);
-    const auto renderer = std::dynamic_pointer_cast<EffectRenderer>(canvas.document->docData()->effectRenderer());
+    const auto renderer =
+        std::dynamic_pointer_cast<EffectRenderer>(canvas.document->docData()->effectRenderer());
     ASSERT_TRUE(renderer);
     const QRectF padded = *perspective->targetRectAccountingForPadding(renderer->currentPad());
     EXPECT_EQ(padded.size(), perspective->targetRect().size() + QSizeF(4, 4));
@@ -718,7 +775,8 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
     EXPECT_TRUE(perspective->requiresFlatten());
     EXPECT_EQ(perspective->descriptionTooltip(),
               "Distorts an image to give the appearance  of being viewed from a different angle.");
-    EXPECT_EQ(perspective->effectModifiableKeys(), QStringList({"xRotation", "yRotation", "perspectiveAmount"}));
+    EXPECT_EQ(perspective->effectModifiableKeys(),
+              QStringList({"xRotation", "yRotation", "perspectiveAmount"}));
 }
 
 namespace {
@@ -729,8 +787,10 @@ QImage plainCapture(QSize size) {
     return image;
 }
 
-std::shared_ptr<CaptureMetadata> metadata(std::optional<QString> app, std::optional<QString> version,
-                                          std::optional<QString> build, std::optional<QString> web = std::nullopt) {
+std::shared_ptr<CaptureMetadata> metadata(std::optional<QString> app,
+                                          std::optional<QString> version,
+                                          std::optional<QString> build,
+                                          std::optional<QString> web = std::nullopt) {
     auto m = std::make_shared<CaptureMetadata>();
     m->setAppName(app);
     m->setAppVersion(version);
@@ -743,7 +803,8 @@ std::shared_ptr<CaptureMetadata> metadata(std::optional<QString> app, std::optio
 
 std::shared_ptr<CaptureInfoEffect> info(const std::shared_ptr<CaptureMetadata>& m = nullptr) {
     auto effect = std::make_shared<CaptureInfoEffect>();
-    effect->setCaptureMetadata(m ? m : metadata(QStringLiteral("Pattern"), QStringLiteral("1.0"), std::nullopt));
+    effect->setCaptureMetadata(
+        m ? m : metadata(QStringLiteral("Pattern"), QStringLiteral("1.0"), std::nullopt));
     return effect;
 }
 
@@ -758,8 +819,13 @@ TEST_F(EffectDrawing, CaptureInformationGrowsTheCanvasByItsBandAndGivesBackExact
         EXPECT_EQ(QFontInfo(effect->resolvedFont()).family(), "Liberation Sans");
     }
     EXPECT_DOUBLE_EQ(row, CaptureInfoEffect::metrics(effect->resolvedFont(false)).height() + 10);
-    EXPECT_NEAR(CaptureInfoEffect::metrics(effect->resolvedFont(false)).height(), 16, 1.5); // 14 points
-    const struct { QSize capture; QSizeF grown; double delta; } rows[] = {
+    EXPECT_NEAR(CaptureInfoEffect::metrics(effect->resolvedFont(false)).height(), 16,
+                1.5); // 14 points
+    const struct {
+        QSize capture;
+        QSizeF grown;
+        double delta;
+    } rows[] = {
         {{400, 300}, {600, 300 + std::ceil(2 * row)}, 200},
         {{800, 300}, {800, 300 + std::ceil(2 * row)}, 0},
         {{401, 100}, {600, 100 + std::ceil(2 * row)}, 199},
@@ -775,8 +841,10 @@ TEST_F(EffectDrawing, CaptureInformationGrowsTheCanvasByItsBandAndGivesBackExact
         const QImage image = render(canvas.document);
         const int left = int(r.delta / 2);
         EXPECT_EQ(image.pixel(left + 5, 5), kCaptureColour) << r.capture.width();
-        EXPECT_EQ(image.pixel(left + r.capture.width() - 1, r.capture.height() - 1), kCaptureColour);
-        EXPECT_EQ(image.pixel(int(r.grown.width()) - 2, int(r.grown.height()) - 2), qRgba(0, 0, 0, 255));
+        EXPECT_EQ(image.pixel(left + r.capture.width() - 1, r.capture.height() - 1),
+                  kCaptureColour);
+        EXPECT_EQ(image.pixel(int(r.grown.width()) - 2, int(r.grown.height()) - 2),
+                  qRgba(0, 0, 0, 255));
         if (r.delta > 0) {
             EXPECT_EQ(qAlpha(image.pixel(1, 5)), 0) << "beside the image the canvas is empty";
         }
@@ -825,7 +893,8 @@ TEST_F(EffectDrawing, CaptureInformationRowsFollowTheLabelsShownAndTheCustomText
     EXPECT_LT(texts[2].rect.y(), texts[0].rect.y()); // rows run down the band
     // A first label wider than half the usable width: one column, a row for each label.
     effect->setShouldShowCustomText(false);
-    effect->setCaptureMetadata(metadata(QString(70, QLatin1Char('W')), QStringLiteral("1.0"), std::nullopt));
+    effect->setCaptureMetadata(
+        metadata(QString(70, QLatin1Char('W')), QStringLiteral("1.0"), std::nullopt));
     EXPECT_TRUE(effect->needsSingleColumnLayout());
     effect->setShouldShowOSInfo(true);
     EXPECT_EQ(height(), whole(4 * row));
@@ -883,18 +952,27 @@ TEST_F(EffectDrawing, TheKeptCaptureInformationLayoutFollowsEveryChange) {
         return texts;
     };
     same("first layout");
-    const struct { const char* what; std::function<void()> change; } changes[] = {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
         {"application renamed in place", [&] { m->setAppName(QStringLiteral("Renamed")); }},
-        {"web address added in place", [&] { m->setWebURL(QStringLiteral("https://example.test/page")); }},
+        {"web address added in place",
+         [&] { m->setWebURL(QStringLiteral("https://example.test/page")); }},
         {"version hidden", [&] { effect->setShouldShowAppVersion(false); }},
         {"larger font", [&] { effect->setEffectFontSize(28); }},
         {"other font", [&] { effect->setEffectFont(QStringLiteral("Liberation Serif")); }},
-        {"custom text", [&] {
+        {"custom text",
+         [&] {
              effect->setShouldShowCustomText(true);
              effect->setCustomText(QStringLiteral("Kept between draws"));
          }},
         {"narrower rectangle", [&] { effect->setTargetRect(QRectF(0, 0, 300, 60)); }},
-        {"other metadata", [&] { effect->setCaptureMetadata(metadata(QString(70, QLatin1Char('W')), std::nullopt, std::nullopt)); }},
+        {"other metadata",
+         [&] {
+             effect->setCaptureMetadata(
+                 metadata(QString(70, QLatin1Char('W')), std::nullopt, std::nullopt));
+         }},
         {"scaled", [&] { effect->scaleByXbyY(1.5, 1.5); }},
         {"preview", [&] { effect->setIsReal(false); }},
     };
@@ -907,14 +985,17 @@ TEST_F(EffectDrawing, TheKeptCaptureInformationLayoutFollowsEveryChange) {
     EXPECT_FALSE(shown().isEmpty());
 }
 
-
 TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
-    const struct { std::shared_ptr<CaptureMetadata> m; QString first, second; } rows[] = {
+    const struct {
+        std::shared_ptr<CaptureMetadata> m;
+        QString first, second;
+    } rows[] = {
         {metadata("Safari", "12.0", "14606", "https://localhost/page"), "https://localhost/page",
          "Safari 12.0 (14606)"},
         {metadata("Pattern", "2.1", std::nullopt), "Pattern", "2.1"},
         {metadata("Pattern", std::nullopt, "77"), "Pattern", "Unknown Version (77)"},
-        {metadata(std::nullopt, std::nullopt, std::nullopt), "Unknown Application", "Unknown Version"},
+        {metadata(std::nullopt, std::nullopt, std::nullopt), "Unknown Application",
+         "Unknown Version"},
         {metadata(QString(), QString(), std::nullopt), "", ""},
     };
     for (const auto& row : rows) {
@@ -922,8 +1003,10 @@ TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
         EXPECT_EQ(effect->appNameString(), row.first);
         EXPECT_EQ(effect->fullVersionString(), row.second);
         EXPECT_EQ(effect->operatingSystemString(), "Linux 6.1");
-        EXPECT_TRUE(effect->captureDateString().contains("2026")) << effect->captureDateString().toStdString();
-        EXPECT_TRUE(effect->captureDateString().contains("06:07") || effect->captureDateString().contains("6:07"))
+        EXPECT_TRUE(effect->captureDateString().contains("2026"))
+            << effect->captureDateString().toStdString();
+        EXPECT_TRUE(effect->captureDateString().contains("06:07") ||
+                    effect->captureDateString().contains("6:07"))
             << effect->captureDateString().toStdString();
     }
     auto none = std::make_shared<CaptureInfoEffect>();
@@ -1009,23 +1092,28 @@ TEST_F(EffectDrawing, APresetsCaptureInformationShowsTheCapturesOwnMetadataBefor
     // Saved once without metadata on the file, as a new capture is before the background write.
     QTemporaryDir dir;
     Platform::Error error;
-    ASSERT_TRUE(canvas.document->writeToURL(dir.filePath("New.vistproj"), DocumentFileTypes::kProjectType, &error));
+    ASSERT_TRUE(canvas.document->writeToURL(dir.filePath("New.vistproj"),
+                                            DocumentFileTypes::kProjectType, &error));
     canvas.document->setFileURL(dir.filePath("New.vistproj"));
     ASSERT_FALSE(canvas.controller->fileURL().isEmpty());
     EffectsController controller;
     controller.setTarget(canvas.controller, {}, {});
-    controller.setAppliedEffects({std::make_shared<CaptureInfoEffect>()},
-                                 metadata(QStringLiteral("Pattern Window"), QStringLiteral("3.2"), std::nullopt));
+    controller.setAppliedEffects(
+        {std::make_shared<CaptureInfoEffect>()},
+        metadata(QStringLiteral("Pattern Window"), QStringLiteral("3.2"), std::nullopt));
     ASSERT_EQ(canvas.document->appliedEffects().size(), 1);
-    const auto applied = std::dynamic_pointer_cast<CaptureInfoEffect>(canvas.document->appliedEffects()[0]);
+    const auto applied =
+        std::dynamic_pointer_cast<CaptureInfoEffect>(canvas.document->appliedEffects()[0]);
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->appNameString(), "Pattern Window");
     EXPECT_EQ(applied->fullVersionString(), "3.2");
-    const auto panel = std::dynamic_pointer_cast<CaptureInfoEffect>(controller.panelEffectOfClass("CaptureInfoEffect"));
+    const auto panel = std::dynamic_pointer_cast<CaptureInfoEffect>(
+        controller.panelEffectOfClass("CaptureInfoEffect"));
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->captureMetadata()) << "the panel's effect keeps another capture's metadata";
     // Once the file holds metadata of its own, binding reads it.
-    metadata(QStringLiteral("From The File"), std::nullopt, std::nullopt)->writeMetadataToURL(canvas.controller->fileURL());
+    metadata(QStringLiteral("From The File"), std::nullopt, std::nullopt)
+        ->writeMetadataToURL(canvas.controller->fileURL());
     applied->bindTarget(canvas.controller);
     EXPECT_EQ(applied->appNameString(), "From The File");
 }

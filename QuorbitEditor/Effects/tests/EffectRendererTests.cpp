@@ -1,8 +1,8 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
-#include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -38,7 +38,8 @@ protected:
         return document;
     }
     static QImage render(const std::shared_ptr<ImageDocument>& document, double scale = 1) {
-        auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
         renderer->setDesiredScale(scale);
         return renderer->renderWholeDocument().image().convertToFormat(QImage::Format_ARGB32);
     }
@@ -47,7 +48,11 @@ protected:
 } // namespace
 
 TEST_F(EffectRendering, TheBorderFillsTheMarginAndReplacesWhatLiesUnderIt) {
-    const struct { double scale; Platform::Color colour; QRgb band; } rows[] = {
+    const struct {
+        double scale;
+        Platform::Color colour;
+        QRgb band;
+    } rows[] = {
         {1, Platform::Color::white(0, 1), qRgba(0, 0, 0, 255)},
         {2, Platform::Color::white(0, 1), qRgba(0, 0, 0, 255)},
         // Copied, not blended: half-transparent black, not grey over white.
@@ -60,7 +65,8 @@ TEST_F(EffectRendering, TheBorderFillsTheMarginAndReplacesWhatLiesUnderIt) {
         for (const QPoint& p : {QPoint(0, 40 * s), QPoint((2 * s) - 1, 40 * s), QPoint(50 * s, 0),
                                 QPoint(103 * s, 40 * s), QPoint(50 * s, 83 * s)}) {
             const QRgb pixel = image.pixel(p);
-            EXPECT_NEAR(qAlpha(pixel), qAlpha(row.band), 2) << row.scale << " at " << p.x() << "," << p.y();
+            EXPECT_NEAR(qAlpha(pixel), qAlpha(row.band), 2)
+                << row.scale << " at " << p.x() << "," << p.y();
             EXPECT_LE(qRed(pixel), 2) << row.scale;
         }
         EXPECT_EQ(image.pixel(QPoint(2 * s + 1, 40 * s)), qRgba(255, 255, 255, 255)) << row.scale;
@@ -76,10 +82,12 @@ TEST_F(EffectRendering, AProjectKeepsItsEffectsInOrderAndDrawsThemAgainWithoutUn
     document->addEffect(std::make_shared<BorderEffect>());
     ASSERT_EQ(document->appliedEffects().size(), 2);
     Platform::Error error;
-    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error)) << error.description().toStdString();
+    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.description().toStdString();
 
     auto read = std::make_shared<ImageDocument>();
-    ASSERT_TRUE(read->readFromURL(path, DocumentFileTypes::kProjectType, &error)) << error.description().toStdString();
+    ASSERT_TRUE(read->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.description().toStdString();
     const auto effects = read->appliedEffects();
     ASSERT_EQ(effects.size(), 2);
     EXPECT_EQ(effects[0]->className(), "BorderEffect");
@@ -114,7 +122,11 @@ std::shared_ptr<KindDouble> kind(quint32 type, double x) {
 
 TEST_F(EffectRendering, ANewEffectTakesTheRectangleOfTheFirstKindItsListNames) {
     using E = BaseEffect;
-    const struct { QList<quint32> applied; quint32 added; double takesX; } rows[] = {
+    const struct {
+        QList<quint32> applied;
+        quint32 added;
+        double takesX;
+    } rows[] = {
         // The border takes the capture information band's rectangle before the shadow's.
         {{E::Shadow, E::CaptureInfo}, E::Border, 2},
         // A filter is not in the border's list: the border keeps its own.
@@ -158,7 +170,8 @@ TEST_F(EffectRendering, PaddingHandOnAtRemovalAndTheFixedDrawingOrder) {
         const double r = cast.blurRadius(), ox = cast.offset().x(), oy = cast.offset().y();
         ASSERT_GT(ox, 0);
         ASSERT_LT(oy, 0); // to the lower right
-        EXPECT_EQ(renderer.currentPad(), QRectF(ox - r <= 0 ? r - ox : 0, r - oy, -(ox + r), -(-oy + r)));
+        EXPECT_EQ(renderer.currentPad(),
+                  QRectF(ox - r <= 0 ? r - ox : 0, r - oy, -(ox + r), -(-oy + r)));
     }
     // Taking the border off hands its rectangle to the shadow it framed.
     EffectRenderer renderer;
@@ -174,14 +187,16 @@ TEST_F(EffectRendering, PaddingHandOnAtRemovalAndTheFixedDrawingOrder) {
     EffectRenderer ordered;
     for (const quint32 type : {E::Fade, E::Border, E::Edge, E::Filter, E::CaptureInfo}) {
         const auto effect = kind(type, 0);
-        EffectRenderer::registerPass(effect->className(), [&drawn, type](const BaseEffect&, const QVariantMap&) {
-            drawn.append(QString::number(type));
-        });
+        EffectRenderer::registerPass(effect->className(),
+                                     [&drawn, type](const BaseEffect&, const QVariantMap&) {
+                                         drawn.append(QString::number(type));
+                                     });
         ordered.addEffect(effect);
     }
     ordered.drawWithContextInfo({});
     EXPECT_EQ(drawn, QStringList({QString::number(E::Filter), QString::number(E::CaptureInfo),
-                                  QString::number(E::Edge), QString::number(E::Border), QString::number(E::Fade)}));
+                                  QString::number(E::Edge), QString::number(E::Border),
+                                  QString::number(E::Fade)}));
 }
 
 TEST_F(EffectRendering, FlatContentOutsideTheFramedAreaIsClearedEvenWithoutATrueScaleFactor) {

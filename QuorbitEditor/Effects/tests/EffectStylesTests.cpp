@@ -8,6 +8,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
@@ -18,7 +19,6 @@
 #include "QuorbitEditor/Effects/EffectsGalleryController.h"
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 
 #include <QFile>
 #include <QMenu>
@@ -68,7 +68,8 @@ protected:
     }
     void SetUp() override {
         QFile::remove(EffectsController::archivePath());
-        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(EffectsGalleryController::kEffectGalleryItemsKey);
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            EffectsGalleryController::kEffectGalleryItemsKey);
     }
     static QByteArray archived(const Platform::ObjectRef& object) {
         return Platform::KeyedArchiver::archivedData(Platform::toVariant(object));
@@ -89,11 +90,13 @@ TEST_F(EffectStyles, TheFirstStartShowsTheFourBuiltInStylesInOrder) {
     EXPECT_EQ(edge->valueForKey("edgeEffectSides").toUInt(), 10u);
     EXPECT_EQ(edge->valueForKey("edgeEffectStyle").toUInt(), 1u);
     EXPECT_FLOAT_EQ(edge->valueForKey("edgeEffectSize").toFloat(), 25.0f);
-    EXPECT_FLOAT_EQ(items[3]->styleListOfEffects().first()->valueForKey("xRotation").toFloat(), -20.0f);
+    EXPECT_FLOAT_EQ(items[3]->styleListOfEffects().first()->valueForKey("xRotation").toFloat(),
+                    -20.0f);
     // Captions and tooltips; note the capitals.
     EXPECT_EQ(items[0]->tooltipForObject(), "No Effects");
-    EXPECT_EQ(items[1]->tooltipForObject(), items[1]->styleListOfEffects()[0]->quickStyleTooltip() + "\n" +
-                                                items[1]->styleListOfEffects()[1]->quickStyleTooltip());
+    EXPECT_EQ(items[1]->tooltipForObject(),
+              items[1]->styleListOfEffects()[0]->quickStyleTooltip() + "\n" +
+                  items[1]->styleListOfEffects()[1]->quickStyleTooltip());
     // Every effect of a style targets its own canvas.
     for (const EffectDrawerRef& drawer : items)
         for (const EffectRef& effect : drawer->styleListOfEffects())
@@ -103,14 +106,16 @@ TEST_F(EffectStyles, TheFirstStartShowsTheFourBuiltInStylesInOrder) {
     int white = 0;
     for (int y = 0; y < none.height(); ++y)
         for (int x = 0; x < none.width(); ++x)
-            white += QColor(none.pixel(x, y)) == QColor(Qt::white) && qAlpha(none.pixel(x, y)) == 255;
+            white +=
+                QColor(none.pixel(x, y)) == QColor(Qt::white) && qAlpha(none.pixel(x, y)) == 255;
     EXPECT_GT(white, 20);
     // A style with effects draws them: the shadow reaches beyond the sample, and the
     // perspective's reflection shows below the tilted sample.
     EXPECT_GT(items[1]->currentTargetRect().width(), EffectGalleryFakeCanvas::kDefaultWidth);
     const QImage tilted = items[3]->renderedCanvas();
     const QRectF sample = items[3]->fakeCanvas()->backgroundImageRect();
-    ASSERT_GT(tilted.height(), int(sample.height()) + 4) << "the reflection did not grow the canvas";
+    ASSERT_GT(tilted.height(), int(sample.height()) + 4)
+        << "the reflection did not grow the canvas";
     int reflected = 0;
     for (int x = 0; x < tilted.width(); ++x)
         reflected += qAlpha(tilted.pixel(x, tilted.height() - int(sample.y()) + 2)) > 0;
@@ -150,14 +155,18 @@ TEST_F(EffectStyles, ACopiedStyleComparesEqualAndIsIndependent) {
         EXPECT_EQ(effect->target(), copy->fakeCanvas());
     copy->styleListOfEffects().last()->setValue(9.0f, "borderWidth");
     EXPECT_FALSE(copy->isEqualTo(*source));
-    EXPECT_FLOAT_EQ(source->styleListOfEffects().last()->valueForKey("borderWidth").toFloat(), 2.0f);
+    EXPECT_FLOAT_EQ(source->styleListOfEffects().last()->valueForKey("borderWidth").toFloat(),
+                    2.0f);
     copy->unapplyEffect(copy->styleListOfEffects().first());
     EXPECT_EQ(source->styleListOfEffects().size(), 3);
     EXPECT_FALSE(copy->isEqualTo(*EffectStylesDefaults::defaultItems()[0]));
 }
 
 TEST_F(EffectStyles, TheStoredListIsReadAsOutsideInput) {
-    const QByteArray good = EffectsGalleryController::archivedGalleryItemsForGraphics({EffectStylesDefaults::defaultItems()[1]}).first().toByteArray();
+    const QByteArray good = EffectsGalleryController::archivedGalleryItemsForGraphics(
+                                {EffectStylesDefaults::defaultItems()[1]})
+                                .first()
+                                .toByteArray();
     auto bad = std::make_shared<EffectGalleryObjectDrawer>();
     bad->setCurrentTargetRect(QRectF(0, 0, -40, 20));
     auto huge = std::make_shared<EffectGalleryObjectDrawer>();
@@ -179,18 +188,21 @@ TEST_F(EffectStyles, TheStoredListIsReadAsOutsideInput) {
         {"an empty list", QVariantList{}, 0},
     };
     for (const Case& c : cases) {
-        const QList<EffectDrawerRef> items = EffectsGalleryController::itemsFromStoredValue(c.value);
+        const QList<EffectDrawerRef> items =
+            EffectsGalleryController::itemsFromStoredValue(c.value);
         EXPECT_EQ(items.size(), c.expected) << c.what;
         if (c.expected == 1) {
             EXPECT_EQ(classesOf(items[0]), (QStringList{"EdgeEffect", "ShadowEffect"})) << c.what;
         }
     }
     // A stored style comes back with its settings and its shadow.
-    const QList<EffectDrawerRef> read = EffectsGalleryController::itemsFromStoredValue(QVariantList{good});
+    const QList<EffectDrawerRef> read =
+        EffectsGalleryController::itemsFromStoredValue(QVariantList{good});
     ASSERT_EQ(read.size(), 1);
     EXPECT_TRUE(read[0]->isEqualTo(*EffectStylesDefaults::defaultItems()[1]));
     EXPECT_TRUE(read[0]->fakeCanvas()->effectShadow().has_value());
-    EXPECT_EQ(read[0]->currentTargetRect(), EffectStylesDefaults::defaultItems()[1]->currentTargetRect());
+    EXPECT_EQ(read[0]->currentTargetRect(),
+              EffectStylesDefaults::defaultItems()[1]->currentTargetRect());
 }
 
 TEST_F(EffectStyles, StylesAreStoredAsGalleryItemsHoldingTheirDrawer) {
@@ -200,9 +212,13 @@ TEST_F(EffectStyles, StylesAreStoredAsGalleryItemsHoldingTheirDrawer) {
     // Read back as a plain gallery item, as the galleries read theirs.
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = Effects::allowedArchiveClasses();
-    options.allowedClasses << "GalleryItem" << "EffectGalleryObjectDrawer" << "EffectGalleryFakeCanvas" << "EffectRenderer";
+    options.allowedClasses << "GalleryItem"
+                           << "EffectGalleryObjectDrawer"
+                           << "EffectGalleryFakeCanvas"
+                           << "EffectRenderer";
     Platform::Error error;
-    const auto root = Platform::KeyedUnarchiver::unarchivedObject(stored[0].toByteArray(), options, &error);
+    const auto root =
+        Platform::KeyedUnarchiver::unarchivedObject(stored[0].toByteArray(), options, &error);
     ASSERT_TRUE(root.has_value()) << error.description().toStdString();
     const auto item = Platform::objectFromVariantAs<GalleryItem>(*root);
     ASSERT_TRUE(item);
@@ -210,13 +226,16 @@ TEST_F(EffectStyles, StylesAreStoredAsGalleryItemsHoldingTheirDrawer) {
     EXPECT_TRUE(item->isEffect());
     EXPECT_FALSE(item->canBeFavorited());
     EXPECT_FALSE(item->isDraggableToCanvas());
-    const auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject());
+    const auto drawer =
+        std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject());
     ASSERT_TRUE(drawer);
     EXPECT_TRUE(drawer->isEqualTo(*style));
     EXPECT_EQ(item->tooltipForDocumentObject(), style->tooltipForObject());
     // Items compare by their styles; an effect style never equals an annotation's.
-    EXPECT_TRUE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithDrawableObject(style->copyDrawer())));
-    EXPECT_FALSE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithDrawableObject(EffectStylesDefaults::defaultItems()[1])));
+    EXPECT_TRUE(item->isEqualToGalleryItem(
+        *GalleryItem::galleryItemWithDrawableObject(style->copyDrawer())));
+    EXPECT_FALSE(item->isEqualToGalleryItem(
+        *GalleryItem::galleryItemWithDrawableObject(EffectStylesDefaults::defaultItems()[1])));
     EXPECT_FALSE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithGraphic(nullptr)));
     // Its thumbnail is the style's own, fitted into the gallery's cell.
     const QImage thumbnail = item->imageRepresentation();
@@ -225,11 +244,13 @@ TEST_F(EffectStyles, StylesAreStoredAsGalleryItemsHoldingTheirDrawer) {
     expected.fill(Qt::transparent);
     {
         QPainter painter(&expected);
-        style->drawForGalleryInRect(painter, QRectF(0, 0, GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
+        style->drawForGalleryInRect(
+            painter, QRectF(0, 0, GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
     }
     EXPECT_EQ(thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
     // An object that is not drawable in a gallery leaves the item empty.
-    EXPECT_FALSE(GalleryItem::galleryItemWithDrawableObject(std::make_shared<BorderEffect>())->drawableObject());
+    EXPECT_FALSE(GalleryItem::galleryItemWithDrawableObject(std::make_shared<BorderEffect>())
+                     ->drawableObject());
 }
 
 TEST_F(EffectStyles, StoredGalleryItemsAreReadWithTheAllowList) {
@@ -241,9 +262,12 @@ TEST_F(EffectStyles, StoredGalleryItemsAreReadWithTheAllowList) {
             item->setDocObject(graphic);
         else
             item->setDrawableObject(object);
-        return QVariant(Platform::KeyedArchiver::archivedData(Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
+        return QVariant(Platform::KeyedArchiver::archivedData(
+            Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
     };
-    const QVariant good = EffectsGalleryController::archivedGalleryItemsForGraphics({EffectStylesDefaults::defaultItems()[1]}).first();
+    const QVariant good = EffectsGalleryController::archivedGalleryItemsForGraphics(
+                              {EffectStylesDefaults::defaultItems()[1]})
+                              .first();
     struct Case {
         const char* what;
         QVariantList value;
@@ -251,12 +275,15 @@ TEST_F(EffectStyles, StoredGalleryItemsAreReadWithTheAllowList) {
     };
     const Case cases[] = {
         {"an item of a good style", {good}, 1},
-        {"an item holding a selection object", {itemOf(std::make_shared<SelectionGraphic>()), good}, 1},
+        {"an item holding a selection object",
+         {itemOf(std::make_shared<SelectionGraphic>()), good},
+         1},
         {"an item whose style has a negative canvas", {good, itemOf(bad)}, 1},
         {"an empty item", {itemOf(nullptr), good}, 1},
     };
     for (const Case& c : cases) {
-        const QList<EffectDrawerRef> items = EffectsGalleryController::itemsFromStoredValue(c.value);
+        const QList<EffectDrawerRef> items =
+            EffectsGalleryController::itemsFromStoredValue(c.value);
         ASSERT_EQ(items.size(), c.expected) << c.what;
         EXPECT_EQ(classesOf(items[0]), (QStringList{"EdgeEffect", "ShadowEffect"})) << c.what;
     }
@@ -273,7 +300,8 @@ TEST_F(EffectStyles, AnUnkeptCombinationIsTheManagersTemporaryItemAndIsNotStored
     EXPECT_TRUE(manager.tempGalleryItems().isEmpty());
     const auto borderWidthOf = [](const GalleryItemRef& item) {
         for (const EffectRef& effect :
-             std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject())->styleListOfEffects())
+             std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject())
+                 ->styleListOfEffects())
             if (effect->className() == "BorderEffect")
                 return effect->valueForKey("borderWidth").toFloat();
         return -1.0f;
@@ -293,7 +321,8 @@ TEST_F(EffectStyles, AnUnkeptCombinationIsTheManagersTemporaryItemAndIsNotStored
     EXPECT_FLOAT_EQ(borderWidthOf(temporary), 9.0f);
     EXPECT_EQ(gallery.items().size(), 4);
     EXPECT_EQ(EffectsGalleryController::itemsFromStoredValue(
-                  Platform::UserDefaults::standardUserDefaults().objectForKey(EffectsGalleryController::kEffectGalleryItemsKey))
+                  Platform::UserDefaults::standardUserDefaults().objectForKey(
+                      EffectsGalleryController::kEffectGalleryItemsKey))
                   .size(),
               4);
     // Choosing a kept style selects it, and the temporary item goes with the combination.
@@ -333,7 +362,8 @@ TEST_F(EffectStyles, ChoosingAStyleAppliesExactlyItsEffectsAndResetKeepsTheFourS
     ASSERT_EQ(gallery.items().size(), 5);
     EXPECT_EQ(view.selectedIndex(), 4);
     EXPECT_EQ(EffectsGalleryController::itemsFromStoredValue(
-                  Platform::UserDefaults::standardUserDefaults().objectForKey(EffectsGalleryController::kEffectGalleryItemsKey))
+                  Platform::UserDefaults::standardUserDefaults().objectForKey(
+                      EffectsGalleryController::kEffectGalleryItemsKey))
                   .size(),
               5);
     // The style without effects removes them all.
@@ -346,7 +376,8 @@ TEST_F(EffectStyles, ChoosingAStyleAppliesExactlyItsEffectsAndResetKeepsTheFourS
     menu->actions().first()->trigger();
     EXPECT_EQ(gallery.items().size(), 4);
     const auto stored = EffectsGalleryController::itemsFromStoredValue(
-        Platform::UserDefaults::standardUserDefaults().objectForKey(EffectsGalleryController::kEffectGalleryItemsKey));
+        Platform::UserDefaults::standardUserDefaults().objectForKey(
+            EffectsGalleryController::kEffectGalleryItemsKey));
     ASSERT_EQ(stored.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(stored[i]->isEqualTo(*EffectStylesDefaults::defaultItems()[i])) << i;

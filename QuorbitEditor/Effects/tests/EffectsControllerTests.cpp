@@ -6,9 +6,9 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
-#include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include <QDir>
@@ -64,7 +64,9 @@ public:
         target->flattenAll();
         BorderEffect::applyEffectToTarget(target);
     }
-    std::shared_ptr<BaseEffect> copyEffect() const override { return std::make_shared<FlatteningBorder>(); }
+    std::shared_ptr<BaseEffect> copyEffect() const override {
+        return std::make_shared<FlatteningBorder>();
+    }
 };
 
 class EffectsControllerTest : public ::testing::Test {
@@ -83,7 +85,8 @@ protected:
 
 } // namespace
 
-TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDamagedFileIsCompleted) {
+TEST_F(EffectsControllerTest,
+       TheFirstStartWritesTheKindsInOrderAndAPartialOrDamagedFileIsCompleted) {
     const auto classes = [](const QList<EffectRef>& effects) {
         QStringList names;
         for (const auto& effect : effects)
@@ -99,7 +102,8 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
         ASSERT_EQ(classes(first.allEffects()), order);
         EXPECT_LT(order.indexOf("BorderEffect"), shadowAt);
         // Only a shadow kept, with its own blur: the others join at their places.
-        std::static_pointer_cast<ShadowEffect>(first.allEffects()[shadowAt])->setShadowEffectBlurRadius(9);
+        std::static_pointer_cast<ShadowEffect>(first.allEffects()[shadowAt])
+            ->setShadowEffectBlurRadius(9);
         auto& all = const_cast<QList<EffectRef>&>(first.allEffects());
         const EffectRef shadow = all[shadowAt];
         all = {shadow};
@@ -108,7 +112,9 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
     {
         EffectsController second;
         ASSERT_EQ(classes(second.allEffects()), order);
-        EXPECT_FLOAT_EQ(std::static_pointer_cast<ShadowEffect>(second.allEffects()[shadowAt])->shadowEffectBlurRadius(), 9);
+        EXPECT_FLOAT_EQ(std::static_pointer_cast<ShadowEffect>(second.allEffects()[shadowAt])
+                            ->shadowEffectBlurRadius(),
+                        9);
     }
     // A file that does not decode is moved aside and the defaults written in its place.
     {
@@ -118,7 +124,8 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
     }
     EffectsController third;
     EXPECT_EQ(third.allEffects().size(), order.size());
-    const QStringList aside = QFileInfo(EffectsController::archivePath()).dir().entryList({"DefaultEffects*"});
+    const QStringList aside =
+        QFileInfo(EffectsController::archivePath()).dir().entryList({"DefaultEffects*"});
     EXPECT_GE(aside.size(), 2) << aside.join(", ").toStdString();
 }
 
@@ -176,7 +183,9 @@ TEST_F(EffectsControllerTest, SetAppliedEffectsUpdatesInPlaceRemovesTheRestAndSk
     const auto border = std::dynamic_pointer_cast<BorderEffect>(canvas->effects.first());
     ASSERT_TRUE(border);
     EXPECT_EQ(border->borderWidth(), 10.0f);
-    EXPECT_EQ(std::static_pointer_cast<BorderEffect>(controller.panelEffectOfClass("BorderEffect"))->borderWidth(), 10.0f);
+    EXPECT_EQ(std::static_pointer_cast<BorderEffect>(controller.panelEffectOfClass("BorderEffect"))
+                  ->borderWidth(),
+              10.0f);
 
     auto five = std::make_shared<BorderEffect>();
     five->setBorderWidth(5);
@@ -191,7 +200,8 @@ TEST_F(EffectsControllerTest, ThePanelEffectAndTheAppliedOneFollowEachOtherThrou
     auto canvas = std::make_shared<CanvasDouble>();
     controller.setTarget(canvas, {}, {});
     step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
-    const auto panel = std::static_pointer_cast<BorderEffect>(controller.panelEffectOfClass("BorderEffect"));
+    const auto panel =
+        std::static_pointer_cast<BorderEffect>(controller.panelEffectOfClass("BorderEffect"));
     const auto applied = std::static_pointer_cast<BorderEffect>(canvas->effects.first());
     ASSERT_NE(panel, applied);
     // The panel's setting reaches the document; its undo comes back to the panel.
@@ -234,7 +244,13 @@ TEST_F(EffectsControllerTest, AnEffectThatFlattensAsksFirstWhenThereAreObjects) 
     Platform::Alert::Answer answer;
     Platform::Alert::setTestScript([&](const Platform::Alert&) { return answer; });
     const auto flattening = std::make_shared<FlatteningBorder>();
-    const struct { qint64 objects; bool suppressed; int button; bool asked; bool applied; } rows[] = {
+    const struct {
+        qint64 objects;
+        bool suppressed;
+        int button;
+        bool asked;
+        bool applied;
+    } rows[] = {
         {3, false, Platform::Alert::kSecondButtonReturn, true, false},
         {3, false, Platform::Alert::kFirstButtonReturn, true, true},
         {3, true, Platform::Alert::kSecondButtonReturn, false, true},
@@ -249,7 +265,8 @@ TEST_F(EffectsControllerTest, AnEffectThatFlattensAsksFirstWhenThereAreObjects) 
         answer = {row.button, false};
         controller.setSuppressFlattenWarning(row.suppressed);
         controller.applyEffect(flattening);
-        const std::string label = std::to_string(row.objects) + (row.suppressed ? " suppressed" : "");
+        const std::string label =
+            std::to_string(row.objects) + (row.suppressed ? " suppressed" : "");
         EXPECT_EQ(Platform::Alert::recordedAlerts().size(), row.asked ? 1 : 0) << label;
         EXPECT_EQ(canvas->effects.size(), row.applied ? 1 : 0) << label;
         EXPECT_EQ(canvas->flattened, row.applied ? 1 : 0) << label;

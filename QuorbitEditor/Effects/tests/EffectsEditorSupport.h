@@ -19,15 +19,18 @@
 namespace EffectsEditor {
 
 inline bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // A band of `width` black pixels just outside `content` on all four sides, and none beyond.
 inline bool hasBand(const QImage& shot, const QRect& content, int width) {
     const auto black = [&](QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0), 24); };
-    const QPoint mids[] = {{content.center().x(), content.top()}, {content.center().x(), content.bottom()},
-                           {content.left(), content.center().y()}, {content.right(), content.center().y()}};
+    const QPoint mids[] = {{content.center().x(), content.top()},
+                           {content.center().x(), content.bottom()},
+                           {content.left(), content.center().y()},
+                           {content.right(), content.center().y()}};
     const QPoint outward[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (int side = 0; side < 4; ++side) {
         for (int i = 1; i <= width; ++i)
@@ -57,7 +60,8 @@ inline QString prepareEffectsEditor(const QString& project, QSize size, const QC
         items << id;
     for (const QString& id : effectButtons)
         items << id;
-    d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+    d.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                EditorToolbar::configurationKey(TF::kImageEditorToolbar));
     d.setInteger(ImageEditorViewController::PropertiesShown,
                  QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey));
     d.synchronize();

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         project = dir.filePath("Captured.vistproj");
         ASSERT_EQ(prepareEffectsEditor(project, kCapture, kCanvasColour,
-                                       {QStringLiteral("BorderEffectIdentifier"), QStringLiteral("ShadowEffectIdentifier")}),
+                                       {QStringLiteral("BorderEffectIdentifier"),
+                                        QStringLiteral("ShadowEffectIdentifier")}),
                   QString());
         EffectsGalleryController::registerDefaults();
     }
@@ -68,8 +69,10 @@ protected:
     // The styles the editor has stored, read afresh from its defaults file.
     int storedStyles() {
         Platform::UserDefaults d(Platform::UserDefaults::standardPath());
-        const QVariant value = d.objectForKey(QString::fromLatin1(EffectsGalleryController::kEffectGalleryItemsKey));
-        return value.isValid() ? int(EffectsGalleryController::itemsFromStoredValue(value).size()) : 4;
+        const QVariant value =
+            d.objectForKey(QString::fromLatin1(EffectsGalleryController::kEffectGalleryItemsKey));
+        return value.isValid() ? int(EffectsGalleryController::itemsFromStoredValue(value).size())
+                               : 4;
     }
     QStringList savedEffects() {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
@@ -98,33 +101,40 @@ protected:
 
 } // namespace
 
-TEST_F(EffectsPanelInTheEditor, TheBottomBarOpensThePanelWhoseRowsAndSettingsChangeTheCanvasWithUndo) {
+TEST_F(EffectsPanelInTheEditor,
+       TheBottomBarOpensThePanelWhoseRowsAndSettingsChangeTheCanvasWithUndo) {
     start();
-    ASSERT_TRUE(waitForCanvas([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
+    ASSERT_TRUE(
+        waitForCanvas([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
     // The bottom bar's Effects button, its rightmost.
     const QRect f = frame();
     const QRect bottomBar(f.left() + f.width() / 2, f.bottom() - 30, f.width() / 2, 31);
     std::optional<QPoint> effectsButton;
-    ASSERT_TRUE(waitFor([&] { return bool(effectsButton = word(bottomBar, "Effects")); })) << "no Effects button";
+    ASSERT_TRUE(waitFor([&] { return bool(effectsButton = word(bottomBar, "Effects")); }))
+        << "no Effects button";
     clickOnScreen(*effectsButton);
     // Eight rows, one per effect.
     QString rows;
     EXPECT_TRUE(waitFor([&] {
         rows = recognisedText(screenshot().copy(sidebar()));
-        for (const char* name : {"Border", "Shadow", "Edges", "Fade", "Reflection", "Perspective", "Capture", "Filters"})
+        for (const char* name : {"Border", "Shadow", "Edges", "Fade", "Reflection", "Perspective",
+                                 "Capture", "Filters"})
             if (!rows.contains(QLatin1String(name)))
                 return false;
         return true;
-    })) << "the panel shows: " << rows.toStdString();
+    })) << "the panel shows: "
+        << rows.toStdString();
 
     // A click on the Border row frames the capture and checks the toolbar's Border button.
     std::optional<QPoint> borderRow;
     ASSERT_TRUE(waitFor([&] { return bool(borderRow = word(sidebar(), "Border")); }));
     clickOnScreen(*borderRow);
-    EXPECT_TRUE(waitForCanvas([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
-        << "no 2-point border after the row's click";
+    EXPECT_TRUE(waitForCanvas([](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2);
+    })) << "no 2-point border after the row's click";
     EXPECT_TRUE(waitFor([&] {
-        return findPicture(screenshot(), "editor-effectBorder", 24, QRect(f.left(), f.top(), f.width(), 110),
+        return findPicture(screenshot(), "editor-effectBorder", 24,
+                           QRect(f.left(), f.top(), f.width(), 110),
                            KRKThemeManager::sharedInstance().textColor())
             .isNull();
     })) << "the toolbar's Border button is not checked";
@@ -174,35 +184,43 @@ TEST_F(EffectsPanelInTheEditor, TheBottomBarOpensThePanelWhoseRowsAndSettingsCha
 
     // The styles: the gallery starts below the "Effect Styles" divider.
     std::optional<QPoint> divider;
-    ASSERT_TRUE(waitFor([&] { return bool(divider = word(sidebar(), "Styles")); })) << "no Effect Styles divider";
+    ASSERT_TRUE(waitFor([&] { return bool(divider = word(sidebar(), "Styles")); }))
+        << "no Effect Styles divider";
     const QPoint gallery(sidebar().left() + 1, divider->y() + 17);
     const auto cellCentre = [&](int index) {
         constexpr int side = EffectsGalleryCollectionView::kCellSide;
-        return gallery + QPoint(12 + (index % 2) * (side + 8) + side / 2, 12 + (index / 2) * (side + 8) + side / 2);
+        return gallery + QPoint(12 + (index % 2) * (side + 8) + side / 2,
+                                12 + (index / 2) * (side + 8) + side / 2);
     };
     // The border no style holds shows as a cell of its own, the first, which keeps it.
     clickOnScreen(cellCentre(0));
-    EXPECT_TRUE(waitFor([&] { return storedStyles() == 5; })) << "the combination was not kept: " << storedStyles();
+    EXPECT_TRUE(waitFor([&] { return storedStyles() == 5; }))
+        << "the combination was not kept: " << storedStyles();
     // The empty area's menu restores the four built-in styles.
     const QList<quint32> beforeMenu = visibleWindowsOfProcess(editor->pid());
     TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(sidebar().right() - 8),
                                      QString::number(gallery.y() + 40)});
     TestSupport::runTool("xdotool", {"click", "3"});
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), beforeMenu)) << "no menu in the gallery's empty area";
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), beforeMenu))
+        << "no menu in the gallery's empty area";
     std::optional<QPoint> reset;
     const QRect around(sidebar().left() - 400, gallery.y() - 150, 900, 400);
-    ASSERT_TRUE(waitFor([&] { return bool(reset = word(around, "Reset")); })) << "no Reset Default Quick Effects";
+    ASSERT_TRUE(waitFor([&] { return bool(reset = word(around, "Reset")); }))
+        << "no Reset Default Quick Effects";
     clickOnScreen(*reset);
-    EXPECT_TRUE(waitFor([&] { return storedStyles() == 4; })) << "stored after the reset: " << storedStyles();
+    EXPECT_TRUE(waitFor([&] { return storedStyles() == 4; }))
+        << "stored after the reset: " << storedStyles();
     // The third style (after the cell of the border no style holds) applies its edge, shadow
     // and border.
     clickOnScreen(cellCentre(3));
-    EXPECT_TRUE(waitFor([&] { return savedEffects() == QStringList{"BorderEffect", "EdgeEffect", "ShadowEffect"}; }))
-        << savedEffects().join(" ").toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return savedEffects() == QStringList{"BorderEffect", "EdgeEffect", "ShadowEffect"};
+    })) << savedEffects().join(" ").toStdString();
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/effects-panel-style.png"));
     // The first style takes every effect off.
     clickOnScreen(cellCentre(0));
-    EXPECT_TRUE(waitFor([&] { return savedEffects().isEmpty(); })) << savedEffects().join(" ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return savedEffects().isEmpty(); }))
+        << savedEffects().join(" ").toStdString();
 }
 
 TEST_F(EffectsPanelInTheEditor, ThePanelInTheDarkTheme) {
@@ -214,7 +232,8 @@ TEST_F(EffectsPanelInTheEditor, ThePanelInTheDarkTheme) {
     start();
     // The panel shows at start; the Shadow row's click draws the shadow in dark too.
     std::optional<QPoint> shadowRow;
-    ASSERT_TRUE(waitFor([&] { return bool(shadowRow = word(sidebar(), "Shadow")); })) << "no panel in the dark theme";
+    ASSERT_TRUE(waitFor([&] { return bool(shadowRow = word(sidebar(), "Shadow")); }))
+        << "no panel in the dark theme";
     clickOnScreen(*shadowRow);
     EXPECT_TRUE(waitFor([&] { return savedEffects() == QStringList{"ShadowEffect"}; }));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -224,6 +243,8 @@ TEST_F(EffectsPanelInTheEditor, ThePanelInTheDarkTheme) {
     QString shown;
     EXPECT_TRUE(waitFor([&] {
         shown = recognisedText(screenshot().copy(sidebar()));
-        return shown.contains(QLatin1String("Outline")) && !shown.contains(QLatin1String("Reflection"));
-    })) << "after choosing the Shape tool the sidebar shows: " << shown.toStdString();
+        return shown.contains(QLatin1String("Outline")) &&
+               !shown.contains(QLatin1String("Reflection"));
+    })) << "after choosing the Shape tool the sidebar shows: "
+        << shown.toStdString();
 }

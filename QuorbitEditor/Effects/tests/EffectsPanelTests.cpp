@@ -90,7 +90,9 @@ protected:
     EffectsItemView* row(const char* effectClass) const {
         return panel->collectionView()->items().at(indexOf(effectClass))->view();
     }
-    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(40, widget->height() / 2)); }
+    void click(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(40, widget->height() / 2));
+    }
 
     std::unique_ptr<EffectsController> controller;
     std::shared_ptr<CanvasDouble> canvas;
@@ -112,7 +114,8 @@ TEST_F(EffectsPanelTest, ASelectionRemovesFirstThenAppliesEachInDescendingOrder)
     EXPECT_EQ(canvas->log, (QStringList{"+" + names[3], "+" + names[1]}));
     canvas->log.clear();
     rows.setSelectionIndexes({2, 5});
-    EXPECT_EQ(canvas->log, (QStringList{"-" + names[3], "-" + names[1], "+" + names[5], "+" + names[2]}));
+    EXPECT_EQ(canvas->log,
+              (QStringList{"-" + names[3], "-" + names[1], "+" + names[5], "+" + names[2]}));
     EXPECT_EQ(rows.selectionIndexes(), (QList<int>{2, 5}));
     // Moving the selection to show the document's effects applies and removes nothing.
     canvas->log.clear();
@@ -204,5 +207,7 @@ TEST_F(EffectsPanelTest, TheSplitHasItsTitlesAndRemembersItsDividerUnderItsKey) 
     EXPECT_EQ(split->topTitle(), "Quick Effects");
     EXPECT_EQ(split->bottomTitle(), "Effect Styles");
     EXPECT_EQ(split->userDefaultsKey(), "defaultExpandedBottomSize");
-    EXPECT_FLOAT_EQ(Platform::UserDefaults::standardUserDefaults().floatForKey("defaultExpandedBottomSize"), 300.0f);
+    EXPECT_FLOAT_EQ(
+        Platform::UserDefaults::standardUserDefaults().floatForKey("defaultExpandedBottomSize"),
+        300.0f);
 }

@@ -8,7 +8,6 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
-#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
@@ -17,6 +16,7 @@
 #include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include <QGuiApplication>
@@ -75,9 +75,12 @@ protected:
     void SetUp() override {
         project = dir.filePath("Captured.vistproj");
         ASSERT_EQ(prepareEffectsEditor(project, kCapture, kCanvasColour,
-                                       {QStringLiteral("BorderEffectIdentifier"), QStringLiteral("ShadowEffectIdentifier"),
-                                        QStringLiteral("EdgeEffectIdentifier"), QStringLiteral("ColorFilterEffectIdentifier"),
-                                        QStringLiteral("FadeEffectIdentifier"), QStringLiteral("ReflectionEffectIdentifier"),
+                                       {QStringLiteral("BorderEffectIdentifier"),
+                                        QStringLiteral("ShadowEffectIdentifier"),
+                                        QStringLiteral("EdgeEffectIdentifier"),
+                                        QStringLiteral("ColorFilterEffectIdentifier"),
+                                        QStringLiteral("FadeEffectIdentifier"),
+                                        QStringLiteral("ReflectionEffectIdentifier"),
                                         QStringLiteral("PerspectiveEffectIdentifier"),
                                         QStringLiteral("CaptureInfoEffectIdentifier")}),
                   QString());
@@ -132,42 +135,54 @@ protected:
 
 } // namespace
 
-TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKeepItAndTheShadowFallsBesideIt) {
+TEST_F(EffectsInTheEditor,
+       TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKeepItAndTheShadowFallsBesideIt) {
     start();
-    ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
+    ASSERT_TRUE(
+        waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
     QPoint border;
-    ASSERT_TRUE(waitFor([&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }))
-        << "no Border button on the toolbar";
+    ASSERT_TRUE(waitFor([&] {
+        return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull();
+    })) << "no Border button on the toolbar";
 
     clickOnScreen(border);
-    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
-        << "no 2-point black band around the capture";
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2);
+    })) << "no 2-point black band around the capture";
     // A checked button draws its picture in the brand colour, not the plain ink.
     EXPECT_TRUE(waitFor([&] { return findPicture(screenshot(), "editor-effectBorder").isNull(); }))
         << "the Border button is not checked";
-    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1; }))
-        << "the saved canvas is " << savedCanvasSize().width() << " x " << savedCanvasSize().height();
+    EXPECT_TRUE(saveUntil([&] {
+        return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1;
+    })) << "the saved canvas is "
+        << savedCanvasSize().width() << " x " << savedCanvasSize().height();
 
     key("ctrl+z");
-    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }))
-        << "undo left the band";
-    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(kCapture) && savedBorders() == 0; }));
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return !hasBand(shot, c, 2);
+    })) << "undo left the band";
+    EXPECT_TRUE(
+        saveUntil([&] { return savedCanvasSize() == QSizeF(kCapture) && savedBorders() == 0; }));
 
     key("ctrl+shift+z");
-    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
-        << "redo did not bring the band back";
-    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1; }));
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2);
+    })) << "redo did not bring the band back";
+    EXPECT_TRUE(
+        saveUntil([&] { return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1; }));
     ASSERT_TRUE(editor->quit(window));
 
     // The applied effect switched the sidebar from the properties to the effects page.
     Platform::UserDefaults d(Platform::UserDefaults::standardPath());
-    EXPECT_EQ(d.integerForKey(QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey)),
-              ImageEditorViewController::EffectsShown);
+    EXPECT_EQ(
+        d.integerForKey(QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey)),
+        ImageEditorViewController::EffectsShown);
 
     // The saved project draws the same border when it is opened again.
     start();
-    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
-        << "the reopened project shows no border";
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2);
+    })) << "the reopened project shows no border";
     EXPECT_TRUE(waitFor([&] { return findPicture(screenshot(), "editor-effectBorder").isNull(); }))
         << "the reopened project's Border button is not checked";
 
@@ -175,16 +190,19 @@ TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKe
     const auto dark = [](QRgb p) { return qRed(p) < 150 && qGreen(p) < 150 && qBlue(p) < 150; };
     const auto shadowed = [&](const QImage& shot, const QRect& c) {
         const int y = c.center().y();
-        return hasBand(shot, c, 2) && dark(shot.pixel(c.right() + 6, y)) && !dark(shot.pixel(c.left() - 6, y));
+        return hasBand(shot, c, 2) && dark(shot.pixel(c.right() + 6, y)) &&
+               !dark(shot.pixel(c.left() - 6, y));
     };
     QPoint shadow;
-    ASSERT_TRUE(waitFor([&] { return !(shadow = findPicture(screenshot(), "editor-effectShadow")).isNull(); }))
-        << "no Shadow button on the toolbar";
+    ASSERT_TRUE(waitFor([&] {
+        return !(shadow = findPicture(screenshot(), "editor-effectShadow")).isNull();
+    })) << "no Shadow button on the toolbar";
     clickOnScreen(shadow);
     EXPECT_TRUE(waitForScreen(shadowed)) << "no shadow to the right of the capture";
     EXPECT_TRUE(saveUntil([&] {
         const auto document = readProject(project);
-        return document && document->appliedEffects().size() == 2 && document->canvasSize() == QSizeF(414, 314);
+        return document && document->appliedEffects().size() == 2 &&
+               document->canvasSize() == QSizeF(414, 314);
     }));
     key("ctrl+z");
     EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
@@ -192,7 +210,8 @@ TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKe
     })) << "undo left the shadow";
 }
 
-TEST_F(EffectsInTheEditor, FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAndUndoBringsThemBack) {
+TEST_F(EffectsInTheEditor,
+       FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAndUndoBringsThemBack) {
     // A capture with one blue rectangle on it.
     {
         const auto document = readProject(project);
@@ -211,13 +230,16 @@ TEST_F(EffectsInTheEditor, FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAnd
         items << id;
     // Beside the Border button, whose picture finds it: its own picture is a thin text glyph.
     items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("FlattenAllItemIdentifier");
-    d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+    d.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                EditorToolbar::configurationKey(TF::kImageEditorToolbar));
     d.synchronize();
     const auto counts = [&](qsizetype objects, qsizetype flat) {
         const auto document = readProject(project);
         return document && document->objects().size() == objects &&
-               std::count_if(document->flattenedObjects().cbegin(), document->flattenedObjects().cend(),
-                             [](const Platform::ObjectRef& o) { return bool(std::dynamic_pointer_cast<RegularPolygonGraphic>(o)); }) == flat;
+               std::count_if(document->flattenedObjects().cbegin(),
+                             document->flattenedObjects().cend(), [](const Platform::ObjectRef& o) {
+                                 return bool(std::dynamic_pointer_cast<RegularPolygonGraphic>(o));
+                             }) == flat;
     };
     const auto blueAt = [](const QImage& shot, const QRect& c) {
         return near(shot.pixel(c.left() + 140, c.top() + 150), qRgb(0, 0, 255), 30);
@@ -285,8 +307,9 @@ TEST_F(EffectsInTheEditor, TheEdgesButtonTearsTheRightAndBottomEdgesAndUndoMends
         return true;
     }));
     QPoint edges;
-    ASSERT_TRUE(waitFor([&] { return !(edges = findPicture(screenshot(), "editor-effectEdges")).isNull(); }))
-        << "no Edges button on the toolbar";
+    ASSERT_TRUE(waitFor([&] {
+        return !(edges = findPicture(screenshot(), "editor-effectEdges")).isNull();
+    })) << "no Edges button on the toolbar";
     clickOnScreen(edges);
     // Torn on the right and at the bottom; the left and top edges stay straight and whole.
     const auto torn = [&] {
@@ -348,7 +371,9 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
                                      0.114 * kCanvasColour.blue()));
     const EffectRow rows[] = {
         {"editor-effectFilters", "FilterEffect",
-         [&](const QImage& shot, const QRect& c) { return greyNear(shot.pixel(c.center()), grey, 6); },
+         [&](const QImage& shot, const QRect& c) {
+             return greyNear(shot.pixel(c.center()), grey, 6);
+         },
          [&](const QImage& saved) { return greyNear(saved.pixel(200, 150), grey, 4); }},
         // Right and bottom fade out; the left and top edges stay the capture's colour.
         {"editor-effectFade", "FadeEffect",
@@ -361,7 +386,8 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
          },
          [&](const QImage& saved) {
              return qAlpha(saved.pixel(399, 150)) < 20 && qAlpha(saved.pixel(200, 299)) < 20 &&
-                    qAlpha(saved.pixel(0, 150)) == 255 && qAlpha(saved.pixel(393, 150)) > qAlpha(saved.pixel(396, 150));
+                    qAlpha(saved.pixel(0, 150)) == 255 &&
+                    qAlpha(saved.pixel(393, 150)) > qAlpha(saved.pixel(396, 150));
          }},
         // A 60-point band below the capture, its own colour fading out downward.
         {"editor-effectReflection", "ReflectionEffect",
@@ -373,19 +399,23 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
              const int x = c.center().x();
              const QRgb top = shot.pixel(x, c.bottom() + 3), low = shot.pixel(x, c.bottom() + 50);
              const QRgb beyond = shot.pixel(x, c.bottom() + 75);
-             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) && qGreen(top) > qRed(top) + 60 &&
-                    !near(top, beyond, 30) && near(low, beyond, 40) && !near(low, top, 20);
+             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) &&
+                    qGreen(top) > qRed(top) + 60 && !near(top, beyond, 30) &&
+                    near(low, beyond, 40) && !near(low, top, 20);
          },
          [&](const QImage& saved) {
-             return saved.size() == QSize(400, 360) && std::abs(qAlpha(saved.pixel(200, 300)) - 204) < 8 &&
+             return saved.size() == QSize(400, 360) &&
+                    std::abs(qAlpha(saved.pixel(200, 300)) - 204) < 8 &&
                     std::abs(qGreen(saved.pixel(200, 300)) - kCanvasColour.green()) < 6 &&
-                    qAlpha(saved.pixel(200, 359)) < 10 && saved.pixel(200, 150) == kCanvasColour.rgba();
+                    qAlpha(saved.pixel(200, 359)) < 10 &&
+                    saved.pixel(200, 150) == kCanvasColour.rgba();
          }},
         // Tilted: the middle is the capture, a corner of the flat picture gives way.
         {"editor-effectPerspective", "PerspectiveEffect",
          [&](const QImage& shot, const QRect& c) {
              const QPoint corners[] = {c.topLeft() + QPoint(3, 3), c.topRight() + QPoint(-3, 3),
-                                       c.bottomLeft() + QPoint(3, -3), c.bottomRight() + QPoint(-3, -3)};
+                                       c.bottomLeft() + QPoint(3, -3),
+                                       c.bottomRight() + QPoint(-3, -3)};
              int moved = 0;
              for (const QPoint& p : corners)
                  moved += !near(shot.pixel(p), kCanvasColour.rgb(), 20);
@@ -396,7 +426,8 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
              int clear = 0;
              for (const QPoint& p : corners)
                  clear += qAlpha(saved.pixel(p)) == 0;
-             return saved.width() >= 400 && saved.pixel(200, 150) == kCanvasColour.rgba() && clear >= 1;
+             return saved.width() >= 400 && saved.pixel(200, 150) == kCanvasColour.rgba() &&
+                    clear >= 1;
          }},
         // A black band below, as wide as the minimum of 600 points, with the file's own
         // application name among its texts.
@@ -410,11 +441,13 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
                  for (int x = c.left() - 90; x < c.right() + 90; ++x)
                      light += qGreen(shot.pixel(x, y)) > 200;
              return near(shot.pixel(c.left() - 95, c.bottom() + 4), qRgb(0, 0, 0), 10) &&
-                    near(shot.pixel(c.right() + 95, c.bottom() + 4), qRgb(0, 0, 0), 10) && light > 100;
+                    near(shot.pixel(c.right() + 95, c.bottom() + 4), qRgb(0, 0, 0), 10) &&
+                    light > 100;
          },
          [&](const QImage& saved) {
              const auto document = readProject(project);
-             const auto effect = std::dynamic_pointer_cast<CaptureInfoEffect>(document->appliedEffects().value(0));
+             const auto effect =
+                 std::dynamic_pointer_cast<CaptureInfoEffect>(document->appliedEffects().value(0));
              return saved.width() == 600 && saved.height() > 340 && effect &&
                     effect->appNameString() == QLatin1String("Vistrel Pattern Window") &&
                     qAlpha(saved.pixel(5, 5)) == 0 && saved.pixel(300, 5) == kCanvasColour.rgba() &&
@@ -436,13 +469,16 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
     }));
     for (const EffectRow& row : rows) {
         QPoint button;
-        ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), row.picture)).isNull(); }))
-            << "no button " << row.picture;
+        ASSERT_TRUE(waitFor([&] {
+            return !(button = findPicture(screenshot(), row.picture)).isNull();
+        })) << "no button "
+            << row.picture;
         clickOnScreen(button);
         EXPECT_TRUE(waitFor([&] {
             key("ctrl+0");
             return row.shows(screenshot(), canvas);
-        })) << row.picture << " does not show on the canvas";
+        })) << row.picture
+            << " does not show on the canvas";
         EXPECT_TRUE(saveUntil([&] {
             const auto document = readProject(project);
             if (!document || document->appliedEffects().size() != 1 ||
@@ -450,13 +486,15 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
                 return false;
             const QImage saved = renderedProject(project);
             return !saved.isNull() && row.saved(saved);
-        })) << row.picture << " is not in the saved project's picture";
+        })) << row.picture
+            << " is not in the saved project's picture";
         key("ctrl+z");
         EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) &&
                    near(shot.pixel(c.topLeft() + QPoint(3, 3)), kCanvasColour.rgb(), 6) &&
                    near(shot.pixel(c.bottomRight() - QPoint(3, 3)), kCanvasColour.rgb(), 6);
-        })) << "undo did not take " << row.picture << " off";
+        })) << "undo did not take "
+            << row.picture << " off";
         EXPECT_TRUE(saveUntil([&] {
             const auto document = readProject(project);
             return document && document->appliedEffects().isEmpty();
@@ -481,14 +519,17 @@ TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlat
     }
     const auto saved = [&](qsizetype objects, qsizetype effects) {
         const auto document = readProject(project);
-        return document && document->objects().size() == objects && document->appliedEffects().size() == effects;
+        return document && document->objects().size() == objects &&
+               document->appliedEffects().size() == effects;
     };
     start();
     ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
         return near(shot.pixel(c.left() + 90, c.top() + 150), qRgb(0, 0, 255), 30);
     })) << "the objects do not show";
     QPoint button;
-    ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull();
+    }));
     const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
     clickOnScreen(button);
     // The question, in a window of its own; its first button flattens.
@@ -496,7 +537,8 @@ TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlat
     ASSERT_NE(question, 0u) << "no flatten question";
     xdotool({"windowactivate", "--sync", QString::number(question)});
     xdotool({"key", "--clearmodifiers", "--window", QString::number(question), "Return"});
-    ASSERT_TRUE(waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(question); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(question); }));
     EXPECT_TRUE(saveUntil([&] { return saved(0, 1); })) << "Flatten All did not flatten and tilt";
     // Tilted: a corner of the flat picture gives way on the screen.
     EXPECT_TRUE(waitFor([&] {
@@ -536,7 +578,9 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
     ASSERT_TRUE(waitForScreen(objectsShow)) << "the objects do not show";
     const auto ask = [&] {
         QPoint button;
-        if (!waitFor([&] { return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull(); }))
+        if (!waitFor([&] {
+                return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull();
+            }))
             return quint32(0);
         const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
         clickOnScreen(button);
@@ -563,7 +607,8 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
     // Nothing applied and nothing flattened, on the screen and in the file. A border applied next
     // proves the saved project comes from after the answer.
     QPoint border;
-    ASSERT_TRUE(waitFor([&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }));
     clickOnScreen(border);
     EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
         return hasBand(shot, c, 2) && objectsShow(shot, c) &&
@@ -574,7 +619,8 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
     })) << "the canvas changed beyond the border";
     EXPECT_TRUE(saveUntil([&] {
         const auto document = readProject(project);
-        return document && document->objects().size() == 3 && document->appliedEffects().size() == 1 &&
+        return document && document->objects().size() == 3 &&
+               document->appliedEffects().size() == 1 &&
                document->appliedEffects()[0]->className() == QLatin1String("BorderEffect");
     })) << "Don't Flatten flattened or applied the perspective";
 

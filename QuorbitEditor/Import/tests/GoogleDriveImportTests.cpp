@@ -55,7 +55,8 @@ TEST(GoogleDriveImport, TheExtensionIsShortLettersAndDigitsElseFromTheTypeElseFr
         {{"9", "noextension", "application/octet-stream", "", {}, {}}, ""},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(Manager::extensionForFile(each.file), QString::fromLatin1(each.extension)) << each.file.id.toStdString();
+        EXPECT_EQ(Manager::extensionForFile(each.file), QString::fromLatin1(each.extension))
+            << each.file.id.toStdString();
 }
 
 TEST(GoogleDriveImport, TheWindowShowsTheMeanOfTheDownloadsStillRunning) {
@@ -81,14 +82,20 @@ TEST(GoogleDriveImport, TheWindowShowsTheMeanOfTheDownloadsStillRunning) {
 TEST(GoogleDriveImport, AccountsArePrunedAndSignInsAreStoredOnceInTheKeyring) {
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
-    const auto name = [](const char* email) { return Manager::keychainItemName(QString::fromLatin1(email)); };
-    ASSERT_TRUE(Platform::SecretStore::store(name("a@example.com"), R"({"refresh_token":"r-a"})", {}));
-    ASSERT_TRUE(Platform::SecretStore::store(name("b@example.com"), R"({"access_token":"only"})", {}));
-    ASSERT_TRUE(Platform::SecretStore::store(name("d@example.com"), R"({"refresh_token":"r-d"})", {}));
+    const auto name = [](const char* email) {
+        return Manager::keychainItemName(QString::fromLatin1(email));
+    };
+    ASSERT_TRUE(
+        Platform::SecretStore::store(name("a@example.com"), R"({"refresh_token":"r-a"})", {}));
+    ASSERT_TRUE(
+        Platform::SecretStore::store(name("b@example.com"), R"({"access_token":"only"})", {}));
+    ASSERT_TRUE(
+        Platform::SecretStore::store(name("d@example.com"), R"({"refresh_token":"r-d"})", {}));
     // Listed: a, b without a refresh token, a again, c with no item at all, d, and a name of
     // another kind.
-    defaults().setObject(QStringList{name("a@example.com"), name("b@example.com"), name("a@example.com"),
-                                     name("c@example.com"), name("d@example.com"), QStringLiteral("other")},
+    defaults().setObject(QStringList{name("a@example.com"), name("b@example.com"),
+                                     name("a@example.com"), name("c@example.com"),
+                                     name("d@example.com"), QStringLiteral("other")},
                          key(Manager::kAccountListKey));
     const QList<Manager::Account> accounts = Manager::getAccountsFromKeychain();
     ASSERT_EQ(accounts.size(), 2);
@@ -98,13 +105,18 @@ TEST(GoogleDriveImport, AccountsArePrunedAndSignInsAreStoredOnceInTheKeyring) {
               (QStringList{name("a@example.com"), name("d@example.com")}));
 
     // Signing in again replaces the authorization and lists the name once.
-    ASSERT_TRUE(Manager::saveTokenToKeychain({QStringLiteral("a@example.com"), R"({"refresh_token":"r-a2"})"}));
-    EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)).count(name("a@example.com")), 1);
+    ASSERT_TRUE(Manager::saveTokenToKeychain(
+        {QStringLiteral("a@example.com"), R"({"refresh_token":"r-a2"})"}));
+    EXPECT_EQ(
+        defaults().stringArrayForKey(key(Manager::kAccountListKey)).count(name("a@example.com")),
+        1);
     EXPECT_EQ(Platform::SecretStore::load(name("a@example.com")).value_or(QByteArray()),
               QByteArray(R"({"refresh_token":"r-a2"})"));
     // A new account goes to the end; signing out takes its item and its name.
-    ASSERT_TRUE(Manager::saveTokenToKeychain({QStringLiteral("e@example.com"), R"({"refresh_token":"r-e"})"}));
-    EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)).last(), name("e@example.com"));
+    ASSERT_TRUE(Manager::saveTokenToKeychain(
+        {QStringLiteral("e@example.com"), R"({"refresh_token":"r-e"})"}));
+    EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)).last(),
+              name("e@example.com"));
     Manager::didSignOut(QStringLiteral("a@example.com"));
     EXPECT_FALSE(Platform::SecretStore::load(name("a@example.com")).has_value());
     EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)),
@@ -121,7 +133,8 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300000, 'p');
     const QByteArray jpeg = QByteArray("\xff\xd8\xff", 3) + QByteArray(2000, 'j');
     drive.route(QStringLiteral("/drive/v3/files/A?alt=media"), {png, "image/png"});
-    drive.route(QStringLiteral("/drive/v3/files/B/export?mimeType=image/jpeg"), {jpeg, "image/jpeg"});
+    drive.route(QStringLiteral("/drive/v3/files/B/export?mimeType=image/jpeg"),
+                {jpeg, "image/jpeg"});
     TestSupport::LocalHttpServer::Response broken;
     broken.status = 500;
     broken.body = "no";
@@ -130,7 +143,8 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     denied.status = 403;
     denied.body = "denied";
     drive.route(QStringLiteral("/drive/v3/files/D?alt=media"), denied);
-    defaults().setObject(drive.url(QStringLiteral("/drive/v3")).toString(), key(Manager::kDriveEndpointKey));
+    defaults().setObject(drive.url(QStringLiteral("/drive/v3")).toString(),
+                         key(Manager::kDriveEndpointKey));
 
     TestSupport::TemporaryFolder folder;
     QStringList imported;
@@ -147,7 +161,9 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
         return true;
     };
     services.showError = [&](const Platform::Error& error) { errors.append(error); };
-    services.showProgress = [&](const QString& message) { windowShown = message == QStringLiteral("Downloading..."); };
+    services.showProgress = [&](const QString& message) {
+        windowShown = message == QStringLiteral("Downloading...");
+    };
     services.closeProgress = [&] { windowClosed = true; };
     Manager manager(services);
     bool finished = false;
@@ -159,12 +175,15 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     TestSupport::LogCapture log;
     // The files' own links name the stand-in server too; the downloads go through its files
     // endpoint.
-    const auto link = [&](const char* id) { return drive.url(QStringLiteral("/file/%1").arg(QLatin1String(id))).toString(); };
-    manager.downloadFiles({{"A", "Photo.png", "image/png", "png", link("a"), {}},
-                           {"B", "Drawing", "application/vnd.google-apps.drawing", "", {}, "image/jpeg"},
-                           {"C", "Broken.png", "image/png", "png", link("c"), {}},
-                           {"D", "Denied.png", "image/png", "png", link("d"), {}}},
-                          QStringLiteral("secret-access-token"));
+    const auto link = [&](const char* id) {
+        return drive.url(QStringLiteral("/file/%1").arg(QLatin1String(id))).toString();
+    };
+    manager.downloadFiles(
+        {{"A", "Photo.png", "image/png", "png", link("a"), {}},
+         {"B", "Drawing", "application/vnd.google-apps.drawing", "", {}, "image/jpeg"},
+         {"C", "Broken.png", "image/png", "png", link("c"), {}},
+         {"D", "Denied.png", "image/png", "png", link("d"), {}}},
+        QStringLiteral("secret-access-token"));
     EXPECT_TRUE(windowShown);
     // All four are asked for before any has ended.
     EXPECT_TRUE(manager.downloadsRunning());
@@ -174,9 +193,11 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     ASSERT_EQ(imported.size(), 2);
     QSet<QString> suffixes;
     for (int i = 0; i < imported.size(); ++i) {
-        EXPECT_EQ(QFileInfo(imported[i]).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(imported[i]).absolutePath(),
+                  QFileInfo(folder.path()).absoluteFilePath());
         suffixes.insert(QFileInfo(imported[i]).suffix());
-        EXPECT_EQ(contents[i], QFileInfo(imported[i]).suffix() == QLatin1String("png") ? png : jpeg);
+        EXPECT_EQ(contents[i],
+                  QFileInfo(imported[i]).suffix() == QLatin1String("png") ? png : jpeg);
     }
     EXPECT_EQ(suffixes, (QSet<QString>{"png", "jpeg"}));
     EXPECT_NE(imported[0], imported[1]);
@@ -188,7 +209,8 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     const auto requests = drive.requestLog();
     ASSERT_EQ(requests.size(), 4);
     for (const auto& request : requests)
-        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer secret-access-token")) << request.target.toStdString();
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer secret-access-token"))
+            << request.target.toStdString();
     EXPECT_TRUE(log.contains(link("c")));
     EXPECT_FALSE(log.contains(QStringLiteral("secret-access-token")));
 }
@@ -198,21 +220,26 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
     // (and the state it was given, or another); the token endpoint answers with tokens.
     TestSupport::LocalHttpServer google;
     std::atomic<int> mode{0}; // 0 as Google does, 1 another state, 2 a refused token request
-    google.handle(QStringLiteral("/o/oauth2/v2/auth"), [&](const TestSupport::LocalHttpServer::Request& request) {
-        QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code-from-google"));
-        query.addQueryItem(QStringLiteral("state"),
-                           mode == 1 ? QStringLiteral("forged") : request.queryValue(QStringLiteral("state")));
-        back.setQuery(query);
-        TestSupport::LocalHttpServer::Response response;
-        response.status = 302;
-        response.headers = {"Location: " + back.toEncoded()};
-        return response;
-    });
-    const QByteArray payload = QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
+    google.handle(QStringLiteral("/o/oauth2/v2/auth"),
+                  [&](const TestSupport::LocalHttpServer::Request& request) {
+                      QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
+                      QUrlQuery query;
+                      query.addQueryItem(QStringLiteral("code"),
+                                         QStringLiteral("4/code-from-google"));
+                      query.addQueryItem(QStringLiteral("state"),
+                                         mode == 1 ? QStringLiteral("forged")
+                                                   : request.queryValue(QStringLiteral("state")));
+                      back.setQuery(query);
+                      TestSupport::LocalHttpServer::Response response;
+                      response.status = 302;
+                      response.headers = {"Location: " + back.toEncoded()};
+                      return response;
+                  });
+    const QByteArray payload =
+        QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
     const QByteArray idToken =
-        "e30." + payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".signature";
+        "e30." + payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
+        ".signature";
     google.handle(QStringLiteral("/token"), [&](const TestSupport::LocalHttpServer::Request&) {
         TestSupport::LocalHttpServer::Response response;
         response.contentType = "application/json";
@@ -220,13 +247,17 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
             response.status = 400;
             response.body = R"({"error":"invalid_grant"})";
         } else {
-            response.body = R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
-                            R"("token_type":"Bearer","id_token":")" + idToken + R"("})";
+            response.body =
+                R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
+                R"("token_type":"Bearer","id_token":")" +
+                idToken + R"("})";
         }
         return response;
     });
-    defaults().setObject(google.url(QStringLiteral("/o/oauth2/v2/auth")).toString(), key(Manager::kAuthorizationEndpointKey));
-    defaults().setObject(google.url(QStringLiteral("/token")).toString(), key(Manager::kTokenEndpointKey));
+    defaults().setObject(google.url(QStringLiteral("/o/oauth2/v2/auth")).toString(),
+                         key(Manager::kAuthorizationEndpointKey));
+    defaults().setObject(google.url(QStringLiteral("/token")).toString(),
+                         key(Manager::kTokenEndpointKey));
 
     const struct {
         int mode;
@@ -243,7 +274,8 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
         GoogleDriveSignIn::Services services;
         services.openBrowser = [&](const QUrl& url) {
             QNetworkRequest request(url);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::NoLessSafeRedirectPolicy);
             QNetworkReply* reply = browser.get(request);
             QObject::connect(reply, &QNetworkReply::finished, [&browserDone, reply] {
                 browserDone = true;
@@ -255,15 +287,18 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
         std::optional<Manager::Account> account;
         QString accessToken;
         std::optional<Platform::Error> failure;
-        QObject::connect(&signIn, &GoogleDriveSignIn::signedIn, [&](const Manager::Account& made, const QString& token) {
-            account = made;
-            accessToken = token;
-        });
-        QObject::connect(&signIn, &GoogleDriveSignIn::failed, [&](const Platform::Error& error) { failure = error; });
+        QObject::connect(&signIn, &GoogleDriveSignIn::signedIn,
+                         [&](const Manager::Account& made, const QString& token) {
+                             account = made;
+                             accessToken = token;
+                         });
+        QObject::connect(&signIn, &GoogleDriveSignIn::failed,
+                         [&](const Platform::Error& error) { failure = error; });
         TestSupport::LogCapture log;
         ASSERT_TRUE(signIn.start());
         EXPECT_EQ(signIn.redirectUrl().host(), QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return browserDone && (each.tokenRequests == 0 || account || failure); }, 20s))
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return browserDone && (each.tokenRequests == 0 || account || failure); }, 20s))
             << each.mode;
         QCoreApplication::processEvents();
         EXPECT_EQ(account.has_value(), each.signedIn) << each.mode;
@@ -272,8 +307,10 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
         const auto requests = google.requestLog().mid(logBefore);
         ASSERT_FALSE(requests.isEmpty());
         const auto& authorization = requests.first();
-        EXPECT_EQ(authorization.queryValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
-        EXPECT_TRUE(authorization.queryValue(QStringLiteral("scope")).contains(QStringLiteral("drive.readonly")));
+        EXPECT_EQ(authorization.queryValue(QStringLiteral("code_challenge_method")),
+                  QStringLiteral("S256"));
+        EXPECT_TRUE(authorization.queryValue(QStringLiteral("scope"))
+                        .contains(QStringLiteral("drive.readonly")));
         int tokenRequests = 0;
         for (const auto& request : requests) {
             if (request.path() != QStringLiteral("/token"))
@@ -281,17 +318,22 @@ TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateO
             ++tokenRequests;
             const QUrlQuery body(QString::fromUtf8(request.body));
             // The verifier goes only to the token endpoint, and it is the one hashed before.
-            const QByteArray verifier = body.queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded).toLatin1();
+            const QByteArray verifier =
+                body.queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded).toLatin1();
             EXPECT_GE(verifier.size(), 43);
             EXPECT_EQ(GoogleDriveSignIn::codeChallenge(verifier),
                       authorization.queryValue(QStringLiteral("code_challenge")).toLatin1());
-            EXPECT_EQ(body.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded), QStringLiteral("4/code-from-google"));
+            EXPECT_EQ(body.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded),
+                      QStringLiteral("4/code-from-google"));
         }
         EXPECT_EQ(tokenRequests, each.tokenRequests) << each.mode;
         if (account) {
             EXPECT_EQ(account->email, QStringLiteral("someone@example.com"));
             EXPECT_EQ(accessToken, QStringLiteral("access-now"));
-            EXPECT_EQ(QJsonDocument::fromJson(account->authorization).object().value("refresh_token").toString(),
+            EXPECT_EQ(QJsonDocument::fromJson(account->authorization)
+                          .object()
+                          .value("refresh_token")
+                          .toString(),
                       QStringLiteral("refresh-later"));
         }
         for (const char* secret : {"access-now", "refresh-later", "code-from-google"})

@@ -19,10 +19,13 @@ TEST(GoogleDriveWithoutKeyring, ASignInIsNotListedAndTheErrorSaysItLastsOnlyThis
     EXPECT_FALSE(GoogleImportBrowserManager::saveTokenToKeychain(
         {QStringLiteral("someone@example.com"), R"({"refresh_token":"r"})"}, &error));
     EXPECT_EQ(error.domain, QString::fromLatin1(Platform::SecretStore::kErrorDomain));
-    EXPECT_TRUE(error.message.contains(QStringLiteral("until Vistrel quits"))) << error.message.toStdString();
+    EXPECT_TRUE(error.message.contains(QStringLiteral("until Vistrel quits")))
+        << error.message.toStdString();
     // Nothing listed that could not be kept, and a listed name without its item is dropped.
     EXPECT_TRUE(defaults.stringArrayForKey(list).isEmpty());
-    defaults.setObject(QStringList{GoogleImportBrowserManager::keychainItemName(QStringLiteral("a@example.com"))}, list);
+    defaults.setObject(
+        QStringList{GoogleImportBrowserManager::keychainItemName(QStringLiteral("a@example.com"))},
+        list);
     EXPECT_TRUE(GoogleImportBrowserManager::getAccountsFromKeychain().isEmpty());
     EXPECT_TRUE(defaults.stringArrayForKey(list).isEmpty());
 }

@@ -85,17 +85,24 @@ TEST_F(LibraryFileImporterTest, NoNameInTheLibraryIsReplacedAndFailuresSaySo) {
     const QString copy = importer.copyURLIntoLibraryWithFileURL(source);
     EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("capture (1).png"));
     EXPECT_EQ(TestSupport::readFile(copy), QByteArray("new"));
-    EXPECT_EQ(TestSupport::readFile(library + QStringLiteral("/capture.png")), QByteArray("already there"));
+    EXPECT_EQ(TestSupport::readFile(library + QStringLiteral("/capture.png")),
+              QByteArray("already there"));
 
     const QString moved = LibraryFileImporter::moveURLIntoLibraryWithFileURL(source);
     EXPECT_EQ(QFileInfo(moved).fileName(), QStringLiteral("capture (2).png"));
     EXPECT_FALSE(QFileInfo::exists(source));
-    EXPECT_EQ(TestSupport::readFile(library + QStringLiteral("/capture.png")), QByteArray("already there"));
+    EXPECT_EQ(TestSupport::readFile(library + QStringLiteral("/capture.png")),
+              QByteArray("already there"));
 
     // A file that is not there arrives nowhere, and says so.
-    EXPECT_TRUE(importer.copyURLIntoLibraryWithFileURL(outside.file(QStringLiteral("gone.png"))).isEmpty());
-    EXPECT_TRUE(LibraryFileImporter::moveURLIntoLibraryWithFileURL(outside.file(QStringLiteral("gone.png"))).isEmpty());
-    EXPECT_TRUE(importer.importFileURLsIntoLibraryWithFileURLs({outside.file(QStringLiteral("gone.png"))}).isEmpty());
+    EXPECT_TRUE(
+        importer.copyURLIntoLibraryWithFileURL(outside.file(QStringLiteral("gone.png"))).isEmpty());
+    EXPECT_TRUE(
+        LibraryFileImporter::moveURLIntoLibraryWithFileURL(outside.file(QStringLiteral("gone.png")))
+            .isEmpty());
+    EXPECT_TRUE(
+        importer.importFileURLsIntoLibraryWithFileURLs({outside.file(QStringLiteral("gone.png"))})
+            .isEmpty());
 }
 
 // The default library of a first start, before the editor made it (a library the user chose

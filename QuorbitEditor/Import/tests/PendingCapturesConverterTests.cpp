@@ -101,7 +101,8 @@ TEST_F(PendingCapturesConverterTest, ArchivesConvertOldestFirstByTheirTimeOfWrit
     EXPECT_TRUE(errors.isEmpty());
     // Several files show the sheet.
     EXPECT_EQ(progressMessages, QStringList{QStringLiteral("Processing files...")});
-    EXPECT_EQ(QDir(pending.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(QDir(pending.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(Converter::converterState(), 0);
 
     // Nothing pending: a request does nothing at all.
@@ -127,12 +128,14 @@ TEST_F(PendingCapturesConverterTest, TheProgressSheetRule) {
         {{sized(QStringLiteral("a.vistrelimagecapture"), 5000000)}, false},
         {{sized(QStringLiteral("b.vistrelimagecapture"), 5000001)}, true},
         {{sized(QStringLiteral("c.vistrelvideocapture"), 10)}, true},
-        {{sized(QStringLiteral("d.vistrelimagecapture"), 10), sized(QStringLiteral("e.vistrelimagecapture"), 10)},
+        {{sized(QStringLiteral("d.vistrelimagecapture"), 10),
+          sized(QStringLiteral("e.vistrelimagecapture"), 10)},
          true},
         {{}, false},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(Converter::shouldShowProgress(each.files), each.sheet) << each.files.join(' ').toStdString();
+        EXPECT_EQ(Converter::shouldShowProgress(each.files), each.sheet)
+            << each.files.join(' ').toStdString();
 }
 
 TEST_F(PendingCapturesConverterTest, TheErrorsOfTheDomainCarryTheirTexts) {
@@ -143,17 +146,21 @@ TEST_F(PendingCapturesConverterTest, TheErrorsOfTheDomainCarryTheirTexts) {
         const char* description;
         const char* reason;
     } cases[] = {
-        {Converter::errorForException(QStringLiteral("boom"), path), 1, "Vistrel could not open a pending capture",
+        {Converter::errorForException(QStringLiteral("boom"), path), 1,
+         "Vistrel could not open a pending capture",
          "Exception caught while opening image capture file."},
-        {Converter::errorImageCaptureContainsNoImages(path), 2, "Vistrel could not open a pending capture",
-         "The image capture file contains no images."},
-        {Converter::errorUnableToConvertToMP4(path), 3, "Vistrel could not finalize your video capture",
+        {Converter::errorImageCaptureContainsNoImages(path), 2,
+         "Vistrel could not open a pending capture", "The image capture file contains no images."},
+        {Converter::errorUnableToConvertToMP4(path), 3,
+         "Vistrel could not finalize your video capture",
          "Error converting from MOV to MP4. Please retry your video capture."},
-        {Converter::errorInvalidVideoURL(QString(), path), 4, "Vistrel could not finalize your video capture",
+        {Converter::errorInvalidVideoURL(QString(), path), 4,
+         "Vistrel could not finalize your video capture",
          "The videoURL for the MOV file is invalid. Please retry your video capture."},
         {Converter::errorForExceptionDuringMP4Conversion(QStringLiteral("boom"), path), 5,
          "Vistrel could not finalize your video capture",
-         "Exception caught while converting the video capture to MP4. Please retry your video capture."},
+         "Exception caught while converting the video capture to MP4. Please retry your video "
+         "capture."},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(each.error.domain, QStringLiteral("PendingCapturesConverter"));
@@ -164,16 +171,20 @@ TEST_F(PendingCapturesConverterTest, TheErrorsOfTheDomainCarryTheirTexts) {
                   QString::fromUtf8(each.reason));
         EXPECT_EQ(each.error.userInfo.value(QStringLiteral("NSFilePath")).toString(), path);
     }
-    EXPECT_EQ(cases[0].error.userInfo.value(QStringLiteral("Exception")).toString(), QStringLiteral("boom"));
-    EXPECT_EQ(cases[3].error.userInfo.value(QStringLiteral("VideoURL")).toString(), QStringLiteral("<nil>"));
+    EXPECT_EQ(cases[0].error.userInfo.value(QStringLiteral("Exception")).toString(),
+              QStringLiteral("boom"));
+    EXPECT_EQ(cases[3].error.userInfo.value(QStringLiteral("VideoURL")).toString(),
+              QStringLiteral("<nil>"));
     EXPECT_EQ(Converter::errorInvalidVideoURL(QStringLiteral("/movies/a.mov"), path)
                   .userInfo.value(QStringLiteral("VideoURL"))
                   .toString(),
               QStringLiteral("/movies/a.mov"));
 }
 
-TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndTheNextOneStillConverts) {
-    TestSupport::writeFile(pending.file(QStringLiteral("1.vistrelimagecapture")), "not a keyed archive");
+TEST_F(PendingCapturesConverterTest,
+       BadArchivesAreSetAsideNamedInTheAlertAndTheNextOneStillConverts) {
+    TestSupport::writeFile(pending.file(QStringLiteral("1.vistrelimagecapture")),
+                           "not a keyed archive");
     // A link is no archive of the helper's, wherever it points.
     const QString outside = pending.file(QStringLiteral("outside.png"));
     TestSupport::writeFile(outside, "secret");
@@ -186,15 +197,21 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
         ASSERT_TRUE(huge.resize(Platform::Limits::kMaxCaptureArchiveBytes + 1));
     }
     // A FIFO would block the reader for ever.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pending.file(QStringLiteral("7.vistrelimagecapture"))).constData(), 0600), 0);
+    ASSERT_EQ(
+        ::mkfifo(
+            QFile::encodeName(pending.file(QStringLiteral("7.vistrelimagecapture"))).constData(),
+            0600),
+        0);
     // An archive of no capture image and no chunks.
     const auto empty = VistrelImageCapture::create();
-    ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*empty, pending.path(), QStringLiteral("3")).has_value());
+    ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*empty, pending.path(), QStringLiteral("3"))
+                    .has_value());
     writeCapture(pending.path(), QStringLiteral("4"), 20, 3);
     // A video capture this build cannot open waits aside, never dropped.
     TestSupport::writeFile(pending.file(QStringLiteral("5.vistrelvideocapture")), "video");
     const timeval late[2] = {{1700000100, 0}, {1700000100, 0}};
-    ::utimes(QFile::encodeName(pending.file(QStringLiteral("5.vistrelvideocapture"))).constData(), late);
+    ::utimes(QFile::encodeName(pending.file(QStringLiteral("5.vistrelvideocapture"))).constData(),
+             late);
 
     ASSERT_NO_FATAL_FAILURE(runAndWait());
     EXPECT_EQ(opened, QList<int>{20});
@@ -217,7 +234,8 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
                                  QStringLiteral("2.vistrelimagecapture.unreadable"),
                                  QStringLiteral("5.vistrelvideocapture.unreadable"),
                                  QStringLiteral("6.vistrelimagecapture.unreadable"),
-                                 QStringLiteral("7.vistrelimagecapture.unreadable"), QStringLiteral("outside.png")}));
+                                 QStringLiteral("7.vistrelimagecapture.unreadable"),
+                                 QStringLiteral("outside.png")}));
     EXPECT_EQ(TestSupport::readFile(outside), QByteArray("secret"));
 
     // What was set aside is not offered again.
@@ -248,11 +266,13 @@ TEST_F(PendingCapturesConverterTest, ACaptureOfGeometryNoScreenHasIsSetAsideUnop
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, row.points));
+        const auto capture =
+            VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, row.points));
         capture->setFrameRect(row.frame);
         capture->setScale(row.scale);
-        ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*capture, pending.path(),
-                                                        QString::number(++n)).has_value());
+        ASSERT_TRUE(
+            CaptureArchive::writeCaptureArchive(*capture, pending.path(), QString::number(++n))
+                .has_value());
     }
     // A capture a screen makes still opens.
     writeCapture(pending.path(), QStringLiteral("good"), 30, 5);
@@ -306,18 +326,21 @@ TEST_F(PendingCapturesConverterTest, CrashRecoveryAsksOnlyWhileTheRecordedArchiv
         deleteOnRecovery = true;
         writeCapture(pending.path(), QStringLiteral("older"), 61, 0);
         writeCapture(pending.path(), QStringLiteral("newer"), 62, 5);
-        Converter::setConverterFile(pending.file(QStringLiteral("%1.%2").arg(
-            QString::fromLatin1(each.recorded), QString::fromLatin1(Converter::kImageCaptureExtension))));
+        Converter::setConverterFile(pending.file(
+            QStringLiteral("%1.%2").arg(QString::fromLatin1(each.recorded),
+                                        QString::fromLatin1(Converter::kImageCaptureExtension))));
         Converter::setConverterState(1);
         ASSERT_NO_FATAL_FAILURE(runAndWait());
         EXPECT_EQ(recoveryQuestions, each.questions);
         EXPECT_EQ(opened, each.opened);
         EXPECT_EQ(Converter::converterState(), 0);
         EXPECT_TRUE(Converter::converterFile().isEmpty());
-        const QStringList aside = QDir(pending.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files);
+        const QStringList aside =
+            QDir(pending.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files);
         EXPECT_EQ(aside.size(), each.setAside ? 1 : 0);
         if (each.setAside && !aside.isEmpty()) {
-            EXPECT_TRUE(aside.first().startsWith(QString::fromLatin1(each.setAside))) << aside.first().toStdString();
+            EXPECT_TRUE(aside.first().startsWith(QString::fromLatin1(each.setAside)))
+                << aside.first().toStdString();
         }
         for (const QString& name : QDir(pending.path()).entryList(QDir::Files))
             QFile::remove(pending.file(name));
@@ -367,13 +390,15 @@ TEST_F(PendingCapturesConverterTest, AnArchiveStaysUntilItsProjectIsWrittenAndIs
     services.openDocForImageCapture = [&](const VistrelImageCapture& capture, bool) {
         opened.append(capture.capture()->image().width());
         auto document = std::make_shared<ImageDocument>();
-        document->setFileURL(pending.file(QStringLiteral("project-%1.vistproj").arg(documents.size())));
+        document->setFileURL(
+            pending.file(QStringLiteral("project-%1.vistproj").arg(documents.size())));
         document->setFileType(QStringLiteral("com.korvane.vistproj"));
         document->updateChangeCount(Platform::Document::ChangeDone);
         documents.push_back(document);
         return document;
     };
-    services.afterProjectWritten = [&](const std::shared_ptr<ImageDocument>&, std::function<void()> landed) {
+    services.afterProjectWritten = [&](const std::shared_ptr<ImageDocument>&,
+                                       std::function<void()> landed) {
         landings.push_back(std::move(landed));
     };
     const QString first = writeCapture(pending.path(), QStringLiteral("first"), 61, 0);
@@ -421,10 +446,11 @@ TEST(PendingCapturesConverterBuckets, VideoLengthsLandInTheirBuckets) {
     const struct {
         qint64 seconds;
         const char* bucket;
-    } cases[] = {{0, "Video  0-1 min"},   {60, "Video  0-1 min"},   {61, "Video  1-3 min"},
-                 {180, "Video  1-3 min"}, {181, "Video  3-5 min"},  {300, "Video  3-5 min"},
+    } cases[] = {{0, "Video  0-1 min"},    {60, "Video  0-1 min"},   {61, "Video  1-3 min"},
+                 {180, "Video  1-3 min"},  {181, "Video  3-5 min"},  {300, "Video  3-5 min"},
                  {301, "Video  5-15 min"}, {900, "Video  5-15 min"}, {901, "Video 15+ min"}};
     for (const auto& each : cases)
-        EXPECT_EQ(PendingCapturesConverter::videoLengthBucket(each.seconds), QString::fromLatin1(each.bucket))
+        EXPECT_EQ(PendingCapturesConverter::videoLengthBucket(each.seconds),
+                  QString::fromLatin1(each.bucket))
             << each.seconds;
 }

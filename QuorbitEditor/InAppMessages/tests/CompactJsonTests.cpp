@@ -52,16 +52,17 @@ TEST(CompactJsonTest, EveryCodeUnitAndBuiltValuesAreWrittenAsQtWritesThem) {
         beforeLow += c;
         beforeLow += QChar(char16_t(0xdc00));
     }
-    QJsonObject object{{QStringLiteral("alone"), alone},
-                       {QStringLiteral("afterHigh"), afterHigh},
-                       {beforeLow, beforeLow},
-                       {QStringLiteral("inf"), std::numeric_limits<double>::infinity()},
-                       {QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN()},
-                       {QStringLiteral("negInf"), -std::numeric_limits<double>::infinity()},
-                       {QStringLiteral("max"), std::numeric_limits<double>::max()},
-                       {QStringLiteral("int64"), qint64(std::numeric_limits<qint64>::min())},
-                       {QStringLiteral("double"), 3.0},
-                       {QStringLiteral("undefined"), QJsonValue(QJsonValue::Undefined)},
-                       {QStringLiteral("list"), QJsonArray{1, 2.5, QString(), QJsonObject{}, QJsonValue()}}};
+    QJsonObject object{
+        {QStringLiteral("alone"), alone},
+        {QStringLiteral("afterHigh"), afterHigh},
+        {beforeLow, beforeLow},
+        {QStringLiteral("inf"), std::numeric_limits<double>::infinity()},
+        {QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN()},
+        {QStringLiteral("negInf"), -std::numeric_limits<double>::infinity()},
+        {QStringLiteral("max"), std::numeric_limits<double>::max()},
+        {QStringLiteral("int64"), qint64(std::numeric_limits<qint64>::min())},
+        {QStringLiteral("double"), 3.0},
+        {QStringLiteral("undefined"), QJsonValue(QJsonValue::Undefined)},
+        {QStringLiteral("list"), QJsonArray{1, 2.5, QString(), QJsonObject{}, QJsonValue()}}};
     EXPECT_EQ(CompactJson::write(object), qtCompact(object));
 }

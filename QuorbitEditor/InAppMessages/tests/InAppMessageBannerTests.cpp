@@ -47,7 +47,8 @@ TEST(InAppMessageLayout, OneLineWrapsAndNarrowWindows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "view " << c.view << " text " << c.text);
-        const auto layout = InAppMessageLayout::compute(c.view, c.text, c.first, c.second, 20, 20, c.hasButtons);
+        const auto layout =
+            InAppMessageLayout::compute(c.view, c.text, c.first, c.second, 20, 20, c.hasButtons);
         EXPECT_EQ(layout.lines, c.lines);
         EXPECT_DOUBLE_EQ(layout.textWidth, c.textWidth);
         EXPECT_DOUBLE_EQ(layout.textHeight, c.lines * 17.0);
@@ -61,7 +62,9 @@ namespace {
 
 class Recorder : public InAppMessageActionDelegate {
 public:
-    void handleAction(const QString& action, const QString& data) override { actions << action + QLatin1Char('|') + data; }
+    void handleAction(const QString& action, const QString& data) override {
+        actions << action + QLatin1Char('|') + data;
+    }
     QStringList actions;
 };
 
@@ -69,15 +72,17 @@ class BannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InAppMessage::registerArchiveClasses();
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
         PendingInAppMessages::Services services;
         services.defaults = defaults.get();
         services.clock = &clock;
         services.center = &center;
         services.fileLocation = folder.file(QStringLiteral("InAppMessages"));
         queue = std::make_unique<PendingInAppMessages>(services);
-        token = center.addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged), nullptr,
-                                   [this](const Platform::Notification&) { ++posted; });
+        token = center.addObserver(
+            QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged), nullptr,
+            [this](const Platform::Notification&) { ++posted; });
     }
     TestSupport::TemporaryFolder folder;
     Platform::ManualClock clock;
@@ -106,11 +111,13 @@ TEST_F(BannerTest, ShowsTwoButtonsSendsTheirActionsAndCloseDismissesForGood) {
     EXPECT_EQ(banner.messageLabel()->text(), QStringLiteral("Three buttons"));
     EXPECT_EQ(banner.firstButton()->text(), QStringLiteral("One"));
     EXPECT_EQ(banner.secondButton()->text(), QStringLiteral("OK")); // a button without a title
-    EXPECT_EQ(banner.background()->backgroundColor(), KRKThemeManager::sharedInstance().vistrelBlueColor());
+    EXPECT_EQ(banner.background()->backgroundColor(),
+              KRKThemeManager::sharedInstance().vistrelBlueColor());
     EXPECT_EQ(banner.height(), 30);
     banner.secondButton()->click();
     banner.firstButton()->click();
-    EXPECT_EQ(recorder->actions, (QStringList{QStringLiteral("steptool|x"), QStringLiteral("url|https://a.invalid/")}));
+    EXPECT_EQ(recorder->actions, (QStringList{QStringLiteral("steptool|x"),
+                                              QStringLiteral("url|https://a.invalid/")}));
     EXPECT_EQ(queue->messages()->size(), 2); // an action leaves the message queued
 
     bool uninstalled = false;
@@ -126,7 +133,8 @@ TEST_F(BannerTest, ShowsTwoButtonsSendsTheirActionsAndCloseDismissesForGood) {
 }
 
 TEST_F(BannerTest, WithoutButtonsTheTextStandsAloneAndNarrowWindowsDoNotFail) {
-    auto message = InAppMessage::fromJSON(R"({"text":"Just words that go on for a while in a narrow strip","color":"#204080"})");
+    auto message = InAppMessage::fromJSON(
+        R"({"text":"Just words that go on for a while in a narrow strip","color":"#204080"})");
     InAppMessageViewController banner;
     banner.setMessage(message);
     banner.show();
@@ -208,7 +216,11 @@ TEST(InAppMessageActions, TheActionTableReachesTheEditorAndOnlyHttpsOpens) {
         QStringList opened;
     };
     const Case cases[] = {
-        {"url", "https://tips.vistrel.invalid/tips", {}, 0, {QStringLiteral("https://tips.vistrel.invalid/tips")}},
+        {"url",
+         "https://tips.vistrel.invalid/tips",
+         {},
+         0,
+         {QStringLiteral("https://tips.vistrel.invalid/tips")}},
         {"url", "", {}, 0, {}},
         {"url", "file:///etc/passwd", {}, 0, {}},
         {"url", "smb://server/share", {}, 0, {}},

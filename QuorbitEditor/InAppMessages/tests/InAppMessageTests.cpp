@@ -29,19 +29,23 @@ TEST(InAppMessage, HostileAndPartialJsonReadsSafely) {
     const Case cases[] = {
         {"", false, "", 0, 0, 0, false},
         {"not json", false, "", 0, 0, 0, false},
-        {"[{\"text\":\"a\"}]", false, "", 0, 0, 0, false},          // top level an array
+        {"[{\"text\":\"a\"}]", false, "", 0, 0, 0, false}, // top level an array
         {"\"text\"", false, "", 0, 0, 0, false},
-        {"{}", false, "", 0, 0, 0, false},                           // no text
-        {"{\"text\":7}", false, "", 0, 0, 0, false},                 // text of another type
+        {"{}", false, "", 0, 0, 0, false},           // no text
+        {"{\"text\":7}", false, "", 0, 0, 0, false}, // text of another type
         {"{\"text\":null}", false, "", 0, 0, 0, false},
-        {"{\"Text\":\"a\"}", false, "", 0, 0, 0, false},             // keys are case-sensitive
-        {"{\"text\":\"\"}", true, "", 0, 0, 0, false},               // an empty text is a text
+        {"{\"Text\":\"a\"}", false, "", 0, 0, 0, false}, // keys are case-sensitive
+        {"{\"text\":\"\"}", true, "", 0, 0, 0, false},   // an empty text is a text
         {"{\"text\":\"Hi\"}", true, "Hi", 0, 0, 0, false},
-        {"{\"text\":\"Hi\",\"priority\":4,\"location\":\"popup\",\"messagetype\":\"promotional\",\"color\":\"#3366cc\"}",
+        {"{\"text\":\"Hi\",\"priority\":4,\"location\":\"popup\",\"messagetype\":\"promotional\","
+         "\"color\":\"#3366cc\"}",
          true, "Hi", 4, 1, 1, true},
-        {"{\"text\":\"Hi\",\"priority\":\"12\",\"location\":\"list\"}", true, "Hi", 12, 2, 0, false},
-        {"{\"text\":\"Hi\",\"location\":\"Popup\",\"messagetype\":\"promo\"}", true, "Hi", 0, 0, 0, false},
-        {"{\"text\":\"Hi\",\"priority\":[1],\"location\":5,\"messagetype\":{},\"color\":12,\"expirationdate\":{}}",
+        {"{\"text\":\"Hi\",\"priority\":\"12\",\"location\":\"list\"}", true, "Hi", 12, 2, 0,
+         false},
+        {"{\"text\":\"Hi\",\"location\":\"Popup\",\"messagetype\":\"promo\"}", true, "Hi", 0, 0, 0,
+         false},
+        {"{\"text\":\"Hi\",\"priority\":[1],\"location\":5,\"messagetype\":{},\"color\":12,"
+         "\"expirationdate\":{}}",
          true, "Hi", 0, 0, 0, false},
         {"{\"text\":\"Hi\",\"priority\":\"high\",\"color\":\"red\"}", true, "Hi", 0, 0, 0, false},
         {"{\"text\":\"Hi\",\"priority\":1e300,\"color\":\"#zzzzzz\"}", true, "Hi", 0, 0, 0, false},
@@ -62,7 +66,8 @@ TEST(InAppMessage, HostileAndPartialJsonReadsSafely) {
         EXPECT_FALSE(message->hasExpired(kNow));
         EXPECT_EQ(message->priority(), c.priority);
     }
-    EXPECT_EQ(read("{\"text\":\"a\",\"color\":\"#3366cc\"}")->color()->name(), QStringLiteral("#3366cc"));
+    EXPECT_EQ(read("{\"text\":\"a\",\"color\":\"#3366cc\"}")->color()->name(),
+              QStringLiteral("#3366cc"));
 }
 
 TEST(InAppMessage, ButtonsKeepOrderAndDropThoseWithoutAnAction) {
@@ -86,12 +91,13 @@ TEST(InAppMessage, ButtonsKeepOrderAndDropThoseWithoutAnAction) {
 
 TEST(InAppMessage, ActionNamesAreExact) {
     const std::pair<const char*, int> cases[] = {
-        {"url", 1},  {"movetool", 2},   {"smartmove", 3}, {"steptool", 4}, {"selectiontool", 5},
-        {"grabtext", 6}, {"switchtool", 7}, {"URL", 0},   {"Url", 0},      {"", 0},
-        {"grabtext ", 0}, {"open", 0},
+        {"url", 1},           {"movetool", 2}, {"smartmove", 3},  {"steptool", 4},
+        {"selectiontool", 5}, {"grabtext", 6}, {"switchtool", 7}, {"URL", 0},
+        {"Url", 0},           {"", 0},         {"grabtext ", 0},  {"open", 0},
     };
     for (const auto& [name, number] : cases)
-        EXPECT_EQ(InAppMessageActionTypes::actionForType(QString::fromLatin1(name)), number) << name;
+        EXPECT_EQ(InAppMessageActionTypes::actionForType(QString::fromLatin1(name)), number)
+            << name;
     EXPECT_EQ(InAppMessageActionTypes::actionForType(QString()), 0);
 }
 
@@ -111,13 +117,14 @@ TEST(InAppMessage, ShowAndDeleteTriggersCountAsTheRulesSay) {
         {R"({"TriggerName":"A","TriggerMax":0})", 1, true},
         {R"({"TriggerName":"A","TriggerMax":2})", 3, true},
         {R"({"TriggerName":"A","TriggerMax":3,"TriggerMin":1})", 4, true},
-        {R"({"TriggerName":"a","TriggerMin":1})", 0, false},        // names are exact
-        {R"({"TriggerMin":1})", 0, false},                          // no name matches nothing
+        {R"({"TriggerName":"a","TriggerMin":1})", 0, false}, // names are exact
+        {R"({"TriggerMin":1})", 0, false},                   // no name matches nothing
         {R"({"TriggerName":7,"TriggerMin":1})", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trigger);
-        const QByteArray json = "{\"text\":\"t\",\"priority\":9,\"triggers\":[" + QByteArray(c.trigger) + "]}";
+        const QByteArray json =
+            "{\"text\":\"t\",\"priority\":9,\"triggers\":[" + QByteArray(c.trigger) + "]}";
         const auto message = InAppMessage::fromJSON(json, kNow);
         ASSERT_TRUE(message);
         ASSERT_TRUE(message->needsTriggering());
@@ -169,8 +176,10 @@ TEST(InAppMessage, ExpiresFromTheFirstMomentOfTheNamedDayLocally) {
     const QDateTime midnight(QDate(2019, 6, 1), QTime(0, 0));
     EXPECT_FALSE(message->hasExpired(midnight.addMSecs(-1)));
     EXPECT_TRUE(message->hasExpired(midnight.addMSecs(1)));
-    for (const char* json : {R"({"text":"t","expirationdate":""})", R"({"text":"t","expirationdate":"June"})",
-                             R"({"text":"t","expirationdate":"2019-13-40"})", R"({"text":"t","expirationdate":20190601})"})
+    for (const char* json :
+         {R"({"text":"t","expirationdate":""})", R"({"text":"t","expirationdate":"June"})",
+          R"({"text":"t","expirationdate":"2019-13-40"})",
+          R"({"text":"t","expirationdate":20190601})"})
         EXPECT_FALSE(read(json)->hasExpired(QDateTime(QDate(2099, 1, 1), QTime(0, 0)))) << json;
 }
 
@@ -186,7 +195,8 @@ TEST(InAppMessage, ArchiveRoundTripKeepsCountsDatesFlagsPriorityAndOrder) {
     message->shouldDeleteForTrigger(QStringLiteral("D"));
 
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(QVariantList{Platform::toVariant(message)}, &error);
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(QVariantList{Platform::toVariant(message)}, &error);
     ASSERT_FALSE(data.isEmpty()) << error.message.toStdString();
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = InAppMessage::archiveClasses();

@@ -17,9 +17,11 @@ class QueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InAppMessage::registerArchiveClasses();
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
-        token = center.addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged), nullptr,
-                                   [this](const Platform::Notification&) { ++posted; });
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        token = center.addObserver(
+            QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged), nullptr,
+            [this](const Platform::Notification&) { ++posted; });
     }
 
     std::unique_ptr<PendingInAppMessages> makeQueue(bool withFile = true) {
@@ -59,7 +61,8 @@ TEST_F(QueueTest, SettingsDecideWhetherAnyMessageIsOffered) {
     auto messages = makeQueue();
     EXPECT_EQ(messages->messageSetting(), 2);
     const auto tip = queue(*messages, R"({"text":"tip"})");
-    const std::pair<qint64, bool> cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {-1, false}};
+    const std::pair<qint64, bool> cases[] = {
+        {0, false}, {1, true}, {2, true}, {3, false}, {-1, false}};
     for (const auto& [setting, offered] : cases) {
         messages->setMessageSetting(setting);
         EXPECT_EQ(messages->messageToShow() == tip, offered) << setting;
@@ -80,7 +83,8 @@ TEST_F(QueueTest, LowestPriorityFirstEqualsInQueueOrderAndAFiredTriggerJumpsAhea
     auto messages = makeQueue();
     const auto five = queue(*messages, R"({"text":"five","priority":5})");
     const auto two = queue(*messages, R"({"text":"two","priority":2})");
-    const auto seven = queue(*messages, R"({"text":"seven","priority":7,"triggers":[{"TriggerName":"Go"}]})");
+    const auto seven =
+        queue(*messages, R"({"text":"seven","priority":7,"triggers":[{"TriggerName":"Go"}]})");
     const auto alsoTwo = queue(*messages, R"({"text":"two again","priority":2})");
     EXPECT_EQ(messages->messageToShow(), two);
     messages->triggerMessagesWithTrigger(QStringLiteral("Go"));
@@ -99,7 +103,8 @@ TEST_F(QueueTest, LowestPriorityFirstEqualsInQueueOrderAndAFiredTriggerJumpsAhea
 TEST_F(QueueTest, ReportsDeleteSaveAndAnnounce) {
     auto messages = makeQueue();
     clock.advance(1s);
-    const auto doomed = queue(*messages, R"({"text":"d","triggers":[{"TriggerName":"Copy","TriggerMax":0}]})");
+    const auto doomed =
+        queue(*messages, R"({"text":"d","triggers":[{"TriggerName":"Copy","TriggerMax":0}]})");
     clock.advance(2s);
     posted = 0;
     messages->triggerMessagesWithTrigger(QStringLiteral("Copy"));
@@ -113,7 +118,8 @@ TEST_F(QueueTest, ReportsDeleteSaveAndAnnounce) {
 TEST_F(QueueTest, TheEmptyReportASecondAfterLoadingFiresPassedDates) {
     {
         auto messages = makeQueue();
-        queue(*messages, R"({"text":"later","triggers":[{"TriggerName":"never","TriggerInterval":60}]})");
+        queue(*messages,
+              R"({"text":"later","triggers":[{"TriggerName":"never","TriggerInterval":60}]})");
     }
     clock.advance(61min);
     auto messages = makeQueue();
@@ -135,9 +141,13 @@ TEST_F(QueueTest, TheEmptyReportASecondAfterLoadingFiresPassedDates) {
 TEST_F(QueueTest, ARestartKeepsProgressAndDropsTheExpired) {
     {
         auto messages = makeQueue();
-        queue(*messages, R"({"text":"a","priority":4,"triggers":[{"TriggerName":"S","TriggerMin":3},{"TriggerName":"D","TriggerMax":9}]})");
+        queue(
+            *messages,
+            R"({"text":"a","priority":4,"triggers":[{"TriggerName":"S","TriggerMin":3},{"TriggerName":"D","TriggerMax":9}]})");
         queue(*messages, R"({"text":"old","expirationdate":"2026-03-11"})");
-        queue(*messages, R"({"text":"b","color":"#112233","buttons":[{"text":"x","actiontype":"url"},{"actiontype":"steptool"}]})");
+        queue(
+            *messages,
+            R"({"text":"b","color":"#112233","buttons":[{"text":"x","actiontype":"url"},{"actiontype":"steptool"}]})");
         messages->triggerMessagesWithTrigger(QStringLiteral("S"));
         messages->triggerMessagesWithTrigger(QStringLiteral("D"));
     }
@@ -156,7 +166,8 @@ TEST_F(QueueTest, ARestartKeepsProgressAndDropsTheExpired) {
 }
 
 TEST_F(QueueTest, DamagedOrOversizedQueueFilesLoadEmptyAndAreMovedAside) {
-    const QByteArray notMessages = Platform::KeyedArchiver::archivedData(QVariantList{QStringLiteral("x")});
+    const QByteArray notMessages =
+        Platform::KeyedArchiver::archivedData(QVariantList{QStringLiteral("x")});
     const QByteArray notAList = Platform::KeyedArchiver::archivedData(QStringLiteral("x"));
     const QByteArray cases[] = {QByteArray("garbage"), notMessages, notAList,
                                 QByteArray(PendingInAppMessages::kMaxQueueFileBytes + 1, 'b')};
@@ -188,14 +199,16 @@ TEST_F(QueueTest, WithoutAFileNothingIsKeptAndBadMessageFilesAreRefused) {
     EXPECT_FALSE(messages->loadMesssageFromFile(folder.path()));
     EXPECT_TRUE(messages->messages()->isEmpty());
     // An expired message from a file stays until the next start drops it.
-    EXPECT_TRUE(messages->loadMesssageFromFile(messageFile(R"({"text":"x","expirationdate":"2001-01-01"})")));
+    EXPECT_TRUE(messages->loadMesssageFromFile(
+        messageFile(R"({"text":"x","expirationdate":"2001-01-01"})")));
     EXPECT_TRUE(makeQueue()->messages()->isEmpty());
 }
 
 TEST_F(QueueTest, TheQueueKeepsAtMostItsLimitDroppingWaitingMessagesFirst) {
     auto messages = makeQueue();
     const auto eligible = queue(*messages, R"({"text":"first eligible"})");
-    const auto waiting = queue(*messages, R"({"text":"first waiting","triggers":[{"TriggerName":"A"}]})");
+    const auto waiting =
+        queue(*messages, R"({"text":"first waiting","triggers":[{"TriggerName":"A"}]})");
     for (int i = 2; i < PendingInAppMessages::kMaxMessages; ++i)
         ASSERT_TRUE(messages->appendMessage(InAppMessage::fromJSON("{\"text\":\"n\"}")));
     ASSERT_EQ(messages->messages()->size(), PendingInAppMessages::kMaxMessages);
@@ -210,8 +223,11 @@ TEST_F(QueueTest, AnEarlierSettingIsCarriedOverOnceAndTheFileLocationRecorded) {
     defaults->setInteger(1, QString::fromLatin1(PendingInAppMessages::kFormerMessageSettingKey));
     auto messages = makeQueue();
     EXPECT_EQ(messages->messageSetting(), 1);
-    EXPECT_FALSE(defaults->objectForKey(QString::fromLatin1(PendingInAppMessages::kFormerMessageSettingKey)).isValid());
-    EXPECT_EQ(defaults->stringForKey(QString::fromLatin1(PendingInAppMessages::inAppMessagesFileLocation)),
+    EXPECT_FALSE(
+        defaults->objectForKey(QString::fromLatin1(PendingInAppMessages::kFormerMessageSettingKey))
+            .isValid());
+    EXPECT_EQ(defaults->stringForKey(
+                  QString::fromLatin1(PendingInAppMessages::inAppMessagesFileLocation)),
               QUrl::fromLocalFile(queueFile()).toString());
     // An explicit new setting wins over a former one found later.
     messages->setMessageSetting(0);

@@ -25,7 +25,8 @@ class FeedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InAppMessage::registerArchiveClasses();
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
         queue = makeQueue();
     }
     std::unique_ptr<PendingInAppMessages> makeQueue() {
@@ -44,7 +45,9 @@ protected:
         services.timeout = 2s;
         return std::make_unique<RemoteMessageFeed>(services);
     }
-    void useAddress(const QUrl& url) { defaults->setObject(url.toString(), QString::fromLatin1(RemoteMessageFeed::kFeedURLKey)); }
+    void useAddress(const QUrl& url) {
+        defaults->setObject(url.toString(), QString::fromLatin1(RemoteMessageFeed::kFeedURLKey));
+    }
     // Reads once and waits for the read to end; false when no read started.
     bool read(RemoteMessageFeed& feed) {
         if (!feed.loadRemoteMessages())
@@ -80,7 +83,8 @@ TEST_F(FeedTest, MessagesAreQueuedOnceAcrossStartsAndReadOnlyOnceADay) {
     {
         auto feed = makeFeed();
         ASSERT_TRUE(read(*feed));
-        EXPECT_EQ(texts(), (QStringList{QStringLiteral("A remote tip"), QStringLiteral("A promotion")}));
+        EXPECT_EQ(texts(),
+                  (QStringList{QStringLiteral("A remote tip"), QStringLiteral("A promotion")}));
         // Within the day nothing is read again.
         clock.advance(23h);
         EXPECT_FALSE(feed->loadRemoteMessages());
@@ -95,8 +99,9 @@ TEST_F(FeedTest, MessagesAreQueuedOnceAcrossStartsAndReadOnlyOnceADay) {
     const QString file = folder.file(QStringLiteral("InAppMessages"));
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".kept")));
     int changes = 0;
-    const auto token = center.addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
-                                          nullptr, [&](const Platform::Notification&) { ++changes; });
+    const auto token =
+        center.addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
+                           nullptr, [&](const Platform::Notification&) { ++changes; });
     auto feed = makeFeed();
     ASSERT_TRUE(read(*feed));
     EXPECT_EQ(server.requestCount(QStringLiteral("/feed")), 2);
@@ -120,9 +125,11 @@ TEST_F(FeedTest, SettingsDecideWhatIsReadAndKept) {
 TEST_F(FeedTest, BadFeedsAndAddressesChangeNothing) {
     const QByteArray big(RemoteMessageFeed::kMaxFeedBytes + 10, ' ');
     server.route(QStringLiteral("/big"), {QByteArray("[") + big + "]", "application/json"});
-    server.route(QStringLiteral("/stall"), {kFeed, "application/json", 200, LocalHttpServer::Response::Kind::StallBody});
+    server.route(QStringLiteral("/stall"),
+                 {kFeed, "application/json", 200, LocalHttpServer::Response::Kind::StallBody});
     server.route(QStringLiteral("/html"), {"<html><body>[{\"text\":\"x\"}]</body></html>"});
-    server.route(QStringLiteral("/object"), {R"({"text":"one message, not a list"})", "application/json"});
+    server.route(QStringLiteral("/object"),
+                 {R"({"text":"one message, not a list"})", "application/json"});
     server.route(QStringLiteral("/missing"), {"", "text/plain", 404});
     for (const char* path : {"/big", "/stall", "/html", "/object", "/missing"}) {
         SCOPED_TRACE(path);
@@ -133,13 +140,16 @@ TEST_F(FeedTest, BadFeedsAndAddressesChangeNothing) {
         EXPECT_TRUE(queue->messages()->isEmpty());
     }
     // Plain http to another host, and other schemes, are not even asked.
-    for (const char* address : {"http://tips.vistrel.invalid/feed", "file:///etc/passwd", "ftp://127.0.0.1/feed", "feed"}) {
+    for (const char* address : {"http://tips.vistrel.invalid/feed", "file:///etc/passwd",
+                                "ftp://127.0.0.1/feed", "feed"}) {
         defaults->removeObjectForKey(QString::fromLatin1(RemoteMessageFeed::kLastReadKey));
         useAddress(QUrl(QString::fromLatin1(address)));
         EXPECT_FALSE(makeFeed()->loadRemoteMessages()) << address;
     }
-    EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("https://tips.vistrel.invalid/feed"))));
-    EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("http://127.0.0.1:8080/feed"))));
+    EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(
+        QUrl(QStringLiteral("https://tips.vistrel.invalid/feed"))));
+    EXPECT_TRUE(
+        RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("http://127.0.0.1:8080/feed"))));
 }
 
 TEST_F(FeedTest, TheOfferedSetStaysBounded) {
@@ -149,8 +159,9 @@ TEST_F(FeedTest, TheOfferedSetStaysBounded) {
     many += "]";
     auto feed = makeFeed();
     feed->takeMessages(many);
-    EXPECT_EQ(defaults->stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)).size(),
-              RemoteMessageFeed::kMaxOffered);
+    EXPECT_EQ(
+        defaults->stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)).size(),
+        RemoteMessageFeed::kMaxOffered);
     EXPECT_EQ(queue->messages()->size(), PendingInAppMessages::kMaxMessages);
 }
 
@@ -159,11 +170,16 @@ TEST_F(FeedTest, DigestsStoredByEarlierVersionsStillMatch) {
     // (keys sorted, UTF-8, no spaces), whatever computes it. These values were made outside the
     // editor from that form, so a different digest or JSON writer that changed them would offer
     // every message again.
-    const QString earlier = QStringLiteral("37a56f1ddea1897a23918d73fcaf7a1f9c9a45a15d27065794ae4b2521ed0932");
+    const QString earlier =
+        QStringLiteral("37a56f1ddea1897a23918d73fcaf7a1f9c9a45a15d27065794ae4b2521ed0932");
     defaults->setObject(QStringList{earlier}, QString::fromLatin1(RemoteMessageFeed::kOfferedKey));
-    const QByteArray feed = R"([ { "text" : "Größe – ändern", "priority" : 3 }, {"text":"New one"} ])";
+    const QByteArray feed =
+        R"([ { "text" : "Größe – ändern", "priority" : 3 }, {"text":"New one"} ])";
     EXPECT_EQ(makeFeed()->takeMessages(feed), 1);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("New one")});
-    EXPECT_EQ(defaults->stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)),
-              (QStringList{earlier, QStringLiteral("61a4ddcc9fd5ed620d460ced20938f10b92f1332f57c6934a88d0b8ac49a387e")}));
+    EXPECT_EQ(
+        defaults->stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)),
+        (QStringList{
+            earlier,
+            QStringLiteral("61a4ddcc9fd5ed620d460ced20938f10b92f1332f57c6934a88d0b8ac49a387e")}));
 }

@@ -15,9 +15,12 @@ namespace {
 class RatingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([this](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        Platform::Alert::setTestScript([this](const Platform::Alert&) {
+            return Platform::Alert::Answer{answer, false};
+        });
         services.defaults = defaults.get();
         services.clock = &clock;
         services.mainWindow = [this] { return window; };
@@ -49,9 +52,12 @@ TEST_F(RatingTest, EachAnswerWritesOnlyItsOwnKey) {
         QStringList opened;
     };
     const Case cases[] = {
-        {Platform::Alert::kFirstButtonReturn, "https://store.vistrel.invalid/app/id1234567890", true, false,
+        {Platform::Alert::kFirstButtonReturn,
+         "https://store.vistrel.invalid/app/id1234567890",
+         true,
+         false,
          {QStringLiteral("https://store.vistrel.invalid/app/id1234567890")}},
-        {Platform::Alert::kFirstButtonReturn, "", true, false, {}},             // no store: opens nothing
+        {Platform::Alert::kFirstButtonReturn, "", true, false, {}}, // no store: opens nothing
         {Platform::Alert::kFirstButtonReturn, "file:///etc/passwd", true, false, {}},
         {Platform::Alert::kSecondButtonReturn, "https://store.vistrel.invalid/", true, false, {}},
         {Platform::Alert::kThirdButtonReturn, "https://store.vistrel.invalid/", false, true, {}},
@@ -69,10 +75,13 @@ TEST_F(RatingTest, EachAnswerWritesOnlyItsOwnKey) {
         ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
         const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
         EXPECT_EQ(alert.messageText, QStringLiteral("Rate Vistrel"));
-        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Rate It Now"), QStringLiteral("No, Thanks"),
-                                              QStringLiteral("Remind Me Later")}));
-        EXPECT_EQ(defaults->boolForKey(QString::fromLatin1(StoreRateController::kDontRateAgainKey)), c.dontRate);
-        const QVariant remind = defaults->objectForKey(QString::fromLatin1(StoreRateController::kLastRemindDateKey));
+        EXPECT_EQ(alert.buttons,
+                  (QStringList{QStringLiteral("Rate It Now"), QStringLiteral("No, Thanks"),
+                               QStringLiteral("Remind Me Later")}));
+        EXPECT_EQ(defaults->boolForKey(QString::fromLatin1(StoreRateController::kDontRateAgainKey)),
+                  c.dontRate);
+        const QVariant remind =
+            defaults->objectForKey(QString::fromLatin1(StoreRateController::kLastRemindDateKey));
         EXPECT_EQ(remind.isValid(), c.remind);
         if (c.remind) {
             EXPECT_EQ(remind.toDateTime(), clock.now());

@@ -1,8 +1,8 @@
 // The library's model: search, filters, tags, sorts and groups over real files in a folder.
-#include "QuorbitEditor/Library/CaptureBrowserController.h"
-#include "QuorbitEditor/Document/URLTagging.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Platform/Core/ExtendedAttributes.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Library/CaptureBrowserController.h"
 
 #include "Platform/Core/Clock.h"
 #include "TestSupport/QtPrinters.h"
@@ -63,17 +63,17 @@ TEST(CaptureBrowserSearch, MatchesTitlesTagsApplicationsTextAndWholeExtensions) 
         QStringList expected;
     } cases[] = {
         {"", {"Café receipt.jpg", "Meeting notes.png", "Screen.vistproj", "Spin.mp4"}},
-        {"png", {"Meeting notes.png"}},       // the whole extension
-        {"pn", {}},                           // not part of a title, a tag or a text
-        {"p?g", {"Meeting notes.png"}},       // wildcards in the extension
-        {"MEETING", {"Meeting notes.png"}},   // case folded
-        {"cafe", {"Café receipt.jpg"}},       // diacritics folded
-        {"work", {"Meeting notes.png"}},      // a tag, whole
+        {"png", {"Meeting notes.png"}},     // the whole extension
+        {"pn", {}},                         // not part of a title, a tag or a text
+        {"p?g", {"Meeting notes.png"}},     // wildcards in the extension
+        {"MEETING", {"Meeting notes.png"}}, // case folded
+        {"cafe", {"Café receipt.jpg"}},     // diacritics folded
+        {"work", {"Meeting notes.png"}},    // a tag, whole
         {"Untagged", {"Café receipt.jpg", "Screen.vistproj", "Spin.mp4"}},
-        {"fox", {"Spin.mp4"}},                // the application
-        {"quarterly", {"Screen.vistproj"}},   // the recognised text
-        {"no\\tes", {"Meeting notes.png"}},   // backslashes removed
-        {"\"%*", {}},                         // matched as a value, never as text of a query
+        {"fox", {"Spin.mp4"}},              // the application
+        {"quarterly", {"Screen.vistproj"}}, // the recognised text
+        {"no\\tes", {"Meeting notes.png"}}, // backslashes removed
+        {"\"%*", {}},                       // matched as a value, never as text of a query
     };
     for (const auto& c : cases) {
         library.browser.setSearchFilterText(QString::fromUtf8(c.text));
@@ -93,9 +93,9 @@ TEST(CaptureBrowserSearch, TextRecognisedAfterTheItemWasMadeIsFound) {
     library.add(QStringLiteral("Other.png"));
     library.browser.setSearchFilterText(QStringLiteral("orchard"));
     EXPECT_EQ(library.shown(), QStringList());
-    ASSERT_TRUE(Platform::ExtendedAttributes::setString(item->fileURL(),
-                                                        QString::fromLatin1(CaptureMetadata::kOcrTextAttribute),
-                                                        QStringLiteral("The pelican in the orchard")));
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+        item->fileURL(), QString::fromLatin1(CaptureMetadata::kOcrTextAttribute),
+        QStringLiteral("The pelican in the orchard")));
     library.browser.setSearchFilterText(QString());
     library.browser.setSearchFilterText(QStringLiteral("orchard"));
     EXPECT_EQ(library.shown(), QStringList{QStringLiteral("Note.vistproj")});
@@ -104,7 +104,8 @@ TEST(CaptureBrowserSearch, TextRecognisedAfterTheItemWasMadeIsFound) {
 TEST(CaptureBrowserFilters, TypesTagsFavouritesAndApplications) {
     Library library;
     library.add(QStringLiteral("a.png"), 10, {QStringLiteral("A"), QStringLiteral("B")});
-    library.add(QStringLiteral("b.png"), 10, {QStringLiteral("A"), QStringLiteral("My Vistrel favorites")});
+    library.add(QStringLiteral("b.png"), 10,
+                {QStringLiteral("A"), QStringLiteral("My Vistrel favorites")});
     library.add(QStringLiteral("c.mp4"), 10, {QStringLiteral("A"), QStringLiteral("50% \"off\"")});
     library.add(QStringLiteral("d.gif"))->setApplication(QStringLiteral("Google Chrome"));
     library.browser.sortItemsBy(CaptureBrowserController::Name, -1);
@@ -134,10 +135,12 @@ TEST(CaptureBrowserFilters, TypesTagsFavouritesAndApplications) {
         library.browser.currentTagSet = c.tags;
         library.browser.currentApplication = QString::fromUtf8(c.application);
         library.browser.filterLibrary();
-        EXPECT_EQ(library.shown(), c.expected) << c.filter << " " << library.shown().join(',').toStdString();
+        EXPECT_EQ(library.shown(), c.expected)
+            << c.filter << " " << library.shown().join(',').toStdString();
     }
     EXPECT_FALSE(library.browser.loadedFiles[1]->favorited()) << "the flag needs the whole name";
-    ASSERT_TRUE(URLTagging::setTags(library.browser.loadedFiles[0]->fileURL(), {"vistrel FAVORITES"}));
+    ASSERT_TRUE(
+        URLTagging::setTags(library.browser.loadedFiles[0]->fileURL(), {"vistrel FAVORITES"}));
     EXPECT_TRUE(library.browser.loadedFiles[0]->favorited());
 }
 
@@ -149,13 +152,16 @@ TEST(CaptureBrowserSort, NamesSizesAndTheirGroups) {
     library.add(QStringLiteral("7 up.png"), 3145728);
     library.add(QStringLiteral("_under.png"), 26214399);
     library.browser.sortItemsBy(CaptureBrowserController::Name, -1);
-    EXPECT_EQ(library.shown(), QStringList({"7 up.png", "_under.png", "apple.png", "Banana.png", "cherry.png"}));
+    EXPECT_EQ(library.shown(),
+              QStringList({"7 up.png", "_under.png", "apple.png", "Banana.png", "cherry.png"}));
     EXPECT_EQ(library.groupTitles(), QStringList({"#:1", "Other:2", "A:3", "B:4", "C:5"}));
     library.browser.sortItemsBy(CaptureBrowserController::Name, 1);
     EXPECT_EQ(library.shown().first(), "cherry.png");
     library.browser.sortItemsBy(CaptureBrowserController::Size, -1);
-    EXPECT_EQ(library.shown(), QStringList({"Banana.png", "apple.png", "7 up.png", "_under.png", "cherry.png"}));
-    EXPECT_EQ(library.groupTitles(), QStringList({"< 1 MB:1", "< 3 MB:2", "< 10 MB:3", "< 25 MB:4", "Large Files:5"}));
+    EXPECT_EQ(library.shown(),
+              QStringList({"Banana.png", "apple.png", "7 up.png", "_under.png", "cherry.png"}));
+    EXPECT_EQ(library.groupTitles(),
+              QStringList({"< 1 MB:1", "< 3 MB:2", "< 10 MB:3", "< 25 MB:4", "Large Files:5"}));
     // An unknown kind keeps the order and makes no groups.
     library.browser.sortItemsBy(9, 1);
     EXPECT_EQ(library.shown().size(), 5);
@@ -192,7 +198,8 @@ TEST(CaptureBrowserSort, LanguageTitlesAreNamesInTheDisplayLanguage) {
         {"", "en_US", "(Unknown)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CaptureBrowserController::groupTitleForLanguage(QString::fromUtf8(c.code), QLocale(QString::fromLatin1(c.display))),
+        EXPECT_EQ(CaptureBrowserController::groupTitleForLanguage(
+                      QString::fromUtf8(c.code), QLocale(QString::fromLatin1(c.display))),
                   QString::fromUtf8(c.title))
             << c.code << " in " << c.display;
 }
@@ -220,7 +227,8 @@ TEST(CaptureBrowserDates, GroupsStartAtLocalMidnightsAcrossADaylightSavingChange
         {QDateTime(QDate(2024, 3, 24), QTime(9, 0)), "Older"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(browser.groupTitleForDate(c.date), QString::fromUtf8(c.title)) << c.date.toString().toStdString();
+        EXPECT_EQ(browser.groupTitleForDate(c.date), QString::fromUtf8(c.title))
+            << c.date.toString().toStdString();
     if (savedZone.isNull())
         qunsetenv("TZ");
     else
@@ -239,7 +247,8 @@ TEST(CaptureBrowserWildcards, MatchTheWholeValue) {
         {"a%b", "a%b", true}, {"ab", "a*b*", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CaptureBrowserController::like(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)),
+        EXPECT_EQ(CaptureBrowserController::like(QString::fromUtf8(c.value),
+                                                 QString::fromUtf8(c.pattern)),
                   c.matches)
             << c.value << " ~ " << c.pattern;
 }
@@ -251,7 +260,8 @@ TEST(URLTagging, KeepsCommaSeparatedNamesInTheDesktopsAttribute) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_TRUE(URLTagging::tags(path).isEmpty());
-    ASSERT_TRUE(URLTagging::setTags(path, {QStringLiteral("a,b"), QStringLiteral(" c "), QStringLiteral("a")}));
+    ASSERT_TRUE(URLTagging::setTags(
+        path, {QStringLiteral("a,b"), QStringLiteral(" c "), QStringLiteral("a")}));
     EXPECT_EQ(URLTagging::tags(path), QStringList({"a", "b", "c"}));
     ASSERT_TRUE(URLTagging::removeTags(path, {QStringLiteral("b")}));
     ASSERT_TRUE(URLTagging::addTags(path, {QStringLiteral("d")}));

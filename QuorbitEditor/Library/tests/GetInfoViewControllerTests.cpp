@@ -11,13 +11,13 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "TestSupport/QtPrinters.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST(GetInfoViewController, ShowsWhatEachKindOfCaptureIs) {
     image.setColorSpace(QColorSpace::SRgb);
     ASSERT_TRUE(image.save(png));
     setAttribute(png, CaptureMetadata::kApplicationNameAttribute, QStringLiteral("Firefox"));
-    setAttribute(png, CaptureMetadata::kWebURLAttribute, QStringLiteral("https://example.test/page?a=1&b=2"));
+    setAttribute(png, CaptureMetadata::kWebURLAttribute,
+                 QStringLiteral("https://example.test/page?a=1&b=2"));
     const QString movie = folder.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(writeTestMovie(movie, QSize(64, 48), 25, Qt::red));
     // An address of another scheme is shown as text, never as something to click.
@@ -58,32 +59,36 @@ TEST(GetInfoViewController, ShowsWhatEachKindOfCaptureIs) {
         document->setBackgroundImageRep(Platform::Bitmap(background, QSizeF(300, 200)));
         document->setCanvasSize(QSizeF(300, 200));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
     }
 
     const struct {
         QString path;
-        QString kind;          // part of the kind text
+        QString kind; // part of the kind text
         QString dimensions;
-        QString duration;      // empty: no duration row
+        QString duration; // empty: no duration row
         bool colourProfile;
         QString application;
         QString webAddress;
         bool link;
     } cases[] = {
         {png, "png", "120 x 80", "", true, "Firefox", "https://example.test/page?a=1&b=2", true},
-        {movie, "mpeg-4", "64 x 48", "00:02", false, "General Capture", "file:///etc/passwd", false},
+        {movie, "mpeg-4", "64 x 48", "00:02", false, "General Capture", "file:///etc/passwd",
+         false},
         {project, "project", "300 x 200", "", true, "General Capture", "Not Applicable", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QFileInfo(c.path).fileName().toStdString());
         GetInfoViewController panel(c.path, {});
         EXPECT_TRUE(panel.showsRenameView());
-        EXPECT_TRUE(panel.valueOf(QStringLiteral("Kind:")).contains(c.kind)) << panel.valueOf("Kind:").toStdString();
+        EXPECT_TRUE(panel.valueOf(QStringLiteral("Kind:")).contains(c.kind))
+            << panel.valueOf("Kind:").toStdString();
         EXPECT_EQ(panel.valueOf(QStringLiteral("Size:")),
                   GetInfoViewController::sizeText(QFileInfo(c.path).size()));
         EXPECT_TRUE(panel.valueOf(QStringLiteral("Size:"))
-                        .endsWith(QStringLiteral("(%1 bytes)").arg(QLocale().toString(QFileInfo(c.path).size()))));
+                        .endsWith(QStringLiteral("(%1 bytes)")
+                                      .arg(QLocale().toString(QFileInfo(c.path).size()))));
         EXPECT_EQ(panel.valueOf(QStringLiteral("Dimensions:")), c.dimensions);
         EXPECT_EQ(panel.valueOf(QStringLiteral("Duration:")), c.duration);
         EXPECT_EQ(!panel.valueOf(QStringLiteral("Color Profile:")).isEmpty(), c.colourProfile);

@@ -26,9 +26,11 @@ struct Folder {
 
     Folder() {
         coordinator.setKnownItemQuery([this](const QString& path) { return known.contains(path); });
-        QObject::connect(&coordinator, &LibraryDataCoordinator::reloadNeeded, [this] { ++reloads; });
-        QObject::connect(&coordinator, &LibraryDataCoordinator::itemRenamed,
-                         [this](const QString& from, const QString& to) { renames << from + " > " + to; });
+        QObject::connect(&coordinator, &LibraryDataCoordinator::reloadNeeded,
+                         [this] { ++reloads; });
+        QObject::connect(
+            &coordinator, &LibraryDataCoordinator::itemRenamed,
+            [this](const QString& from, const QString& to) { renames << from + " > " + to; });
         QObject::connect(&coordinator, &LibraryDataCoordinator::itemChanged,
                          [this](const QString& path) { changes << path; });
         EXPECT_TRUE(coordinator.watch(dir.path()));
@@ -82,7 +84,8 @@ TEST(LibraryDataCoordinator, RenamesUpdateTheItemAtOnceAndWritesRedrawOneItem) {
     // The editor's autosave: written beside and renamed over the project.
     ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(project, "saved again"));
     ASSERT_TRUE(folder.fence());
-    EXPECT_EQ(folder.renames, QStringList({shot + " > " + folder.path(QStringLiteral("renamed.png"))}));
+    EXPECT_EQ(folder.renames,
+              QStringList({shot + " > " + folder.path(QStringLiteral("renamed.png"))}));
     EXPECT_TRUE(folder.changes.contains(project));
     folder.clock.advance(5s);
     EXPECT_EQ(folder.reloads, 0) << "neither a rename nor an autosave reloads the library";
@@ -107,7 +110,8 @@ TEST(LibraryDataCoordinator, ListsTheLibrarysFilesAndAnUnlistableFolderAsEmpty) 
         names << path.section(QLatin1Char('/'), -1);
     names.sort();
     EXPECT_EQ(names, QStringList({"a.png", "b.vistproj", "c.mp4"}));
-    EXPECT_TRUE(LibraryDataCoordinator::libraryFilesInFolder(folder.path(QStringLiteral("missing"))).isEmpty());
+    EXPECT_TRUE(LibraryDataCoordinator::libraryFilesInFolder(folder.path(QStringLiteral("missing")))
+                    .isEmpty());
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 // The library in the built editor under the test desktop: what Ctrl+L shows of a seeded
 // library folder, a search narrowing it, a file copied in from outside appearing, and a
 // double click opening a capture.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "Platform/Core/FileSystem.h"
-#include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "QuorbitEditor/Document/URLTagging.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Sharing/BatchExporter.h"
@@ -15,9 +15,9 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -41,7 +41,8 @@ void writePicture(const QString& path, const QColor& colour) {
 }
 
 bool near(QRgb pixel, const QColor& colour) {
-    return std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+    return std::abs(qRed(pixel) - colour.red()) < 8 &&
+           std::abs(qGreen(pixel) - colour.green()) < 8 &&
            std::abs(qBlue(pixel) - colour.blue()) < 8;
 }
 
@@ -83,7 +84,8 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     const QString opened = tools.file(QStringLiteral("opened"));
-    TestSupport::writeFile(browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    TestSupport::writeFile(
+        browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("BROWSER", browser.toLocal8Bit());
 
@@ -118,16 +120,19 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
         QString page;
         ASSERT_TRUE(waitFor([&] {
             QFile log(opened);
-            return log.open(QIODevice::ReadOnly) && !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
+            return log.open(QIODevice::ReadOnly) &&
+                   !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
         })) << "no page opened";
-        EXPECT_TRUE(page.contains(QStringLiteral("HELP_VISTRELMAIN")) || page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
+        EXPECT_TRUE(page.contains(QStringLiteral("HELP_VISTRELMAIN")) ||
+                    page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
             << page.toStdString();
     }
 
     // Search: the field takes the text typed after Ctrl+F.
     keyTo(window, QStringLiteral("ctrl+f"));
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "ocean"});
-    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); })) << "the search leaves the ocean";
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); }))
+        << "the search leaves the ocean";
     TestSupport::runTool("xdotool", {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace",
                                      "BackSpace", "BackSpace"});
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "an empty search shows all";
@@ -146,7 +151,8 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
         const Patch cell = patchOf(shot, kGreen);
         // The title is written under the thumbnail.
         const QRect title(cell.centre.x() - 90, cell.centre.y() + 82, 180, 36);
-        return cell.count > 2000 && recognisedText(shot.copy(title)).contains(QStringLiteral("Meadow"));
+        return cell.count > 2000 &&
+               recognisedText(shot.copy(title)).contains(QStringLiteral("Meadow"));
     })) << "the renamed cell";
 
     // Delete, answered "Delete" (the default button): the file goes to the trash.
@@ -161,7 +167,8 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
         return alert != 0;
     })) << "the delete warning";
     keyTo(alert, QStringLiteral("Return"));
-    const QString trashed = QDir(Platform::FileSystem::trashFilesFolder()).filePath(QStringLiteral("Red sunset.png"));
+    const QString trashed =
+        QDir(Platform::FileSystem::trashFilesFolder()).filePath(QStringLiteral("Red sunset.png"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(trashed); })) << trashed.toStdString();
     EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
     ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue) && shows(kGreen); }));
@@ -178,7 +185,8 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
 }
 
 void clickAt(const QPoint& place, int button = 1) {
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(place.x()), QString::number(place.y())});
+    TestSupport::runTool(
+        "xdotool", {"mousemove", "--sync", QString::number(place.x()), QString::number(place.y())});
     TestSupport::runTool("xdotool", {"click", QString::number(button)});
 }
 
@@ -219,24 +227,29 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     const QRect frame = windowGeometry(window);
     const QRect bar(frame.left(), frame.bottom() - 40, frame.width() / 3, 41);
     std::optional<QPoint> tags;
-    ASSERT_TRUE(waitFor([&] { return (tags = placeOfWord(screenshot().copy(bar), QStringLiteral("Tags"))).has_value(); }))
-        << "the bottom bar's Tags button";
+    ASSERT_TRUE(waitFor([&] {
+        return (tags = placeOfWord(screenshot().copy(bar), QStringLiteral("Tags"))).has_value();
+    })) << "the bottom bar's Tags button";
     clickAt(bar.topLeft() + *tags);
     quint32 popover = 0;
-    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; })) << "the tag pop-over";
+    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; }))
+        << "the tag pop-over";
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "Receipts"});
     // Closing it (Escape) applies what it holds.
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(receipt) == QStringList{QStringLiteral("Receipts")}; }))
-        << URLTagging::tags(receipt).join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return URLTagging::tags(receipt) == QStringList{QStringLiteral("Receipts")};
+    })) << URLTagging::tags(receipt).join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(URLTagging::tags(ocean), QStringList{QStringLiteral("Sea")});
 
     // The Tags section lists it; choosing the row leaves the one cell.
     const QRect column(frame.left(), frame.top(), 210, frame.height() - 40);
     // The Tags section starts closed: a click on its title opens it.
     std::optional<QPoint> section;
-    ASSERT_TRUE(waitFor([&] { return (section = placeOfWord(screenshot().copy(column), QStringLiteral("Tags"))).has_value(); }))
-        << recognisedText(screenshot().copy(column)).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return (section = placeOfWord(screenshot().copy(column), QStringLiteral("Tags")))
+            .has_value();
+    })) << recognisedText(screenshot().copy(column)).toStdString();
     clickAt(column.topLeft() + *section);
     std::optional<QPoint> row;
     std::optional<QPoint> sea;
@@ -251,14 +264,19 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     TestSupport::runTool("xdotool", {"keydown", "ctrl"});
     clickAt(column.topLeft() + *sea);
     TestSupport::runTool("xdotool", {"keyup", "ctrl"});
-    ASSERT_TRUE(waitFor([] { return !shows(kRed) && !shows(kBlue); })) << "the captures carrying both tags: none";
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && !shows(kBlue); }))
+        << "the captures carrying both tags: none";
     // A plain click chooses the one tag again.
     clickAt(column.topLeft() + *sea);
-    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); })) << "only the capture tagged Sea";
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); }))
+        << "only the capture tagged Sea";
 
     // Back to all files; the star of the ocean's cell, under the pointer, makes it a favourite.
     std::optional<QPoint> allFiles;
-    ASSERT_TRUE(waitFor([&] { return (allFiles = placeOfWord(screenshot().copy(column), QStringLiteral("Files"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return (allFiles = placeOfWord(screenshot().copy(column), QStringLiteral("Files")))
+            .has_value();
+    }));
     clickAt(column.topLeft() + *allFiles);
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
     const QImage shot = screenshot();
@@ -267,10 +285,12 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     // square's top-right corner, above the picture.
     const int side = 160;
     const QPoint star(blue.centre.x() + side / 2 - 12, blue.centre.y() - side / 2 + 12);
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(star.x() - 30), QString::number(star.y() + 30)});
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(star.x() - 30),
+                                     QString::number(star.y() + 30)});
     clickAt(star);
-    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(ocean) == QStringList({"Sea", "Vistrel Favorites"}); }))
-        << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return URLTagging::tags(ocean) == QStringList({"Sea", "Vistrel Favorites"});
+    })) << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
 
     // Get Info (Ctrl+I) of the selected capture shows its kind and byte count.
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -279,8 +299,10 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         const QImage dark = screenshotOf(window);
         dark.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-dark.png"));
         int light = 0;
-        for (const QPoint& p : {QPoint(100, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 60),
-                                QPoint(dark.width() - 40, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 8)})
+        for (const QPoint& p :
+             {QPoint(100, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 60),
+              QPoint(dark.width() - 40, dark.height() / 2),
+              QPoint(dark.width() / 2, dark.height() - 8)})
             light += qGray(dark.pixel(p)) > 160;
         EXPECT_EQ(light, 0) << "a light ground in the dark theme";
     }
@@ -289,7 +311,8 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     clickOnScreen(cell.centre);
     keyTo(window, QStringLiteral("ctrl+i"));
     quint32 info = 0;
-    ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; })) << "the Get Info pop-over";
+    ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; }))
+        << "the Get Info pop-over";
     {
         // Beside the cell's right side, not over it.
         const QRect beside = windowGeometry(info);
@@ -298,10 +321,12 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     }
     ASSERT_TRUE(waitFor([&] {
         const QString text = recognisedText(screenshotOf(info));
-        return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
+        return text.contains(QStringLiteral("bytes")) &&
+               text.contains(QStringLiteral("Receipt.png"));
     })) << recognisedText(screenshotOf(info)).toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "Get Info closed";
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; }))
+        << "Get Info closed";
 
     // Space: the preview window shows the selected capture, larger than its cell.
     const int cellPixels = patchOf(screenshot(), kRed).count;
@@ -312,10 +337,10 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         return preview != 0 && patchOf(screenshotOf(preview), kRed).count > cellPixels;
     })) << "the preview window";
     keyTo(window, QStringLiteral("space"));
-    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preview closed";
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; }))
+        << "the preview closed";
     EXPECT_TRUE(editor.quit(window));
 }
-
 
 TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversItsFile) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
@@ -341,22 +366,26 @@ TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversI
 
     // From another program onto the grid: the picture joins the library as a project, and
     // its cell shows.
-    TestSupport::PatternWindowProcess source(
-        {QStringLiteral("--geometry"), QStringLiteral("200x150+1400+100"), QStringLiteral("--drag-file"), orangePath});
+    TestSupport::PatternWindowProcess source({QStringLiteral("--geometry"),
+                                              QStringLiteral("200x150+1400+100"),
+                                              QStringLiteral("--drag-file"), orangePath});
     ASSERT_TRUE(source.waitUntilShown());
     const QString project = library.filePath(QStringLiteral("Orange.vistproj"));
     bool arrived = false;
     for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
         dragAcross({1500, 175}, frame.center());
-        arrived = TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
+        arrived =
+            TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
     }
     ASSERT_TRUE(arrived) << library.entryList(QDir::Files).join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(orangePath)) << "the dragged file stays where it was";
-    ASSERT_TRUE(waitFor([&] { return patchOf(screenshotOf(window), orange).count > 2000; })) << "its cell";
+    ASSERT_TRUE(waitFor([&] { return patchOf(screenshotOf(window), orange).count > 2000; }))
+        << "its cell";
 
     // A cell dragged out to another program delivers its file.
-    TestSupport::PatternWindowProcess target(
-        {QStringLiteral("--geometry"), QStringLiteral("300x200+1400+600"), QStringLiteral("--drop-target")});
+    TestSupport::PatternWindowProcess target({QStringLiteral("--geometry"),
+                                              QStringLiteral("300x200+1400+600"),
+                                              QStringLiteral("--drop-target")});
     ASSERT_TRUE(target.waitUntilShown());
     bool delivered = false;
     for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
@@ -382,11 +411,13 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
         // Alpha is the older: by date the red Zulu comes first.
         QFile alpha(library.filePath(QStringLiteral("Alpha.png")));
         ASSERT_TRUE(alpha.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(alpha.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(alpha.setFileTime(QDateTime::currentDateTime().addSecs(-600),
+                                      QFileDevice::FileModificationTime));
     }
     // Alpha's text is German; Zulu's language is not known.
-    URLVistrelCommon1::setMetadataStringValue(library.filePath(QStringLiteral("Alpha.png")), QStringLiteral("de"),
-                                              QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute));
+    URLVistrelCommon1::setMetadataStringValue(
+        library.filePath(QStringLiteral("Alpha.png")), QStringLiteral("de"),
+        QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute));
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
@@ -399,15 +430,19 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
         const QImage shot = screenshot();
         const Patch red = patchOf(shot, kRed), blue = patchOf(shot, kBlue);
         // In reading order: groups by name put each cell on a row of its own.
-        const auto before = [](QPoint a, QPoint b) { return a.y() < b.y() - 20 || (std::abs(a.y() - b.y()) <= 20 && a.x() < b.x()); };
-        return red.count > 2000 && blue.count > 2000 ? std::optional<bool>(before(red.centre, blue.centre))
-                                                     : std::nullopt;
+        const auto before = [](QPoint a, QPoint b) {
+            return a.y() < b.y() - 20 || (std::abs(a.y() - b.y()) <= 20 && a.x() < b.x());
+        };
+        return red.count > 2000 && blue.count > 2000
+                   ? std::optional<bool>(before(red.centre, blue.centre))
+                   : std::nullopt;
     };
     ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "newest first by date";
     const QRect frame = windowGeometry(window);
     std::optional<QPoint> name;
-    ASSERT_TRUE(waitFor([&] { return (name = placeOfWord(screenshotOf(window), QStringLiteral("Name"))).has_value(); }))
-        << "the Name button";
+    ASSERT_TRUE(waitFor([&] {
+        return (name = placeOfWord(screenshotOf(window), QStringLiteral("Name"))).has_value();
+    })) << "the Name button";
     ASSERT_TRUE(placeOfWord(screenshotOf(window), QStringLiteral("Size"))) << "the Size button";
     clickOnScreen(frame.topLeft() + *name);
     ASSERT_TRUE(waitFor([&] { return redFirst() == false; })) << "A to Z";
@@ -415,34 +450,45 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
     ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "a second click turns the order";
 
     // The control's own menu: "Size" switched off leaves the control without it.
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
-                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool",
+                         {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                          QString::number(frame.top() + name->y())});
     TestSupport::runTool("xdotool", {"click", "3"});
     quint32 menu = 0;
-    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; }))
+        << "the control's menu";
     std::optional<QPoint> size;
-    ASSERT_TRUE(waitFor([&] { return (size = placeOfWord(screenshotOf(menu), QStringLiteral("Size"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return (size = placeOfWord(screenshotOf(menu), QStringLiteral("Size"))).has_value();
+    }));
     clickOnScreen(windowGeometry(menu).topLeft() + *size);
     ASSERT_TRUE(waitFor([&] {
-        return otherWindow(editor.pid(), window) == 0 && !placeOfWord(screenshotOf(window), QStringLiteral("Size")) &&
+        return otherWindow(editor.pid(), window) == 0 &&
+               !placeOfWord(screenshotOf(window), QStringLiteral("Size")) &&
                placeOfWord(screenshotOf(window), QStringLiteral("Modified"));
     })) << "the Size button is gone";
 
     // "Language" switched on through the same menu groups the captures under language names.
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
-                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool",
+                         {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                          QString::number(frame.top() + name->y())});
     TestSupport::runTool("xdotool", {"click", "3"});
-    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; }))
+        << "the control's menu";
     std::optional<QPoint> language;
-    ASSERT_TRUE(waitFor([&] { return (language = placeOfWord(screenshotOf(menu), QStringLiteral("Language"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return (language = placeOfWord(screenshotOf(menu), QStringLiteral("Language"))).has_value();
+    }));
     clickOnScreen(windowGeometry(menu).topLeft() + *language);
     ASSERT_TRUE(waitFor([&] {
         return otherWindow(editor.pid(), window) == 0 &&
-               (language = placeOfWord(screenshotOf(window), QStringLiteral("Language"))).has_value();
+               (language = placeOfWord(screenshotOf(window), QStringLiteral("Language")))
+                   .has_value();
     })) << "the Language button";
     clickOnScreen(frame.topLeft() + *language);
-    ASSERT_TRUE(waitFor([&] { return placeOfWord(screenshotOf(window), QStringLiteral("German")).has_value(); }))
-        << recognisedText(screenshotOf(window)).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return placeOfWord(screenshotOf(window), QStringLiteral("German")).has_value();
+    })) << recognisedText(screenshotOf(window)).toStdString();
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -469,16 +515,24 @@ TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
 
     keyTo(window, QStringLiteral("ctrl+comma"));
     quint32 preferences = 0;
-    ASSERT_TRUE(waitFor([&] { return (preferences = otherWindow(editor.pid(), window)) != 0; })) << "the preferences";
+    ASSERT_TRUE(waitFor([&] { return (preferences = otherWindow(editor.pid(), window)) != 0; }))
+        << "the preferences";
     std::optional<QPoint> advanced;
-    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced")))
+            .has_value();
+    }));
     clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
-    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); })) << windowName(preferences).toStdString();
+    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); }))
+        << windowName(preferences).toStdString();
     std::optional<QPoint> change;
-    ASSERT_TRUE(waitFor([&] { return (change = placeOfWord(screenshotOf(preferences), QStringLiteral("Change..."))).has_value(); }))
-        << recognisedText(screenshotOf(preferences)).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return (change = placeOfWord(screenshotOf(preferences), QStringLiteral("Change...")))
+            .has_value();
+    })) << recognisedText(screenshotOf(preferences)).toStdString();
     clickOnScreen(windowGeometry(preferences).topLeft() + *change);
-    // First the question whether to change the path ("Change Path" is the default), then the chooser.
+    // First the question whether to change the path ("Change Path" is the default), then the
+    // chooser.
     const auto newWindow = [&](const QList<quint32>& known) {
         quint32 found = 0;
         waitFor([&] {
@@ -499,8 +553,10 @@ TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
     TestSupport::runTool("xdotool", {"key", "ctrl+a"});
     TestSupport::runTool("xdotool", {"type", "--delay", "20", destination});
     TestSupport::runTool("xdotool", {"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir(moved).filePath(QStringLiteral("Red sunset.png"))); }))
-        << "the capture moved to " << moved.toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return QFile::exists(QDir(moved).filePath(QStringLiteral("Red sunset.png")));
+    })) << "the capture moved to "
+        << moved.toStdString();
     EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
     // An Escape that comes while the chooser is still going away can miss the preferences: it
     // is given again until they close.
@@ -539,7 +595,9 @@ TEST(LibraryProgram, TheBottomBarsExportWritesTheChosenCapturesIntoTheFolder) {
     for (const QString& name : library.entryList(QDir::Files))
         QFile::remove(library.filePath(name));
     writePicture(library.filePath(QStringLiteral("Red sunset.png")), kRed);
-    ASSERT_EQ(writePlainProject(library.filePath(QStringLiteral("Green hill.vistproj")), QSize(300, 200), kGreen), QString());
+    ASSERT_EQ(writePlainProject(library.filePath(QStringLiteral("Green hill.vistproj")),
+                                QSize(300, 200), kGreen),
+              QString());
     QTemporaryDir outside, out;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
@@ -547,8 +605,10 @@ TEST(LibraryProgram, TheBottomBarsExportWritesTheChosenCapturesIntoTheFolder) {
     TestSupport::writeFile(taken, "someone else's");
     {
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
-        defaults.setObject(outside.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
-        defaults.setObject(QStringLiteral("public.png"), QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey));
+        defaults.setObject(outside.path(),
+                           QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+        defaults.setObject(QStringLiteral("public.png"),
+                           QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey));
         defaults.synchronize();
     }
     TestSupport::FakeNotifications notifications;
@@ -565,39 +625,50 @@ TEST(LibraryProgram, TheBottomBarsExportWritesTheChosenCapturesIntoTheFolder) {
     TestSupport::runTool("xdotool", {"keyup", "ctrl"});
 
     const QRect frame = windowGeometry(window);
-    const QRect bar(frame.left() + frame.width() * 2 / 3, frame.bottom() - 40, frame.width() / 3, 41);
+    const QRect bar(frame.left() + frame.width() * 2 / 3, frame.bottom() - 40, frame.width() / 3,
+                    41);
     std::optional<QPoint> button;
-    ASSERT_TRUE(waitFor([&] { return (button = placeOfWord(screenshot().copy(bar), QStringLiteral("Export"))).has_value(); }))
-        << "the bottom bar's Export button";
+    ASSERT_TRUE(waitFor([&] {
+        return (button = placeOfWord(screenshot().copy(bar), QStringLiteral("Export"))).has_value();
+    })) << "the bottom bar's Export button";
     clickAt(bar.topLeft() + *button);
     quint32 panel = 0;
-    ASSERT_TRUE(waitFor([&] { return (panel = windowNamed(editor.pid(), QStringLiteral("Export"))) != 0; })) << "the export panel";
+    ASSERT_TRUE(waitFor([&] {
+        return (panel = windowNamed(editor.pid(), QStringLiteral("Export"))) != 0;
+    })) << "the export panel";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(panel).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-export-panel.png"));
 
     const QString red = QDir(out.path()).filePath(QStringLiteral("Red sunset (2).png"));
     const QString green = QDir(out.path()).filePath(QStringLiteral("Green hill.png"));
     // The folder typed again while the panel, just mapped, may not have had the keys.
-    ASSERT_TRUE(waitFor([&] {
-        if (windowNamed(editor.pid(), QStringLiteral("Export")) != 0) {
-            keyTo(panel, QStringLiteral("ctrl+a"));
-            TestSupport::runTool("xdotool", {"type", "--delay", "20", out.path()});
-            TestSupport::runTool("xdotool", {"key", "Return"});
-        }
-        return TestSupport::waitUntil([&] { return !QImage(red).isNull() && !QImage(green).isNull(); },
-                                      std::chrono::seconds(5));
-    }, std::chrono::seconds(60))) << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (windowNamed(editor.pid(), QStringLiteral("Export")) != 0) {
+                keyTo(panel, QStringLiteral("ctrl+a"));
+                TestSupport::runTool("xdotool", {"type", "--delay", "20", out.path()});
+                TestSupport::runTool("xdotool", {"key", "Return"});
+            }
+            return TestSupport::waitUntil(
+                [&] { return !QImage(red).isNull() && !QImage(green).isNull(); },
+                std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60)))
+        << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
     EXPECT_EQ(TestSupport::readFile(taken), QByteArray("someone else's"));
     for (const auto& [path, colour] : {std::pair{red, kRed}, std::pair{green, kGreen}}) {
         const QImage image(path);
         EXPECT_TRUE(TestSupport::readFile(path).startsWith("\x89PNG")) << path.toStdString();
         ASSERT_EQ(image.size(), QSize(300, 200)) << path.toStdString();
         for (const QPoint at : {QPoint(0, 0), QPoint(150, 100), QPoint(299, 199)})
-            EXPECT_TRUE(near(image.pixel(at), colour)) << path.toStdString() << " at " << at.x() << "," << at.y();
+            EXPECT_TRUE(near(image.pixel(at), colour))
+                << path.toStdString() << " at " << at.x() << "," << at.y();
     }
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); },
+                                       std::chrono::seconds(20)));
     EXPECT_EQ(notifications.shown.last(), QStringLiteral("Export Complete | Exported 2 files."));
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing partial";
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "nothing partial";
     EXPECT_TRUE(editor.quit(window));
     // The next export starts in the folder chosen.
     EXPECT_EQ(Platform::UserDefaults(Platform::UserDefaults::standardPath())

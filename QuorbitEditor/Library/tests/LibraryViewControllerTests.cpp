@@ -1,45 +1,45 @@
 // The library page over a real folder: the filter column's rows and what choosing one
 // shows, and a write over a shown item (an autosave) redrawing that item without a reload.
-#include "QuorbitEditor/Library/LibraryViewController.h"
-#include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Library/LibraryGridModel.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "Platform/Desktop/Alert.h"
-#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/Library/TagViewController.h"
-#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
-#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
-#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "QuorbitEditor/Library/TagViewController.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QAbstractButton>
 #include <QAction>
-#include <QTreeWidget>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QFileInfo>
-#include <QMenu>
-#include <QMimeData>
-#include <QUrl>
-#include <QMouseEvent>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString picture(const QDir& dir, const QString& name, const QStringList& tags, const QString& application) {
+QString picture(const QDir& dir, const QString& name, const QStringList& tags,
+                const QString& application) {
     const QString path = dir.filePath(name);
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -56,8 +57,8 @@ QString picture(const QDir& dir, const QString& name, const QStringList& tags, c
         EXPECT_TRUE(URLTagging::setTags(path, tags));
     }
     if (!application.isEmpty())
-        URLVistrelCommon1::setMetadataStringValue(path, application,
-                                                  QString::fromLatin1(CaptureMetadata::kApplicationNameAttribute));
+        URLVistrelCommon1::setMetadataStringValue(
+            path, application, QString::fromLatin1(CaptureMetadata::kApplicationNameAttribute));
     return path;
 }
 
@@ -66,7 +67,9 @@ QString picture(const QDir& dir, const QString& name, const QStringList& tags, c
 QStringList rows(const LibraryViewController& library) {
     QStringList titles;
     const auto add = [&](const QTreeWidgetItem* row) {
-        titles << (row->text(1).isEmpty() ? row->text(0) : QStringLiteral("%1 (%2)").arg(row->text(0), row->text(1)));
+        titles << (row->text(1).isEmpty()
+                       ? row->text(0)
+                       : QStringLiteral("%1 (%2)").arg(row->text(0), row->text(1)));
     };
     for (const char* name : {"LibraryTypeFilterList", "LibraryOutlineFilterList"}) {
         const auto* list = library.findChild<QTreeWidget*>(QString::fromLatin1(name));
@@ -96,7 +99,8 @@ QTreeWidgetItem* outlineRow(LibraryViewController& library, const QString& title
 void clickAt(QWidget* widget, const QPoint& where) {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, where, widget->mapToGlobal(where), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
 }
@@ -123,7 +127,8 @@ bool loaded(LibraryViewController& library, int count) {
 
 // The sort control's button of a sort group, clicked as a person does.
 void clickSortButton(LibraryViewController& library, int group) {
-    auto* button = library.sortControl()->findChild<QAbstractButton*>(QStringLiteral("KRKSegment%1").arg(group));
+    auto* button = library.sortControl()->findChild<QAbstractButton*>(
+        QStringLiteral("KRKSegment%1").arg(group));
     ASSERT_TRUE(button && button->isVisibleTo(library.sortControl())) << group;
     button->click();
 }
@@ -149,16 +154,18 @@ TEST(LibraryViewController, FilterRowsCountTagsAndApplicationsAndChooseWhatShows
     QTemporaryDir dir;
     const QDir folder(dir.path());
     picture(folder, QStringLiteral("one.png"), {"A", "B"}, QStringLiteral("Firefox"));
-    picture(folder, QStringLiteral("two.png"), {"A", "Vistrel Favorites"}, QStringLiteral("Firefox"));
+    picture(folder, QStringLiteral("two.png"), {"A", "Vistrel Favorites"},
+            QStringLiteral("Firefox"));
     picture(folder, QStringLiteral("three.png"), {"A"}, QStringLiteral("Firefox"));
     picture(folder, QStringLiteral("four.png"), {}, QStringLiteral("Firefox"));
     LibraryViewController library(dir.path());
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     // Favourites have their own row, never a tag row; nor has "untagged" in other letters.
-    EXPECT_EQ(rows(library), QStringList({"All Files (4)", "Images (4)", "Videos (0)", "Animated GIFs (0)",
-                                          "Favorites (1)", "Applications", "Firefox (4)", "Tags", "Untagged (1)",
-                                          "A (3)", "B (1)"}));
+    EXPECT_EQ(rows(library),
+              QStringList({"All Files (4)", "Images (4)", "Videos (0)", "Animated GIFs (0)",
+                           "Favorites (1)", "Applications", "Firefox (4)", "Tags", "Untagged (1)",
+                           "A (3)", "B (1)"}));
     // Each step: the row clicked (Ctrl adds it to the chosen tags), what the grid shows.
     const struct {
         const char* list;
@@ -168,7 +175,7 @@ TEST(LibraryViewController, FilterRowsCountTagsAndApplicationsAndChooseWhatShows
     } cases[] = {
         {"outline", "Untagged", false, {"four"}},
         {"outline", "A", false, {"one", "three", "two"}},
-        {"outline", "B", true, {"one"}},              // A and B: the items carrying both
+        {"outline", "B", true, {"one"}}, // A and B: the items carrying both
         {"types", "Favorites", false, {"two"}},
         {"outline", "B", false, {"one"}},
         {"outline", "Firefox", false, {"four", "one", "three", "two"}}, // the tags are dropped
@@ -177,10 +184,12 @@ TEST(LibraryViewController, FilterRowsCountTagsAndApplicationsAndChooseWhatShows
     for (const auto& c : cases) {
         const bool inOutline = QByteArray(c.list) == "outline";
         QTreeWidget* list = inOutline ? outline(library) : typeList(library);
-        clickRow(list, list->findItems(c.row, Qt::MatchExactly | Qt::MatchRecursive).value(0), c.adding);
+        clickRow(list, list->findItems(c.row, Qt::MatchExactly | Qt::MatchRecursive).value(0),
+                 c.adding);
         EXPECT_EQ(shownTitles(library), c.shown) << c.row.toStdString();
         // One list holds the choice at a time.
-        EXPECT_TRUE((inOutline ? typeList(library) : outline(library))->selectedItems().isEmpty()) << c.row.toStdString();
+        EXPECT_TRUE((inOutline ? typeList(library) : outline(library))->selectedItems().isEmpty())
+            << c.row.toStdString();
     }
     EXPECT_TRUE(library.browser().currentTagSet.isEmpty());
     EXPECT_EQ(library.browser().currentApplication, QStringLiteral("Firefox"));
@@ -192,7 +201,8 @@ TEST(LibraryViewController, ASectionTitleOpensOrClosesItsSectionAndKeepsTheChose
     picture(folder, QStringLiteral("one.png"), {"A", "B"}, QStringLiteral("Firefox"));
     picture(folder, QStringLiteral("two.png"), {"A"}, {});
     LibraryViewController::forgetSavedState();
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("LibraryTagExpandStateKey"));
     LibraryViewController library(dir.path());
     library.resize(900, 600);
     library.show();
@@ -224,7 +234,8 @@ TEST(LibraryViewController, ASectionTitleOpensOrClosesItsSectionAndKeepsTheChose
     clickAt(outline(library)->viewport(), outline(library)->visualItemRect(tags).center());
     EXPECT_TRUE(tags->isExpanded());
     LibraryViewController::forgetSavedState();
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("LibraryTagExpandStateKey"));
 }
 
 TEST(LibraryViewController, AnEmptyLibraryHasOnlyTheFixedRows) {
@@ -233,8 +244,8 @@ TEST(LibraryViewController, AnEmptyLibraryHasOnlyTheFixedRows) {
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     // Blank counts, and of the outline only its two sections and "Untagged".
-    EXPECT_EQ(rows(library), QStringList({"All Files", "Images", "Videos", "Animated GIFs", "Favorites",
-                                          "Applications", "Tags", "Untagged"}));
+    EXPECT_EQ(rows(library), QStringList({"All Files", "Images", "Videos", "Animated GIFs",
+                                          "Favorites", "Applications", "Tags", "Untagged"}));
     EXPECT_TRUE(library.browser().currentFiles().isEmpty());
     EXPECT_FALSE(library.browser().showsNoResults());
 }
@@ -290,9 +301,10 @@ TEST(LibraryViewController, TheItemMenuFollowsTheSelection) {
     // Without the editor's Share menu there is no Share row.
     {
         std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(a)));
-        EXPECT_EQ(menuTitles(*menu), QStringList({"Edit Item...", "-", "Move to Trash", "-", "Get Info...", "Rename...",
-                                                  "Duplicate", "-", "Export...", "-", "Reveal in Finder", "-", "Copy",
-                                                  "-", "Tags..."}));
+        EXPECT_EQ(menuTitles(*menu),
+                  QStringList({"Edit Item...", "-", "Move to Trash", "-", "Get Info...",
+                               "Rename...", "Duplicate", "-", "Export...", "-", "Reveal in Finder",
+                               "-", "Copy", "-", "Tags..."}));
         EXPECT_EQ(library.selectedPaths(), QStringList({a}));
     }
     // A right click inside a multiple selection keeps it: no Copy, no Share, Combine instead.
@@ -321,7 +333,8 @@ TEST(LibraryViewController, TheItemMenuFollowsTheSelection) {
     // Duplicate: a " copy" beside the original, listed at once.
     library.duplicateItems();
     const QString copy = folder.filePath(QStringLiteral("b copy.png"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownTitles(library).contains(QStringLiteral("b copy")); }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownTitles(library).contains(QStringLiteral("b copy")); }, 20s));
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_TRUE(QFile::exists(b));
 }
@@ -332,7 +345,8 @@ TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase
     QStringList paths;
     for (int i = 0; i < 5; ++i)
         paths << picture(folder, QStringLiteral("shot %1.png").arg(i), {}, {});
-    const QString other = picture(folder, QStringLiteral("other.png"), {"vistrel favorites", "Keep"}, {});
+    const QString other =
+        picture(folder, QStringLiteral("other.png"), {"vistrel favorites", "Keep"}, {});
     LibraryViewController library(dir.path());
     library.resize(1000, 700);
     library.show();
@@ -344,18 +358,22 @@ TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase
     // A click on the star of one selected cell.
     auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
     const QModelIndex index = model->index(model->rowOfPath(paths[2]));
-    const QPoint star = LibraryCellDelegate::starRect(library.grid()->visualRect(index), model->thumbnailSide()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, star, library.grid()->viewport()->mapToGlobal(star), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    const QPoint star =
+        LibraryCellDelegate::starRect(library.grid()->visualRect(index), model->thumbnailSide())
+            .center();
+    QMouseEvent press(QEvent::MouseButtonPress, star, library.grid()->viewport()->mapToGlobal(star),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(library.grid()->viewport(), &press);
     for (const QString& path : paths)
         EXPECT_EQ(URLTagging::tags(path), QStringList({"Vistrel Favorites"})) << path.toStdString();
     // The type row counts the favourites at once, "vistrel favorites" among them.
-    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (6)"))) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (6)")))
+        << rows(library).join(", ").toStdString();
     // Off: the favourites tag goes in the letter case it has, other tags stay.
     EXPECT_FALSE(library.toggleFavoriteForItemURL(other));
     EXPECT_EQ(URLTagging::tags(other), QStringList({"Keep"}));
-    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (5)"))) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (5)")))
+        << rows(library).join(", ").toStdString();
 }
 
 TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) {
@@ -369,7 +387,8 @@ TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) 
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     // A tag row counts what choosing it shows: letter case ignored.
-    ASSERT_TRUE(rows(library).contains(QStringLiteral("Receipts (3)"))) << rows(library).join(", ").toStdString();
+    ASSERT_TRUE(rows(library).contains(QStringLiteral("Receipts (3)")))
+        << rows(library).join(", ").toStdString();
     EXPECT_TRUE(library.tagsToRemove(QStringLiteral("Untagged")).isEmpty());
     EXPECT_EQ(library.tagsToRemove(QStringLiteral("Receipts")), QStringList({"Receipts"}));
     // Several chosen tag rows are all removed ("Untagged" among them is not a tag).
@@ -378,9 +397,12 @@ TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) 
     clickRow(outline(library), outlineRow(library, QStringLiteral("Untagged")), true);
     EXPECT_EQ(library.tagsToRemove(QStringLiteral("Work")), QStringList({"Receipts", "Work"}));
 
-    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+    for (const int answer :
+         {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([answer](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        Platform::Alert::setTestScript([answer](const Platform::Alert&) {
+            return Platform::Alert::Answer{answer, false};
+        });
         clickRow(outline(library), outlineRow(library, QStringLiteral("Receipts")));
         library.removeTags(library.tagsToRemove(QStringLiteral("Receipts")));
         Platform::Alert::setTestScript({});
@@ -390,7 +412,8 @@ TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) 
         EXPECT_EQ(sheet.informativeText, QStringLiteral("You can't undo this action."));
         EXPECT_EQ(sheet.buttons, QStringList({"Delete Tag", "Cancel"}));
         if (answer == Platform::Alert::kSecondButtonReturn) {
-            EXPECT_EQ(URLTagging::tags(one), QStringList({"Receipts", "Work"})) << "Cancel changes nothing";
+            EXPECT_EQ(URLTagging::tags(one), QStringList({"Receipts", "Work"}))
+                << "Cancel changes nothing";
             continue;
         }
         EXPECT_EQ(URLTagging::tags(one), QStringList({"Work"}));
@@ -419,14 +442,16 @@ TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
     library.showTaggingPopupOnBottomBar(&button);
     ASSERT_TRUE(library.tagViewController());
     EXPECT_EQ(library.tagViewController()->title(), QStringLiteral("Assigning tags to 2 items"));
-    EXPECT_TRUE(library.tagViewController()->tokenField()->tokens().isEmpty()) << "favourites never show";
+    EXPECT_TRUE(library.tagViewController()->tokenField()->tokens().isEmpty())
+        << "favourites never show";
     // Typed, not yet ended with Return, when the pop-over closes.
     library.tagViewController()->tokenField()->setEditingText(QStringLiteral("Receipts"));
     library.popover()->close();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !library.tagViewController(); }, 20s));
     EXPECT_EQ(URLTagging::tags(a), QStringList({"Vistrel Favorites", "Receipts"}));
     EXPECT_EQ(URLTagging::tags(b), QStringList({"Receipts"}));
-    EXPECT_TRUE(rows(library).contains(QStringLiteral("Receipts (2)"))) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Receipts (2)")))
+        << rows(library).join(", ").toStdString();
     // Nothing selected: the bottom bar's button opens nothing.
     library.selectItemWithURLs({});
     library.showTaggingPopupOnBottomBar(&button);
@@ -437,7 +462,8 @@ TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
 
 namespace {
 
-TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilTheStateIsForgotten) {
+TEST(LibraryViewController,
+     ALaterLibraryOfTheSessionRestoresFilterAndSortUntilTheStateIsForgotten) {
     QTemporaryDir dir;
     const QDir folder(dir.path());
     picture(folder, QStringLiteral("b.png"), {"Receipts"}, {});
@@ -455,16 +481,19 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
         LibraryViewController library(dir.path());
         library.openLibrary();
         EXPECT_TRUE(loaded(library, 1));
-        const QList<QTreeWidgetItem*> chosen = typeList(library)->selectedItems() + outline(library)->selectedItems();
-        return std::tuple(library.browser().sortGroup(), chosen.size() == 1 ? chosen.first()->text(0) : QString(),
+        const QList<QTreeWidgetItem*> chosen =
+            typeList(library)->selectedItems() + outline(library)->selectedItems();
+        return std::tuple(library.browser().sortGroup(),
+                          chosen.size() == 1 ? chosen.first()->text(0) : QString(),
                           shownTitles(library));
     };
     // The Tags section is closed: no row shows the restored tag, which still filters.
-    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QString(), QStringList({"b"})));
+    EXPECT_EQ(state(),
+              std::tuple(quint32(CaptureBrowserController::Name), QString(), QStringList({"b"})));
     // What the editor does when it quits: the next library shows all files by date.
     LibraryViewController::forgetSavedState();
-    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),
-                                  QStringList({"a", "b"})));
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified),
+                                  QStringLiteral("All Files"), QStringList({"a", "b"})));
 }
 
 } // namespace
@@ -485,9 +514,11 @@ TEST(LibraryViewController, SpacePreviewsTheSelectionAndFollowsItWhileOpen) {
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     library.selectItemWithURLs({b});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{b}; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{b}; }, 20s));
     const auto press = [&](int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier,
+                        key == Qt::Key_Space ? QStringLiteral(" ") : QString());
         QApplication::sendEvent(library.grid(), &event);
     };
     press(Qt::Key_Space);
@@ -498,7 +529,8 @@ TEST(LibraryViewController, SpacePreviewsTheSelectionAndFollowsItWhileOpen) {
     EXPECT_EQ(library.previewPanel()->pictureSize(), QSize(720, 405));
     EXPECT_EQ(library.previewPanel()->caption(), QStringLiteral("b.png"));
     library.selectItemWithURLs({a});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{a}; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{a}; }, 20s));
     EXPECT_EQ(library.previewPanel()->shownPath(), a) << "follows the selection";
     press(Qt::Key_Space);
     EXPECT_FALSE(library.previewPanel()->isVisible());
@@ -527,7 +559,8 @@ TEST(LibraryViewController, BehindTheLibrarySwitchTheItemsAreAListTheArrowsWalk)
     ASSERT_TRUE(model->listMode());
     const QString first = model->itemAt(1)->fileURL();
     library.selectItemWithURLs({first});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{first}; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{first}; }, 20s));
     QApplication::processEvents();
     const QRect row = library.grid()->visualRect(model->index(1));
     EXPECT_EQ(row.height(), LibraryCellDelegate::kListRowHeight);
@@ -551,14 +584,16 @@ TEST(LibraryViewController, FilesDroppedInAreImportedAndSelectedOnceTheyAreListe
     QTemporaryDir library;
     QTemporaryDir outside;
     ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(library.path()));
-    const QString dropped = picture(QDir(outside.path()), QStringLiteral("From elsewhere.png"), {}, {});
+    const QString dropped =
+        picture(QDir(outside.path()), QStringLiteral("From elsewhere.png"), {}, {});
     LibraryViewController view(library.path());
     view.openLibrary();
     ASSERT_TRUE(loaded(view, 1));
     // The grid takes drops at all (a static list view turns them off).
     EXPECT_TRUE(view.grid()->viewport()->acceptDrops());
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.test/picture.png"))});
+    data.setUrls(
+        {QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.test/picture.png"))});
     ASSERT_TRUE(view.collectionViewCanDrop(&data));
     ASSERT_TRUE(view.collectionViewDrop(&data));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view.selectedPaths().size() == 1; }, 20s));
@@ -592,7 +627,8 @@ TEST(LibraryViewController, DragsOfUpTo24ProjectsOfferRenderedImagesMoreOfferThe
     const QDir folder(dir.path());
     QStringList projects;
     for (int i = 0; i < 25; ++i) {
-        projects << folder.filePath(QStringLiteral("board %1.vistproj").arg(i, 2, 10, QLatin1Char('0')));
+        projects << folder.filePath(
+            QStringLiteral("board %1.vistproj").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(writeProject(projects.last(), QColor::fromHsv(i * 14, 200, 220)));
     }
     LibraryViewController library(dir.path());
@@ -619,7 +655,8 @@ TEST(LibraryViewController, DragsOfUpTo24ProjectsOfferRenderedImagesMoreOfferThe
     ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 25; }, 20s));
     const auto asIs = library.filesForPasteboard();
     ASSERT_TRUE(asIs);
-    EXPECT_EQ(QSet<QString>(asIs->begin(), asIs->end()), QSet<QString>(projects.begin(), projects.end()));
+    EXPECT_EQ(QSet<QString>(asIs->begin(), asIs->end()),
+              QSet<QString>(projects.begin(), projects.end()));
 
     // A project that does not read: no drag, never a stale file.
     QFile broken(projects.first());
@@ -658,8 +695,10 @@ TEST(LibraryViewController, SortButtonsKeepADirectionEachAndShowWhatTheirPrefere
     }
     LibraryViewController::forgetSavedState();
     Platform::UserDefaults& prefs = Platform::UserDefaults::standardUserDefaults();
-    for (const char* name : {LibraryViewController::kCaptureDateSortControlPref, LibraryViewController::kNameSortControlPref,
-                             LibraryViewController::kSizeSortControlPref, LibraryViewController::kLanguageSortControlPref})
+    for (const char* name :
+         {LibraryViewController::kCaptureDateSortControlPref,
+          LibraryViewController::kNameSortControlPref, LibraryViewController::kSizeSortControlPref,
+          LibraryViewController::kLanguageSortControlPref})
         prefs.removeObjectForKey(QString::fromLatin1(name));
     LibraryViewController library(dir.path());
     library.openLibrary();
@@ -675,10 +714,10 @@ TEST(LibraryViewController, SortButtonsKeepADirectionEachAndShowWhatTheirPrefere
         bool arrowDown;
     };
     const Step steps[] = {
-        {CaptureBrowserController::Name, {"a", "b", "c"}, false},   // a new button starts A to Z
-        {CaptureBrowserController::Name, {"c", "b", "a"}, true},    // a second click turns it
-        {CaptureBrowserController::Size, {"a", "c", "b"}, false},   // smallest first
-        {CaptureBrowserController::Name, {"c", "b", "a"}, true},    // Name kept its direction
+        {CaptureBrowserController::Name, {"a", "b", "c"}, false}, // a new button starts A to Z
+        {CaptureBrowserController::Name, {"c", "b", "a"}, true},  // a second click turns it
+        {CaptureBrowserController::Size, {"a", "c", "b"}, false}, // smallest first
+        {CaptureBrowserController::Name, {"c", "b", "a"}, true},  // Name kept its direction
         {CaptureBrowserController::DateModified, {"b", "c", "a"}, true},
         {CaptureBrowserController::DateModified, {"a", "c", "b"}, false},
     };
@@ -697,19 +736,24 @@ TEST(LibraryViewController, SortButtonsKeepADirectionEachAndShowWhatTheirPrefere
     const QList<QAction*> menu = library.sortControl()->configurationActions(&owner);
     QStringList entries;
     for (QAction* action : menu)
-        entries << QStringLiteral("%1%2").arg(action->text(), action->isChecked() ? QStringLiteral(" on") : QString());
+        entries << QStringLiteral("%1%2").arg(
+            action->text(), action->isChecked() ? QStringLiteral(" on") : QString());
     EXPECT_EQ(entries, QStringList({"Date Created on", "Name on", "Size on", "Language"}));
     menu[2]->trigger();
-    EXPECT_FALSE(prefs.boolForKey(QString::fromLatin1(LibraryViewController::kSizeSortControlPref)));
+    EXPECT_FALSE(
+        prefs.boolForKey(QString::fromLatin1(LibraryViewController::kSizeSortControlPref)));
     EXPECT_EQ(sortButtons(library), QStringList({"Date Modified", "Date Created", "Name"}));
     EXPECT_EQ(library.browser().sortGroup(), quint32(CaptureBrowserController::DateModified));
     EXPECT_EQ(library.sortControl()->selectedSegment(), 0);
     menu[3]->trigger();
-    EXPECT_EQ(sortButtons(library), QStringList({"Date Modified", "Date Created", "Name", "Language"}));
+    EXPECT_EQ(sortButtons(library),
+              QStringList({"Date Modified", "Date Created", "Name", "Language"}));
     // A library made later shows the same buttons.
     LibraryViewController later(dir.path());
-    EXPECT_EQ(sortButtons(later), QStringList({"Date Modified", "Date Created", "Name", "Language"}));
-    for (const char* name : {LibraryViewController::kSizeSortControlPref, LibraryViewController::kLanguageSortControlPref})
+    EXPECT_EQ(sortButtons(later),
+              QStringList({"Date Modified", "Date Created", "Name", "Language"}));
+    for (const char* name : {LibraryViewController::kSizeSortControlPref,
+                             LibraryViewController::kLanguageSortControlPref})
         prefs.removeObjectForKey(QString::fromLatin1(name));
 }
 
@@ -723,7 +767,8 @@ int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour, int
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor p = image.pixelColor(x, y);
-            count += std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+            count += std::abs(p.red() - colour.red()) <= tolerance &&
+                     std::abs(p.green() - colour.green()) <= tolerance &&
                      std::abs(p.blue() - colour.blue()) <= tolerance;
         }
     return count;
@@ -747,7 +792,8 @@ TEST(LibraryViewController, FilterRowsShowTintedMarksApplicationIconsAndCountBad
                     QVariantMap{{QStringLiteral("Firefox"), tiff}});
         LibraryMetadataHelper::saveLibraryMetadata(root);
     }
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("LibraryApplicationExpandStateKey"));
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, QStringLiteral("LibraryApplicationExpandStateKey"));
     LibraryViewController library(dir.path());
     library.resize(900, 600);
     library.openLibrary();
@@ -764,10 +810,12 @@ TEST(LibraryViewController, FilterRowsShowTintedMarksApplicationIconsAndCountBad
         const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
         const QImage chosen = icon.pixmap(QSize(16, 16), QIcon::Selected).toImage();
         EXPECT_GT(pixelsNear(normal, normal.rect(), ink, 40), 5) << row->text(0).toStdString();
-        EXPECT_GT(pixelsNear(chosen, chosen.rect(), Qt::white, 40), 5) << row->text(0).toStdString();
+        EXPECT_GT(pixelsNear(chosen, chosen.rect(), Qt::white, 40), 5)
+            << row->text(0).toStdString();
     }
     // Application rows: the stored icon in its own colours, none without one.
-    const QImage firefox = outlineRow(library, QStringLiteral("Firefox"))->icon(0).pixmap(QSize(16, 16)).toImage();
+    const QImage firefox =
+        outlineRow(library, QStringLiteral("Firefox"))->icon(0).pixmap(QSize(16, 16)).toImage();
     EXPECT_GT(pixelsNear(firefox, firefox.rect(), QColor(220, 30, 30)), 100);
     EXPECT_TRUE(outlineRow(library, QStringLiteral("Mailer"))->icon(0).isNull());
 
@@ -777,12 +825,16 @@ TEST(LibraryViewController, FilterRowsShowTintedMarksApplicationIconsAndCountBad
     QTreeWidget* types = typeList(library);
     const QImage drawn = types->viewport()->grab().toImage();
     const QColor base = types->palette().color(QPalette::Base);
-    const QColor badge((ink.red() + base.red()) / 2, (ink.green() + base.green()) / 2, (ink.blue() + base.blue()) / 2);
-    const QRect images = types->visualItemRect(types->topLevelItem(CaptureBrowserController::Images));
-    const QRect countColumn(types->header()->sectionPosition(1), images.top(), types->header()->sectionSize(1), images.height());
+    const QColor badge((ink.red() + base.red()) / 2, (ink.green() + base.green()) / 2,
+                       (ink.blue() + base.blue()) / 2);
+    const QRect images =
+        types->visualItemRect(types->topLevelItem(CaptureBrowserController::Images));
+    const QRect countColumn(types->header()->sectionPosition(1), images.top(),
+                            types->header()->sectionSize(1), images.height());
     EXPECT_GT(pixelsNear(drawn, countColumn, badge), 60) << "the Images badge";
     EXPECT_EQ(types->topLevelItem(CaptureBrowserController::Images)->text(1), QStringLiteral("2"));
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryApplicationExpandStateKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("LibraryApplicationExpandStateKey"));
     LibraryMetadataHelper::saveLibraryMetadata({});
 }
 

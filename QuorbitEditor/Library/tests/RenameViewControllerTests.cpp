@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,13 +30,13 @@ QString touch(const QString& path, const QByteArray& data = "data") {
 TEST(RenameViewController, NamesTakenNamesAndRejectedNames) {
     const struct {
         const char* name;
-        const char* error;   // empty: renamed
-        const char* result;  // the file's name afterwards
-        bool reset;          // the field gives way to the present name
+        const char* error;  // empty: renamed
+        const char* result; // the file's name afterwards
+        bool reset;         // the field gives way to the present name
     } cases[] = {
         {"Meeting notes", "", "Meeting notes.png", false}, // the extension stays
         {"  padded  ", "", "padded.png", false},
-        {"shot", "", "shot.png", false},                   // unchanged
+        {"shot", "", "shot.png", false}, // unchanged
         {"taken", "Name already exists", "shot.png", false},
         {"", "Name cannot be empty", "shot.png", false},
         {"   ", "Name cannot be empty", "shot.png", false},
@@ -52,8 +52,10 @@ TEST(RenameViewController, NamesTakenNamesAndRejectedNames) {
         const QString taken = touch(dir.filePath(QStringLiteral("taken.png")), "other");
         QString renamed;
         bool reset = !c.reset;
-        EXPECT_EQ(RenameViewController::renameItem(shot, QString::fromUtf8(c.name), &renamed, &reset),
-                  QString::fromUtf8(c.error)) << c.name;
+        EXPECT_EQ(
+            RenameViewController::renameItem(shot, QString::fromUtf8(c.name), &renamed, &reset),
+            QString::fromUtf8(c.error))
+            << c.name;
         EXPECT_EQ(reset, c.reset) << c.name;
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromUtf8(c.result)))) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << c.name;
@@ -69,8 +71,9 @@ TEST(RenameViewController, ARefusedNameWithADotGivesWayToThePresentNameOnTheShee
     RenameViewController sheet(shot);
     sheet.show();
     const auto message = [&] { return sheet.findChild<QLabel*>(QStringLiteral("RenameMessage")); };
-    for (const auto& [typed, shown, left] : {std::tuple("shot.final", "Name cannot contain . or /", "shot"),
-                                             std::tuple("", "Name cannot be empty", "")}) {
+    for (const auto& [typed, shown, left] :
+         {std::tuple("shot.final", "Name cannot contain . or /", "shot"),
+          std::tuple("", "Name cannot be empty", "")}) {
         sheet.nameField()->setText(QString::fromUtf8(typed));
         for (QPushButton* button : sheet.findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Rename"))
@@ -90,7 +93,8 @@ TEST(RenameViewController, LockedFilesAreRefused) {
     const bool immutable = chattr.waitForFinished(10000) && chattr.exitCode() == 0;
     if (immutable) {
         EXPECT_TRUE(RenameViewController::isLocked(shot));
-        EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "File is Locked");
+        EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")),
+                  "File is Locked");
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), shot});
     }
     EXPECT_FALSE(RenameViewController::isLocked(shot));
@@ -100,7 +104,8 @@ TEST(RenameViewController, LockedFilesAreRefused) {
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "File is Locked");
     EXPECT_TRUE(QFile::exists(shot));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(RenameViewController, EscapeLeavesTheFile) {

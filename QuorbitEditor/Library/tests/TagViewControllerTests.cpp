@@ -1,18 +1,18 @@
 // The tagging panel over real files: the tokens it starts with, its suggestions, what typing
 // makes of a name, and what applying writes to each file's tag attribute.
-#include "QuorbitEditor/Library/TagViewController.h"
 #include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Library/TagViewController.h"
 
 #include "TestSupport/QtPrinters.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,10 @@ TEST(TagViewController, SharedTagsAreTokensTheRestSuggestionsAndApplyingChangesO
         // Closing without a change keeps both files' tags exactly.
         TagViewController panel({first, second}, {kFavourites}, shared);
         EXPECT_EQ(panel.tokenField()->tokens(), QStringList({"B"}));
-        EXPECT_EQ(panel.unchosenTags(), QStringList({"A", "C", "X"})) << "the favourites tag is never offered";
-        EXPECT_EQ(sorted(panel.tagsThatURLsDoNotHaveInCommon()), QStringList({"A", "C", kFavourites}));
+        EXPECT_EQ(panel.unchosenTags(), QStringList({"A", "C", "X"}))
+            << "the favourites tag is never offered";
+        EXPECT_EQ(sorted(panel.tagsThatURLsDoNotHaveInCommon()),
+                  QStringList({"A", "C", kFavourites}));
         panel.applyTagsToFiles();
         EXPECT_EQ(URLTagging::tags(first), QStringList({"A", "B", kFavourites}));
         EXPECT_EQ(URLTagging::tags(second), QStringList({"B", "C"}));
@@ -138,7 +140,8 @@ TEST(TagViewController, AtMostEightSuggestionRowsAndATitleForWhatIsTagged) {
     EXPECT_EQ(TagViewController({}, {}, QStringList()).title(), QStringLiteral("Create new tag"));
     EXPECT_EQ(TagViewController({one}, {}, QStringList()).title(),
               QStringLiteral("Assigning tags to \u201c2019-01-01_10-00-00\u201d"));
-    EXPECT_EQ(TagViewController({one, two}, {}, QStringList()).title(), QStringLiteral("Assigning tags to 2 items"));
+    EXPECT_EQ(TagViewController({one, two}, {}, QStringList()).title(),
+              QStringLiteral("Assigning tags to 2 items"));
 }
 
 TEST(AutoSizingTokenField, GrowsDownwardAsTokensWrap) {

@@ -66,7 +66,8 @@ TEST(HintOrb, ItPulsesCentredOnItsViewFollowsResizesAndFullScreenLeavesExactlyOn
     for (int round = 0; round < 3; ++round) {
         editor.window.setWindowState(Qt::WindowFullScreen);
         QApplication::processEvents();
-        EXPECT_TRUE(editor.overlays().isEmpty() || !editor.overlays().first()->isVisible()) << round;
+        EXPECT_TRUE(editor.overlays().isEmpty() || !editor.overlays().first()->isVisible())
+            << round;
         editor.window.setWindowState(Qt::WindowNoState);
         QApplication::processEvents();
         QApplication::processEvents();

@@ -16,18 +16,23 @@
 class OnboardingFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
-        shared = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("shared.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        shared =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("shared.plist")));
         OnboardingServices services;
         services.defaults = defaults.get();
         services.shared = shared.get();
         services.center = &center;
         services.collector = &collector;
-        services.openRedirect = [this](const QString& tag) { opened << QStringLiteral("redirect:") + tag; };
+        services.openRedirect = [this](const QString& tag) {
+            opened << QStringLiteral("redirect:") + tag;
+        };
         services.openHelp = [this](const QString& tag) { opened << QStringLiteral("help:") + tag; };
         OnboardingServices::install(services);
-        refreshes = center.addObserver(QString::fromLatin1(Onboarding::kRefreshOnboardingList), nullptr,
-                                       [this](const Platform::Notification&) { ++refreshCount; });
+        refreshes =
+            center.addObserver(QString::fromLatin1(Onboarding::kRefreshOnboardingList), nullptr,
+                               [this](const Platform::Notification&) { ++refreshCount; });
     }
     void TearDown() override {
         refreshes.remove();

@@ -27,7 +27,9 @@ protected:
         resources.cd(QStringLiteral("../../.."));
         Platform::BundleTestAccess::setMainRoot(resources.absolutePath());
     }
-    int lastIndex() const { return int(defaults->integerForKey(QStringLiteral("lastOnboardingViewIndex"))); }
+    int lastIndex() const {
+        return int(defaults->integerForKey(QStringLiteral("lastOnboardingViewIndex")));
+    }
 };
 
 TEST_F(OnboardingPanelTest, APanelOpensOnTheRememberedListAndItsPagesOnlyEverShrink) {
@@ -70,7 +72,8 @@ TEST_F(OnboardingPanelTest, APanelOpensOnTheRememberedListAndItsPagesOnlyEverShr
         EXPECT_EQ(panel.loadedViewHeight(), 467);
         EXPECT_EQ(lastIndex(), 0);
         ASSERT_EQ(pointer.colours.size(), 2);
-        EXPECT_EQ(pointer.colours.last(), panel.segmentedControl()->backgroundColorWhenUnSelected());
+        EXPECT_EQ(pointer.colours.last(),
+                  panel.segmentedControl()->backgroundColorWhenUnSelected());
     }
 }
 
@@ -81,7 +84,8 @@ TEST_F(OnboardingPanelTest, RowsTickFromTheirStoresOnTheNextDrawAndReloadOnRefre
     // Install is ticked with empty stores; nothing else is.
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(gettingStarted.cellAt(row)->button()->watched(), row == 0) << row;
-    EXPECT_EQ(gettingStarted.cellAt(1)->titleLabel()->text(), QStringLiteral("Take an Image Capture"));
+    EXPECT_EQ(gettingStarted.cellAt(1)->titleLabel()->text(),
+              QStringLiteral("Take an Image Capture"));
 
     shared->setBool(true, QStringLiteral("userHasCaptured"));
     defaults->setBool(true, QStringLiteral("onboardingSharedACapturePref")); // the wrong store
@@ -90,7 +94,8 @@ TEST_F(OnboardingPanelTest, RowsTickFromTheirStoresOnTheNextDrawAndReloadOnRefre
     EXPECT_FALSE(gettingStarted.cellAt(3)->button()->watched());
     EXPECT_EQ(gettingStarted.cellAt(0)->button()->bezelColor(),
               KRKThemeManager::sharedInstance().popupBorderColor());
-    EXPECT_EQ(gettingStarted.cellAt(3)->button()->bezelColor(), KRKThemeManager::sharedInstance().controlColor());
+    EXPECT_EQ(gettingStarted.cellAt(3)->button()->bezelColor(),
+              KRKThemeManager::sharedInstance().controlColor());
 
     // A record without a completion key keeps its box as it is.
     OnboardingList list;
@@ -108,10 +113,11 @@ TEST_F(OnboardingPanelTest, RowsTickFromTheirStoresOnTheNextDrawAndReloadOnRefre
 
 TEST_F(OnboardingPanelTest, AClickNeedsAllFourEntriesAndOpensTheTutorialOrTheHelpLink) {
     OnboardingList list;
-    const OnboardingTask complete = {{QStringLiteral("title"), QStringLiteral("Grab Text from Your Images")},
-                                     {QStringLiteral("tutorialName"), QStringLiteral("grab_text")},
-                                     {QStringLiteral("learnMoreString"), QStringLiteral("ONBOARDING_GRABTEXT")},
-                                     {QStringLiteral("pref"), QStringLiteral("onboardingGrabTextPref")}};
+    const OnboardingTask complete = {
+        {QStringLiteral("title"), QStringLiteral("Grab Text from Your Images")},
+        {QStringLiteral("tutorialName"), QStringLiteral("grab_text")},
+        {QStringLiteral("learnMoreString"), QStringLiteral("ONBOARDING_GRABTEXT")},
+        {QStringLiteral("pref"), QStringLiteral("onboardingGrabTextPref")}};
     for (const char* missing : {"title", "tutorialName", "learnMoreString", "pref"}) {
         OnboardingTask task = complete;
         task.remove(QLatin1String(missing));
@@ -139,7 +145,8 @@ TEST_F(OnboardingPanelTest, AClickNeedsAllFourEntriesAndOpensTheTutorialOrTheHel
     EXPECT_EQ(eventCount(QStringLiteral("Tutorial clicked")), 2);
     EXPECT_TRUE(viewer.window()->isVisible());
     EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Grab Text from Your Images"));
-    EXPECT_TRUE(viewer.tutorialURL().toLocalFile().endsWith(QStringLiteral("onboarding/tutorials/grab_text/index.html")));
+    EXPECT_TRUE(viewer.tutorialURL().toLocalFile().endsWith(
+        QStringLiteral("onboarding/tutorials/grab_text/index.html")));
     EXPECT_TRUE(viewer.webView()->toPlainText().contains(QStringLiteral("Grab Text")));
     viewer.window()->close();
 
@@ -171,7 +178,8 @@ TEST_F(OnboardingPanelTest, SimplifyAndTheColourPanelShowTheirTutorialsUntilSeen
     FirstUseTutorials::toolTypeChanged(2, 19);
     ASSERT_TRUE(viewer.window()->isVisible());
     EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Simplify Your Images"));
-    EXPECT_TRUE(viewer.tutorialURL().toLocalFile().endsWith(QStringLiteral("tutorials/simplify/index.html")));
+    EXPECT_TRUE(viewer.tutorialURL().toLocalFile().endsWith(
+        QStringLiteral("tutorials/simplify/index.html")));
     ASSERT_TRUE(closedBy(viewer, "got_it_show_again"));
     EXPECT_TRUE(defaults->boolForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch")));
     EXPECT_FALSE(defaults->boolForKey(QStringLiteral("onboardingSimplifyPref")));
@@ -187,7 +195,8 @@ TEST_F(OnboardingPanelTest, SimplifyAndTheColourPanelShowTheirTutorialsUntilSeen
     EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Grab Text from Your Images"));
     ASSERT_TRUE(closedBy(viewer, "got_it"));
     EXPECT_TRUE(defaults->boolForKey(QStringLiteral("onboardingGrabTextPref")));
-    EXPECT_FALSE(defaults->objectForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch")).isValid());
+    EXPECT_FALSE(
+        defaults->objectForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch")).isValid());
 
     // The colour panel's tutorial comes at each opening until "Got it".
     for (const char* button : {"got_it_show_again", "got_it"}) {

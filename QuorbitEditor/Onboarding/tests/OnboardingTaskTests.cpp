@@ -30,32 +30,39 @@ TEST_F(OnboardingTasksTest, BothListsHoldTheirTasksInOrderWithBannersAndShowMore
     const OnboardingList gettingStarted = Onboarding::listForIndex(0);
     EXPECT_EQ(gettingStarted.bannerImageName, QStringLiteral("onboarding-graphicGettingStarted"));
     EXPECT_EQ(gettingStarted.bannerText,
-              QStringLiteral("Welcome! Click a task to learn how to do it, and use Vistrel to check it off the list."));
+              QStringLiteral("Welcome! Click a task to learn how to do it, and use Vistrel to "
+                             "check it off the list."));
     EXPECT_EQ(gettingStarted.showMoreTag, QStringLiteral("showMoreGettingStartedOnboarding"));
     expectTasks(gettingStarted,
                 {{"Install Vistrel", "install_vistrel", "", "onboardingInstalledVistrelPref"},
-                 {"Take an Image Capture", "taking_a_capture", "ONBOARDING_FIRSTCAPTURE", "userHasCaptured"},
-                 {"Use an Editing Tool to Mark Up Your Image", "marking_up_an_image", "ONBOARDING_MARKUP",
-                  "onboardingMarkedUpImagePref"},
-                 {"Share a Capture", "share_a_capture_mac", "ONBOARDING_SHARE", "onboardingSharedACapturePref"},
-                 {"Take a Scrolling or Panoramic Capture", "scrolling_pano", "ONBOARDING_SCROLLING_PANO",
-                  "onboardingTookScrollingPanoCapturePref"}});
+                 {"Take an Image Capture", "taking_a_capture", "ONBOARDING_FIRSTCAPTURE",
+                  "userHasCaptured"},
+                 {"Use an Editing Tool to Mark Up Your Image", "marking_up_an_image",
+                  "ONBOARDING_MARKUP", "onboardingMarkedUpImagePref"},
+                 {"Share a Capture", "share_a_capture_mac", "ONBOARDING_SHARE",
+                  "onboardingSharedACapturePref"},
+                 {"Take a Scrolling or Panoramic Capture", "scrolling_pano",
+                  "ONBOARDING_SCROLLING_PANO", "onboardingTookScrollingPanoCapturePref"}});
 
     const OnboardingList whatsNew = Onboarding::listForIndex(1);
     EXPECT_EQ(whatsNew.bannerImageName, QStringLiteral("onboarding-graphicWhatsNew"));
-    EXPECT_EQ(whatsNew.bannerText,
-              QStringLiteral("Do more with Vistrel! Click an item below to see how. Try it out to check it off."));
+    EXPECT_EQ(
+        whatsNew.bannerText,
+        QStringLiteral(
+            "Do more with Vistrel! Click an item below to see how. Try it out to check it off."));
     EXPECT_EQ(whatsNew.showMoreTag, QStringLiteral("showMoreWhatsNewOnboarding"));
-    expectTasks(whatsNew,
-                {{"Simplify Your Images", "simplify", "ONBOARDING_SIMPLIFY", "onboardingSimplifyPref"},
-                 {"Combine Images into a Single Image", "combine_images", "ONBOARDING_COMBINE",
-                  "onboardingCombineImagesPref"},
-                 {"Save Quick Styles to Your Favorites", "favorites", "ONBOARDING_FAVORITES", "onboardingFavoritesPref"},
-                 {"Identify and Move Objects with Smart Move", "smart_move", "ONBOARDING_SMARTMOVE",
-                  "onboardingSmartMovePref"},
-                 {"Grab Text from Your Images", "grab_text", "ONBOARDING_GRABTEXT", "onboardingGrabTextPref"},
-                 {"Create and Share Quick Style Themes", "theming_quickstyles", "ONBOARDING_THEMING",
-                  "onboardingThemingQuickStylePref"}});
+    expectTasks(whatsNew, {{"Simplify Your Images", "simplify", "ONBOARDING_SIMPLIFY",
+                            "onboardingSimplifyPref"},
+                           {"Combine Images into a Single Image", "combine_images",
+                            "ONBOARDING_COMBINE", "onboardingCombineImagesPref"},
+                           {"Save Quick Styles to Your Favorites", "favorites",
+                            "ONBOARDING_FAVORITES", "onboardingFavoritesPref"},
+                           {"Identify and Move Objects with Smart Move", "smart_move",
+                            "ONBOARDING_SMARTMOVE", "onboardingSmartMovePref"},
+                           {"Grab Text from Your Images", "grab_text", "ONBOARDING_GRABTEXT",
+                            "onboardingGrabTextPref"},
+                           {"Create and Share Quick Style Themes", "theming_quickstyles",
+                            "ONBOARDING_THEMING", "onboardingThemingQuickStylePref"}});
 
     for (int index : {-1, 2, 5})
         EXPECT_TRUE(Onboarding::listForIndex(index).tasks.isEmpty()) << index;
@@ -84,12 +91,14 @@ TEST_F(OnboardingTasksTest, EachKeyIsReadFromItsOwnStoreAndOnlyTrueValuesCountAs
         {"onboardingGrabTextPref", false, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + (c.inShared ? " in shared " : " in editor ") + c.value.toString().toStdString());
+        SCOPED_TRACE(std::string(c.key) + (c.inShared ? " in shared " : " in editor ") +
+                     c.value.toString().toStdString());
         defaults->removeObjectForKey(QLatin1String(c.key));
         shared->removeObjectForKey(QLatin1String(c.key));
         if (c.value.isValid())
             (c.inShared ? shared : defaults)->setObject(c.value, QLatin1String(c.key));
-        EXPECT_EQ(Onboarding::isTaskComplete(OnboardingServices::current(), QLatin1String(c.key)), c.done);
+        EXPECT_EQ(Onboarding::isTaskComplete(OnboardingServices::current(), QLatin1String(c.key)),
+                  c.done);
     }
 }
 
@@ -100,13 +109,19 @@ TEST_F(OnboardingTasksTest, TheListOpensOnTheStoredIndexWithWhatsNewFirstForAnEx
         int expected;
     };
     const std::vector<Case> cases = {
-        {QVariant(), QVariant(), 0}, {false, QVariant(), 0}, {true, QVariant(), 1},
-        {false, 5, 1},               {true, 0, 0},           {false, -3, 0},
+        {QVariant(), QVariant(), 0},
+        {false, QVariant(), 0},
+        {true, QVariant(), 1},
+        {false, 5, 1},
+        {true, 0, 0},
+        {false, -3, 0},
         {false, QStringLiteral("one"), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.existing.toString().toStdString() + " / " + c.stored.toString().toStdString());
-        Platform::UserDefaults store(folder.file(QStringLiteral("index-%1.plist").arg(&c - cases.data())));
+        SCOPED_TRACE(c.existing.toString().toStdString() + " / " +
+                     c.stored.toString().toStdString());
+        Platform::UserDefaults store(
+            folder.file(QStringLiteral("index-%1.plist").arg(&c - cases.data())));
         if (c.existing.isValid())
             store.setObject(c.existing, QStringLiteral("isExistingUser"));
         if (c.stored.isValid())
@@ -131,12 +146,14 @@ TEST_F(OnboardingTasksTest, AUserBecomesExistingAfterAnEarlierRunOrTwentyCapture
         bool existing;
     };
     // 60 days are 1440 hours; the count must exceed 20 and the time exceed 60 days.
-    const std::vector<Step> steps = {{1h, 100, false}, {1439h, 100, false}, {1h, 20, false}, {0h, 21, true}};
+    const std::vector<Step> steps = {
+        {1h, 100, false}, {1439h, 100, false}, {1h, 20, false}, {0h, 21, true}};
     for (const Step& step : steps) {
         clock.advance(step.later);
         shared->setInteger(step.captures, QStringLiteral("captureLaunchCount"));
         Onboarding::setIfUserIsNewOrExisting(*defaults, *shared, clock);
-        EXPECT_EQ(defaults->boolForKey(QStringLiteral("isExistingUser")), step.existing) << step.captures;
+        EXPECT_EQ(defaults->boolForKey(QStringLiteral("isExistingUser")), step.existing)
+            << step.captures;
     }
     // Once existing, always existing.
     shared->setInteger(0, QStringLiteral("captureLaunchCount"));
@@ -153,14 +170,17 @@ TEST_F(OnboardingTasksTest, AUserBecomesExistingAfterAnEarlierRunOrTwentyCapture
     // A day kept as seconds since 1970, as an earlier build wrote it, counts the same.
     Platform::UserDefaults seconds(folder.file(QStringLiteral("seconds.plist")));
     seconds.setBool(false, QStringLiteral("isExistingUser"));
-    seconds.setDouble(double(clock.now().addDays(-61).toSecsSinceEpoch()), QStringLiteral("installedVistrelDate"));
+    seconds.setDouble(double(clock.now().addDays(-61).toSecsSinceEpoch()),
+                      QStringLiteral("installedVistrelDate"));
     shared->setInteger(21, QStringLiteral("captureLaunchCount"));
     Onboarding::setIfUserIsNewOrExisting(seconds, *shared, clock);
     EXPECT_TRUE(seconds.boolForKey(QStringLiteral("isExistingUser")));
 }
 
 TEST_F(OnboardingTasksTest, EachCompletionIsCountedOnceWhenAllItsTasksAreDone) {
-    const auto quit = [] { Onboarding::saveOnboardingWatchedPreferences(OnboardingServices::current()); };
+    const auto quit = [] {
+        Onboarding::saveOnboardingWatchedPreferences(OnboardingServices::current());
+    };
     shared->setBool(true, QStringLiteral("userHasCaptured"));
     defaults->setBool(true, QStringLiteral("onboardingMarkedUpImagePref"));
     // Sharing done in the editor's own store does not count: the key lives in the shared one.
@@ -172,10 +192,13 @@ TEST_F(OnboardingTasksTest, EachCompletionIsCountedOnceWhenAllItsTasksAreDone) {
     quit();
     quit();
     EXPECT_EQ(eventCount(QStringLiteral("Getting Started Complete")), 1);
-    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("onboardingCompletedGettingStarted_TallyFinchEventSentPref")));
+    EXPECT_TRUE(defaults->boolForKey(
+        QStringLiteral("onboardingCompletedGettingStarted_TallyFinchEventSentPref")));
 
-    const QStringList whatsNew = {QStringLiteral("onboardingSimplifyPref"), QStringLiteral("onboardingSmartMovePref"),
-                                  QStringLiteral("onboardingCombineImagesPref"), QStringLiteral("onboardingFavoritesPref"),
+    const QStringList whatsNew = {QStringLiteral("onboardingSimplifyPref"),
+                                  QStringLiteral("onboardingSmartMovePref"),
+                                  QStringLiteral("onboardingCombineImagesPref"),
+                                  QStringLiteral("onboardingFavoritesPref"),
                                   QStringLiteral("onboardingGrabTextPref"),
                                   QStringLiteral("onboardingThemingQuickStylePref")};
     for (const QString& key : whatsNew) {
@@ -193,7 +216,8 @@ TEST_F(OnboardingTasksTest, EachCompletionIsCountedOnceWhenAllItsTasksAreDone) {
     for (const QString& key : whatsNew)
         fresh.setBool(true, key);
     Onboarding::saveOnboardingWatchedPreferences(services);
-    EXPECT_TRUE(fresh.boolForKey(QStringLiteral("onboardingCompletedWhatsNew_TallyFinchEventSentPref")));
+    EXPECT_TRUE(
+        fresh.boolForKey(QStringLiteral("onboardingCompletedWhatsNew_TallyFinchEventSentPref")));
     EXPECT_EQ(eventCount(QStringLiteral("Whats New Complete")), 1);
 }
 

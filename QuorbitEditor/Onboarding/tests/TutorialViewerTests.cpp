@@ -15,21 +15,25 @@ protected:
         QDir(folder.path()).mkpath(QStringLiteral("onboarding/tutorials/lesson"));
         // A page with the three buttons, a link to a page beside it, a missing picture and a
         // broken link.
-        TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/index.html")),
-                               "<html><body><h1>Lesson</h1><img src=\"missing.png\">"
-                               "<a href=\"got_it\">Got it</a> <a href=\"learn_more\">Learn more</a> "
-                               "<a href=\"got_it_show_again\">Later</a> <a href=\"second.html\">Next</a> "
-                               "<a href=\"nowhere/at/all.html\">Broken</a></body></html>");
-        TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/second.html")),
-                               "<html><body><h1>Second page</h1></body></html>");
-        viewer = std::make_unique<TutorialViewerController>(folder.file(QStringLiteral("onboarding")));
+        TestSupport::writeFile(
+            folder.file(QStringLiteral("onboarding/tutorials/lesson/index.html")),
+            "<html><body><h1>Lesson</h1><img src=\"missing.png\">"
+            "<a href=\"got_it\">Got it</a> <a href=\"learn_more\">Learn more</a> "
+            "<a href=\"got_it_show_again\">Later</a> <a href=\"second.html\">Next</a> "
+            "<a href=\"nowhere/at/all.html\">Broken</a></body></html>");
+        TestSupport::writeFile(
+            folder.file(QStringLiteral("onboarding/tutorials/lesson/second.html")),
+            "<html><body><h1>Second page</h1></body></html>");
+        viewer =
+            std::make_unique<TutorialViewerController>(folder.file(QStringLiteral("onboarding")));
     }
     void TearDown() override {
         viewer.reset();
         OnboardingFixture::TearDown();
     }
     QUrl link(const char* name) const {
-        return QUrl::fromLocalFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/")) + QLatin1String(name));
+        return QUrl::fromLocalFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/")) +
+                                   QLatin1String(name));
     }
     // Clicks a link of the page as the browser reports it and waits for the window to close.
     bool clickAndClose(const char* name) {
@@ -51,7 +55,11 @@ TEST_F(TutorialViewerTest, TheThreeButtonsMarkDoneInTheRightStoreAndClose) {
     const std::vector<Case> cases = {
         {"got_it", "onboardingGrabTextPref", false, true, {}},
         {"got_it", "userHasCaptured", true, true, {}},
-        {"learn_more", "onboardingSmartMovePref", false, true, {QStringLiteral("help:ONBOARDING_LESSON")}},
+        {"learn_more",
+         "onboardingSmartMovePref",
+         false,
+         true,
+         {QStringLiteral("help:ONBOARDING_LESSON")}},
         {"got_it_show_again", "onboardingFavoritesPref", false, false, {}},
     };
     for (const Case& c : cases) {
@@ -60,8 +68,8 @@ TEST_F(TutorialViewerTest, TheThreeButtonsMarkDoneInTheRightStoreAndClose) {
         refreshCount = 0;
         int closes = 0;
         bool doneWhenHelpOpened = false;
-        viewer->loadHTMLTutorial(QStringLiteral("lesson"), QStringLiteral("ONBOARDING_LESSON"), QLatin1String(c.key),
-                                 c.shared, [&] { ++closes; });
+        viewer->loadHTMLTutorial(QStringLiteral("lesson"), QStringLiteral("ONBOARDING_LESSON"),
+                                 QLatin1String(c.key), c.shared, [&] { ++closes; });
         ASSERT_TRUE(viewer->window()->isVisible());
         EXPECT_TRUE(viewer->webView()->toPlainText().contains(QStringLiteral("Lesson")));
         OnboardingServices services = OnboardingServices::current();
@@ -87,7 +95,8 @@ TEST_F(TutorialViewerTest, TheThreeButtonsMarkDoneInTheRightStoreAndClose) {
 TEST_F(TutorialViewerTest, EveryShowReplacesTheCloseHandlerAndAnEmptyKeyWritesNothing) {
     int simplifyCloses = 0;
     viewer->loadHTMLTutorial(QStringLiteral("lesson"), QStringLiteral("ONBOARDING_SIMPLIFY"),
-                             QStringLiteral("onboardingSimplifyPref"), false, [&] { ++simplifyCloses; });
+                             QStringLiteral("onboardingSimplifyPref"), false,
+                             [&] { ++simplifyCloses; });
     viewer->window()->close();
     EXPECT_EQ(simplifyCloses, 1);
     // A checklist row's tutorial comes without a handler: the Simplify one must not run.
@@ -125,8 +134,8 @@ TEST_F(TutorialViewerTest, LinksAndPicturesPassTheHookAndMissingResourcesNeverCr
     // Without the onboarding folder nothing opens, and the reason is logged.
     TutorialViewerController lost(folder.file(QStringLiteral("no-such-folder")));
     int closes = 0;
-    lost.loadHTMLTutorial(QStringLiteral("lesson"), QString(), QStringLiteral("onboardingGrabTextPref"), false,
-                          [&] { ++closes; });
+    lost.loadHTMLTutorial(QStringLiteral("lesson"), QString(),
+                          QStringLiteral("onboardingGrabTextPref"), false, [&] { ++closes; });
     EXPECT_FALSE(lost.window()->isVisible());
     EXPECT_TRUE(log.contains(QStringLiteral("no onboarding folder")));
     EXPECT_FALSE(lost.tutorialURL().isValid());
@@ -135,18 +144,23 @@ TEST_F(TutorialViewerTest, LinksAndPicturesPassTheHookAndMissingResourcesNeverCr
 TEST_F(TutorialViewerTest, TheProgramsOwnTutorialsAllCarryTheThreeButtons) {
     const QDir tutorials(QStringLiteral(VISTREL_RESOURCES_DIR "/onboarding/tutorials"));
     const QStringList expected = {
-        QStringLiteral("combine_images"),      QStringLiteral("favorites"),          QStringLiteral("grab_text"),
-        QStringLiteral("install_vistrel"),     QStringLiteral("marking_up_an_image"), QStringLiteral("scrolling_pano"),
-        QStringLiteral("share_a_capture_mac"), QStringLiteral("simplify"),           QStringLiteral("smart_move"),
-        QStringLiteral("system_colorpicker"),  QStringLiteral("taking_a_capture"),   QStringLiteral("theming_quickstyles")};
+        QStringLiteral("combine_images"),      QStringLiteral("favorites"),
+        QStringLiteral("grab_text"),           QStringLiteral("install_vistrel"),
+        QStringLiteral("marking_up_an_image"), QStringLiteral("scrolling_pano"),
+        QStringLiteral("share_a_capture_mac"), QStringLiteral("simplify"),
+        QStringLiteral("smart_move"),          QStringLiteral("system_colorpicker"),
+        QStringLiteral("taking_a_capture"),    QStringLiteral("theming_quickstyles")};
     EXPECT_EQ(tutorials.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
     for (const QString& name : expected) {
         SCOPED_TRACE(name.toStdString());
-        const QByteArray page = TestSupport::readFile(tutorials.filePath(name + QStringLiteral("/index.html")));
-        for (const char* button : {"href=\"got_it\"", "href=\"learn_more\"", "href=\"got_it_show_again\""})
+        const QByteArray page =
+            TestSupport::readFile(tutorials.filePath(name + QStringLiteral("/index.html")));
+        for (const char* button :
+             {"href=\"got_it\"", "href=\"learn_more\"", "href=\"got_it_show_again\""})
             EXPECT_TRUE(page.contains(button)) << button;
         if (page.contains("picture.png")) {
-            EXPECT_TRUE(QFileInfo::exists(tutorials.filePath(name + QStringLiteral("/picture.png"))));
+            EXPECT_TRUE(
+                QFileInfo::exists(tutorials.filePath(name + QStringLiteral("/picture.png"))));
         }
     }
 }
@@ -157,11 +171,13 @@ TEST_F(TutorialViewerTest, APictureShownAgainStillPassesTheHookAndShows) {
     QDir(folder.path()).mkpath(QStringLiteral("onboarding/tutorials/pictured"));
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(QColor(200, 30, 30));
-    ASSERT_TRUE(picture.save(folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png"))));
-    TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/pictured/index.html")),
-                           "<html><body><img src=\"picture.png\"><a href=\"got_it\">Got it</a></body></html>");
-    const QUrl pictureURL =
-        QUrl::fromLocalFile(folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png")));
+    ASSERT_TRUE(
+        picture.save(folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png"))));
+    TestSupport::writeFile(
+        folder.file(QStringLiteral("onboarding/tutorials/pictured/index.html")),
+        "<html><body><img src=\"picture.png\"><a href=\"got_it\">Got it</a></body></html>");
+    const QUrl pictureURL = QUrl::fromLocalFile(
+        folder.file(QStringLiteral("onboarding/tutorials/pictured/picture.png")));
     // Shown, another page, shown again: each showing asks for the page and its picture.
     QList<int> requests;
     for (const char* name : {"pictured", "lesson", "pictured"}) {
@@ -173,7 +189,10 @@ TEST_F(TutorialViewerTest, APictureShownAgainStillPassesTheHookAndShows) {
     }
     EXPECT_GE(requests.value(0), 2);
     EXPECT_GE(requests.value(2), 2);
-    const QImage shown = viewer->webView()->document()->resource(QTextDocument::ImageResource, pictureURL).value<QImage>();
+    const QImage shown = viewer->webView()
+                             ->document()
+                             ->resource(QTextDocument::ImageResource, pictureURL)
+                             .value<QImage>();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(200, 30, 30));

@@ -4,17 +4,17 @@
 #include "Common/VistrelCommon/Controls/NumberField.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
-#include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/CapturePrefController.h"
-#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 #include "QuorbitEditor/Preferences/IdentityPopoverViewController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
@@ -192,7 +192,8 @@ TEST_F(GeneralPane, ThemeAndMessageChoicesAreStoredAndAnnounced) {
 
     int announced = 0;
     auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("bannerNotificationsChanged"), nullptr, [&](const Platform::Notification&) { ++announced; });
+        QStringLiteral("bannerNotificationsChanged"), nullptr,
+        [&](const Platform::Notification&) { ++announced; });
     pane->messageOptionChanged(2);
     EXPECT_EQ(PendingInAppMessages::messageSetting(*own), 2);
     EXPECT_EQ(announced, 1);
@@ -247,13 +248,20 @@ TEST_F(AdvancedPane, TheFolderChooserRefusesAFolderHoldingAFileNamedLikeTheAutos
     root.mkpath(QStringLiteral("empty"));
 
     Platform::Error error;
-    EXPECT_FALSE(AdvancedPrefController::panelValidateURL(root.filePath(QStringLiteral("withFile")), &error));
+    EXPECT_FALSE(AdvancedPrefController::panelValidateURL(root.filePath(QStringLiteral("withFile")),
+                                                          &error));
     EXPECT_EQ(error.code, -48);
-    EXPECT_EQ(error.message, QStringLiteral("A file named Autosaved Captures.localized already exists in this location."));
-    EXPECT_TRUE(AdvancedPrefController::panelValidateURL(root.filePath(QStringLiteral("withFolder")), nullptr));
-    EXPECT_TRUE(AdvancedPrefController::panelValidateURL(root.filePath(QStringLiteral("empty")), nullptr));
-    EXPECT_FALSE(AdvancedPrefController::panelShouldEnableURL(AutoSaveDirectoryHelper::autoSaveDirectory()));
-    EXPECT_TRUE(AdvancedPrefController::panelShouldEnableURL(root.filePath(QStringLiteral("empty"))));
+    EXPECT_EQ(error.message,
+              QStringLiteral(
+                  "A file named Autosaved Captures.localized already exists in this location."));
+    EXPECT_TRUE(AdvancedPrefController::panelValidateURL(
+        root.filePath(QStringLiteral("withFolder")), nullptr));
+    EXPECT_TRUE(
+        AdvancedPrefController::panelValidateURL(root.filePath(QStringLiteral("empty")), nullptr));
+    EXPECT_FALSE(
+        AdvancedPrefController::panelShouldEnableURL(AutoSaveDirectoryHelper::autoSaveDirectory()));
+    EXPECT_TRUE(
+        AdvancedPrefController::panelShouldEnableURL(root.filePath(QStringLiteral("empty"))));
 
     // The whole road: the question, the chooser a tenth of a second later, the move.
     struct Case {
@@ -280,7 +288,8 @@ TEST_F(AdvancedPane, TheFolderChooserRefusesAFolderHoldingAFileNamedLikeTheAutos
     ASSERT_FALSE(alerts.isEmpty());
     EXPECT_EQ(alerts[0].messageText, QStringLiteral("Are you sure you want to change this path?"));
     EXPECT_EQ(alerts[0].buttons, (QStringList{"Change Path", "Cancel"}));
-    EXPECT_EQ(starts.value(0), QFileInfo(AutoSaveDirectoryHelper::autoSaveDirectory()).absolutePath());
+    EXPECT_EQ(starts.value(0),
+              QFileInfo(AutoSaveDirectoryHelper::autoSaveDirectory()).absolutePath());
 }
 
 TEST_F(AdvancedPane, TheMobileSharingNameIsNeutralAndABlankNameDisablesTheButton) {
@@ -301,7 +310,8 @@ TEST_F(AdvancedPane, TheMobileSharingNameIsNeutralAndABlankNameDisablesTheButton
         EXPECT_EQ(pane->tollmereOnOffButton()->isEnabled(), c.enabled);
     }
     emit pane->tollmereFriendlyNameField()->editingFinished();
-    EXPECT_EQ(shared->stringForKey(QStringLiteral("krvConnectFriendlyName")), QStringLiteral("Office Mac"));
+    EXPECT_EQ(shared->stringForKey(QStringLiteral("krvConnectFriendlyName")),
+              QStringLiteral("Office Mac"));
 }
 
 TEST_F(AdvancedPane, PortsOutsideTheRangeAreClampedWithABeep) {
@@ -335,12 +345,14 @@ TEST_F(AdvancedPane, SwitchingMobileSharingLocksThePortUntilTheDisplayFollows) {
     clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(pane->tollmereOnOffButton()->text(), QStringLiteral("Turn Off Sharing"));
     EXPECT_EQ(pane->tollmereStateText()->text(), QStringLiteral("Mobile Sharing: On"));
-    EXPECT_EQ(pane->tollmerePortEditField()->toolTip(), QStringLiteral("Turn Off Sharing to change this option."));
+    EXPECT_EQ(pane->tollmerePortEditField()->toolTip(),
+              QStringLiteral("Turn Off Sharing to change this option."));
     EXPECT_FALSE(pane->tollmerePortEditField()->isEnabled());
     const struct {
         quint32 state;
         const char* image;
-    } lights[] = {{0, "orbGray"}, {1, "orbGreen"}, {2, "orbRed"}, {3, "orbYellow"}, {9, "orbYellow"}};
+    } lights[] = {
+        {0, "orbGray"}, {1, "orbGreen"}, {2, "orbRed"}, {3, "orbYellow"}, {9, "orbYellow"}};
     for (const auto& light : lights) {
         shared->setInteger(light.state, QStringLiteral("VistrelConnectState"));
         EXPECT_EQ(pane->statusImageName(), QString::fromLatin1(light.image)) << light.state;
@@ -354,7 +366,8 @@ TEST_F(AdvancedPane, ThePasteTypesListSixTypesWithPNGFirstAndTheStoredOneChosen)
     EXPECT_EQ(popup->currentIndex(), 0);
     popup->setCurrentIndex(1);
     emit popup->activated(1);
-    EXPECT_EQ(own->stringForKey(QStringLiteral("pasteDragFileType")), popup->itemData(1).toString());
+    EXPECT_EQ(own->stringForKey(QStringLiteral("pasteDragFileType")),
+              popup->itemData(1).toString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,7 +375,8 @@ TEST_F(AdvancedPane, ThePasteTypesListSixTypesWithPNGFirstAndTheStoredOneChosen)
 
 class FakeDesktopPermission : public PermissionItem {
 public:
-    explicit FakeDesktopPermission(int* status, QStringList* calls) : m_status(status), m_calls(calls) {}
+    explicit FakeDesktopPermission(int* status, QStringList* calls)
+        : m_status(status), m_calls(calls) {}
     QString identifier() const override { return QStringLiteral("screenshotFolders"); }
     QString title() const override { return QStringLiteral("Screenshot Folders"); }
     QString purpose() const override { return {}; }
@@ -398,7 +412,9 @@ protected:
             return list;
         };
         services.systemAudioInstalled = [this] { return installed; };
-        services.promptInstallOrUninstall = [this](bool install) { calls.append(install ? "install" : "uninstall"); };
+        services.promptInstallOrUninstall = [this](bool install) {
+            calls.append(install ? "install" : "uninstall");
+        };
         services.countEvent = [this](const QString& event) { events.append(event); };
         pane = std::make_unique<CapturePrefController>(std::move(services));
         ASSERT_TRUE(pane->paneView());
@@ -494,7 +510,8 @@ TEST_F(KeyboardPaneView, ARecordedCombinationStoresEveryModifierBitByKeyPosition
     ShortcutRecorder* image = field(0);
     EXPECT_EQ(image->displayedText(), QStringLiteral("Super+Shift+S"));
     // Ctrl is Command, Alt is Option, Super is Control.
-    QTest::keyClick(image, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    QTest::keyClick(image, Qt::Key_D,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
     EXPECT_EQ(manager->storedKeyComboForCaptureMode(0), (KeyCombo{2, 256 | 512 | 2048 | 4096}));
     EXPECT_EQ(image->displayedText(), QStringLiteral("Super+Alt+Shift+Ctrl+D"));
 
@@ -547,8 +564,9 @@ TEST_F(KeyboardPaneView, AChangeMadeInTheOtherProgramShowsWithinASecond) {
     other.setInteger(4096 | 2048, QStringLiteral("menuHotkeyFlag"));
     other.setInteger(3, QStringLiteral("menuHotkeyCode"));
     ASSERT_TRUE(other.synchronize());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return field(4)->displayedText() == QStringLiteral("Super+Alt+F"); },
-                                       std::chrono::milliseconds(1000)))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return field(4)->displayedText() == QStringLiteral("Super+Alt+F"); },
+        std::chrono::milliseconds(1000)))
         << field(4)->displayedText().toStdString();
     EXPECT_LT(elapsed.elapsed(), 1000);
 }
@@ -582,8 +600,9 @@ protected:
 };
 
 TEST_F(OutputsPane, AddRemoveRenameAndReorderPersistAcrossARestart) {
-    for (const char* plugin : {"com.korvane.shareplugin.FileSystem", "com.korvane.shareplugin.Email",
-                               "com.korvane.shareplugin.Plendor", "com.korvane.shareplugin.Dropbox"}) {
+    for (const char* plugin :
+         {"com.korvane.shareplugin.FileSystem", "com.korvane.shareplugin.Email",
+          "com.korvane.shareplugin.Plendor", "com.korvane.shareplugin.Dropbox"}) {
         pane->addNewOutputProfile(QString::fromLatin1(plugin));
         // A new output comes first, selected, named after its plug-in.
         EXPECT_EQ(pane->selectedRow(), 0);
@@ -622,10 +641,12 @@ TEST_F(OutputsPane, DropsAcceptOnlyRowsOfThisListBetweenRows) {
     forged.setData(QString::fromLatin1(OutputListModel::kRowMimeType), "1:1\n0");
     QMimeData outside;
     std::unique_ptr<QMimeData> own(dragOfRow(0));
-    outside.setData(QString::fromLatin1(OutputListModel::kRowMimeType),
-                    own->data(QString::fromLatin1(OutputListModel::kRowMimeType)).split('\n').first() + "\n7");
-    for (const QMimeData* data : {static_cast<const QMimeData*>(&foreign), static_cast<const QMimeData*>(&forged),
-                                  static_cast<const QMimeData*>(&outside)}) {
+    outside.setData(
+        QString::fromLatin1(OutputListModel::kRowMimeType),
+        own->data(QString::fromLatin1(OutputListModel::kRowMimeType)).split('\n').first() + "\n7");
+    for (const QMimeData* data :
+         {static_cast<const QMimeData*>(&foreign), static_cast<const QMimeData*>(&forged),
+          static_cast<const QMimeData*>(&outside)}) {
         EXPECT_FALSE(model->canDropMimeData(data, Qt::MoveAction, 0, 0, {}));
         EXPECT_FALSE(model->dropMimeData(const_cast<QMimeData*>(data), Qt::MoveAction, 0, 0, {}));
     }
@@ -646,7 +667,8 @@ TEST_F(OutputsPane, TheVideoPlatformHasOneOutputWithoutSettingsAndRestrictedPlug
     pane->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
     EXPECT_NE(pane->currentSettingsView(), nullptr);
     // The File plug-in's own view edits where it writes.
-    auto* folderField = pane->currentSettingsView()->findChild<QLineEdit*>(QStringLiteral("folder"));
+    auto* folderField =
+        pane->currentSettingsView()->findChild<QLineEdit*>(QStringLiteral("folder"));
     ASSERT_TRUE(folderField);
     folderField->setText(QStringLiteral("/srv/shots"));
 
@@ -657,10 +679,12 @@ TEST_F(OutputsPane, TheVideoPlatformHasOneOutputWithoutSettingsAndRestrictedPlug
     pane->switchToProfile(manager->allButtons().at(1).profileGuid);
     EXPECT_EQ(pane->outputButtonName(), QStringLiteral("Drovel Test"));
     // Leaving the File output stored what its view showed.
-    EXPECT_EQ(manager->profileManager().profileForGuid(file)->settings.value(QStringLiteral("folder")),
-              QStringLiteral("/srv/shots"));
+    EXPECT_EQ(
+        manager->profileManager().profileForGuid(file)->settings.value(QStringLiteral("folder")),
+        QStringLiteral("/srv/shots"));
 
-    own->setObject(QStringList{QStringLiteral("com.korvane.shareplugin.Email"), drovel}, QStringLiteral("RestrictedOutputs"));
+    own->setObject(QStringList{QStringLiteral("com.korvane.shareplugin.Email"), drovel},
+                   QStringLiteral("RestrictedOutputs"));
     std::unique_ptr<QMenu> menu(pane->newOutputMenu());
     QStringList titles;
     for (QAction* action : menu->actions())
@@ -697,15 +721,18 @@ struct Closer : IdentityPopoverViewControllerDelegate {
 TEST(AccountPopover, MyAccountAsksForTheLinkFirstAndSignOutNeedsAnAccount) {
     QStringList log;
     // An account of hosts nothing here reaches: signing out needs no network.
-    auto environment = KRVEnvironment::customEnvironment({{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
-                                                          {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
-                                                          {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}});
-    auto account = KRVAccountMenuController::controllerWithAccount(KRVAccount::accountWithConfiguration(environment),
-                                                                   nullptr, {}, nullptr);
+    auto environment = KRVEnvironment::customEnvironment(
+        {{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
+         {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+         {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}});
+    auto account = KRVAccountMenuController::controllerWithAccount(
+        KRVAccount::accountWithConfiguration(environment), nullptr, {}, nullptr);
     account->setSignedOutHandler([&] { log.append(QStringLiteral("sign out")); });
     Closer closer;
     closer.log = &log;
-    const auto redirect = [&](const QString& target) { log.append(QStringLiteral("redirect ") + target); };
+    const auto redirect = [&](const QString& target) {
+        log.append(QStringLiteral("redirect ") + target);
+    };
 
     IdentityPopoverViewController popover(account, redirect);
     popover.myAccountButton()->click();

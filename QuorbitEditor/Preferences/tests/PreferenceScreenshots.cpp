@@ -28,7 +28,8 @@ void save(QWidget* window, const QString& name) {
     QTest::qWait(80);
     const QPixmap picture = window->grab();
     ASSERT_FALSE(picture.isNull());
-    ASSERT_TRUE(picture.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    ASSERT_TRUE(
+        picture.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -53,8 +54,9 @@ TEST(PreferenceScreenshots, EveryPaneInBothThemes) {
     advanced.own = &own;
     auto outputsPane = std::make_shared<OutputsPrefsController>(outputs, &own);
     const QList<PreferencesWindowController::Pane> panes = {
-        std::make_shared<GeneralPrefController>(general), std::make_shared<CapturePrefController>(capture),
-        outputsPane, std::make_shared<KeyboardPrefPane>(hotkeys, &shared),
+        std::make_shared<GeneralPrefController>(general),
+        std::make_shared<CapturePrefController>(capture), outputsPane,
+        std::make_shared<KeyboardPrefPane>(hotkeys, &shared),
         std::make_shared<AdvancedPrefController>(advanced)};
     PreferencesWindowController controller(panes, &own);
     for (const auto& pane : panes)
@@ -65,17 +67,20 @@ TEST(PreferenceScreenshots, EveryPaneInBothThemes) {
 
     for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
         KRKThemeManager::sharedInstance().setThemeKey(theme);
-        const QString suffix = theme == QLatin1String("Dark") ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const QString suffix =
+            theme == QLatin1String("Dark") ? QStringLiteral("-dark") : QStringLiteral("-light");
         for (const QString& identifier : controller.panesOrder()) {
             controller.createPreferencesWindowAndDisplay(true);
             ASSERT_TRUE(controller.loadPrefsPaneWithIdentifier(identifier, true));
             QTest::qWait(30);
-            save(controller.preferencesWindow(), QStringLiteral("preferences-") + identifier.mid(8).toLower() + suffix);
+            save(controller.preferencesWindow(),
+                 QStringLiteral("preferences-") + identifier.mid(8).toLower() + suffix);
         }
         auto* permissions = PermissionsWindowController::showPermissionsWindowWithTitle(
             QStringLiteral("Vistrel needs additional permissions"),
-            QStringLiteral("Vistrel needs system level permissions to capture and access images and videos. "
-                           "To change permissions at a later time, open Capture Preferences."),
+            QStringLiteral(
+                "Vistrel needs system level permissions to capture and access images and videos. "
+                "To change permissions at a later time, open Capture Preferences."),
             VistrelPermissions::allPermissions(), {});
         permissions->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
         save(permissions, QStringLiteral("preferences-permissions") + suffix);

@@ -18,7 +18,8 @@ namespace {
 // A pane whose view has a fixed size; it notes each step the window takes with it.
 class FakePane : public PreferencePane {
 public:
-    FakePane(QString identifier, QSize size, QStringList* log) : m_identifier(std::move(identifier)), m_size(size), m_log(log) {}
+    FakePane(QString identifier, QSize size, QStringList* log)
+        : m_identifier(std::move(identifier)), m_size(size), m_log(log) {}
     ~FakePane() override { delete m_view; }
 
     QWidget* paneView() override {
@@ -32,7 +33,9 @@ public:
     }
     QString paneIdentifier() const override { return m_identifier; }
     QIcon paneIcon() const override { return {}; }
-    QString humanReadablePaneName() const override { return QStringLiteral("Title ") + m_identifier; }
+    QString humanReadablePaneName() const override {
+        return QStringLiteral("Title ") + m_identifier;
+    }
     bool allowsVerticalResizing() const override { return resizable; }
     void refresh() override {
         ++refreshes;
@@ -44,8 +47,9 @@ public:
 
     void note(const QString& step) {
         QWidget* window = m_view ? m_view->window() : nullptr;
-        m_log->append(step + QLatin1Char(' ') + m_identifier +
-                      (window && window->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden")));
+        m_log->append(
+            step + QLatin1Char(' ') + m_identifier +
+            (window && window->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden")));
     }
 
     bool loadable = true;
@@ -63,9 +67,11 @@ private:
 class PreferencesWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
+        defaults =
+            std::make_unique<Platform::UserDefaults>(folder.file(QStringLiteral("editor.plist")));
         ControlFormatterErrorHandler::setBeepHandler([this] { ++beeps; });
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         switches = Platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(PreferencesWindowController::kTabSwitchNotification), nullptr,
@@ -89,7 +95,9 @@ protected:
         }
         controller = std::make_unique<PreferencesWindowController>(list, defaults.get());
     }
-    QString lastPane() const { return defaults->stringForKey(PreferencesWindowController::lastPaneKey()); }
+    QString lastPane() const {
+        return defaults->stringForKey(PreferencesWindowController::lastPaneKey());
+    }
     QMainWindow* window() const { return controller->preferencesWindow(); }
     // What the application does to open a given pane.
     void openPane(const QString& identifier) {
@@ -110,11 +118,13 @@ protected:
 
 } // namespace
 
-TEST_F(PreferencesWindow, OpeningAPaneWhileClosedLoadsTheRememberedOneHiddenThenShowsTheRequestedOnce) {
+TEST_F(PreferencesWindow,
+       OpeningAPaneWhileClosedLoadsTheRememberedOneHiddenThenShowsTheRequestedOnce) {
     makeController();
     defaults->setObject(QStringLiteral("c"), PreferencesWindowController::lastPaneKey());
     openPane(QStringLiteral("b"));
-    EXPECT_EQ(log, (QStringList{"will c hidden", "switch", "did c hidden", "will b hidden", "switch", "did b hidden"}));
+    EXPECT_EQ(log, (QStringList{"will c hidden", "switch", "did c hidden", "will b hidden",
+                                "switch", "did b hidden"}));
     ASSERT_TRUE(window());
     EXPECT_TRUE(window()->isVisible());
     EXPECT_EQ(controller->selectedPrefPaneIdentifier(), QStringLiteral("b"));
@@ -199,7 +209,8 @@ TEST_F(PreferencesWindow, WhenNoPaneLoadsTheUserIsToldAndNoWindowStays) {
     const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].messageText, QStringLiteral("Preferences"));
-    EXPECT_EQ(alerts[0].informativeText, QStringLiteral("Preferences are not available for Vistrel 2019."));
+    EXPECT_EQ(alerts[0].informativeText,
+              QStringLiteral("Preferences are not available for Vistrel 2019."));
     EXPECT_EQ(alerts[0].buttons, QStringList{"OK"});
 }
 

@@ -40,9 +40,11 @@ TEST(ShortcutFieldDesktop, TypedCombinationsAreStoredByKeyPositionWithEveryModif
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     field->setFocus();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return field->hasFocus() && QApplication::activeWindow() == &window; }, 3s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return field->hasFocus() && QApplication::activeWindow() == &window; }, 3s));
 
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+shift+d")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+shift+d")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return recordings == 1; }, 3s));
     EXPECT_EQ(field->keyCode(), 2);
     EXPECT_EQ(field->modifierFlags(), 0x1E0000u);
@@ -50,8 +52,10 @@ TEST(ShortcutFieldDesktop, TypedCombinationsAreStoredByKeyPositionWithEveryModif
 
     // Another layout puts another character on the D key: the same key is stored, named by
     // what the layout shows.
-    run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 40 = odiaeresis Odiaeresis")});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+shift+40")});
+    run(QStringLiteral("xmodmap"),
+        {QStringLiteral("-e"), QStringLiteral("keycode 40 = odiaeresis Odiaeresis")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                    QStringLiteral("super+shift+40")});
     const bool typed = TestSupport::waitUntil([&] { return recordings == 2; }, 3s);
     run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 40 = d D")});
     ASSERT_TRUE(typed);

@@ -31,7 +31,8 @@ void writeProject(const QString& path, const QColor& colour, QSize size = QSize(
     document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
     document->setCanvasSize(QSizeF(size));
     Platform::Error error;
-    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error)) << error.description().toStdString();
+    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.description().toStdString();
 }
 
 void writePicture(const QString& path, const QColor& colour) {
@@ -41,7 +42,8 @@ void writePicture(const QString& path, const QColor& colour) {
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -59,8 +61,10 @@ QStringList entries(const QString& folder) {
 
 BatchExporter::Outcome exportAndWait(const QStringList& sources, const QStringList& destinations) {
     std::optional<BatchExporter::Outcome> outcome;
-    BatchExporter::exportFiles(sources, destinations, [&](const BatchExporter::Outcome& done) { outcome = done; });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+    BatchExporter::exportFiles(sources, destinations,
+                               [&](const BatchExporter::Outcome& done) { outcome = done; });
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
     return outcome.value_or(BatchExporter::Outcome{});
 }
 
@@ -78,19 +82,46 @@ TEST(BatchExporter, NamesAreNumberedTypedOrTheirOwnAndNeverTaken) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"numbered, in the order given", three, "jpg", "Report", true, {"Report_1.jpg", "Report_2.jpg", "Report_3.jpg"}},
-        {"several without numbering keep their names", three, "png", "Report", false,
+        {"numbered, in the order given",
+         three,
+         "jpg",
+         "Report",
+         true,
+         {"Report_1.jpg", "Report_2.jpg", "Report_3.jpg"}},
+        {"several without numbering keep their names",
+         three,
+         "png",
+         "Report",
+         false,
          {"Morning.png", "Noon.png", "Evening.png"}},
-        {"one file takes exactly the typed name", {QStringLiteral("/a/Morning.vistproj")}, "tiff", "Cover", false,
+        {"one file takes exactly the typed name",
+         {QStringLiteral("/a/Morning.vistproj")},
+         "tiff",
+         "Cover",
+         false,
          {"Cover.tiff"}},
-        {"a name taken in the folder", {QStringLiteral("/a/Taken.vistproj")}, "png", "Taken", false, {"Taken (2).png"}},
-        {"two sources of one base name", {QStringLiteral("/a/Shot.png"), QStringLiteral("/b/Shot.vistproj")}, "png", "",
-         false, {"Shot.png", "Shot (2).png"}},
-        {"a movie keeps its own extension", {QStringLiteral("/a/Clip.mp4"), QStringLiteral("/b/Still.png")}, "jpg", "",
-         false, {"Clip.mp4", "Still.jpg"}},
+        {"a name taken in the folder",
+         {QStringLiteral("/a/Taken.vistproj")},
+         "png",
+         "Taken",
+         false,
+         {"Taken (2).png"}},
+        {"two sources of one base name",
+         {QStringLiteral("/a/Shot.png"), QStringLiteral("/b/Shot.vistproj")},
+         "png",
+         "",
+         false,
+         {"Shot.png", "Shot (2).png"}},
+        {"a movie keeps its own extension",
+         {QStringLiteral("/a/Clip.mp4"), QStringLiteral("/b/Still.png")},
+         "jpg",
+         "",
+         false,
+         {"Clip.mp4", "Still.jpg"}},
     };
     for (const Case& c : cases) {
-        const QStringList made = BatchExporter::destinationsFor(c.sources, out.path(), c.extension, c.name, c.numbered);
+        const QStringList made =
+            BatchExporter::destinationsFor(c.sources, out.path(), c.extension, c.name, c.numbered);
         EXPECT_EQ(names(made), c.expected) << c.what;
         for (const QString& path : made)
             EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(out.path()).absolutePath()) << c.what;
@@ -105,7 +136,9 @@ TEST(BatchExporter, ConvertsByTheDestinationsExtension) {
     const QString picture = in.file(QStringLiteral("Orange.png"));
     writePicture(picture, kOrange);
     const QString movie = in.file(QStringLiteral("Clip.mp4"));
-    TestSupport::writeFile(movie, QByteArray("\0\0\0\x18" "ftypmp42 not really a movie", 31));
+    TestSupport::writeFile(movie, QByteArray("\0\0\0\x18"
+                                             "ftypmp42 not really a movie",
+                                             31));
 
     struct Case {
         const char* what;
@@ -118,15 +151,20 @@ TEST(BatchExporter, ConvertsByTheDestinationsExtension) {
             EXPECT_TRUE(TestSupport::readFile(written).startsWith(magic)) << written.toStdString();
             const QImage image(written);
             ASSERT_EQ(image.size(), size) << written.toStdString();
-            EXPECT_TRUE(near(image.pixelColor(size.width() / 2, size.height() / 2), colour)) << written.toStdString();
+            EXPECT_TRUE(near(image.pixelColor(size.width() / 2, size.height() / 2), colour))
+                << written.toStdString();
         };
     };
     const Case cases[] = {
-        {"a project rendered to PNG", project, "Teal.png", picturedAs(kTeal, QSize(120, 80), "\x89PNG")},
-        {"a project rendered to JPEG", project, "Teal.jpg", picturedAs(kTeal, QSize(120, 80), "\xFF\xD8")},
+        {"a project rendered to PNG", project, "Teal.png",
+         picturedAs(kTeal, QSize(120, 80), "\x89PNG")},
+        {"a project rendered to JPEG", project, "Teal.jpg",
+         picturedAs(kTeal, QSize(120, 80), "\xFF\xD8")},
         {"a picture re-encoded", picture, "Orange.tiff", picturedAs(kOrange, QSize(90, 60), "II")},
         {"a project copied byte for byte", project, "Copy.vistproj",
-         [&](const QString& written) { EXPECT_EQ(TestSupport::readFile(written), TestSupport::readFile(project)); }},
+         [&](const QString& written) {
+             EXPECT_EQ(TestSupport::readFile(written), TestSupport::readFile(project));
+         }},
         {"a picture made a project", picture, "Orange.vistproj",
          [](const QString& written) {
              auto document = std::make_shared<ImageDocument>();
@@ -136,11 +174,17 @@ TEST(BatchExporter, ConvertsByTheDestinationsExtension) {
              EXPECT_EQ(document->canvasRect().size().toSize(), QSize(90, 60));
          }},
         {"a project as a PDF", project, "Teal.PDF",
-         [](const QString& written) { EXPECT_TRUE(TestSupport::readFile(written).startsWith("%PDF")); }},
+         [](const QString& written) {
+             EXPECT_TRUE(TestSupport::readFile(written).startsWith("%PDF"));
+         }},
         {"a picture as a PDF", picture, "Orange.pdf",
-         [](const QString& written) { EXPECT_TRUE(TestSupport::readFile(written).startsWith("%PDF")); }},
+         [](const QString& written) {
+             EXPECT_TRUE(TestSupport::readFile(written).startsWith("%PDF"));
+         }},
         {"a movie copied", movie, "Clip.mp4",
-         [&](const QString& written) { EXPECT_EQ(TestSupport::readFile(written), TestSupport::readFile(movie)); }},
+         [&](const QString& written) {
+             EXPECT_EQ(TestSupport::readFile(written), TestSupport::readFile(movie));
+         }},
     };
     QStringList sources, destinations;
     for (const Case& c : cases) {
@@ -169,19 +213,24 @@ TEST(BatchExporter, AFailedFileIsNamedAndTheOthersStillExport) {
     const QString picture = in.file(QStringLiteral("Late.png"));
     writePicture(picture, kOrange);
     const QStringList sources{good, damaged, picture};
-    const QStringList destinations = BatchExporter::destinationsFor(sources, out.path(), QStringLiteral("png"), {}, false);
+    const QStringList destinations =
+        BatchExporter::destinationsFor(sources, out.path(), QStringLiteral("png"), {}, false);
     // Another program writes Late.png between the panel and the export.
     TestSupport::writeFile(out.file(QStringLiteral("Late.png")), "someone else's");
 
     const BatchExporter::Outcome outcome = exportAndWait(sources, destinations);
     EXPECT_EQ(names(outcome.written), (QStringList{"Good.png", "Late (2).png"}));
     ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("Damaged.vistproj: "))) << outcome.failures.first().toStdString();
-    EXPECT_EQ(TestSupport::readFile(out.file(QStringLiteral("Late.png"))), QByteArray("someone else's"));
+    EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("Damaged.vistproj: ")))
+        << outcome.failures.first().toStdString();
+    EXPECT_EQ(TestSupport::readFile(out.file(QStringLiteral("Late.png"))),
+              QByteArray("someone else's"));
     EXPECT_TRUE(near(QImage(out.file(QStringLiteral("Late (2).png"))).pixelColor(5, 5), kOrange));
-    EXPECT_EQ(entries(out.path()), (QStringList{"Good.png", "Late (2).png", "Late.png"})) << "nothing partial";
+    EXPECT_EQ(entries(out.path()), (QStringList{"Good.png", "Late (2).png", "Late.png"}))
+        << "nothing partial";
     const QString message = BatchExporter::completionMessage(outcome);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Exported 2 of 3 files.\nDamaged.vistproj: "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Exported 2 of 3 files.\nDamaged.vistproj: ")))
+        << message.toStdString();
 }
 
 // A folder that takes no file: every file is reported, none counted, nothing left there.
@@ -192,17 +241,22 @@ TEST(BatchExporter, AnUnwritableFolderReportsEveryFileAndLeavesNothing) {
     const QString picture = in.file(QStringLiteral("Orange.png"));
     writePicture(picture, kOrange);
     const QStringList sources{project, picture};
-    const QStringList destinations = BatchExporter::destinationsFor(sources, out.path(), QStringLiteral("jpg"), {}, false);
-    for (const auto operation : {Platform::FileOperation::Create, Platform::FileOperation::Write, Platform::FileOperation::Rename}) {
+    const QStringList destinations =
+        BatchExporter::destinationsFor(sources, out.path(), QStringLiteral("jpg"), {}, false);
+    for (const auto operation : {Platform::FileOperation::Create, Platform::FileOperation::Write,
+                                 Platform::FileOperation::Rename}) {
         Platform::ScopedFileFaults faults;
         Platform::FileFaults::inject(operation, EROFS, out.path());
         const BatchExporter::Outcome outcome = exportAndWait(sources, destinations);
         EXPECT_TRUE(outcome.written.isEmpty());
         ASSERT_EQ(outcome.failures.size(), 2);
-        EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("Teal.vistproj: Teal.jpg could not be written")))
+        EXPECT_TRUE(outcome.failures[0].startsWith(
+            QStringLiteral("Teal.vistproj: Teal.jpg could not be written")))
             << outcome.failures[0].toStdString();
-        EXPECT_TRUE(outcome.failures[1].startsWith(QStringLiteral("Orange.png: "))) << outcome.failures[1].toStdString();
-        EXPECT_TRUE(BatchExporter::completionMessage(outcome).startsWith(QStringLiteral("Exported 0 of 2 files.")));
+        EXPECT_TRUE(outcome.failures[1].startsWith(QStringLiteral("Orange.png: ")))
+            << outcome.failures[1].toStdString();
+        EXPECT_TRUE(BatchExporter::completionMessage(outcome).startsWith(
+            QStringLiteral("Exported 0 of 2 files.")));
         EXPECT_EQ(entries(out.path()), QStringList()) << int(operation);
     }
 }
@@ -214,7 +268,8 @@ TEST(BatchExportDialogController, TheNameFieldAndNumberingFollowTheCountAndTheFo
     {
         BatchExportDialogController one(QStringLiteral("Morning"));
         one.setNumberOfFiles(1);
-        EXPECT_EQ(one.saveType(), QLatin1String(DocumentFileTypes::kPNGType)) << "an unknown type falls back to PNG";
+        EXPECT_EQ(one.saveType(), QLatin1String(DocumentFileTypes::kPNGType))
+            << "an unknown type falls back to PNG";
         EXPECT_EQ(defaults.stringForKey(key), QLatin1String(DocumentFileTypes::kPNGType));
         auto* field = one.findChild<QLineEdit*>(QStringLiteral("fileNameField"));
         auto* numbering = one.findChild<QCheckBox*>(QStringLiteral("autoIncrementButton"));
@@ -236,11 +291,13 @@ TEST(BatchExportDialogController, TheNameFieldAndNumberingFollowTheCountAndTheFo
     EXPECT_TRUE(field->isEnabled());
     const int jpeg = format->findData(QString::fromLatin1(DocumentFileTypes::kJPEGType));
     ASSERT_GE(jpeg, 0);
-    EXPECT_TRUE(format->itemText(jpeg).startsWith(QStringLiteral("jpg - "))) << format->itemText(jpeg).toStdString();
+    EXPECT_TRUE(format->itemText(jpeg).startsWith(QStringLiteral("jpg - ")))
+        << format->itemText(jpeg).toStdString();
     three.changeFormat(jpeg);
     EXPECT_EQ(three.saveType(), QLatin1String(DocumentFileTypes::kJPEGType));
     EXPECT_EQ(defaults.stringForKey(key), QLatin1String(DocumentFileTypes::kJPEGType));
-    EXPECT_EQ(BatchExportDialogController(QStringLiteral("x")).saveType(), QLatin1String(DocumentFileTypes::kJPEGType));
+    EXPECT_EQ(BatchExportDialogController(QStringLiteral("x")).saveType(),
+              QLatin1String(DocumentFileTypes::kJPEGType));
 }
 
 } // namespace

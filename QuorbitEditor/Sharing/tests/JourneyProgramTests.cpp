@@ -14,9 +14,9 @@
 #include "TestSupport/TestDesktop.h"
 
 #include <QDir>
-#include <iostream>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,6 @@ std::pair<int, QPoint> patchOf(const QImage& picture, QRgb colour) {
     return {count, count ? QPoint(int(x / count), int(y / count)) : QPoint()};
 }
 
-
 quint32 otherWindow(qint64 pid, quint32 main) {
     for (const quint32 id : visibleWindows(pid))
         if (id != main && windowGeometry(id).width() > 20)
@@ -106,7 +105,8 @@ void saveShot(const QString& name) {
 TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheHistory) {
     TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
-    TestSupport::PatternWindowProcess pattern({QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
+    TestSupport::PatternWindowProcess pattern(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
     ASSERT_TRUE(pattern.waitUntilShown());
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setObject(true, QStringLiteral("editAfterCapture"));
@@ -125,71 +125,96 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     }
     QTemporaryDir target;
     ASSERT_FALSE(addFileOutput(QStringLiteral("Journey"), target.path()).isEmpty());
-    ShareHistoryArchiver history = ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    ShareHistoryArchiver history = ShareHistoryArchiver::archiverWithUrl(
+        URLVistrelDirectories::vistrelSharedGroupContainerURL());
     ASSERT_TRUE(history.deleteAllShareHistoryItems());
 
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // On the second monitor, away from the region.
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     const QStringList before = library.entryList(QDir::Files);
 
     // Super+Shift+S and a drag over the pattern: the capture arrives in the tray.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"), QStringLiteral("330")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"),
+             QStringLiteral("330")});
     const QImage still = grabRoot();
     ASSERT_TRUE(openOverlay(still, {700, 1500}));
     dragOnOverlay({190, 140}, {510, 360}, still);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        window = largestWindow(editor.pid());
-        const QRect frame = windowGeometry(window);
-        return window && quadrantsIn(grabRoot().copy(frame.x(), frame.bottom() - 170, frame.width(), 170)).all(50);
-    }, 15s)) << "the capture is not in the tray";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = largestWindow(editor.pid());
+            const QRect frame = windowGeometry(window);
+            return window &&
+                   quadrantsIn(grabRoot().copy(frame.x(), frame.bottom() - 170, frame.width(), 170))
+                       .all(50);
+        },
+        15s))
+        << "the capture is not in the tray";
     QString capture;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        for (const QString& file : library.entryList(QDir::Files))
-            if (!before.contains(file))
-                capture = library.filePath(file);
-        return !capture.isEmpty();
-    }, 15s)) << "no file of the capture in the library's folder";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const QString& file : library.entryList(QDir::Files))
+                if (!before.contains(file))
+                    capture = library.filePath(file);
+            return !capture.isEmpty();
+        },
+        15s))
+        << "no file of the capture in the library's folder";
     saveShot(QStringLiteral("journey-tray.png"));
 
     // Ctrl+L: its cell in the library, beside the picture that was there.
     keyTo(window, QStringLiteral("ctrl+l"));
     const auto editorShot = [&] { return grabRoot().copy(windowGeometry(window)); };
-    ASSERT_TRUE(waitFor([&] { return quadrantsIn(editorShot()).all(100) && patchOf(editorShot(), kOrange.rgb()).first > 2000; }))
-        << "the library shows not both cells";
+    ASSERT_TRUE(waitFor([&] {
+        return quadrantsIn(editorShot()).all(100) &&
+               patchOf(editorShot(), kOrange.rgb()).first > 2000;
+    })) << "the library shows not both cells";
 
     // The cell chosen, the bottom bar's Tags, "Receipts".
     const QRect frame = windowGeometry(window);
     clickOnScreen(frame.topLeft() + patchOf(editorShot(), qRgb(255, 0, 0)).second);
     const QRect bar(frame.left(), frame.bottom() - 40, frame.width() / 3, 41);
     std::optional<QPoint> tags;
-    ASSERT_TRUE(waitFor([&] { return (tags = placeOfWord(grabRoot().copy(bar), QStringLiteral("Tags"))).has_value(); }))
-        << "the bottom bar's Tags button";
+    ASSERT_TRUE(waitFor([&] {
+        return (tags = placeOfWord(grabRoot().copy(bar), QStringLiteral("Tags"))).has_value();
+    })) << "the bottom bar's Tags button";
     clickOnScreen(bar.topLeft() + *tags);
     quint32 popover = 0;
-    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; })) << "the tag pop-over";
+    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; }))
+        << "the tag pop-over";
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "Receipts"});
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(capture) == QStringList{QStringLiteral("Receipts")}; }))
-        << URLTagging::tags(capture).join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(QString::fromUtf8(TestSupport::runTool("getfattr", {"--only-values", "-n", "user.xdg.tags", capture}).trimmed()),
+    ASSERT_TRUE(waitFor([&] {
+        return URLTagging::tags(capture) == QStringList{QStringLiteral("Receipts")};
+    })) << URLTagging::tags(capture).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(QString::fromUtf8(TestSupport::runTool(
+                                    "getfattr", {"--only-values", "-n", "user.xdg.tags", capture})
+                                    .trimmed()),
               QStringLiteral("Receipts"));
 
     // The "Receipts" row of the Tags section leaves the capture's one cell.
     const QRect column(frame.left(), frame.top(), 210, frame.height() - 40);
     std::optional<QPoint> section;
-    ASSERT_TRUE(waitFor([&] { return (section = placeOfWord(grabRoot().copy(column), QStringLiteral("Tags"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return (section = placeOfWord(grabRoot().copy(column), QStringLiteral("Tags"))).has_value();
+    }));
     clickOnScreen(column.topLeft() + *section);
     std::optional<QPoint> row;
-    ASSERT_TRUE(waitFor([&] { return (row = placeOfWord(grabRoot().copy(column), QStringLiteral("Receipts"))).has_value(); }))
-        << recognisedText(grabRoot().copy(column)).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return (row = placeOfWord(grabRoot().copy(column), QStringLiteral("Receipts"))).has_value();
+    })) << recognisedText(grabRoot().copy(column)).toStdString();
     clickOnScreen(column.topLeft() + *row);
-    ASSERT_TRUE(waitFor([&] { return quadrantsIn(editorShot()).all(100) && patchOf(editorShot(), kOrange.rgb()).first == 0; }))
-        << "the filter leaves more than the capture";
+    ASSERT_TRUE(waitFor([&] {
+        return quadrantsIn(editorShot()).all(100) &&
+               patchOf(editorShot(), kOrange.rgb()).first == 0;
+    })) << "the filter leaves more than the capture";
     saveShot(QStringLiteral("journey-library-filtered.png"));
 
     // Right-click ▸ Share ▸ Journey.
@@ -211,17 +236,20 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     if (!hasShare)
         for (const quint32 id : visibleWindows(editor.pid())) {
             const QRect g = windowGeometry(id);
-            std::cerr << "window " << id << " " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height() << ": "
-                      << recognisedText(shotOf(id)).left(200).toStdString() << "\n";
+            std::cerr << "window " << id << " " << g.x() << "," << g.y() << " " << g.width() << "x"
+                      << g.height() << ": " << recognisedText(shotOf(id)).left(200).toStdString()
+                      << "\n";
         }
     ASSERT_TRUE(hasShare) << "no context menu with Share";
     const QRect menuFrame = windowGeometry(menu);
-    xdotool({"mousemove", "--sync", QString::number(menuFrame.left() + shareRow->x()), QString::number(menuFrame.top() + shareRow->y())});
+    xdotool({"mousemove", "--sync", QString::number(menuFrame.left() + shareRow->x()),
+             QString::number(menuFrame.top() + shareRow->y())});
     std::optional<QPoint> output;
     quint32 submenu = 0;
     ASSERT_TRUE(waitFor([&] {
         for (const quint32 id : visibleWindows(editor.pid()))
-            if (id != window && id != menu && (output = placeOfWord(shotOf(id), QStringLiteral("Journey")))) {
+            if (id != window && id != menu &&
+                (output = placeOfWord(shotOf(id), QStringLiteral("Journey")))) {
                 submenu = id;
                 return true;
             }
@@ -236,12 +264,16 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     const qint64 elapsed = shared_in.elapsed();
     EXPECT_LE(elapsed, 2000) << "the share took " << elapsed << " ms";
     const QImage written(QDir(target.path()).filePath(picturesIn(target.path()).first()));
-    EXPECT_EQ(QFileInfo(picturesIn(target.path()).first()).completeBaseName(), QFileInfo(capture).completeBaseName());
-    EXPECT_TRUE(quadrantsIn(written).all(1000)) << "the shared file does not hold the capture's pixels";
+    EXPECT_EQ(QFileInfo(picturesIn(target.path()).first()).completeBaseName(),
+              QFileInfo(capture).completeBaseName());
+    EXPECT_TRUE(quadrantsIn(written).all(1000))
+        << "the shared file does not hold the capture's pixels";
 
     // The share history lists it.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.shareHistoryItems().isEmpty(); }, 10s));
-    EXPECT_EQ(QFileInfo(history.shareHistoryItems().first().filename()).completeBaseName(), QFileInfo(capture).completeBaseName());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !history.shareHistoryItems().isEmpty(); }, 10s));
+    EXPECT_EQ(QFileInfo(history.shareHistoryItems().first().filename()).completeBaseName(),
+              QFileInfo(capture).completeBaseName());
     ASSERT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 10s));
     EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | ")) ||
                 notifications.shown.first().startsWith(QStringLiteral("Journey | ")))

@@ -9,8 +9,8 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QTableWidget>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,13 @@ namespace {
 // Records what would have reached the desktop instead of opening it.
 class RecordingWorkspace final : public Platform::Workspace {
 public:
-    std::optional<qint64> launch(const QString&, const QStringList&, Platform::Error*) override { return std::nullopt; }
+    std::optional<qint64> launch(const QString&, const QStringList&, Platform::Error*) override {
+        return std::nullopt;
+    }
     QList<Platform::RunningProcess> runningProcesses(const QStringList&) override { return {}; }
-    bool endProcess(qint64, const QString&, std::chrono::milliseconds, Platform::Error*) override { return false; }
+    bool endProcess(qint64, const QString&, std::chrono::milliseconds, Platform::Error*) override {
+        return false;
+    }
     bool openUrl(const QUrl& url) override {
         opened << url.toString();
         return true;
@@ -35,7 +39,8 @@ const QDateTime kNoon = QDateTime(QDate(2026, 5, 4), QTime(12, 0, 0), QTimeZone:
 
 ShareHistoryItemModel record(const QString& guid, const QString& destination, const QString& file,
                              const QString& address, const QDateTime& date) {
-    return ShareHistoryItemModel::itemWithShareDestinationName(destination, file, address, date, guid, QImage());
+    return ShareHistoryItemModel::itemWithShareDestinationName(destination, file, address, date,
+                                                               guid, QImage());
 }
 
 class ShareHistoryWindowTest : public ::testing::Test {
@@ -44,9 +49,12 @@ protected:
         Platform::Workspace::setShared(m_workspace);
         // Shared within one second, a later one, and one without name or address.
         for (const ShareHistoryItemModel& item :
-             {record("g1", "Zeta Cloud", m_folder.file("apple.png"), "https://localhost/1", kNoon.addMSecs(200)),
-              record("g2", "alpha drive", m_folder.file("Banana.png"), "http://localhost/2", kNoon.addMSecs(900)),
-              record("g3", "Beta FTP", m_folder.file("cherry.png"), "https://localhost/3", kNoon.addSecs(5)),
+             {record("g1", "Zeta Cloud", m_folder.file("apple.png"), "https://localhost/1",
+                     kNoon.addMSecs(200)),
+              record("g2", "alpha drive", m_folder.file("Banana.png"), "http://localhost/2",
+                     kNoon.addMSecs(900)),
+              record("g3", "Beta FTP", m_folder.file("cherry.png"), "https://localhost/3",
+                     kNoon.addSecs(5)),
               record("g4", "", m_folder.file("APPLE.png"), "", kNoon.addSecs(-60))})
             ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(item));
         m_window = std::make_unique<ShareHistoryWindowController>(m_archiver);
@@ -106,14 +114,15 @@ TEST_F(ShareHistoryWindowTest, OpensNewestFirstAndEachSegmentSortsItsField) {
     };
     // The first click on a segment keeps the arrow (descending), the second turns it round.
     KRKSegmentedControl* control = m_window->sortingControl();
-    for (const Case& c : {Case{1, {"g3", "g2", "g1", "g4"}},   // Name, Z first; apple = APPLE
-                          Case{1, {"g1", "g4", "g2", "g3"}},   // Name, A first
-                          Case{2, {"g4", "g2", "g3", "g1"}},   // Destination, ascending kept
-                          Case{2, {"g1", "g3", "g2", "g4"}},   // Destination, Z first
+    for (const Case& c : {Case{1, {"g3", "g2", "g1", "g4"}},    // Name, Z first; apple = APPLE
+                          Case{1, {"g1", "g4", "g2", "g3"}},    // Name, A first
+                          Case{2, {"g4", "g2", "g3", "g1"}},    // Destination, ascending kept
+                          Case{2, {"g1", "g3", "g2", "g4"}},    // Destination, Z first
                           Case{0, {"g3", "g1", "g2", "g4"}}}) { // Date, newest first
         const bool before = control->sortArrowState();
         const int previous = control->selectedSegment();
-        auto* segment = control->findChild<QAbstractButton*>(QStringLiteral("KRKSegment%1").arg(c.segment));
+        auto* segment =
+            control->findChild<QAbstractButton*>(QStringLiteral("KRKSegment%1").arg(c.segment));
         ASSERT_TRUE(segment);
         segment->click();
         EXPECT_EQ(control->selectedSegment(), c.segment);
@@ -151,19 +160,22 @@ TEST_F(ShareHistoryWindowTest, OpenHandsOnlyWebAddressesAndRevealsOnlyExistingFi
         bool opens;
     };
     const Case cases[] = {{"https://localhost/a?b=c", true}, {"HTTP://localhost/", true},
-                          {"file:///etc/passwd", false},        {"javascript:alert(1)", false},
-                          {"ftp://localhost/x", false},     {"smb://localhost/share", false},
-                          {"https:///no-host", false},          {"data:text/html,<b>x</b>", false}};
+                          {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
+                          {"ftp://localhost/x", false},      {"smb://localhost/share", false},
+                          {"https:///no-host", false},       {"data:text/html,<b>x</b>", false}};
     for (const Case& c : cases) {
         const QString address = QString::fromLatin1(c.address);
         ASSERT_TRUE(m_archiver.deleteAllShareHistoryItems());
-        ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(record("x", "Web", m_folder.file("x.png"), address, kNoon)));
+        ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(
+            record("x", "Web", m_folder.file("x.png"), address, kNoon)));
         m_window->reloadTableViewNotification();
         select("x");
         m_workspace->opened.clear();
         EXPECT_EQ(m_window->openButton()->isEnabled(), c.opens) << c.address;
         EXPECT_EQ(m_window->openLinkButtonClicked(), c.opens) << c.address;
-        EXPECT_EQ(m_workspace->opened, c.opens ? QStringList{QUrl(address).toString()} : QStringList{}) << c.address;
+        EXPECT_EQ(m_workspace->opened,
+                  c.opens ? QStringList{QUrl(address).toString()} : QStringList{})
+            << c.address;
         // A record with an address never reveals its file instead.
         EXPECT_FALSE(m_window->revealSelectedFile());
     }
@@ -171,8 +183,10 @@ TEST_F(ShareHistoryWindowTest, OpenHandsOnlyWebAddressesAndRevealsOnlyExistingFi
     // Without an address, the shared file is shown only while it is there.
     ASSERT_TRUE(m_archiver.deleteAllShareHistoryItems());
     TestSupport::writeFile(m_folder.file("kept.png"), "png");
-    ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(record("kept", "File", m_folder.file("kept.png"), {}, kNoon)));
-    ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(record("gone", "File", m_folder.file("gone.png"), {}, kNoon)));
+    ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(
+        record("kept", "File", m_folder.file("kept.png"), {}, kNoon)));
+    ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(
+        record("gone", "File", m_folder.file("gone.png"), {}, kNoon)));
     m_window->reloadTableViewNotification();
     select("gone");
     EXPECT_FALSE(m_window->revealSelectedFile());
@@ -195,13 +209,15 @@ TEST_F(ShareHistoryWindowTest, RemoveTakesTheRecordAndRemoveAllEmptiesBothWays) 
     EXPECT_EQ(m_window->shareHistoryTableView()->rowCount(), 3);
 
     for (bool down : {false, true}) {
-        ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(record("n", "Web", m_folder.file("n.png"), {}, kNoon)));
+        ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(
+            record("n", "Web", m_folder.file("n.png"), {}, kNoon)));
         m_window->reloadTableViewNotification();
         m_window->sortingControl()->setSortArrowState(down);
         ASSERT_GT(m_window->shareHistoryTableView()->rowCount(), 0);
         ASSERT_TRUE(m_window->removeAllHistoryItems());
         EXPECT_TRUE(archived().isEmpty());
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return m_window->shareHistoryTableView()->rowCount() == 0; }));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return m_window->shareHistoryTableView()->rowCount() == 0; }));
         EXPECT_TRUE(shownGuids().isEmpty());
         EXPECT_FALSE(m_window->removeAllButton()->isEnabled());
     }

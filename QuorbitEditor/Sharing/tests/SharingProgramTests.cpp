@@ -3,14 +3,14 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/Sharing/OutputManager.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
-#include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
-#include "QuorbitEditor/Utilities/FileDataHelper.h"
-#include "Libraries/KRVSharing/ShareHistory.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
+#include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/FakeNotifications.h"
 
 #include "Platform/Core/Bundle.h"
@@ -70,10 +70,12 @@ struct EditorOnCapture {
         project = QDir(autosave).filePath(name + QStringLiteral(".vistproj"));
         written = writePlainProject(project, QSize(320, 200), kCanvasColour).isEmpty();
         editor = std::make_unique<EditorProcess>(QStringList{project});
-        TestSupport::waitUntil([&] {
-            window = windowNamed(editor->pid(), name);
-            return window != 0;
-        }, std::chrono::seconds(30));
+        TestSupport::waitUntil(
+            [&] {
+                window = windowNamed(editor->pid(), name);
+                return window != 0;
+            },
+            std::chrono::seconds(30));
     }
     ~EditorOnCapture() {
         if (editor && window)
@@ -81,7 +83,9 @@ struct EditorOnCapture {
         QDir(autosave).removeRecursively();
     }
     // Share ▸ the first output: the menu opens on its first item.
-    bool shareToFirstOutput() { return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s")); }
+    bool shareToFirstOutput() {
+        return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s"));
+    }
     QString name, autosave, project;
     bool written = false;
     std::unique_ptr<EditorProcess> editor;
@@ -99,14 +103,19 @@ QStringList picturesIn(const QString& folder) {
 
 // Where a colour covers at least `least` pixels of the window's band at `top` .. `top` +
 // `height`: the centre on the screen; none elsewhere.
-std::optional<QPoint> placeOfColour(quint32 window, int top, int height, const QColor& colour, int least = 40) {
+std::optional<QPoint> placeOfColour(quint32 window, int top, int height, const QColor& colour,
+                                    int least = 40) {
     QMap<QString, int> geometry;
-    for (const QByteArray& line : TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)}).split('\n'))
+    for (const QByteArray& line :
+         TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)})
+             .split('\n'))
         if (const QList<QByteArray> pair = line.split('='); pair.size() == 2)
             geometry.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
     const QRect frame(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
-                      geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
-    const QRect band = QRect(frame.left(), frame.top() + top, frame.width(), height) & QRect(QPoint(0, 0), grabRoot().size());
+                      geometry.value(QStringLiteral("WIDTH")),
+                      geometry.value(QStringLiteral("HEIGHT")));
+    const QRect band = QRect(frame.left(), frame.top() + top, frame.width(), height) &
+                       QRect(QPoint(0, 0), grabRoot().size());
     const QImage shot = grabRoot().copy(band);
     int count = 0;
     qint64 x = 0, y = 0;
@@ -148,7 +157,8 @@ TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNot
     ASSERT_NE(shown.window, 0u);
     const auto shareOnce = [&] { return shown.shareToFirstOutput(); };
     ASSERT_TRUE(shareOnce()) << "the Share menu did not open";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; },
+                                       std::chrono::seconds(30)))
         << picturesIn(target.path()).join(", ").toStdString();
     const QString written = QDir(target.path()).filePath(picturesIn(target.path()).first());
     EXPECT_EQ(QFileInfo(written).fileName(), name + QStringLiteral(".png"));
@@ -156,16 +166,19 @@ TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNot
     ASSERT_EQ(image.size(), QSize(320, 200));
     for (const QPoint at : {QPoint(0, 0), QPoint(160, 100), QPoint(319, 199)})
         EXPECT_EQ(image.pixelColor(at).rgb(), kCanvasColour.rgb()) << at.x() << "," << at.y();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | "))) << notifications.shown.first().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); },
+                                       std::chrono::seconds(10)));
+    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | ")))
+        << notifications.shown.first().toStdString();
     EXPECT_TRUE(notifications.shown.first().contains(name + QStringLiteral(".png")));
 
     // A second share never replaces the first file.
     ASSERT_TRUE(shareOnce());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; }, std::chrono::seconds(30)));
-    EXPECT_EQ(picturesIn(target.path()), (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; },
+                                       std::chrono::seconds(30)));
+    EXPECT_EQ(picturesIn(target.path()),
+              (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
     EXPECT_EQ(QImage(written).size(), QSize(320, 200));
-
 }
 
 TEST(SharingProgram, AnOutputsKeySharesTheShownCapture) {
@@ -185,13 +198,18 @@ TEST(SharingProgram, AnOutputsKeySharesTheShownCapture) {
     const QString name = QStringLiteral("2026-12-27_12-15-00");
     EditorOnCapture shown(name);
     ASSERT_NE(shown.window, 0u);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        xdotool({"windowactivate", "--sync", QString::number(shown.window)});
-        xdotool({"key", "--clearmodifiers", "ctrl+shift+p"});
-        return TestSupport::waitUntil([&] { return !picturesIn(target.path()).isEmpty(); }, std::chrono::seconds(3));
-    }, std::chrono::seconds(40)));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+            xdotool({"key", "--clearmodifiers", "ctrl+shift+p"});
+            return TestSupport::waitUntil([&] { return !picturesIn(target.path()).isEmpty(); },
+                                          std::chrono::seconds(3));
+        },
+        std::chrono::seconds(40)));
     EXPECT_EQ(picturesIn(target.path()).first(), name + QStringLiteral(".png"));
-    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first())).pixelColor(10, 10).rgb(),
+    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first()))
+                  .pixelColor(10, 10)
+                  .rgb(),
               kCanvasColour.rgb());
 }
 
@@ -208,14 +226,17 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ":" + path);
     removeOutputs();
-    ASSERT_FALSE(addOutput(QStringLiteral("Mail"), QStringLiteral("com.korvane.shareplugin.Email"), {}).isEmpty());
+    ASSERT_FALSE(
+        addOutput(QStringLiteral("Mail"), QStringLiteral("com.korvane.shareplugin.Email"), {})
+            .isEmpty());
     EditorOnCapture shown(QStringLiteral("2026-12-27_12-30-00"));
     qputenv("PATH", path);
     ASSERT_NE(shown.window, 0u);
     ASSERT_TRUE(shown.shareToFirstOutput());
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return !QDir(EmailOutgoing()).entryList({QStringLiteral("*.png")}).isEmpty();
-    }, std::chrono::seconds(30))) << "the share did not start";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !QDir(EmailOutgoing()).entryList({QStringLiteral("*.png")}).isEmpty(); },
+        std::chrono::seconds(30)))
+        << "the share did not start";
 
     // Quit: the question shows, and Cancel keeps the editor running.
     const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
@@ -223,36 +244,40 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     xdotool({"key", "--clearmodifiers", "ctrl+q"});
     ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "no question before quitting";
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOfProcess(shown.editor->pid()).size() == before.size(); },
-                                       std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return visibleWindowsOfProcess(shown.editor->pid()).size() == before.size(); },
+        std::chrono::seconds(10)));
     EXPECT_EQ(shown.editor->process().state(), QProcess::Running);
 
     // Once the share is over, Quit quits. On a loaded machine the share's end (its message,
     // the history, the profile) may come after a Quit: that Quit asks again, and is answered.
     QFile(release).open(QIODevice::WriteOnly);
     QProcess& editor = shown.editor->process();
-    EXPECT_TRUE(TestSupport::waitUntil([&] {
-        if (editor.state() == QProcess::NotRunning)
-            return true;
-        if (visibleWindowsOfProcess(shown.editor->pid()).size() > before.size()) {
-            xdotool({"key", "Escape"});
-            return false;
-        }
-        xdotool({"windowactivate", "--sync", QString::number(shown.window)});
-        xdotool({"key", "--clearmodifiers", "ctrl+q"});
-        return editor.waitForFinished(1500);
-    }, std::chrono::seconds(90)));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (editor.state() == QProcess::NotRunning)
+                return true;
+            if (visibleWindowsOfProcess(shown.editor->pid()).size() > before.size()) {
+                xdotool({"key", "Escape"});
+                return false;
+            }
+            xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+            xdotool({"key", "--clearmodifiers", "ctrl+q"});
+            return editor.waitForFinished(1500);
+        },
+        std::chrono::seconds(90)));
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
 }
 
-
 TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
-    ShareHistoryArchiver archiver =
-        ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    ShareHistoryArchiver archiver = ShareHistoryArchiver::archiverWithUrl(
+        URLVistrelDirectories::vistrelSharedGroupContainerURL());
     ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
-    ASSERT_TRUE(archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
-        QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"), QStringLiteral("https://localhost/q"),
-        QDateTime::currentDateTimeUtc(), QStringLiteral("history-guid-1"), QImage())));
+    ASSERT_TRUE(
+        archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
+            QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"),
+            QStringLiteral("https://localhost/q"), QDateTime::currentDateTimeUtc(),
+            QStringLiteral("history-guid-1"), QImage())));
 
     EditorOnCapture shown(QStringLiteral("2026-12-27_13-00-00"));
     ASSERT_TRUE(shown.written);
@@ -260,13 +285,19 @@ TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
     xdotool({"windowactivate", "--sync", QString::number(shown.window)});
     xdotool({"key", "--clearmodifiers", "shift+alt+s"});
     quint32 history = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        // Every visible window of that title: the last one is the history's own.
-        const QList<QByteArray> found = TestSupport::runTool(
-            "xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^Share History$")}).trimmed().split('\n');
-        history = found.last().trimmed().toUInt();
-        return history != 0;
-    }, std::chrono::seconds(20))) << "Shift+Alt+S opened no Share History window";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            // Every visible window of that title: the last one is the history's own.
+            const QList<QByteArray> found =
+                TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name",
+                                                 QStringLiteral("^Share History$")})
+                    .trimmed()
+                    .split('\n');
+            history = found.last().trimmed().toUInt();
+            return history != 0;
+        },
+        std::chrono::seconds(20)))
+        << "Shift+Alt+S opened no Share History window";
     if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
         grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history.png")));
 
@@ -276,20 +307,25 @@ TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
     xdotool({"windowmove", "--sync", QString::number(history), "1200", "200"});
     xdotool({"windowraise", QString::number(history)});
     QMap<QString, int> geometry;
-    for (const QByteArray& line : TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(history)}).split('\n'))
+    for (const QByteArray& line :
+         TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(history)})
+             .split('\n'))
         if (const QList<QByteArray> pair = line.split('='); pair.size() == 2)
             geometry.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
-    const int width = geometry.value(QStringLiteral("WIDTH")), height = geometry.value(QStringLiteral("HEIGHT"));
+    const int width = geometry.value(QStringLiteral("WIDTH")),
+              height = geometry.value(QStringLiteral("HEIGHT"));
     ASSERT_GT(width, 300);
     const auto click = [&](int x, int y) {
-        xdotool({"mousemove", "--window", QString::number(history), QString::number(x), QString::number(y)});
+        xdotool({"mousemove", "--window", QString::number(history), QString::number(x),
+                 QString::number(y)});
         xdotool({"click", "1"});
     };
     click(width / 2, 98);
     if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
         grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history-selected.png")));
     click(width - 139, height - 23);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); },
+                                       std::chrono::seconds(20)))
         << archiver.shareHistoryItems().size() << " records left";
 }
 
@@ -305,7 +341,8 @@ TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheS
         QVariantList identifiers;
         for (const QString& identifier : ToolbarItemFactory::imageEditorDefaultItemIdentifiers())
             identifiers << identifier;
-        identifiers.insert(1, ShareDestinationToolbarItem::identiferForShareDestinationWithGUID(guid));
+        identifiers.insert(1,
+                           ShareDestinationToolbarItem::identiferForShareDestinationWithGUID(guid));
         editor.setObject(QVariantMap{{QStringLiteral("TB Item Identifiers"), identifiers}},
                          EditorToolbar::configurationKey(ToolbarItemFactory::kImageEditorToolbar));
         editor.synchronize();
@@ -316,12 +353,14 @@ TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheS
     ASSERT_NE(shown.window, 0u);
     xdotool({"windowactivate", "--sync", QString::number(shown.window)});
     std::optional<QPoint> button;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (button = placeOfColour(shown.window, 0, 90, kFolderBlue)).has_value(); },
-                                       std::chrono::seconds(20)))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (button = placeOfColour(shown.window, 0, 90, kFolderBlue)).has_value(); },
+        std::chrono::seconds(20)))
         << "no output button in the toolbar";
     saveShot(QStringLiteral("toolbar-share-button.png"));
     clickOnScreen(*button);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; },
+                                       std::chrono::seconds(30)))
         << "the toolbar's button shared nothing";
     const QImage first(QDir(target.path()).filePath(picturesIn(target.path()).first()));
     EXPECT_EQ(first.size(), QSize(320, 200));
@@ -330,8 +369,9 @@ TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheS
     // The action bar's Share opens the Share menu under it; its first output shares again.
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
     std::optional<QPoint> share;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (share = placeOfColour(shown.window, 0, 90, blue, 200)).has_value(); },
-                                       std::chrono::seconds(20)))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (share = placeOfColour(shown.window, 0, 90, blue, 200)).has_value(); },
+        std::chrono::seconds(20)))
         << "no share button in the action bar";
     const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
     clickOnScreen(*share);
@@ -339,9 +379,11 @@ TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheS
     saveShot(QStringLiteral("action-bar-share-menu.png"));
     xdotool({"key", "Down"});
     xdotool({"key", "Return"});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; },
+                                       std::chrono::seconds(30)))
         << picturesIn(target.path()).join(", ").toStdString();
-    EXPECT_EQ(picturesIn(target.path()), (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
+    EXPECT_EQ(picturesIn(target.path()),
+              (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
 }
 
 TEST(SharingProgram, FinishSharesTheCapturesPendingTaskOnceAndTheBarTurnsBack) {
@@ -359,7 +401,8 @@ TEST(SharingProgram, FinishSharesTheCapturesPendingTaskOnceAndTheBarTurnsBack) {
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
         ASSERT_TRUE(FileDataHelper::storeFileData(
-            QVariantList{Platform::toVariant(ShareDestinationTask::taskWithShareGUID(guid, QStringLiteral("Preset Folder")))},
+            QVariantList{Platform::toVariant(
+                ShareDestinationTask::taskWithShareGUID(guid, QStringLiteral("Preset Folder")))},
             project, QString::fromLatin1(FileDataHelper::kCaptureTasksKey), editor));
         editor.synchronize();
     }
@@ -368,22 +411,31 @@ TEST(SharingProgram, FinishSharesTheCapturesPendingTaskOnceAndTheBarTurnsBack) {
     ASSERT_NE(shown.window, 0u);
     xdotool({"windowactivate", "--sync", QString::number(shown.window)});
     std::optional<QPoint> finish;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (finish = placeOfColour(shown.window, 0, 90, kFinishGreen, 200)).has_value(); },
-                                       std::chrono::seconds(20)))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return (finish = placeOfColour(shown.window, 0, 90, kFinishGreen, 200)).has_value();
+        },
+        std::chrono::seconds(20)))
         << "the action bar offers no Finish";
     saveShot(QStringLiteral("action-bar-finish.png"));
     EXPECT_TRUE(picturesIn(target.path()).isEmpty()) << "nothing is shared before Finish";
     clickOnScreen(*finish);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; },
+                                       std::chrono::seconds(30)))
         << "Finish shared nothing";
     EXPECT_EQ(picturesIn(target.path()).first(), name + QStringLiteral(".png"));
-    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first())).pixelColor(10, 10).rgb(),
+    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first()))
+                  .pixelColor(10, 10)
+                  .rgb(),
               kCanvasColour.rgb());
     // The bar is back on Copy All and Share: a second click there finds no Finish.
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
-    EXPECT_TRUE(TestSupport::waitUntil([&] {
-        return !placeOfColour(shown.window, 0, 90, kFinishGreen, 200) && placeOfColour(shown.window, 0, 90, blue, 200);
-    }, std::chrono::seconds(10)));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return !placeOfColour(shown.window, 0, 90, kFinishGreen, 200) &&
+                   placeOfColour(shown.window, 0, 90, blue, 200);
+        },
+        std::chrono::seconds(10)));
     saveShot(QStringLiteral("action-bar-after-finish.png"));
     EXPECT_EQ(picturesIn(target.path()).size(), 1);
 }

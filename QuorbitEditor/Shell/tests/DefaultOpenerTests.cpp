@@ -15,7 +15,9 @@ struct ConfigHome {
     QByteArray previous = qgetenv("XDG_CONFIG_HOME");
     ConfigHome() { qputenv("XDG_CONFIG_HOME", folder.path().toUtf8()); }
     ~ConfigHome() { qputenv("XDG_CONFIG_HOME", previous); }
-    QString list() const { return QString::fromUtf8(TestSupport::readFile(folder.file("mimeapps.list"))); }
+    QString list() const {
+        return QString::fromUtf8(TestSupport::readFile(folder.file("mimeapps.list")));
+    }
 };
 
 const char* const kEntry = "com.Korvane.Vistrel2019.desktop";
@@ -80,7 +82,8 @@ TEST(DefaultOpener, UnknownTypesAndNoEntryChangeNothing) {
     TestSupport::writeFile(home.folder.file("mimeapps.list"), "[Default Applications]\n");
     EXPECT_EQ(LaunchServicesHelper::registerDefaultOpenWithAppWithFileExt("png"), -1);
     EXPECT_EQ(LaunchServicesHelper::registerDefaultOpenWithAppWithFileExt(""), -1);
-    EXPECT_EQ(LaunchServicesHelper::registerDefaultOpenWithAppWithFileExt("vistproj", QString()), -1);
+    EXPECT_EQ(LaunchServicesHelper::registerDefaultOpenWithAppWithFileExt("vistproj", QString()),
+              -1);
     EXPECT_EQ(LaunchServicesHelper::registerDefaultHandlerForURLScheme("", kEntry), -1);
     EXPECT_EQ(home.list(), "[Default Applications]\n");
     // Extensions are matched without regard to case, as file names on the desktop are.
@@ -88,8 +91,10 @@ TEST(DefaultOpener, UnknownTypesAndNoEntryChangeNothing) {
 }
 
 TEST(DefaultOpener, TheDesktopEntryAndThePackageDeclareEveryType) {
-    const QString entry = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.desktop"));
-    const QString package = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.xml"));
+    const QString entry = QString::fromUtf8(
+        TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.desktop"));
+    const QString package =
+        QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.xml"));
     const QRegularExpression mimeLine(QStringLiteral("^MimeType=(.*)$"),
                                       QRegularExpression::MultilineOption);
     const QStringList declared = mimeLine.match(entry).captured(1).split(';', Qt::SkipEmptyParts);

@@ -39,25 +39,31 @@ struct Harness {
         services.activateEditor = [this] { ++activations; };
         services.activeAccountStatus = [this] { return accountStatus; };
         services.signInWithAuthorizationCode =
-            [this](const QString& code, const QString& state, std::function<void(bool, const Platform::Error&)> done) {
+            [this](const QString& code, const QString& state,
+                   std::function<void(bool, const Platform::Error&)> done) {
                 codes.append(code);
                 states.append(state);
                 done(signInSucceeds, {});
             };
         services.handleDropboxRedirect = [this](const QUrl&) { return dropboxResult; };
-        services.authorizeDropboxFromKeychain = [this](const QString& id) { authorized.append(id); };
+        services.authorizeDropboxFromKeychain = [this](const QString& id) {
+            authorized.append(id);
+        };
         services.showAlert = [this](const QString& title, const QString& text) {
             alerts.append(title + " | " + text);
         };
         services.dismissWaitingForAuthWindow = [this] { ++dismissed; };
         services.beep = [this] { ++beeps; };
-        services.openImage = [this](const Platform::Bitmap& bitmap) { images.append(bitmap.image().size()); };
-        router = std::make_unique<EditorURLRouter>(std::move(services),
-                                                   EditorURLRouter::Configuration{kGoogleScheme, kDropboxKey});
+        services.openImage = [this](const Platform::Bitmap& bitmap) {
+            images.append(bitmap.image().size());
+        };
+        router = std::make_unique<EditorURLRouter>(
+            std::move(services), EditorURLRouter::Configuration{kGoogleScheme, kDropboxKey});
         pageObserver = Platform::NotificationCenter::defaultCenter().addObserver(
             EditorURLRouter::kWebPageCaptureStartNotification, nullptr,
             [this](const Platform::Notification& note) {
-                pages.append(note.userInfo.value(EditorURLRouter::kWebPageCaptureURLKey).toString());
+                pages.append(
+                    note.userInfo.value(EditorURLRouter::kWebPageCaptureURLKey).toString());
             });
     }
 
@@ -109,22 +115,70 @@ TEST(EditorURLRouter, SendsEachAddressWhereItBelongs) {
     };
     const QString png = server.url("/shot.png").toString();
     const Case cases[] = {
-        {"the waiting flow takes its redirect, whatever its scheme", true,
-         "com.korvane.vistrel2019://auth?code=c1&state={flow}", true, false, {}, 0, 0},
-        {"a waiting flow leaves a page alone", true, "https://example.invalid/page.html", false,
-         false, {}, 1, 0},
-        {"a redirect with another state does not end the flow", true,
-         "com.korvane.vistrel2019://auth?code=c1&state=forged", false, true, {}, 0, 0},
-        {"the cloud-drive scheme goes to the helper only", false,
-         kGoogleScheme + ":/oauth2redirect?code=g1&state=s", false, true, {}, 0, 0},
-        {"our scheme with a code and our state signs in here only", false,
-         "com.korvane.vistrel2019://auth?code=c2&state={ours}", false, false, {"c2"}, 0, 0},
-        {"our scheme with a code of another state is the helper's", false,
-         "com.korvane.vistrel2019://auth?code=c3&state=helpers", false, true, {}, 0, 0},
-        {"our scheme with a code and no state signs nobody in here", false,
-         "com.korvane.vistrel2019://auth?code=c4", false, true, {}, 0, 0},
-        {"our scheme without a code", false, "com.korvane.vistrel2019://open?state={ours}", false,
-         false, {}, 0, 0},
+        {"the waiting flow takes its redirect, whatever its scheme",
+         true,
+         "com.korvane.vistrel2019://auth?code=c1&state={flow}",
+         true,
+         false,
+         {},
+         0,
+         0},
+        {"a waiting flow leaves a page alone",
+         true,
+         "https://example.invalid/page.html",
+         false,
+         false,
+         {},
+         1,
+         0},
+        {"a redirect with another state does not end the flow",
+         true,
+         "com.korvane.vistrel2019://auth?code=c1&state=forged",
+         false,
+         true,
+         {},
+         0,
+         0},
+        {"the cloud-drive scheme goes to the helper only",
+         false,
+         kGoogleScheme + ":/oauth2redirect?code=g1&state=s",
+         false,
+         true,
+         {},
+         0,
+         0},
+        {"our scheme with a code and our state signs in here only",
+         false,
+         "com.korvane.vistrel2019://auth?code=c2&state={ours}",
+         false,
+         false,
+         {"c2"},
+         0,
+         0},
+        {"our scheme with a code of another state is the helper's",
+         false,
+         "com.korvane.vistrel2019://auth?code=c3&state=helpers",
+         false,
+         true,
+         {},
+         0,
+         0},
+        {"our scheme with a code and no state signs nobody in here",
+         false,
+         "com.korvane.vistrel2019://auth?code=c4",
+         false,
+         true,
+         {},
+         0,
+         0},
+        {"our scheme without a code",
+         false,
+         "com.korvane.vistrel2019://open?state={ours}",
+         false,
+         false,
+         {},
+         0,
+         0},
         {"a page is captured", false, "https://example.invalid/index.html", false, false, {}, 1, 0},
         {"an image opens as a document", false, png, false, false, {}, 0, 1},
     };
@@ -153,11 +207,12 @@ TEST(EditorURLRouter, SendsEachAddressWhereItBelongs) {
 TEST(EditorURLRouter, RedeemsEachSignInOnceAndOnlyForAnAccountThatMay) {
     Harness h;
     bool shareDone = false;
-    h.router->setAuthFlowCompletionBlock([&](const QVariantMap& result, const Platform::Error& error) {
-        EXPECT_TRUE(result.isEmpty());
-        EXPECT_TRUE(error.isNull());
-        shareDone = true;
-    });
+    h.router->setAuthFlowCompletionBlock(
+        [&](const QVariantMap& result, const Platform::Error& error) {
+            EXPECT_TRUE(result.isEmpty());
+            EXPECT_TRUE(error.isNull());
+            shareDone = true;
+        });
     const QString state = h.router->signInStates().issue();
     const QString url = "com.korvane.vistrel2019://auth?code=once&state=" + state;
 
@@ -169,7 +224,8 @@ TEST(EditorURLRouter, RedeemsEachSignInOnceAndOnlyForAnAccountThatMay) {
     h.router->handleGetURLEvent(url);
     h.router->handleGetURLEvent(url); // the same redirect again
     EXPECT_EQ(h.codes, QStringList{"once"});
-    EXPECT_EQ(h.states, QStringList{state}) << "the account finds the sign-in's verifier by its state";
+    EXPECT_EQ(h.states, QStringList{state})
+        << "the account finds the sign-in's verifier by its state";
     EXPECT_TRUE(shareDone);
     EXPECT_FALSE(h.router->hasAuthFlowCompletionBlock());
     // Once redeemed the state is no longer ours: a replay goes to the helper, which has no
@@ -188,8 +244,12 @@ TEST(EditorURLRouter, FinishesADropboxSignInItStarted) {
     };
     const Case cases[] = {
         {"success", true, true, "", {}, "dbid:42"},
-        {"the client refuses", true, true, "access denied",
-         {"Error connecting to Dropbox | access denied"}, ""},
+        {"the client refuses",
+         true,
+         true,
+         "access denied",
+         {"Error connecting to Dropbox | access denied"},
+         ""},
         {"no share waits", false, true, "", {}, ""},
         {"another state", true, false, "", {}, ""},
     };
@@ -202,13 +262,15 @@ TEST(EditorURLRouter, FinishesADropboxSignInItStarted) {
         QString userId;
         Platform::Error received;
         if (c.shareWaits)
-            h.router->setAuthFlowCompletionBlock([&](const QVariantMap& result, const Platform::Error& e) {
-                called = true;
-                userId = result.value("userId").toString();
-                received = e;
-            });
+            h.router->setAuthFlowCompletionBlock(
+                [&](const QVariantMap& result, const Platform::Error& e) {
+                    called = true;
+                    userId = result.value("userId").toString();
+                    received = e;
+                });
         const QString state = c.ourState ? h.router->signInStates().issue() : "elsewhere";
-        h.router->handleGetURLEvent("db-" + kDropboxKey + "://2/token#access_token=t&state=" + state);
+        h.router->handleGetURLEvent("db-" + kDropboxKey +
+                                    "://2/token#access_token=t&state=" + state);
         EXPECT_EQ(h.alerts, c.alerts);
         EXPECT_EQ(userId, c.userId);
         EXPECT_EQ(h.authorized, c.userId.isEmpty() ? QStringList() : QStringList{c.userId});
@@ -223,8 +285,9 @@ TEST(EditorURLRouter, FinishesADropboxSignInItStarted) {
 
 TEST(EditorURLRouter, OpensOnlyBoundedHttpImages) {
     LocalHttpServer server;
-    server.route("/big.png", {pngOf({4, 4}), "image/png", 200, LocalHttpServer::Response::Kind::Complete,
-                              Platform::Limits::kMaxWebFetchBytes + 1});
+    server.route("/big.png",
+                 {pngOf({4, 4}), "image/png", 200, LocalHttpServer::Response::Kind::Complete,
+                  Platform::Limits::kMaxWebFetchBytes + 1});
     server.route("/page.png", {"<html><body>not an image</body></html>", "text/html"});
     server.route("/broken.png", {pngOf({4, 4}).left(60), "image/png"});
     server.route("/gone.png", {"", "text/plain", 404});

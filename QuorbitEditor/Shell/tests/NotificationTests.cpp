@@ -3,9 +3,9 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusAbstractAdaptor>
 #include <QObject>
 #include <QThread>
 
@@ -36,7 +36,8 @@ public:
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
 
     bool start() {
-        return bus.registerObject(Platform::UserNotifications::kPath, this, QDBusConnection::ExportAllSlots) &&
+        return bus.registerObject(Platform::UserNotifications::kPath, this,
+                                  QDBusConnection::ExportAllSlots) &&
                bus.registerService(Platform::UserNotifications::kService);
     }
     ~FakeServer() override {
@@ -44,8 +45,8 @@ public:
         QDBusConnection::disconnectFromBus("fake-server");
     }
     void emitSignal(const char* name, const QVariantList& arguments) {
-        QDBusMessage signal = QDBusMessage::createSignal(Platform::UserNotifications::kPath,
-                                                         Platform::UserNotifications::kInterface, name);
+        QDBusMessage signal = QDBusMessage::createSignal(
+            Platform::UserNotifications::kPath, Platform::UserNotifications::kInterface, name);
         signal.setArguments(arguments);
         bus.send(signal);
     }
@@ -82,10 +83,12 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     ASSERT_TRUE(server.start());
     Platform::UserNotifications notifications(QString::fromLatin1(Constants::VistrelBundleName));
     QStringList chosen;
-    const quint32 id = notifications.deliver(
-        {"Upload finished", "Your capture is online.", {{"default", "Open"}, {"copy", "Copy Link"}},
-         "com.Korvane.Vistrel2019", 5000},
-        [&](const QString& key) { chosen << key; });
+    const quint32 id = notifications.deliver({"Upload finished",
+                                              "Your capture is online.",
+                                              {{"default", "Open"}, {"copy", "Copy Link"}},
+                                              "com.Korvane.Vistrel2019",
+                                              5000},
+                                             [&](const QString& key) { chosen << key; });
     ASSERT_EQ(id, 41u);
     const FakeServer::Call call = [&] {
         std::lock_guard lock(server.mutex);
@@ -127,14 +130,16 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     ASSERT_TRUE(heardUpTo("Second mark"));
     EXPECT_EQ(chosen, QStringList{"copy"});
     notifications.close(second);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.closedNow() == QList<quint32>{second}; }));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return server.closedNow() == QList<quint32>{second}; }));
 }
 
 TEST(UserNotifications, WithoutAServerNothingIsShownAndNothingFails) {
     TestSupport::LogCapture log;
     Platform::UserNotifications notifications(QString::fromLatin1(Constants::VistrelBundleName));
     bool called = false;
-    EXPECT_EQ(notifications.deliver({"Title", "Body", {}, "", -1}, [&](const QString&) { called = true; }),
+    EXPECT_EQ(notifications.deliver({"Title", "Body", {}, "", -1},
+                                    [&](const QString&) { called = true; }),
               0u);
     EXPECT_FALSE(called);
     EXPECT_EQ(log.messages().size(), 1);

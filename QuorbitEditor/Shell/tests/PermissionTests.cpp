@@ -35,7 +35,9 @@ struct FakeSystem {
         };
         s.systemAudioAvailable = [this] { return monitorSource; };
         s.documentsFolder = [this] { return folder.file("Documents"); };
-        s.screenshotFolders = [this] { return QStringList{folder.file("Pictures/Screenshots"), folder.file("Pictures")}; };
+        s.screenshotFolders = [this] {
+            return QStringList{folder.file("Pictures/Screenshots"), folder.file("Pictures")};
+        };
         s.accessibilityEnabled = [this] { return accessibility; };
         s.enableAccessibility = [this] {
             ++enableRequests;

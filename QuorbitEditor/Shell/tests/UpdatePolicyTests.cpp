@@ -54,9 +54,10 @@ struct Release {
 QByteArray feedOf(const QList<Release>& releases) {
     QJsonArray items;
     for (const Release& release : releases) {
-        QJsonObject item{{"version", release.version},
-                         {"displayVersion", release.display.isEmpty() ? release.version : release.display},
-                         {"infoURL", "https://example.invalid/" + release.version + ".html"}};
+        QJsonObject item{
+            {"version", release.version},
+            {"displayVersion", release.display.isEmpty() ? release.version : release.display},
+            {"infoURL", "https://example.invalid/" + release.version + ".html"}};
         if (release.hasFile)
             item.insert("fileURL", "https://example.invalid/" + release.version + ".tar.xz");
         items.append(item);
@@ -84,7 +85,8 @@ protected:
         const int before = server.requestCount("/feed.json");
         bool completed = false;
         policy.performManualUpdateCheck([&] { completed = true; });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requestCount("/feed.json") > before; }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return server.requestCount("/feed.json") > before; }));
         TestSupport::waitUntil([&] { return completed; }, 300ms);
     }
 
@@ -92,7 +94,8 @@ protected:
     void finishClientRun() {
         const int before = server.requestCount("/feed.json");
         client.finishRun();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requestCount("/feed.json") > before; }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return server.requestCount("/feed.json") > before; }));
         TestSupport::waitUntil([] { return false; }, 200ms);
     }
 
@@ -111,16 +114,24 @@ TEST_F(UpdatePolicy, ChoosesTheBestReleaseFromTheFeed) {
         QString best; // display version; empty for none
     };
     const Case cases[] = {
-        {"same major beats a higher one", "2019.1.8",
-         {{"2019.1.8"}, {"2019.2.0"}, {"2020.0.0"}}, "2019.2.0"},
+        {"same major beats a higher one",
+         "2019.1.8",
+         {{"2019.1.8"}, {"2019.2.0"}, {"2020.0.0"}},
+         "2019.2.0"},
         {"only higher majors: the greatest", "2019.2.0", {{"2020.0.1"}, {"2020.0.0"}}, "2020.0.1"},
-        {"equal versions: the later item", "2019.1.0",
-         {{"2019.2.0", "first"}, {"2019.2.0", "second"}}, "second"},
+        {"equal versions: the later item",
+         "2019.1.0",
+         {{"2019.2.0", "first"}, {"2019.2.0", "second"}},
+         "second"},
         {"nothing newer", "2019.2.0", {{"2019.1.8"}, {"2019.2.0"}}, ""},
         {"compared as numbers", "2019.9.0", {{"2019.10.0"}, {"2019.9.1"}}, "2019.10.0"},
-        {"no numeric major in the running version: the last item", "beta",
-         {{"2019.2.0"}, {"2018.1.0"}}, "2018.1.0"},
-        {"an item without a version is passed over", "2019.1.0", {{"", "none"}, {"2019.1.1"}},
+        {"no numeric major in the running version: the last item",
+         "beta",
+         {{"2019.2.0"}, {"2018.1.0"}},
+         "2018.1.0"},
+        {"an item without a version is passed over",
+         "2019.1.0",
+         {{"", "none"}, {"2019.1.1"}},
          "2019.1.1"},
     };
     for (const Case& c : cases) {
@@ -250,7 +261,8 @@ TEST_F(UpdatePolicy, LaunchCheckWaitsForTheIntervalAndOneSecond) {
     TestSupport::waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(server.requestCount("/feed.json"), 0);
     clock.advance(1ms);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return defaults->objectForKey("lastCheckDateKey").isValid(); }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return defaults->objectForKey("lastCheckDateKey").isValid(); }));
 
     // Read half an hour ago with an hour's interval: no reading at launch.
     clock.advance(30min);
@@ -268,8 +280,8 @@ TEST(FeedUpdateClient, OffersTheNewestReleaseNotSkippedAndInstallsNothing) {
     TestSupport::TemporaryFolder folder;
     Platform::UserDefaults defaults(folder.file("editor.plist"));
     LocalHttpServer server;
-    server.route("/feed.json",
-                 {feedOf({{"2019.2.0"}, {"2020.0.1"}, {"2019.3.0"}, {"2019.1.0"}}), "application/json"});
+    server.route("/feed.json", {feedOf({{"2019.2.0"}, {"2020.0.1"}, {"2019.3.0"}, {"2019.1.0"}}),
+                                "application/json"});
     QList<AppcastItem> offered;
     FeedUpdateClient client(defaults, "2019.2.0", server.url("/feed.json"),
                             [&](const AppcastItem& item) { offered.append(item); });
@@ -329,7 +341,8 @@ struct OpenedAddresses : Platform::Workspace {
 TEST(FeedUpdateClient, OnlyHttpsAddressesOfAnHttpsFeedReachTheDesktop) {
     auto desktop = std::make_shared<OpenedAddresses>();
     Platform::Workspace::setShared(desktop);
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     TestSupport::TemporaryFolder folder;
     Platform::UserDefaults defaults(folder.file("editor.plist"));
     LocalHttpServer server;
@@ -344,7 +357,8 @@ TEST(FeedUpdateClient, OnlyHttpsAddressesOfAnHttpsFeedReachTheDesktop) {
         {"", "file:///home/user/Downloads/Vistrel.desktop", ""},
         {"http://example.invalid/notes.html", "https://example.invalid/Vistrel.tar.xz",
          "https://example.invalid/Vistrel.tar.xz"},
-        {"https://example.invalid/notes.html", "file:///tmp/x", "https://example.invalid/notes.html"},
+        {"https://example.invalid/notes.html", "file:///tmp/x",
+         "https://example.invalid/notes.html"},
     };
     FeedUpdateClient client(defaults, "2019.1.0", server.url("/feed.json"));
     int runs = 0;
@@ -358,8 +372,9 @@ TEST(FeedUpdateClient, OnlyHttpsAddressesOfAnHttpsFeedReachTheDesktop) {
             item.insert("infoURL", row.infoURL);
         if (*row.fileURL)
             item.insert("fileURL", row.fileURL);
-        server.route("/feed.json",
-                     {QJsonDocument(QJsonObject{{"items", QJsonArray{item}}}).toJson(), "application/json"});
+        server.route(
+            "/feed.json",
+            {QJsonDocument(QJsonObject{{"items", QJsonArray{item}}}).toJson(), "application/json"});
         desktop->opened.clear();
         const int before = runs;
         client.checkForUpdates();

@@ -44,8 +44,10 @@ struct Installation {
             own->synchronize();
         if (shared)
             shared->synchronize();
-        own = std::make_unique<Platform::UserDefaults>(path("config/com.Korvane.Vistrel2019.plist"));
-        shared = std::make_unique<Platform::UserDefaults>(path("group/Vistrel 2019/Preferences/group.plist"));
+        own =
+            std::make_unique<Platform::UserDefaults>(path("config/com.Korvane.Vistrel2019.plist"));
+        shared = std::make_unique<Platform::UserDefaults>(
+            path("group/Vistrel 2019/Preferences/group.plist"));
         context.own = own.get();
         context.shared = shared.get();
         context.preferencesFolder = path("config");
@@ -66,10 +68,14 @@ TEST(PreferencesUpgrader, PresentFlagsCountWithAnyValueBoolFlagsOnlyWhenYes) {
         bool runs;
     };
     const Case cases[] = {
-        {PreferencesUpgrader::kRan11, false, false},  {PreferencesUpgrader::kRan11, true, false},
-        {PreferencesUpgrader::kRan40, false, false},  {PreferencesUpgrader::kRan402, false, false},
-        {PreferencesUpgrader::kRan412, false, true},  {PreferencesUpgrader::kRan412, true, false},
-        {PreferencesUpgrader::kRan2018, false, true}, {PreferencesUpgrader::kRan2018, true, false},
+        {PreferencesUpgrader::kRan11, false, false},
+        {PreferencesUpgrader::kRan11, true, false},
+        {PreferencesUpgrader::kRan40, false, false},
+        {PreferencesUpgrader::kRan402, false, false},
+        {PreferencesUpgrader::kRan412, false, true},
+        {PreferencesUpgrader::kRan412, true, false},
+        {PreferencesUpgrader::kRan2018, false, true},
+        {PreferencesUpgrader::kRan2018, true, false},
         {PreferencesUpgrader::kRanGroupContainers, false, false},
     };
     for (const Case& c : cases) {
@@ -118,10 +124,10 @@ TEST(PreferencesUpgrader, AFreshInstallationRunsEveryStepOnce) {
     user.write("data/Vistrel/ShareHistory/ShareHistoryArchivedItems/item", "item");
     PreferencesUpgrader::upgradeLegacyPreferences(user.context);
 
-    for (const char* flag : {PreferencesUpgrader::kRan11, PreferencesUpgrader::kRan33,
-                             PreferencesUpgrader::kRan40, PreferencesUpgrader::kRan402,
-                             PreferencesUpgrader::kRan412, PreferencesUpgrader::kRan2018,
-                             PreferencesUpgrader::kRan2019, PreferencesUpgrader::kRanGroupContainers})
+    for (const char* flag :
+         {PreferencesUpgrader::kRan11, PreferencesUpgrader::kRan33, PreferencesUpgrader::kRan40,
+          PreferencesUpgrader::kRan402, PreferencesUpgrader::kRan412, PreferencesUpgrader::kRan2018,
+          PreferencesUpgrader::kRan2019, PreferencesUpgrader::kRanGroupContainers})
         EXPECT_TRUE(user.own->boolForKey(QLatin1String(flag))) << flag;
     EXPECT_EQ(user.own->integerForKey("currentCaptureMode"), 5);
     EXPECT_EQ(user.shared->stringForKey("videoAudioDevice"), "mic-1");
@@ -137,12 +143,15 @@ TEST(PreferencesUpgrader, AFreshInstallationRunsEveryStepOnce) {
     EXPECT_EQ(user.own->integerForKey("WandAutoFillTypeKey"), 2);
     EXPECT_FALSE(user.shared->objectForKey("SelectionAutoFillTypeKey").isValid());
     // Thumbnails move, unless their name is taken at the destination.
-    EXPECT_EQ(TestSupport::readFile(user.path("cache/korvane/ShareHistoryThumbnails/new.png")), "new");
+    EXPECT_EQ(TestSupport::readFile(user.path("cache/korvane/ShareHistoryThumbnails/new.png")),
+              "new");
     EXPECT_EQ(TestSupport::readFile(user.path("cache/korvane/ShareHistoryThumbnails/kept.png")),
               "already there");
-    EXPECT_EQ(TestSupport::readFile(user.path("cache/com.Korvane.Vistrel2019/ShareHistoryThumbnails/kept.png")),
+    EXPECT_EQ(TestSupport::readFile(
+                  user.path("cache/com.Korvane.Vistrel2019/ShareHistoryThumbnails/kept.png")),
               "source");
-    EXPECT_FALSE(QFileInfo::exists(user.path("cache/com.Korvane.Vistrel2019/ShareHistoryThumbnails/new.png")));
+    EXPECT_FALSE(QFileInfo::exists(
+        user.path("cache/com.Korvane.Vistrel2019/ShareHistoryThumbnails/new.png")));
     // Application-support files reach the container; what is there already stays.
     EXPECT_EQ(TestSupport::readFile(user.path("group/DefaultEffects/effect.plist")), "effect");
     EXPECT_EQ(TestSupport::readFile(user.path("group/TrayContents.bin")), "current tray");
@@ -197,7 +206,8 @@ TEST(PreferencesUpgrader, ToolThemesAreReadAndSavedOnceAndADamagedOneIsKept) {
     ASSERT_TRUE(read) << "saved as a theme";
     ASSERT_GE(read->toolStyles().size(), 1);
     EXPECT_TRUE(read->toolStyles().first()->isEqualToGalleryItem(*old.toolStyles().first()));
-    EXPECT_EQ(TestSupport::readFile(user.path("group/Vistrel 2019/Themes/Broken")), QByteArray("not a theme"));
+    EXPECT_EQ(TestSupport::readFile(user.path("group/Vistrel 2019/Themes/Broken")),
+              QByteArray("not a theme"));
 }
 
 TEST(PreferencesUpgrader, TheThemeKeyCountsTheOtherWayRound) {
@@ -364,14 +374,15 @@ TEST(IdentifierSpellingUpgrader, MovesWhatTheFormerSpellingLeftAndKeepsWhatTheCu
     ASSERT_EQ(Platform::Bundle::main().identifier(), current);
     const QString former = QLatin1String(IdentifierSpellingUpgrader::kFormerIdentifier);
     ASSERT_NE(former, current);
-    const QString mimeApps =
-        "[Default Applications]\n"
-        "application/x-vistproj=com.korvane.Vistrel2019.desktop;\n"
-        "image/png=org.gimp.GIMP.desktop;com.korvane.Vistrel2019.desktop;\n"
-        "# com.korvane.Vistrel2019.desktop=kept\n"
-        "\n"
-        "[Added Associations]\n"
-        "application/x-vistproj=com.Korvane.Vistrel2019.desktop;com.korvane.Vistrel2019.desktop;other.desktop;\n";
+    const QString mimeApps = "[Default Applications]\n"
+                             "application/x-vistproj=com.korvane.Vistrel2019.desktop;\n"
+                             "image/png=org.gimp.GIMP.desktop;com.korvane.Vistrel2019.desktop;\n"
+                             "# com.korvane.Vistrel2019.desktop=kept\n"
+                             "\n"
+                             "[Added Associations]\n"
+                             "application/"
+                             "x-vistproj=com.Korvane.Vistrel2019.desktop;com.korvane.Vistrel2019."
+                             "desktop;other.desktop;\n";
     const QString mimeAppsRenamed =
         "[Default Applications]\n"
         "application/x-vistproj=com.Korvane.Vistrel2019.desktop;\n"
@@ -387,17 +398,23 @@ TEST(IdentifierSpellingUpgrader, MovesWhatTheFormerSpellingLeftAndKeepsWhatTheCu
         QVariantMap preferences;          // what the current preferences hold afterwards
         bool complete;
     };
-    const QString oldPlist = "config/" + former + ".plist", newPlist = "config/" + current + ".plist";
+    const QString oldPlist = "config/" + former + ".plist",
+                  newPlist = "config/" + current + ".plist";
     const QString oldCache = "cache/" + former, newCache = "cache/" + current;
     const Row rows[] = {
-        {"nothing of the former spelling", {{newPlist, plist(QVariantMap{{"a", 1}})}}, {}, {{"a", 1}}, true},
+        {"nothing of the former spelling",
+         {{newPlist, plist(QVariantMap{{"a", 1}})}},
+         {},
+         {{"a", 1}},
+         true},
         {"only the former preferences",
          {{oldPlist, plist(QVariantMap{{"a", 1}, {"b", "old"}})}},
          {{oldPlist, {}}},
          {{"a", 1}, {"b", "old"}},
          true},
         {"both preferences: the current values win",
-         {{oldPlist, plist(QVariantMap{{"a", 1}, {"b", "old"}})}, {newPlist, plist(QVariantMap{{"b", "new"}})}},
+         {{oldPlist, plist(QVariantMap{{"a", 1}, {"b", "old"}})},
+          {newPlist, plist(QVariantMap{{"b", "new"}})}},
          {{oldPlist, {}}},
          {{"a", 1}, {"b", "new"}},
          true},
@@ -408,11 +425,14 @@ TEST(IdentifierSpellingUpgrader, MovesWhatTheFormerSpellingLeftAndKeepsWhatTheCu
          false},
         {"only the former caches",
          {{oldCache + "/ShareHistoryThumbnails/a.png", "a"}},
-         {{oldCache + "/ShareHistoryThumbnails/a.png", {}}, {newCache + "/ShareHistoryThumbnails/a.png", "a"}},
+         {{oldCache + "/ShareHistoryThumbnails/a.png", {}},
+          {newCache + "/ShareHistoryThumbnails/a.png", "a"}},
          {},
          true},
         {"both caches: what the current folder lacks moves in",
-         {{oldCache + "/a.png", "a"}, {oldCache + "/kept.png", "old"}, {newCache + "/kept.png", "new"}},
+         {{oldCache + "/a.png", "a"},
+          {oldCache + "/kept.png", "old"},
+          {newCache + "/kept.png", "new"}},
          {{oldCache + "/a.png", {}}, {newCache + "/a.png", "a"}, {newCache + "/kept.png", "new"}},
          {},
          true},
@@ -439,7 +459,8 @@ TEST(IdentifierSpellingUpgrader, MovesWhatTheFormerSpellingLeftAndKeepsWhatTheCu
                 if (it.value().isEmpty())
                     EXPECT_FALSE(QFileInfo::exists(user.file(it.key()))) << it.key().toStdString();
                 else
-                    EXPECT_EQ(TestSupport::readFile(user.file(it.key())), it.value()) << it.key().toStdString();
+                    EXPECT_EQ(TestSupport::readFile(user.file(it.key())), it.value())
+                        << it.key().toStdString();
             }
             if (!row.preferences.isEmpty()) {
                 Platform::UserDefaults store(user.file(newPlist));

@@ -33,7 +33,7 @@ namespace {
 const QColor kCanvasColour(30, 160, 90);
 const QColor kPackColour(250, 0, 250);  // the pack's first stamp
 const QColor kOtherColour(0, 200, 250); // its second
-const QColor kArrowRed(217, 26, 26);     // the built-in "Arrow Right" (0.85 0.1 0.1)
+const QColor kArrowRed(217, 26, 26);    // the built-in "Arrow Right" (0.85 0.1 0.1)
 
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(30));
@@ -81,7 +81,9 @@ protected:
     void SetUp() override {
         QuorbitAnnotations::registerAll();
         QuorbitDocument::registerAll();
-        QDir(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath("Stamps.localized")).removeRecursively();
+        QDir(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                 .filePath("Stamps.localized"))
+            .removeRecursively();
         project = dir.filePath("Stamped.vistproj");
         ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
@@ -115,12 +117,14 @@ protected:
     }
     // The pack opened with the editor, its search-term hint answered, and the tile of `colour`
     // shown in the sidebar; `before` the editor's windows before the hint.
-    void openPackPastItsHint(const QString& pack, const QColor& colour, QList<quint32>& before, QRect& tile) {
+    void openPackPastItsHint(const QString& pack, const QColor& colour, QList<quint32>& before,
+                             QRect& tile) {
         before = visibleWindowsOfProcess(editor->pid());
         openWithEditor(pack);
         ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
         xdotool({"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
         ASSERT_TRUE(waitFor([&] {
             tile = inSidebar(screenshot(), colour);
             return tile.width() >= 30;
@@ -161,15 +165,18 @@ protected:
 };
 
 bool near(const QColor& a, const QColor& b, int tolerance = 12) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace
 
-TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTheirStampsByClickAndDrag) {
+TEST_F(StampsInTheEditor,
+       AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTheirStampsByClickAndDrag) {
     const QString pack = dir.filePath("Mine.vistrelstamps");
-    writePack(pack, {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
+    writePack(pack,
+              {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
     const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
     openWithEditor(pack);
     const QString custom = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
@@ -180,7 +187,8 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
     QImage shot = screenshot();
     keepScreenshot(shot, "stamps-pack-hint.png");
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
 
     // The Stamp tool's gallery shows the custom category with the pack's two stamps.
     QRect magenta, cyan;
@@ -191,7 +199,8 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
         return magenta.width() >= 30 && cyan.width() >= 30;
     });
     if (!shown)
-        shot.save(dir.filePath("failed.png")), shot.save(QStringLiteral("/tmp/stamps65-failed.png"));
+        shot.save(dir.filePath("failed.png")),
+            shot.save(QStringLiteral("/tmp/stamps65-failed.png"));
     ASSERT_TRUE(shown) << "the pack's stamps in the sidebar";
     keepScreenshot(shot, "stamps-pack-in-gallery.png");
 
@@ -203,7 +212,8 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
     ASSERT_EQ(stamps.size(), 1);
     ASSERT_TRUE(stamps[0]->image());
     const QImage placed = stamps[0]->image()->render(QSize(40, 40));
-    EXPECT_TRUE(near(QColor(placed.pixel(20, 20)), kOtherColour)) << "the saved stamp is the chosen one";
+    EXPECT_TRUE(near(QColor(placed.pixel(20, 20)), kOtherColour))
+        << "the saved stamp is the chosen one";
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
         return near(QColor(shot.pixel(place)), kOtherColour);
@@ -230,7 +240,8 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
         arrow = inSidebar(shot, kArrowRed);
-        return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() && !inSidebar(shot, kPackColour).isValid();
+        return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() &&
+               !inSidebar(shot, kPackColour).isValid();
     })) << "the built-in arrow found by its term, the pack's stamps gone";
     keepScreenshot(shot, "stamps-search-other-category.png");
     // Above the other category's matches, the header's title: dark text in the band just over
@@ -249,20 +260,24 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
     QStringList identifiers;
     for (const auto& stamp : stamps)
         identifiers.append(QFileInfo(stamp->identifier()).fileName());
-    EXPECT_TRUE(identifiers.contains(QStringLiteral("01_Arrow Right.pdf"))) << identifiers.join(", ").toStdString();
-    EXPECT_TRUE(identifiers.contains(QStringLiteral("cyan.png"))) << identifiers.join(", ").toStdString();
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("01_Arrow Right.pdf")))
+        << identifiers.join(", ").toStdString();
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("cyan.png")))
+        << identifiers.join(", ").toStdString();
     keepScreenshot(screenshot(), "stamps-selected-stamp-takes-the-chosen-one.png");
 }
 
 TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart) {
     const QString pack = dir.filePath("Terms.vistrelstamps");
-    writePack(pack, {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
+    writePack(pack,
+              {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
     QList<quint32> before;
     QRect cyan;
     ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
 
     // The tile's menu: "Add to Favorites", then "Edit Search Terms..." (no quick styles to reset).
-    xdotool({"mousemove", "--sync", QString::number(cyan.center().x()), QString::number(cyan.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(cyan.center().x()),
+             QString::number(cyan.center().y())});
     xdotool({"click", "3"});
     ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the tile's menu";
     const QList<quint32> withMenu = visibleWindowsOfProcess(editor->pid());
@@ -273,12 +288,14 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     xdotool({"type", "--delay", "30", "Ocean, Deep"});
     keepScreenshot(screenshot(), "stamps-search-term-editor.png");
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }))
-        << "the pop-over closes";
+    ASSERT_TRUE(waitFor([&] {
+        return visibleWindowsOfProcess(editor->pid()).size() == before.size();
+    })) << "the pop-over closes";
     const QString cyanPath = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
                                  .filePath("Stamps.localized/Custom.localized/cyan.png");
     ASSERT_TRUE(waitFor([&] {
-        CustomStampKeywords store(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath("stampKeywords"));
+        CustomStampKeywords store(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                                      .filePath("stampKeywords"));
         return store.keywordsForStamp(cyanPath) == QStringList({"ocean", "deep"});
     })) << "the terms stored, lower-cased";
 
@@ -300,7 +317,8 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     xdotool({"type", "--delay", "30", "ocea"});
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
-        return inSidebar(shot, kOtherColour).width() >= 30 && !inSidebar(shot, kPackColour).isValid();
+        return inSidebar(shot, kOtherColour).width() >= 30 &&
+               !inSidebar(shot, kPackColour).isValid();
     })) << "the stamp found by its new term";
     keepScreenshot(shot, "stamps-found-by-an-edited-term.png");
 }
@@ -328,7 +346,8 @@ TEST_F(StampsInTheEditor, TheCategoryMenuOpensABuiltInCategoryWhoseFirstStampThe
     const auto stamps = saveExpecting(1);
     ASSERT_EQ(stamps.size(), 1);
     EXPECT_EQ(QFileInfo(stamps[0]->identifier()).fileName(), QStringLiteral("01_Arrow Right.pdf"));
-    ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(place)), kArrowRed, 20); })) << "drawn there";
+    ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(place)), kArrowRed, 20); }))
+        << "drawn there";
 }
 
 // The Stamp tool's properties hold the shadow of its stamp: a corner of the shadow picker
@@ -352,7 +371,8 @@ TEST_F(StampsInTheEditor, TheShadowChosenInTheToolsPropertiesFallsFromTheNextSta
             for (int x = canvas.right() + 20; x < shot.width(); ++x)
                 if (QColor(shot.pixel(x, y)) == control)
                     picker |= QRect(x, y, 1, 1);
-        return picker.width() >= 40 && picker.width() <= 64 && picker.height() >= 40 && picker.height() <= 64;
+        return picker.width() >= 40 && picker.width() <= 64 && picker.height() >= 40 &&
+               picker.height() <= 64;
     })) << "the shadow picker in the Stamp tool's properties";
     keepScreenshot(shot, "stamps-tool-properties-shadow.png");
 
@@ -369,7 +389,8 @@ TEST_F(StampsInTheEditor, TheShadowChosenInTheToolsPropertiesFallsFromTheNextSta
         // Just right of the stamp's edge, and just below it: darker than the bare canvas.
         const QColor right(shot.pixel(place.x() + 21, place.y()));
         const QColor below(shot.pixel(place.x(), place.y() + 21));
-        return right.green() < kCanvasColour.green() - 20 || below.green() < kCanvasColour.green() - 20;
+        return right.green() < kCanvasColour.green() - 20 ||
+               below.green() < kCanvasColour.green() - 20;
     })) << "its shadow drawn on the canvas";
     keepScreenshot(shot, "stamps-placed-with-shadow.png");
 }

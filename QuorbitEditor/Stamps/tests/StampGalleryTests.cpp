@@ -83,7 +83,8 @@ struct Library {
 
 } // namespace
 
-TEST(StampFolderWalk, ListingsLeaveOutStampsNamesHiddenOnlyFoldersAndUnreadableFilesAndMergeTheTopLevel) {
+TEST(StampFolderWalk,
+     ListingsLeaveOutStampsNamesHiddenOnlyFoldersAndUnreadableFilesAndMergeTheTopLevel) {
     Library lib;
     StampGalleryManager manager(lib.folders, lib.store);
     struct Case {
@@ -93,12 +94,14 @@ TEST(StampFolderWalk, ListingsLeaveOutStampsNamesHiddenOnlyFoldersAndUnreadableF
     const Case cases[] = {
         // Folders first by Finder order, numbers by value, then the "en" language folder
         // (the test locale has no folder of its own).
-        {"/Stamps.localized/Arrows.localized", {"arrow2.pdf", "arrow10.pdf", "Badge.png", "English.png"}},
+        {"/Stamps.localized/Arrows.localized",
+         {"arrow2.pdf", "arrow10.pdf", "Badge.png", "English.png"}},
         // No language folder for the locale and no "en" one: no language stamps.
         {"/Stamps.localized/Cursors.localized", {"pointer.pdf"}},
         // Top level: built-in categories and stamps, then the user's side, one tile per name;
         // a folder of hidden entries only gets none, nor does an empty "Custom.localized".
-        {"/Stamps.localized", {"18_Accents.pdf", "Arrows.localized", "Cursors.localized", "Custom.localized"}},
+        {"/Stamps.localized",
+         {"18_Accents.pdf", "Arrows.localized", "Cursors.localized", "Custom.localized"}},
     };
     for (const Case& c : cases) {
         manager.setStampSubpath(QString::fromLatin1(c.subpath));
@@ -121,7 +124,8 @@ TEST(StampFolderWalk, ListingsLeaveOutStampsNamesHiddenOnlyFoldersAndUnreadableF
     QStringList menu;
     for (const auto& entry : manager.popupArrayForStamps())
         menu.append(QString(entry.indentation, QLatin1Char('-')) + entry.title);
-    EXPECT_EQ(menu, QStringList({"Stamps", "-Arrows", "-Cursors", "-OnlyHidden", "-Arrows", "-Custom"}));
+    EXPECT_EQ(menu,
+              QStringList({"Stamps", "-Arrows", "-Cursors", "-OnlyHidden", "-Arrows", "-Custom"}));
 }
 
 TEST(StampFolderWalk, TheStoredCategoryComesBackUnlessItsFolderWentAndAFolderOpensOnASecondClick) {
@@ -134,7 +138,8 @@ TEST(StampFolderWalk, TheStoredCategoryComesBackUnlessItsFolderWentAndAFolderOpe
     EXPECT_EQ(StampGalleryManager(lib.folders, lib.store).storedStampSubpath(),
               QStringLiteral("/Stamps.localized/Custom.localized"));
     QDir(lib.folders.customStampsPath()).removeRecursively();
-    EXPECT_EQ(StampGalleryManager(lib.folders, lib.store).storedStampSubpath(), QStringLiteral("/Stamps.localized"));
+    EXPECT_EQ(StampGalleryManager(lib.folders, lib.store).storedStampSubpath(),
+              QStringLiteral("/Stamps.localized"));
     defaults.removeObjectForKey(QString::fromLatin1(StampGalleryManager::kStampSubpathKey));
 
     StampGalleryManager manager(lib.folders, lib.store);
@@ -169,10 +174,16 @@ TEST(StampSearch, TermsMatchPiecesCaseBlindlyAndOtherCategoriesFormASecondSectio
         // Two spaces between words, capitals in the term.
         {"/Stamps.localized", "RIGHT  pointer", 1, {"arrow10.pdf"}},
         // Spaces only: every stamp, those without terms too.
-        {"/Stamps.localized", "   ", 1, {"18_Accents.pdf", "Badge.png", "English.png", "arrow10.pdf", "arrow2.pdf",
-                                         "dup.png", "mine.png", "pointer.pdf"}},
+        {"/Stamps.localized",
+         "   ",
+         1,
+         {"18_Accents.pdf", "Badge.png", "English.png", "arrow10.pdf", "arrow2.pdf", "dup.png",
+          "mine.png", "pointer.pdf"}},
         // Inside a category: its own matches first, the other categories' below.
-        {"/Stamps.localized/Cursors.localized", "arrow", 2, {"pointer.pdf", "arrow2.pdf", "arrow10.pdf"}},
+        {"/Stamps.localized/Cursors.localized",
+         "arrow",
+         2,
+         {"pointer.pdf", "arrow2.pdf", "arrow10.pdf"}},
         {"/Stamps.localized/Arrows.localized", "cursor", 2, {"pointer.pdf"}},
         {"/Stamps.localized/Arrows.localized", "nothing", 1, {}},
     };
@@ -234,12 +245,14 @@ TEST(StampSearch, AReloadReplacesTheListAndAStaleLoadIsDropped) {
     for (const auto& item : manager.allStamps()) {
         if (item->isFolder())
             continue;
-        EXPECT_FALSE(paths.contains(item->filePathOnDisk())) << item->filePathOnDisk().toStdString();
+        EXPECT_FALSE(paths.contains(item->filePathOnDisk()))
+            << item->filePathOnDisk().toStdString();
         paths.insert(item->filePathOnDisk());
     }
 }
 
-TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhileThePdfStaysUntouched) {
+TEST(StampKeywords,
+     UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhileThePdfStaysUntouched) {
     Library lib;
     const QString pdf = lib.folders.builtInRoot() + "/Arrows.localized/arrow2.pdf";
     QFile original(pdf);
@@ -247,7 +260,8 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
     const QByteArray pdfBytes = original.readAll();
 
     EXPECT_EQ(CustomStampKeywords::loadPdfTags(pdf), QStringList({"arrow left"}));
-    EXPECT_EQ(CustomStampKeywords::loadPdfTags(lib.folders.builtInRoot() + "/Arrows.localized/arrow10.pdf"),
+    EXPECT_EQ(CustomStampKeywords::loadPdfTags(lib.folders.builtInRoot() +
+                                               "/Arrows.localized/arrow10.pdf"),
               QStringList({"Arrow", "Right Pointer"}));
 
     StampGalleryManager manager(lib.folders, lib.store);
@@ -263,7 +277,8 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
     {
         CustomStampKeywords reopened(lib.store->filePath());
         EXPECT_EQ(reopened.keywordsForStamp(pdf), QStringList());
-        StampGalleryItem fresh(pdf, QStringLiteral("/Stamps.localized"), false, lib.folders.customRoot());
+        StampGalleryItem fresh(pdf, QStringLiteral("/Stamps.localized"), false,
+                               lib.folders.customRoot());
         // The empty user list overrides the PDF's own terms.
         EXPECT_FALSE(fresh.hasKeyword(QStringLiteral("arrow"), reopened));
     }
@@ -306,10 +321,12 @@ TEST(StampKeywords, TheEditorsChipsAndTypedTermBecomeTheTermsOfTheStampAndItsTwi
     item->loadKeywords(*lib.store);
 
     StampKeywordEditor editor(item);
-    EXPECT_EQ(editor.tokenField()->tokens(), QStringList({"Arrow", "Right Pointer"})) << "the PDF's own terms";
+    EXPECT_EQ(editor.tokenField()->tokens(), QStringList({"Arrow", "Right Pointer"}))
+        << "the PDF's own terms";
     // Typed: a comma and a semicolon each end a term; a repeated one is kept once.
     QTest::keyClicks(editor.tokenField()->editor(), QStringLiteral("Compass,  north; arrow;Ea"));
-    EXPECT_EQ(editor.tokenField()->tokens(), QStringList({"Arrow", "Right Pointer", "Compass", "north", "arrow"}));
+    EXPECT_EQ(editor.tokenField()->tokens(),
+              QStringList({"Arrow", "Right Pointer", "Compass", "north", "arrow"}));
     EXPECT_EQ(editor.tokenField()->editingText(), QStringLiteral("Ea"));
     editor.saveKeywords(manager);
     const QStringList stored{"arrow", "right pointer", "compass", "north", "ea"};
@@ -334,8 +351,8 @@ TEST(StampKeywords, APdfOutsideTheLibrariesTakesItsTermsInItselfOnlyWhenTheyChan
     const QString loose = outside.filePath(QStringLiteral("loose.pdf"));
     writePdf(loose, "old");
     const auto item = [&](const QString& path) {
-        return StampGalleryItem(path, QStringLiteral("/Stamps.localized"), false, lib.folders.customRoot(),
-                                lib.folders.builtInRoot());
+        return StampGalleryItem(path, QStringLiteral("/Stamps.localized"), false,
+                                lib.folders.customRoot(), lib.folders.builtInRoot());
     };
     // Which stamps may be written: the program's own folders never, by canonical path.
     const QString linkToLibrary = outside.filePath(QStringLiteral("library"));
@@ -362,13 +379,15 @@ TEST(StampKeywords, APdfOutsideTheLibrariesTakesItsTermsInItselfOnlyWhenTheyChan
     };
     StampGalleryItem stamp = item(loose);
     stamp.setKeywords({QStringLiteral("größe"), QStringLiteral("north")}, *lib.store);
-    EXPECT_EQ(CustomStampKeywords::loadPdfTags(loose), QStringList({QStringLiteral("größe"), QStringLiteral("north")}));
+    EXPECT_EQ(CustomStampKeywords::loadPdfTags(loose),
+              QStringList({QStringLiteral("größe"), QStringLiteral("north")}));
     EXPECT_FALSE(lib.store->keywordsForStamp(loose));
     {
         // The rewritten file is still a PDF the renderer reads, with the one separator.
         QPdfDocument document;
         ASSERT_EQ(document.load(loose), QPdfDocument::Error::None);
-        EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Keywords).toString(), QStringLiteral("größe, north"));
+        EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Keywords).toString(),
+                  QStringLiteral("größe, north"));
         EXPECT_EQ(document.pageCount(), 1);
     }
     const ino_t written = inode(loose);
@@ -385,7 +404,8 @@ TEST(StampKeywords, APdfOutsideTheLibrariesTakesItsTermsInItselfOnlyWhenTheyChan
     const QString broken = outside.filePath(QStringLiteral("broken.pdf"));
     writeFile(broken, "%PDF-1.4 garbage");
     QStringList logged;
-    const auto previous = Platform::Log::setSink([&](const QString& message) { logged.append(message); });
+    const auto previous =
+        Platform::Log::setSink([&](const QString& message) { logged.append(message); });
     StampGalleryItem damaged = item(broken);
     damaged.setKeywords({QStringLiteral("x")}, *lib.store);
     Platform::Log::setSink(previous);
@@ -405,7 +425,8 @@ TEST(StampKeywords, ADamagedStoreIsMovedAsideAndADamagedPdfGivesNoTermsAndNoPict
     EXPECT_FALSE(store.keywordsForStamp(QStringLiteral("/x.png")));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(store.setKeywordsForStamp({"a"}, QStringLiteral("/x.png")));
-    EXPECT_EQ(CustomStampKeywords(path).keywordsForStamp(QStringLiteral("/x.png")), QStringList({"a"}));
+    EXPECT_EQ(CustomStampKeywords(path).keywordsForStamp(QStringLiteral("/x.png")),
+              QStringList({"a"}));
 
     const QString broken = dir.filePath(QStringLiteral("broken.pdf"));
     writeFile(broken, "%PDF-1.4 garbage");
@@ -439,16 +460,19 @@ TEST(StampItems, DeletionOnlyStrictlyInsideTheCustomFolderAndTooltipsNameTheCate
         {lib.dir.filePath("group/Stamps.localized-evil/Custom.localized/x.png"), false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StampGalleryItem(c.path, "/Stamps.localized", c.folder, root).isDeleteable(), c.deletable)
+        EXPECT_EQ(StampGalleryItem(c.path, "/Stamps.localized", c.folder, root).isDeleteable(),
+                  c.deletable)
             << c.path.toStdString();
     // A link inside goes, its target's files stay.
     StampGalleryItem link(custom + "/link", "/Stamps.localized", true, root);
     EXPECT_TRUE(link.deleteItemFromDisk());
     EXPECT_TRUE(QFileInfo::exists(lib.dir.filePath("outside/keep.png")));
-    EXPECT_FALSE(StampGalleryItem(lib.dir.filePath("outside/keep.png"), "/x", false, root).deleteItemFromDisk());
+    EXPECT_FALSE(StampGalleryItem(lib.dir.filePath("outside/keep.png"), "/x", false, root)
+                     .deleteItemFromDisk());
     EXPECT_TRUE(QFileInfo::exists(lib.dir.filePath("outside/keep.png")));
 
-    const StampGalleryItem english(lib.folders.builtInRoot() + "/Arrows.localized/en.stamps/English.png",
+    const StampGalleryItem english(lib.folders.builtInRoot() +
+                                       "/Arrows.localized/en.stamps/English.png",
                                    "/Stamps.localized/Arrows.localized", false, root);
     EXPECT_EQ(english.tooltipForDocumentObject(), QStringLiteral("Category: Arrows"));
     EXPECT_TRUE(StampGalleryItem("/a/b.png", "/one", false, root)

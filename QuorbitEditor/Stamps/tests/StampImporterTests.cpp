@@ -68,7 +68,8 @@ struct Counting {
     int switches = 0, hints = 0, notices = 0;
     Platform::ObserverToken token;
     StampImporter::Ending ending() {
-        return {[this] { ++switches; }, [this] {
+        return {[this] { ++switches; },
+                [this] {
                     ++hints;
                     return false;
                 }};
@@ -89,7 +90,9 @@ TEST(StampImport, TwoImagesAndAPackLandInTheCustomFolderWithOneHintAndATakenName
     writePng(dir.filePath("in/two.png"), Qt::blue);
     writePng(folders.customStampsPath() + "/one.png", Qt::green);
     const QString pack = dir.filePath("in/pack.vistrelstamps");
-    writeZip(pack, {{"Pack/", {}, AE_IFDIR}, {"Pack/a.png", png(Qt::red)}, {"Pack/en.stamps/b.png", png(Qt::blue)}});
+    writeZip(pack, {{"Pack/", {}, AE_IFDIR},
+                    {"Pack/a.png", png(Qt::red)},
+                    {"Pack/en.stamps/b.png", png(Qt::blue)}});
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QString::fromLatin1(StampImporter::kDontShowHintKey));
 
@@ -98,10 +101,12 @@ TEST(StampImport, TwoImagesAndAPackLandInTheCustomFolderWithOneHintAndATakenName
     const auto result = StampImporter(folders).importStampListOfFileURLs(
         {dir.filePath("in/one.png"), dir.filePath("in/two.png"), pack});
     EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join("\n").toStdString();
-    StampImporter::finishImport(result, counts.ending(), [&](const QString& m, const QString&) { alerts.append(m); });
+    StampImporter::finishImport(result, counts.ending(),
+                                [&](const QString& m, const QString&) { alerts.append(m); });
     QCoreApplication::processEvents();
     EXPECT_EQ(tree(folders.customStampsPath()),
-              QStringList({"Pack", "Pack/a.png", "Pack/en.stamps", "Pack/en.stamps/b.png", "one (1).png", "one.png", "two.png"}));
+              QStringList({"Pack", "Pack/a.png", "Pack/en.stamps", "Pack/en.stamps/b.png",
+                           "one (1).png", "one.png", "two.png"}));
     EXPECT_EQ(counts.switches, 1);
     EXPECT_EQ(counts.notices, 1);
     EXPECT_EQ(counts.hints, 1);
@@ -114,8 +119,9 @@ TEST(StampImport, TwoImagesAndAPackLandInTheCustomFolderWithOneHintAndATakenName
 
     // A second import asks again only when the hint was not turned off.
     defaults.setBool(true, QString::fromLatin1(StampImporter::kDontShowHintKey));
-    StampImporter::finishImport(StampImporter(folders).importStampListOfFileURLs({dir.filePath("in/two.png")}),
-                                counts.ending(), {});
+    StampImporter::finishImport(
+        StampImporter(folders).importStampListOfFileURLs({dir.filePath("in/two.png")}),
+        counts.ending(), {});
     QCoreApplication::processEvents();
     EXPECT_EQ(counts.hints, 1);
     EXPECT_EQ(counts.switches, 2);
@@ -135,7 +141,8 @@ TEST(StampImport, UnsafeOrDamagedPacksAreRefusedWholeWithOneAlertNamingThemAndNo
     const Case cases[] = {
         {"dotdot.vistrelstamps", {{"ok.png", good}, {"../x.png", good}}},
         {"absolute.vistrelstamps", {{"ok.png", good}, {"/tmp/abs.png", good}}},
-        {"link.vistrelstamps", {{"ok.png", good}, {"out", {}, AE_IFLNK, QByteArray("/tmp")}, {"out/through.png", good}}},
+        {"link.vistrelstamps",
+         {{"ok.png", good}, {"out", {}, AE_IFLNK, QByteArray("/tmp")}, {"out/through.png", good}}},
     };
     QStringList packs;
     for (const Case& c : cases) {
@@ -151,7 +158,8 @@ TEST(StampImport, UnsafeOrDamagedPacksAreRefusedWholeWithOneAlertNamingThemAndNo
     Counting counts;
     QString details;
     const auto result = StampImporter(folders).importStampListOfFileURLs(packs);
-    StampImporter::finishImport(result, counts.ending(), [&](const QString&, const QString& d) { details = d; });
+    StampImporter::finishImport(result, counts.ending(),
+                                [&](const QString&, const QString& d) { details = d; });
     QCoreApplication::processEvents();
     EXPECT_EQ(result.imported, 0);
     EXPECT_EQ(tree(folders.customStampsPath()), before);

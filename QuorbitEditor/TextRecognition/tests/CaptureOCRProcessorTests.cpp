@@ -89,7 +89,8 @@ protected:
     void TearDown() override {
         VistrelSharedUserDefaults::standardUserDefaults().removeFeatureSwitchOverrides();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key());
-        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key() + QStringLiteral(" (damaged)"));
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            key() + QStringLiteral(" (damaged)"));
     }
     static void setSwitch(bool on) {
         VistrelSharedUserDefaults::standardUserDefaults().setValue(
@@ -109,14 +110,16 @@ protected:
         processor.checkFileForText(file(name), FakeEngine::imageNamed(name));
     }
     static bool idle(CaptureOCRProcessor& processor) {
-        return TestSupport::waitUntil([&] { return !processor.isProcessing(); }, std::chrono::seconds(20));
+        return TestSupport::waitUntil([&] { return !processor.isProcessing(); },
+                                      std::chrono::seconds(20));
     }
 
     QTemporaryDir dir;
     FakeEngine engine;
 };
 
-TEST_F(BackgroundRecognition, DocumentsAreReadOneAfterAnotherInQueueingOrderAndKeptInTheirMetadata) {
+TEST_F(BackgroundRecognition,
+       DocumentsAreReadOneAfterAnotherInQueueingOrderAndKeptInTheirMetadata) {
     CaptureOCRProcessor processor(engine.services());
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
         queue(processor, name);
@@ -197,10 +200,12 @@ TEST_F(BackgroundRecognition, APauseLetsTheRunningDocumentFinishAndStartsNoOther
     CaptureOCRProcessor processor(engine.services());
     queue(processor, "running");
     queue(processor, "waiting");
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        std::lock_guard lock(engine.mutex);
-        return engine.held;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            std::lock_guard lock(engine.mutex);
+            return engine.held;
+        },
+        std::chrono::seconds(20)));
     processor.pauseProcessing();
     engine.release();
     ASSERT_TRUE(idle(processor));
@@ -212,8 +217,8 @@ TEST_F(BackgroundRecognition, APauseLetsTheRunningDocumentFinishAndStartsNoOther
 }
 
 TEST_F(BackgroundRecognition, ADamagedStoredValueIsKeptAndNothingIsQueuedFromIt) {
-    const QList<QVariant> damaged = {QByteArray("not an archive at all"), QStringLiteral("a string"),
-                                     QByteArray()};
+    const QList<QVariant> damaged = {QByteArray("not an archive at all"),
+                                     QStringLiteral("a string"), QByteArray()};
     for (const QVariant& value : damaged) {
         Platform::UserDefaults::standardUserDefaults().setObject(value, key());
         CaptureOCRProcessor processor(engine.services());
@@ -223,7 +228,8 @@ TEST_F(BackgroundRecognition, ADamagedStoredValueIsKeptAndNothingIsQueuedFromIt)
         ASSERT_TRUE(idle(processor));
         // The quit writes the list afresh and keeps the damaged value aside.
         processor.saveUnprocessedDocuments();
-        EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().objectForKey(key() + QStringLiteral(" (damaged)")),
+        EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().objectForKey(
+                      key() + QStringLiteral(" (damaged)")),
                   value);
     }
     EXPECT_EQ(engine.readSoFar(), (QStringList{"after", "after", "after"}));
@@ -242,7 +248,8 @@ TEST(RememberedProject, OpensOffTheMainThreadToItsBackgroundImage) {
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(120, 80)));
         document->setCanvasSize(QSizeF(120, 80));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
     }
     const QString damaged = dir.filePath(QStringLiteral("Damaged.vistproj"));
     QFile file(damaged);
@@ -271,11 +278,13 @@ TEST(StoredRecognisedText, IsCutToTwoKilobytesOfUtf8AtAWordBoundary) {
         QString text;
         QString expected; // empty: checked by the rules alone
     } cases[] = {
-        {"short, white space collapsed", QStringLiteral("  two\n\twords  "), QStringLiteral("two words")},
+        {"short, white space collapsed", QStringLiteral("  two\n\twords  "),
+         QStringLiteral("two words")},
         {"exactly the limit", QString(2048, QLatin1Char('x')), QString(2048, QLatin1Char('x'))},
         {"space right at the limit", QString(2048, QLatin1Char('x')) + QStringLiteral(" tail"),
          QString(2048, QLatin1Char('x'))},
-        {"cut back to the last space", QString(2000, QLatin1Char('x')) + QStringLiteral(" ") + QString(100, QLatin1Char('y')),
+        {"cut back to the last space",
+         QString(2000, QLatin1Char('x')) + QStringLiteral(" ") + QString(100, QLatin1Char('y')),
          QString(2000, QLatin1Char('x'))},
         {"two-byte letters in words", (eacute.repeated(5) + QStringLiteral(" ")).repeated(400), {}},
         {"one word of two-byte letters", eacute.repeated(2000), eacute.repeated(1024)},

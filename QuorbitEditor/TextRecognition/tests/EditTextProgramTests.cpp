@@ -2,10 +2,10 @@
 // lines of words, Edit ▸ Select All, the canvas menu's "Edit Text...", the words become text
 // objects where they were drawn (checked in the saved project), and Undo gives back the
 // picture as it was.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -31,7 +31,8 @@ struct Line {
 const Line kLines[] = {{QStringLiteral("Harvest notes from the orchard"), 90},
                        {QStringLiteral("mention a quiet pelican"), 290}};
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::seconds limit = std::chrono::seconds(30)) {
     return TestSupport::waitUntil(condition, limit);
 }
 
@@ -69,11 +70,14 @@ int differingPixels(const QImage& a, const QImage& b) {
     return count;
 }
 
-QString lower(const QString& text) { return text.toLower().simplified(); }
+QString lower(const QString& text) {
+    return text.toLower().simplified();
+}
 
 } // namespace
 
-TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjectsAndUndoGivesThePictureBack) {
+TEST(EditTextProgram,
+     TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjectsAndUndoGivesThePictureBack) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     // The floating properties panel sits beside every selection; it has tests of its own.
@@ -86,14 +90,19 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
 
     EditorProcess editor({project}, false, true);
     quint32 window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Words"))) != 0; }));
-    const auto key = [&](const char* keys) { EditorDesktop::keyTo(window, QString::fromLatin1(keys)); };
+    ASSERT_TRUE(waitFor([&] {
+        return (window = EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Words"))) != 0;
+    }));
+    const auto key = [&](const char* keys) {
+        EditorDesktop::keyTo(window, QString::fromLatin1(keys));
+    };
     key("ctrl+0"); // Actual Size: one screen pixel is one canvas point
     QRect canvas;
     ASSERT_TRUE(waitFor([&] {
         canvas = boxOfColour(EditorDesktop::screenshot(), kPaper);
         return canvas.size() == kPicture;
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     // The inside of the canvas, clear of the selection's edge.
     const QRect inside = canvas.adjusted(6, 6, -6, -6);
     const QImage before = EditorDesktop::screenshot().copy(inside);
@@ -125,12 +134,15 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
     // Each line a text object with its words, over the place it was drawn (y up on the canvas).
     QList<std::shared_ptr<TextGraphic>> made;
     int writes = 0;
-    ASSERT_TRUE(waitFor([&] {
-        writes += saveAndWaitForWrite([&] { key("ctrl+s"); }, project) ? 1 : 0;
-        made = savedObjectsOf<TextGraphic>(project);
-        return made.size() >= 2;
-    }, std::chrono::seconds(120))) << "no text objects were made: " << made.size() << " saved, " << writes
-                                     << " writes, readable " << (readProject(project) != nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            writes += saveAndWaitForWrite([&] { key("ctrl+s"); }, project) ? 1 : 0;
+            made = savedObjectsOf<TextGraphic>(project);
+            return made.size() >= 2;
+        },
+        std::chrono::seconds(120)))
+        << "no text objects were made: " << made.size() << " saved, " << writes
+        << " writes, readable " << (readProject(project) != nullptr);
     ASSERT_EQ(made.size(), 2);
     for (const Line& line : kLines) {
         SCOPED_TRACE(line.text.toStdString());
@@ -157,11 +169,13 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
     ASSERT_TRUE(waitFor([&] {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         return savedObjectsOf<TextGraphic>(project).isEmpty();
-    })) << "undo left text objects: " << editor.log().toStdString();
+    })) << "undo left text objects: "
+        << editor.log().toStdString();
     QImage after;
     EXPECT_TRUE(waitFor([&] {
         after = EditorDesktop::screenshot().copy(inside);
         return differingPixels(after, before) == 0;
-    })) << differingPixels(after, before) << " pixels differ";
+    })) << differingPixels(after, before)
+        << " pixels differ";
     after.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/edit-text-undone.png"));
 }

@@ -6,9 +6,9 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
-#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "QuorbitEditor/EditorCanvas/Tools/TextTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/tests/ToolTestSupport.h"
+#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,11 @@ protected:
         script = std::make_shared<FakeOcrScript>();
         scope = std::make_unique<FakeBackendScope>(script);
         forgetEngine();
-        ImageControllerOCR::install({[this](const Platform::Alert& alert, std::function<void(int)>) {
-                                         alerts << alert.informativeText;
-                                     },
-                                     [] {}});
+        ImageControllerOCR::install(
+            {[this](const Platform::Alert& alert, std::function<void(int)>) {
+                 alerts << alert.informativeText;
+             },
+             [] {}});
         ToolCanvas::SetUp();
         // As in the editor: registrations outside a group of a caller's own form their own.
         undo().setGroupsByEvent(true);
@@ -75,7 +76,8 @@ protected:
         ASSERT_TRUE(canvas->ocrCommands()->canEditText());
         canvas->ocrCommands()->editText();
         EXPECT_FALSE(canvas->ocrCommands()->canEditText()) << "one at a time";
-        ASSERT_TRUE(waitFor([&] { return canvas->selectionsArray().isEmpty() || !alerts.isEmpty(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return canvas->selectionsArray().isEmpty() || !alerts.isEmpty(); }));
     }
 
     std::shared_ptr<FakeOcrScript> script;
@@ -112,7 +114,8 @@ TEST_F(EditText, TheSelectionsTextBecomesTextObjectsOverTheWordsUndoneInOneStep)
     EXPECT_NEAR(middles.value(1), 219.5, 1.0);
     EXPECT_EQ(canvas->selectedObjects().size(), 2) << "both made objects are selected";
     EXPECT_TRUE(document->isDocumentEdited()) << "the text objects are a change to save";
-    EXPECT_FALSE(std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText))
+    EXPECT_FALSE(std::dynamic_pointer_cast<TextTool>(
+                     ToolController::listOfTools().value(ShapeGraphic::ToolText))
                      ->isEditing())
         << "with several objects none is opened for typing";
 
@@ -124,7 +127,8 @@ TEST_F(EditText, TheSelectionsTextBecomesTextObjectsOverTheWordsUndoneInOneStep)
 }
 
 TEST_F(EditText, WithoutTextADetectedObjectOrOneParagraph) {
-    const QString noText = QStringLiteral("Please select a different area with text and try again.");
+    const QString noText =
+        QStringLiteral("Please select a different area with text and try again.");
     struct Case {
         const char* name;
         QStringList paragraphs;
@@ -143,7 +147,8 @@ TEST_F(EditText, WithoutTextADetectedObjectOrOneParagraph) {
         editText();
         EXPECT_EQ(alerts, QStringList{noText});
         EXPECT_TRUE(texts().isEmpty());
-        EXPECT_EQ(canvas->selectionsArray(), QList<Platform::ObjectRef>{selection}) << "the selection stays";
+        EXPECT_EQ(canvas->selectionsArray(), QList<Platform::ObjectRef>{selection})
+            << "the selection stays";
         canvas->removeSelectionGraphics({selection});
     }
     script->recogniseResult = S_OK;
@@ -161,7 +166,8 @@ TEST_F(EditText, WithoutTextADetectedObjectOrOneParagraph) {
     editText();
     ASSERT_EQ(texts().size(), 1);
     EXPECT_EQ(canvas->canvasSize(), QSizeF(400, 300)) << "the canvas keeps its size";
-    const auto textTool = std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText));
+    const auto textTool = std::dynamic_pointer_cast<TextTool>(
+        ToolController::listOfTools().value(ShapeGraphic::ToolText));
     EXPECT_TRUE(waitFor([&] { return textTool->isEditing(); }));
     tools().endEditingGraphic(texts().first());
 }

@@ -4,21 +4,21 @@
 // plain text and the desktop notification sent; a picture of text dragged into the library
 // found by the library's search once it was read in the background, and a capture taken in
 // read the same way.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
-#include "QuorbitEditor/App/EditorToolbar.h"
-#include "QuorbitEditor/App/ToolbarItemFactory.h"
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/ToolbarPictures.h"
-#include "TestSupport/FakeNotifications.h"
-#include "TestSupport/TestDesktop.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "TestSupport/FakeNotifications.h"
+#include "TestSupport/TestDesktop.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -59,12 +59,14 @@ QImage renderColumns(QSize size, QStringList* words) {
     unsigned next = 11;
     for (int column = 0; column < 2; ++column) {
         const int left = 30 + column * (columnWidth + 60);
-        for (int y = 30 + metrics.ascent(); y < size.height() - 30; y += metrics.lineSpacing() + 6) {
+        for (int y = 30 + metrics.ascent(); y < size.height() - 30;
+             y += metrics.lineSpacing() + 6) {
             QStringList line;
             for (;;) {
                 next = next * 1103515245u + 12345u;
                 const QString word = QString::fromLatin1(kWords[(next >> 8) % std::size(kWords)]);
-                if (metrics.horizontalAdvance((line + QStringList{word}).join(QLatin1Char(' '))) > columnWidth)
+                if (metrics.horizontalAdvance((line + QStringList{word}).join(QLatin1Char(' '))) >
+                    columnWidth)
                     break;
                 line << word;
             }
@@ -87,11 +89,14 @@ void useTheme(int index) {
     for (const QString& item : TF::imageEditorDefaultItemIdentifiers())
         items << item;
     items.insert(2, QStringLiteral("GrabTextItemIdentifier"));
-    editor.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+    editor.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                     EditorToolbar::configurationKey(TF::kImageEditorToolbar));
     editor.synchronize();
 }
 
-QImage screen() { return screenshot().convertToFormat(QImage::Format_RGB32); }
+QImage screen() {
+    return screenshot().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -130,24 +135,31 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
         // The results window comes while the page is still read: its title and its progress
         // line say so, and Stop shows.
         quint32 results = 0;
-        ASSERT_TRUE(waitFor([&] {
-            results = windowNamed(editor.pid(), QStringLiteral("Grab Text – Reading text…"));
-            return results != 0 || windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
-        }, std::chrono::seconds(60))) << "the results window did not come";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                results = windowNamed(editor.pid(), QStringLiteral("Grab Text – Reading text…"));
+                return results != 0 || windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
+            },
+            std::chrono::seconds(60)))
+            << "the results window did not come";
         ASSERT_NE(results, 0u) << "the results window came only once all was read";
         if (!dark) {
             // Read until the window has been drawn or reading has ended (a loaded machine maps the
             // window before it paints it).
             QString early;
             EXPECT_TRUE(waitFor([&] {
-                early = recognisedText(screenshotOf(results));
-                return early.contains(QStringLiteral("Stop")) || windowName(results) == QStringLiteral("Grab Text");
-            }) && early.contains(QStringLiteral("Stop"))) << "no progress line: " << early.toStdString();
+                            early = recognisedText(screenshotOf(results));
+                            return early.contains(QStringLiteral("Stop")) ||
+                                   windowName(results) == QStringLiteral("Grab Text");
+                        }) &&
+                        early.contains(QStringLiteral("Stop")))
+                << "no progress line: " << early.toStdString();
         }
 
         // Reading ends: the title is the window's own again, the progress line is gone.
         ASSERT_TRUE(waitFor([&] { return windowName(results) == QStringLiteral("Grab Text"); },
-                            std::chrono::seconds(120))) << "reading did not end";
+                            std::chrono::seconds(120)))
+            << "reading did not end";
         // Once drawn again without it, the window stays as it is.
         QImage shot, before;
         ASSERT_TRUE(waitFor([&] {
@@ -155,7 +167,8 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
             return !before.isNull() && before == shot;
         }));
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/grab-text-results-%1.png").arg(dark ? "dark" : "light"));
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/grab-text-results-%1.png")
+                      .arg(dark ? "dark" : "light"));
 
         // Copy: the last button of the bottom row.
         QGuiApplication::clipboard()->clear();
@@ -176,10 +189,11 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
         int differ = std::abs(static_cast<int>(read.size() - drawn.size()));
         for (qsizetype i = 0; i < std::min(read.size(), drawn.size()); ++i)
             differ += read[i] == drawn[i] ? 0 : 1;
-        EXPECT_LE(differ, drawn.size() / 50) << "not the page's words in column order: "
-                                             << plain.left(300).toStdString();
+        EXPECT_LE(differ, drawn.size() / 50)
+            << "not the page's words in column order: " << plain.left(300).toStdString();
         ASSERT_TRUE(waitFor([&] { return notifications.shown.size() >= (dark ? 2 : 1); }));
-        EXPECT_EQ(notifications.shown.last(), QStringLiteral("Grab Text | Your text is ready to be pasted."));
+        EXPECT_EQ(notifications.shown.last(),
+                  QStringLiteral("Grab Text | Your text is ready to be pasted."));
         EXPECT_TRUE(editor.quit(main));
     }
 }
@@ -187,7 +201,8 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
 namespace {
 
 bool nearColour(QRgb pixel, const QColor& colour) {
-    return std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+    return std::abs(qRed(pixel) - colour.red()) < 8 &&
+           std::abs(qGreen(pixel) - colour.green()) < 8 &&
            std::abs(qBlue(pixel) - colour.blue()) < 8;
 }
 
@@ -260,33 +275,40 @@ TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWor
     ASSERT_TRUE(waitFor([&] { return showsColour(green); })) << "the library shows";
     const QRect frame = windowGeometry(window);
 
-    TestSupport::PatternWindowProcess source(
-        {QStringLiteral("--geometry"), QStringLiteral("200x150+1400+100"), QStringLiteral("--drag-file"), notePath});
+    TestSupport::PatternWindowProcess source({QStringLiteral("--geometry"),
+                                              QStringLiteral("200x150+1400+100"),
+                                              QStringLiteral("--drag-file"), notePath});
     ASSERT_TRUE(source.waitUntilShown());
     const QString project = library.filePath(QStringLiteral("Note.vistproj"));
     bool arrived = false;
     for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
         dragAcross({1500, 175}, frame.center());
-        arrived = TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
+        arrived =
+            TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
     }
     ASSERT_TRUE(arrived) << library.entryList(QDir::Files).join(", ").toStdString();
     ASSERT_TRUE(waitFor([&] { return showsColour(paper); })) << "the note's cell";
 
     // Read in the background and kept with the file.
     QString kept;
-    ASSERT_TRUE(waitFor([&] {
-        const auto metadata = CaptureMetadata::fromFile(project);
-        kept = metadata && metadata->ocrText() ? *metadata->ocrText() : QString();
-        return kept.contains(QStringLiteral("pelican"), Qt::CaseInsensitive);
-    }, std::chrono::seconds(120))) << "recognised: " << kept.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto metadata = CaptureMetadata::fromFile(project);
+            kept = metadata && metadata->ocrText() ? *metadata->ocrText() : QString();
+            return kept.contains(QStringLiteral("pelican"), Qt::CaseInsensitive);
+        },
+        std::chrono::seconds(120)))
+        << "recognised: " << kept.toStdString();
 
     // The library's search finds the note by a word only its text holds.
     xdotool({"windowactivate", "--sync", QString::number(window)});
     keyTo(window, QStringLiteral("ctrl+f"));
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "orchard"});
-    ASSERT_TRUE(waitFor([&] { return !showsColour(green) && showsColour(paper); })) << "the search finds the note";
+    ASSERT_TRUE(waitFor([&] { return !showsColour(green) && showsColour(paper); }))
+        << "the search finds the note";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-search-recognised-text.png"));
+    screenshotOf(window).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-search-recognised-text.png"));
     shared.removeFeatureSwitchOverrides();
     shared.synchronize();
     EXPECT_TRUE(editor.quit(window));
@@ -313,22 +335,28 @@ TEST(LibraryRecognitionProgram, ACaptureTakenInIsReadInTheBackgroundAndItsWordsK
     CaptureArchive::registerAll();
     ASSERT_TRUE(QDir().mkpath(URLVistrelDirectories::vistrelPendingCapturesURL()));
     Platform::Error error;
-    ASSERT_TRUE(CaptureArchive::writePendingCapture(*VistrelImageCapture::createWithBitmap(Platform::Bitmap(note)), &error))
+    ASSERT_TRUE(CaptureArchive::writePendingCapture(
+        *VistrelImageCapture::createWithBitmap(Platform::Bitmap(note)), &error))
         << error.message.toStdString();
 
     EditorProcess editor({});
     const quint32 window = waitForMainWindow(editor.pid());
     ASSERT_NE(window, 0u);
     QString kept;
-    ASSERT_TRUE(waitFor([&] {
-        for (const QString& name : library.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
-            const auto metadata = CaptureMetadata::fromFile(library.filePath(name));
-            if (metadata && metadata->ocrText())
-                kept = *metadata->ocrText();
-        }
-        return kept.contains(QStringLiteral("gannets"), Qt::CaseInsensitive);
-    }, std::chrono::seconds(120))) << "recognised: " << kept.toStdString();
-    EXPECT_TRUE(kept.contains(QStringLiteral("lighthouse"), Qt::CaseInsensitive)) << kept.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& name :
+                 library.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+                const auto metadata = CaptureMetadata::fromFile(library.filePath(name));
+                if (metadata && metadata->ocrText())
+                    kept = *metadata->ocrText();
+            }
+            return kept.contains(QStringLiteral("gannets"), Qt::CaseInsensitive);
+        },
+        std::chrono::seconds(120)))
+        << "recognised: " << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("lighthouse"), Qt::CaseInsensitive))
+        << kept.toStdString();
     shared.removeFeatureSwitchOverrides();
     shared.synchronize();
     EXPECT_TRUE(editor.quit(window));

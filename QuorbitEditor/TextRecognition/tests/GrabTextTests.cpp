@@ -37,7 +37,8 @@ RecognisedPage pageOf(const QStringList& paragraphs, int twips = 180) {
     int top = 10;
     for (const QString& text : paragraphs) {
         RecognisedBlock block{true, 10, top, 300, top + 20, {}};
-        block.paragraphs.append({10, top, 300, top + 20, text, QStringLiteral("DejaVu Sans"), twips});
+        block.paragraphs.append(
+            {10, top, 300, top + 20, text, QStringLiteral("DejaVu Sans"), twips});
         page.blocks.append(block);
         top += 30;
     }
@@ -58,16 +59,19 @@ protected:
         tools = std::make_shared<ToolControllerDouble>();
         const auto previousTools = ImageController::setToolControllerMaker(
             [this](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
-                tools->setImageController(std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
+                tools->setImageController(
+                    std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
                 return tools;
             });
-        ImageControllerOCR::install({[this](const Platform::Alert& alert, std::function<void(int)> done) {
-                                         alerts << alert.informativeText;
-                                         if (done)
-                                             done(answer);
-                                     },
-                                     [this] { ++dismissed; }});
-        ImageControllerOCR::setTriggerInAppMessage([this](const QString& trigger) { triggers << trigger; });
+        ImageControllerOCR::install(
+            {[this](const Platform::Alert& alert, std::function<void(int)> done) {
+                 alerts << alert.informativeText;
+                 if (done)
+                     done(answer);
+             },
+             [this] { ++dismissed; }});
+        ImageControllerOCR::setTriggerInAppMessage(
+            [this](const QString& trigger) { triggers << trigger; });
         OCRResultsWindow::setNotifier([this](const QString& title, const QString& body) {
             notified << title + QStringLiteral(" | ") + body;
         });
@@ -127,7 +131,8 @@ TEST_F(GrabText, TheWholeCanvasIsReadShownInTwelvePointTypeEditableAndCopiedWhen
     EXPECT_EQ(script->lastImageSize, QSize(400, 300)) << "the whole canvas";
     EXPECT_EQ(triggers, QStringList{QStringLiteral("Editor: Text Grab")});
     EXPECT_TRUE(grabsUsage(QStringLiteral("Grab Text")));
-    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("onboardingGrabTextPref")));
+    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("onboardingGrabTextPref")));
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('|')).toStdString();
 
     OCRResultsWindow& window = OCRResultsWindow::sharedWindow();
@@ -136,21 +141,26 @@ TEST_F(GrabText, TheWholeCanvasIsReadShownInTwelvePointTypeEditableAndCopiedWhen
     EXPECT_FALSE(window.textView()->isReadOnly());
     const AttributedString shown = window.textViewContents();
     // The pieces arrived one by one; the window holds the whole text once.
-    EXPECT_EQ(shown.string().count(QStringLiteral("Hello there")), 1) << shown.string().toStdString();
+    EXPECT_EQ(shown.string().count(QStringLiteral("Hello there")), 1)
+        << shown.string().toStdString();
     EXPECT_EQ(shown.string().count(QStringLiteral("second line")), 1);
     int styled = 0;
     for (const auto& run : shown.runs()) {
         if (!run.attributes.contains(OCRAttributes::kFont))
             continue; // the leading line
         ++styled;
-        EXPECT_GE(run.attributes.value(OCRAttributes::kFont).value<Platform::FontDescriptor>().pointSize(), 12.0);
+        EXPECT_GE(run.attributes.value(OCRAttributes::kFont)
+                      .value<Platform::FontDescriptor>()
+                      .pointSize(),
+                  12.0);
     }
     EXPECT_GE(styled, 1);
 
     EXPECT_EQ(Platform::Pasteboard::general().string().value_or(QString()), shown.string());
     const QByteArray rtf = Platform::Pasteboard::general().rtf().value_or(QByteArray());
     EXPECT_TRUE(rtf.startsWith("{\\rtf1") && rtf.contains("Hello there") && rtf.contains("\\fs24"));
-    EXPECT_EQ(notified, QStringList{QStringLiteral("Grab Text | Your text is ready to be pasted.")});
+    EXPECT_EQ(notified,
+              QStringList{QStringLiteral("Grab Text | Your text is ready to be pasted.")});
 }
 
 TEST_F(GrabText, AGrabWithoutTextOrWithAFailureEndsInItsAlert) {
@@ -162,13 +172,26 @@ TEST_F(GrabText, AGrabWithoutTextOrWithAFailureEndsInItsAlert) {
         int tool;
         QString alert;
     };
-    const QString noGrab = QStringLiteral("Please select an area with text and try again or open a different image.");
-    const QString noEdit = QStringLiteral("Please select a different area with text and try again.");
-    const QString failed = QStringLiteral("Please try again. If the problem persists, try restarting Vistrel.");
+    const QString noGrab =
+        QStringLiteral("Please select an area with text and try again or open a different image.");
+    const QString noEdit =
+        QStringLiteral("Please select a different area with text and try again.");
+    const QString failed =
+        QStringLiteral("Please try again. If the problem persists, try restarting Vistrel.");
     const Case cases[] = {
-        {"white space, selection tool, a selection", {QStringLiteral(" \t ")}, S_OK, true, 0, noEdit},
+        {"white space, selection tool, a selection",
+         {QStringLiteral(" \t ")},
+         S_OK,
+         true,
+         0,
+         noEdit},
         {"white space, another tool, a selection", {QStringLiteral("  ")}, S_OK, true, 5, noGrab},
-        {"white space, selection tool, no selection", {QStringLiteral(" ")}, S_OK, false, 0, noGrab},
+        {"white space, selection tool, no selection",
+         {QStringLiteral(" ")},
+         S_OK,
+         false,
+         0,
+         noGrab},
         {"recognition failed", {QStringLiteral("words")}, E_FAIL, false, 2, failed},
     };
     for (const Case& c : cases) {
@@ -196,7 +219,8 @@ TEST_F(GrabText, AGrabWithoutTextOrWithAFailureEndsInItsAlert) {
 }
 
 TEST_F(GrabText, AnEmptyAnOverLimitOrAnUnreadableImageSaysItFailed) {
-    const QString failed = QStringLiteral("Please try again. If the problem persists, try restarting Vistrel.");
+    const QString failed =
+        QStringLiteral("Please try again. If the problem persists, try restarting Vistrel.");
     struct Case {
         const char* name;
         QRectF area;
@@ -205,7 +229,8 @@ TEST_F(GrabText, AnEmptyAnOverLimitOrAnUnreadableImageSaysItFailed) {
     const Case cases[] = {
         {"an area without pixels", QRectF(10, 10, 0, 40), nullptr},
         {"an area wider than an image may be", QRectF(0, 0, 70000, 20), nullptr},
-        {"an image the engine cannot read", QRectF(10, 10, 100, 50), "IFRDocument::AddImageFromMemory"},
+        {"an image the engine cannot read", QRectF(10, 10, 100, 50),
+         "IFRDocument::AddImageFromMemory"},
     };
     script->page = pageOf({QStringLiteral("never shown")});
     for (const Case& c : cases) {
@@ -228,7 +253,8 @@ TEST_F(GrabText, AnEngineThatCannotStartAlertsAtEachGrabWithoutTryingAgain) {
     for (int i = 0; i < 2; ++i)
         grab(std::nullopt, false);
     EXPECT_EQ(alerts.size(), 2);
-    EXPECT_EQ(alerts.value(1), QStringLiteral("Please try again. If the problem persists, try restarting Vistrel."));
+    EXPECT_EQ(alerts.value(1),
+              QStringLiteral("Please try again. If the problem persists, try restarting Vistrel."));
     EXPECT_EQ(script->starts, startsBefore + 1);
 }
 
@@ -291,19 +317,32 @@ TEST(OCRResultsWindowTest, FontsPlainTextEditsAndTheLeadingLine) {
     const QString key = QString::fromLatin1(OCRResultsWindow::kMakePlainTextSettingKey);
     defaults.removeObjectForKey(key);
     AttributedString text;
-    text.append(QStringLiteral("small "), {{OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(QStringLiteral("DejaVu Sans"), 9))}});
-    text.append(QStringLiteral("large"), {{OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(QStringLiteral("DejaVu Sans"), 14))}});
+    text.append(QStringLiteral("small "),
+                {{OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(
+                                            QStringLiteral("DejaVu Sans"), 9))}});
+    text.append(QStringLiteral("large"),
+                {{OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(
+                                            QStringLiteral("DejaVu Sans"), 14))}});
     window.showWithText(text);
     const QString first = window.textView()->toPlainText();
     window.showWithText(text);
     const QString second = window.textView()->toPlainText();
     // The leading empty line comes with the window's first text only.
-    EXPECT_TRUE(second == QStringLiteral("small large") && first.endsWith(second) && first.size() <= second.size() + 1)
+    EXPECT_TRUE(second == QStringLiteral("small large") && first.endsWith(second) &&
+                first.size() <= second.size() + 1)
         << first.toStdString() << " / " << second.toStdString();
     const AttributedString shown = window.textViewContents();
     ASSERT_EQ(shown.runs().size(), 2);
-    EXPECT_EQ(shown.runs()[0].attributes.value(OCRAttributes::kFont).value<Platform::FontDescriptor>().pointSize(), 12.0);
-    EXPECT_EQ(shown.runs()[1].attributes.value(OCRAttributes::kFont).value<Platform::FontDescriptor>().pointSize(), 14.0);
+    EXPECT_EQ(shown.runs()[0]
+                  .attributes.value(OCRAttributes::kFont)
+                  .value<Platform::FontDescriptor>()
+                  .pointSize(),
+              12.0);
+    EXPECT_EQ(shown.runs()[1]
+                  .attributes.value(OCRAttributes::kFont)
+                  .value<Platform::FontDescriptor>()
+                  .pointSize(),
+              14.0);
 
     // Plain text: the characters in one style, the switch remembered.
     window.plainTextButton()->click();

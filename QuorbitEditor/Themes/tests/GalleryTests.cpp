@@ -4,20 +4,20 @@
 
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
-#include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Document/QuorbitPboardReader.h"
-#include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Stamps/StampGalleryItem.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
-#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,11 +38,16 @@ public:
         stored = items;
         ++saves;
     }
-    std::shared_ptr<ShapeGraphic> newItemForGallery() override { return current ? current->copy() : nullptr; }
+    std::shared_ptr<ShapeGraphic> newItemForGallery() override {
+        return current ? current->copy() : nullptr;
+    }
     std::shared_ptr<ShapeGraphic> currentObject() override { return current; }
-    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) override { applied.append(object); }
+    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) override {
+        applied.append(object);
+    }
     QString predicate() override {
-        return favorites ? GalleryPredicate::truePredicate() : GalleryPredicate::formatForToolType(toolType);
+        return favorites ? GalleryPredicate::truePredicate()
+                         : GalleryPredicate::formatForToolType(toolType);
     }
     std::optional<bool> determineIfDocumentIsCurrentlyUndoing() override {
         if (!undoSupport)
@@ -99,11 +104,13 @@ TEST_F(GalleryTest, BindingReadsTheListAndShowsTheToolsItemsSelectingTheCurrentS
     manager.setDelegate(&delegate);
     EXPECT_TRUE(manager.galleryHasLoaded());
     EXPECT_EQ(manager.content().size(), 4);
-    EXPECT_EQ(manager.arrangedObjects(), (QList<GalleryItemRef>{red, green, blue})) << "the shape is another tool's";
+    EXPECT_EQ(manager.arrangedObjects(), (QList<GalleryItemRef>{red, green, blue}))
+        << "the shape is another tool's";
     EXPECT_EQ(manager.selectionIndex(), 1);
     EXPECT_EQ(manager.currentItem(), green);
     EXPECT_EQ(GalleryPredicate::formatForToolType(2), QStringLiteral("(graphic.toolType == 2) "));
-    EXPECT_EQ(GalleryPredicate::fromFormat(QStringLiteral("graphic.name == 'x'")).kind, GalleryPredicate::Kind::Nothing);
+    EXPECT_EQ(GalleryPredicate::fromFormat(QStringLiteral("graphic.name == 'x'")).kind,
+              GalleryPredicate::Kind::Nothing);
     // A click applies the style and selects it.
     manager.itemClicked(blue);
     EXPECT_EQ(delegate.applied.value(0), blue->docObject());
@@ -124,9 +131,11 @@ TEST_F(GalleryTest, TheTemporaryItemIsMadeFollowsMatchesAndIsLockedIn) {
         bool saved;
     };
     const Step steps[] = {
-        {"an unmatched style makes a temporary item after the tool's items", Color::rgb(1, 0, 1), 4, 3, true, true},
+        {"an unmatched style makes a temporary item after the tool's items", Color::rgb(1, 0, 1), 4,
+         3, true, true},
         {"a second unmatched style changes the same item", Color::rgb(0, 1, 1), 4, 3, true, false},
-        {"a matched style selects its item; the temporary one stays", Color::rgb(1, 0, 0), 4, 0, false, false},
+        {"a matched style selects its item; the temporary one stays", Color::rgb(1, 0, 0), 4, 0,
+         false, false},
         {"while undoing nothing is made or changed", std::nullopt, 4, -1, false, false},
     };
     for (const Step& step : steps) {
@@ -136,12 +145,15 @@ TEST_F(GalleryTest, TheTemporaryItemIsMadeFollowsMatchesAndIsLockedIn) {
         manager.propertyChanged();
         EXPECT_EQ(manager.arrangedObjects().size(), step.items) << step.what;
         EXPECT_EQ(manager.selectionIndex(), step.selected) << step.what;
-        EXPECT_EQ(manager.currentItem() && manager.currentItem()->isNewGalleryItem(), step.temporarySelected) << step.what;
+        EXPECT_EQ(manager.currentItem() && manager.currentItem()->isNewGalleryItem(),
+                  step.temporarySelected)
+            << step.what;
         EXPECT_EQ(delegate.saves > saves, step.saved) << step.what;
     }
     ASSERT_EQ(manager.tempGalleryItems().size(), 1);
     const GalleryItemRef temporary = manager.tempGalleryItems().first();
-    EXPECT_EQ(temporary->docObject()->strokeColor(), Color::rgb(0, 1, 1)) << "the last unmatched style";
+    EXPECT_EQ(temporary->docObject()->strokeColor(), Color::rgb(0, 1, 1))
+        << "the last unmatched style";
     EXPECT_TRUE(delegate.stored.contains(temporary)) << "saved with the list";
     // Locked in: permanent, in its place, selected, saved.
     delegate.undoing = false;
@@ -233,21 +245,25 @@ TEST_F(GalleryTest, DragsCarryTheGallerysOwnIdAndCanvasObjectsOnlyForDraggableSt
     EXPECT_TRUE(arrowDrag->hasFormat(GalleryManager::dragMimeType()));
     ASSERT_TRUE(arrowDrag->hasFormat(PasteboardManager::objectsType()));
     EXPECT_EQ(PasteboardManager::objectsType(), QStringLiteral("application/x-vistrel-objects"));
-    const auto objects = PasteboardManager::objectsFromArchive(arrowDrag->data(PasteboardManager::objectsType()));
+    const auto objects =
+        PasteboardManager::objectsFromArchive(arrowDrag->data(PasteboardManager::objectsType()));
     ASSERT_TRUE(objects && objects->size() == 1);
     EXPECT_EQ((*objects)[0]->className(), QStringLiteral("LineGraphic"));
     // The canvas reads them as it reads copied objects; data that no longer decodes places nothing.
     Platform::MemoryPasteboard dropped;
     dropped.declareTypes({PasteboardManager::objectsType()}, {});
-    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()), PasteboardManager::objectsType());
+    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()),
+                    PasteboardManager::objectsType());
     QuorbitPboardReader reader;
     const auto read = reader.objectsFromPasteboard(dropped);
     ASSERT_TRUE(read && read->size() == 1);
-    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()).left(40), PasteboardManager::objectsType());
+    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()).left(40),
+                    PasteboardManager::objectsType());
     EXPECT_FALSE(reader.objectsFromPasteboard(dropped));
     // Drops: only this gallery's drags with an id it gave out.
     EXPECT_EQ(manager.itemForDrop(arrowDrag.get(), true), red);
-    EXPECT_FALSE(manager.itemForDrop(arrowDrag.get(), false)) << "the same data from another program";
+    EXPECT_FALSE(manager.itemForDrop(arrowDrag.get(), false))
+        << "the same data from another program";
     QMimeData forged;
     forged.setData(GalleryManager::dragMimeType(), "140737488355328");
     EXPECT_FALSE(manager.itemForDrop(&forged, true)) << "an id never given out";
@@ -264,9 +280,11 @@ TEST_F(GalleryTest, DragsCarryTheGallerysOwnIdAndCanvasObjectsOnlyForDraggableSt
     manager.readGalleryFromDisk();
     std::unique_ptr<QMimeData> textDrag(manager.mimeDataForDrag(0));
     ASSERT_TRUE(textDrag && textDrag->hasFormat(PasteboardManager::objectsType()));
-    const auto texts = PasteboardManager::objectsFromArchive(textDrag->data(PasteboardManager::objectsType()));
+    const auto texts =
+        PasteboardManager::objectsFromArchive(textDrag->data(PasteboardManager::objectsType()));
     ASSERT_TRUE(texts && texts->size() == 1);
-    EXPECT_TRUE(std::static_pointer_cast<TextGraphic>((*texts)[0])->currentText().string().isEmpty());
+    EXPECT_TRUE(
+        std::static_pointer_cast<TextGraphic>((*texts)[0])->currentText().string().isEmpty());
     EXPECT_TRUE(text->currentText().string().isEmpty());
     // A style that may not go onto the canvas (a pen style) carries the id only.
     delegate.toolType = 4;
@@ -294,7 +312,9 @@ protected:
             QString::fromLatin1(FavoriteStylesManager::kLastSelectedStyleKey));
     }
     QString file() const { return QDir(folder).filePath(QStringLiteral("FavoriteStyles")); }
-    QList<GalleryItemRef> listOf(const FavoriteStylesManager& favourites) { return favourites.favoriteStyles(); }
+    QList<GalleryItemRef> listOf(const FavoriteStylesManager& favourites) {
+        return favourites.favoriteStyles();
+    }
     QString folder;
 };
 
@@ -313,7 +333,8 @@ TEST_F(FavouritesTest, TogglingAddsBeforeATrailingTemporaryItemAndRemovesByEqual
     favourites.toggleFavoriteStyle(green);
     favourites.toggleFavoriteStyle(temporary);
     favourites.toggleFavoriteStyle(blue);
-    EXPECT_EQ(listOf(favourites), (QList<GalleryItemRef>{red, green, blue, temporary})) << "[A, B, T] + C";
+    EXPECT_EQ(listOf(favourites), (QList<GalleryItemRef>{red, green, blue, temporary}))
+        << "[A, B, T] + C";
     // An equal style removes the stored entry; the caller's mark is left as it is.
     auto equalToGreen = itemOf(arrow(Color::rgb(0, 1, 0)));
     equalToGreen->setIsFavorite(true);
@@ -412,7 +433,8 @@ TEST_F(FavouritesTest, TheFavouritesGalleryShowsTheSharedListAndAClickChoosesThe
     EXPECT_EQ(delegate.applied.last(), square->docObject());
     EXPECT_TRUE(gallery.ignoresPropertyChanges()) << "in the click's own pass";
     gallery.propertyChanged();
-    EXPECT_EQ(favourites.favoriteStyles().size(), 2) << "no temporary item from the click's own change";
+    EXPECT_EQ(favourites.favoriteStyles().size(), 2)
+        << "no temporary item from the click's own change";
     QCoreApplication::processEvents();
     EXPECT_FALSE(gallery.ignoresPropertyChanges());
     // An unmatched style afterwards: a temporary favourite at the end.
@@ -439,12 +461,17 @@ TEST_F(FavouritesTest, StampsAreKeptByTheirFilesAndEntriesThatCannotBeUsedAreSki
     {
         FavoriteStylesManager favourites(file());
         for (const GalleryItemRef& item :
-             {GalleryItemRef(std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)), red,
-              GalleryItemRef(std::make_shared<StampGalleryItem>(gone, QStringLiteral("Arrows"), false)),
-              GalleryItemRef(std::make_shared<StampGalleryItem>(QStringLiteral("relative.png"), QStringLiteral("Arrows"), false))})
+             {GalleryItemRef(
+                  std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)),
+              red,
+              GalleryItemRef(
+                  std::make_shared<StampGalleryItem>(gone, QStringLiteral("Arrows"), false)),
+              GalleryItemRef(std::make_shared<StampGalleryItem>(QStringLiteral("relative.png"),
+                                                                QStringLiteral("Arrows"), false))})
             EXPECT_TRUE(favourites.toggleFavoriteStyle(item));
         // Equal by path: another item of the same file takes the favourite off.
-        EXPECT_TRUE(favourites.isFavorite(StampGalleryItem(kept, QStringLiteral("Elsewhere"), false)));
+        EXPECT_TRUE(
+            favourites.isFavorite(StampGalleryItem(kept, QStringLiteral("Elsewhere"), false)));
         favourites.waitUntilSaved();
     }
     ASSERT_TRUE(QFile::remove(gone));
@@ -462,12 +489,15 @@ TEST_F(FavouritesTest, StampsAreKeptByTheirFilesAndEntriesThatCannotBeUsedAreSki
     ASSERT_TRUE(stamp->docObject()) << "its canvas object, for the Favorites tool";
     EXPECT_EQ(stamp->docObject()->boundingBox().size(), QSizeF(30, 20));
     EXPECT_TRUE(again.favoriteStyles()[1]->isEqualToGalleryItem(*red));
-    EXPECT_TRUE(log.contains(QStringLiteral("The favourite stamp %1 no longer exists and was removed").arg(gone)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("The favourite stamp %1 no longer exists and was removed").arg(gone)))
         << log.messages().join('\n').toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("A stored stamp without a readable image path was skipped")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("A stored stamp without a readable image path was skipped")));
 
     // Taken off through an equal item; the next start has only the quick style.
-    EXPECT_FALSE(again.toggleFavoriteStyle(std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)));
+    EXPECT_FALSE(again.toggleFavoriteStyle(
+        std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)));
     again.waitUntilSaved();
     FavoriteStylesManager third(file());
     ASSERT_EQ(third.favoriteStyles().size(), 1);
@@ -487,7 +517,9 @@ public:
     int itemsInSection(int section) override {
         return split < 0 ? int(items.size()) : section == 0 ? split : int(items.size()) - split;
     }
-    QString titleOfSection(int section) override { return section == 1 ? QStringLiteral("Other Categories") : QString(); }
+    QString titleOfSection(int section) override {
+        return section == 1 ? QStringLiteral("Other Categories") : QString();
+    }
     void itemClicked(const GalleryItemRef& item) override { clicked.append(item); }
 
     QList<GalleryItemRef> items;
@@ -519,11 +551,15 @@ TEST_F(GalleryTest, ASecondSectionStandsBelowAFullWidthHeader) {
     QCoreApplication::processEvents();
     const QRect header = view.headerRect();
     EXPECT_EQ(header.height(), GalleryCollectionView::kHeaderHeight);
-    EXPECT_GE(header.width(), view.viewport()->width() - 2 * view.spacing()) << "the header spans the view";
-    EXPECT_EQ(view.cellRect(4).topLeft() - view.cellRect(0).topLeft(), fifthBefore.topLeft() - firstBefore.topLeft())
+    EXPECT_GE(header.width(), view.viewport()->width() - 2 * view.spacing())
+        << "the header spans the view";
+    EXPECT_EQ(view.cellRect(4).topLeft() - view.cellRect(0).topLeft(),
+              fifthBefore.topLeft() - firstBefore.topLeft())
         << "the first section keeps the grid's pitch";
-    EXPECT_GE(header.top(), view.cellRect(4).bottom()) << "below the last line of the first section";
-    EXPECT_EQ(view.cellRect(5).left(), view.cellRect(0).left()) << "the second section starts its own line";
+    EXPECT_GE(header.top(), view.cellRect(4).bottom())
+        << "below the last line of the first section";
+    EXPECT_EQ(view.cellRect(5).left(), view.cellRect(0).left())
+        << "the second section starts its own line";
     EXPECT_GE(view.cellRect(5).top(), header.bottom());
     EXPECT_EQ(view.cellRect(6).left() - view.cellRect(5).left(), 60);
 
@@ -540,7 +576,8 @@ TEST_F(GalleryTest, ASecondSectionStandsBelowAFullWidthHeader) {
     int ink = 0;
     for (int x = header.left(); x < header.left() + header.width() / 2; ++x)
         for (int y = header.top(); y <= header.bottom(); ++y)
-            ink += QColor(shot.pixel(x, y)) != QColor(shot.pixel(header.right() - 1, header.center().y()));
+            ink += QColor(shot.pixel(x, y)) !=
+                   QColor(shot.pixel(header.right() - 1, header.center().y()));
     EXPECT_GT(ink, 20) << "the title is drawn";
 
     gallery.split = -1;
@@ -570,18 +607,43 @@ TEST_F(GalleryTest, CellMenusFollowTheToolAndTheItem) {
         QStringList menu;
     };
     const Case cases[] = {
-        {"a style", false, true, green, {"Reset Default Quick Styles", "-", "Add to Favorites", "Delete Quick Style"}},
-        {"a favourite", false, true, red, {"Reset Default Quick Styles", "-", "Remove from Favorites", "Delete Quick Style"}},
-        {"a temporary item", false, true, temporary, {"Reset Default Quick Styles", "Delete Quick Style"}},
+        {"a style",
+         false,
+         true,
+         green,
+         {"Reset Default Quick Styles", "-", "Add to Favorites", "Delete Quick Style"}},
+        {"a favourite",
+         false,
+         true,
+         red,
+         {"Reset Default Quick Styles", "-", "Remove from Favorites", "Delete Quick Style"}},
+        {"a temporary item",
+         false,
+         true,
+         temporary,
+         {"Reset Default Quick Styles", "Delete Quick Style"}},
         {"on the Favorites tool", true, false, green, {"-", "Add to Favorites"}},
-        {"a temporary item on the Favorites tool", true, false, temporary, {"-", "Add to Favorites"}},
-        {"on the Simplify tool", false, false, green, {"-", "Add to Favorites", "Delete Quick Style"}},
-        {"a quick effect", false, true, effect, {"Reset Default Quick Effects", "-", "Delete Quick Effect"}},
+        {"a temporary item on the Favorites tool",
+         true,
+         false,
+         temporary,
+         {"-", "Add to Favorites"}},
+        {"on the Simplify tool",
+         false,
+         false,
+         green,
+         {"-", "Add to Favorites", "Delete Quick Style"}},
+        {"a quick effect",
+         false,
+         true,
+         effect,
+         {"Reset Default Quick Effects", "-", "Delete Quick Effect"}},
     };
     for (const Case& c : cases) {
         delegate.favorites = c.favoritesTool;
         delegate.allowsReset = c.allowsReset;
-        EXPECT_EQ(titles(GalleryCollectionViewItem(&manager, c.item, false).menuEntries()), c.menu) << c.what;
+        EXPECT_EQ(titles(GalleryCollectionViewItem(&manager, c.item, false).menuEntries()), c.menu)
+            << c.what;
     }
     delegate.favorites = true;
     EXPECT_TRUE(GalleryCollectionViewItem::backgroundMenuEntries(&manager).isEmpty());
@@ -594,8 +656,12 @@ TEST_F(GalleryTest, CellMenusFollowTheToolAndTheItem) {
     EXPECT_TRUE(GalleryCollectionViewItem(&manager, green, true).showFavoriteIcon());
     EXPECT_FALSE(GalleryCollectionViewItem(&manager, temporary, true).showFavoriteIcon());
     // A favourite's tooltip starts with its tool's name on a line of its own.
-    EXPECT_TRUE(GalleryCollectionViewItem(&manager, red, false).processedToolTip().startsWith(QStringLiteral("Arrow Tool\n")));
-    EXPECT_FALSE(GalleryCollectionViewItem(&manager, green, false).processedToolTip().startsWith(QStringLiteral("Arrow Tool")));
+    EXPECT_TRUE(GalleryCollectionViewItem(&manager, red, false)
+                    .processedToolTip()
+                    .startsWith(QStringLiteral("Arrow Tool\n")));
+    EXPECT_FALSE(GalleryCollectionViewItem(&manager, green, false)
+                     .processedToolTip()
+                     .startsWith(QStringLiteral("Arrow Tool")));
 }
 
 TEST_F(GalleryTest, ThePanelBindsItsManagerAndTheMessagePanelKeepsItsPadding) {
@@ -626,7 +692,9 @@ namespace {
 
 TEST_F(GalleryTest, TheCutOutPanelsEightButtonsChooseTheirStylesAndShowTheTools) {
     struct Recording : FakeDelegate {
-        void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) override { chosen.append(style); }
+        void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) override {
+            chosen.append(style);
+        }
         QList<std::shared_ptr<CutoutStyle>> chosen;
     } owner;
     CutoutGalleryViewController panel(&owner);
@@ -669,7 +737,8 @@ TEST_F(GalleryTest, TheCutOutPanelsEightButtonsChooseTheirStylesAndShowTheTools)
         EXPECT_EQ(owner.chosen.last()->cutoutGap(), cases[tag].gap) << cases[tag].button;
     }
     panel.cutoutButtons()[7]->click();
-    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSineGap")}) << "a click on the button that is on keeps it on";
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSineGap")})
+        << "a click on the button that is on keeps it on";
     EXPECT_EQ(owner.chosen.size(), 9);
 
     // The tool's style shows: the pattern size is not compared.
@@ -680,7 +749,8 @@ TEST_F(GalleryTest, TheCutOutPanelsEightButtonsChooseTheirStylesAndShowTheTools)
     const CutoutStyle own(CutoutStyle::Horizontal, CutoutStyle::Wave, 7);
     panel.updateForCutoutStyle(&own);
     panel.updateForCutoutStyle(nullptr);
-    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")}) << "a style of none of the buttons changes nothing";
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")})
+        << "a style of none of the buttons changes nothing";
 
     // Anything but one of the buttons, or no tool controller, chooses nothing.
     QObject stranger;
@@ -690,7 +760,8 @@ TEST_F(GalleryTest, TheCutOutPanelsEightButtonsChooseTheirStylesAndShowTheTools)
     panel.cutoutStyleSelected(&stray);
     panel.setToolController(nullptr);
     panel.cutoutButtons()[1]->click();
-    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")}) << "the clicked button's toggle is undone";
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")})
+        << "the clicked button's toggle is undone";
     EXPECT_EQ(owner.chosen.size(), 9);
 }
 

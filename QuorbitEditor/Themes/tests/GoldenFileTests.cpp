@@ -25,7 +25,9 @@ namespace {
 
 QList<GalleryItemRef> fixedStyles() {
     QList<GalleryItemRef> items;
-    const auto add = [&](std::shared_ptr<ShapeGraphic> object) { items.append(GalleryItem::galleryItemWithGraphic(object)); };
+    const auto add = [&](std::shared_ptr<ShapeGraphic> object) {
+        items.append(GalleryItem::galleryItemWithGraphic(object));
+    };
     auto line = std::make_shared<LineGraphic>();
     line->setFirstHeadStyle(0);
     line->setSecondHeadStyle(2);
@@ -90,7 +92,8 @@ QList<GalleryItemRef> fixedStyles() {
 }
 
 void checkGolden(const QByteArray& written, const char* name) {
-    const QString path = QStringLiteral(VISTREL_THEMES_TEST_DIR "/golden/") + QString::fromLatin1(name);
+    const QString path =
+        QStringLiteral(VISTREL_THEMES_TEST_DIR "/golden/") + QString::fromLatin1(name);
     if (qEnvironmentVariableIntValue("VISTREL_WRITE_GOLDEN") == 1) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -108,7 +111,8 @@ class GoldenFiles : public ThemeTest {};
 
 TEST_F(GoldenFiles, ThemeAndStyleFilesMatchTheCommittedOnesAndReadBackTheSame) {
     ToolTheme theme(QStringLiteral("Golden"));
-    theme.setColors({Color::rgb(0xE5 / 255.0, 0x39 / 255.0, 0x35 / 255.0), Color::rgb(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.5)});
+    theme.setColors({Color::rgb(0xE5 / 255.0, 0x39 / 255.0, 0x35 / 255.0),
+                     Color::rgb(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.5)});
     theme.setToolStyles(fixedStyles());
     const QByteArray themeFile = ToolThemeFiles::themeFileData(theme);
     checkGolden(themeFile, "Golden.visttheme");
@@ -123,27 +127,35 @@ TEST_F(GoldenFiles, ThemeAndStyleFilesMatchTheCommittedOnesAndReadBackTheSame) {
         // Reading keeps only a shadow's direction at the standard length, and its default colour;
         // after that one change, reading and writing again gives the same bytes.
         const QByteArray normalized = ToolThemeFiles::themeFileData(*read.theme);
-        const QJsonObject arrow = QJsonDocument::fromJson(normalized).object().value(QStringLiteral("QuickStyles")).toArray()[0].toObject();
+        const QJsonObject arrow = QJsonDocument::fromJson(normalized)
+                                      .object()
+                                      .value(QStringLiteral("QuickStyles"))
+                                      .toArray()[0]
+                                      .toObject();
         EXPECT_EQ(arrow.value(QStringLiteral("ShadowDirectionX")).toDouble(), -3);
         EXPECT_EQ(arrow.value(QStringLiteral("ShadowDirectionY")).toDouble(), 3);
         const auto again = ToolThemeFiles::readThemeData(normalized);
         ASSERT_TRUE(again.theme);
-        EXPECT_EQ(ToolThemeFiles::themeFileData(*again.theme), normalized) << "read and written again, the same bytes";
+        EXPECT_EQ(ToolThemeFiles::themeFileData(*again.theme), normalized)
+            << "read and written again, the same bytes";
     }
 }
 
 TEST_F(GoldenFiles, TheFuzzCorporaReplayWithoutCrashing) {
     int replayed = 0;
-    for (const auto& [folder, input] : {std::pair{"ThemeFile/corpus", &ThemeFuzz::themeFileInput},
-                                        std::pair{"ThemeFile/regressions", &ThemeFuzz::themeFileInput},
-                                        std::pair{"ArchivedStyles/corpus", &ThemeFuzz::archivedStylesInput},
-                                        std::pair{"ArchivedStyles/regressions", &ThemeFuzz::archivedStylesInput}}) {
-        QDirIterator it(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/") + QLatin1String(folder), QDir::Files);
+    for (const auto& [folder, input] :
+         {std::pair{"ThemeFile/corpus", &ThemeFuzz::themeFileInput},
+          std::pair{"ThemeFile/regressions", &ThemeFuzz::themeFileInput},
+          std::pair{"ArchivedStyles/corpus", &ThemeFuzz::archivedStylesInput},
+          std::pair{"ArchivedStyles/regressions", &ThemeFuzz::archivedStylesInput}}) {
+        QDirIterator it(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/") + QLatin1String(folder),
+                        QDir::Files);
         while (it.hasNext()) {
             QFile file(it.next());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray data = file.readAll();
-            input(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+            input(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                  std::size_t(data.size()));
             ++replayed;
         }
     }
@@ -157,13 +169,14 @@ TEST_F(GoldenFiles, TheFuzzCorporaReplayWithoutCrashing) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), 9);
     ToolTheme holder(QStringLiteral("Holder"));
-    const QByteArray foreign = Platform::KeyedArchiver::archivedData(Platform::toVariant(
-        Platform::ObjectRef(&holder, [](Platform::Object*) {})));
+    const QByteArray foreign = Platform::KeyedArchiver::archivedData(
+        Platform::toVariant(Platform::ObjectRef(&holder, [](Platform::Object*) {})));
     QString why;
     EXPECT_FALSE(ToolThemeFiles::readArchivedStylesData(foreign, &why));
     EXPECT_FALSE(why.isEmpty());
     if (qEnvironmentVariableIntValue("VISTREL_WRITE_GOLDEN") == 1) {
-        QFile seed(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/ArchivedStyles/corpus/nine-styles.viststyles"));
+        QFile seed(QStringLiteral(VISTREL_THEMES_FUZZ_DIR
+                                  "/ArchivedStyles/corpus/nine-styles.viststyles"));
         ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
         seed.write(archive);
     }

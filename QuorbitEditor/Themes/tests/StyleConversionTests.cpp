@@ -31,9 +31,14 @@ TEST(ColorText, WritesUpperCaseARGBAndReadsTheLenientForms) {
         const char* text;
         std::optional<QColor> colour;
     } rows[] = {
-        {"#FF00FF00", QColor(0, 255, 0, 255)}, {"ff00ff00", QColor(0, 255, 0, 255)},
-        {"#80102030", QColor(0x10, 0x20, 0x30, 0x80)}, {"102030", QColor(0x10, 0x20, 0x30, 255)},
-        {"#1020", std::nullopt}, {"#GG102030", std::nullopt}, {"", std::nullopt}, {"#", std::nullopt},
+        {"#FF00FF00", QColor(0, 255, 0, 255)},
+        {"ff00ff00", QColor(0, 255, 0, 255)},
+        {"#80102030", QColor(0x10, 0x20, 0x30, 0x80)},
+        {"102030", QColor(0x10, 0x20, 0x30, 255)},
+        {"#1020", std::nullopt},
+        {"#GG102030", std::nullopt},
+        {"", std::nullopt},
+        {"#", std::nullopt},
         {"#FF00FF001", std::nullopt},
     };
     for (const auto& row : rows) {
@@ -53,16 +58,26 @@ TEST(StyleConverter, NameTablesReadAndWriteEveryName) {
         const char* writtenBack; // what the value is written as
     };
     const Row rows[] = {
-        {"ToolMode", "Line", 2, "Arrow"},        {"ToolMode", "Arrow", 2, "Arrow"},
-        {"ToolMode", "Magnify", 17, "Magnify"},   {"ToolMode", "Callout", 1, "Callout"},
-        {"ToolMode", "Nothing", 0, "Select"},     {"ArrowStart", "BarbedArrow", 2, "TaperArrow"},
-        {"ArrowStart", "SquareAnchor", 3, "RoundAnchor"}, {"ArrowStart", "DiamondAnchor", 3, "RoundAnchor"},
-        {"ArrowStart", "LineArrow", 4, "RoundedArrow"},   {"ArrowStart", "Rectangle", 0, "Flat"},
-        {"ArrowEnd", "TArrow", 6, "TArrow"},      {"ArrowEnd", "Round", 5, "Round"},
-        {"DashType", "DashDotDot", 4, "DashDotDot"}, {"DashType", "MAX", 0, "Solid"},
-        {"ToolShape", "Polygon", 3, "Polygon"},   {"StepStyle", "SquarePointed", 2, "SquarePointed"},
-        {"StepSequenceType", "Lowercase", 2, "Lowercase"}, {"ToolHorizontalAlign", "Right", 1, "Right"},
-        {"ToolVerticalAlign", "Bottom", 2, "Bottom"}, {"ToolVerticalAlign", "center", 0, "Center"},
+        {"ToolMode", "Line", 2, "Arrow"},
+        {"ToolMode", "Arrow", 2, "Arrow"},
+        {"ToolMode", "Magnify", 17, "Magnify"},
+        {"ToolMode", "Callout", 1, "Callout"},
+        {"ToolMode", "Nothing", 0, "Select"},
+        {"ArrowStart", "BarbedArrow", 2, "TaperArrow"},
+        {"ArrowStart", "SquareAnchor", 3, "RoundAnchor"},
+        {"ArrowStart", "DiamondAnchor", 3, "RoundAnchor"},
+        {"ArrowStart", "LineArrow", 4, "RoundedArrow"},
+        {"ArrowStart", "Rectangle", 0, "Flat"},
+        {"ArrowEnd", "TArrow", 6, "TArrow"},
+        {"ArrowEnd", "Round", 5, "Round"},
+        {"DashType", "DashDotDot", 4, "DashDotDot"},
+        {"DashType", "MAX", 0, "Solid"},
+        {"ToolShape", "Polygon", 3, "Polygon"},
+        {"StepStyle", "SquarePointed", 2, "SquarePointed"},
+        {"StepSequenceType", "Lowercase", 2, "Lowercase"},
+        {"ToolHorizontalAlign", "Right", 1, "Right"},
+        {"ToolVerticalAlign", "Bottom", 2, "Bottom"},
+        {"ToolVerticalAlign", "center", 0, "Center"},
     };
     for (const Row& row : rows) {
         StyleDictionary info;
@@ -99,7 +114,8 @@ TEST(StyleConverter, NameTablesReadAndWriteEveryName) {
             written = TC::infoForVerticalAlign(quint64(read));
         }
         EXPECT_EQ(read, row.value) << row.key << " " << row.name;
-        EXPECT_EQ(written.value(key).toString(), QString::fromLatin1(row.writtenBack)) << row.key << " " << row.name;
+        EXPECT_EQ(written.value(key).toString(), QString::fromLatin1(row.writtenBack))
+            << row.key << " " << row.name;
     }
     // A number never matches a name.
     EXPECT_EQ(TC::toolModeForInfo(json(R"({"ToolMode": 2})")), 0);
@@ -113,9 +129,10 @@ TEST(StyleConverter, CalloutNamesAreFixedAndCarryTheirTail) {
         const char* name;
         quint64 body;
         bool tails;
-    } rows[] = {{"CTBalloon5", 1, false}, {"CTBalloon2", 1, true}, {"CTBalloon3", 2, true},
-                {"CTBalloon7", 2, false}, {"CTBalloon11", 12, true}, {"CloudWithThoughtBubbles", 11, false},
-                {"CTArrow5", 8, false}, {"Nope", 0, false}};
+    } rows[] = {{"CTBalloon5", 1, false},  {"CTBalloon2", 1, true},
+                {"CTBalloon3", 2, true},   {"CTBalloon7", 2, false},
+                {"CTBalloon11", 12, true}, {"CloudWithThoughtBubbles", 11, false},
+                {"CTArrow5", 8, false},    {"Nope", 0, false}};
     for (const auto& row : rows) {
         StyleDictionary info;
         info.insert(QStringLiteral("CalloutShape"), QString::fromLatin1(row.name));
@@ -128,10 +145,14 @@ TEST(StyleConverter, CalloutNamesAreFixedAndCarryTheirTail) {
             EXPECT_EQ(TC::calloutHasTails(written), row.tails) << row.name;
         }
     }
-    EXPECT_EQ(TC::infoForCalloutShape(1, true).value(QStringLiteral("CalloutShape")).toString(), QStringLiteral("CTBalloon1"));
-    EXPECT_EQ(TC::infoForCalloutShape(1, false).value(QStringLiteral("CalloutShape")).toString(), QStringLiteral("CTBalloon5"));
-    EXPECT_EQ(TC::infoForCalloutShape(19, false).value(QStringLiteral("CalloutShape")).toString(), QString());
-    EXPECT_EQ(TC::infoForCalloutShape(20, true).value(QStringLiteral("CalloutShape")).toString(), QString());
+    EXPECT_EQ(TC::infoForCalloutShape(1, true).value(QStringLiteral("CalloutShape")).toString(),
+              QStringLiteral("CTBalloon1"));
+    EXPECT_EQ(TC::infoForCalloutShape(1, false).value(QStringLiteral("CalloutShape")).toString(),
+              QStringLiteral("CTBalloon5"));
+    EXPECT_EQ(TC::infoForCalloutShape(19, false).value(QStringLiteral("CalloutShape")).toString(),
+              QString());
+    EXPECT_EQ(TC::infoForCalloutShape(20, true).value(QStringLiteral("CalloutShape")).toString(),
+              QString());
 }
 
 TEST(StyleConverter, NumbersFollowTheSharedRules) {
@@ -154,7 +175,8 @@ TEST(StyleConverter, NumbersFollowTheSharedRules) {
     EXPECT_EQ(TC::infoForTolerance(15.9f).value(QStringLiteral("Tolerance")).toInteger(), 15);
     EXPECT_EQ(TC::infoForPadding(2.5).value(QStringLiteral("ToolPadding")).toInteger(), 3);
     // Integers stay integers in the file.
-    EXPECT_EQ(QJsonDocument(TC::infoForStrokeWidth(4.6f)).toJson(QJsonDocument::Compact), QByteArray(R"({"StrokeWidth":5})"));
+    EXPECT_EQ(QJsonDocument(TC::infoForStrokeWidth(4.6f)).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"StrokeWidth":5})"));
 }
 
 TEST(StyleConverter, ShadowsKeepOnlyTheirDirection) {
@@ -163,7 +185,8 @@ TEST(StyleConverter, ShadowsKeepOnlyTheirDirection) {
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->offset(), QPointF(-3, 3));
     EXPECT_EQ(shadow->blurRadius(), 2);
-    EXPECT_FALSE(TC::shadowForInfo(json(R"({"DropShadowEnabled": "true", "ShadowDirectionX": 2, "ShadowBlur": 0})")));
+    EXPECT_FALSE(TC::shadowForInfo(
+        json(R"({"DropShadowEnabled": "true", "ShadowDirectionX": 2, "ShadowBlur": 0})")));
     EXPECT_FALSE(TC::shadowForInfo(json(R"({"DropShadowEnabled": "false", "ShadowBlur": 2})")));
     const StyleDictionary none = TC::infoForShadow(std::nullopt);
     EXPECT_EQ(none.value(QStringLiteral("DropShadowEnabled")), QJsonValue(QStringLiteral("false")));
@@ -177,14 +200,21 @@ TEST(StyleConverter, BooleansAreReadLeniently) {
     const struct {
         QJsonValue value;
         bool read;
-    } rows[] = {{QJsonValue(true), true},      {QJsonValue(false), false},  {QJsonValue(2), true},
-                {QJsonValue(0), false},        {QJsonValue(QStringLiteral("true")), true},
-                {QJsonValue(QStringLiteral("false")), false}, {QJsonValue(QStringLiteral("  Yes")), true},
-                {QJsonValue(QStringLiteral("-007")), true},   {QJsonValue(QStringLiteral("000")), false},
-                {QJsonValue(QStringLiteral("no")), false},    {QJsonValue(), false},
+    } rows[] = {{QJsonValue(true), true},
+                {QJsonValue(false), false},
+                {QJsonValue(2), true},
+                {QJsonValue(0), false},
+                {QJsonValue(QStringLiteral("true")), true},
+                {QJsonValue(QStringLiteral("false")), false},
+                {QJsonValue(QStringLiteral("  Yes")), true},
+                {QJsonValue(QStringLiteral("-007")), true},
+                {QJsonValue(QStringLiteral("000")), false},
+                {QJsonValue(QStringLiteral("no")), false},
+                {QJsonValue(), false},
                 {QJsonValue(QJsonArray{1}), false}};
     for (const auto& row : rows)
-        EXPECT_EQ(TC::boolFromValue(row.value), row.read) << QJsonDocument(QJsonArray{row.value}).toJson().constData();
+        EXPECT_EQ(TC::boolFromValue(row.value), row.read)
+            << QJsonDocument(QJsonArray{row.value}).toJson().constData();
 }
 
 class StyleDictionaries : public ThemeTest {};
@@ -193,8 +223,8 @@ TEST_F(StyleDictionaries, OnlyTheNineKindsBecomeQuickStyles) {
     EXPECT_FALSE(GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Stamp"})")));
     EXPECT_FALSE(GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Select"})")));
     EXPECT_FALSE(GalleryItemGenerator::galleryItemWithInfo(json("{}")));
-    const auto arrow = GalleryItemGenerator::galleryItemWithInfo(
-        json(R"({"ToolMode": "Arrow", "ArrowStart": "Flat", "ArrowEnd": "TArrow", "Opacity": 100, "ForegroundColor": "#FF0000FF"})"));
+    const auto arrow = GalleryItemGenerator::galleryItemWithInfo(json(
+        R"({"ToolMode": "Arrow", "ArrowStart": "Flat", "ArrowEnd": "TArrow", "Opacity": 100, "ForegroundColor": "#FF0000FF"})"));
     ASSERT_TRUE(arrow);
     const auto* line = dynamic_cast<LineGraphic*>(arrow->docObject().get());
     ASSERT_TRUE(line);
@@ -208,8 +238,10 @@ TEST_F(StyleDictionaries, OnlyTheNineKindsBecomeQuickStyles) {
     ASSERT_TRUE(f);
     EXPECT_NEAR(f->tolerance(), 0.15, 1e-6);
     EXPECT_EQ(f->strokeColor()->toQColor().rgba(), QColor(255, 0, 0).rgba());
-    const auto balloon = GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Callout", "CalloutShape": "CTBalloon3"})"));
-    const auto plain = GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Callout", "CalloutShape": "CTBalloon7"})"));
+    const auto balloon = GalleryItemGenerator::galleryItemWithInfo(
+        json(R"({"ToolMode": "Callout", "CalloutShape": "CTBalloon3"})"));
+    const auto plain = GalleryItemGenerator::galleryItemWithInfo(
+        json(R"({"ToolMode": "Callout", "CalloutShape": "CTBalloon7"})"));
     ASSERT_TRUE(balloon && plain);
     EXPECT_EQ(static_cast<CalloutGraphic&>(*balloon->docObject()).bodyStyleNum(), 2);
     EXPECT_EQ(static_cast<CalloutGraphic&>(*balloon->docObject()).tailCount(), 1);
@@ -219,11 +251,12 @@ TEST_F(StyleDictionaries, OnlyTheNineKindsBecomeQuickStyles) {
 
 TEST_F(StyleDictionaries, AMissingFontIsRecordedAndReplacedByTheSystemFont) {
     GalleryItemGenerator::requestedFontNames().clear();
-    const auto text = GalleryItemGenerator::galleryItemWithInfo(
-        json(R"({"ToolMode": "Text", "FontFamily": "No Such Font 9", "FontSize": 20, "Opacity": 100})"));
+    const auto text = GalleryItemGenerator::galleryItemWithInfo(json(
+        R"({"ToolMode": "Text", "FontFamily": "No Such Font 9", "FontSize": 20, "Opacity": 100})"));
     ASSERT_TRUE(text);
     EXPECT_EQ(static_cast<TextGraphic&>(*text->docObject()).fontName(), TC::systemFontName());
-    EXPECT_EQ(GalleryItemGenerator::requestedFontNames(), QStringList{QStringLiteral("No Such Font 9")});
+    EXPECT_EQ(GalleryItemGenerator::requestedFontNames(),
+              QStringList{QStringLiteral("No Such Font 9")});
     GalleryItemGenerator::requestedFontNames().clear();
     ASSERT_TRUE(GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Text"})")));
     EXPECT_TRUE(GalleryItemGenerator::requestedFontNames().isEmpty());
@@ -232,18 +265,23 @@ TEST_F(StyleDictionaries, AMissingFontIsRecordedAndReplacedByTheSystemFont) {
 TEST_F(StyleDictionaries, QuickStylesWriteTheKeysTheOtherEditionReads) {
     auto line = arrow(Color::rgb(1, 0, 0));
     line->setStrokeWidth(5);
-    const auto lineInfo = GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(line));
+    const auto lineInfo =
+        GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(line));
     ASSERT_TRUE(lineInfo);
     EXPECT_EQ(lineInfo->value(QStringLiteral("ToolMode")).toString(), QStringLiteral("Arrow"));
     EXPECT_EQ(lineInfo->value(QStringLiteral("ArrowEnd")).toString(), QStringLiteral("TaperArrow"));
     EXPECT_EQ(lineInfo->value(QStringLiteral("ArrowStartWidth")).toInteger(), 3);
-    EXPECT_EQ(lineInfo->value(QStringLiteral("ForegroundColor")).toString(), QStringLiteral("#FFFF0000"));
-    auto highlight = GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Highlight", "BackgroundColor": "#FFFFFF00"})"));
+    EXPECT_EQ(lineInfo->value(QStringLiteral("ForegroundColor")).toString(),
+              QStringLiteral("#FFFF0000"));
+    auto highlight = GalleryItemGenerator::galleryItemWithInfo(
+        json(R"({"ToolMode": "Highlight", "BackgroundColor": "#FFFFFF00"})"));
     ASSERT_TRUE(highlight);
     const auto highlightInfo = GalleryItemExporter::infoDictionaryForItem(*highlight);
     ASSERT_TRUE(highlightInfo);
-    EXPECT_EQ(highlightInfo->keys(), (QStringList{QStringLiteral("BackgroundColor"), QStringLiteral("ToolMode")}));
-    // A pen writes its round tip and no dash; an object whose class does not match its tool has no form.
+    EXPECT_EQ(highlightInfo->keys(),
+              (QStringList{QStringLiteral("BackgroundColor"), QStringLiteral("ToolMode")}));
+    // A pen writes its round tip and no dash; an object whose class does not match its tool has no
+    // form.
     const auto pen = GalleryItemGenerator::galleryItemWithInfo(json(R"({"ToolMode": "Pen"})"));
     const auto penInfo = GalleryItemExporter::infoDictionaryForItem(*pen);
     ASSERT_TRUE(penInfo);
@@ -251,7 +289,8 @@ TEST_F(StyleDictionaries, QuickStylesWriteTheKeysTheOtherEditionReads) {
     EXPECT_FALSE(penInfo->contains(QStringLiteral("DashType")));
     auto odd = shape(Color::rgb(1, 1, 1), Color::rgb(0, 0, 0));
     odd->setToolType(ShapeGraphic::ToolArrow);
-    EXPECT_FALSE(GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(odd)));
+    EXPECT_FALSE(
+        GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(odd)));
     EXPECT_FALSE(GalleryItemExporter::infoDictionaryForItem(GalleryItem()));
 }
 
@@ -264,7 +303,8 @@ TEST_F(StyleDictionaries, EveryThemeableKindGoesToItsDictionaryAndBackAsItself) 
         EXPECT_EQ(ToolTheme::isThemeableToolType(kind.toolType), kind.themeable);
         if (!kind.make)
             continue;
-        const auto info = GalleryItemExporter::infoDictionaryForItem(*GalleryItem::galleryItemWithGraphic(kind.make()));
+        const auto info = GalleryItemExporter::infoDictionaryForItem(
+            *GalleryItem::galleryItemWithGraphic(kind.make()));
         ASSERT_EQ(info.has_value(), kind.themeable);
         if (!info)
             continue;

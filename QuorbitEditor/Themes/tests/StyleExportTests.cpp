@@ -84,7 +84,8 @@ protected:
     }
     // The next panels answer `path` (empty: the user cancels).
     void answerPanels(const QString& path) {
-        MediaDocument::setSavePanelMaker([this, path] { return std::make_unique<ScriptedPanel>(log, path); });
+        MediaDocument::setSavePanelMaker(
+            [this, path] { return std::make_unique<ScriptedPanel>(log, path); });
     }
     static QJsonObject json(const QString& path) {
         return QJsonDocument::fromJson(bytesOf(path)).object();
@@ -103,7 +104,8 @@ TEST_F(StyleExport, AThemeIsExportedWhereTheUserChoseAndCancellingWritesNothing)
     EXPECT_EQ(log.shown, 1);
     EXPECT_EQ(log.proposedName, QStringLiteral("Bright.visttheme"));
     EXPECT_EQ(log.allowedTypes, QStringList{QStringLiteral("visttheme")});
-    EXPECT_EQ(log.message, QStringLiteral("⚠️ Some styles may appear differently if imported on Windows."));
+    EXPECT_EQ(log.message,
+              QStringLiteral("⚠️ Some styles may appear differently if imported on Windows."));
     EXPECT_EQ(eventCount(QStringLiteral("Exported a tool theme")), 0);
     EXPECT_TRUE(QDir(folder).isEmpty());
 
@@ -114,7 +116,8 @@ TEST_F(StyleExport, AThemeIsExportedWhereTheUserChoseAndCancellingWritesNothing)
     EXPECT_EQ(ToolThemeExporter::exportTheme(bright), target);
     EXPECT_EQ(eventCount(QStringLiteral("Exported a tool theme")), 1);
     const QJsonObject written = json(target);
-    EXPECT_EQ(QStringList(written.keys()), (QStringList{"Name", "QuickStyles", "ThemeColors", "Version"}));
+    EXPECT_EQ(QStringList(written.keys()),
+              (QStringList{"Name", "QuickStyles", "ThemeColors", "Version"}));
     EXPECT_EQ(written.value("Name").toString(), QStringLiteral("Bright"));
     EXPECT_EQ(written.value("Version").toString(), QStringLiteral("1.0"));
     EXPECT_EQ(written.value("ThemeColors").toArray(), QJsonArray{QStringLiteral("#FFFF0000")});
@@ -135,8 +138,9 @@ TEST_F(StyleExport, AThemeIsExportedWhereTheUserChoseAndCancellingWritesNothing)
 TEST_F(StyleExport, ChosenStylesBecomeAStyleFileWithoutNameColoursOrTheTemporaryItem) {
     auto temporary = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 0, 1)));
     temporary->setIsNewGalleryItem(true);
-    const QList<GalleryItemRef> items = {GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4)), temporary,
-                                         GalleryItem::galleryItemWithGraphic(shape(Color::rgb(0, 1, 0), std::nullopt))};
+    const QList<GalleryItemRef> items = {
+        GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4)), temporary,
+        GalleryItem::galleryItemWithGraphic(shape(Color::rgb(0, 1, 0), std::nullopt))};
     answerPanels({});
     EXPECT_TRUE(GalleryStyleManager::promptAndExport(items).isEmpty());
     EXPECT_EQ(log.folder, Platform::Paths::documents());
@@ -161,7 +165,8 @@ protected:
         ThemeTest::SetUp();
         key = QString::fromLatin1(ToolThemeManager::kGalleryItemsPref);
         defaults().removeObjectForKey(key);
-        defaults().removeObjectForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+        defaults().removeObjectForKey(
+            QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
         reloads = 0;
         token = Platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(ToolThemeManager::kReloadGalleryItemsNotification), nullptr,
@@ -176,23 +181,28 @@ protected:
 TEST_F(OldStylesUpgrade, OnlyARunOfAVersionBefore303RemovesTheSamples) {
     const QList<GalleryItemRef> samples = GalleryStyleManager::oldSampleStyles();
     ASSERT_GE(samples.size(), 2) << "the old sample styles ship with the editor";
-    const QByteArray own = archiveOf(GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.2, 0.4, 0.6), 4)));
+    const QByteArray own =
+        archiveOf(GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.2, 0.4, 0.6), 4)));
     const struct {
         const char* lastLaunched; // null: a fresh installation
         bool removes;
-    } cases[] = {{"3.0.2", true},  {"2.3.0", true},  {"3.0.3", false},   {"3.0.10", false},
-                 {"4.0", false},   {"2019.1.8", false}, {nullptr, false}};
+    } cases[] = {{"3.0.2", true}, {"2.3.0", true},     {"3.0.3", false}, {"3.0.10", false},
+                 {"4.0", false},  {"2019.1.8", false}, {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lastLaunched ? c.lastLaunched : "fresh");
-        defaults().setObject(QVariantList{archiveOf(samples.at(0)), own, archiveOf(samples.at(1))}, key);
+        defaults().setObject(QVariantList{archiveOf(samples.at(0)), own, archiveOf(samples.at(1))},
+                             key);
         if (c.lastLaunched)
-            defaults().setObject(QString::fromLatin1(c.lastLaunched), QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+            defaults().setObject(QString::fromLatin1(c.lastLaunched),
+                                 QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
         else
-            defaults().removeObjectForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+            defaults().removeObjectForKey(
+                QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
         reloads = 0;
         GalleryStyleManager::upgradeStyles();
         EXPECT_EQ(stored().size(), c.removes ? 1 : 3);
-        EXPECT_EQ(stored().value(c.removes ? 0 : 1).toByteArray(), own) << "the user's own style stays";
+        EXPECT_EQ(stored().value(c.removes ? 0 : 1).toByteArray(), own)
+            << "the user's own style stays";
         EXPECT_EQ(reloads, c.removes ? 1 : 0);
     }
 }
@@ -229,8 +239,10 @@ class FavouriteMarks : public ThemeTest {};
 TEST_F(FavouriteMarks, FollowTheFavouritesOnlyOnceTheirOwnerIsThere) {
     const auto favourite = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4));
     ToolTheme theme(QStringLiteral("Marks"));
-    const auto a = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4)); // equals the favourite
-    const auto b = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 0, 1), 4)); // no favourite
+    const auto a =
+        GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4)); // equals the favourite
+    const auto b =
+        GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 0, 1), 4)); // no favourite
     theme.setToolStyles({a, b});
     const struct {
         bool aMarked, bMarked, force;

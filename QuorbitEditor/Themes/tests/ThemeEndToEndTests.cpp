@@ -2,18 +2,18 @@
 // installs the built-in themes and the tools draw with the Basic theme's first styles; a theme
 // file opened with the editor becomes the current theme; a damaged one is refused and kept.
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Archive/KeyedArchiver.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
-#include "QuorbitEditor/Themes/FavoriteStyles.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
-#include "Platform/Archive/KeyedArchiver.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 
 #include "TestSupport/TestSupport.h"
@@ -45,15 +45,15 @@ bool waitFor(const std::function<bool()>& condition) {
 
 QList<quint32> visibleWindows(qint64 pid) {
     // By class: an alert has no title to search by.
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--class", "."});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--class", "."});
     QList<quint32> windows;
     for (const QByteArray& line : out.split('\n'))
         if (line.trimmed().toUInt() != 0)
             windows.append(line.trimmed().toUInt());
     return windows;
 }
-
 
 // A window of the process with exactly that title (--all: xdotool matches either criterion
 // without it).
@@ -75,7 +75,8 @@ QRect canvasOnScreen(const QImage& shot) {
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 40) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -99,7 +100,8 @@ protected:
     void SetUp() override {
         QuorbitAnnotations::registerAll();
         QuorbitDocument::registerAll();
-        themes = URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes"));
+        themes =
+            URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes"));
         QDir(themes).removeRecursively(); // an empty home: the first start of the editor
         project = dir.filePath("Themed.vistproj");
         ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
@@ -123,7 +125,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             canvas = canvasOnScreen(screenshot());
             return canvas.width() == 600 && canvas.height() == 400;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
     }
 
     // What the preferences hold before the editor starts.
@@ -172,7 +175,8 @@ protected:
 
     // The theme strip's gear, at its right end, level with its pop-up at `y`.
     QPoint gearOnScreen(int y) {
-        const QByteArray geometry = TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+        const QByteArray geometry = TestSupport::runTool(
+            "xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
         int right = 0;
         for (const QByteArray& line : geometry.split('\n')) {
             if (line.startsWith("X="))
@@ -194,7 +198,8 @@ protected:
 
 TEST_F(ThemesInTheEditor, TheFirstStartInstallsTheThemesAndTheToolsDrawWithTheBasicStyles) {
     EXPECT_TRUE(waitFor([&] {
-        return QFile::exists(themes + QStringLiteral("/Basic")) && QFile::exists(themes + QStringLiteral("/Urban"));
+        return QFile::exists(themes + QStringLiteral("/Basic")) &&
+               QFile::exists(themes + QStringLiteral("/Urban"));
     }));
     // An arrow: the Basic theme's first arrow, with its head, in the first colour.
     key("ctrl+shift+a");
@@ -207,17 +212,22 @@ TEST_F(ThemesInTheEditor, TheFirstStartInstallsTheThemesAndTheToolsDrawWithTheBa
     EXPECT_NE(lines[0]->secondHeadStyle(), 0) << "the arrow has its head";
     ASSERT_TRUE(lines[0]->strokeColor());
     EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicFirstColour, 2));
-    // On the screen: the head stands out from the line at one end; along the middle the line is thin.
+    // On the screen: the head stands out from the line at one end; along the middle the line is
+    // thin.
     QImage shot;
     int headA = 0, headB = 0;
     waitFor([&] {
         shot = screenshot();
-        headA = pixelsOffAxis(shot, QRect(a.x() - 4, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
-        headB = pixelsOffAxis(shot, QRect(b.x() - 30, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        headA =
+            pixelsOffAxis(shot, QRect(a.x() - 4, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        headB =
+            pixelsOffAxis(shot, QRect(b.x() - 30, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
         return std::max(headA, headB) > 12;
     });
     EXPECT_GT(std::max(headA, headB), 12) << "an arrowhead on the screen";
-    EXPECT_EQ(pixelsOffAxis(shot, QRect(canvas.left() + 220, axis - 20, 80, 40), axis, 4, kBasicFirstColour), 0)
+    EXPECT_EQ(pixelsOffAxis(shot, QRect(canvas.left() + 220, axis - 20, 80, 40), axis, 4,
+                            kBasicFirstColour),
+              0)
         << "the line between the ends is no wider than the style's width";
 
     // A shape: an outline in the first colour, the canvas showing through inside.
@@ -243,12 +253,14 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
     {
         QFile file(fresh);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"Name": "Fresh", "Version": "1.0", "ThemeColors": ["#FF1030F0"], "QuickStyles": [
+        file.write(
+            R"({"Name": "Fresh", "Version": "1.0", "ThemeColors": ["#FF1030F0"], "QuickStyles": [
             {"ToolMode": "Arrow", "ArrowStart": "Flat", "ArrowEnd": "TArrow", "ForegroundColor": "#FF1030F0",
              "Opacity": 100, "StrokeWidth": 7, "DropShadowEnabled": "false"}]})");
     }
     openWithEditor(fresh);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Fresh")); })) << "the theme is added";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Fresh")); }))
+        << "the theme is added";
     key("ctrl+shift+a");
     const int axis = canvas.top() + 200;
     dragOnScreen(QPoint(canvas.left() + 100, axis), QPoint(canvas.left() + 400, axis), 12);
@@ -290,7 +302,8 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
             alert = w;
     xdotool({"windowactivate", "--sync", QString::number(alert)});
     xdotool({"key", "Return"});
-    EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); })) << "OK closes it";
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); }))
+        << "OK closes it";
 }
 
 TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays) {
@@ -306,10 +319,12 @@ TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays
             key("alt+t");
             xdotool({"key", "Up", "Return"});
         }
-        return TestSupport::waitUntil([&] {
-            panel = windowTitled(editor->pid(), title);
-            return panel != 0;
-        }, std::chrono::seconds(10));
+        return TestSupport::waitUntil(
+            [&] {
+                panel = windowTitled(editor->pid(), title);
+                return panel != 0;
+            },
+            std::chrono::seconds(10));
     })) << "the export panel";
     xdotool({"windowactivate", "--sync", QString::number(panel)});
     QImage shown;
@@ -328,15 +343,17 @@ TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays
             xdotool({"type", "--delay", "20", dir.filePath("Exported")});
             xdotool({"key", "Return"});
         }
-        return TestSupport::waitUntil([&] { return QFile::exists(target); }, std::chrono::seconds(5));
+        return TestSupport::waitUntil([&] { return QFile::exists(target); },
+                                      std::chrono::seconds(5));
     })) << "the theme file is written";
     const QJsonObject written = QJsonDocument::fromJson(bytesOf(target)).object();
     EXPECT_EQ(written.value("Name").toString(), QStringLiteral("Basic"));
     EXPECT_EQ(written.value("Version").toString(), QStringLiteral("1.0"));
-    EXPECT_EQ(written.value("ThemeColors").toArray().first().toString(), QStringLiteral("#FFE53935"));
+    EXPECT_EQ(written.value("ThemeColors").toArray().first().toString(),
+              QStringLiteral("#FFE53935"));
     EXPECT_GT(written.value("QuickStyles").toArray().size(), 10);
-    EXPECT_TRUE(waitFor([&] { return windowTitled(editor->pid(), title) == 0; })) << "the panel closes";
-
+    EXPECT_TRUE(waitFor([&] { return windowTitled(editor->pid(), title) == 0; }))
+        << "the panel closes";
 }
 
 // The editor started after a run of a version before 3.0.3 that left its sample styles among the
@@ -374,13 +391,13 @@ TEST_F(ThemesAfterAnOldVersion, TheOldSamplesAreGoneAndTheUsersOwnStyleIsInTheBa
         return basic != nullptr;
     }));
     const auto holds = [&](const GalleryItemRef& style) {
-        return std::any_of(basic->toolStyles().begin(), basic->toolStyles().end(),
-                           [&](const GalleryItemRef& item) { return item->isEqualToGalleryItem(*style); });
+        return std::any_of(
+            basic->toolStyles().begin(), basic->toolStyles().end(),
+            [&](const GalleryItemRef& item) { return item->isEqualToGalleryItem(*style); });
     };
     EXPECT_TRUE(holds(own)) << "the user's own style moved into the theme";
     EXPECT_FALSE(holds(samples.first())) << "the old sample did not";
 }
-
 
 // The quick styles in the sidebar, as a person uses them.
 
@@ -388,7 +405,8 @@ TEST_F(ThemesAfterAnOldVersion, TheOldSamplesAreGoneAndTheUsersOwnStyleIsInTheBa
 // The first (topmost) cell showing it.
 QRect styleOnScreen(const QImage& shot, const QRect& canvas, const QColor& colour) {
     QRect box;
-    for (int y = std::max(0, canvas.top() - 40); y < std::min(shot.height(), canvas.top() + 260); ++y)
+    for (int y = std::max(0, canvas.top() - 40); y < std::min(shot.height(), canvas.top() + 260);
+         ++y)
         for (int x = canvas.right() + 12; x < shot.width(); ++x)
             if (near(QColor(shot.pixel(x, y)), colour, 12) && (box.isNull() || y < box.top() + 45))
                 box |= QRect(x, y, 1, 1);
@@ -484,7 +502,8 @@ TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
         return lines.size() == 1;
     })) << "one arrow dropped";
     ASSERT_TRUE(lines[0]->strokeColor());
-    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the dragged style";
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2))
+        << "in the dragged style";
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
         return styleOnCanvas(shot, canvas, kBasicThirdColour).contains(target);
@@ -517,7 +536,8 @@ bool firstRowShows(const QImage& shot, const QRect& canvas, const QList<QColor>&
     int left = -1, top = -1;
     for (const QColor& colour : colours) {
         const QRect box = styleOnScreen(shot, canvas, colour);
-        if (box.width() <= 10 || box.center().x() <= left || (top >= 0 && std::abs(box.top() - top) > 12))
+        if (box.width() <= 10 || box.center().x() <= left ||
+            (top >= 0 && std::abs(box.top() - top) > 12))
             return false;
         left = box.center().x();
         top = box.top();
@@ -525,7 +545,8 @@ bool firstRowShows(const QImage& shot, const QRect& canvas, const QList<QColor>&
     return true;
 }
 
-TEST_F(ThemesInTheEditor, AQuickStyleDraggedWithinTheGalleryMovesThereAndKeepsItsPlaceAfterARestart) {
+TEST_F(ThemesInTheEditor,
+       AQuickStyleDraggedWithinTheGalleryMovesThereAndKeepsItsPlaceAfterARestart) {
     key("ctrl+shift+a");
     QImage shot;
     const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
@@ -550,12 +571,14 @@ TEST_F(ThemesInTheEditor, AQuickStyleDraggedWithinTheGalleryMovesThereAndKeepsIt
     ASSERT_TRUE(waitFor([&] {
         stored = storedArrowColours(basic);
         return sameColours(stored, expected);
-    })) << "the theme is saved in the new order (" << stored.size() << " arrow styles)";
+    })) << "the theme is saved in the new order ("
+        << stored.size() << " arrow styles)";
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
         return firstRowShows(shot, canvas, {kBasicThirdColour, kBasicFirstColour, second});
     })) << "the sidebar shows the dragged style first";
-    EXPECT_FALSE(styleOnCanvas(shot, canvas, kBasicThirdColour).isValid()) << "nothing dropped onto the canvas";
+    EXPECT_FALSE(styleOnCanvas(shot, canvas, kBasicThirdColour).isValid())
+        << "nothing dropped onto the canvas";
     keepWholeScreenshot(shot, "gallery-reordered.png");
 
     // A new start shows the styles in the order they were left in.
@@ -574,7 +597,8 @@ class FavoritesInTheEditor : public ThemesInTheEditor {
 protected:
     void prepare(Platform::UserDefaults& defaults) override {
         QFile::remove(favoritesFile());
-        defaults.removeObjectForKey(QString::fromLatin1(FavoriteStylesManager::kLastSelectedStyleKey));
+        defaults.removeObjectForKey(
+            QString::fromLatin1(FavoriteStylesManager::kLastSelectedStyleKey));
     }
     static QString favoritesFile() {
         return QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
@@ -595,7 +619,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             const QImage shot = screenshot();
             button = findPicture(shot, QStringLiteral("editor-favoritesTool"), 24,
-                                 QRect(0, 0, shot.width(), canvas.top()), KRKThemeManager::sharedInstance().textColor());
+                                 QRect(0, 0, shot.width(), canvas.top()),
+                                 KRKThemeManager::sharedInstance().textColor());
             return !button.isNull();
         })) << "the Favorites button on the toolbar";
         clickOnScreen(button);
@@ -609,9 +634,11 @@ TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillTher
     ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
     // Its menu's "Add to Favorites", after "Reset Default Quick Styles" and a separator.
     const QList<quint32> before = visibleWindows(editor->pid());
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()), QString::number(third.center().y())});
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()),
+                                     QString::number(third.center().y())});
     TestSupport::runTool("xdotool", {"click", "3"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the style's menu";
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
+        << "the style's menu";
     xdotool({"key", "Down", "Down", "Return"});
     ASSERT_TRUE(waitFor([&] {
         const QList<QColor> stored = storedFavourites();
@@ -636,7 +663,8 @@ TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillTher
         return lines.size() == 1;
     })) << "an arrow drawn with the Favorites tool";
     ASSERT_TRUE(lines[0]->strokeColor());
-    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the favourite's style";
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2))
+        << "in the favourite's style";
 
     // A new start: the favourite is still in the Favorites gallery.
     ASSERT_TRUE(editor->quit(window));
@@ -674,12 +702,14 @@ TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
     Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
     EXPECT_TRUE(waitFor([&] {
         defaults.synchronize();
-        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Urban");
+        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) ==
+               QLatin1String("Urban");
     }));
     // The gear at the strip's right end opens the theme actions; Duplicate makes a copy current.
     const QList<quint32> before = visibleWindows(editor->pid());
     clickOnScreen(gearOnScreen(popUp.y()));
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
+        << "the actions menu";
     for (int i = 0; i < 3; ++i)
         xdotool({"key", "Down"});
     xdotool({"key", "Return"});
@@ -711,13 +741,15 @@ TEST_F(ThemesInTheEditor, AStylesFileOpenedWithTheEditorShowsTheImportWindow) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] {
         const auto basic = ToolTheme::unarchiveThemeAtPath(themes + QStringLiteral("/Basic"));
-        return basic && std::any_of(basic->toolStyles().begin(), basic->toolStyles().end(), [](const GalleryItemRef& item) {
-                   return item->docObject() && item->docObject()->strokeColor() &&
-                          near(item->docObject()->strokeColor()->toQColor(), kFreshColour, 2);
-               });
+        return basic && std::any_of(basic->toolStyles().begin(), basic->toolStyles().end(),
+                                    [](const GalleryItemRef& item) {
+                                        return item->docObject() &&
+                                               item->docObject()->strokeColor() &&
+                                               near(item->docObject()->strokeColor()->toQColor(),
+                                                    kFreshColour, 2);
+                                    });
     })) << "the style is in the Basic theme";
 }
-
 
 TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsComeInThem) {
     key("ctrl+shift+a");
@@ -730,7 +762,8 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     }));
     const QList<quint32> before = visibleWindows(editor->pid());
     clickOnScreen(gearOnScreen(first.top() - 22));
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
+        << "the actions menu";
     xdotool({"key", "Down", "Return"}); // New Theme..., the first item
     quint32 editorWindow = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -745,7 +778,8 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     // "Colors..." button the shared colour picker, where the colour is typed into the HTML
     // field; Escape closes the picker and the row takes the colour (its previews show it). The
     // keys go from the name to the first well, and a well added or changed keeps the focus.
-    const QList<QColor> colours{QColor(0xD8, 0x1B, 0x60), QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
+    const QList<QColor> colours{QColor(0xD8, 0x1B, 0x60), QColor(0x43, 0xA0, 0x47),
+                                QColor(0x1E, 0x88, 0xE5)};
     const auto shownInEditor = [&](const QColor& colour) {
         const QImage shown = QGuiApplication::primaryScreen()->grabWindow(editorWindow).toImage();
         int count = 0;
@@ -757,7 +791,8 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     const auto pickInDialog = [&](const QColor& colour) {
         const QList<quint32> shown = visibleWindows(editor->pid());
         xdotool({"key", "space"});
-        ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > shown.size(); })) << "the well's pop-up";
+        ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > shown.size(); }))
+            << "the well's pop-up";
         xdotool({"key", "space"});
         quint32 picker = 0;
         ASSERT_TRUE(waitFor([&] {
@@ -769,10 +804,12 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
         xdotool({"key", "--clearmodifiers", "ctrl+a"});
         xdotool({"type", "--delay", "20", colour.name()});
         xdotool({"key", "Escape"});
-        ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Colors") == 0; })) << "the picker closes";
+        ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Colors") == 0; }))
+            << "the picker closes";
         xdotool({"windowactivate", "--sync", QString::number(editorWindow)});
         // The well alone is some 700 pixels; the previews of a taken colour many more.
-        ASSERT_TRUE(waitFor([&] { return shownInEditor(colour) > 1500; })) << "the row takes " << qPrintable(colour.name());
+        ASSERT_TRUE(waitFor([&] { return shownInEditor(colour) > 1500; }))
+            << "the row takes " << qPrintable(colour.name());
     };
     xdotool({"key", "Tab"}); // the first well
     pickInDialog(colours[0]);
@@ -781,7 +818,10 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     xdotool({"key", "Tab", "Tab", "space"}); // past the second row's delete button to the add row
     pickInDialog(colours[2]);
     if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
-        QGuiApplication::primaryScreen()->grabWindow(editorWindow).toImage().save(folder + QStringLiteral("/theme-new-three-colours.png"));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(editorWindow)
+            .toImage()
+            .save(folder + QStringLiteral("/theme-new-three-colours.png"));
     xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}); // delete, add, Cancel, then Create
 
     ToolThemeRef trio;
@@ -791,25 +831,30 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     })) << "the theme is saved";
     ASSERT_EQ(trio->colors().size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(near(trio->colors()[i].toQColor(), colours[i], 2)) << i << ": " << qPrintable(trio->colors()[i].toQColor().name());
+        EXPECT_TRUE(near(trio->colors()[i].toQColor(), colours[i], 2))
+            << i << ": " << qPrintable(trio->colors()[i].toQColor().name());
     int arrows = 0;
     for (const GalleryItemRef& item : trio->toolStyles()) {
         const auto line = std::dynamic_pointer_cast<LineGraphic>(item->docObject());
         if (!line || !line->strokeColor())
             continue;
         ++arrows;
-        EXPECT_TRUE(std::any_of(colours.begin(), colours.end(), [&](const QColor& c) { return near(line->strokeColor()->toQColor(), c, 2); }))
+        EXPECT_TRUE(std::any_of(
+            colours.begin(), colours.end(),
+            [&](const QColor& c) { return near(line->strokeColor()->toQColor(), c, 2); }))
             << "an arrow style in " << qPrintable(line->strokeColor()->toQColor().name());
     }
     EXPECT_GT(arrows, 2) << "arrow styles made for the new theme";
     Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
     EXPECT_TRUE(waitFor([&] {
         defaults.synchronize();
-        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Trio");
+        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) ==
+               QLatin1String("Trio");
     })) << "the new theme is current";
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
-        return styleOnScreen(shot, canvas, colours[0]).width() > 10 && !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+        return styleOnScreen(shot, canvas, colours[0]).width() > 10 &&
+               !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
     })) << "the sidebar shows the new theme's arrows";
     keepWholeScreenshot(shot, "gallery-new-theme.png");
 }

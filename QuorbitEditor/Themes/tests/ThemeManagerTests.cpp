@@ -36,8 +36,10 @@ class ThemeManager : public ThemeTest {
 protected:
     void SetUp() override {
         ThemeTest::SetUp();
-        for (const char* key : {ToolThemeManager::kCurrentThemeNameKey, ToolThemeManager::kGalleryItemsPref,
-                                ToolThemeManager::kGalleryItemsPrefOriginal, VersionCalculator::kLastLaunchedVersionKey})
+        for (const char* key :
+             {ToolThemeManager::kCurrentThemeNameKey, ToolThemeManager::kGalleryItemsPref,
+              ToolThemeManager::kGalleryItemsPrefOriginal,
+              VersionCalculator::kLastLaunchedVersionKey})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         folder = newFolder();
         DataCollector::sharedDataCollector().clearRecordedEvents();
@@ -64,27 +66,34 @@ protected:
 
 TEST_F(ThemeManager, TheFirstRunInstallsBasicAndUrban) {
     const auto manager = started();
-    EXPECT_EQ(manager->allThemes(), (QStringList{QStringLiteral("Basic"), QStringLiteral("Urban")}));
+    EXPECT_EQ(manager->allThemes(),
+              (QStringList{QStringLiteral("Basic"), QStringLiteral("Urban")}));
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
-    EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(ToolThemeManager::kCurrentThemeNameKey)), QStringLiteral("Basic"));
+    EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(ToolThemeManager::kCurrentThemeNameKey)),
+              QStringLiteral("Basic"));
     ASSERT_TRUE(manager->currentTheme());
     EXPECT_FALSE(manager->currentTheme()->editable());
     EXPECT_EQ(entries(manager->backupsDirectory()), QStringList{QStringLiteral("Urban")});
     EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
     // Each tool's first style is the theme's first of its class: an arrow with its head, an
     // outlined shape without a fill.
-    const auto line = std::dynamic_pointer_cast<LineGraphic>(manager->firstGraphicForGalleryType(QStringLiteral("LineGraphic")));
+    const auto line = std::dynamic_pointer_cast<LineGraphic>(
+        manager->firstGraphicForGalleryType(QStringLiteral("LineGraphic")));
     ASSERT_TRUE(line);
     EXPECT_NE(line->secondHeadStyle(), 0);
-    const auto polygon = manager->firstGraphicForGalleryType(QStringLiteral("RegularPolygonGraphic"));
+    const auto polygon =
+        manager->firstGraphicForGalleryType(QStringLiteral("RegularPolygonGraphic"));
     ASSERT_TRUE(polygon);
     EXPECT_FALSE(polygon->fillColor());
-    EXPECT_FALSE(manager->firstGraphicForGalleryType(QStringLiteral("ShapeGraphic"))) << "no subclass counts";
+    EXPECT_FALSE(manager->firstGraphicForGalleryType(QStringLiteral("ShapeGraphic")))
+        << "no subclass counts";
     // The next start reads what the first one wrote.
     const QByteArray basic = bytesOf(manager->themeFilePath(QStringLiteral("Basic")));
     const auto second = started();
-    EXPECT_EQ(second->currentTheme()->toolStyles().size(), manager->currentTheme()->toolStyles().size());
-    EXPECT_EQ(bytesOf(second->themeFilePath(QStringLiteral("Basic"))), basic) << "nothing rewritten";
+    EXPECT_EQ(second->currentTheme()->toolStyles().size(),
+              manager->currentTheme()->toolStyles().size());
+    EXPECT_EQ(bytesOf(second->themeFilePath(QStringLiteral("Basic"))), basic)
+        << "nothing rewritten";
 }
 
 TEST_F(ThemeManager, DamagedThemeFilesAreNamedOnceAndKept) {
@@ -97,11 +106,13 @@ TEST_F(ThemeManager, DamagedThemeFilesAreNamedOnceAndKept) {
     const QString text = Alert::recordedAlerts().first().informativeText;
     EXPECT_TRUE(text.contains(QStringLiteral("\"Basic\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"Other\""))) << text.toStdString();
-    EXPECT_EQ(bytesOf(folder + QStringLiteral("/Basic")), garbage) << "a damaged file is never overwritten";
+    EXPECT_EQ(bytesOf(folder + QStringLiteral("/Basic")), garbage)
+        << "a damaged file is never overwritten";
     // The default theme took the next free name.
     ASSERT_TRUE(manager->currentTheme());
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic (1)"));
-    EXPECT_EQ(manager->allThemes(), (QStringList{QStringLiteral("Basic (1)"), QStringLiteral("Urban")}));
+    EXPECT_EQ(manager->allThemes(),
+              (QStringList{QStringLiteral("Basic (1)"), QStringLiteral("Urban")}));
     EXPECT_FALSE(manager->firstGraphicForGalleryType(QStringLiteral("LineGraphic")) == nullptr);
 }
 
@@ -119,7 +130,8 @@ TEST_F(ThemeManager, AddingOverwritingDuplicatingAndDeletingKeepNamesFreeAndBack
     EXPECT_EQ(again->name(), QStringLiteral("X (1)"));
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("X (1)"));
     EXPECT_EQ(reloads, 2);
-    EXPECT_EQ(announced, (QStringList{QStringLiteral("New theme added"), QStringLiteral("New theme added")}));
+    EXPECT_EQ(announced,
+              (QStringList{QStringLiteral("New theme added"), QStringLiteral("New theme added")}));
     EXPECT_EQ(entries(manager->backupsDirectory()),
               (QStringList{QStringLiteral("Urban"), QStringLiteral("X"), QStringLiteral("X (1)")}));
     // Overwriting keeps the name; its backups count on.
@@ -127,14 +139,16 @@ TEST_F(ThemeManager, AddingOverwritingDuplicatingAndDeletingKeepNamesFreeAndBack
     replacement->setColors({Color::rgb(0, 0, 1)});
     ASSERT_TRUE(manager->overwriteNewTheme(replacement));
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("X"));
-    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("X")))->colors(),
-              QList<Color>{Color::rgb(0, 0, 1)});
+    EXPECT_EQ(
+        ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("X")))->colors(),
+        QList<Color>{Color::rgb(0, 0, 1)});
     EXPECT_TRUE(entries(manager->backupsDirectory()).contains(QStringLiteral("X (2)")));
     // A theme name becomes a file name: no path, never empty, at most 255 bytes.
     auto odd = std::make_shared<ToolTheme>(QStringLiteral("a/b\n\x01:*?<>|\"\\."));
     ASSERT_TRUE(manager->addNewTheme(odd));
     EXPECT_EQ(odd->name(), QStringLiteral("ab"));
-    EXPECT_EQ(ToolThemeFiles::fileSafeThemeName(QStringLiteral("../..")), QStringLiteral("Imported Theme"));
+    EXPECT_EQ(ToolThemeFiles::fileSafeThemeName(QStringLiteral("../..")),
+              QStringLiteral("Imported Theme"));
     EXPECT_LE(ToolThemeFiles::fileSafeThemeName(QString(300, QChar(0x00e9))).toUtf8().size(), 255);
     // Duplicating the current theme: an editable copy under a free name; the original stays.
     manager->switchToTheme(QStringLiteral("Basic"));
@@ -150,7 +164,8 @@ TEST_F(ThemeManager, AddingOverwritingDuplicatingAndDeletingKeepNamesFreeAndBack
     EXPECT_FALSE(QFileInfo::exists(*backup));
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
     manager->deleteCurrentTheme();
-    EXPECT_TRUE(QFileInfo::exists(manager->themeFilePath(QStringLiteral("Basic")))) << "Basic is not editable";
+    EXPECT_TRUE(QFileInfo::exists(manager->themeFilePath(QStringLiteral("Basic"))))
+        << "Basic is not editable";
 }
 
 TEST_F(ThemeManager, AThemeThatCannotBeSavedIsReportedAndNotAnnounced) {
@@ -163,7 +178,8 @@ TEST_F(ThemeManager, AThemeThatCannotBeSavedIsReportedAndNotAnnounced) {
     auto full = std::make_shared<ToolTheme>(QStringLiteral("Full"));
     EXPECT_FALSE(manager->addNewTheme(full));
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
-    EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("The theme could not be saved"));
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText,
+              QStringLiteral("The theme could not be saved"));
     EXPECT_TRUE(Alert::recordedAlerts().first().informativeText.contains(QStringLiteral("Full")));
     EXPECT_TRUE(announced.isEmpty());
     EXPECT_EQ(manager->currentTheme(), before) << "the theme in use stays";
@@ -194,16 +210,22 @@ TEST_F(ThemeManager, RestoringAsksThenPutsTheBackupBack) {
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
     const Alert asked = Alert::recordedAlerts().first();
     EXPECT_EQ(asked.messageText, QStringLiteral("Restore Original Styles"));
-    EXPECT_EQ(asked.informativeText,
-              QStringLiteral("Do you want to restore the original Quick Styles for this theme? Restoring the styles "
-                             "will delete any manually created Quick Styles that were not auto-generated or imported "
-                             "as part of the original theme."));
+    EXPECT_EQ(
+        asked.informativeText,
+        QStringLiteral(
+            "Do you want to restore the original Quick Styles for this theme? Restoring the styles "
+            "will delete any manually created Quick Styles that were not auto-generated or "
+            "imported "
+            "as part of the original theme."));
     EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Restore"), QStringLiteral("Cancel")}));
     EXPECT_TRUE(manager->currentTheme()->toolStyles().isEmpty());
     answer = Alert::kFirstButtonReturn;
     manager->restoreDefaultStyles();
     EXPECT_EQ(manager->currentTheme()->toolStyles().size(), original);
-    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Urban")))->toolStyles().size(), original);
+    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Urban")))
+                  ->toolStyles()
+                  .size(),
+              original);
 }
 
 TEST_F(ThemeManager, OldStylesMigrateFromTheNewerKeyOrTheOlderOne) {
@@ -214,7 +236,8 @@ TEST_F(ThemeManager, OldStylesMigrateFromTheNewerKeyOrTheOlderOne) {
     };
     // An empty newer list counts as absent: the older key is read.
     defaults().setObject(QVariantList{}, QString::fromLatin1(ToolThemeManager::kGalleryItemsPref));
-    defaults().setObject(QVariantList{archived(Color::rgb(0, 1, 0))}, QString::fromLatin1(ToolThemeManager::kGalleryItemsPrefOriginal));
+    defaults().setObject(QVariantList{archived(Color::rgb(0, 1, 0))},
+                         QString::fromLatin1(ToolThemeManager::kGalleryItemsPrefOriginal));
     const auto manager = started();
     ASSERT_TRUE(manager->currentTheme());
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
@@ -223,37 +246,48 @@ TEST_F(ThemeManager, OldStylesMigrateFromTheNewerKeyOrTheOlderOne) {
     for (const auto& style : manager->currentTheme()->toolStyles())
         found = found || (style->docObject()->strokeColor() == Color::rgb(0, 1, 0));
     EXPECT_TRUE(found) << "the old style is in the theme";
-    EXPECT_TRUE(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))) << "saved";
+    EXPECT_TRUE(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic"))))
+        << "saved";
     EXPECT_TRUE(manager->allThemes().contains(QStringLiteral("Urban")));
 }
 
 TEST_F(ThemeManager, OnlyTheFirstRunOfANewMajorVersionPutsTheBuiltInStylesBeforeTheOldOnes) {
-    const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+    const auto basic =
+        ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
     ASSERT_TRUE(basic);
     const struct {
         const char* lastLaunched; // null: the editor never ran
         bool builtInFirst;
-    } cases[] = {{nullptr, true}, {"3.0.2", true}, {"2018.4", true}, {"2019.0.1", false}, {"2019.1.8", false}};
+    } cases[] = {{nullptr, true},
+                 {"3.0.2", true},
+                 {"2018.4", true},
+                 {"2019.0.1", false},
+                 {"2019.1.8", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lastLaunched ? c.lastLaunched : "never ran");
         folder = newFolder();
         defaults().removeObjectForKey(QString::fromLatin1(ToolThemeManager::kCurrentThemeNameKey));
         if (c.lastLaunched)
-            defaults().setObject(QString::fromLatin1(c.lastLaunched), QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+            defaults().setObject(QString::fromLatin1(c.lastLaunched),
+                                 QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
         else
-            defaults().removeObjectForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+            defaults().removeObjectForKey(
+                QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
         EXPECT_EQ(VersionCalculator::firstRunOfNewMajorVersion(), c.builtInFirst);
         auto item = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 1, 0), 4));
         const Platform::ObjectRef root = item;
-        defaults().setObject(QVariantList{QVariant(Platform::KeyedArchiver::archivedData(Platform::toVariant(root)))},
+        defaults().setObject(QVariantList{QVariant(
+                                 Platform::KeyedArchiver::archivedData(Platform::toVariant(root)))},
                              QString::fromLatin1(ToolThemeManager::kGalleryItemsPref));
         const auto manager = started();
         ASSERT_TRUE(manager->currentTheme());
         const auto styles = manager->currentTheme()->toolStyles();
         ASSERT_FALSE(styles.isEmpty());
-        EXPECT_EQ(styles.last()->docObject()->strokeColor(), Color::rgb(0, 1, 0)) << "the old style comes last";
+        EXPECT_EQ(styles.last()->docObject()->strokeColor(), Color::rgb(0, 1, 0))
+            << "the old style comes last";
         EXPECT_EQ(styles.size(), c.builtInFirst ? basic->toolStyles().size() + 1 : 1);
-        EXPECT_EQ(manager->currentTheme()->colors().size(), c.builtInFirst ? basic->colors().size() : 0);
+        EXPECT_EQ(manager->currentTheme()->colors().size(),
+                  c.builtInFirst ? basic->colors().size() : 0);
         ToolThemeManager::install(nullptr);
     }
 }
@@ -269,7 +303,8 @@ TEST_F(ThemeFiles, ABadFileGivesOneAlertNamingItAndStaysAsItIs) {
     } rows[] = {
         {"random.visttheme", QByteArray("\x89PNG\r\n\x1a\n garbage", 16)},
         {"array.visttheme", QByteArray("[1, 2, 3]")},
-        {"deep.visttheme", QByteArray(R"({"Name": "x", "QuickStyles": [[[[[[[[[[[[[[[[[[[[{}]]]]]]]]]]]]]]]]]]]]})")},
+        {"deep.visttheme",
+         QByteArray(R"({"Name": "x", "QuickStyles": [[[[[[[[[[[[[[[[[[[[{}]]]]]]]]]]]]]]]]]]]]})")},
         {"styles.vistrelstyles", QByteArray("{\"Name\": ")},
         {"old.viststyles", QByteArray("bplist00 not an archive")},
     };
@@ -282,8 +317,8 @@ TEST_F(ThemeFiles, ABadFileGivesOneAlertNamingItAndStaysAsItIs) {
         ASSERT_EQ(Alert::recordedAlerts().size(), 1) << row.name;
         const Alert alert = Alert::recordedAlerts().first();
         EXPECT_EQ(alert.messageText, QStringLiteral("Invalid File"));
-        EXPECT_TRUE(alert.informativeText.startsWith(
-            QStringLiteral("The theme file is invalid or damaged. Vistrel cannot import the file.")));
+        EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral(
+            "The theme file is invalid or damaged. Vistrel cannot import the file.")));
         EXPECT_TRUE(alert.informativeText.contains(QString::fromLatin1(row.name))) << row.name;
         EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(bytesOf(path), row.data) << row.name;
@@ -311,9 +346,11 @@ TEST_F(ThemeFiles, AThemeFileBecomesTheCurrentThemeAndANameTakenAsksFirst) {
     const QString path = newFolder() + QStringLiteral("/Bright.visttheme");
     ASSERT_TRUE(ToolThemeFiles::writeThemeFile(*bright, path));
     const QJsonObject written = QJsonDocument::fromJson(bytesOf(path)).object();
-    EXPECT_EQ(written.keys(), (QStringList{QStringLiteral("Name"), QStringLiteral("QuickStyles"), QStringLiteral("ThemeColors"),
-                                           QStringLiteral("Version")}));
-    EXPECT_TRUE(bytesOf(path).contains("\n    \"Name\": \"Bright\"")) << "indented, one member a line";
+    EXPECT_EQ(written.keys(),
+              (QStringList{QStringLiteral("Name"), QStringLiteral("QuickStyles"),
+                           QStringLiteral("ThemeColors"), QStringLiteral("Version")}));
+    EXPECT_TRUE(bytesOf(path).contains("\n    \"Name\": \"Bright\""))
+        << "indented, one member a line";
 
     ToolThemeImporter::importStyles(path);
     EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
@@ -321,7 +358,8 @@ TEST_F(ThemeFiles, AThemeFileBecomesTheCurrentThemeAndANameTakenAsksFirst) {
     EXPECT_TRUE(manager->currentTheme()->editable()) << "an imported theme is editable";
     EXPECT_EQ(manager->currentTheme()->colors().size(), 1);
     EXPECT_EQ(manager->currentTheme()->toolStyles().size(), bright->toolStyles().size());
-    const auto line = std::dynamic_pointer_cast<LineGraphic>(manager->firstGraphicForGalleryType(QStringLiteral("LineGraphic")));
+    const auto line = std::dynamic_pointer_cast<LineGraphic>(
+        manager->firstGraphicForGalleryType(QStringLiteral("LineGraphic")));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->strokeColor()->toQColor().rgb(), QColor::fromRgbF(0.2f, 0.4f, 0.6f).rgb());
 
@@ -330,9 +368,11 @@ TEST_F(ThemeFiles, AThemeFileBecomesTheCurrentThemeAndANameTakenAsksFirst) {
     ToolThemeImporter::importStyles(path);
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
     const Alert asked = Alert::recordedAlerts().first();
-    EXPECT_EQ(asked.messageText, QStringLiteral("A theme with the name \"Bright\" already exists. Would you like to "
-                                                "overwrite the existing theme or save a copy?"));
-    EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Save Copy"), QStringLiteral("Overwrite"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(asked.messageText,
+              QStringLiteral("A theme with the name \"Bright\" already exists. Would you like to "
+                             "overwrite the existing theme or save a copy?"));
+    EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Save Copy"), QStringLiteral("Overwrite"),
+                                          QStringLiteral("Cancel")}));
     EXPECT_FALSE(manager->allThemes().contains(QStringLiteral("Bright (1)")));
     answer = Alert::kFirstButtonReturn;
     ToolThemeImporter::importStyles(path);
@@ -340,9 +380,11 @@ TEST_F(ThemeFiles, AThemeFileBecomesTheCurrentThemeAndANameTakenAsksFirst) {
     answer = Alert::kSecondButtonReturn;
     ToolThemeImporter::importStyles(path);
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Bright"));
-    EXPECT_EQ(manager->allThemes(), (QStringList{QStringLiteral("Basic"), QStringLiteral("Bright"), QStringLiteral("Bright (1)"),
-                                                 QStringLiteral("Urban")}));
-    EXPECT_EQ(eventCount(QStringLiteral("Imported a tool theme")), 4) << "counted whatever the user chose";
+    EXPECT_EQ(manager->allThemes(),
+              (QStringList{QStringLiteral("Basic"), QStringLiteral("Bright"),
+                           QStringLiteral("Bright (1)"), QStringLiteral("Urban")}));
+    EXPECT_EQ(eventCount(QStringLiteral("Imported a tool theme")), 4)
+        << "counted whatever the user chose";
 }
 
 TEST_F(ThemeFiles, MissingFontsAreNamedOnceAndCancelAddsNothing) {
@@ -356,10 +398,14 @@ TEST_F(ThemeFiles, MissingFontsAreNamedOnceAndCancelAddsNothing) {
     ToolThemeImporter::importStyles(path);
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
     const Alert asked = Alert::recordedAlerts().first();
-    EXPECT_EQ(asked.messageText, QStringLiteral("This theme contains fonts not installed on your system:\n[\"Missing Sans 7\"]"));
-    EXPECT_EQ(asked.informativeText,
-              QStringLiteral("If you continue the import, Vistrel will substitute a system font for each missing font. "
-                             "If you cancel the import, you can install missing fonts and try again."));
+    EXPECT_EQ(asked.messageText,
+              QStringLiteral(
+                  "This theme contains fonts not installed on your system:\n[\"Missing Sans 7\"]"));
+    EXPECT_EQ(
+        asked.informativeText,
+        QStringLiteral("If you continue the import, Vistrel will substitute a system font for each "
+                       "missing font. "
+                       "If you cancel the import, you can install missing fonts and try again."));
     EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
     EXPECT_FALSE(manager->allThemes().contains(QStringLiteral("Fonts")));
     EXPECT_EQ(eventCount(QStringLiteral("Imported a tool theme")), 0);
@@ -375,14 +421,19 @@ TEST_F(ThemeFiles, StyleFilesJoinTheCurrentThemeWithoutDuplicates) {
         manager->addStylesToCurrentTheme(styles, true);
     });
     const QString path = newFolder() + QStringLiteral("/Mine.vistrelstyles");
-    ASSERT_TRUE(write(path, QByteArray(R"({"Name": "ignored", "ThemeColors": ["#FF123456"], "QuickStyles": [
+    ASSERT_TRUE(
+        write(path, QByteArray(R"({"Name": "ignored", "ThemeColors": ["#FF123456"], "QuickStyles": [
         {"ToolMode": "Arrow", "ArrowEnd": "TArrow", "ForegroundColor": "#FF00FF00", "Opacity": 100, "StrokeWidth": 9},
         {"ToolMode": "Arrow", "ArrowEnd": "TArrow", "ForegroundColor": "#FF00FF00", "Opacity": 100, "StrokeWidth": 9}]})")));
     const int before = int(manager->currentTheme()->toolStyles().size());
     ToolThemeImporter::importStyles(path);
     manager->waitUntilSaved();
     EXPECT_EQ(manager->currentTheme()->toolStyles().size(), before + 1);
-    EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic")) << "the name and colours of a style file do nothing";
-    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))->toolStyles().size(), before + 1);
+    EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"))
+        << "the name and colours of a style file do nothing";
+    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))
+                  ->toolStyles()
+                  .size(),
+              before + 1);
     ToolThemeImporter::setStylesSink({});
 }

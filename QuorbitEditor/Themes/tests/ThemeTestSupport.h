@@ -19,12 +19,15 @@ protected:
         QuorbitAnnotations::registerAll();
         ToolTheme::registerArchiveClass();
         answer = Platform::Alert::kFirstButtonReturn;
-        Platform::Alert::setTestScript([this](const Platform::Alert&) { return Platform::Alert::Answer{answer}; });
+        Platform::Alert::setTestScript(
+            [this](const Platform::Alert&) { return Platform::Alert::Answer{answer}; });
         Platform::Alert::clearRecordedAlerts();
     }
     void TearDown() override { Platform::Alert::setTestScript({}); }
 
-    static QString newFolder() { return Platform::Paths::makeTemporaryDirectory(QStringLiteral("themes")); }
+    static QString newFolder() {
+        return Platform::Paths::makeTemporaryDirectory(QStringLiteral("themes"));
+    }
     static QByteArray bytesOf(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

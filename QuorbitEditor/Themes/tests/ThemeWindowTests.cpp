@@ -41,7 +41,8 @@ protected:
         ToolThemeManager::install(manager.get());
         manager->start();
         manager->waitUntilSaved();
-        defaults().removeObjectForKey(QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey));
+        defaults().removeObjectForKey(
+            QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey));
     }
     void TearDown() override {
         manager->waitUntilSaved();
@@ -56,7 +57,9 @@ protected:
         ASSERT_TRUE(manager->addNewTheme(theme));
         manager->waitUntilSaved();
     }
-    static bool isRed(const QLineEdit* field) { return field->palette().color(QPalette::Text) == QColor(Qt::red); }
+    static bool isRed(const QLineEdit* field) {
+        return field->palette().color(QPalette::Text) == QColor(Qt::red);
+    }
 
     QString folder;
     std::unique_ptr<ToolThemeManager> manager;
@@ -73,17 +76,20 @@ QStringList titles(const QList<ThemeChooserViewController::MenuEntry>& entries) 
 
 TEST_F(ThemeWindows, TheChoosersMenuHasEightItemsForAnEditableThemeAndSixOtherwise) {
     ThemeChooserViewController chooser;
-    EXPECT_EQ(chooser.themePicker()->itemTitles(), (QStringList{QStringLiteral("Basic"), QStringLiteral("Urban")}));
+    EXPECT_EQ(chooser.themePicker()->itemTitles(),
+              (QStringList{QStringLiteral("Basic"), QStringLiteral("Urban")}));
     EXPECT_EQ(chooser.themePicker()->titleOfSelectedItem(), QStringLiteral("Basic"));
     EXPECT_EQ(titles(chooser.actionsMenuEntries()),
               (QStringList{"New Theme...", "Import...", "-", "Duplicate", "-", "Export Theme...",
                            "Export Individual Styles...", "-", "Reset Default Quick Styles"}))
         << "Basic is not editable";
     makeCurrent(QStringLiteral("Summer"), {Color::rgb(1, 0.5, 0)});
-    EXPECT_EQ(chooser.themePicker()->titleOfSelectedItem(), QStringLiteral("Summer")) << "reloaded on the reload notice";
+    EXPECT_EQ(chooser.themePicker()->titleOfSelectedItem(), QStringLiteral("Summer"))
+        << "reloaded on the reload notice";
     EXPECT_EQ(titles(chooser.actionsMenuEntries()),
-              (QStringList{"New Theme...", "Import...", "-", "Edit...", "Duplicate", "-", "Export Theme...",
-                           "Export Individual Styles...", "-", "Reset Default Quick Styles", "Delete..."}));
+              (QStringList{"New Theme...", "Import...", "-", "Edit...", "Duplicate", "-",
+                           "Export Theme...", "Export Individual Styles...", "-",
+                           "Reset Default Quick Styles", "Delete..."}));
     // Choosing a theme in the pop-up switches to it.
     chooser.themePicker()->chooseItem(chooser.themePicker()->itemAtIndex(
         int(chooser.themePicker()->itemTitles().indexOf(QStringLiteral("Urban")))));
@@ -91,9 +97,11 @@ TEST_F(ThemeWindows, TheChoosersMenuHasEightItemsForAnEditableThemeAndSixOtherwi
 }
 
 TEST_F(ThemeWindows, DeletingAsksWithTheThemesNameAndOnlyDeleteDeletes) {
-    EXPECT_EQ(ThemeChooserViewController::deleteWarningText(QStringLiteral("Summer")),
-              QStringLiteral("Deleting \"Summer\" will permanently delete this theme and all of its Quick Styles. "
-                             "Do you want to continue?"));
+    EXPECT_EQ(
+        ThemeChooserViewController::deleteWarningText(QStringLiteral("Summer")),
+        QStringLiteral(
+            "Deleting \"Summer\" will permanently delete this theme and all of its Quick Styles. "
+            "Do you want to continue?"));
     makeCurrent(QStringLiteral("Summer"), {Color::rgb(1, 0.5, 0)});
     ThemeChooserViewController chooser;
     answer = Alert::kSecondButtonReturn;
@@ -118,8 +126,9 @@ TEST_F(ThemeWindows, DeletingAsksWithTheThemesNameAndOnlyDeleteDeletes) {
 }
 
 TEST_F(ThemeWindows, TheImportWindowStripsNamesAndRefusesTakenOrEmptyOnes) {
-    const QList<GalleryItemRef> styles{GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.1, 0.2, 0.9))),
-                                       GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.1, 0.2, 0.9)))};
+    const QList<GalleryItemRef> styles{
+        GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.1, 0.2, 0.9))),
+        GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.1, 0.2, 0.9)))};
     ThemeImportWindowController window(styles);
     EXPECT_TRUE(window.styles().first()->isUserCreated());
     EXPECT_TRUE(window.nameField()->isHidden());
@@ -166,13 +175,16 @@ TEST_F(ThemeWindows, TheImportWindowStripsNamesAndRefusesTakenOrEmptyOnes) {
 
 TEST_F(ThemeWindows, TheImportWindowAddsToAnExistingThemeWithoutSwitchingWhenItIsCurrent) {
     const int before = int(manager->currentTheme()->toolStyles().size());
-    ThemeImportWindowController window({GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.3, 0.7, 0.1)))});
+    ThemeImportWindowController window(
+        {GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0.3, 0.7, 0.1)))});
     window.chooseTheme(QStringLiteral("Basic"));
     window.importTheme();
     manager->waitUntilSaved();
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
     EXPECT_EQ(manager->currentTheme()->toolStyles().size(), before + 1);
-    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))->toolStyles().size(),
+    EXPECT_EQ(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))
+                  ->toolStyles()
+                  .size(),
               before + 1);
 }
 
@@ -191,7 +203,8 @@ TEST_F(ThemeWindows, TheEditorsRowsAddRowAndColours) {
         int rows;
         bool addRow;
     };
-    for (const Case& c : {Case{1, 2, true}, Case{7, 8, true}, Case{8, 8, false}, Case{9, 9, false}}) {
+    for (const Case& c :
+         {Case{1, 2, true}, Case{7, 8, true}, Case{8, 8, false}, Case{9, 9, false}}) {
         QList<Color> colours;
         for (int i = 0; i < c.colours; ++i)
             colours.append(Color::rgb(i / 10.0, 0.5, 0.5));
@@ -225,10 +238,12 @@ TEST_F(ThemeWindows, EachColourIsAWellWhoseChoiceIsTakenWhenItsPopUpClosesOrBefo
     ASSERT_TRUE(editor.colorWell(0) && editor.colorWell(1) && editor.colorWell(2));
     EXPECT_EQ(editor.colorWell(3), nullptr) << "the add row has no well";
     EXPECT_EQ(editor.colorWell(1)->color(), QColor(0, 0, 255));
-    EXPECT_EQ(editor.colorWell(1)->specialCaseColors()->size(), 3) << "the theme's colours among the presets";
+    EXPECT_EQ(editor.colorWell(1)->specialCaseColors()->size(), 3)
+        << "the theme's colours among the presets";
     EXPECT_EQ(editor.colorWell(1)->focusPolicy(), Qt::StrongFocus) << "reached from the keyboard";
     const auto closePopUp = [] {
-        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
+        Platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
         QCoreApplication::processEvents(); // the commit waits for the pop-up to be gone
     };
 
@@ -245,7 +260,8 @@ TEST_F(ThemeWindows, EachColourIsAWellWhoseChoiceIsTakenWhenItsPopUpClosesOrBefo
     editor.colorWell(2)->setColor(QColor(255, 0, 0));
     closePopUp();
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
-    EXPECT_EQ(Alert::recordedAlerts().first().messageText, ThemeEditorWindowController::duplicateColorMessage());
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText,
+              ThemeEditorWindowController::duplicateColorMessage());
     EXPECT_EQ(editor.currentTheme()->colors()[2], Color::rgb(0.5, 0.5, 0.5));
     EXPECT_EQ(editor.colorWell(2)->color(), Color::rgb(0.5, 0.5, 0.5).toQColor());
 
@@ -258,7 +274,8 @@ TEST_F(ThemeWindows, EachColourIsAWellWhoseChoiceIsTakenWhenItsPopUpClosesOrBefo
     editor.nameField()->setText(QStringLiteral("Wells"));
     ASSERT_TRUE(editor.create());
     manager->waitUntilSaved();
-    const auto saved = ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Wells")));
+    const auto saved =
+        ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Wells")));
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->colors().size(), 4);
     EXPECT_EQ(saved->colors()[3].toQColor(), QColor(0, 255, 255));
@@ -285,7 +302,8 @@ TEST_F(ThemeWindows, ANewThemeGetsAFreeNameAndItsColoursStyles) {
     EXPECT_FALSE(editor.createButton()->isEnabled());
     editor.nameField()->setText(QStringLiteral("a/b"));
     editor.validateName();
-    editor.currentTheme()->setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0.5, 0), Color::rgb(0, 0, 1)});
+    editor.currentTheme()->setColors(
+        {Color::rgb(1, 0, 0), Color::rgb(0, 0.5, 0), Color::rgb(0, 0, 1)});
     ASSERT_TRUE(editor.create());
     manager->waitUntilSaved();
     EXPECT_TRUE(Alert::recordedAlerts().isEmpty()) << "no warning for a new theme";
@@ -326,17 +344,22 @@ TEST_F(ThemeWindows, EditingWarnsBeforeOverwritingStylesAndARenameAloneOnlyRenam
     ASSERT_EQ(Alert::recordedAlerts().size(), 1);
     const Alert warning = Alert::recordedAlerts().first();
     EXPECT_EQ(warning.messageText, QStringLiteral("Overwrite Styles"));
-    EXPECT_EQ(warning.informativeText, QStringLiteral("Editing the theme may overwrite some of your existing styles. "
-                                                      "Are you sure you want to save the current changes?"));
+    EXPECT_EQ(warning.informativeText,
+              QStringLiteral("Editing the theme may overwrite some of your existing styles. "
+                             "Are you sure you want to save the current changes?"));
     EXPECT_EQ(warning.buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
     EXPECT_TRUE(warning.showsSuppressionButton);
     EXPECT_EQ(manager->currentTheme()->colors()[1], Color::rgb(0, 1, 1));
-    EXPECT_FALSE(defaults().boolForKey(QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey)));
+    EXPECT_FALSE(defaults().boolForKey(
+        QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey)));
     // Continue with the box ticked: stored, regenerated, and the next save does not ask.
-    Platform::Alert::setTestScript([](const Alert&) { return Alert::Answer{Alert::kFirstButtonReturn, true}; });
+    Platform::Alert::setTestScript([](const Alert&) {
+        return Alert::Answer{Alert::kFirstButtonReturn, true};
+    });
     ASSERT_TRUE(editor.create());
     manager->waitUntilSaved();
-    EXPECT_TRUE(defaults().boolForKey(QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey)));
+    EXPECT_TRUE(defaults().boolForKey(
+        QString::fromLatin1(ThemeEditorWindowController::kSuppressWarningKey)));
     EXPECT_EQ(manager->currentTheme()->colors()[1], Color::rgb(1, 0, 1));
     EXPECT_NE(manager->currentTheme()->toolStyles(), before);
     Platform::Alert::clearRecordedAlerts();
@@ -355,7 +378,8 @@ TEST_F(ThemeWindows, TheExportSheetKeepsEachToolsChoiceAndEndsWithItsCodes) {
     const auto a1 = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0)));
     const auto a2 = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 1, 0)));
     const auto a3 = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 0, 1)));
-    const auto s1 = GalleryItem::galleryItemWithGraphic(shape(Color::rgb(1, 1, 0), Color::rgb(0, 0, 0)));
+    const auto s1 =
+        GalleryItem::galleryItemWithGraphic(shape(Color::rgb(1, 1, 0), Color::rgb(0, 0, 0)));
     const QList<GalleryItemRef> all{a1, s1, a2, a3};
     {
         QuickStyleExportSheet sheet(all);
@@ -373,7 +397,8 @@ TEST_F(ThemeWindows, TheExportSheetKeepsEachToolsChoiceAndEndsWithItsCodes) {
         sheet.exportThese();
         EXPECT_EQ(sheet.endCode(), QuickStyleExportSheet::kExportSelected);
         const QList<GalleryItemRef> chosen = sheet.selectedStyles();
-        EXPECT_EQ(QSet<GalleryItemRef>(chosen.begin(), chosen.end()), (QSet<GalleryItemRef>{a1, a3, s1}));
+        EXPECT_EQ(QSet<GalleryItemRef>(chosen.begin(), chosen.end()),
+                  (QSet<GalleryItemRef>{a1, a3, s1}));
     }
     // The export flow: the writer gets what the sheet chose; exportFinished once on every path.
     struct Path {
@@ -382,7 +407,12 @@ TEST_F(ThemeWindows, TheExportSheetKeepsEachToolsChoiceAndEndsWithItsCodes) {
         qsizetype written;
     };
     const Path paths[] = {
-        {"Export Selected", [&](QuickStyleExportSheet& s) { s.setSelection({a2}); s.exportThese(); }, 1},
+        {"Export Selected",
+         [&](QuickStyleExportSheet& s) {
+             s.setSelection({a2});
+             s.exportThese();
+         },
+         1},
         {"Export All", [](QuickStyleExportSheet& s) { s.exportAll(); }, 4},
         {"Cancel", [](QuickStyleExportSheet& s) { s.cancel(); }, -1},
         {"closed", [](QuickStyleExportSheet& s) { s.reject(); }, -1},
@@ -391,7 +421,8 @@ TEST_F(ThemeWindows, TheExportSheetKeepsEachToolsChoiceAndEndsWithItsCodes) {
         int finished = 0;
         qsizetype written = -1;
         QPointer<QuickStyleExportSheet> sheet = QuickStyleExport::begin(
-            all, nullptr, [&] { ++finished; }, [&](const QList<GalleryItemRef>& styles) { written = styles.size(); });
+            all, nullptr, [&] { ++finished; },
+            [&](const QList<GalleryItemRef>& styles) { written = styles.size(); });
         ASSERT_TRUE(sheet);
         path.end(*sheet);
         QApplication::processEvents();

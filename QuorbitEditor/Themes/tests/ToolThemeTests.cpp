@@ -2,8 +2,8 @@
 // dictionary form.
 #include "ThemeTestSupport.h"
 
-#include "Platform/Archive/KeyedArchiver.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Archive/KeyedArchiver.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -13,8 +13,8 @@
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 
 #include <QJsonArray>
-#include <QPainter>
 #include <QJsonDocument>
+#include <QPainter>
 
 using Platform::Color;
 
@@ -59,11 +59,14 @@ TEST_F(ThemeModel, GenerationRecoloursTemplateStylesPerColourAndKeepsTheUsersOwn
     EXPECT_EQ(*styles[0]->docObject()->fillColor(), c1);
     EXPECT_EQ(*styles[1]->docObject()->fillColor(), c2);
     // The callout's text contrasts with its new fill: black on white, white on dark blue.
-    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[0]->docObject()).fontColor(), Color::rgb(0, 0, 0));
-    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[1]->docObject()).fontColor(), Color::rgb(1, 1, 1));
+    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[0]->docObject()).fontColor(),
+              Color::rgb(0, 0, 0));
+    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[1]->docObject()).fontColor(),
+              Color::rgb(1, 1, 1));
     EXPECT_EQ(*styles[2]->docObject()->strokeColor(), c1);
     EXPECT_EQ(*styles[3]->docObject()->strokeColor(), c2);
-    EXPECT_EQ(styles[4], cItem) << "a style of a tool themes do not recolour is the template's own item";
+    EXPECT_EQ(styles[4], cItem)
+        << "a style of a tool themes do not recolour is the template's own item";
     EXPECT_EQ(styles[5], u);
     EXPECT_NE(styles[2]->docObject(), b) << "recoloured styles are copies";
     EXPECT_EQ(*b->strokeColor(), T) << "the template is unchanged";
@@ -80,9 +83,12 @@ TEST_F(ThemeModel, GenerationRecoloursTemplateStylesPerColourAndKeepsTheUsersOwn
 TEST_F(ThemeModel, TextAndStepColoursFollowTheContrastRule) {
     EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(1, 1, 0)), Color::rgb(0, 0, 0));
     EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0, 1)), Color::rgb(1, 1, 1));
-    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.7, 0)), Color::rgb(0, 0, 0)) << "Y = 0.50061";
-    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.69, 0)), Color::rgb(1, 1, 1)) << "Y = 0.49346";
-    EXPECT_EQ(ToolTheme::contrastingColor(Color::white(0.5)), Color::rgb(0, 0, 0)) << "grey counts in RGB";
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.7, 0)), Color::rgb(0, 0, 0))
+        << "Y = 0.50061";
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.69, 0)), Color::rgb(1, 1, 1))
+        << "Y = 0.49346";
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::white(0.5)), Color::rgb(0, 0, 0))
+        << "grey counts in RGB";
 
     ToolTheme templ(QStringLiteral("Template"));
     auto text = std::make_shared<TextGraphic>();
@@ -92,7 +98,8 @@ TEST_F(ThemeModel, TextAndStepColoursFollowTheContrastRule) {
     filledText->setFillColor(Color::rgb(0, 0, 0));
     auto step = StepGraphic::graphicForStyle(0, Color::rgb(0, 0, 0));
     ASSERT_TRUE(step);
-    templ.setToolStyles({item(text), item(filledText), item(step)}); // no palette: black is the template colour
+    templ.setToolStyles(
+        {item(text), item(filledText), item(step)}); // no palette: black is the template colour
     ToolTheme theme(QStringLiteral("Bright"));
     theme.setColors({Color::rgb(1, 1, 0)});
     theme.regenerateStyles(&templ);
@@ -101,7 +108,8 @@ TEST_F(ThemeModel, TextAndStepColoursFollowTheContrastRule) {
     EXPECT_EQ(*recoloured.fontColor(), Color::rgb(1, 1, 0));
     EXPECT_EQ(*recoloured.fontStrokeColor(), Color::rgb(0, 0, 0));
     const auto& keptText = static_cast<TextGraphic&>(*theme.toolStyles()[1]->docObject());
-    EXPECT_EQ(*keptText.fontColor(), Color::rgb(0, 1, 0)) << "a text whose fill is the template colour keeps its text colour";
+    EXPECT_EQ(*keptText.fontColor(), Color::rgb(0, 1, 0))
+        << "a text whose fill is the template colour keeps its text colour";
     EXPECT_EQ(*keptText.fillColor(), Color::rgb(1, 1, 0));
     EXPECT_EQ(*theme.toolStyles()[2]->docObject()->fillColor(), Color::rgb(1, 1, 0));
 }
@@ -109,7 +117,8 @@ TEST_F(ThemeModel, TextAndStepColoursFollowTheContrastRule) {
 TEST_F(ThemeModel, MergingAddsNoDuplicateAndNoPixelSelection) {
     ToolTheme theme(QStringLiteral("Merged"));
     const auto first = item(arrow(Color::rgb(1, 0, 0)));
-    theme.addStyles({first, item(arrow(Color::rgb(1, 0, 0))), item(std::make_shared<SelectionGraphic>()), nullptr,
+    theme.addStyles({first, item(arrow(Color::rgb(1, 0, 0))),
+                     item(std::make_shared<SelectionGraphic>()), nullptr,
                      item(arrow(Color::rgb(0, 1, 0)))});
     ASSERT_EQ(theme.toolStyles().size(), 2);
     EXPECT_EQ(theme.toolStyles()[0], first) << "the very item passed, not a copy";
@@ -145,7 +154,8 @@ TEST_F(ThemeModel, ArchivesRoundTripAndGiveTheSameBytesTwice) {
     EXPECT_EQ(read->archivedData(), bytes) << "read and written again, the same bytes";
     // Not a theme: refused, nothing made.
     EXPECT_FALSE(ToolTheme::unarchiveTheme(QByteArray("bplist00 garbage")));
-    EXPECT_FALSE(ToolTheme::unarchiveTheme(Platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("x")))));
+    EXPECT_FALSE(ToolTheme::unarchiveTheme(
+        Platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("x")))));
     // An archive without "Editable" gives a theme that is not editable; copies always are.
     ToolTheme plain;
     EXPECT_FALSE(ToolTheme::unarchiveTheme(plain.archivedData())->editable());
@@ -154,19 +164,24 @@ TEST_F(ThemeModel, ArchivesRoundTripAndGiveTheSameBytesTwice) {
 
 TEST_F(ThemeModel, TheDictionaryFormLeavesOutWhatItCannotExpress) {
     ToolTheme empty(QStringLiteral("Nothing"), false);
-    EXPECT_EQ(QJsonDocument(empty.dictionaryRep()).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"Name":"Nothing","QuickStyles":[],"ThemeColors":[],"Version":"1.0"})"));
+    EXPECT_EQ(
+        QJsonDocument(empty.dictionaryRep()).toJson(QJsonDocument::Compact),
+        QByteArray(R"({"Name":"Nothing","QuickStyles":[],"ThemeColors":[],"Version":"1.0"})"));
     ToolTheme theme(QStringLiteral("Bright"));
     theme.setColors({Color::rgb(1, 0, 0)});
     auto temporary = item(arrow(Color::rgb(0, 1, 0)));
     temporary->setIsNewGalleryItem(true);
-    theme.setToolStyles({item(arrow(Color::rgb(1, 0, 0))), temporary, item(std::make_shared<FilterGraphic>())});
+    theme.setToolStyles(
+        {item(arrow(Color::rgb(1, 0, 0))), temporary, item(std::make_shared<FilterGraphic>())});
     const QJsonObject form = theme.dictionaryRep();
     EXPECT_EQ(form.value(QStringLiteral("QuickStyles")).toArray().size(), 1);
-    EXPECT_EQ(form.value(QStringLiteral("ThemeColors")).toArray(), QJsonArray{QStringLiteral("#FFFF0000")});
+    EXPECT_EQ(form.value(QStringLiteral("ThemeColors")).toArray(),
+              QJsonArray{QStringLiteral("#FFFF0000")});
     // Read back: editable, an unreadable colour dropped, the rest in order.
     QJsonObject changed = form;
-    changed.insert(QStringLiteral("ThemeColors"), QJsonArray{QStringLiteral("#FF00FF00"), QStringLiteral("zz"), 7, QStringLiteral("#FF0000FF")});
+    changed.insert(QStringLiteral("ThemeColors"),
+                   QJsonArray{QStringLiteral("#FF00FF00"), QStringLiteral("zz"), 7,
+                              QStringLiteral("#FF0000FF")});
     changed.insert(QStringLiteral("Version"), QStringLiteral("9.9"));
     const auto read = ToolTheme::fromDictionary(changed);
     EXPECT_TRUE(read->editable());
@@ -180,7 +195,8 @@ TEST_F(ThemeModel, TheDictionaryFormLeavesOutWhatItCannotExpress) {
 TEST_F(ThemeModel, TheBuiltInThemesGiveEachToolItsFirstStyle) {
     const auto templ = ThemeResources::templateTheme();
     ASSERT_TRUE(templ) << "the template ships with the editor";
-    const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+    const auto basic =
+        ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
     ASSERT_TRUE(basic);
     EXPECT_FALSE(basic->editable());
     ASSERT_FALSE(basic->colors().isEmpty());
@@ -188,11 +204,13 @@ TEST_F(ThemeModel, TheBuiltInThemesGiveEachToolItsFirstStyle) {
     for (const auto& style : basic->toolStyles()) {
         if (!firstArrow && style->docObject()->className() == QLatin1String("LineGraphic"))
             firstArrow = style->docObject();
-        if (!firstShape && style->docObject()->className() == QLatin1String("RegularPolygonGraphic"))
+        if (!firstShape &&
+            style->docObject()->className() == QLatin1String("RegularPolygonGraphic"))
             firstShape = style->docObject();
     }
     ASSERT_TRUE(firstArrow && firstShape);
-    EXPECT_NE(static_cast<LineGraphic&>(*firstArrow).secondHeadStyle(), 0) << "the first arrow has its head";
+    EXPECT_NE(static_cast<LineGraphic&>(*firstArrow).secondHeadStyle(), 0)
+        << "the first arrow has its head";
     EXPECT_EQ(*firstArrow->strokeColor(), basic->colors().first());
     EXPECT_FALSE(firstShape->fillColor()) << "the first shape is an outline without a fill";
     EXPECT_EQ(*firstShape->strokeColor(), basic->colors().first());
@@ -204,19 +222,21 @@ TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveI
     const auto line = arrow(Color::rgb(1, 0, 0), 4);
     const auto item = GalleryItem::galleryItemWithGraphic(line);
     int dirtied = 0;
-    const auto token = item->observe(QStringLiteral("isDirty"), 0, [&](const Platform::KeyValueChange&) {
-        dirtied += item->isDirty();
-    });
+    const auto token =
+        item->observe(QStringLiteral("isDirty"), 0,
+                      [&](const Platform::KeyValueChange&) { dirtied += item->isDirty(); });
     const auto redIn = [](const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                count += qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60 && qAlpha(image.pixel(x, y)) > 200;
+                count += qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60 &&
+                         qAlpha(image.pixel(x, y)) > 200;
         return count;
     };
     const QImage first = item->imageRepresentation();
     EXPECT_FALSE(item->isDirty());
-    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey()) << "drawn once without a change";
+    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey())
+        << "drawn once without a change";
     EXPECT_GT(redIn(first), 20);
 
     // A drag image is drawn afresh and the thumbnail stays as the gallery shows it.
@@ -236,7 +256,8 @@ TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveI
     ASSERT_TRUE(line->setValue(QVariant(12.0), QStringLiteral("strokeWidth")));
     EXPECT_TRUE(item->isDirty());
     EXPECT_EQ(dirtied, 1);
-    EXPECT_GT(redIn(item->imageRepresentation()), redIn(first) * 3 / 2) << "the thumbnail shows the wider line";
+    EXPECT_GT(redIn(item->imageRepresentation()), redIn(first) * 3 / 2)
+        << "the thumbnail shows the wider line";
 
     // A replaced object is no longer watched.
     item->setDocObject(arrow(Color::rgb(0, 1, 0), 4));
@@ -291,23 +312,29 @@ TEST_F(GalleryItems, TheCellShowsTheRingWhenSelectedAndFadesAStyleNotYetKept) {
     const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
     const auto near = [](QRgb pixel, const QColor& colour) {
         return qAlpha(pixel) > 200 && std::abs(qRed(pixel) - colour.red()) < 40 &&
-               std::abs(qGreen(pixel) - colour.green()) < 40 && std::abs(qBlue(pixel) - colour.blue()) < 40;
+               std::abs(qGreen(pixel) - colour.green()) < 40 &&
+               std::abs(qBlue(pixel) - colour.blue()) < 40;
     };
     const struct {
         bool selected, temporary;
     } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", temporary " << c.temporary);
+        SCOPED_TRACE(testing::Message()
+                     << "selected " << c.selected << ", temporary " << c.temporary);
         const auto item = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4));
         item->setIsNewGalleryItem(c.temporary);
         QImage cell(56, 56, QImage::Format_ARGB32_Premultiplied);
         cell.fill(Qt::transparent);
         {
             QPainter painter(&cell);
-            item->drawInRect(painter, QRectF(100, 100, 10, 10), c.selected); // the rectangle is not used
+            item->drawInRect(painter, QRectF(100, 100, 10, 10),
+                             c.selected); // the rectangle is not used
         }
-        if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
-            cell.save(folder + QStringLiteral("/gallery-cell-%1%2.png").arg(int(c.selected)).arg(int(c.temporary)));
+        if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+            !folder.isEmpty())
+            cell.save(folder + QStringLiteral("/gallery-cell-%1%2.png")
+                                   .arg(int(c.selected))
+                                   .arg(int(c.temporary)));
         // The ring runs along the cell's right edge, inside its 2-point inset.
         int ring = 0;
         for (int y = 20; y < 36; ++y)

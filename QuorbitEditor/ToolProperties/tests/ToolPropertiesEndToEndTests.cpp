@@ -1,10 +1,10 @@
 // The properties sidebar, the floating panel and the clipboard as a person uses them in the
 // built editor: under the test desktop with a window manager, driven with xdotool, checked in
 // the saved project and on the screen.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include "TestSupport/TestSupport.h"
@@ -43,7 +43,8 @@ quint32 windowNamed(qint64 pid, const QString& title) {
 
 // A window's place on the screen, read with xwininfo.
 QRect windowGeometry(quint32 window) {
-    const QString out = QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
+    const QString out =
+        QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
     const auto number = [&](const char* label) {
         const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
         return re.match(out).captured(1).toInt();
@@ -53,7 +54,8 @@ QRect windowGeometry(quint32 window) {
 }
 
 bool isViewable(quint32 window) {
-    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)})
+        .contains("IsViewable");
 }
 
 std::shared_ptr<LineGraphic> arrow(QPointF a, QPointF b, const QColor& colour) {
@@ -109,7 +111,8 @@ protected:
     }
     void type(const QString& text) { xdotool({"type", "--delay", "30", text}); }
     QPoint screenPoint(QPointF canvasPoint) const {
-        return QPoint(canvas.left() + int(canvasPoint.x()), canvas.top() + canvas.height() - int(canvasPoint.y()));
+        return QPoint(canvas.left() + int(canvasPoint.x()),
+                      canvas.top() + canvas.height() - int(canvasPoint.y()));
     }
     void click(QPoint at, const char* modifier = nullptr) {
         xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
@@ -125,7 +128,8 @@ protected:
         return QRect(w.right() - 260, w.top(), 261, w.height());
     }
     // Saves and reads the saved lines until `accept` holds for them.
-    QList<std::shared_ptr<LineGraphic>> saveUntil(const std::function<bool(const QList<std::shared_ptr<LineGraphic>>&)>& accept) {
+    QList<std::shared_ptr<LineGraphic>>
+    saveUntil(const std::function<bool(const QList<std::shared_ptr<LineGraphic>>&)>& accept) {
         QList<std::shared_ptr<LineGraphic>> lines;
         waitFor([&] {
             key("ctrl+s");
@@ -156,12 +160,14 @@ const QPointF kA1(150, 300), kA2(350, 300), kB1(150, 120), kB2(350, 120);
 TEST_F(SidebarInTheEditor, AWidthChosenInTheSidebarIsSavedAndOneUndoRestoresIt) {
     open({arrow(kA1, kA2, kMagenta)});
     click(screenPoint((kA1 + kA2) / 2));
-    ASSERT_FALSE(wellShowing(kMagenta).isEmpty()) << "the sidebar shows the selected arrow's colour";
+    ASSERT_FALSE(wellShowing(kMagenta).isEmpty())
+        << "the sidebar shows the selected arrow's colour";
     key("alt+d"); // Line Width
     key("ctrl+a");
     type(QStringLiteral("8"));
     key("Return");
-    auto lines = saveUntil([](const auto& l) { return l.size() == 1 && l[0]->strokeWidth() == 8.0f; });
+    auto lines =
+        saveUntil([](const auto& l) { return l.size() == 1 && l[0]->strokeWidth() == 8.0f; });
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0]->strokeWidth(), 8.0f);
     // The keyboard back on the canvas (a click where nothing is), then one undo.
@@ -181,7 +187,8 @@ TEST_F(SidebarInTheEditor, TwoArrowsOfTwoColoursShowTheMixedState) {
     const QRect around = well.adjusted(-4, -4, 4, 4);
     EXPECT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
-        return boxOfColour(shot, kMagenta, around).isEmpty() && boxOfColour(shot, kCyan, around).isEmpty();
+        return boxOfColour(shot, kMagenta, around).isEmpty() &&
+               boxOfColour(shot, kCyan, around).isEmpty();
     })) << "with both selected the well shows neither colour";
     click(screenPoint(QPointF(500, 50)));
     click(screenPoint((kB1 + kB2) / 2));
@@ -195,7 +202,8 @@ TEST_F(SidebarInTheEditor, ColourChangesInOnePickerSessionAreOneUndoStep) {
     ASSERT_FALSE(well.isEmpty());
     const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor->pid());
     click(well.center());
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore)) << "the well's menu did not open";
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore))
+        << "the well's menu did not open";
     xdotool({"key", "space"}); // "Colors..." opens the picker
     quint32 picker = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -232,7 +240,8 @@ TEST_F(SidebarInTheEditor, ColourChangesInOnePickerSessionAreOneUndoStep) {
         return l.size() == 1 && l[0]->strokeColor() && l[0]->strokeColor()->toQColor() == kMagenta;
     });
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0]->strokeColor()->toQColor(), kMagenta) << "one undo takes the whole session back";
+    EXPECT_EQ(lines[0]->strokeColor()->toQColor(), kMagenta)
+        << "one undo takes the whole session back";
 }
 
 TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
@@ -253,7 +262,8 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
     xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
     xdotool({"mousedown", "1"});
     for (int i = 1; i <= 10; ++i)
-        xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y() + i * 15)});
+        xdotool({"mousemove", "--sync", QString::number(middle.x()),
+                 QString::number(middle.y() + i * 15)});
     xdotool({"mouseup", "1"});
     const QPoint movedEnd = end + QPoint(0, 150);
     EXPECT_TRUE(waitFor([&] {
@@ -295,7 +305,8 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsOnTheScreenAndStaysBelowTheColou
     EXPECT_TRUE(waitFor([&] {
         well = boxOfColour(screenshot(), kMagenta, panel);
         return well.width() > 6 && well.height() > 6;
-    })) << "the panel at " << panel.x() << ", " << panel.y() << " shows no well";
+    })) << "the panel at "
+        << panel.x() << ", " << panel.y() << " shows no well";
     ASSERT_FALSE(well.isEmpty());
     const auto magentaIn = [](const QImage& shot, const QRect& area) {
         int count = 0;
@@ -308,7 +319,8 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsOnTheScreenAndStaysBelowTheColou
     // The well's "Colors..." opens the picker, a dialog of the editor window.
     const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor->pid());
     click(well.center());
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore)) << "the well's menu did not open";
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore))
+        << "the well's menu did not open";
     xdotool({"key", "space"});
     quint32 picker = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -318,12 +330,13 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsOnTheScreenAndStaysBelowTheColou
     // Moved over the panel, its lower left corner (a plain button row) over the well.
     const QRect dialog = windowGeometry(picker);
     const QPoint to(well.left() - 40, well.bottom() + 30 - dialog.height());
-    xdotool({"windowmove", "--sync", QString::number(picker), QString::number(to.x()), QString::number(to.y())});
+    xdotool({"windowmove", "--sync", QString::number(picker), QString::number(to.x()),
+             QString::number(to.y())});
     EXPECT_TRUE(waitFor([&] {
         const QRect now = windowGeometry(picker);
         return now.contains(well) && magentaIn(screenshot(), well) < shown / 10;
-    })) << "the dialog covers the panel's well: " << magentaIn(screenshot(), well) << " of " << shown
-        << " magenta pixels still show";
+    })) << "the dialog covers the panel's well: "
+        << magentaIn(screenshot(), well) << " of " << shown << " magenta pixels still show";
     xdotool({"windowactivate", "--sync", QString::number(picker)});
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !isViewable(picker); }));
@@ -355,7 +368,8 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
     }
     // With the pointer outside the canvas view the copy lands in the middle of what shows.
     const QRect side = sidebar();
-    xdotool({"mousemove", "--sync", QString::number(side.center().x()), QString::number(side.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(side.center().x()),
+             QString::number(side.center().y())});
     key("ctrl+v");
     lines = saveUntil([](const auto& l) { return l.size() == 4; });
     ASSERT_EQ(lines.size(), 4);
@@ -390,21 +404,25 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
 TEST_F(SidebarInTheEditor, TheFillEyedropperPicksAColourFromTheScreenThatTheFillThenPours) {
     open({arrow(kA1, kA2, kMagenta)}, ShapeGraphic::ToolFill);
     std::optional<QPoint> button;
-    ASSERT_TRUE(waitFor([&] { return bool(button = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Pick")); }))
-        << "no eyedropper button in the Fill panel";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(button = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Pick"));
+    })) << "no eyedropper button in the Fill panel";
     xdotool({"mousemove", "--sync", QString::number(sidebar().left() + button->x()),
              QString::number(sidebar().top() + button->y())});
     xdotool({"click", "1"});
     // The picker lays its window over the screen; a click on the arrow picks its colour.
     ASSERT_TRUE(waitFor([&] {
-        return !TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
+        return !TestSupport::runTool(
+                    "xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
                     .trimmed()
                     .isEmpty();
     })) << "the screen colour picker did not open";
     click(screenPoint((kA1 + kA2) / 2));
-    EXPECT_FALSE(wellShowing(kMagenta).isEmpty()) << "the Fill panel's well does not show the picked colour";
+    EXPECT_FALSE(wellShowing(kMagenta).isEmpty())
+        << "the Fill panel's well does not show the picked colour";
     ASSERT_TRUE(waitFor([&] {
-        return TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
+        return TestSupport::runTool(
+                   "xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
             .trimmed()
             .isEmpty();
     })) << "the picker stayed open after the pick";
@@ -414,7 +432,9 @@ TEST_F(SidebarInTheEditor, TheFillEyedropperPicksAColourFromTheScreenThatTheFill
     EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(empty)) == kMagenta; }))
         << "the fill is " << QColor(screenshot().pixel(empty)).name().toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/fill-eyedropper.png"));
+    screenshot()
+        .copy(windowGeometry(window))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/fill-eyedropper.png"));
 }
 
 TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow) {
@@ -422,20 +442,23 @@ TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow)
     text->updatePointsForRect({150, 250, 300, 80});
     text->setFontSize(40);
     text->setShadow(std::nullopt);
-    text->setCurrentText(Platform::AttributedString(QStringLiteral("Shadowed"),
-                                                    text->currentTextAttributesFromGraphicProperties()));
+    text->setCurrentText(Platform::AttributedString(
+        QStringLiteral("Shadowed"), text->currentTextAttributesFromGraphicProperties()));
     open({text});
     click(screenPoint(QPointF(300, 290)));
     // The picker stands right of its label, on the label's line.
     std::optional<QPoint> label;
-    ASSERT_TRUE(waitFor([&] { return bool(label = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Shadow")); }))
-        << "the Text panel shows no shadow picker";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(label = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Shadow"));
+    })) << "the Text panel shows no shadow picker";
     const QImage panel = screenshot().copy(sidebar());
     const QColor ground = panel.pixelColor(label->x() + 40, label->y() - 12);
     int edge = -1;
     for (int x = label->x() + 40; x < panel.width() && edge < 0; ++x) {
         const QColor c = panel.pixelColor(x, label->y());
-        if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 30)
+        if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) +
+                qAbs(c.blue() - ground.blue()) >
+            30)
             edge = x;
     }
     ASSERT_GE(edge, 0) << "nothing right of the Shadow label";
@@ -451,7 +474,9 @@ TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0]->fontShadow());
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-shadow.png"));
+    screenshot()
+        .copy(windowGeometry(window))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-shadow.png"));
 }
 
 // Ctrl+T right after a click selected a text: the key's item is enabled for the selection
@@ -461,23 +486,26 @@ TEST_F(SidebarInTheEditor, CtrlTWithATextJustSelectedShowsTheFontPanelAndTypesNo
     auto text = std::make_shared<TextGraphic>();
     text->updatePointsForRect({150, 250, 300, 80});
     text->setFontSize(40);
-    text->setCurrentText(Platform::AttributedString(QStringLiteral("Fonted"),
-                                                    text->currentTextAttributesFromGraphicProperties()));
+    text->setCurrentText(Platform::AttributedString(
+        QStringLiteral("Fonted"), text->currentTextAttributesFromGraphicProperties()));
     open({text});
     click(screenPoint(QPointF(300, 290)));
-    ASSERT_TRUE(waitFor([&] { return EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Typeface").has_value(); }))
-        << "the click selected the text: its panel shows";
+    ASSERT_TRUE(waitFor([&] {
+        return EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Typeface").has_value();
+    })) << "the click selected the text: its panel shows";
     key("ctrl+t");
     quint32 fonts = 0;
-    ASSERT_TRUE(waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; }))
-        << "Ctrl+T showed no font panel";
+    ASSERT_TRUE(waitFor([&] {
+        return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0;
+    })) << "Ctrl+T showed no font panel";
     EXPECT_EQ(editor->process().state(), QProcess::Running) << "the editor ended";
     // Back in the window the text is still selected, not being edited: Right nudges it.
     key("Right");
     ASSERT_TRUE(saveAndWaitForWrite([&] { key("ctrl+s"); }, project)) << "nothing changed to save";
     const auto texts = savedObjectsOf<TextGraphic>(project);
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0]->currentText().string(), QStringLiteral("Fonted")) << "the key was typed into the text";
+    EXPECT_EQ(texts[0]->currentText().string(), QStringLiteral("Fonted"))
+        << "the key was typed into the text";
     EXPECT_GT(texts[0]->bodyBox().left(), 150) << "the text was not nudged";
     EXPECT_EQ(editor->process().state(), QProcess::Running);
 }
@@ -486,28 +514,33 @@ TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOne
     auto text = std::make_shared<TextGraphic>();
     text->updatePointsForRect({150, 250, 300, 80});
     text->setFontSize(40);
-    text->setCurrentText(Platform::AttributedString(QStringLiteral("Lined"),
-                                                    text->currentTextAttributesFromGraphicProperties()));
+    text->setCurrentText(Platform::AttributedString(
+        QStringLiteral("Lined"), text->currentTextAttributesFromGraphicProperties()));
     open({text});
     click(screenPoint(QPointF(300, 290)));
     // Format > Show Fonts, from the menu bar.
     const QRect w = windowGeometry(window);
     const QRect menuBar(w.left(), w.top(), w.width(), 24);
     std::optional<QPoint> format;
-    ASSERT_TRUE(waitFor([&] { return bool(format = EditorDesktop::placeOfWord(screenshot().copy(menuBar), "Format")); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(format = EditorDesktop::placeOfWord(screenshot().copy(menuBar), "Format"));
+    }));
     click(menuBar.topLeft() + *format);
     const QRect menu(menuBar.left() + format->x() - 40, menuBar.bottom(), 400, 500);
     std::optional<QPoint> showFonts;
-    ASSERT_TRUE(waitFor([&] { return bool(showFonts = EditorDesktop::placeOfWord(screenshot().copy(menu), "Fonts")); }))
-        << "no Show Fonts in the Format menu";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(showFonts = EditorDesktop::placeOfWord(screenshot().copy(menu), "Fonts"));
+    })) << "no Show Fonts in the Format menu";
     click(menu.topLeft() + *showFonts);
     quint32 fonts = 0;
-    const bool shown = waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; });
+    const bool shown =
+        waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; });
     ASSERT_TRUE(shown) << "no font panel";
     const QRect panel = windowGeometry(fonts);
     std::optional<QPoint> underline;
-    ASSERT_TRUE(waitFor([&] { return bool(underline = EditorDesktop::placeOfWord(screenshot().copy(panel), "Underline")); }))
-        << "the font panel offers no Underline";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(underline = EditorDesktop::placeOfWord(screenshot().copy(panel), "Underline"));
+    })) << "the font panel offers no Underline";
     // The box stands left of its word.
     click(panel.topLeft() + *underline - QPoint(40, 0));
     const auto underlined = [&](qint64 expected) {
@@ -518,8 +551,14 @@ TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOne
             QThread::msleep(300);
             texts = savedObjectsOf<TextGraphic>(project);
             return texts.size() == 1 &&
-                   texts[0]->currentText().attributesAt(0).value(QStringLiteral("NSUnderline")).toLongLong() == expected &&
-                   texts[0]->currentText().attributesAt(4).value(QStringLiteral("NSUnderline")).toLongLong() == expected;
+                   texts[0]->currentText()
+                           .attributesAt(0)
+                           .value(QStringLiteral("NSUnderline"))
+                           .toLongLong() == expected &&
+                   texts[0]->currentText()
+                           .attributesAt(4)
+                           .value(QStringLiteral("NSUnderline"))
+                           .toLongLong() == expected;
         });
     };
     EXPECT_TRUE(underlined(1)) << "the saved text is not underlined";

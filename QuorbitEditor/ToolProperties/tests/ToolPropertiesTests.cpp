@@ -4,37 +4,37 @@
 
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
-#include "Platform/Graphics/Color.h"
-#include "QuorbitEditor/Annotations/LineGraphic.h"
-#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
-#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
-#include "QuorbitEditor/ToolProperties/FloatyController.h"
-#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
-#include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
-#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
-#include "QuorbitEditor/Controls/ProgressWindow.h"
-#include "TestSupport/TestSupport.h"
-#include "QuorbitEditor/Annotations/SelectionGraphic.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
-#include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
-#include "QuorbitEditor/Annotations/CutoutStyle.h"
-#include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
-#include "QuorbitEditor/ToolProperties/StyleControls.h"
-#include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/StyleLists.h"
-#include "QuorbitEditor/Annotations/StepGraphic.h"
-#include "QuorbitEditor/Annotations/TextGraphic.h"
-#include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Libraries/KorvaneKit/CPEyedropper.h"
-#include "QuorbitEditor/Controls/FontPanel.h"
-#include "QuorbitEditor/Document/ImageDocumentData.h"
-#include "QuorbitEditor/EditorCanvas/Tools/StepTool.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKFontMenuController.h"
 #include "Libraries/KorvaneKit/KRKPopUpButton.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
+#include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/StepGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Controls/FontPanel.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CutoutTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StepTool.h"
+#include "QuorbitEditor/EditorCanvas/Tools/StyleLists.h"
+#include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
+#include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
+#include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -58,7 +58,8 @@ class Panels : public ToolCanvas {
 protected:
     void SetUp() override {
         ToolCanvas::SetUp();
-        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("LineToolSettingsKey"));
         for (const auto& tool : ToolController::listOfTools())
             tool->loadSettings();
         tools().setToolType(ShapeGraphic::ToolArrow);
@@ -78,16 +79,19 @@ TEST(StyleLists, KeysAndPicturesAreInTheirFixedOrder) {
     ASSERT_EQ(keys.size(), 20);
     EXPECT_EQ(keys.first(), QStringLiteral("fillColor"));
     EXPECT_EQ(keys.last(), QStringLiteral("magnifyShape"));
-    EXPECT_LT(keys.indexOf(QStringLiteral("secondHeadStyle")), keys.indexOf(QStringLiteral("firstHeadStyle")));
+    EXPECT_LT(keys.indexOf(QStringLiteral("secondHeadStyle")),
+              keys.indexOf(QStringLiteral("firstHeadStyle")));
     const QSet<QString> fonts = StyleLists::fontKeys();
     EXPECT_TRUE(fonts.contains(QStringLiteral("fontShadow")));
     EXPECT_FALSE(fonts.contains(QStringLiteral("shadow")));
     EXPECT_FALSE(fonts.contains(QStringLiteral("fontUnderline")));
-    const QStringList tails = StyleLists::arrowTailItemNames(), heads = StyleLists::arrowHeadItemNames();
+    const QStringList tails = StyleLists::arrowTailItemNames(),
+                      heads = StyleLists::arrowHeadItemNames();
     ASSERT_EQ(tails.size(), 7);
     ASSERT_EQ(heads.size(), 7);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(QString(tails[i]).replace(QStringLiteral("_Left"), QStringLiteral("_Right")), heads[i]);
+        EXPECT_EQ(QString(tails[i]).replace(QStringLiteral("_Left"), QStringLiteral("_Right")),
+                  heads[i]);
     EXPECT_EQ(StyleLists::simplifyShapeItemNames().mid(0, 3),
               (QStringList{"Callout5Black", "Callout6Black", "Callout4Black"}));
     const auto bodies = StyleLists::calloutBodyItems();
@@ -113,12 +117,14 @@ TEST(StyleLists, KeysAndPicturesAreInTheirFixedOrder) {
         }
     // Every callout body shows.
     for (const StyleLists::CalloutBodyItem& item : bodies)
-        EXPECT_GT(inked(StyleLists::calloutBodyPicture(item)), 20) << "body " << item.bodyStyle << " is blank";
+        EXPECT_GT(inked(StyleLists::calloutBodyPicture(item)), 20)
+            << "body " << item.bodyStyle << " is blank";
 }
 
 TEST_F(Panels, APanelBindsTheControlsOfItsLayoutInKeyOrder) {
-    ToolPropertyViewController panel(shared(), QStringLiteral("Test"),
-                                     {"strokeWidth", "strokeColor", "firstHeadStyle", "secondHeadStyle", "fontName"});
+    ToolPropertyViewController panel(
+        shared(), QStringLiteral("Test"),
+        {"strokeWidth", "strokeColor", "firstHeadStyle", "secondHeadStyle", "fontName"});
     // Key order, not layout order; the font menu is not offered, so its key is left out.
     EXPECT_EQ(panel.validOrderedKeys(),
               (QStringList{"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}));
@@ -131,13 +137,16 @@ TEST_F(Panels, APanelBindsTheControlsOfItsLayoutInKeyOrder) {
     l->setValue(QVariant(qint64(2)), QStringLiteral("firstHeadStyle"));
     canvas->addGraphic(l);
     select({l});
-    auto* head = qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("firstHeadStyle")));
-    auto* tail = qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("secondHeadStyle")));
+    auto* head =
+        qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("firstHeadStyle")));
+    auto* tail =
+        qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("secondHeadStyle")));
     ASSERT_TRUE(head && tail);
     EXPECT_EQ(head->styleValue(), 6);
     EXPECT_EQ(tail->styleValue(), 2);
     // A width typed into the field reaches the selected line.
-    auto* width = qobject_cast<StyleNumberField*>(panel.controlForKey(QStringLiteral("strokeWidth")));
+    auto* width =
+        qobject_cast<StyleNumberField*>(panel.controlForKey(QStringLiteral("strokeWidth")));
     ASSERT_TRUE(width);
     width->setValue(8);
     EXPECT_EQ(l->strokeWidth(), 8.0f);
@@ -161,11 +170,15 @@ TEST_F(Panels, TheSliderRangesFollowTheKeyAndTheTextTool) {
         const char* key;
         int toolType;
         double minimum, maximum;
-    } rows[] = {{"strokeWidth", 2, 1, 50},   {"strokeWidth", 16, 0, 10}, {"fontStrokeWidth", 16, 0, 10},
-                {"blurRadius", 7, 1, 50},    {"fontSize", 16, 1, 150}};
+    } rows[] = {{"strokeWidth", 2, 1, 50},
+                {"strokeWidth", 16, 0, 10},
+                {"fontStrokeWidth", 16, 0, 10},
+                {"blurRadius", 7, 1, 50},
+                {"fontSize", 16, 1, 150}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
-        const auto range = ToolPropertyViewController::sliderRange(QString::fromLatin1(row.key), row.toolType);
+        const auto range =
+            ToolPropertyViewController::sliderRange(QString::fromLatin1(row.key), row.toolType);
         EXPECT_EQ(range.first, row.minimum);
         EXPECT_EQ(range.second, row.maximum);
     }
@@ -186,9 +199,24 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
         const char* layout;
         int gallery, chooser;
     } rows[] = {
-        {"nothing selected: the active tool's panel", ShapeGraphic::ToolArrow, {}, "LineToolProperties", 275, 35},
-        {"one line under Move: the Arrow panel", ShapeGraphic::ToolMove, {l}, "LineToolProperties", 275, 0},
-        {"two kinds under Blur: the Blur panel", ShapeGraphic::ToolBlur, {l, poly}, "FilterToolProperties", 275, 0},
+        {"nothing selected: the active tool's panel",
+         ShapeGraphic::ToolArrow,
+         {},
+         "LineToolProperties",
+         275,
+         35},
+        {"one line under Move: the Arrow panel",
+         ShapeGraphic::ToolMove,
+         {l},
+         "LineToolProperties",
+         275,
+         0},
+        {"two kinds under Blur: the Blur panel",
+         ShapeGraphic::ToolBlur,
+         {l, poly},
+         "FilterToolProperties",
+         275,
+         0},
         {"Move alone: no gallery", ShapeGraphic::ToolMove, {}, "MoveToolProperties", 0, 0},
     };
     for (const Row& row : rows) {
@@ -206,11 +234,14 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
 
 TEST_F(Panels, EachMovePanelMadeTellsTheInAppMessages) {
     QStringList triggers;
-    MoveToolPropertyViewController::setTriggerInAppMessage([&](const QString& trigger) { triggers << trigger; });
+    MoveToolPropertyViewController::setTriggerInAppMessage(
+        [&](const QString& trigger) { triggers << trigger; });
     const auto& tools = ToolController::listOfTools();
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(tools.value(ShapeGraphic::ToolMove).get(), shared()));
-    EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(tools.value(ShapeGraphic::ToolArrow).get(), shared()));
+        EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(
+            tools.value(ShapeGraphic::ToolMove).get(), shared()));
+    EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(
+        tools.value(ShapeGraphic::ToolArrow).get(), shared()));
     MoveToolPropertyViewController::setTriggerInAppMessage({});
     EXPECT_EQ(triggers, QStringList({"Editor: Move Tool", "Editor: Move Tool"}));
 }
@@ -222,10 +253,11 @@ TEST_F(Panels, EveryToolsPanelFitsTheSidebarsWidth) {
     PropertyAndStylesView sidebar;
     sidebar.setToolController(shared());
     constexpr int kSidebarWidth = 240, kScrollBar = 16;
-    for (const qint64 type : {ShapeGraphic::ToolText, ShapeGraphic::ToolCallout, ShapeGraphic::ToolArrow,
-                              ShapeGraphic::ToolShape, ShapeGraphic::ToolStep, ShapeGraphic::ToolStamp,
-                              ShapeGraphic::ToolBlur, ShapeGraphic::ToolFill, ShapeGraphic::ToolSelection,
-                              ShapeGraphic::ToolMagicWand}) {
+    for (const qint64 type :
+         {ShapeGraphic::ToolText, ShapeGraphic::ToolCallout, ShapeGraphic::ToolArrow,
+          ShapeGraphic::ToolShape, ShapeGraphic::ToolStep, ShapeGraphic::ToolStamp,
+          ShapeGraphic::ToolBlur, ShapeGraphic::ToolFill, ShapeGraphic::ToolSelection,
+          ShapeGraphic::ToolMagicWand}) {
         canvas->clearSelection();
         tools().setToolType(int(type));
         sidebar.refreshViewControllersForCurrentTool();
@@ -273,16 +305,23 @@ TEST(FloatyPlacement, ThePanelSitsAboveRightOfTheSelectionAndFlipsBeforeTheRight
         QRectF scrollArea;
         QPointF expected;
     } rows[] = {
-        {"room on the right: 8 right of it, 8 above it", {200, 300, 100, 50}, {0, 40, 1000, 700}, {308, 262}},
+        {"room on the right: 8 right of it, 8 above it",
+         {200, 300, 100, 50},
+         {0, 40, 1000, 700},
+         {308, 262}},
         // The area starts at x 200: its right edge is at 900, not at its width 700.
         {"an area that does not start at 0", {600, 300, 100, 50}, {200, 40, 700, 700}, {708, 262}},
         {"near the right edge: left of it", {750, 300, 100, 50}, {200, 40, 700, 700}, {622, 262}},
         {"at the top: kept 10 inside", {200, 45, 100, 50}, {0, 40, 1000, 700}, {308, 50}},
-        {"far left and flipped: kept 10 inside", {-300, 300, 1400, 50}, {0, 40, 1000, 700}, {10, 262}},
+        {"far left and flipped: kept 10 inside",
+         {-300, 300, 1400, 50},
+         {0, 40, 1000, 700},
+         {10, 262}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const QRectF frame = FloatyController::computeFloatyFrame(panel, row.selection, row.scrollArea);
+        const QRectF frame =
+            FloatyController::computeFloatyFrame(panel, row.selection, row.scrollArea);
         EXPECT_EQ(frame.topLeft(), row.expected);
         EXPECT_EQ(frame.size(), panel.size());
     }
@@ -334,7 +373,9 @@ TEST_F(Panels, TheTextFontPopUpsSetASelectedTextsFontInOneUndoStep) {
     EXPECT_FALSE(undo().canUndo()) << "the font change was more than one undo step";
     // Panels of other tools have no font menu.
     tools().setToolType(ShapeGraphic::ToolArrow);
-    EXPECT_EQ(ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared())->fontMenuController(), nullptr);
+    EXPECT_EQ(ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared())
+                  ->fontMenuController(),
+              nullptr);
 }
 
 TEST_F(Panels, ThePenSwitchStoresItsKeyAndTheStepButtonRestartsTheNumbering) {
@@ -353,7 +394,8 @@ TEST_F(Panels, ThePenSwitchStoresItsKeyAndTheStepButtonRestartsTheNumbering) {
 
     tools().setToolType(ShapeGraphic::ToolStep);
     for (int i = 0; i < 3; ++i)
-        canvas->addGraphic(tools().currentBaseTool()->createShapeGraphicAtPoint(QPointF(50 + 40 * i, 50)));
+        canvas->addGraphic(
+            tools().currentBaseTool()->createShapeGraphicAtPoint(QPointF(50 + 40 * i, 50)));
     ASSERT_NE(document->docData()->stepToolNextInc(), QStringLiteral("1"));
     auto step = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
     step->view();
@@ -385,7 +427,8 @@ TEST_F(Panels, TheShadowPickerSetsTheSelectedTextsShadowAndFollowsTheCalloutBody
     EXPECT_FALSE(text->shadow());
     // A shadow set elsewhere (a quick style, undo) shows in the picker.
     Platform::Error error;
-    tools().setValue(QVariant::fromValue(ShadowPickerView::shadowWithOffset(3, -3, 3)), QStringLiteral("shadow"), &error);
+    tools().setValue(QVariant::fromValue(ShadowPickerView::shadowWithOffset(3, -3, 3)),
+                     QStringLiteral("shadow"), &error);
     ASSERT_TRUE(picker->selectedShadow());
     EXPECT_EQ(picker->selectedShadow()->offset(), QPointF(3, -3));
     EXPECT_EQ(text->shadow()->offset(), QPointF(3, -3));
@@ -393,9 +436,12 @@ TEST_F(Panels, TheShadowPickerSetsTheSelectedTextsShadowAndFollowsTheCalloutBody
     // that draws no shape turns the picker off, one that does turns it on again.
     select({});
     tools().setToolType(ShapeGraphic::ToolCallout);
-    auto callout = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
-    auto* calloutShadow = qobject_cast<ShadowPickerView*>(callout->controlForKey(QStringLiteral("shadow")));
-    auto* bodies = qobject_cast<StyleImagePicker*>(callout->controlForKey(QStringLiteral("bodyStyleNum")));
+    auto callout =
+        ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    auto* calloutShadow =
+        qobject_cast<ShadowPickerView*>(callout->controlForKey(QStringLiteral("shadow")));
+    auto* bodies =
+        qobject_cast<StyleImagePicker*>(callout->controlForKey(QStringLiteral("bodyStyleNum")));
     ASSERT_TRUE(calloutShadow && bodies);
     int withoutShape = -1;
     for (const StyleLists::CalloutBodyItem& item : StyleLists::calloutBodyItems()) {
@@ -448,14 +494,16 @@ TEST_F(Panels, ATextWithoutATextOutlineColourTakesItsOutlineColourWhenItsPanelBi
         SCOPED_TRACE(row.name);
         auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
         Platform::Error error;
-        text->setValue(row.outline ? QVariant::fromValue(*row.outline) : QVariant(), QStringLiteral("strokeColor"), &error);
+        text->setValue(row.outline ? QVariant::fromValue(*row.outline) : QVariant(),
+                       QStringLiteral("strokeColor"), &error);
         text->setValue(QVariant(), QStringLiteral("fontStrokeColor"), &error);
         const Color fontColour = Color::rgb(0, 0, 1);
         text->setFontColor(fontColour);
         ASSERT_FALSE(text->fontStrokeColor());
         canvas->addGraphic(text);
         select({text});
-        auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+        auto panel =
+            ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
         ASSERT_TRUE(panel);
         ASSERT_TRUE(text->fontStrokeColor());
         EXPECT_EQ(text->fontStrokeColor()->toQColor(), row.expected.toQColor());
@@ -488,7 +536,11 @@ TEST_F(Panels, TheFillEyedropperPicksFromAFrozenGrabAndItsPickBecomesTheFillColo
     panel->eyedropperButton()->click();
     panel->magnifierColorSelected(QColor(12, 200, 34));
     EXPECT_EQ(well->color(), QColor(12, 200, 34));
-    EXPECT_EQ(tools().currentBaseTool()->settingForKey(QStringLiteral("strokeColor")).value<Color>().toQColor(),
+    EXPECT_EQ(tools()
+                  .currentBaseTool()
+                  ->settingForKey(QStringLiteral("strokeColor"))
+                  .value<Color>()
+                  .toQColor(),
               QColor(12, 200, 34));
     EXPECT_FALSE(eyedropper->isShowing());
     // Outside every screen there is no colour.
@@ -546,11 +598,15 @@ TEST_F(Panels, TheFontPanelsUnderlineGivesTheSelectedTextsAttributesToTheWholeTe
     const Platform::AttributedString& changed = text->currentText();
     EXPECT_EQ(changed.string(), QStringLiteral("Hi there"));
     for (const qsizetype at : {qsizetype(0), qsizetype(5)}) {
-        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSUnderline")).toLongLong(), 1) << at;
-        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0) << at;
+        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSUnderline")).toLongLong(), 1)
+            << at;
+        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0)
+            << at;
     }
     undo().undo();
-    EXPECT_EQ(text->currentText().attributesAt(5).value(QStringLiteral("NSStrikethrough")).toLongLong(), 1);
+    EXPECT_EQ(
+        text->currentText().attributesAt(5).value(QStringLiteral("NSStrikethrough")).toLongLong(),
+        1);
     EXPECT_FALSE(undo().canUndo()) << "more than one undo step";
     // Two texts have no one text: nothing changes.
     auto other = std::make_shared<TextGraphic>(QPointF(140, 40));
@@ -558,8 +614,12 @@ TEST_F(Panels, TheFontPanelsUnderlineGivesTheSelectedTextsAttributesToTheWholeTe
     canvas->addGraphic(other);
     select({text, other});
     panel->strikethroughBox()->click();
-    EXPECT_EQ(text->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
-    EXPECT_EQ(other->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
+    EXPECT_EQ(
+        text->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(),
+        0);
+    EXPECT_EQ(
+        other->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(),
+        0);
     panel->hide();
 }
 
@@ -569,12 +629,15 @@ class SelectionPanels : public Panels {
 protected:
     void SetUp() override {
         Panels::SetUp();
-        for (const char* key : {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
-                                ShapeSelectionTool::kSnappingEnabledKey, WandSelectionTool::kAutoFillTypeKey,
-                                WandSelectionTool::kGlobalColorKey, WandSelectionTool::kToleranceKey})
+        for (const char* key :
+             {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
+              ShapeSelectionTool::kSnappingEnabledKey, WandSelectionTool::kAutoFillTypeKey,
+              WandSelectionTool::kGlobalColorKey, WandSelectionTool::kToleranceKey})
             defaults().removeObjectForKey(QString::fromLatin1(key));
     }
-    static Platform::UserDefaults& defaults() { return Platform::UserDefaults::standardUserDefaults(); }
+    static Platform::UserDefaults& defaults() {
+        return Platform::UserDefaults::standardUserDefaults();
+    }
     std::unique_ptr<ShapeSelectionToolPropertyViewController> selectionPanel() {
         tools().setToolType(ShapeGraphic::ToolSelection);
         return std::make_unique<ShapeSelectionToolPropertyViewController>(shared());
@@ -583,9 +646,7 @@ protected:
         tools().setToolType(ShapeGraphic::ToolMagicWand);
         return std::make_unique<WandToolPropertyViewController>(shared());
     }
-    void raiseWarning(bool on) {
-        tools().currentBaseTool()->setShowLowToleranceWarning(on);
-    }
+    void raiseWarning(bool on) { tools().currentBaseTool()->setShowLowToleranceWarning(on); }
 };
 
 TEST_F(SelectionPanels, TheSnappingSectionsHeightFollowsTheSwitchAndTheWarning) {
@@ -596,11 +657,13 @@ TEST_F(SelectionPanels, TheSnappingSectionsHeightFollowsTheSwitchAndTheWarning) 
     raiseWarning(true);
     EXPECT_EQ(panel->snappingSection()->maximumHeight(), 49) << "off stays 49 with the warning";
     panel->snappingModeSwitch()->click();
-    EXPECT_TRUE(defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
+    EXPECT_TRUE(
+        defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
     EXPECT_EQ(panel->snappingSection()->maximumHeight(), 151);
     EXPECT_FALSE(panel->orangeWarningBoxSmall()->isHidden());
     raiseWarning(false);
-    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 86) << "the tool controller's notice reached the panel";
+    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 86)
+        << "the tool controller's notice reached the panel";
     EXPECT_TRUE(panel->orangeWarningBoxSmall()->isHidden());
 
     // A warning of 100 characters keeps the small box; 101 move to the large one.
@@ -617,19 +680,24 @@ TEST_F(SelectionPanels, TheSnappingSectionsHeightFollowsTheSwitchAndTheWarning) 
 TEST_F(SelectionPanels, TheShapeButtonsChooseTheStoredShape) {
     {
         const auto panel = selectionPanel();
-        EXPECT_TRUE(panel->shapeButton(SelectionGraphic::RectangleShape)->isChecked()) << "nothing stored: rectangle";
+        EXPECT_TRUE(panel->shapeButton(SelectionGraphic::RectangleShape)->isChecked())
+            << "nothing stored: rectangle";
         panel->shapeButton(SelectionGraphic::PolygonShape)->click();
-        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kSelectionShapeKey)), 4);
+        EXPECT_EQ(
+            defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kSelectionShapeKey)),
+            4);
         for (quint32 shape : {0u, 1u, 3u, 4u}) {
             EXPECT_EQ(panel->shapeButton(shape)->isChecked(), shape == 4) << shape;
             EXPECT_EQ(!panel->shapeHighlight(shape)->isHidden(), shape == 4) << shape;
         }
-        EXPECT_TRUE(static_cast<ShapeSelectionTool*>(tools().currentBaseTool())->shouldDrawOnClick());
+        EXPECT_TRUE(
+            static_cast<ShapeSelectionTool*>(tools().currentBaseTool())->shouldDrawOnClick());
     }
     defaults().setInteger(2, QString::fromLatin1(ShapeSelectionTool::kSelectionShapeKey));
     const auto panel = selectionPanel();
     for (quint32 shape : {0u, 1u, 3u, 4u})
-        EXPECT_FALSE(panel->shapeButton(shape)->isChecked()) << "a stored wand shape chooses no button";
+        EXPECT_FALSE(panel->shapeButton(shape)->isChecked())
+            << "a stored wand shape chooses no button";
 }
 
 TEST_F(SelectionPanels, EachToolKeepsItsFillTypeAndTheChosenSegmentExplainsItself) {
@@ -641,12 +709,14 @@ TEST_F(SelectionPanels, EachToolKeepsItsFillTypeAndTheChosenSegmentExplainsItsel
         QTest::mouseClick(control->findChildren<QAbstractButton*>().value(0), Qt::LeftButton);
         ASSERT_TRUE(panel->messagePopover()) << "the chosen segment shows its help";
         KRKPopover* first = panel->messagePopover();
-        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 0);
+        EXPECT_EQ(
+            defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 0);
         QTest::mouseClick(control->findChildren<QAbstractButton*>().value(0), Qt::LeftButton);
         EXPECT_EQ(panel->messagePopover(), first) << "a second help while one shows";
         QTest::mouseClick(control->findChildren<QAbstractButton*>().value(1), Qt::LeftButton);
         EXPECT_EQ(control->selectedSegment(), 1);
-        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 1);
+        EXPECT_EQ(
+            defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 1);
     }
     const auto wand = wandPanel();
     EXPECT_EQ(wand->segmentedAutoFillControl()->selectedSegment(), 0) << "the wand's own fill type";
@@ -682,7 +752,8 @@ TEST_F(SelectionPanels, DraggingTheToleranceRecomputesTheWandSelectionsOnlyOnRel
     slider->setSliderDown(true);
     slider->setValue(95);
     EXPECT_EQ(selection->srcPath()->bounds().width(), before) << "recomputed while dragged";
-    EXPECT_DOUBLE_EQ(static_cast<WandSelectionTool*>(tools().currentBaseTool())->wandTolerance(), 95);
+    EXPECT_DOUBLE_EQ(static_cast<WandSelectionTool*>(tools().currentBaseTool())->wandTolerance(),
+                     95);
     slider->setSliderDown(false); // the release
     const double released = selection->srcPath()->bounds().width();
     EXPECT_NE(released, before) << "not recomputed on release";
@@ -690,7 +761,8 @@ TEST_F(SelectionPanels, DraggingTheToleranceRecomputesTheWandSelectionsOnlyOnRel
     QTest::keyClick(slider, Qt::Key_Home);
     EXPECT_EQ(slider->value(), 0);
     EXPECT_EQ(selection->srcPath()->bounds().width(), 100);
-    EXPECT_EQ(document->undoManager()->undoCount(), undoSteps) << "the recomputation made undo entries";
+    EXPECT_EQ(document->undoManager()->undoCount(), undoSteps)
+        << "the recomputation made undo entries";
 }
 
 TEST_F(SelectionPanels, TheSnappingToleranceRefinesTheSnappedSelectionsOnReleaseOnly) {

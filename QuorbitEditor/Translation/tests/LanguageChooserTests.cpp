@@ -58,9 +58,12 @@ TEST(LanguageChooser, TheWindowAnswersStopWithThePickAndAbortWithNothing) {
         QString selected;
     };
     const QList<Case> cases = {
-        {"OK after a pick", QStringLiteral("de"), true, ChooseLanguageWindowController::kStopCode, QStringLiteral("de")},
-        {"Cancel after a pick", QStringLiteral("de"), false, ChooseLanguageWindowController::kAbortCode, QString()},
-        {"OK with nothing picked", QString(), true, ChooseLanguageWindowController::kStopCode, QString()},
+        {"OK after a pick", QStringLiteral("de"), true, ChooseLanguageWindowController::kStopCode,
+         QStringLiteral("de")},
+        {"Cancel after a pick", QStringLiteral("de"), false,
+         ChooseLanguageWindowController::kAbortCode, QString()},
+        {"OK with nothing picked", QString(), true, ChooseLanguageWindowController::kStopCode,
+         QString()},
     };
     for (const Case& c : cases) {
         ChooseLanguageWindowController window;
@@ -90,7 +93,8 @@ TEST(EditLanguage, ShowsTheCommonLanguageOfTheProjectsOnly) {
     const QDir folder(dir.path());
     const QString de = fileWithLanguage(folder, QStringLiteral("A.vistproj"), QStringLiteral("de"));
     const QString fr = fileWithLanguage(folder, QStringLiteral("B.vistproj"), QStringLiteral("fr"));
-    const QString fr2 = fileWithLanguage(folder, QStringLiteral("C.vistproj"), QStringLiteral("fr"));
+    const QString fr2 =
+        fileWithLanguage(folder, QStringLiteral("C.vistproj"), QStringLiteral("fr"));
     const QString none = fileWithLanguage(folder, QStringLiteral("D.vistproj"), std::nullopt);
     const QString image = fileWithLanguage(folder, QStringLiteral("E.png"), QStringLiteral("fr"));
     struct Case {
@@ -102,10 +106,26 @@ TEST(EditLanguage, ShowsTheCommonLanguageOfTheProjectsOnly) {
     };
     const QList<Case> cases = {
         {"two languages", {de, fr}, {de, fr}, QStringLiteral("Multiple Languages"), QString()},
-        {"one language twice", {fr, fr2}, {fr, fr2}, QStringLiteral("French"), QStringLiteral("fr")},
-        {"one file without a language", {none}, {none}, QStringLiteral("Unknown Language"), QString()},
-        {"one with and one without", {fr, none}, {fr, none}, QStringLiteral("Multiple Languages"), QString()},
-        {"a project and an image", {image, de}, {de}, QStringLiteral("German"), QStringLiteral("de")},
+        {"one language twice",
+         {fr, fr2},
+         {fr, fr2},
+         QStringLiteral("French"),
+         QStringLiteral("fr")},
+        {"one file without a language",
+         {none},
+         {none},
+         QStringLiteral("Unknown Language"),
+         QString()},
+        {"one with and one without",
+         {fr, none},
+         {fr, none},
+         QStringLiteral("Multiple Languages"),
+         QString()},
+        {"a project and an image",
+         {image, de},
+         {de},
+         QStringLiteral("German"),
+         QStringLiteral("de")},
         {"an image alone", {image}, {}, QStringLiteral("Choose a Language"), QString()},
     };
     for (const Case& c : cases) {

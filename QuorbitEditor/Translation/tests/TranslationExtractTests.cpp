@@ -58,9 +58,9 @@ QString saveProject(const QString& path, const QList<QPair<QString, QString>>& t
 
 TEST(TranslationExtract, TextsOfEveryOpenedProjectAreCollectedInOrderAndWrittenAsXLIFF) {
     QTemporaryDir dir;
-    const QString first = saveProject(dir.filePath(QStringLiteral("First.vistproj")),
-                                      {{"c-1", "Click here"}, {"c-2", "Then here"}, {"t-1", "Done"}},
-                                      true);
+    const QString first =
+        saveProject(dir.filePath(QStringLiteral("First.vistproj")),
+                    {{"c-1", "Click here"}, {"c-2", "Then here"}, {"t-1", "Done"}}, true);
     const QString empty = saveProject(dir.filePath(QStringLiteral("Empty.vistproj")), {});
     const QString second =
         saveProject(dir.filePath(QStringLiteral("Second.vistproj")), {{"c-9", "Open the menu"}});
@@ -74,16 +74,20 @@ TEST(TranslationExtract, TextsOfEveryOpenedProjectAreCollectedInOrderAndWrittenA
     EXPECT_EQ(TranslationExtract::extractionOutcome(params), TranslationExtract::Outcome::Write);
     QStringList units;
     for (const auto& item : params.translationData.items())
-        units << QFileInfo(item.fileURL).fileName() + QLatin1Char(':') + item.guid + QLatin1Char(':') +
-                     item.sourceText + QLatin1Char(':') + item.sourceLanguage.value_or("-");
-    EXPECT_EQ(units, (QStringList{"First.vistproj:c-1:Click here:-", "First.vistproj:c-2:Then here:-",
-                                  "First.vistproj:t-1:Done:-", "Second.vistproj:c-9:Open the menu:de"}));
+        units << QFileInfo(item.fileURL).fileName() + QLatin1Char(':') + item.guid +
+                     QLatin1Char(':') + item.sourceText + QLatin1Char(':') +
+                     item.sourceLanguage.value_or("-");
+    EXPECT_EQ(units,
+              (QStringList{"First.vistproj:c-1:Click here:-", "First.vistproj:c-2:Then here:-",
+                           "First.vistproj:t-1:Done:-", "Second.vistproj:c-9:Open the menu:de"}));
     EXPECT_EQ(params.translationData.projectName(), QStringLiteral("Strings"));
 
     Platform::Error error;
-    ASSERT_TRUE(TranslationExtract::writeParamsToDisk(params, &error)) << error.message.toStdString();
+    ASSERT_TRUE(TranslationExtract::writeParamsToDisk(params, &error))
+        << error.message.toStdString();
     EXPECT_EQ(params.destURL, dir.filePath(QStringLiteral("Strings.xliff")));
-    const auto read = KRKLocalizationXLIFFReader::readFile(params.destURL, QStringLiteral("fr"), &error);
+    const auto read =
+        KRKLocalizationXLIFFReader::readFile(params.destURL, QStringLiteral("fr"), &error);
     ASSERT_TRUE(read) << error.message.toStdString();
     auto expected = params.translationData.items();
     for (auto& item : expected)
@@ -101,7 +105,8 @@ TEST(TranslationExtract, TextsOfEveryOpenedProjectAreCollectedInOrderAndWrittenA
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         for (const char* source : {"Click here", "Then here", "Done", "Open the menu"})
-            EXPECT_TRUE(text.contains(QStringLiteral("msgid \"%1\"").arg(QLatin1String(source)))) << source;
+            EXPECT_TRUE(text.contains(QStringLiteral("msgid \"%1\"").arg(QLatin1String(source))))
+                << source;
     }
 
     TranslationExtract::removeFilesWithNoStrings(params);
@@ -115,10 +120,12 @@ TEST(TranslationExtract, TextsOfEveryOpenedProjectAreCollectedInOrderAndWrittenA
 TEST(TranslationExtract, NamesFailuresAndRefusedDestinationsAreSettledBeforeWriting) {
     EXPECT_EQ(TranslationExtract::menuTitleForItemCount(1), QStringLiteral("Translate Item..."));
     for (int count : {0, 2, 7})
-        EXPECT_EQ(TranslationExtract::menuTitleForItemCount(count), QStringLiteral("Translate Items..."));
+        EXPECT_EQ(TranslationExtract::menuTitleForItemCount(count),
+                  QStringLiteral("Translate Items..."));
 
     QTemporaryDir dir;
-    EXPECT_EQ(ExtractParams::extractParamsWithSourceURLs({}, {}, dir.filePath("Strings.xliff")).projectName(),
+    EXPECT_EQ(ExtractParams::extractParamsWithSourceURLs({}, {}, dir.filePath("Strings.xliff"))
+                  .projectName(),
               QStringLiteral("Strings"));
 
     // A project with nothing but a step, and a damaged one.
@@ -126,9 +133,11 @@ TEST(TranslationExtract, NamesFailuresAndRefusedDestinationsAreSettledBeforeWrit
     auto nothing = ExtractParams::extractParamsWithSourceURLs(
         {noTexts}, QString::fromLatin1(krkFileTypeXLIFF), dir.filePath("Nothing.xliff"));
     TranslationExtract::performExtractionWithParams(nothing);
-    EXPECT_EQ(TranslationExtract::extractionOutcome(nothing), TranslationExtract::Outcome::NothingToWrite);
-    EXPECT_TRUE(TranslationExtract::alertInformativeText(TranslationExtract::Outcome::NothingToWrite)
-                    .startsWith(QStringLiteral("Unable to extract text for translation.")));
+    EXPECT_EQ(TranslationExtract::extractionOutcome(nothing),
+              TranslationExtract::Outcome::NothingToWrite);
+    EXPECT_TRUE(
+        TranslationExtract::alertInformativeText(TranslationExtract::Outcome::NothingToWrite)
+            .startsWith(QStringLiteral("Unable to extract text for translation.")));
 
     const QString damaged = dir.filePath(QStringLiteral("Damaged.vistproj"));
     {
@@ -136,13 +145,15 @@ TEST(TranslationExtract, NamesFailuresAndRefusedDestinationsAreSettledBeforeWrit
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not an archive");
     }
-    const QString good = saveProject(dir.filePath(QStringLiteral("Good.vistproj")), {{"g", "Fine"}});
+    const QString good =
+        saveProject(dir.filePath(QStringLiteral("Good.vistproj")), {{"g", "Fine"}});
     auto mixed = ExtractParams::extractParamsWithSourceURLs(
         {damaged, good}, QString::fromLatin1(krkFileTypeXLIFF), dir.filePath("Mixed.xliff"));
     TranslationExtract::performExtractionWithParams(mixed);
     EXPECT_EQ(mixed.errorArray, QStringList{damaged});
     EXPECT_EQ(mixed.translationData.items().size(), 1);
-    EXPECT_EQ(TranslationExtract::extractionOutcome(mixed), TranslationExtract::Outcome::AskToContinue);
+    EXPECT_EQ(TranslationExtract::extractionOutcome(mixed),
+              TranslationExtract::Outcome::AskToContinue);
 
     // Not XLIFF, and an unwritable place: an error and no file.
     Platform::Error error;

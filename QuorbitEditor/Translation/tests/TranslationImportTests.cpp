@@ -37,8 +37,8 @@ QString saveProject(const QString& path, const QList<QPair<QString, QString>>& t
         object->updatePointsForRect({20, y, 300, 40});
         y += 60;
         object->setGuid(guid);
-        object->setCurrentText(
-            Platform::AttributedString(string, object->currentTextAttributesFromGraphicProperties()));
+        object->setCurrentText(Platform::AttributedString(
+            string, object->currentTextAttributesFromGraphicProperties()));
         document.addObject(object);
     }
     Platform::Error error;
@@ -101,7 +101,8 @@ TEST(TranslationImport, ACopyPerLanguageGetsTheTextsLanguageAndTagAndASecondImpo
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Library library;
     KRKIssueList::currentIssueList().clear();
-    const auto first = TranslationImport::processData(library.data(), std::nullopt, {library.folder});
+    const auto first =
+        TranslationImport::processData(library.data(), std::nullopt, {library.folder});
     const QString copy = QDir(library.folder).filePath(QStringLiteral("Capture_French.vistproj"));
     EXPECT_EQ(first.copies, QStringList{copy});
     EXPECT_TRUE(first.newTranslation);
@@ -113,17 +114,22 @@ TEST(TranslationImport, ACopyPerLanguageGetsTheTextsLanguageAndTagAndASecondImpo
     EXPECT_EQ(issueLines(*KRKIssueList::endIssueList()),
               QStringList{"Capture_French.vistproj: Source file contains additional callouts."});
 
-    const auto second = TranslationImport::processData(library.data(), std::nullopt, {library.folder});
+    const auto second =
+        TranslationImport::processData(library.data(), std::nullopt, {library.folder});
     EXPECT_EQ(second.copies, QStringList{copy});
     EXPECT_FALSE(second.newTranslation);
     EXPECT_EQ(textsOf(copy), (QStringList{"Cliquez ici", "Enregistrer", "Close"}));
     KRKIssueList::endIssueList();
 
     // The language chosen for a file that names none; names in the user's language.
-    EXPECT_EQ(TranslationImport::processData(library.data(std::nullopt), QStringLiteral("de"), {library.folder}).copies,
-              QStringList{QDir(library.folder).filePath(QStringLiteral("Capture_German.vistproj"))});
+    EXPECT_EQ(
+        TranslationImport::processData(library.data(std::nullopt), QStringLiteral("de"),
+                                       {library.folder})
+            .copies,
+        QStringList{QDir(library.folder).filePath(QStringLiteral("Capture_German.vistproj"))});
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-    EXPECT_EQ(TranslationImport::languageDisplayName(QStringLiteral("fr")), QStringLiteral("Französisch"));
+    EXPECT_EQ(TranslationImport::languageDisplayName(QStringLiteral("fr")),
+              QStringLiteral("Französisch"));
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(TranslationImport::languageDisplayName(QStringLiteral("qqz")), QStringLiteral("qqz"));
     KRKIssueList::endIssueList();
@@ -133,9 +139,11 @@ TEST(TranslationImport, UnitsNamingFilesOutsideTheLibraryOrUnsafeCodesMakeNothin
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Library library;
     QTemporaryDir elsewhere;
-    const QString outside = saveProject(elsewhere.filePath(QStringLiteral("Outside.vistproj")), {{"a", "Click here"}});
+    const QString outside =
+        saveProject(elsewhere.filePath(QStringLiteral("Outside.vistproj")), {{"a", "Click here"}});
     // The outside project reached through "..": it resolves outside the library.
-    const QString sneaky = library.folder + QStringLiteral("/../") + QDir(library.dir.path()).relativeFilePath(outside);
+    const QString sneaky = library.folder + QStringLiteral("/../") +
+                           QDir(library.dir.path()).relativeFilePath(outside);
     ASSERT_TRUE(QFile::exists(sneaky));
     const QString notProject = QDir(library.folder).filePath(QStringLiteral("notes.txt"));
     QFile(notProject).open(QIODevice::WriteOnly);
@@ -148,10 +156,11 @@ TEST(TranslationImport, UnitsNamingFilesOutsideTheLibraryOrUnsafeCodesMakeNothin
         {"outside", outside, QStringLiteral("fr"), "Unable to create translation file"},
         {"dot dot", sneaky, QStringLiteral("fr"), "Unable to create translation file"},
         {"not a project", notProject, QStringLiteral("fr"), "Unable to create translation file"},
-        {"missing", QDir(library.folder).filePath(QStringLiteral("Gone.vistproj")), QStringLiteral("fr"),
-         "File Not Found Error. File may have been moved or deleted."},
+        {"missing", QDir(library.folder).filePath(QStringLiteral("Gone.vistproj")),
+         QStringLiteral("fr"), "File Not Found Error. File may have been moved or deleted."},
         {"path code", library.capture, QStringLiteral("../x"), "Unable to create translation file"},
-        {"slash code", library.capture, QStringLiteral("fr/../../x"), "Unable to create translation file"},
+        {"slash code", library.capture, QStringLiteral("fr/../../x"),
+         "Unable to create translation file"},
         {"no code", library.capture, std::nullopt, "Unable to create translation file"},
     };
     const QStringList before = QDir(library.folder).entryList(QDir::Files);
@@ -165,7 +174,8 @@ TEST(TranslationImport, UnitsNamingFilesOutsideTheLibraryOrUnsafeCodesMakeNothin
         EXPECT_TRUE(result.copies.isEmpty()) << c.name;
         const QStringList lines = issueLines(*KRKIssueList::endIssueList());
         ASSERT_EQ(lines.size(), 1) << c.name;
-        EXPECT_TRUE(lines.first().endsWith(QString::fromUtf8(c.line))) << c.name << ": " << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().endsWith(QString::fromUtf8(c.line)))
+            << c.name << ": " << lines.first().toStdString();
     }
     EXPECT_EQ(QDir(library.folder).entryList(QDir::Files), before);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), beforeOutside);
@@ -174,7 +184,8 @@ TEST(TranslationImport, UnitsNamingFilesOutsideTheLibraryOrUnsafeCodesMakeNothin
     const QString own = QDir(library.folder).filePath(QStringLiteral("Capture_French.vistproj"));
     saveProject(own, {{"z", "Mine"}});
     KRKIssueList::currentIssueList().clear();
-    EXPECT_TRUE(TranslationImport::processData(library.data(), std::nullopt, {library.folder}).copies.isEmpty());
+    EXPECT_TRUE(TranslationImport::processData(library.data(), std::nullopt, {library.folder})
+                    .copies.isEmpty());
     EXPECT_EQ(issueLines(*KRKIssueList::endIssueList()),
               QStringList{"Capture.vistproj: Unable to create translation file"});
     EXPECT_EQ(textsOf(own), QStringList{"Mine"});
@@ -189,15 +200,17 @@ TEST(TranslationImport, AnRtfTranslationUsesTheLanguageChosenForIt) {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Library library;
     const auto marker = [&](const char* guid, const char* source) {
-        return "{\\v VISTREL-UNIT " + QByteArray(guid) + ' ' + QUrl::fromLocalFile(library.capture).toEncoded() +
-               ' ' + QUrl::toPercentEncoding(QString::fromLatin1(source)) + "}";
+        return "{\\v VISTREL-UNIT " + QByteArray(guid) + ' ' +
+               QUrl::fromLocalFile(library.capture).toEncoded() + ' ' +
+               QUrl::toPercentEncoding(QString::fromLatin1(source)) + "}";
     };
     const QByteArray rtf = "{\\rtf1\\ansi " + marker("a", "Click here") + "Cliquez ici\\par " +
                            marker("b", "Save") + "Enregistrer\\par}";
     const auto data = KRKLocalizationRTFReader::parse(rtf, QStringLiteral("Strings"));
     ASSERT_TRUE(data);
     KRKIssueList::currentIssueList().clear();
-    const auto result = TranslationImport::processData(*data, QStringLiteral("fr"), {library.folder});
+    const auto result =
+        TranslationImport::processData(*data, QStringLiteral("fr"), {library.folder});
     const QString copy = QDir(library.folder).filePath(QStringLiteral("Capture_French.vistproj"));
     EXPECT_EQ(result.copies, QStringList{copy});
     EXPECT_EQ(textsOf(copy), (QStringList{"Cliquez ici", "Enregistrer", "Close"}));
@@ -212,26 +225,32 @@ TEST(TranslationImport, ThumbnailsComeFromTheStoredPreviewFittedAtTheScale) {
     ASSERT_FALSE(one.isNull()) << "the project's stored preview";
     EXPECT_LE(one.width(), TranslationImport::kThumbnailWidth);
     EXPECT_LE(one.height(), TranslationImport::kThumbnailHeight);
-    EXPECT_TRUE(one.width() == TranslationImport::kThumbnailWidth || one.height() == TranslationImport::kThumbnailHeight)
+    EXPECT_TRUE(one.width() == TranslationImport::kThumbnailWidth ||
+                one.height() == TranslationImport::kThumbnailHeight)
         << "a 400 x 300 preview fills the box on one side";
     const QImage two = TranslationImport::thumbnailForURL(library.capture, 2.0);
     EXPECT_NEAR(two.width(), one.width() * 2, 1);
     EXPECT_NEAR(two.height(), one.height() * 2, 1);
     EXPECT_EQ(two.devicePixelRatio(), 2.0);
-    EXPECT_TRUE(TranslationImport::thumbnailForURL(QDir(library.folder).filePath(QStringLiteral("gone.vistproj")), 1.0).isNull());
+    EXPECT_TRUE(TranslationImport::thumbnailForURL(
+                    QDir(library.folder).filePath(QStringLiteral("gone.vistproj")), 1.0)
+                    .isNull());
 }
 
-TEST(TranslationImport, AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEndsAsTheWholeImportDoes) {
+TEST(TranslationImport,
+     AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEndsAsTheWholeImportDoes) {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Library library;
     KRKLocalizationData data;
     data.setProjectName(QStringLiteral("Strings"));
     QStringList sources;
     for (const char* name : {"One", "Two", "Three"}) {
-        const QString path = saveProject(QDir(library.folder).filePath(QLatin1String(name) + QStringLiteral(".vistproj")),
-                                         {{"a", "Click here"}});
+        const QString path = saveProject(
+            QDir(library.folder).filePath(QLatin1String(name) + QStringLiteral(".vistproj")),
+            {{"a", "Click here"}});
         sources << path;
-        data.addDataInfoWithNoValidation(unit(path, "a", "Click here", "Cliquez ici", QStringLiteral("fr")));
+        data.addDataInfoWithNoValidation(
+            unit(path, "a", "Click here", "Cliquez ici", QStringLiteral("fr")));
     }
     KRKIssueList::currentIssueList().clear();
     QObject context;
@@ -243,12 +262,14 @@ TEST(TranslationImport, AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEnds
     QObject::connect(&probe, &QTimer::timeout, [&] {
         int made = 0;
         for (const QString& source : sources)
-            made += QFile::exists(TranslationImport::copyPathForSource(source, QStringLiteral("fr")));
+            made +=
+                QFile::exists(TranslationImport::copyPathForSource(source, QStringLiteral("fr")));
         copiesSeen << made;
     });
     probe.start();
-    TranslationImport::processDataInTurns(data, std::nullopt, {library.folder}, &context,
-                                          [&](const TranslationImport::Result& result) { finished = result; });
+    TranslationImport::processDataInTurns(
+        data, std::nullopt, {library.folder}, &context,
+        [&](const TranslationImport::Result& result) { finished = result; });
     EXPECT_FALSE(finished) << "nothing is made before the event loop runs";
     QElapsedTimer clock;
     clock.start();
@@ -263,7 +284,8 @@ TEST(TranslationImport, AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEnds
     EXPECT_TRUE(finished->newTranslation);
     for (const QString& copy : expected)
         EXPECT_EQ(textsOf(copy), QStringList{QStringLiteral("Cliquez ici")});
-    EXPECT_TRUE(copiesSeen.contains(1) && copiesSeen.contains(2)) << "the loop ran between the projects";
+    EXPECT_TRUE(copiesSeen.contains(1) && copiesSeen.contains(2))
+        << "the loop ran between the projects";
     KRKIssueList::endIssueList();
 
     // Gone before its turn, the receiver makes nothing more and hears nothing.
@@ -273,8 +295,9 @@ TEST(TranslationImport, AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEnds
     bool called = false;
     {
         QObject shortLived;
-        TranslationImport::processDataInTurns(data, std::nullopt, {library.folder}, &shortLived,
-                                              [&](const TranslationImport::Result&) { called = true; });
+        TranslationImport::processDataInTurns(
+            data, std::nullopt, {library.folder}, &shortLived,
+            [&](const TranslationImport::Result&) { called = true; });
     }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

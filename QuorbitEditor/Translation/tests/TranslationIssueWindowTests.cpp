@@ -15,15 +15,18 @@
 
 namespace {
 
-const QString kSuppress = QString::fromLatin1(TranslationIssueWindowController::kSuppressDiscardAlertKey);
+const QString kSuppress =
+    QString::fromLatin1(TranslationIssueWindowController::kSuppressDiscardAlertKey);
 
 enum class Line { Info, Warning, Error };
 
 std::shared_ptr<KRKIssueList> listWith(Line line) {
     KRKIssueList::currentIssueList().clear();
-    KRKIssue& issue = KRKIssueList::currentIssueList().rootIssueForURL(QStringLiteral("/library/Red_French.vistproj"));
+    KRKIssue& issue = KRKIssueList::currentIssueList().rootIssueForURL(
+        QStringLiteral("/library/Red_French.vistproj"));
     if (line == Line::Warning)
-        issue.addWarningDetails(QStringLiteral("Source file contains additional callouts."), {}, nullptr);
+        issue.addWarningDetails(QStringLiteral("Source file contains additional callouts."), {},
+                                nullptr);
     else if (line == Line::Error)
         issue.addErrorDetails(QStringLiteral("Unable to create translation file"), {}, nullptr);
     else
@@ -65,11 +68,16 @@ TEST(TranslationIssueWindow, ClosingAListWithIssuesAsksFirstUnlessTheQuestionWas
         bool suppressedAfter;
     };
     const Case cases[] = {
-        {"info lines only close at once", Line::Info, Platform::Alert::kFirstButtonReturn, false, false, false, false},
-        {"Cancel keeps a warning list open", Line::Warning, Platform::Alert::kSecondButtonReturn, true, true, true, false},
-        {"Discard closes it; the box left clear", Line::Error, Platform::Alert::kFirstButtonReturn, false, true, false, false},
-        {"Discard with the box ticked turns the question off", Line::Warning, Platform::Alert::kFirstButtonReturn, true, true, false, true},
-        {"later closes of a list with errors are silent", Line::Error, Platform::Alert::kSecondButtonReturn, false, false, false, true},
+        {"info lines only close at once", Line::Info, Platform::Alert::kFirstButtonReturn, false,
+         false, false, false},
+        {"Cancel keeps a warning list open", Line::Warning, Platform::Alert::kSecondButtonReturn,
+         true, true, true, false},
+        {"Discard closes it; the box left clear", Line::Error, Platform::Alert::kFirstButtonReturn,
+         false, true, false, false},
+        {"Discard with the box ticked turns the question off", Line::Warning,
+         Platform::Alert::kFirstButtonReturn, true, true, false, true},
+        {"later closes of a list with errors are silent", Line::Error,
+         Platform::Alert::kSecondButtonReturn, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,9 +90,11 @@ TEST(TranslationIssueWindow, ClosingAListWithIssuesAsksFirstUnlessTheQuestionWas
         EXPECT_EQ(review.canTranslate(), !c.staysOpen);
         ASSERT_EQ(script.shown.size(), c.asks ? 1 : 0);
         if (c.asks) {
-            EXPECT_EQ(script.shown.first().messageText, QStringLiteral("Do you want to discard the current list?"));
+            EXPECT_EQ(script.shown.first().messageText,
+                      QStringLiteral("Do you want to discard the current list?"));
             EXPECT_EQ(script.shown.first().informativeText,
-                      QStringLiteral("The list contains issues that may require you to review or edit the translated files."));
+                      QStringLiteral("The list contains issues that may require you to review or "
+                                     "edit the translated files."));
             EXPECT_EQ(script.shown.first().buttons, (QStringList{"Discard", "Cancel"}));
             EXPECT_TRUE(script.shown.first().showsSuppressionButton);
         }
@@ -103,8 +113,11 @@ TEST(TranslationIssueWindow, ClosingAListWithIssuesAsksFirstUnlessTheQuestionWas
         EXPECT_TRUE(script.shown.isEmpty());
     }
     const auto ask = TranslationIssueWindowController::canNotTranslateAlert();
-    EXPECT_EQ(ask->messageText, QStringLiteral("The Review Imported Translations panel is still open."));
-    EXPECT_EQ(ask->informativeText, QStringLiteral("Do you want to close and discard the current list to import a new file?"));
+    EXPECT_EQ(ask->messageText,
+              QStringLiteral("The Review Imported Translations panel is still open."));
+    EXPECT_EQ(
+        ask->informativeText,
+        QStringLiteral("Do you want to close and discard the current list to import a new file?"));
     EXPECT_EQ(ask->buttons, (QStringList{"Discard", "Cancel"}));
 }
 
@@ -122,12 +135,14 @@ TEST(TranslationIssueWindow, TheHeaderSaysWhatToDoAndItsHelpButtonOpensTheReview
     ASSERT_TRUE(isOpen());
     auto* window = review.translationIssueWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Review Imported Translations"));
-    EXPECT_TRUE(TranslationIssueWindowController::headerText().startsWith(QStringLiteral("The files below require your attention.")));
+    EXPECT_TRUE(TranslationIssueWindowController::headerText().startsWith(
+        QStringLiteral("The files below require your attention.")));
     auto* help = window->findChild<QPushButton*>(QStringLiteral("TranslationIssueHelp"));
     ASSERT_TRUE(help);
     help->click();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.first().toString().contains(QStringLiteral("HELP_TRANSLATION_ISSUES"))) << opened.first().toString().toStdString();
+    EXPECT_TRUE(opened.first().toString().contains(QStringLiteral("HELP_TRANSLATION_ISSUES")))
+        << opened.first().toString().toStdString();
     review.closeTranslationIssueWindow();
     HelpLauncher::setShared(HelpLauncher());
 }

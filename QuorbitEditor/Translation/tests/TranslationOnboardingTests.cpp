@@ -6,9 +6,9 @@
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Media/tests/MovieFixtures.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QTableWidget>
@@ -29,9 +29,11 @@ TEST(TranslationOnboarding, StepRowsAreAsHighAsTheirTextsAreaAndNeverBelow45) {
                 << step.toStdString();
             EXPECT_GE(TranslationOnboardingContentController::heightOfRow(step), 45);
         }
-    const int shortStep = TranslationOnboardingContentController::heightOfRow(QStringLiteral("Click the Translate button."));
+    const int shortStep = TranslationOnboardingContentController::heightOfRow(
+        QStringLiteral("Click the Translate button."));
     const int longStep = TranslationOnboardingContentController::heightOfRow(
-        QStringLiteral("Send the file to a language service provider for translation or add the translations yourself."));
+        QStringLiteral("Send the file to a language service provider for translation or add the "
+                       "translations yourself."));
     EXPECT_GT(longStep, shortStep);
     EXPECT_EQ(TranslationOnboardingContentController::heightOfRow(QStringLiteral("Go")), 45);
 }
@@ -45,9 +47,13 @@ TEST(TranslationOnboarding, ATopicOpensItsStepsPageWhichPagesAndClosesThePopover
     help->setPopover(popover);
     popover->showRelativeToRect(QRect(380, 500, 40, 20), &window, KRKPopover::Edge::MinY);
     ASSERT_EQ(help->tableView()->rowCount(), 2);
-    EXPECT_EQ(help->tableView()->cellWidget(0, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
-              QStringLiteral("Extract callouts or text annotations for translation"));
-    EXPECT_EQ(help->tableView()->cellWidget(1, 0)->findChild<QLabel*>(QStringLiteral("numberLabel"))->text(),
+    EXPECT_EQ(
+        help->tableView()->cellWidget(0, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
+        QStringLiteral("Extract callouts or text annotations for translation"));
+    EXPECT_EQ(help->tableView()
+                  ->cellWidget(1, 0)
+                  ->findChild<QLabel*>(QStringLiteral("numberLabel"))
+                  ->text(),
               QStringLiteral("2"));
 
     // The import topic, chosen twice in quick succession: one page.
@@ -60,13 +66,19 @@ TEST(TranslationOnboarding, ATopicOpensItsStepsPageWhichPagesAndClosesThePopover
     EXPECT_EQ(page->currentOnboardingContent(), 1);
     EXPECT_FALSE(page->previousButton()->isHidden());
     EXPECT_EQ(page->nextButton()->text(), QStringLiteral("Done"));
-    EXPECT_EQ(page->headerText()->text(), QStringLiteral("Import translations\nto generate localized images"));
+    EXPECT_EQ(page->headerText()->text(),
+              QStringLiteral("Import translations\nto generate localized images"));
     EXPECT_EQ(page->dotControl()->selectedDot(), 1);
     ASSERT_EQ(page->tableView()->rowCount(), 3);
-    EXPECT_EQ(page->tableView()->cellWidget(0, 0)->findChild<QLabel*>(QStringLiteral("numberLabel"))->text(),
+    EXPECT_EQ(page->tableView()
+                  ->cellWidget(0, 0)
+                  ->findChild<QLabel*>(QStringLiteral("numberLabel"))
+                  ->text(),
               QStringLiteral("1."));
-    EXPECT_EQ(page->tableView()->cellWidget(2, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
-              QStringLiteral("Click Import. Your captures have been tagged with your project name and sorted by language."));
+    EXPECT_EQ(
+        page->tableView()->cellWidget(2, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
+        QStringLiteral("Click Import. Your captures have been tagged with your project name and "
+                       "sorted by language."));
     EXPECT_EQ(page->tableView()->rowHeight(1),
               TranslationOnboardingContentController::heightOfRow(
                   QStringLiteral("Select the translated .xliff file from your computer.")));
@@ -101,7 +113,8 @@ TEST(TranslationOnboarding, AVideoBesideTheStepsLoopsWhileItsPageShowsAndStopsFo
     // machine's GStreamer lacks the elements its player needs.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QTemporaryDir videos;
-    ASSERT_TRUE(MovieFixtures::writeCodedMovie(videos.filePath(QStringLiteral("ExtractMAC.mp4")), 30, 30));
+    ASSERT_TRUE(
+        MovieFixtures::writeCodedMovie(videos.filePath(QStringLiteral("ExtractMAC.mp4")), 30, 30));
     TranslationOnboardingContentController::setVideoFolder(videos.path());
     TranslationOnboardingViewController list;
     list.show();

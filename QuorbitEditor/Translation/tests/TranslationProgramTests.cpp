@@ -1,12 +1,12 @@
 // Extracting texts for translation in the built editor under the test desktop: two projects
 // selected in the library, the bottom bar's Translate, a name typed into the sheet.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
-#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -64,7 +64,8 @@ void fillTargets(const QString& path, const QHash<QString, QString>& translation
     file.close();
     xml.replace(QStringLiteral("datatype=\"plaintext\""),
                 QStringLiteral("datatype=\"plaintext\" target-language=\"fr\""));
-    const QRegularExpression unit(QStringLiteral("<source>([^<]*)</source>(\\s*)<target\\s*(/>|></target>)"));
+    const QRegularExpression unit(
+        QStringLiteral("<source>([^<]*)</source>(\\s*)<target\\s*(/>|></target>)"));
     QString out;
     qsizetype at = 0;
     for (auto match = unit.globalMatch(xml); match.hasNext();) {
@@ -84,7 +85,8 @@ QString textOfFirstObject(const QString& project) {
     return texts.isEmpty() ? QString() : texts.first()->currentText().string();
 }
 
-TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslatedFileComesBackAsCopies) {
+TEST(TranslationProgram,
+     TranslateWritesTheSelectedProjectsTextsAndTheTranslatedFileComesBackAsCopies) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     const QString red = library.filePath(QStringLiteral("Red.vistproj"));
@@ -109,14 +111,16 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
     TestSupport::runTool("xdotool", {"keyup", "ctrl"});
 
     std::optional<QPoint> translate;
-    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }))
-        << "the bottom bar's Translate button";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate")));
+    })) << "the bottom bar's Translate button";
     clickOnScreen(*translate);
-    const quint32 sheet =
-        waitForWindowNamed(editor.pid(), QStringLiteral("Extract Text from 2 Items for Translation"));
+    const quint32 sheet = waitForWindowNamed(
+        editor.pid(), QStringLiteral("Extract Text from 2 Items for Translation"));
     ASSERT_NE(sheet, 0u) << "the extract sheet";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extract-sheet.png"));
+    screenshotOf(sheet).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extract-sheet.png"));
 
     // The file name field has the focus; a whole path puts the file where the test reads it.
     const QString destination = outside.filePath(QStringLiteral("Strings"));
@@ -140,39 +144,50 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
     })) << "both projects tagged";
     // The filter column's Tags section starts closed; opened, it lists the new tag.
     std::optional<QPoint> tagsHeader;
-    ASSERT_TRUE(waitFor([&] { return bool(tagsHeader = placeOfWord(screenshotOf(window), QStringLiteral("Tags"))); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(tagsHeader = placeOfWord(screenshotOf(window), QStringLiteral("Tags")));
+    }));
     const QPoint header = windowGeometry(window).topLeft() + *tagsHeader;
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(header.x()), QString::number(header.y())});
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(header.x()),
+                                     QString::number(header.y())});
     TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
-    EXPECT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(window), QStringLiteral("Strings"))); }))
-        << "the new tag under the filter column's Tags";
-    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
+    EXPECT_TRUE(waitFor([&] {
+        return bool(placeOfWord(screenshotOf(window), QStringLiteral("Strings")));
+    })) << "the new tag under the filter column's Tags";
+    screenshotOf(window).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
 
     // The translator's work, then File > Import Translation...
     fillTargets(written, {{QStringLiteral("Click here"), QStringLiteral("Cliquez ici")},
-                        {QStringLiteral("Open the menu"), QStringLiteral("Ouvrez le menu")}});
+                          {QStringLiteral("Open the menu"), QStringLiteral("Ouvrez le menu")}});
     std::optional<QPoint> fileMenu;
-    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File")));
+    }));
     const QRect frame = windowGeometry(window);
     clickOnScreen(frame.topLeft() + *fileMenu);
     std::optional<QPoint> item;
-    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }))
-        << "the File menu's Import Translation...";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation...")));
+    })) << "the File menu's Import Translation...";
     clickOnScreen(*item);
-    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u) << "the import sheet";
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u)
+        << "the import sheet";
     TestSupport::runTool("xdotool", {"type", "--delay", "30", written});
     TestSupport::runTool("xdotool", {"key", "Return"});
 
     const QString redCopy = library.filePath(QStringLiteral("Red_French.vistproj"));
     const QString blueCopy = library.filePath(QStringLiteral("Blue_French.vistproj"));
-    const quint32 review = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    const quint32 review =
+        waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
     ASSERT_NE(review, 0u) << "the review window";
     ASSERT_TRUE(QFile::exists(redCopy) && QFile::exists(blueCopy));
     EXPECT_EQ(textOfFirstObject(redCopy), QStringLiteral("Cliquez ici"));
     EXPECT_EQ(textOfFirstObject(blueCopy), QStringLiteral("Ouvrez le menu"));
     EXPECT_EQ(textOfFirstObject(red), QStringLiteral("Click here")) << "the source keeps its text";
     for (const QString& copy : {redCopy, blueCopy}) {
-        EXPECT_EQ(URLVistrelCommon1::metadataStringValueForKey(copy, QStringLiteral("com.Vistrel.metaDataLanguageCode")),
+        EXPECT_EQ(URLVistrelCommon1::metadataStringValueForKey(
+                      copy, QStringLiteral("com.Vistrel.metaDataLanguageCode")),
                   QStringLiteral("fr"));
         EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
     }
@@ -184,7 +199,8 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         return listed.contains(QStringLiteral("Red")) && listed.contains(QStringLiteral("Blue")) &&
                listed.count(QStringLiteral("French.vistproj")) == 2;
     })) << listed.toStdString();
-    screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
+    screenshotOf(review).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
 
     // A click on a copy's row shows it in the editor.
     std::optional<QPoint> row;
@@ -213,7 +229,8 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         return recognisedText(ink);
     };
     const bool shown = waitFor([&] { return canvasText().contains(QStringLiteral("Cliquez")); });
-    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
+    screenshotOf(window).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
     EXPECT_TRUE(shown) << "the copy's translated text on the canvas";
 
     // The translator changes a text and the file comes in again while the copy is open: the
@@ -229,15 +246,20 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         file.write(xml.toUtf8());
     }
     std::optional<QPoint> editorFileMenu;
-    ASSERT_TRUE(waitFor([&] { return bool(editorFileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(editorFileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File")));
+    }));
     clickOnScreen(windowGeometry(window).topLeft() + *editorFileMenu);
-    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }))
-        << "the File menu's Import Translation... in the editor";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation...")));
+    })) << "the File menu's Import Translation... in the editor";
     clickOnScreen(*item);
-    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u) << "the second import sheet";
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u)
+        << "the second import sheet";
     TestSupport::runTool("xdotool", {"type", "--delay", "30", written});
     TestSupport::runTool("xdotool", {"key", "Return"});
-    const quint32 secondReview = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    const quint32 secondReview =
+        waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
     ASSERT_NE(secondReview, 0u) << "the second review window";
     EXPECT_EQ(textOfFirstObject(redCopy), QStringLiteral("Appuyez ici"));
     ASSERT_TRUE(waitFor([&] {
@@ -250,8 +272,10 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         << windowName(window).toStdString();
     keyTo(secondReview, QStringLiteral("Escape"));
     QString reread;
-    const bool rewritten = waitFor([&] { return (reread = canvasText()).contains(QStringLiteral("Appuyez")); });
-    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-updated-copy-in-editor.png"));
+    const bool rewritten =
+        waitFor([&] { return (reread = canvasText()).contains(QStringLiteral("Appuyez")); });
+    screenshotOf(window).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-updated-copy-in-editor.png"));
     EXPECT_TRUE(rewritten) << "the rewritten copy on the canvas, read: " << reread.toStdString();
 }
 
@@ -260,7 +284,8 @@ namespace {
 // Right-clicks the cell and chooses the item menu's entry read off the screen.
 bool chooseFromItemMenu(qint64 pid, const QPoint& cell, const QString& entry) {
     const QList<quint32> before = visibleWindows(pid);
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(cell.x()), QString::number(cell.y())});
+    TestSupport::runTool(
+        "xdotool", {"mousemove", "--sync", QString::number(cell.x()), QString::number(cell.y())});
     TestSupport::runTool("xdotool", {"click", "3"});
     if (!waitFor([&] { return visibleWindows(pid).size() > before.size(); }))
         return false;
@@ -274,20 +299,24 @@ bool chooseFromItemMenu(qint64 pid, const QPoint& cell, const QString& entry) {
 }
 
 std::optional<QString> languageOf(const QString& path) {
-    return URLVistrelCommon1::metadataStringValueForKey(path, QStringLiteral("com.Vistrel.metaDataLanguageCode"));
+    return URLVistrelCommon1::metadataStringValueForKey(
+        path, QStringLiteral("com.Vistrel.metaDataLanguageCode"));
 }
 
 } // namespace
 
-TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslationAsksForItsLanguage) {
+TEST(TranslationProgram,
+     LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslationAsksForItsLanguage) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     const QColor green(40, 170, 60);
     const QColor yellow(230, 200, 30);
     const QString greenProject = library.filePath(QStringLiteral("Green.vistproj"));
     const QString yellowProject = library.filePath(QStringLiteral("Yellow.vistproj"));
-    writeProjectWithText(greenProject, green, QStringLiteral("green-1"), QStringLiteral("Save the file"));
-    writeProjectWithText(yellowProject, yellow, QStringLiteral("yellow-1"), QStringLiteral("Print"));
+    writeProjectWithText(greenProject, green, QStringLiteral("green-1"),
+                         QStringLiteral("Save the file"));
+    writeProjectWithText(yellowProject, yellow, QStringLiteral("yellow-1"),
+                         QStringLiteral("Print"));
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
@@ -296,17 +325,22 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     {
         QFile file(rtf);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 {\\v VISTREL-UNIT green-1 " +
-                   QUrl::fromLocalFile(greenProject).toEncoded() + " Save%20the%20file}Enregistrer le fichier\\par" +
-                   // A project deleted since the extract: its line is an error in the review.
-                   "{\\v VISTREL-UNIT gone-1 " + QUrl::fromLocalFile(library.filePath(QStringLiteral("Gone.vistproj"))).toEncoded() +
-                   " Gone}Parti\\par}");
+        file.write(
+            "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 {\\v VISTREL-UNIT "
+            "green-1 " +
+            QUrl::fromLocalFile(greenProject).toEncoded() +
+            " Save%20the%20file}Enregistrer le fichier\\par" +
+            // A project deleted since the extract: its line is an error in the review.
+            "{\\v VISTREL-UNIT gone-1 " +
+            QUrl::fromLocalFile(library.filePath(QStringLiteral("Gone.vistproj"))).toEncoded() +
+            " Gone}Parti\\par}");
     }
     // The web browser xdg-open hands pages to: it notes what it was given.
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     const QString opened = tools.file(QStringLiteral("opened"));
-    TestSupport::writeFile(browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    TestSupport::writeFile(
+        browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("BROWSER", browser.toLocal8Bit());
 
@@ -316,19 +350,23 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     keyTo(window, QStringLiteral("ctrl+l"));
     ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
     std::optional<QPoint> greenCell, yellowCell;
-    ASSERT_TRUE(waitFor([&] { return (greenCell = centreOf(green)) && (yellowCell = centreOf(yellow)); }))
-        << "both projects in the grid";
+    ASSERT_TRUE(waitFor([&] {
+        return (greenCell = centreOf(green)) && (yellowCell = centreOf(yellow));
+    })) << "both projects in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
 
     // Translate with nothing selected opens the translation help; a second press closes it.
     std::optional<QPoint> translate;
-    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
     clickOnScreen(*translate);
-    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }))
-        << "the help's first topic";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(placeOfWord(screenshot(), QStringLiteral("callouts")));
+    })) << "the help's first topic";
     screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover.png"));
     clickOnScreen(*translate);
-    EXPECT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); })) << "the help closed";
+    EXPECT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); }))
+        << "the help closed";
 
     // The item menu's Edit Language...: the pop-over's search has the keyboard.
     ASSERT_TRUE(chooseFromItemMenu(editor.pid(), *yellowCell, QStringLiteral("Language...")));
@@ -348,8 +386,9 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     ASSERT_TRUE(waitFor([&] { return bool(greenCell = centreOf(green)); }));
     ASSERT_TRUE(chooseFromItemMenu(editor.pid(), *greenCell, QStringLiteral("Info...")));
     std::optional<QPoint> search;
-    ASSERT_TRUE(waitFor([&] { return bool(search = placeOfWord(screenshot(), QStringLiteral("Languages"))); }))
-        << "Get Info's language section";
+    ASSERT_TRUE(waitFor([&] {
+        return bool(search = placeOfWord(screenshot(), QStringLiteral("Languages")));
+    })) << "Get Info's language section";
     EXPECT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("Unknown"))); }))
         << "a project without a language";
     clickOnScreen(*search);
@@ -365,34 +404,43 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     // File > Import Translation... with the RTF file and the sheet's "As in the file": the
     // language window asks, French typed and Return.
     std::optional<QPoint> fileMenu;
-    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File")));
+    }));
     clickOnScreen(windowGeometry(window).topLeft() + *fileMenu);
     std::optional<QPoint> item;
-    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
     clickOnScreen(*item);
     const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation"));
     ASSERT_NE(sheet, 0u) << "the import sheet";
-    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet.png"));
+    screenshotOf(sheet).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet.png"));
     TestSupport::runTool("xdotool", {"type", "--delay", "30", rtf});
     TestSupport::runTool("xdotool", {"key", "Return"});
     const quint32 chooser = waitForWindowNamed(editor.pid(), QStringLiteral("Choose a Language"));
     ASSERT_NE(chooser, 0u) << "the language window for a file that names none";
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "French"});
-    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("French"))); }));
-    screenshotOf(chooser).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language.png"));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("French"))); }));
+    screenshotOf(chooser).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language.png"));
     TestSupport::runTool("xdotool", {"key", "Return"});
 
     const QString copy = library.filePath(QStringLiteral("Green_French.vistproj"));
-    const quint32 review = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    const quint32 review =
+        waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
     ASSERT_NE(review, 0u);
     ASSERT_TRUE(QFile::exists(copy));
     EXPECT_EQ(textOfFirstObject(copy), QStringLiteral("Enregistrer le fichier"));
     EXPECT_EQ(textOfFirstObject(greenProject), QStringLiteral("Save the file"));
     EXPECT_EQ(languageOf(copy), QStringLiteral("fr"));
     EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
-    EXPECT_TRUE(waitFor([&] { return recognisedText(screenshotOf(review)).contains(QStringLiteral("Gone")); }))
-        << "the deleted project's row";
-    screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window-error.png"));
+    EXPECT_TRUE(waitFor([&] {
+        return recognisedText(screenshotOf(review)).contains(QStringLiteral("Gone"));
+    })) << "the deleted project's row";
+    screenshotOf(review).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window-error.png"));
 
     // The header's help button, at its right end, opens the review's help: online through the
     // redirect service, offline the help document.
@@ -402,7 +450,8 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
         QString page;
         ASSERT_TRUE(waitFor([&] {
             QFile log(opened);
-            return log.open(QIODevice::ReadOnly) && !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
+            return log.open(QIODevice::ReadOnly) &&
+                   !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
         })) << "no help page opened";
         EXPECT_TRUE(page.contains(QStringLiteral("HELP_TRANSLATION_ISSUES")) ||
                     page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
@@ -419,11 +468,13 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
                bool(discard = placeOfWord(shot, QStringLiteral("Discard")));
     })) << "the discard question";
     screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-discard.png"));
-    EXPECT_NE(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u) << "open while it asks";
+    EXPECT_NE(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u)
+        << "open while it asks";
     clickOnScreen(*again);
     clickOnScreen(*discard);
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")) == 0u; }))
-        << "closed after Discard";
+    EXPECT_TRUE(waitFor([&] {
+        return windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")) == 0u;
+    })) << "closed after Discard";
     EXPECT_TRUE(waitFor([] {
         const Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         return defaults.boolForKey(QStringLiteral("key_suppressDiscardIssueListAlert"));
@@ -445,9 +496,13 @@ TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme
     {
         QFile file(xliff);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
-                   "<file original=\"file:///nowhere/A.vistproj\" source-language=\"en\" datatype=\"plaintext\">"
-                   "<body><trans-unit id=\"g\"><source>a</source><target>b</target></trans-unit></body></file></xliff>");
+        file.write(
+            "<?xml version=\"1.0\"?><xliff version=\"1.2\" "
+            "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+            "<file original=\"file:///nowhere/A.vistproj\" source-language=\"en\" "
+            "datatype=\"plaintext\">"
+            "<body><trans-unit "
+            "id=\"g\"><source>a</source><target>b</target></trans-unit></body></file></xliff>");
     }
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -457,10 +512,12 @@ TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
 
     std::optional<QPoint> translate;
-    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
     clickOnScreen(*translate);
     std::optional<QPoint> topic;
-    ASSERT_TRUE(waitFor([&] { return bool(topic = placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(topic = placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
     {
         // The topics lie on the dark panel: about the first topic's words hardly a white pixel.
         const QImage shot = screenshot();
@@ -475,23 +532,30 @@ TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme
     ASSERT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); }));
 
     std::optional<QPoint> fileMenu;
-    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File")));
+    }));
     clickOnScreen(windowGeometry(window).topLeft() + *fileMenu);
     std::optional<QPoint> item;
-    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
     clickOnScreen(*item);
     const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation"));
     ASSERT_NE(sheet, 0u);
-    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet-dark.png"));
+    screenshotOf(sheet).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet-dark.png"));
     TestSupport::runTool("xdotool", {"type", "--delay", "30", xliff});
     TestSupport::runTool("xdotool", {"key", "Return"});
     const quint32 chooser = waitForWindowNamed(editor.pid(), QStringLiteral("Choose a Language"));
     ASSERT_NE(chooser, 0u) << "the language window for an XLIFF file that names none";
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "German"});
-    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("German"))); }));
-    screenshotOf(chooser).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language-dark.png"));
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("German"))); }));
+    screenshotOf(chooser).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language-dark.png"));
     // Cancel ends the import: no review window.
     TestSupport::runTool("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Choose a Language")) == 0u; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return windowNamed(editor.pid(), QStringLiteral("Choose a Language")) == 0u; }));
     EXPECT_EQ(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u);
 }

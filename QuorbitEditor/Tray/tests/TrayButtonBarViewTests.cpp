@@ -25,7 +25,8 @@ TEST(TrayButtonBarView, CentresOnWholePointsOutwardFirstAndTruncatedAfter) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrayButtonBarView::centredFrame(c.bar, c.view, c.rounding), c.frame)
-            << c.bar.width() << "×" << c.bar.height() << " " << c.view.width() << "×" << c.view.height();
+            << c.bar.width() << "×" << c.bar.height() << " " << c.view.width() << "×"
+            << c.view.height();
 }
 
 TEST(TrayButtonBarView, KeepsItsViewCentredWhenTheBarOrTheViewChangesSize) {

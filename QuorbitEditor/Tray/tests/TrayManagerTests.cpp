@@ -19,12 +19,12 @@
 #include "QuorbitEditor/Tray/TrayManager.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -81,10 +81,13 @@ protected:
     }
     // A capture opened as the helper's are, its project written.
     std::shared_ptr<ImageDocument> capture(QColor colour, int width = 40) {
-        const auto info = VistrelImageCapture::createWithBitmap(Platform::Bitmap(picture(width, 30, colour)));
+        const auto info =
+            VistrelImageCapture::createWithBitmap(Platform::Bitmap(picture(width, 30, colour)));
         auto document = controller.openDocForImageCapture(*info, false);
-        EXPECT_TRUE(TestSupport::waitUntil(
-            [&] { return QFileInfo::exists(document->fileURL()) && !document->isDocumentEditedForUnsaved(); }));
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return QFileInfo::exists(document->fileURL()) &&
+                   !document->isDocumentEditedForUnsaved();
+        }));
         document->setThumbnail(picture(width, 30, colour));
         return document;
     }
@@ -123,7 +126,9 @@ QAction* entryTitled(const QMenu& menu, const QString& title) {
 
 class RecordingShareMenuProvider : public ShareMenuProvider {
 public:
-    void configureForDocumentURL(const QString& path) override { calls.append(QFileInfo(path).fileName()); }
+    void configureForDocumentURL(const QString& path) override {
+        calls.append(QFileInfo(path).fileName());
+    }
     void configureForMultiSelection() override { calls.append(QStringLiteral("several")); }
     void configureForEmptySelection() override { calls.append(QStringLiteral("none")); }
     QStringList calls;
@@ -132,7 +137,8 @@ public:
 void moveMouse(QWidget* viewport, QPoint position, QEvent::Type type = QEvent::MouseMove,
                Qt::MouseButton button = Qt::NoButton) {
     QMouseEvent event(type, QPointF(position), QPointF(viewport->mapToGlobal(position)), button,
-                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(Qt::NoButton),
+                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button)
+                                                       : Qt::MouseButtons(Qt::NoButton),
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
 }
@@ -196,9 +202,11 @@ TEST_F(TrayManagerTest, LegacyItemsAndADamagedArchiveRead) {
     TestSupport::writeFile(library + QStringLiteral("/kept.vistproj"), "project");
     HandArchive hand;
     auto url = [&](const QString& path) {
-        return hand.object(QStringLiteral("NSURL"),
-                           {{QStringLiteral("NS.base"), HandArchive::uid(0)},
-                            {QStringLiteral("NS.relative"), hand.string(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()))}});
+        return hand.object(
+            QStringLiteral("NSURL"),
+            {{QStringLiteral("NS.base"), HandArchive::uid(0)},
+             {QStringLiteral("NS.relative"),
+              hand.string(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()))}});
     };
     const QVariant v11 = hand.object(
         QStringLiteral("TrayItem"),
@@ -241,10 +249,12 @@ TEST_F(TrayManagerTest, AgingKeepsRecentAndEditedItems) {
             item->setLoading(false);
             item->setDocumentBadge(QString::number(i));
             // The last is the oldest: five hours, or three.
-            item->setDocumentLastSeenDate(QDateTime::currentDateTimeUtc().addSecs(-(recent ? 3 : 5) * 3600 - i));
+            item->setDocumentLastSeenDate(
+                QDateTime::currentDateTimeUtc().addSecs(-(recent ? 3 : 5) * 3600 - i));
             items.items.append(Platform::toVariant(item));
         }
-        TestSupport::writeFile(archive, Platform::KeyedArchiver::archivedData(QVariant::fromValue(items)));
+        TestSupport::writeFile(archive,
+                               Platform::KeyedArchiver::archivedData(QVariant::fromValue(items)));
         makeTray();
         // The capture of the first round is still open and comes back with the archive.
         const qsizetype before = tray->itemCount();
@@ -280,8 +290,9 @@ TEST_F(TrayManagerTest, ClicksWhileAnOpenIsUnderWayAreServedInOrder) {
                              {}});
     shown.clear();
     tray->selectItem(2, {});
-    EXPECT_EQ(shown, (QStringList{QFileInfo(a->fileURL()).fileName(), QFileInfo(b->fileURL()).fileName(),
-                                  QFileInfo(c->fileURL()).fileName()}));
+    EXPECT_EQ(shown,
+              (QStringList{QFileInfo(a->fileURL()).fileName(), QFileInfo(b->fileURL()).fileName(),
+                           QFileInfo(c->fileURL()).fileName()}));
     EXPECT_EQ(tray->selectionIndexes(), QList<int>{0});
     EXPECT_FALSE(tray->selectionInProgress());
 
@@ -450,8 +461,8 @@ TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
     ASSERT_EQ(QFileInfo(tray->itemAt(0)->documentURL()).fileName(), QStringLiteral("Outside.png"));
     TrayCollectionView view(*tray);
 
-    const QStringList single{"Close", "Close Other Captures", "-", "Move to Trash", "-", "Get Info...",
-                             "Duplicate", "-"};
+    const QStringList single{"Close", "Close Other Captures", "-",         "Move to Trash",
+                             "-",     "Get Info...",          "Duplicate", "-"};
     const struct {
         int row;
         QStringList selection;
@@ -462,8 +473,10 @@ TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
         {0, {}, single + QStringList{"Import to Library", "Reveal in Finder"}},
         // Two selected: the selected entry has the menu of several, each command that the
         // selection allows after its own separator.
-        {0, {"Ctrl"}, {"Close Selected", "Close Other Captures", "-", "Move to Trash", "-", "Export Items...", "-",
-                       "Combine Images..."}},
+        {0,
+         {"Ctrl"},
+         {"Close Selected", "Close Other Captures", "-", "Move to Trash", "-", "Export Items...",
+          "-", "Combine Images..."}},
     };
     for (const auto& each : menus) {
         tray->selectItem(1, {});
@@ -481,7 +494,8 @@ TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
         entryTitled(*menu, QStringLiteral("Reveal in Library"))->trigger();
         entryTitled(*menu, QStringLiteral("Reveal in Finder"))->trigger();
         EXPECT_TRUE(window.events().contains(QStringLiteral("reveal ") + inLibrary->fileURL()));
-        EXPECT_TRUE(window.events().contains(QStringLiteral("file manager ") + inLibrary->fileURL()));
+        EXPECT_TRUE(
+            window.events().contains(QStringLiteral("file manager ") + inLibrary->fileURL()));
         const qsizetype before = tray->itemCount();
         entryTitled(*menu, QStringLiteral("Duplicate"))->trigger();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return tray->itemCount() == before + 1; }));
@@ -518,7 +532,8 @@ TEST_F(TrayManagerTest, TheShareMenuFollowsTheSelectionAndTheFile) {
     tray->selectItem(0, Qt::ControlModifier);
     ASSERT_GE(share->calls.size(), 3);
     EXPECT_EQ(share->calls.mid(share->calls.size() - 3),
-              (QStringList{QFileInfo(a->fileURL()).fileName(), "several", QFileInfo(a->fileURL()).fileName()}));
+              (QStringList{QFileInfo(a->fileURL()).fileName(), "several",
+                           QFileInfo(a->fileURL()).fileName()}));
     // A file that moved rebuilds the menu for its new place.
     share->calls.clear();
     const QString moved = libraryParent.file(QStringLiteral("Moved.vistproj"));
@@ -550,14 +565,17 @@ TEST_F(TrayManagerTest, ADocumentFromANewerVersionIsClosedAndOnlyACopyStaysOpen)
         const Alert shown = Alert::recordedAlerts().first();
         EXPECT_EQ(shown.messageText, QStringLiteral("Incompatible File"));
         EXPECT_EQ(shown.informativeText,
-                  QStringLiteral("You're attempting to open a document created by a newer version of Vistrel. We are "
-                                 "opening a copy of your original. Some elements may not be supported in your "
-                                 "current version of Vistrel"));
+                  QStringLiteral(
+                      "You're attempting to open a document created by a newer version of Vistrel. "
+                      "We are "
+                      "opening a copy of your original. Some elements may not be supported in your "
+                      "current version of Vistrel"));
         EXPECT_EQ(shown.buttons, (QStringList{"Copy", "Cancel"}));
         // Whatever the answer the original's entry goes; "Copy" opens a copy in its place.
         EXPECT_EQ(tray->indexOf(newer), TrayManager::kNotFound);
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return tray->itemCount() == before + each.itemsGained; }))
-            << tray->logDescription().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return tray->itemCount() == before + each.itemsGained;
+        })) << tray->logDescription().toStdString();
     }
     // A document of this version opens without a question.
     Alert::clearRecordedAlerts();
@@ -586,10 +604,13 @@ TEST_F(TrayManagerTest, TheEntryUnderThePointerShowsACloseButtonThatClosesOnlyTh
     // Between entries the hover stays; at most one entry is hovered.
     moveMouse(viewport, first.center());
     EXPECT_EQ(view.hoveredRow(), 0);
-    EXPECT_FALSE(view.items().data(view.items().index(1), TrayCollectionViewItem::HoveredRole).toBool());
+    EXPECT_FALSE(
+        view.items().data(view.items().index(1), TrayCollectionViewItem::HoveredRole).toBool());
 
-    const QRect button = TrayItemView::closeButtonRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
-    const QRect border = TrayItemView::minBorderRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
+    const QRect button =
+        TrayItemView::closeButtonRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
+    const QRect border =
+        TrayItemView::minBorderRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
     EXPECT_EQ(button.center() + QPoint(1, 1), border.topLeft());
     const QString path = b->fileURL();
     moveMouse(viewport, button.center());
@@ -624,7 +645,8 @@ TEST_F(TrayManagerTest, ARefreshedDocumentTakesItsEntrysPlaceAndIsShownWhenItsEn
     shown.clear();
 
     Platform::Error error;
-    const auto freshBlue = controller.makeDocumentWithContentsOfURL(blue->fileURL(), QString(), &error);
+    const auto freshBlue =
+        controller.makeDocumentWithContentsOfURL(blue->fileURL(), QString(), &error);
     ASSERT_TRUE(freshBlue) << error.description().toStdString();
     tray->refreshDocument(freshBlue);
     EXPECT_EQ(trayFileNames(), order);
@@ -635,7 +657,8 @@ TEST_F(TrayManagerTest, ARefreshedDocumentTakesItsEntrysPlaceAndIsShownWhenItsEn
     EXPECT_EQ(shown, QStringList{QFileInfo(blue->fileURL()).fileName()});
 
     // An entry not shown keeps its place and the window keeps its document.
-    const auto freshRed = controller.makeDocumentWithContentsOfURL(red->fileURL(), QString(), &error);
+    const auto freshRed =
+        controller.makeDocumentWithContentsOfURL(red->fileURL(), QString(), &error);
     ASSERT_TRUE(freshRed);
     tray->refreshDocument(freshRed);
     EXPECT_EQ(trayFileNames(), order);

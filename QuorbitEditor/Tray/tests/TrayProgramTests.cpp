@@ -10,8 +10,8 @@
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
-#include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 #include "TestSupport/FakeNotifications.h"
 #include "TestSupport/KeyringDaemon.h"
@@ -19,18 +19,18 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QUrlQuery>
 #include <QThread>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,8 @@ QStringList libraryFiles() {
 
 TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart) {
     // The pattern window on the first monitor; the capture takes all four of its quadrants.
-    TestSupport::PatternWindowProcess pattern({QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
+    TestSupport::PatternWindowProcess pattern(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
     ASSERT_TRUE(pattern.waitUntilShown());
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setObject(true, QStringLiteral("editAfterCapture"));
@@ -107,21 +108,25 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
         editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
         editor.synchronize();
     }
-    const QString archive =
-        QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("TrayContents.bin"));
+    const QString archive = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                                .filePath(QStringLiteral("TrayContents.bin"));
     QFile::remove(archive);
 
     quint32 window = 0;
     {
         EditorProcess editor({});
-        ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
         // The editor goes to the second monitor, away from the region.
-        xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+        xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+                 QStringLiteral("100")});
         ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
         EXPECT_FALSE(showsTheQuadrants(stripBand(window)));
 
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"), QStringLiteral("330")});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"),
+                 QStringLiteral("330")});
         const QImage before = grabRoot();
         ASSERT_TRUE(openOverlay(before, {700, 1500}));
         dragOnOverlay({190, 140}, {510, 360}, before);
@@ -135,12 +140,15 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
         ASSERT_TRUE(editor.quit(window));
     }
     ASSERT_TRUE(QFileInfo::exists(archive));
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 10s));
 
     // Started again, the editor shows the capture in the strip, read from the tray's archive.
     EditorProcess again({}, true);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             window = largestWindow(again.pid());
@@ -158,16 +166,20 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
     }
     EditorProcess again({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(again.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // A picture dragged in from another program opens at the front of the strip.
-    const QString orange = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("orange.png"));
+    const QString orange = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                               .filePath(QStringLiteral("orange.png"));
     QImage picture(120, 80, QImage::Format_RGB32);
     picture.fill(QColor(255, 128, 0));
     ASSERT_TRUE(picture.save(orange));
-    TestSupport::PatternWindowProcess source(
-        {QStringLiteral("--geometry"), QStringLiteral("200x150+200+600"), QStringLiteral("--drag-file"), orange});
+    TestSupport::PatternWindowProcess source({QStringLiteral("--geometry"),
+                                              QStringLiteral("200x150+200+600"),
+                                              QStringLiteral("--drag-file"), orange});
     ASSERT_TRUE(source.waitUntilShown());
     const QRect editorPlace = windowGeometry(window);
     const QRect bandPlace(editorPlace.x(), editorPlace.bottom() - 170, editorPlace.width(), 170);
@@ -187,14 +199,16 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
     ASSERT_TRUE(dropped.has_value());
 
     // An entry dragged out to another program delivers its file.
-    TestSupport::PatternWindowProcess target(
-        {QStringLiteral("--geometry"), QStringLiteral("300x200+200+1000"), QStringLiteral("--drop-target")});
+    TestSupport::PatternWindowProcess target({QStringLiteral("--geometry"),
+                                              QStringLiteral("300x200+200+1000"),
+                                              QStringLiteral("--drop-target")});
     ASSERT_TRUE(target.waitUntilShown());
     bool delivered = false;
     for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
         dragAcross(bandPlace.topLeft() + *dropped, {350, 1100});
         delivered = TestSupport::waitUntil(
-            [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); }, 5s);
+            [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); },
+            5s);
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
 
@@ -226,7 +240,8 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
              QString::number(place.y() + 45)});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return pixelsOf(stripBand(window), qRgb(255, 128, 0)).first > oneEntry * 3 / 2; }, 10s));
+        [&] { return pixelsOf(stripBand(window), qRgb(255, 128, 0)).first > oneEntry * 3 / 2; },
+        10s));
 
     // The entry under the pointer shows its close button on its frame's top-left corner; a
     // click there takes the entry out of the strip and leaves its file.
@@ -235,7 +250,9 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x() + 30),
              QString::number(first.y() + 30)});
     // The button covers the corner of the picture with its dark face.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return stripBand(window).pixel(both.topLeft() + QPoint(2, 2)) != qRgb(255, 128, 0); }, 5s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return stripBand(window).pixel(both.topLeft() + QPoint(2, 2)) != qRgb(255, 128, 0); },
+        5s));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x()),
              QString::number(first.y())});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
@@ -253,27 +270,34 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
     // Google's endpoints, on this machine: the sign-in page sends the browser straight back
     // with a code; the token endpoint answers every grant; Drive lists a folder's files.
     TestSupport::LocalHttpServer google;
-    google.handle(QStringLiteral("/auth"), [](const TestSupport::LocalHttpServer::Request& request) {
-        QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code"));
-        query.addQueryItem(QStringLiteral("state"), request.queryValue(QStringLiteral("state")));
-        back.setQuery(query);
-        TestSupport::LocalHttpServer::Response response;
-        response.status = 302;
-        response.headers = {"Location: " + back.toEncoded()};
-        return response;
-    });
-    const QByteArray claims = QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
+    google.handle(QStringLiteral("/auth"),
+                  [](const TestSupport::LocalHttpServer::Request& request) {
+                      QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
+                      QUrlQuery query;
+                      query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code"));
+                      query.addQueryItem(QStringLiteral("state"),
+                                         request.queryValue(QStringLiteral("state")));
+                      back.setQuery(query);
+                      TestSupport::LocalHttpServer::Response response;
+                      response.status = 302;
+                      response.headers = {"Location: " + back.toEncoded()};
+                      return response;
+                  });
+    const QByteArray claims =
+        QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
     const QByteArray idToken =
-        "e30." + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".signature";
-    google.handle(QStringLiteral("/token"), [idToken](const TestSupport::LocalHttpServer::Request&) {
-        TestSupport::LocalHttpServer::Response response;
-        response.contentType = "application/json";
-        response.body = R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
-                        R"("token_type":"Bearer","id_token":")" + idToken + R"("})";
-        return response;
-    });
+        "e30." + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
+        ".signature";
+    google.handle(
+        QStringLiteral("/token"), [idToken](const TestSupport::LocalHttpServer::Request&) {
+            TestSupport::LocalHttpServer::Response response;
+            response.contentType = "application/json";
+            response.body =
+                R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
+                R"("token_type":"Bearer","id_token":")" +
+                idToken + R"("})";
+            return response;
+        });
     const auto png = [](QColor colour) {
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(colour);
@@ -284,23 +308,36 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
         return data;
     };
     const QJsonArray files{
-        QJsonObject{{"id", "A"}, {"name", "Orange.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
-        QJsonObject{{"id", "B"}, {"name", "Purple.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
-        QJsonObject{{"id", "P"}, {"name", "Notes.pdf"}, {"mimeType", "application/pdf"}, {"fileExtension", "pdf"}},
+        QJsonObject{{"id", "A"},
+                    {"name", "Orange.png"},
+                    {"mimeType", "image/png"},
+                    {"fileExtension", "png"}},
+        QJsonObject{{"id", "B"},
+                    {"name", "Purple.png"},
+                    {"mimeType", "image/png"},
+                    {"fileExtension", "png"}},
+        QJsonObject{{"id", "P"},
+                    {"name", "Notes.pdf"},
+                    {"mimeType", "application/pdf"},
+                    {"fileExtension", "pdf"}},
     };
-    google.handle(QStringLiteral("/drive/v3/files"), [files](const TestSupport::LocalHttpServer::Request&) {
+    google.handle(QStringLiteral("/drive/v3/files"), [files](const TestSupport::LocalHttpServer::
+                                                                 Request&) {
         TestSupport::LocalHttpServer::Response response;
         response.contentType = "application/json";
         response.body = QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact);
         return response;
     });
-    google.route(QStringLiteral("/drive/v3/files/A?alt=media"), {png(QColor(255, 128, 0)), "image/png"});
-    google.route(QStringLiteral("/drive/v3/files/B?alt=media"), {png(QColor(128, 0, 255)), "image/png"});
+    google.route(QStringLiteral("/drive/v3/files/A?alt=media"),
+                 {png(QColor(255, 128, 0)), "image/png"});
+    google.route(QStringLiteral("/drive/v3/files/B?alt=media"),
+                 {png(QColor(128, 0, 255)), "image/png"});
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
         editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
-        editor.setObject(google.url(QStringLiteral("/auth")).toString(),
-                         QString::fromLatin1(GoogleImportBrowserManager::kAuthorizationEndpointKey));
+        editor.setObject(
+            google.url(QStringLiteral("/auth")).toString(),
+            QString::fromLatin1(GoogleImportBrowserManager::kAuthorizationEndpointKey));
         editor.setObject(google.url(QStringLiteral("/token")).toString(),
                          QString::fromLatin1(GoogleImportBrowserManager::kTokenEndpointKey));
         editor.setObject(google.url(QStringLiteral("/drive/v3")).toString(),
@@ -319,20 +356,23 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
 
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // File ▸ Import from Google Drive...: the last command before Quit.
     quint32 driveWindow = 0;
     const auto findDriveWindow = [&] {
         const QByteArray out = TestSupport::runTool(
-            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()), "--name",
-                        "Import from Google Drive"});
+            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()),
+                        "--name", "Import from Google Drive"});
         driveWindow = out.trimmed().split('\n').value(0).toUInt();
         return driveWindow != 0;
     };
     for (int attempt = 0; attempt < 3 && !driveWindow; ++attempt) {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
         const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
         xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
         if (!waitForAnotherWindow(editor.pid(), before))
@@ -344,29 +384,33 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
     }
     ASSERT_NE(driveWindow, 0u) << google.requests().join(QLatin1Char(' ')).toStdString();
     // The sign-in is kept in the keyring, under the account's name.
-    const auto kept = Platform::SecretStore::load(GoogleImportBrowserManager::keychainItemName(QStringLiteral("someone@example.com")));
+    const auto kept = Platform::SecretStore::load(
+        GoogleImportBrowserManager::keychainItemName(QStringLiteral("someone@example.com")));
     ASSERT_TRUE(kept.has_value());
     EXPECT_TRUE(kept->contains("refresh-later"));
 
     // Both pictures chosen (the PDF is not listed) and imported.
     const QRect place = windowGeometry(driveWindow);
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return !google.requests().filter(QStringLiteral("/drive/v3/files?")).isEmpty(); }, 10s));
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x() + place.width() / 2),
-             QString::number(place.y() + 80)});
+        [&] { return !google.requests().filter(QStringLiteral("/drive/v3/files?")).isEmpty(); },
+        10s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QString::number(place.x() + place.width() / 2), QString::number(place.y() + 80)});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             const QImage band = stripBand(window);
-            return pixelsOf(band, qRgb(255, 128, 0)).first > 50 && pixelsOf(band, qRgb(128, 0, 255)).first > 50;
+            return pixelsOf(band, qRgb(255, 128, 0)).first > 50 &&
+                   pixelsOf(band, qRgb(128, 0, 255)).first > 50;
         },
         20s))
         << google.requests().join(QLatin1Char(' ')).toStdString();
     for (const auto& request : google.requestLog()) {
         if (request.path().startsWith(QLatin1String("/drive/"))) {
-            EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer access-now")) << request.target.toStdString();
+            EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer access-now"))
+                << request.target.toStdString();
         }
     }
     EXPECT_EQ(google.requestCount(QStringLiteral("/drive/v3/files/P?alt=media")), 0);
@@ -398,7 +442,8 @@ TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOp
 
     EditorProcess editor({newer, other});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // Shown through its entry, the document is answered with the alert.
     quint32 alert = 0;
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -417,10 +462,12 @@ TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOp
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return QFileInfo::exists(folder.file(QStringLiteral("Newer copy.vistproj"))); }, 10s))
         << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // The copy stands in the strip; the original file is untouched.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return centreOf(stripBand(window), qRgb(128, 0, 255)).has_value(); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return centreOf(stripBand(window), qRgb(128, 0, 255)).has_value(); }, 10s));
     QFile again(newer);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
@@ -432,9 +479,9 @@ namespace {
 // The dark bar of the bottom bar as the screen shows it: its outer and inner lines, its
 // fill, and the extent of what is drawn on the fill (the buttons' pictures and titles).
 struct ButtonBarOnScreen {
-    QRect bar;      // from the top line to the bottom line, in the picture's coordinates
+    QRect bar; // from the top line to the bottom line, in the picture's coordinates
     bool greysRight = false;
-    QRect ink;      // what differs from the fill inside the bar
+    QRect ink; // what differs from the fill inside the bar
 };
 
 std::optional<ButtonBarOnScreen> buttonBarIn(const QImage& band) {
@@ -459,7 +506,8 @@ std::optional<ButtonBarOnScreen> buttonBarIn(const QImage& band) {
     const int left = bestStart, right = bestStart + bestLength - 1;
     int bottom = -1;
     for (int y = bestRow + 4; y < band.height() && bottom < 0; ++y)
-        if (band.pixel(left, y) == outer && band.pixel(right, y) == outer && band.pixel((left + right) / 2, y) == outer)
+        if (band.pixel(left, y) == outer && band.pixel(right, y) == outer &&
+            band.pixel((left + right) / 2, y) == outer)
             bottom = y;
     if (bottom < 0)
         return std::nullopt;
@@ -472,7 +520,8 @@ std::optional<ButtonBarOnScreen> buttonBarIn(const QImage& band) {
         return true;
     };
     // Inner lines under the top line and over the bottom line, and down both sides.
-    lines = lines && rowIs(bestRow, outer) && rowIs(bestRow + 1, inner) && rowIs(bottom - 1, inner) && rowIs(bottom, outer);
+    lines = lines && rowIs(bestRow, outer) && rowIs(bestRow + 1, inner) &&
+            rowIs(bottom - 1, inner) && rowIs(bottom, outer);
     for (int y = bestRow + 1; y < bottom; ++y)
         lines = lines && band.pixel(left, y) == inner && band.pixel(right, y) == inner;
     int fillCount = 0, inside = 0;
@@ -497,16 +546,19 @@ TEST(TrayProgram, TheCanvasButtonsStayCentredInTheDarkBarAsTheWindowIsResized) {
     ASSERT_EQ(writePlainProject(project, {120, 80}, QColor(0, 128, 64)), QString());
     EditorProcess editor({project});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     // The pointer away from the buttons, so none is drawn raised under it.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("2870"), QStringLiteral("1790")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("2870"),
+             QStringLiteral("1790")});
     const auto band = [&] {
         const QRect geometry = windowGeometry(window);
         return grabRoot().copy(geometry.x(), geometry.bottom() - 60, geometry.width(), 61);
     };
     std::optional<double> firstOffset;
     for (const int width : {1300, 900, 1181}) {
-        xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(width), QStringLiteral("800")});
+        xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(width),
+                 QStringLiteral("800")});
         std::optional<ButtonBarOnScreen> seen;
         // Once the window has its new width and the bar shows both buttons' titles.
         ASSERT_TRUE(TestSupport::waitUntil(
@@ -516,7 +568,8 @@ TEST(TrayProgram, TheCanvasButtonsStayCentredInTheDarkBarAsTheWindowIsResized) {
                 seen = buttonBarIn(band());
                 // Until the window has painted at its new width, the bar of the old one shows.
                 return seen && seen->greysRight && seen->ink.width() > 60 &&
-                       std::abs((seen->bar.left() + seen->bar.right()) / 2.0 - (width - 1) / 2.0) <= 2.0;
+                       std::abs((seen->bar.left() + seen->bar.right()) / 2.0 - (width - 1) / 2.0) <=
+                           2.0;
             },
             20s))
             << "at width " << width;
@@ -559,7 +612,8 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
     ASSERT_TRUE(notifications.start());
     EditorProcess editor(files);
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
     std::optional<QPoint> places[3];
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -571,9 +625,12 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
         30s))
         << "the three entries in the strip";
     const QRect geometry = windowGeometry(window);
-    const auto onScreen = [&](QPoint inBand) { return QPoint(geometry.x(), geometry.bottom() - 170) + inBand; };
+    const auto onScreen = [&](QPoint inBand) {
+        return QPoint(geometry.x(), geometry.bottom() - 170) + inBand;
+    };
     const auto clickAt = [](QPoint at, const char* button) {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                 QString::number(at.y())});
         xdotool({QStringLiteral("click"), QString::fromLatin1(button)});
     };
     clickAt(onScreen(*places[0]), "1");
@@ -596,7 +653,8 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
         TestSupport::waitUntil(
             [&] {
                 const QRect place = EditorDesktop::windowGeometry(menu);
-                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Export")))
+                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place),
+                                                                 QStringLiteral("Export")))
                     item = place.topLeft() + *word;
                 return item.has_value();
             },
@@ -605,17 +663,27 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
     ASSERT_TRUE(item.has_value()) << "Export Items... in the strip's menu";
     clickAt(*item, "1");
     quint32 panel = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (panel = EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Export"))) != 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return (panel = EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Export"))) !=
+                   0;
+        },
+        20s));
     QStringList written;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             if (EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Export")) != 0) {
                 EditorDesktop::keyTo(panel, QStringLiteral("ctrl+a"));
-                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), out.path()});
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         out.path()});
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             }
             return TestSupport::waitUntil(
-                [&] { return (written = QDir(out.path()).entryList(QDir::Files, QDir::Name)).size() == 3; }, 5s);
+                [&] {
+                    return (written = QDir(out.path()).entryList(QDir::Files, QDir::Name)).size() ==
+                           3;
+                },
+                5s);
         },
         60s))
         << written.join(", ").toStdString();
@@ -627,6 +695,7 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
     }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 20s));
     EXPECT_EQ(notifications.shown.last(), QStringLiteral("Export Complete | Exported 3 files."));
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written) << "nothing partial";
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written)
+        << "nothing partial";
     EXPECT_TRUE(editor.quit(window));
 }

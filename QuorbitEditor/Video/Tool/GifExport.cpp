@@ -18,13 +18,15 @@
 
 namespace {
 
-const char* kUsage = "usage: vistrel-gif-export IN OUT [--preset screen|motion] [--fade] [--size WxH | --percent P]\n"
-                     "                          [--fps N] [--loops N]\n"
-                     "  --preset  screen video (5 fps, full size; the default) or high motion (15 fps, 40 %)\n"
-                     "  --fade    fade to black at the end, as long as the preset's fade\n"
-                     "  --size    the GIF's size in pixels; --percent: a percentage of the video's\n"
-                     "  --fps     1 to 30 frames a second\n"
-                     "  --loops   how many times it plays, 0 for ever (the default)";
+const char* kUsage =
+    "usage: vistrel-gif-export IN OUT [--preset screen|motion] [--fade] [--size WxH | --percent "
+    "P]\n"
+    "                          [--fps N] [--loops N]\n"
+    "  --preset  screen video (5 fps, full size; the default) or high motion (15 fps, 40 %)\n"
+    "  --fade    fade to black at the end, as long as the preset's fade\n"
+    "  --size    the GIF's size in pixels; --percent: a percentage of the video's\n"
+    "  --fps     1 to 30 frames a second\n"
+    "  --loops   how many times it plays, 0 for ever (the default)";
 
 struct Options {
     QString input, output;
@@ -64,10 +66,12 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
         const QString value = arguments[++i];
         if (argument == QLatin1String("--preset")) {
             if (value != QLatin1String("screen") && value != QLatin1String("motion"))
-                return fail(QStringLiteral("the preset \"%1\" is neither screen nor motion").arg(value));
+                return fail(
+                    QStringLiteral("the preset \"%1\" is neither screen nor motion").arg(value));
             preset = value;
         } else if (argument == QLatin1String("--size")) {
-            const auto match = QRegularExpression(QStringLiteral("^(\\d{1,9})x(\\d{1,9})$")).match(value);
+            const auto match =
+                QRegularExpression(QStringLiteral("^(\\d{1,9})x(\\d{1,9})$")).match(value);
             if (!match.hasMatch())
                 return fail(QStringLiteral("the size \"%1\" is not WIDTHxHEIGHT").arg(value));
             size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
@@ -92,8 +96,9 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
     options.input = files[0];
     options.output = files[1];
     GIFExportProperties& properties = options.properties;
-    properties = preset == QLatin1String("motion") ? GIFExportProperties::HighMotionVideoProperties()
-                                                   : GIFExportProperties::ScreenVideoProperties();
+    properties = preset == QLatin1String("motion")
+                     ? GIFExportProperties::HighMotionVideoProperties()
+                     : GIFExportProperties::ScreenVideoProperties();
     if (!fade)
         properties.fadeToBlackDuration = Platform::Media::MediaTime::zero();
     if (size) {
@@ -111,9 +116,11 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString* err
 }
 
 // The composition the editor would make of the file: a GIF stands on its placeholder movie.
-std::shared_ptr<const Platform::Media::Composition> compositionOf(const QString& path, QString* error) {
+std::shared_ptr<const Platform::Media::Composition> compositionOf(const QString& path,
+                                                                  QString* error) {
     if (GIFAdditions::isAnimatedGIFByReadingFile(path)) {
-        auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path);
+        auto composition =
+            GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path);
         if (!composition)
             *error = QStringLiteral("%1 is not a GIF that can be read").arg(path);
         return composition;
@@ -124,7 +131,8 @@ std::shared_ptr<const Platform::Media::Composition> compositionOf(const QString&
         *error = QStringLiteral("%1 cannot be read: %2").arg(path, failure.message);
         return nullptr;
     }
-    return std::make_shared<Platform::Media::Composition>(Platform::Media::Composition::fromAsset(asset));
+    return std::make_shared<Platform::Media::Composition>(
+        Platform::Media::Composition::fromAsset(asset));
 }
 
 } // namespace
@@ -149,13 +157,16 @@ int main(int argc, char** argv) {
     auto exporter = GIFExporter::create(GIFExporter::Presentation::Headless);
     QTimer::singleShot(0, [&] {
         exporter->createGIFFromComposition(
-            composition, options->output, options->properties, Platform::Document::SaveOperationSaveAs, options->input,
+            composition, options->output, options->properties,
+            Platform::Document::SaveOperationSaveAs, options->input,
             [&](GIFExporter::Outcome outcome, const Platform::Error& failure) {
                 if (outcome == GIFExporter::Outcome::Written)
                     status = 0;
                 else
                     std::fprintf(stderr, "vistrel-gif-export: %s\n",
-                                 qPrintable(failure.message.isEmpty() ? QStringLiteral("no GIF was made") : failure.message));
+                                 qPrintable(failure.message.isEmpty()
+                                                ? QStringLiteral("no GIF was made")
+                                                : failure.message));
                 app.quit();
             });
     });

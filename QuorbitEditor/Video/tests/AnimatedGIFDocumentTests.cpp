@@ -39,7 +39,9 @@ QByteArray bytesOf(const QString& path) {
 
 class AnimatedGIFDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override { GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE)); }
+    void SetUp() override {
+        GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+    }
     void TearDown() override { GIFPlaceholderComposition::setPlaceholderMoviePath({}); }
     QTemporaryDir dir;
 };
@@ -48,12 +50,14 @@ TEST_F(AnimatedGIFDocumentTest, FramesAreFittedNeverEnlargedAndTakenByTheGifsTim
     struct Case {
         QSizeF size, max, fitted;
     };
-    for (const Case& c : {Case{{1920, 1080}, {768, 432}, {768, 432}}, Case{{1920, 1080}, {500, 500}, {500, 281.25}},
-                          Case{{320, 240}, {640, 480}, {320, 240}}, Case{{320, 240}, {0, 0}, {320, 240}},
-                          Case{{90, 160}, {133, 80}, {45, 80}}})
+    for (const Case& c :
+         {Case{{1920, 1080}, {768, 432}, {768, 432}}, Case{{1920, 1080}, {500, 500}, {500, 281.25}},
+          Case{{320, 240}, {640, 480}, {320, 240}}, Case{{320, 240}, {0, 0}, {320, 240}},
+          Case{{90, 160}, {133, 80}, {45, 80}}})
         EXPECT_EQ(FrameGeneratorUtil::scaleSizeToFitReducing(c.size, c.max), c.fitted);
 
-    const QString path = writeGif(dir.filePath(QStringLiteral("g.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
+    const QString path =
+        writeGif(dir.filePath(QStringLiteral("g.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
     auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path);
     ASSERT_TRUE(composition);
     EXPECT_EQ(AssetAdditions::effectiveSize(*composition), QSizeF(200, 100));
@@ -61,7 +65,8 @@ TEST_F(AnimatedGIFDocumentTest, FramesAreFittedNeverEnlargedAndTakenByTheGifsTim
     auto generator = AssetAdditions::createFrameGeneratorWithVideoComposition(*composition);
     ASSERT_TRUE(dynamic_cast<GIFFrameGenerator*>(generator.get()));
     // 0.15 s lies between the starts of frames 1 (0.1 s) and 2 (0.3 s): frame 2, fitted.
-    const QImage frame = generator->generateFrameWithTime(MediaTime::fromSeconds(0.15, 600), QSizeF(50, 50));
+    const QImage frame =
+        generator->generateFrameWithTime(MediaTime::fromSeconds(0.15, 600), QSizeF(50, 50));
     ASSERT_EQ(frame.size(), QSize(50, 25));
     EXPECT_EQ(frame.pixel(25, 12), QColor::fromHsv(120, 255, 255).rgb());
     EXPECT_EQ(generator->generateFrameWithTime(MediaTime::zero(), {}).size(), QSize(200, 100));
@@ -69,7 +74,8 @@ TEST_F(AnimatedGIFDocumentTest, FramesAreFittedNeverEnlargedAndTakenByTheGifsTim
 }
 
 TEST_F(AnimatedGIFDocumentTest, AGifOpensAsADocumentThatPlaysButCannotBeCut) {
-    const QString path = writeGif(dir.filePath(QStringLiteral("Anim.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
+    const QString path =
+        writeGif(dir.filePath(QStringLiteral("Anim.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
     EditorDocumentController controller;
     QuorbitVideo::registerAll(controller);
     auto document = DocumentFileTypes::documentInstanceForURL(path);
@@ -80,7 +86,8 @@ TEST_F(AnimatedGIFDocumentTest, AGifOpensAsADocumentThatPlaysButCannotBeCut) {
     EXPECT_EQ(gif->composition()->duration(), MediaTime::make(18000, 30000));
     const QImage thumbnail = gif->thumbnail();
     EXPECT_EQ(thumbnail.size(), QSize(133, 66));
-    EXPECT_EQ(QColor(thumbnail.pixel(60, 30)).rgb(), QColor(Qt::red).rgb()) << "the GIF's first frame, not the placeholder";
+    EXPECT_EQ(QColor(thumbnail.pixel(60, 30)).rgb(), QColor(Qt::red).rgb())
+        << "the GIF's first frame, not the placeholder";
     EXPECT_EQ(gif->frameRate(), 30.0f);
     EXPECT_TRUE(gif->shouldAutoPlay());
     EXPECT_FALSE(gif->canMakeVideoCuts());
@@ -95,15 +102,18 @@ TEST_F(AnimatedGIFDocumentTest, AGifOpensAsADocumentThatPlaysButCannotBeCut) {
     EXPECT_FALSE(dynamic_cast<AnimatedGIFDocument*>(
         DocumentFileTypes::documentInstanceForURL(dir.filePath(QStringLiteral("cut.gif"))).get()));
     const QString still = writeGif(dir.filePath(QStringLiteral("still.gif")), {0.1}, QSize(10, 10));
-    EXPECT_FALSE(dynamic_cast<AnimatedGIFDocument*>(DocumentFileTypes::documentInstanceForURL(still).get()));
+    EXPECT_FALSE(
+        dynamic_cast<AnimatedGIFDocument*>(DocumentFileTypes::documentInstanceForURL(still).get()));
     EXPECT_TRUE(controller.services().newAnimatedGIFDocumentWithURL(path));
     DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::Video, {});
     DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::AnimatedGIF, {});
 }
 
 TEST_F(AnimatedGIFDocumentTest, SavingCopiesTheFileWithItsAttributesAndReportsAFailedCopy) {
-    const QString path = writeGif(dir.filePath(QStringLiteral("Anim.gif")), {0.1, 0.2}, QSize(20, 10));
-    Platform::ExtendedAttributes::setString(path, "com.Vistrel.metaData.applicationName", QStringLiteral("Recorder"));
+    const QString path =
+        writeGif(dir.filePath(QStringLiteral("Anim.gif")), {0.1, 0.2}, QSize(20, 10));
+    Platform::ExtendedAttributes::setString(path, "com.Vistrel.metaData.applicationName",
+                                            QStringLiteral("Recorder"));
     auto gif = AnimatedGIFDocument::newDocumentWithURL(path);
     struct Case {
         const char* name;
@@ -116,24 +126,29 @@ TEST_F(AnimatedGIFDocumentTest, SavingCopiesTheFileWithItsAttributesAndReportsAF
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old contents");
     old.close();
-    for (const Case& c : {Case{"new file", dir.filePath(QStringLiteral("copy.gif")), false, true},
-                          Case{"replaced file", existing, true, true},
-                          Case{"missing folder", dir.filePath(QStringLiteral("none/copy.gif")), false, false}}) {
+    for (const Case& c :
+         {Case{"new file", dir.filePath(QStringLiteral("copy.gif")), false, true},
+          Case{"replaced file", existing, true, true},
+          Case{"missing folder", dir.filePath(QStringLiteral("none/copy.gif")), false, false}}) {
         SCOPED_TRACE(c.name);
         std::optional<Platform::Error> answer;
-        gif->saveToURL(c.target, QStringLiteral("com.compuserve.gif"), MediaDocument::SaveOperationSaveAs,
+        gif->saveToURL(c.target, QStringLiteral("com.compuserve.gif"),
+                       MediaDocument::SaveOperationSaveAs,
                        [&](const Platform::Error& error) { answer = error; });
         ASSERT_TRUE(answer) << "the completion runs";
         EXPECT_EQ(answer->isNull(), c.succeeds) << answer->description().toStdString();
         if (c.succeeds) {
             EXPECT_EQ(bytesOf(c.target), bytesOf(path));
-            EXPECT_EQ(Platform::ExtendedAttributes::string(c.target, "com.Vistrel.metaData.applicationName"),
+            EXPECT_EQ(Platform::ExtendedAttributes::string(c.target,
+                                                           "com.Vistrel.metaData.applicationName"),
                       std::optional<QString>(QStringLiteral("Recorder")));
         } else {
             EXPECT_FALSE(QFile::exists(c.target));
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".existing")), QStringList{})
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".existing")),
+        QStringList{})
         << "no copy left aside";
     // Saved over itself: nothing to copy, the file stays whole.
     std::optional<Platform::Error> answer;

@@ -38,11 +38,15 @@ TEST(AssetAdditions, FramesReadForwardAndRestartOnlyForAnEarlierTime) {
     EXPECT_EQ(AssetAdditions::effectiveSize(*composition), QSizeF(160, 96));
     VideoTrackFrameGenerator generator(*composition);
     for (const int frame : {3, 10, 10, 40, 59})
-        EXPECT_EQ(MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(frame, 30), {})), frame);
+        EXPECT_EQ(MovieFixtures::decodeFrame(
+                      generator.generateFrameWithTime(MediaTime::make(frame, 30), {})),
+                  frame);
     EXPECT_EQ(generator.resetCount(), 1);
-    EXPECT_EQ(MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(5, 30), {})), 5);
+    EXPECT_EQ(
+        MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(5, 30), {})), 5);
     EXPECT_EQ(generator.resetCount(), 2);
-    const QImage thumbnail = AssetAdditions::imageAtTime(*composition, MediaTime::zero(), {133, 80});
+    const QImage thumbnail =
+        AssetAdditions::imageAtTime(*composition, MediaTime::zero(), {133, 80});
     EXPECT_EQ(thumbnail.size(), QSize(133, 80));
 }
 
@@ -55,10 +59,12 @@ TEST(AssetAdditions, ARangeCutBetweenTwoFramesShowsItsFirstFrameAtItsStart) {
     // Everything before 0.34 s goes (frame 10 starts at 0.333 s, frame 11 at 0.367 s).
     ASSERT_TRUE(composition->removeTimeRange({MediaTime::zero(), MediaTime::make(340, 1000)}));
     VideoTrackFrameGenerator generator(*composition);
-    const int first = MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::zero(), {}));
+    const int first =
+        MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::zero(), {}));
     EXPECT_GE(first, 10);
     EXPECT_LE(first, 11);
-    EXPECT_EQ(MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(1, 5), {})), 16);
+    EXPECT_EQ(
+        MovieFixtures::decodeFrame(generator.generateFrameWithTime(MediaTime::make(1, 5), {})), 16);
 }
 
 } // namespace

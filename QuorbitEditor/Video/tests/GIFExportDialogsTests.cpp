@@ -23,11 +23,12 @@ Platform::UserDefaults& defaults() {
 
 void forgetChoices() {
     GIFExportDefaults::registerDefaults();
-    for (const char* key :
-         {GIFExportDefaults::kOptimizationType, GIFExportDefaults::kFadeToBlack, GIFExportDefaults::kUnitType,
-          GIFExportDefaults::kLockAspect, GIFExportDefaults::kWidthEditedLast, GIFExportDefaults::kLastWidth,
-          GIFExportDefaults::kLastHeight, GIFExportDefaults::kFramePerSecond, GIFExportDefaults::kEnableDithering,
-          GIFExportDefaults::kEnableLooping, GIFExportDefaults::kDynamicColorMap, GIFExportDefaults::kLoopCount})
+    for (const char* key : {GIFExportDefaults::kOptimizationType, GIFExportDefaults::kFadeToBlack,
+                            GIFExportDefaults::kUnitType, GIFExportDefaults::kLockAspect,
+                            GIFExportDefaults::kWidthEditedLast, GIFExportDefaults::kLastWidth,
+                            GIFExportDefaults::kLastHeight, GIFExportDefaults::kFramePerSecond,
+                            GIFExportDefaults::kEnableDithering, GIFExportDefaults::kEnableLooping,
+                            GIFExportDefaults::kDynamicColorMap, GIFExportDefaults::kLoopCount})
         defaults().removeObjectForKey(QString::fromLatin1(key));
 }
 
@@ -56,7 +57,8 @@ TEST(GIFExportDialogs, PresetsGiveTheirSettingsAndTheFadeOnlyWhenChecked) {
     EXPECT_EQ(fresh->fadeToBlackDuration, Platform::Media::MediaTime::zero());
 
     view.fadeToBlackCheckbox()->setChecked(true);
-    EXPECT_EQ(view.gifExportProperties()->fadeToBlackDuration, Platform::Media::MediaTime::make(1, 1));
+    EXPECT_EQ(view.gifExportProperties()->fadeToBlackDuration,
+              Platform::Media::MediaTime::make(1, 1));
     view.optimizationPopUp()->setCurrentIndex(1);
     emit view.optimizationPopUp()->activated(1);
     EXPECT_EQ(view.infoLabel()->text(), "Resolution: 40% of original, Framerate: 15 FPS");
@@ -104,7 +106,8 @@ TEST(GIFExportDialogs, CustomSettingsAreTheOnesWrittenAndAnInvalidSizeDisablesCr
         type(options.widthField(), c.width);
         type(options.heightField(), c.height);
         options.loopingBox()->setChecked(c.looping);
-        (c.endless ? options.loopInfiniteRadioButton() : options.loopCountRadioButton())->setChecked(true);
+        (c.endless ? options.loopInfiniteRadioButton() : options.loopCountRadioButton())
+            ->setChecked(true);
         type(options.loopField(), c.count);
         options.updateButtonStates();
         EXPECT_EQ(options.loopInfiniteRadioButton()->isEnabled(), c.looping);
@@ -154,7 +157,8 @@ TEST(GIFExportDialogs, AnUnlistedStoredRateIsStillUsedAndCancelKeepsOnlyTheUnitA
     view.cancelPressed();
     EXPECT_EQ(defaults().integerForKey(GIFExportDefaults::kUnitType), 0);
     EXPECT_FALSE(defaults().boolForKey(GIFExportDefaults::kLockAspect));
-    EXPECT_EQ(defaults().integerForKey(GIFExportDefaults::kLoopCount), 0) << "Cancel wrote the loop count";
+    EXPECT_EQ(defaults().integerForKey(GIFExportDefaults::kLoopCount), 0)
+        << "Cancel wrote the loop count";
 }
 
 // The sheet's "?" opens the GIF help page and leaves the choices as they were.
@@ -173,6 +177,7 @@ TEST(GIFExportDialogs, TheHelpButtonOpensTheCreateGifHelp) {
     help->click();
     HelpLauncher::setShared(HelpLauncher());
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].toString().contains(QLatin1String(kHelpRedirect_CreateGIF))) << opened[0].toString().toStdString();
+    EXPECT_TRUE(opened[0].toString().contains(QLatin1String(kHelpRedirect_CreateGIF)))
+        << opened[0].toString().toStdString();
     EXPECT_EQ(view.optimizationType(), 0u);
 }

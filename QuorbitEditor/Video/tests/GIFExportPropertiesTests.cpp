@@ -12,15 +12,18 @@ class GIFExportSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GIFExportDefaults::registerDefaults();
-        for (const char* name : {GIFExportDefaults::kOptimizationType, GIFExportDefaults::kFadeToBlack,
-                                 GIFExportDefaults::kUnitType, GIFExportDefaults::kLockAspect,
-                                 GIFExportDefaults::kWidthEditedLast, GIFExportDefaults::kLastWidth,
-                                 GIFExportDefaults::kLastHeight, GIFExportDefaults::kFramePerSecond,
-                                 GIFExportDefaults::kEnableDithering, GIFExportDefaults::kEnableLooping,
-                                 GIFExportDefaults::kDynamicColorMap, GIFExportDefaults::kLoopCount})
+        for (const char* name :
+             {GIFExportDefaults::kOptimizationType, GIFExportDefaults::kFadeToBlack,
+              GIFExportDefaults::kUnitType, GIFExportDefaults::kLockAspect,
+              GIFExportDefaults::kWidthEditedLast, GIFExportDefaults::kLastWidth,
+              GIFExportDefaults::kLastHeight, GIFExportDefaults::kFramePerSecond,
+              GIFExportDefaults::kEnableDithering, GIFExportDefaults::kEnableLooping,
+              GIFExportDefaults::kDynamicColorMap, GIFExportDefaults::kLoopCount})
             stored().removeObjectForKey(QString::fromLatin1(name));
     }
-    static Platform::UserDefaults& stored() { return Platform::UserDefaults::standardUserDefaults(); }
+    static Platform::UserDefaults& stored() {
+        return Platform::UserDefaults::standardUserDefaults();
+    }
 };
 
 TEST_F(GIFExportSettingsTest, PresetsAndTheFadeChoiceGiveTheExportsSettings) {
@@ -48,7 +51,8 @@ TEST_F(GIFExportSettingsTest, PresetsAndTheFadeChoiceGiveTheExportsSettings) {
     EXPECT_TRUE(stored().boolForKey(QString::fromLatin1(GIFExportDefaults::kFadeToBlack)));
     EXPECT_EQ(GIFExportSettings().optimizationType(), 1u);
     EXPECT_EQ(GIFExportSettings::infoText(0), QStringLiteral("Framerate: 5 FPS"));
-    EXPECT_EQ(GIFExportSettings::infoText(1), QStringLiteral("Resolution: 40% of original, Framerate: 15 FPS"));
+    EXPECT_EQ(GIFExportSettings::infoText(1),
+              QStringLiteral("Resolution: 40% of original, Framerate: 15 FPS"));
 }
 
 TEST_F(GIFExportSettingsTest, CustomSettingsComeFromWhatTheOptionsStored) {
@@ -121,7 +125,8 @@ TEST_F(GIFExportSettingsTest, TheLoopRulesAndTheFrameRateMenu) {
         EXPECT_EQ(controls.radioButtonsEnabled, c.radiosEnabled);
         EXPECT_EQ(controls.countFieldEnabled, c.fieldEnabled);
         options.applyPropertiesToDefaults();
-        EXPECT_EQ(GIFExportSettings::customPropertiesFromDefaults().numberOfTimesToPlayback, c.count);
+        EXPECT_EQ(GIFExportSettings::customPropertiesFromDefaults().numberOfTimesToPlayback,
+                  c.count);
     }
     EXPECT_EQ(GIFExportOptions::frameRates(), (std::vector<int>{30, 24, 15, 10, 5, 3, 2, 1}));
     GIFExportOptions options;
@@ -133,7 +138,9 @@ TEST_F(GIFExportSettingsTest, TheLoopRulesAndTheFrameRateMenu) {
     EXPECT_EQ(options.selectedFrameRateIndex(), std::nullopt);
     // Written as a float, read back as the custom rate.
     options.applyPropertiesToDefaults();
-    EXPECT_EQ(stored().objectForKey(QString::fromLatin1(GIFExportDefaults::kFramePerSecond)).toDouble(), 7.0);
+    EXPECT_EQ(
+        stored().objectForKey(QString::fromLatin1(GIFExportDefaults::kFramePerSecond)).toDouble(),
+        7.0);
 }
 
 } // namespace

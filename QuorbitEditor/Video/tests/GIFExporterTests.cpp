@@ -8,10 +8,10 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Image/GifAnimation.h"
 #include "Platform/Image/GifWriter.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "QuorbitEditor/Video/GIFUtil.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/tests/MovieFixtures.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Video/GIFUtil.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -69,9 +69,11 @@ protected:
                              GIFExporter::SaveOperation operation, const QString& source = {}) {
         std::optional<GIFExporter::Outcome> outcome;
         auto exporter = GIFExporter::create();
-        exporter->createGIFFromComposition(composition, output, properties, operation, source,
-                                           [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+        exporter->createGIFFromComposition(
+            composition, output, properties, operation, source,
+            [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
         return outcome.value_or(GIFExporter::Outcome::Failed);
     }
     QTemporaryDir dir;
@@ -88,7 +90,8 @@ TEST_F(GIFExporterTest, FramesTimesProgressAndFadeFollowTheFrameRate) {
     EXPECT_FLOAT_EQ(GIFExporter::progressPercent(times[0], rounded), 0);
     EXPECT_NEAR(GIFExporter::progressPercent(times[1], rounded), 8.33, 0.01);
     EXPECT_NEAR(GIFExporter::progressPercent(times.back(), rounded), 91.67, 0.01);
-    EXPECT_EQ(GIFExporter::roundedDuration(MediaTime::fromSeconds(0.1, 600), 5).value, 0) << "too short";
+    EXPECT_EQ(GIFExporter::roundedDuration(MediaTime::fromSeconds(0.1, 600), 5).value, 0)
+        << "too short";
 
     // A 3-s video at 5 fps with a 1-s fade: the last frame is at 2.8 s, the fade from 1.8 s.
     const MediaTime last = MediaTime::make(14, 5), fade = MediaTime::make(1, 1);
@@ -96,14 +99,21 @@ TEST_F(GIFExporterTest, FramesTimesProgressAndFadeFollowTheFrameRate) {
         int frame;
         double opacity;
     };
-    for (const Case& c : {Case{0, 1}, Case{8, 1}, Case{9, 1.0}, Case{10, 0.8}, Case{11, 0.6}, Case{12, 0.4},
-                          Case{13, 0.2}, Case{14, 0}})
-        EXPECT_NEAR(GIFExporter::fadeOpacity(MediaTime::make(c.frame, 5), last, fade), c.opacity, 1e-9) << c.frame;
-    EXPECT_EQ(GIFExporter::fadeOpacity(MediaTime::zero(), MediaTime::zero(), fade), 0) << "a one-frame fade";
-    EXPECT_EQ(GIFExporter::fadeOpacity(MediaTime::make(14, 5), last, MediaTime::zero()), 1) << "no fade";
+    for (const Case& c : {Case{0, 1}, Case{8, 1}, Case{9, 1.0}, Case{10, 0.8}, Case{11, 0.6},
+                          Case{12, 0.4}, Case{13, 0.2}, Case{14, 0}})
+        EXPECT_NEAR(GIFExporter::fadeOpacity(MediaTime::make(c.frame, 5), last, fade), c.opacity,
+                    1e-9)
+            << c.frame;
+    EXPECT_EQ(GIFExporter::fadeOpacity(MediaTime::zero(), MediaTime::zero(), fade), 0)
+        << "a one-frame fade";
+    EXPECT_EQ(GIFExporter::fadeOpacity(MediaTime::make(14, 5), last, MediaTime::zero()), 1)
+        << "no fade";
 
-    for (const auto& [seconds, bucket] : std::vector<std::pair<double, const char*>>{
-             {5.0, "GIF 0 - 5 sec"}, {10.0, "GIF 5 - 10 sec"}, {30.0, "GIF 10 - 30 sec"}, {30.5, "GIF 30+ sec"}})
+    for (const auto& [seconds, bucket] :
+         std::vector<std::pair<double, const char*>>{{5.0, "GIF 0 - 5 sec"},
+                                                     {10.0, "GIF 5 - 10 sec"},
+                                                     {30.0, "GIF 10 - 30 sec"},
+                                                     {30.5, "GIF 30+ sec"}})
         EXPECT_EQ(GIFExporter::usageBucket(seconds), QString::fromLatin1(bucket)) << seconds;
 }
 
@@ -130,14 +140,15 @@ TEST_F(GIFExporterTest, OutputSizesBeyondWhatAGifHoldsAreRefused) {
         p.scaleWidthPercent = p.scaleHeightPercent = percentage;
         return p;
     };
-    for (const Case& c : {Case{"40 %", {1920, 1080}, percent, QSize(768, 432)},
-                          Case{"pixels", {1920, 1080}, sized(320, 200), QSize(320, 200)},
-                          Case{"truncated", {101, 51}, scaled(50), QSize(50, 25)},
-                          Case{"under a pixel", {40, 40}, scaled(1), std::nullopt},
-                          Case{"zero pixels", {1920, 1080}, pixels, std::nullopt},
-                          Case{"too wide", {1920, 1080}, sized(20001, 10), std::nullopt},
-                          Case{"too large", {1920, 1080}, sized(15000, 15000), std::nullopt},
-                          Case{"just fits", {1920, 1080}, sized(20000, 10000), QSize(20000, 10000)}}) {
+    for (const Case& c :
+         {Case{"40 %", {1920, 1080}, percent, QSize(768, 432)},
+          Case{"pixels", {1920, 1080}, sized(320, 200), QSize(320, 200)},
+          Case{"truncated", {101, 51}, scaled(50), QSize(50, 25)},
+          Case{"under a pixel", {40, 40}, scaled(1), std::nullopt},
+          Case{"zero pixels", {1920, 1080}, pixels, std::nullopt},
+          Case{"too wide", {1920, 1080}, sized(20001, 10), std::nullopt},
+          Case{"too large", {1920, 1080}, sized(15000, 15000), std::nullopt},
+          Case{"just fits", {1920, 1080}, sized(20000, 10000), QSize(20000, 10000)}}) {
         SCOPED_TRACE(c.name);
         Platform::Error error;
         EXPECT_EQ(GIFExporter::outputSize(c.video, c.properties, &error), c.size);
@@ -160,7 +171,8 @@ TEST_F(GIFExporterTest, AGifIsWrittenMarkedGivenTheMetadataAnnouncedAndOpened) {
     auto metadata = CaptureMetadata::create();
     metadata->setAppName(QStringLiteral("Recorder"));
     ASSERT_TRUE(metadata->writeMetadataToURL(source));
-    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(source);
+    auto composition =
+        GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(source);
     ASSERT_TRUE(composition);
     GIFExportProperties properties;
     properties.fps = 10;
@@ -184,20 +196,25 @@ TEST_F(GIFExporterTest, AGifIsWrittenMarkedGivenTheMetadataAnnouncedAndOpened) {
     EXPECT_EQ(CaptureMetadata::fromFile(output)->appName(), metadata->appName());
     EXPECT_EQ(opened, std::vector<QString>{output});
     EXPECT_TRUE(alerts.empty());
-    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".out*")}, QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({QStringLiteral(".out*")}, QDir::Hidden | QDir::Files)
+                    .isEmpty());
 
     // Export (Save To): written and marked, nothing opened.
     const QString exported = dir.filePath(QStringLiteral("exported.gif"));
-    ASSERT_EQ(run(composition, exported, properties, Platform::Document::SaveOperationSaveTo, source),
-              GIFExporter::Outcome::Written);
+    ASSERT_EQ(
+        run(composition, exported, properties, Platform::Document::SaveOperationSaveTo, source),
+        GIFExporter::Outcome::Written);
     EXPECT_EQ(GIFAdditions::cachedIsAnimatedGIF(exported), true);
     EXPECT_EQ(opened.size(), 1u);
 
     // A fade over a one-frame GIF: one frame with nothing drawn.
-    auto tiny = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(MediaTime::make(1, 10), source);
+    auto tiny = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(
+        MediaTime::make(1, 10), source);
     properties.fadeToBlackDuration = MediaTime::make(1, 2);
     const QString faded = dir.filePath(QStringLiteral("faded.gif"));
-    ASSERT_EQ(run(tiny, faded, properties, Platform::Document::SaveOperationSaveTo), GIFExporter::Outcome::Written);
+    ASSERT_EQ(run(tiny, faded, properties, Platform::Document::SaveOperationSaveTo),
+              GIFExporter::Outcome::Written);
     auto fadedGif = Platform::GifAnimation::open(faded, nullptr);
     ASSERT_TRUE(fadedGif);
     ASSERT_EQ(fadedGif->frameCount(), 1);
@@ -211,8 +228,8 @@ TEST_F(GIFExporterTest, AMovieIsExportedFrameForFrameAndACancelLeavesThePrevious
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(movie, 30, 30)); // 1 s, 160 × 96
     const auto asset = Platform::Media::Asset::open(movie);
     ASSERT_TRUE(asset);
-    const auto composition =
-        std::make_shared<const Platform::Media::Composition>(Platform::Media::Composition::fromAsset(asset));
+    const auto composition = std::make_shared<const Platform::Media::Composition>(
+        Platform::Media::Composition::fromAsset(asset));
     GIFExportProperties properties;
     properties.fps = 10;
     const QString output = dir.filePath(QStringLiteral("movie.gif"));
@@ -239,16 +256,20 @@ TEST_F(GIFExporterTest, AMovieIsExportedFrameForFrameAndACancelLeavesThePrevious
         SCOPED_TRACE(soon ? "cancelled at once" : "cancelled while writing");
         std::optional<GIFExporter::Outcome> outcome;
         auto exporter = GIFExporter::create();
-        exporter->createGIFFromComposition(longComposition, output, properties, Platform::Document::SaveOperationSaveAs,
-                                           longMovie, [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
+        exporter->createGIFFromComposition(
+            longComposition, output, properties, Platform::Document::SaveOperationSaveAs, longMovie,
+            [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
         if (!soon) { // wait for the hidden file to have its first frames
             EXPECT_TRUE(TestSupport::waitUntil([&] {
-                const QStringList hidden = QDir(dir.path()).entryList({".movie*"}, QDir::Hidden | QDir::Files);
-                return outcome || (!hidden.isEmpty() && QFileInfo(dir.filePath(hidden.first())).size() > 2000);
+                const QStringList hidden =
+                    QDir(dir.path()).entryList({".movie*"}, QDir::Hidden | QDir::Files);
+                return outcome ||
+                       (!hidden.isEmpty() && QFileInfo(dir.filePath(hidden.first())).size() > 2000);
             }));
         }
         exporter->cancel();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
         EXPECT_EQ(*outcome, GIFExporter::Outcome::Cancelled);
         EXPECT_EQ(bytesOf(output), previous);
         EXPECT_TRUE(QDir(dir.path()).entryList({".movie*"}, QDir::Hidden | QDir::Files).isEmpty());
@@ -266,10 +287,11 @@ TEST_F(GIFExporterTest, LongShortAndFailedExportsEndAsTheyShould) {
     old.close();
     GIFExportProperties properties;
     auto lasting = [&](double seconds) {
-        return GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(MediaTime::fromSeconds(seconds, 600), source);
+        return GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(
+            MediaTime::fromSeconds(seconds, 600), source);
     };
-    const QString warning =
-        QStringLiteral("Keep GIFs under 30 seconds in length for best results. Would you like to continue anyway?");
+    const QString warning = QStringLiteral("Keep GIFs under 30 seconds in length for best results. "
+                                           "Would you like to continue anyway?");
 
     // 30.0 s warns; Cancel there changes and counts nothing.
     answer = Platform::Alert::kSecondButtonReturn;
@@ -290,16 +312,19 @@ TEST_F(GIFExporterTest, LongShortAndFailedExportsEndAsTheyShould) {
     EXPECT_EQ(events[1].key, QStringLiteral("GIF 0 - 5 sec"));
     EXPECT_EQ(events[1].category, QStringLiteral("Animated Gif"));
 
-    // A writer that fails: the error is shown, the previous file stays, nothing is marked or opened.
+    // A writer that fails: the error is shown, the previous file stays, nothing is marked or
+    // opened.
     alerts.clear();
     GIFExporter::setWriterMaker([this] {
         auto broken = std::make_unique<GifloomWriter>();
-        broken->init(dir.filePath(QStringLiteral("elsewhere.gif")), QSizeF(1, 1), 4, 5, true, 0); // set up twice fails
+        broken->init(dir.filePath(QStringLiteral("elsewhere.gif")), QSizeF(1, 1), 4, 5, true,
+                     0); // set up twice fails
         return broken;
     });
     EXPECT_EQ(run(lasting(29.99), output, properties, Platform::Document::SaveOperationSaveAs),
               GIFExporter::Outcome::Failed);
-    EXPECT_EQ(alerts, std::vector<QString>{QStringLiteral("The GIF could not be created.")}) << "29.99 s does not warn";
+    EXPECT_EQ(alerts, std::vector<QString>{QStringLiteral("The GIF could not be created.")})
+        << "29.99 s does not warn";
     EXPECT_EQ(bytesOf(output), QByteArray("the previous file"));
     EXPECT_EQ(GIFAdditions::cachedIsAnimatedGIF(output), std::nullopt);
     EXPECT_TRUE(opened.empty());
@@ -312,7 +337,8 @@ TEST_F(GIFExporterTest, LongShortAndFailedExportsEndAsTheyShould) {
               GIFExporter::Outcome::Failed);
     EXPECT_EQ(alerts.size(), 1u);
     properties.scaleWidthPercent = 0;
-    EXPECT_EQ(run(lasting(1), output, properties, Platform::Document::SaveOperationSaveAs), GIFExporter::Outcome::Failed);
+    EXPECT_EQ(run(lasting(1), output, properties, Platform::Document::SaveOperationSaveAs),
+              GIFExporter::Outcome::Failed);
     EXPECT_EQ(bytesOf(output), QByteArray("the previous file"));
 }
 

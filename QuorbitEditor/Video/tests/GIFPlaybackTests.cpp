@@ -45,12 +45,16 @@ TEST(GIFPlayback, ALoopCountOfTwoPlaysThreeTimesAndZeroRepeatsUntilPaused) {
 
     for (const int loops : {2, 0}) {
         SCOPED_TRACE(loops);
-        const QString path = writeLoopingGif(folder.filePath(QStringLiteral("loop%1.gif").arg(loops)), loops);
+        const QString path =
+            writeLoopingGif(folder.filePath(QStringLiteral("loop%1.gif").arg(loops)), loops);
         ASSERT_EQ(GIFAdditions::gifLoopCount(path), loops);
-        auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(DocumentFileTypes::documentInstanceForURL(path));
+        auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(
+            DocumentFileTypes::documentInstanceForURL(path));
         ASSERT_TRUE(document);
         controller->setDocument(document);
-        ASSERT_TRUE(waitFor([&] { return view->player() && view->player()->status() == MoviePlayer::Status::ReadyToPlay; }));
+        ASSERT_TRUE(waitFor([&] {
+            return view->player() && view->player()->status() == MoviePlayer::Status::ReadyToPlay;
+        }));
         int ends = 0;
         QObject::connect(view->player(), &MoviePlayer::didPlayToEnd, [&] { ++ends; });
         ASSERT_TRUE(waitFor([&] { return controller->isPlaying(); })) << "a GIF plays at once";

@@ -13,8 +13,8 @@ using Platform::Media::MediaTime;
 
 namespace {
 
-QString writeGif(const QTemporaryDir& dir, const QString& name, const std::vector<std::optional<double>>& delays,
-                 QSize size = QSize(4, 2)) {
+QString writeGif(const QTemporaryDir& dir, const QString& name,
+                 const std::vector<std::optional<double>>& delays, QSize size = QSize(4, 2)) {
     QVector<Platform::GifWriter::Frame> frames;
     for (size_t i = 0; i < delays.size(); ++i) {
         QImage image(size, QImage::Format_ARGB32);
@@ -33,13 +33,15 @@ TEST(GIFUtil, FrameDurationsFollowTheDelaysWithTheShortOnesSlowed) {
         std::optional<double> unclamped, clamped;
         double duration;
     };
-    for (const Case& c : {Case{0.1, 0.1, 0.1}, Case{0.02, 0.02, 0.02}, Case{0, 0.1, 0.1}, Case{0.01, 0.1, 0.1},
-                          Case{std::nullopt, std::nullopt, 0.1}, Case{0.005, 0.1, 0.1}, Case{std::nullopt, 0.5, 0.5}})
+    for (const Case& c : {Case{0.1, 0.1, 0.1}, Case{0.02, 0.02, 0.02}, Case{0, 0.1, 0.1},
+                          Case{0.01, 0.1, 0.1}, Case{std::nullopt, std::nullopt, 0.1},
+                          Case{0.005, 0.1, 0.1}, Case{std::nullopt, 0.5, 0.5}})
         EXPECT_DOUBLE_EQ(GIFUtil::frameDuration(c.unclamped, c.clamped), c.duration);
 
     // The same read from a file, including a frame with no delay stored at all.
     QTemporaryDir dir;
-    const QString path = writeGif(dir, QStringLiteral("delays.gif"), {0.1, 0.02, 0.0, 0.01, std::nullopt});
+    const QString path =
+        writeGif(dir, QStringLiteral("delays.gif"), {0.1, 0.02, 0.0, 0.01, std::nullopt});
     auto source = Platform::GifAnimation::open(path, nullptr);
     ASSERT_TRUE(source);
     const std::vector<double> expected{0.1, 0.02, 0.1, 0.1, 0.1};
@@ -49,22 +51,26 @@ TEST(GIFUtil, FrameDurationsFollowTheDelaysWithTheShortOnesSlowed) {
 
 TEST(GIFUtil, TheTimingMapGivesEachTimeItsFrame) {
     QTemporaryDir dir;
-    auto source = Platform::GifAnimation::open(writeGif(dir, QStringLiteral("map.gif"), {0.1, 0.2, 0.3}), nullptr);
+    auto source = Platform::GifAnimation::open(
+        writeGif(dir, QStringLiteral("map.gif"), {0.1, 0.2, 0.3}), nullptr);
     ASSERT_TRUE(source);
     const GIFUtil::TimingMap map = GIFUtil::createGIFTimingMapWithImageSource(*source);
     ASSERT_EQ(map.size(), 3u);
     EXPECT_DOUBLE_EQ(map[0].first, 0);
     EXPECT_NEAR(map[1].first, 0.1, 1e-12);
     EXPECT_NEAR(map[2].first, 0.3, 1e-12);
-    const MediaTime total = GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source));
+    const MediaTime total =
+        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source));
     EXPECT_EQ(total.value, 18000);
     EXPECT_EQ(total.timescale, 30000);
     struct Case {
         double seconds;
         int frame;
     };
-    for (const Case& c : {Case{0, 0}, Case{0.05, 1}, Case{0.1, 1}, Case{0.2, 2}, Case{0.5, 2}, Case{-1, 0}})
-        EXPECT_EQ(GIFUtil::imageIndexFromTime(MediaTime::fromSeconds(c.seconds, 600), map), c.frame) << c.seconds;
+    for (const Case& c :
+         {Case{0, 0}, Case{0.05, 1}, Case{0.1, 1}, Case{0.2, 2}, Case{0.5, 2}, Case{-1, 0}})
+        EXPECT_EQ(GIFUtil::imageIndexFromTime(MediaTime::fromSeconds(c.seconds, 600), map), c.frame)
+            << c.seconds;
     EXPECT_EQ(GIFUtil::imageIndexFromTime(MediaTime::make(1, 1), {}), std::nullopt);
     EXPECT_EQ(GIFUtil::imageIndexFromTime(MediaTime::make(9, 1), {{0.0, 0}}), 0);
     EXPECT_EQ(GIFUtil::sizeForGIFImageSource(*source), QSizeF(4, 2));
@@ -81,17 +87,21 @@ TEST(GIFUtil, ThePlaceholderIsWholeSecondsTrimmedToTheGifsLength) {
         sum = sum + piece.duration;
     EXPECT_EQ(sum, length);
     EXPECT_TRUE(GIFUtil::placeholderPieces(MediaTime::zero()).empty());
-    EXPECT_TRUE(GIFUtil::placeholderPieces(MediaTime::positiveInfinity()).empty()) << "no endless filling";
+    EXPECT_TRUE(GIFUtil::placeholderPieces(MediaTime::positiveInfinity()).empty())
+        << "no endless filling";
 
     // The built placeholder movie filled to that length.
     GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
-    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, QStringLiteral("/a.gif"));
+    auto composition = GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(
+        length, QStringLiteral("/a.gif"));
     ASSERT_TRUE(composition);
     EXPECT_EQ(composition->duration(), length);
     EXPECT_EQ(composition->gifFileURL(), QStringLiteral("/a.gif"));
-    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral("/nonexistent/placeholder.mov"));
-    EXPECT_EQ(GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, {})->duration(),
-              MediaTime::zero());
+    GIFPlaceholderComposition::setPlaceholderMoviePath(
+        QStringLiteral("/nonexistent/placeholder.mov"));
+    EXPECT_EQ(
+        GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, {})->duration(),
+        MediaTime::zero());
     GIFPlaceholderComposition::setPlaceholderMoviePath({});
 }
 
@@ -104,19 +114,22 @@ TEST(GIFUtil, TheCompositorPaintsTheFrameOfEachTimeOrAnswersItsError) {
     EXPECT_EQ(compositor->frameDuration(), MediaTime::make(1, 30));
     ASSERT_EQ(compositor->instructions().size(), 1u);
     EXPECT_EQ(compositor->instructions()[0]->timeRange().duration.value, 18000);
-    const QColor expected[] = {QColor::fromHsv(0, 255, 255), QColor::fromHsv(60, 255, 255), QColor::fromHsv(120, 255, 255)};
+    const QColor expected[] = {QColor::fromHsv(0, 255, 255), QColor::fromHsv(60, 255, 255),
+                               QColor::fromHsv(120, 255, 255)};
     struct Case {
         double seconds;
         int frame;
     };
     for (const Case& c : {Case{0, 0}, Case{0.05, 1}, Case{0.25, 2}}) {
         Platform::Error error;
-        const QImage frame = compositor->renderAndWait(MediaTime::fromSeconds(c.seconds, 600), &error);
+        const QImage frame =
+            compositor->renderAndWait(MediaTime::fromSeconds(c.seconds, 600), &error);
         ASSERT_FALSE(frame.isNull()) << error.description().toStdString();
         EXPECT_EQ(frame.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(frame.pixel(4, 3), expected[c.frame].rgb()) << c.seconds;
     }
-    EXPECT_FALSE(GIFVideoCompositor::createVideoCompositionGIFFileURL(dir.filePath(QStringLiteral("none.gif"))));
+    EXPECT_FALSE(GIFVideoCompositor::createVideoCompositionGIFFileURL(
+        dir.filePath(QStringLiteral("none.gif"))));
 
     // The file goes away before the first request: the compositor's own error.
     const QString gone = writeGif(dir, QStringLiteral("gone.gif"), {0.1, 0.1});

@@ -65,8 +65,11 @@ TEST_F(GifExportTool, EachOptionShowsInTheWrittenGif) {
     const std::vector<Case> cases{
         {"screen preset", {}, QSize(160, 96), 0, false},
         {"motion preset, twice", {"--preset", "motion", "--loops", "2"}, QSize(64, 38), 1, false},
-        {"pixels, 10 fps, once, fade", {"--size", "80x48", "--fps", "10", "--loops", "1", "--fade"}, QSize(80, 48),
-         std::nullopt, true},
+        {"pixels, 10 fps, once, fade",
+         {"--size", "80x48", "--fps", "10", "--loops", "1", "--fade"},
+         QSize(80, 48),
+         std::nullopt,
+         true},
         {"percent", {"--percent", "50", "--fps", "15"}, QSize(80, 48), 0, false},
     };
     for (const Case& c : cases) {

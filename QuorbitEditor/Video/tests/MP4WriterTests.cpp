@@ -37,12 +37,14 @@ struct WriteRecord {
     std::vector<double> progressAtStatus;
 };
 
-bool writeAndWait(MP4Writer& writer, const Composition& composition, const QString& path, WriteRecord& record) {
-    const bool started = writer.writeAsset(std::make_shared<const Composition>(composition), path, [&](quint32 status) {
-        std::lock_guard lock(record.mutex);
-        record.statuses.push_back(status);
-        record.progressAtStatus.push_back(writer.percentageCompleted());
-    });
+bool writeAndWait(MP4Writer& writer, const Composition& composition, const QString& path,
+                  WriteRecord& record) {
+    const bool started = writer.writeAsset(
+        std::make_shared<const Composition>(composition), path, [&](quint32 status) {
+            std::lock_guard lock(record.mutex);
+            record.statuses.push_back(status);
+            record.progressAtStatus.push_back(writer.percentageCompleted());
+        });
     writer.waitUntilFinished();
     return started;
 }
@@ -55,9 +57,9 @@ protected:
 
 TEST_F(MP4WriterTest, WritesH264AndOneMixedAacTrackIndexFirst) {
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(path("coded.mp4"), 60, 30, true));
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", path("coded.mp4"), "-f", "lavfi", "-i", "sine=frequency=1000:duration=2",
-                                       "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c", "copy", "-c:a:1", "aac",
-                                       path("two.mp4")}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg(
+        {"-i", path("coded.mp4"), "-f", "lavfi", "-i", "sine=frequency=1000:duration=2", "-map",
+         "0:v", "-map", "0:a", "-map", "1:a", "-c", "copy", "-c:a:1", "aac", path("two.mp4")}));
     const auto asset = Asset::open(path("two.mp4"));
     ASSERT_TRUE(asset);
     ASSERT_EQ(asset->tracksWithMediaType(MediaType::Audio).size(), 2u);
@@ -102,13 +104,18 @@ TEST_F(MP4WriterTest, WritesH264AndOneMixedAacTrackIndexFirst) {
     WriteRecord other;
     ASSERT_TRUE(writeAndWait(single, composition, path("single.mp4"), other));
     ASSERT_TRUE(single.completedSuccessfully());
-    EXPECT_EQ(MovieFixtures::probe(path("single.mp4"), "stream=codec_name,sample_rate,channels", "a").split('\n'),
-              QStringList({"aac", "44100", "2", "aac", "44100", "2"}));
+    EXPECT_EQ(
+        MovieFixtures::probe(path("single.mp4"), "stream=codec_name,sample_rate,channels", "a")
+            .split('\n'),
+        QStringList({"aac", "44100", "2", "aac", "44100", "2"}));
     for (const char* track : {"a:0", "a:1"})
-        EXPECT_NEAR(MovieFixtures::probe(path("single.mp4"), "stream=duration", track).toDouble(), 40.0 / 30, 0.05) << track;
+        EXPECT_NEAR(MovieFixtures::probe(path("single.mp4"), "stream=duration", track).toDouble(),
+                    40.0 / 30, 0.05)
+            << track;
     // A third audio track is not written when the tracks are not mixed.
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", path("two.mp4"), "-f", "lavfi", "-i", "sine=frequency=500:duration=2",
-                                       "-map", "0", "-map", "1:a", "-c", "copy", "-c:a:2", "aac", path("three.mp4")}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", path("two.mp4"), "-f", "lavfi", "-i",
+                                       "sine=frequency=500:duration=2", "-map", "0", "-map", "1:a",
+                                       "-c", "copy", "-c:a:2", "aac", path("three.mp4")}));
     const auto three = Asset::open(path("three.mp4"));
     ASSERT_TRUE(three);
     ASSERT_EQ(three->tracksWithMediaType(MediaType::Audio).size(), 3u);
@@ -140,17 +147,22 @@ TEST_F(MP4WriterTest, RefusesWhatItCannotWriteAndLeavesTheDestinationAlone) {
     QFile kept(path("keep.mp4"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the good file");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+              1); // no temporary left
 
     // Sound alone is written as a movie of its sound: one AAC track at the writer's settings.
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path("sound.m4a")}));
+    ASSERT_TRUE(MovieFixtures::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path("sound.m4a")}));
     const auto sound = Asset::open(path("sound.m4a"));
     ASSERT_TRUE(sound);
     WriteRecord soundRecord;
-    ASSERT_TRUE(writeAndWait(writer, Composition::fromAsset(sound), path("sound.mp4"), soundRecord));
+    ASSERT_TRUE(
+        writeAndWait(writer, Composition::fromAsset(sound), path("sound.mp4"), soundRecord));
     ASSERT_TRUE(writer.completedSuccessfully()) << writer.error().recoverySuggestion.toStdString();
-    EXPECT_EQ(MovieFixtures::probe(path("sound.mp4"), "stream=codec_type,codec_name,sample_rate,channels").split('\n'),
-              QStringList({"aac", "audio", "44100", "2"}));
+    EXPECT_EQ(
+        MovieFixtures::probe(path("sound.mp4"), "stream=codec_type,codec_name,sample_rate,channels")
+            .split('\n'),
+        QStringList({"aac", "audio", "44100", "2"}));
     EXPECT_NEAR(MovieFixtures::probe(path("sound.mp4"), "format=duration").toDouble(), 1.0, 0.05);
     EXPECT_EQ(soundRecord.statuses.back(), 3u);
 }
@@ -163,8 +175,8 @@ TEST_F(MP4WriterTest, ACancelInMidPumpEndsOnceAndLeavesNothing) {
     std::mutex mutex;
     std::vector<quint32> statuses;
     std::atomic<bool> cancelled{false};
-    writer.writeAsset(std::make_shared<const Composition>(Composition::fromAsset(asset)), path("cancelled.mp4"),
-                      [&](quint32 status) {
+    writer.writeAsset(std::make_shared<const Composition>(Composition::fromAsset(asset)),
+                      path("cancelled.mp4"), [&](quint32 status) {
                           std::lock_guard lock(mutex);
                           statuses.push_back(status);
                           if (status == 1 && !cancelled.exchange(true))

@@ -14,7 +14,8 @@ using Platform::Media::MediaTime;
 
 namespace {
 
-std::shared_ptr<const Composition> codedComposition(const QString& path, int frames, int rate = 30) {
+std::shared_ptr<const Composition> codedComposition(const QString& path, int frames,
+                                                    int rate = 30) {
     if (!MovieFixtures::writeCodedMovie(path, frames, rate))
         return nullptr;
     const auto asset = Platform::Media::Asset::open(path);
@@ -42,7 +43,8 @@ struct MoviePlayerTest : testing::Test {
         ASSERT_TRUE(composition);
         player.setComposition(composition);
         ASSERT_TRUE(waitFor([&] { return player.status() == MoviePlayer::Status::ReadyToPlay; }));
-        ASSERT_TRUE(waitFor([&] { return shownCode(player) == 0; })) << "the first picture shows at once";
+        ASSERT_TRUE(waitFor([&] { return shownCode(player) == 0; }))
+            << "the first picture shows at once";
     }
 };
 
@@ -135,7 +137,9 @@ TEST_F(MoviePlayerTest, AViewSmallerThanTheMovieGetsPicturesDecodedAtItsOwnSize)
     player.setPictureSize(QSize(1000, 600));
     player.setComposition(std::make_shared<const Composition>(Composition::fromAsset(asset)));
     ASSERT_TRUE(waitFor([&] { return !player.currentFrame().isNull(); }));
-    const auto codeAtOwnSize = [&] { return MovieFixtures::decodeFrame(player.currentFrame().scaled(natural)); };
+    const auto codeAtOwnSize = [&] {
+        return MovieFixtures::decodeFrame(player.currentFrame().scaled(natural));
+    };
     EXPECT_EQ(player.currentFrame().size(), QSize(1000, 600));
     player.seek(MediaTime::make(17, 30));
     ASSERT_TRUE(waitFor([&] { return codeAtOwnSize() == 17; }));
@@ -146,8 +150,9 @@ TEST_F(MoviePlayerTest, AViewSmallerThanTheMovieGetsPicturesDecodedAtItsOwnSize)
     const struct {
         QSize shown;
         QSize decoded;
-    } cases[] = {{{2400, 1440}, {2400, 1440}}, {{1799, 1079}, {1799, 1079}}, {{500, 300}, {500, 300}},
-                 {{}, {2400, 1440}},           {{4000, 3000}, {2400, 1440}}, {{1201, 300}, {500, 300}}};
+    } cases[] = {{{2400, 1440}, {2400, 1440}}, {{1799, 1079}, {1799, 1079}},
+                 {{500, 300}, {500, 300}},     {{}, {2400, 1440}},
+                 {{4000, 3000}, {2400, 1440}}, {{1201, 300}, {500, 300}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shown.width() << " x " << c.shown.height());
         player.setPictureSize(c.shown);

@@ -44,7 +44,8 @@ int pixelsNearColour(const QImage& screen, const QRect& area, const QColor& colo
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QRgb p = screen.pixel(x, y);
-            count += std::abs(qRed(p) - colour.red()) <= 40 && std::abs(qGreen(p) - colour.green()) <= 40 &&
+            count += std::abs(qRed(p) - colour.red()) <= 40 &&
+                     std::abs(qGreen(p) - colour.green()) <= 40 &&
                      std::abs(qBlue(p) - colour.blue()) <= 40;
         }
     return count;
@@ -59,7 +60,8 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return (window = EditorDesktop::largestWindow(editor.pid())) != 0; }, 30s));
     // The pattern shown last, in front of the editor.
     auto pattern = std::make_unique<TestSupport::PatternWindowProcess>(
         QStringList{QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")});
@@ -75,26 +77,38 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     const TestSupport::WindowGeometry item = helper.trayIcon();
     ASSERT_GT(item.width, 0) << "no tray item";
     const QPoint icon(item.x + item.width / 2, item.y + item.height / 2);
-    ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(icon); }, QStringLiteral("The preset pop-over is open")))
+    ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(icon); },
+                                         QStringLiteral("The preset pop-over is open")))
         << helper.log().toStdString();
-    ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+v"}); },
-                                         QStringLiteral("The capture tabs show capture type 2")))
+    ASSERT_TRUE(helper.repeatUntilLogged(
+        [] {
+            xdotool({"key", "alt+v"});
+        },
+        QStringLiteral("The capture tabs show capture type 2")))
         << helper.log().toStdString();
     TestSupport::movePointerTo(dragged.center());
-    ASSERT_TRUE(helper.repeatUntilLogged([] { xdotool({"key", "alt+c"}); },
-                                         QStringLiteral("The capture tabs start a capture of type 2")))
+    ASSERT_TRUE(helper.repeatUntilLogged(
+        [] {
+            xdotool({"key", "alt+c"});
+        },
+        QStringLiteral("The capture tabs start a capture of type 2")))
         << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) < bright - 20; }, 15s))
-        << "no overlay\n" << helper.log().toStdString() << qGray(grabRoot().pixel(probe))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(probe)) < bright - 20; }, 15s))
+        << "no overlay\n"
+        << helper.log().toStdString() << qGray(grabRoot().pixel(probe))
         << (QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)) &&
             grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-no-overlay.png")));
 
     // A region over the pattern, then Record in the panel beside it.
     const QList<quint32> panelsBefore = visibleWindowsOfProcess(helper.pid());
-    xdotool({"mousemove", QString::number(dragged.left()), QString::number(dragged.top()), "mousedown", "1",
-             "mousemove", QString::number(dragged.center().x()), QString::number(dragged.center().y()), "mousemove",
+    xdotool({"mousemove", QString::number(dragged.left()), QString::number(dragged.top()),
+             "mousedown", "1", "mousemove", QString::number(dragged.center().x()),
+             QString::number(dragged.center().y()), "mousemove",
              QString::number(dragged.right() + 1), QString::number(dragged.bottom() + 1)});
-    TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == dragged.bottomRight() + QPoint(1, 1); }, 10s);
+    TestSupport::waitUntil(
+        [&] { return TestSupport::pointerLocation() == dragged.bottomRight() + QPoint(1, 1); },
+        10s);
     xdotool({"mouseup", "1"});
     std::optional<QPoint> record;
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -102,7 +116,8 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
             for (const quint32 id : visibleWindowsOfProcess(helper.pid()))
                 if (!panelsBefore.contains(id)) {
                     const QRect panel = EditorDesktop::windowGeometry(id);
-                    if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(panel), QStringLiteral("Record"))) {
+                    if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(panel),
+                                                                     QStringLiteral("Record"))) {
                         record = panel.topLeft() + *word;
                         return true;
                     }
@@ -110,10 +125,13 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
             return false;
         },
         20s))
-        << "no panel with Record\n" << helper.log().toStdString();
-    ASSERT_TRUE(helper.repeatUntilLogged([&] { clickOnScreen(*record); }, QStringLiteral("Recording {{")))
+        << "no panel with Record\n"
         << helper.log().toStdString();
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"), 30s)) << helper.log().toStdString();
+    ASSERT_TRUE(
+        helper.repeatUntilLogged([&] { clickOnScreen(*record); }, QStringLiteral("Recording {{")))
+        << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"), 30s))
+        << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::movePointerTo({dragged.right() + 100, dragged.bottom() + 100});
@@ -121,7 +139,9 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
 
     // The tray item carries the recording menu now; its first item stops.
     const QStringList moviesBefore = library.entryList({QStringLiteral("*.mp4")}, QDir::Files);
-    ASSERT_TRUE(chooseFromMenu(helper.pid(), [&] { clickOnScreen(icon); }, 1)) << helper.log().toStdString();
+    ASSERT_TRUE(chooseFromMenu(
+        helper.pid(), [&] { clickOnScreen(icon); }, 1))
+        << helper.log().toStdString();
     // The pattern goes, so that only the editor can show its colours.
     pattern.reset();
 
@@ -145,15 +165,21 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
             window = EditorDesktop::largestWindow(editor.pid());
             if (!EditorDesktop::windowName(window).startsWith(name))
                 return false;
-            // The picture of the recorded region, its red quarter at its own size inside the window.
-            return pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window), TestSupport::Pattern::kTopLeft) > 20000;
+            // The picture of the recorded region, its red quarter at its own size inside the
+            // window.
+            return pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window),
+                                    TestSupport::Pattern::kTopLeft) > 20000;
         },
         60s))
-        << "the recording does not show in the editor: " << EditorDesktop::windowName(window).toStdString() << " "
-        << pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window), TestSupport::Pattern::kTopLeft)
+        << "the recording does not show in the editor: "
+        << EditorDesktop::windowName(window).toStdString() << " "
+        << pixelsNearColour(grabRoot(), EditorDesktop::windowGeometry(window),
+                            TestSupport::Pattern::kTopLeft)
         << (QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)) &&
             grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-in-editor.png")));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    grabRoot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-in-editor.png"));
+    grabRoot()
+        .copy(EditorDesktop::windowGeometry(window))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-in-editor.png"));
     EXPECT_TRUE(editor.quit(window));
 }

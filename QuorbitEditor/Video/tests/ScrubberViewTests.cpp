@@ -12,7 +12,9 @@
 namespace {
 
 constexpr double kMax = 10;
-double position(double seconds) { return 8 + 20 * seconds; }
+double position(double seconds) {
+    return 8 + 20 * seconds;
+}
 
 // Stands in for the controller: a requested time becomes the playhead's at once, as the
 // binding of the controller's time does.
@@ -45,17 +47,21 @@ void send(ScrubberView& scrubber, const Step& step) {
                               : step.act == Act::Move        ? QEvent::MouseMove
                                                              : QEvent::MouseButtonRelease;
     const Qt::MouseButtons held = step.act == Act::Release ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, point, global, step.act == Act::Move ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
+    QMouseEvent event(type, point, global, step.act == Act::Move ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
     QApplication::sendEvent(&scrubber, &event);
 }
 
 QVariantMap state(double start, double end, double current, bool startTracks, bool endTracks,
                   QVariant history = QVariantList()) {
-    return {{"minValue", 0.0},         {"maxValue", kMax},
-            {"startTime", start},      {"endTime", end},
-            {"currentTime", current},  {"cutHistory", history},
-            {"startTracksPlayhead", startTracks}, {"endTracksPlayhead", endTracks}};
+    return {{"minValue", 0.0},
+            {"maxValue", kMax},
+            {"startTime", start},
+            {"endTime", end},
+            {"currentTime", current},
+            {"cutHistory", history},
+            {"startTracksPlayhead", startTracks},
+            {"endTracksPlayhead", endTracks}};
 }
 
 struct Fixture {
@@ -80,29 +86,89 @@ TEST(ScrubberView, MouseSequencesMoveThePlayheadAndTheHandles) {
         double current, start, end;
         bool startTracks, endTracks;
     } cases[] = {
-        {"a click on the bar moves the playhead and the handles follow", {}, true,
-         {{Act::Press, position(3)}, {Act::Release, position(3)}}, 3, 3, 3, true, true},
-        {"left of the bar gives 0", state(5, 5, 5, true, true), true, {{Act::Press, 2}, {Act::Release, 2}}, 0, 0, 0,
-         true, true},
-        {"right of the bar gives the maximum", state(5, 5, 5, true, true), true,
-         {{Act::Press, 215}, {Act::Release, 215}}, kMax, kMax, kMax, true, true},
-        {"a handle grabbed off-centre does not jump", state(2, 6, 0, false, false), true,
-         {{Act::Press, position(6) + 3}, {Act::Move, position(7) + 3}, {Act::Release, position(7) + 3}}, 0, 2, 7,
-         false, false},
-        {"the start handle pushes the end along and leaves it at the farthest point", state(2, 4, 0, false, false),
+        {"a click on the bar moves the playhead and the handles follow",
+         {},
          true,
-         {{Act::Press, position(2) - 4}, {Act::Move, position(6) - 4}, {Act::Move, position(3) - 4},
+         {{Act::Press, position(3)}, {Act::Release, position(3)}},
+         3,
+         3,
+         3,
+         true,
+         true},
+        {"left of the bar gives 0",
+         state(5, 5, 5, true, true),
+         true,
+         {{Act::Press, 2}, {Act::Release, 2}},
+         0,
+         0,
+         0,
+         true,
+         true},
+        {"right of the bar gives the maximum",
+         state(5, 5, 5, true, true),
+         true,
+         {{Act::Press, 215}, {Act::Release, 215}},
+         kMax,
+         kMax,
+         kMax,
+         true,
+         true},
+        {"a handle grabbed off-centre does not jump",
+         state(2, 6, 0, false, false),
+         true,
+         {{Act::Press, position(6) + 3},
+          {Act::Move, position(7) + 3},
+          {Act::Release, position(7) + 3}},
+         0,
+         2,
+         7,
+         false,
+         false},
+        {"the start handle pushes the end along and leaves it at the farthest point",
+         state(2, 4, 0, false, false),
+         true,
+         {{Act::Press, position(2) - 4},
+          {Act::Move, position(6) - 4},
+          {Act::Move, position(3) - 4},
           {Act::Release, position(3) - 4}},
-         0, 3, 6, false, false},
-        {"through the playhead's clear pixels the end handle is grabbed and pulls the playhead", {}, true,
-         {{Act::Press, 12}, {Act::Move, 12 + position(3) - 8}, {Act::Release, 12 + position(3) - 8}}, 3, 0, 3,
-         false, true},
-        {"without selection the handles are hidden and only the playhead moves", state(5, 5, 5, true, true), false,
-         {{Act::Press, position(5) - 4}, {Act::Move, position(6) - 4}, {Act::Release, position(6) - 4}}, 6, 6, 6,
-         true, true},
-        {"grabbing the playhead while a range is selected keeps the range", state(2, 6, 4, false, false), true,
-         {{Act::Press, position(4), 4}, {Act::Move, position(8), 4}, {Act::Release, position(8), 4}}, 8, 2, 6,
-         false, false},
+         0,
+         3,
+         6,
+         false,
+         false},
+        {"through the playhead's clear pixels the end handle is grabbed and pulls the playhead",
+         {},
+         true,
+         {{Act::Press, 12},
+          {Act::Move, 12 + position(3) - 8},
+          {Act::Release, 12 + position(3) - 8}},
+         3,
+         0,
+         3,
+         false,
+         true},
+        {"without selection the handles are hidden and only the playhead moves",
+         state(5, 5, 5, true, true),
+         false,
+         {{Act::Press, position(5) - 4},
+          {Act::Move, position(6) - 4},
+          {Act::Release, position(6) - 4}},
+         6,
+         6,
+         6,
+         true,
+         true},
+        {"grabbing the playhead while a range is selected keeps the range",
+         state(2, 6, 4, false, false),
+         true,
+         {{Act::Press, position(4), 4},
+          {Act::Move, position(8), 4},
+          {Act::Release, position(8), 4}},
+         8,
+         2,
+         6,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +233,13 @@ TEST(ScrubberView, ACutOfTwoToFiveSecondsMovesTheMarksAndBadStatesChangeNothingU
 
     // Missing or mistyped keys leave their values; values outside the range are clamped.
     const QVariantMap before = f.scrubber.scrubberState();
-    f.scrubber.setScrubberState({{"maxValue", "ten"}, {"cutHistory", "marks"}, {"startTracksPlayhead", false}});
+    f.scrubber.setScrubberState(
+        {{"maxValue", "ten"}, {"cutHistory", "marks"}, {"startTracksPlayhead", false}});
     EXPECT_EQ(f.scrubber.maxValue(), before["maxValue"].toDouble());
     EXPECT_EQ(f.scrubber.startValue(), before["startTime"].toDouble());
     EXPECT_FALSE(f.scrubber.cutHistory().has_value());
-    f.scrubber.setScrubberState({{"startTime", 25.0}, {"endTime", -4}, {"currentTime", std::nan("")}});
+    f.scrubber.setScrubberState(
+        {{"startTime", 25.0}, {"endTime", -4}, {"currentTime", std::nan("")}});
     EXPECT_EQ(f.scrubber.startValue(), kMax);
     EXPECT_EQ(f.scrubber.endValue(), 0);
     EXPECT_EQ(f.scrubber.currentValue(), before["currentTime"].toDouble());

@@ -1,8 +1,9 @@
 // The editor window's bottom bar while a movie is shown, beside an image at another zoom.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "QuorbitEditor/App/BottomBar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
@@ -11,7 +12,6 @@
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
-#include "Platform/Media/tests/MovieFixtures.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -66,7 +66,8 @@ TEST(VideoBottomBar, AMovieShowsTheFixedZoomAndItsOwnSizeAndTheImageGetsItsZoomB
     EXPECT_EQ(bar.zoomButton()->text(), "100%");
     EXPECT_FALSE(bar.scaleButton()->isEnabled());
     EXPECT_EQ(bar.scaleButton()->text(), movie->canvasSizeAsString());
-    EXPECT_NE(bar.scaleButton()->text(), std::dynamic_pointer_cast<ImageDocument>(picture)->canvasSizeAsString());
+    EXPECT_NE(bar.scaleButton()->text(),
+              std::dynamic_pointer_cast<ImageDocument>(picture)->canvasSizeAsString());
     EXPECT_EQ(bar.scaleButton()->toolTip(), "Video Dimensions");
 
     window->editorViewController().switchToEditorForDocument(picture);

@@ -22,10 +22,16 @@
 
 namespace {
 
-QVariantMap selection(double start, double end, double current, double maximum, QVariantList marks = {}) {
-    return {{"minValue", 0.0},      {"maxValue", maximum},     {"startTime", start},
-            {"endTime", end},       {"currentTime", current},  {"cutHistory", marks},
-            {"startTracksPlayhead", false}, {"endTracksPlayhead", false}};
+QVariantMap selection(double start, double end, double current, double maximum,
+                      QVariantList marks = {}) {
+    return {{"minValue", 0.0},
+            {"maxValue", maximum},
+            {"startTime", start},
+            {"endTime", end},
+            {"currentTime", current},
+            {"cutHistory", marks},
+            {"startTracksPlayhead", false},
+            {"endTracksPlayhead", false}};
 }
 
 struct ControllerFixture : testing::Test {
@@ -45,7 +51,8 @@ struct ControllerFixture : testing::Test {
         controller = std::make_shared<VideoController>(view, panel);
         window.show();
         ControlFormatterErrorHandler::setBeepHandler([this] { ++beeps; });
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::setTestScript(
+            [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
     }
     void TearDown() override {
@@ -83,7 +90,8 @@ struct ControllerFixture : testing::Test {
 void pressOn(ScrubberView& scrubber, QEvent::Type type, double x) {
     const QPointF point(x, 4);
     QMouseEvent event(type, point, scrubber.mapToGlobal(point), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&scrubber, &event);
 }
 
@@ -95,8 +103,10 @@ TEST_F(ControllerFixture, TheWholeVideoIsNotCutOneFrameShortIsAndUndoShowsTheSel
     EXPECT_TRUE(controller->wholeVideoSelected());
     controller->cutSelection();
     ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
-    EXPECT_EQ(Platform::Alert::recordedAlerts().front().messageText, "Vistrel cannot cut the entire video");
-    EXPECT_EQ(Platform::Alert::recordedAlerts().front().informativeText, "Please select only a section of the video.");
+    EXPECT_EQ(Platform::Alert::recordedAlerts().front().messageText,
+              "Vistrel cannot cut the entire video");
+    EXPECT_EQ(Platform::Alert::recordedAlerts().front().informativeText,
+              "Please select only a section of the video.");
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(document->actions().empty());
 
@@ -104,14 +114,16 @@ TEST_F(ControllerFixture, TheWholeVideoIsNotCutOneFrameShortIsAndUndoShowsTheSel
     EXPECT_FALSE(controller->wholeVideoSelected());
     controller->cutSelection();
     ASSERT_EQ(document->actions().size(), 1u);
-    EXPECT_TRUE(waitFor([&] { return std::abs(controller->durationInSeconds() - 1 / 30.0) < 1e-3; }));
+    EXPECT_TRUE(
+        waitFor([&] { return std::abs(controller->durationInSeconds() - 1 / 30.0) < 1e-3; }));
     document->undoManager()->undo();
     ASSERT_TRUE(waitFor([&] { return std::abs(controller->durationInSeconds() - 10) < 1e-6; }));
 
     // 2–5 s cut from 10 s with marks at 1, 3 and 7: 7 s left, the marks moved, the playhead
     // at the old start; an undo shows the selection as it was, the playhead at its start.
     select(2, 5, 2, {1.0, 3.0, 7.0});
-    EXPECT_TRUE(controller->cutCancelView()->isVisible()) << "no cut/cancel view over the selection";
+    EXPECT_TRUE(controller->cutCancelView()->isVisible())
+        << "no cut/cancel view over the selection";
     controller->cutSelection();
     ASSERT_TRUE(waitFor([&] { return std::abs(controller->durationInSeconds() - 7) < 1e-6; }));
     EXPECT_TRUE(playheadAt(2));

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QImage>
 
-#include <cstdlib>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,10 @@ TEST(VideoConverter, AQuickTimeRecordingBecomesAnMpeg4FileWithItsSoundMixed) {
     const QString coded = folder.filePath("coded.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 60, 30, true));
     const QString mov = folder.filePath("clip.mov");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=2", "-map",
-                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
-                                       "-metadata:s:v:0", "rotate=90", mov}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=2",
+                               "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a",
+                               "aac", "-metadata:s:v:0", "rotate=90", mov}));
     EXPECT_TRUE(VideoConverter::movieHasUnflattenedRotations(mov));
     EXPECT_FALSE(VideoConverter::movieHasUnflattenedRotations(coded));
     // "clip.mp4" is taken: the next free name.
@@ -118,7 +119,8 @@ TEST(VideoConverter, ATurnedMovieIsWrittenTurnedAsItIsShown) {
         while (auto sample = reader.next()) {
             ++frame;
             EXPECT_EQ(sample->image.size(), turn.shown);
-            const QImage shown(folder.filePath(QStringLiteral("%1-%2.png").arg(name).arg(frame, 2, 10, QLatin1Char('0'))));
+            const QImage shown(folder.filePath(
+                QStringLiteral("%1-%2.png").arg(name).arg(frame, 2, 10, QLatin1Char('0'))));
             EXPECT_LT(pictureDistance(sample->image, shown), 6.0) << "frame " << frame;
         }
         EXPECT_EQ(frame, kFrames);
@@ -130,7 +132,8 @@ class RecordingDelegate : public ConverterProgressDelegateProtocol {
 public:
     explicit RecordingDelegate(bool deleteOnCompletion) : m_delete(deleteOnCompletion) {}
     void percentageCompleted(float fraction) override { fractions.push_back(fraction); }
-    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) override {
+    void convertedMP4FilePath(const QString& path, bool success,
+                              const Platform::Error& error) override {
         ends.push_back({true, path, error});
         succeeded = success;
     }
@@ -155,10 +158,12 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
     const QString wide = folder.filePath("wide.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(wide, 45, 30, true, QSize(2400, 1200)));
     const QString turned = folder.filePath("turned.mov");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
     const QString sound = folder.filePath("sound.m4a");
     ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-vn", "-c:a", "copy", sound}));
-    ASSERT_TRUE(Platform::ExtendedAttributes::setString(turned, "com.Vistrel.metaData.applicationName", "Recorder"));
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+        turned, "com.Vistrel.metaData.applicationName", "Recorder"));
 
     EXPECT_EQ(VideoConverter::converterForVideo(turned)->kind(), "ExportSessionMP4Converter");
     EXPECT_EQ(VideoConverter::converterForVideo(coded)->kind(), "ReaderWriterMP4Converter");
@@ -169,7 +174,8 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
         const auto delegate = std::make_shared<RecordingDelegate>(false);
         converter->convertAsynchronouslyToMPEG4WithFileURL(sound, delegate);
         ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
-        ASSERT_TRUE(delegate->succeeded) << delegate->ends.front().error.recoverySuggestion.toStdString();
+        ASSERT_TRUE(delegate->succeeded)
+            << delegate->ends.front().error.recoverySuggestion.toStdString();
         EXPECT_EQ(MovieFixtures::probe(delegate->ends.front().path, "stream=codec_type"), "audio");
     }
 
@@ -184,7 +190,9 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
         EXPECT_EQ(MovieFixtures::probe(converted, "stream=width,height", "v"), "960\n1920");
         EXPECT_EQ(MovieFixtures::frameCodesOf(converted).size(), 45u);
         EXPECT_FALSE(VideoConverter::movieHasUnflattenedRotations(converted));
-        EXPECT_EQ(Platform::ExtendedAttributes::string(converted, "com.Vistrel.metaData.applicationName"), "Recorder");
+        EXPECT_EQ(
+            Platform::ExtendedAttributes::string(converted, "com.Vistrel.metaData.applicationName"),
+            "Recorder");
         EXPECT_TRUE(QFile::exists(turned)) << "the source held more than the new file";
         EXPECT_FALSE(delegate->fractions.empty()) << "no progress while it ran";
         for (float fraction : delegate->fractions) {

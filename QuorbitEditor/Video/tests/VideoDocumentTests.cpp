@@ -2,12 +2,12 @@
 #include "QuorbitEditor/Video/VideoDocument.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
-#include "Platform/Core/ExtendedAttributes.h"
-#include "Platform/Media/AssetReader.h"
-#include "Platform/Core/Paths.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Media/AssetReader.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -83,7 +83,8 @@ protected:
         document.undoManager()->endUndoGrouping();
         return done;
     }
-    static bool write(VideoDocument& document, const QString& path, Platform::Error* failure = nullptr) {
+    static bool write(VideoDocument& document, const QString& path,
+                      Platform::Error* failure = nullptr) {
         bool finished = false;
         Platform::Error result;
         document.writeToURL(path, [&](const Platform::Error& error) {
@@ -108,7 +109,8 @@ TEST_F(VideoDocumentTest, OpensAMovieUneditedWithItsThumbnailSizeAndBadge) {
     EXPECT_FLOAT_EQ(document->frameRate(), 30.0f);
     EXPECT_FALSE(document->hasMultipleAudioTracks());
     EXPECT_EQ(document->sharingUTIType(), "public.mpeg-4");
-    EXPECT_EQ(document->writableTypesForSave(), QStringList({"public.mpeg-4", "com.compuserve.gif"}));
+    EXPECT_EQ(document->writableTypesForSave(),
+              QStringList({"public.mpeg-4", "com.compuserve.gif"}));
     document->setTrayBadgeString("01:05");
     EXPECT_EQ(document->videoTrayBadgeString(), "01:05");
     EXPECT_EQ(document->trayBadgeStringForFileURL(document->fileURL()), "01:05 mp4");
@@ -139,8 +141,8 @@ TEST_F(VideoDocumentTest, CutsReplayOnTheTimelineTheEarlierCutsLeftAndUndoAndRed
     const std::vector<int> original = timelineCodes(*document->composition());
     ASSERT_EQ(original, framesExcept(90, {}));
 
-    ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));                // frames 30–59
-    ASSERT_TRUE(cutAsUser(*document, cut(0.5, 1.0)));                // then 15–29
+    ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0))); // frames 30–59
+    ASSERT_TRUE(cutAsUser(*document, cut(0.5, 1.0))); // then 15–29
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(document->editedState());
     EXPECT_EQ(timelineCodes(*document->composition()), framesExcept(90, {{15, 60}}));
@@ -160,9 +162,9 @@ TEST_F(VideoDocumentTest, CutsReplayOnTheTimelineTheEarlierCutsLeftAndUndoAndRed
     // Selection as its own composition: 0.5–1.5 s of the edited timeline.
     const auto selection = document->createCompositionFromCutParameters(cut(0.5, 1.5));
     ASSERT_TRUE(selection);
-    EXPECT_EQ(timelineCodes(*selection), std::vector<int>({15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                                           29, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
-                                                           73, 74}));
+    EXPECT_EQ(timelineCodes(*selection),
+              std::vector<int>({15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74}));
     EXPECT_EQ(document->actions().size(), 1u);
 
     // An undo with nothing left in the list changes nothing.
@@ -176,11 +178,12 @@ TEST_F(VideoDocumentTest, CutsReplayOnTheTimelineTheEarlierCutsLeftAndUndoAndRed
 TEST_F(VideoDocumentTest, RefusesCutsOutsideTheVideoOrOfAllOfIt) {
     const auto document = VideoDocument::newDocumentWithURL(freshClip("bad.mp4"));
     const double nan = std::nan("");
-    const CutAction refused[] = {cut(1.0, 1.0), cut(2.0, 1.0), cut(nan, 1.0), cut(0.0, nan),
+    const CutAction refused[] = {cut(1.0, 1.0),  cut(2.0, 1.0), cut(nan, 1.0), cut(0.0, nan),
                                  cut(-0.5, 1.0), cut(2.0, 3.5), cut(0.0, 3.0), cut(0.0, INFINITY)};
     for (const CutAction& action : refused) {
         Platform::Error error;
-        EXPECT_FALSE(document->cutWithParameters(action, &error)) << action.startTime << "–" << action.endTime;
+        EXPECT_FALSE(document->cutWithParameters(action, &error))
+            << action.startTime << "–" << action.endTime;
         EXPECT_FALSE(error.isNull());
     }
     EXPECT_TRUE(document->actions().empty());
@@ -191,8 +194,8 @@ TEST_F(VideoDocumentTest, RefusesCutsOutsideTheVideoOrOfAllOfIt) {
 TEST_F(VideoDocumentTest, ALongerSoundIsTrimmedOnOpeningButNotAfterAnUndo) {
     const QString longer = folder->filePath("longer.mp4");
     ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-f", "lavfi", "-i",
-                                       "sine=duration=5", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a",
-                                       "aac", longer}));
+                                       "sine=duration=5", "-map", "0:v", "-map", "1:a", "-c:v",
+                                       "copy", "-c:a", "aac", longer}));
     const auto document = VideoDocument::newDocumentWithURL(longer);
     ASSERT_TRUE(document->composition());
     EXPECT_NEAR(document->composition()->duration().seconds(), 3.0, 1e-6);
@@ -216,14 +219,16 @@ TEST_F(VideoDocumentTest, AnUneditedCopyIsTheFileWithItsAttributesAnEditedOneIsT
     const QString edited = folder->filePath("save-edited.mp4");
     ASSERT_TRUE(write(*document, edited));
     EXPECT_EQ(MovieFixtures::frameCodesOf(edited), framesExcept(90, {{30, 60}}));
-    EXPECT_EQ(Platform::ExtendedAttributes::string(edited, "com.Vistrel.metaData.title"), "Recorded");
+    EXPECT_EQ(Platform::ExtendedAttributes::string(edited, "com.Vistrel.metaData.title"),
+              "Recorded");
     EXPECT_EQ(MovieFixtures::probe(edited, "stream=codec_name", "a"), "aac");
 
     // A second write while one runs is refused at once.
     ASSERT_TRUE(cutAsUser(*document, cut(0.0, 0.5)));
     bool first = false, second = false;
     Platform::Error secondError;
-    document->writeToURL(folder->filePath("busy-1.mp4"), [&](const Platform::Error&) { first = true; });
+    document->writeToURL(folder->filePath("busy-1.mp4"),
+                         [&](const Platform::Error&) { first = true; });
     document->writeToURL(folder->filePath("busy-2.mp4"), [&](const Platform::Error& error) {
         secondError = error;
         second = true;
@@ -238,7 +243,8 @@ TEST_F(VideoDocumentTest, ReplaceWritesInPlaceAndDuplicateLeavesTheCutsAlone) {
     const QString source = freshClip("replace.mp4");
     const auto document = VideoDocument::newDocumentWithURL(source);
     std::vector<std::shared_ptr<MediaDocument>> added;
-    VideoDocument::setDocumentAdder([&](const std::shared_ptr<MediaDocument>& made, bool, bool) { added.push_back(made); });
+    VideoDocument::setDocumentAdder(
+        [&](const std::shared_ptr<MediaDocument>& made, bool, bool) { added.push_back(made); });
     ASSERT_TRUE(cutAsUser(*document, cut(2.0, 3.0)));
 
     document->duplicate();
@@ -268,7 +274,8 @@ TEST_F(VideoDocumentTest, TheAutosaveLeavesAnEditedMovieAsItIs) {
 
     controller.autosaveDocumentsElsewhere();
     bool answered = false;
-    document->saveToURL(source, document->fileType(), Platform::Document::SaveOperationAutosaveElsewhere,
+    document->saveToURL(source, document->fileType(),
+                        Platform::Document::SaveOperationAutosaveElsewhere,
                         [&](const Platform::Error& error) { answered = error.isNull(); });
     EXPECT_TRUE(answered);
     EXPECT_FALSE(document->isSavingMovie()) << "an autosave started writing the movie";
@@ -292,7 +299,9 @@ TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
         const auto document = VideoDocument::newDocumentWithURL(freshClip("close.mp4"));
         ASSERT_TRUE(cutAsUser(*document, cut(0.0, 1.0)));
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.response, false}; });
+        Platform::Alert::setTestScript([&](const Platform::Alert&) {
+            return Platform::Alert::Answer{c.response, false};
+        });
         std::optional<bool> decided;
         EXPECT_TRUE(document->canCloseDocumentInteractively([&](bool close) { decided = close; }));
         ASSERT_TRUE(waitFor([&] { return decided.has_value(); }));
@@ -301,7 +310,8 @@ TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
         const auto alerts = Platform::Alert::recordedAlerts();
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].messageText, "Do you want to save your changes to the video?");
-        EXPECT_EQ(alerts[0].buttons, QStringList({"Save a Copy", "Replace", "Cancel", "Don't Save"}));
+        EXPECT_EQ(alerts[0].buttons,
+                  QStringList({"Save a Copy", "Replace", "Cancel", "Don't Save"}));
     }
     // Unedited: no question.
     const auto clean = VideoDocument::newDocumentWithURL(freshClip("close.mp4"));
@@ -311,16 +321,21 @@ TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
 TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithItsSoundMixed) {
     const QString mov = folder->filePath("turned.mov");
     ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-f", "lavfi", "-i",
-                                       "sine=frequency=1000:duration=3", "-map", "0:v", "-map", "0:a", "-map", "1:a",
-                                       "-c:v", "copy", "-c:a", "aac", "-metadata:s:v:0", "rotate=90", mov}));
-    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+                                       "sine=frequency=1000:duration=3", "-map", "0:v", "-map",
+                                       "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                       "-metadata:s:v:0", "rotate=90", mov}));
+    for (const int answer :
+         {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        Platform::Alert::setTestScript([&](const Platform::Alert&) {
+            return Platform::Alert::Answer{answer, false};
+        });
         const auto document = VideoDocument::newDocumentWithURL(mov);
         ASSERT_TRUE(document->hasMultipleAudioTracks());
         document->convertVideoIfNeeded(mov);
         ASSERT_TRUE(waitFor([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
-        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, "Do you want to convert the video to .mp4?");
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText,
+                  "Do you want to convert the video to .mp4?");
         EXPECT_EQ(Platform::Alert::recordedAlerts()[0].buttons, QStringList({"Convert", "Cancel"}));
         if (answer == Platform::Alert::kSecondButtonReturn) {
             EXPECT_FALSE(document->isConverting());
@@ -383,14 +398,17 @@ TEST_F(VideoDocumentTest, ASystemScreencastInWebMOrMatroskaBecomesAnMPEG4CopyWit
         const char* name;
         QStringList codec;
     } cases[] = {
-        {"cast.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "500k"}},
+        {"cast.webm",
+         {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "500k"}},
         {"cast.mkv", {"-c:v", "copy"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString cast = folder->filePath(c.name);
-        ASSERT_TRUE(MovieFixtures::ffmpeg(QStringList{"-i", folder->filePath("clip.mp4"), "-an"} + c.codec + QStringList{cast}));
-        Platform::ExtendedAttributes::setString(cast, VideoDocument::kSystemRecordingAttribute, "1");
+        ASSERT_TRUE(MovieFixtures::ffmpeg(QStringList{"-i", folder->filePath("clip.mp4"), "-an"} +
+                                          c.codec + QStringList{cast}));
+        Platform::ExtendedAttributes::setString(cast, VideoDocument::kSystemRecordingAttribute,
+                                                "1");
         Platform::Alert::clearRecordedAlerts();
         const auto system = VideoDocument::newDocumentWithURL(cast);
         system->convertVideoIfNeeded(cast);
@@ -410,7 +428,8 @@ TEST_F(VideoDocumentTest, ImportToLibraryCopiesTheMovieWithItsMetadataAndShowsIt
     EditorDocumentController::install(&controller);
     controller.setEditorWindow(&window);
     const QString clip = freshClip("imported.mp4");
-    ASSERT_TRUE(Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder"));
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+        clip, "com.Vistrel.metaData.applicationName", "Recorder"));
     const auto document = VideoDocument::newDocumentWithURL(clip);
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     const QStringList before = library.entryList({"imported*.mp4"}, QDir::Files);
@@ -427,7 +446,8 @@ TEST_F(VideoDocumentTest, ImportToLibraryCopiesTheMovieWithItsMetadataAndShowsIt
     ASSERT_EQ(added.size(), 1);
     const QString copy = library.filePath(added.front());
     EXPECT_EQ(MovieFixtures::frameCodesOf(copy), MovieFixtures::frameCodesOf(clip));
-    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"), "Recorder");
+    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"),
+              "Recorder");
     EXPECT_EQ(window.events(), QStringList{"reveal " + copy});
     EXPECT_EQ(document->fileURL(), clip);
     EditorDocumentController::install(nullptr);
@@ -447,10 +467,11 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
     const Case cases[] = {
         {"unedited, nothing selected", std::nullopt, {}, 0, true, framesExcept(90, {})},
         {"a cut", cut(1.0, 2.0), {}, 0, false, framesExcept(90, {{30, 60}})},
-        {"a selection of the cut timeline", cut(1.0, 2.0), cut(0.5, 1.5), Platform::Alert::kFirstButtonReturn, false,
+        {"a selection of the cut timeline", cut(1.0, 2.0), cut(0.5, 1.5),
+         Platform::Alert::kFirstButtonReturn, false,
          framesExcept(90, {{0, 15}, {30, 60}, {75, 90}})},
-        {"the whole video despite a selection", std::nullopt, cut(0.5, 1.5), Platform::Alert::kSecondButtonReturn,
-         false, framesExcept(90, {})},
+        {"the whole video despite a selection", std::nullopt, cut(0.5, 1.5),
+         Platform::Alert::kSecondButtonReturn, false, framesExcept(90, {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,7 +494,8 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
         EXPECT_EQ(info->fileURL, source);
         EXPECT_EQ(info->title, "share");
         Platform::Error error;
-        ASSERT_TRUE(document->processCaptureInfoForSharing(*info, &error)) << error.description().toStdString();
+        ASSERT_TRUE(document->processCaptureInfoForSharing(*info, &error))
+            << error.description().toStdString();
         EXPECT_EQ(asked.size(), c.selection.startTime != c.selection.endTime ? 1 : 0);
         if (c.ownFile) {
             EXPECT_EQ(info->fileURL, source);
@@ -482,7 +504,8 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
         const QFileInfo shared(info->fileURL);
         EXPECT_NE(shared.absoluteFilePath(), QFileInfo(source).absoluteFilePath());
         EXPECT_EQ(shared.fileName(), "share.mp4");
-        EXPECT_EQ(QFile::permissions(shared.absolutePath()) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther),
+        EXPECT_EQ(QFile::permissions(shared.absolutePath()) &
+                      (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther),
                   QFile::Permissions());
         EXPECT_EQ(MovieFixtures::frameCodesOf(info->fileURL), c.frames);
         // Sharing keeps the cuts: the document is as edited as before.
@@ -497,7 +520,9 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
 TEST_F(VideoDocumentTest, ASelectionExportPastItsTimeGivesTheWholeVideoAndACancelGivesNothing) {
     Platform::ManualClock clock;
     VideoDocument::setClock(&clock);
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{Platform::Alert::kFirstButtonReturn, false}; });
+    Platform::Alert::setTestScript([](const Platform::Alert&) {
+        return Platform::Alert::Answer{Platform::Alert::kFirstButtonReturn, false};
+    });
     for (const bool userCancels : {false, true}) {
         SCOPED_TRACE(userCancels ? "cancelled by the user" : "past its time");
         const auto document = VideoDocument::newDocumentWithURL(freshClip("late.mp4"));
@@ -508,11 +533,12 @@ TEST_F(VideoDocumentTest, ASelectionExportPastItsTimeGivesTheWholeVideoAndACance
         bool ended = false;
         QString path;
         Platform::Error error;
-        document->processedVideoForSharing([&](const QString& shared, const Platform::Error& failure) {
-            path = shared;
-            error = failure;
-            ended = true;
-        });
+        document->processedVideoForSharing(
+            [&](const QString& shared, const Platform::Error& failure) {
+                path = shared;
+                error = failure;
+                ended = true;
+            });
         // The export has only just started (opening its decoders and encoder takes longer
         // than this step).
         if (userCancels)
@@ -526,7 +552,8 @@ TEST_F(VideoDocumentTest, ASelectionExportPastItsTimeGivesTheWholeVideoAndACance
         } else {
             ASSERT_FALSE(path.isEmpty()) << error.description().toStdString();
             EXPECT_EQ(MovieFixtures::frameCodesOf(path), framesExcept(90, {{30, 60}}));
-            EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                       QStringList{"late.mp4"})
                 << "the cancelled export left nothing beside it";
         }
@@ -555,14 +582,17 @@ TEST_F(VideoDocumentTest, CopyPutsTheCutMovieOnThePasteboardAndACancelledCopyLea
     const QList<QUrl> urls = Platform::Pasteboard::decodeUrlList(*pasteboard.data(fileNames));
     ASSERT_EQ(urls.size(), 1);
     EXPECT_NE(urls.front().toLocalFile(), document->fileURL());
-    EXPECT_EQ(MovieFixtures::frameCodesOf(urls.front().toLocalFile()), framesExcept(90, {{60, 90}}));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(urls.front().toLocalFile()),
+              framesExcept(90, {{60, 90}}));
     EXPECT_TRUE(document->isDocumentEdited());
 
     // Cancelled while it writes: nothing on the pasteboard, no movie or folder left behind.
     const QDir temporary(Platform::Paths::temporaryDirectory());
     const QStringList before = temporary.entryList({"shared-video-*"}, QDir::Dirs);
     Platform::MemoryPasteboard cancelled;
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{0, false}; });
+    Platform::Alert::setTestScript([](const Platform::Alert&) {
+        return Platform::Alert::Answer{0, false};
+    });
     VideoDocument::copyToPasteboard(document, cancelled);
     ASSERT_TRUE(document->isSavingMovie());
     document->cancelWrite();

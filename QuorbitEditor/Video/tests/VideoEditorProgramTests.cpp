@@ -25,13 +25,15 @@ bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
 }
 
 quint32 windowTitled(qint64 pid, const QString& pattern) {
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--name", pattern});
     return out.split('\n').value(0).trimmed().toUInt();
 }
 
 bool near(QColor a, QColor b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -53,8 +55,9 @@ QRect pictureOnScreen(const QImage& shot) {
         if (std::abs(best - MovieFixtures::kWidth) <= 2)
             grey |= QRect(bestStart, y, best, 1);
     }
-    return grey.isEmpty() ? QRect() : QRect(grey.left(), grey.top() - MovieFixtures::kCellSide, grey.width(),
-                                            grey.height() + MovieFixtures::kCellSide);
+    return grey.isEmpty() ? QRect()
+                          : QRect(grey.left(), grey.top() - MovieFixtures::kCellSide, grey.width(),
+                                  grey.height() + MovieFixtures::kCellSide);
 }
 
 // Where a screenshot for review goes (the folder made when a test runs alone).
@@ -82,7 +85,8 @@ QRect panelFill(const QImage& shot, const QRect& picture, bool dark = false) {
             break;
         }
     }
-    return top < 0 || bottom < 0 ? QRect() : QRect(picture.center().x() - 300 + 5, top, 590, bottom - top);
+    return top < 0 || bottom < 0 ? QRect()
+                                 : QRect(picture.center().x() - 300 + 5, top, 590, bottom - top);
 }
 
 } // namespace
@@ -104,19 +108,21 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
     ASSERT_TRUE(waitUntil([&] {
         picture = pictureOnScreen(grabRoot());
         return std::abs(picture.width() - MovieFixtures::kWidth) <= 2 &&
-               std::abs(picture.height() - MovieFixtures::kHeight) <= 2 && codeOnScreen(picture) == 0;
-    })) << picture.width() << " x " << picture.height();
+               std::abs(picture.height() - MovieFixtures::kHeight) <= 2 &&
+               codeOnScreen(picture) == 0;
+    })) << picture.width()
+        << " x " << picture.height();
 
     // The pointer over the video shows the panel below the picture.
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture);
         return fill.height() > 60;
     })) << "no panel";
     const QImage shot = grabRoot();
-    shot.copy((picture | fill).adjusted(-40, -20, 40, 20))
-        .save(screenshot("video-editor.png"));
+    shot.copy((picture | fill).adjusted(-40, -20, 40, 20)).save(screenshot("video-editor.png"));
 
     // Play (the panel's middle button): the pictures' codes rise.
     const QPoint play(picture.center().x(), fill.top() + 53);
@@ -127,11 +133,13 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
         if (code >= 0 && (codes.empty() || code != codes.back()))
             codes.push_back(code);
         return codes.size() >= 4 && codes.back() >= 20;
-    })) << "the movie does not play; codes seen: " << codes.size();
+    })) << "the movie does not play; codes seen: "
+        << codes.size();
     QStringList seen;
     for (int code : codes)
         seen << QString::number(code);
-    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << "the pictures do not rise: " << seen.join(' ').toStdString();
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()))
+        << "the pictures do not rise: " << seen.join(' ').toStdString();
 
     // Pause (the same button, the pointer still on it): the picture holds.
     xdotool({"click", "1"});
@@ -149,15 +157,17 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
     // Right steps one frame; the panel's PNG button makes the frame on screen a new image
     // document, shown in the editor in place of the movie.
     EditorDesktop::keyTo(window, QStringLiteral("Right"));
-    ASSERT_TRUE(waitUntil([&] { return codeOnScreen(picture) == held + 1; })) << codeOnScreen(picture);
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    ASSERT_TRUE(waitUntil([&] { return codeOnScreen(picture) == held + 1; }))
+        << codeOnScreen(picture);
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     ASSERT_TRUE(waitUntil([&] { return panelFill(grabRoot(), picture).height() > 60; }));
     clickOnScreen(QPoint(picture.center().x() - 300 + 565, fill.top() + 53));
     // The new document is unsaved, so the window no longer bears the movie's name.
     EXPECT_TRUE(waitUntil([&] {
         const QRect frame = pictureOnScreen(grabRoot());
-        return windowTitled(editor.pid(), QStringLiteral("^clip")) == 0 && frame.width() == MovieFixtures::kWidth &&
-               codeOnScreen(frame) == held + 1;
+        return windowTitled(editor.pid(), QStringLiteral("^clip")) == 0 &&
+               frame.width() == MovieFixtures::kWidth && codeOnScreen(frame) == held + 1;
     })) << "the image document does not show the frame: "
         << EditorDesktop::windowName(windowTitled(editor.pid(), QStringLiteral("."))).toStdString()
         << grabRoot().save(screenshot("video-frame-saved.png"));
@@ -180,7 +190,8 @@ TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUn
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
     }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture);
@@ -199,28 +210,35 @@ TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUn
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
     ASSERT_TRUE(waitUntil([&] {
         const QImage shot = grabRoot();
-        return near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8) && !near(shot.pixel(at(1.5, 10), barTop + 3), blue, 8);
+        return near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8) &&
+               !near(shot.pixel(at(1.5, 10), barTop + 3), blue, 8);
     })) << "no selection from 2 to 5 s";
 
     // Edit > Cut: 7 s left, at 2 s the picture that was at 5 s; Home takes the playhead (and the
     // handles on it) back to 0, uncovering the orange mark where the cut joined.
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
-    EXPECT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; }))
+        << codeOnScreen(picture);
     EditorDesktop::keyTo(window, QStringLiteral("Home"));
     const QColor orange(255, 190, 59);
     ASSERT_TRUE(waitUntil([&] {
         const QImage shot = grabRoot();
         return near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && codeOnScreen(picture) == 0;
-    })) << "no cut mark" << (grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
-                                 .save(screenshot("video-editor-cut.png")), "");
-    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+    })) << "no cut mark"
+        << (grabRoot()
+                .copy((picture | fill).adjusted(-40, -20, 40, 20))
+                .save(screenshot("video-editor-cut.png")),
+            "");
+    grabRoot()
+        .copy((picture | fill).adjusted(-40, -20, 40, 20))
         .save(screenshot("video-editor-cut.png"));
 
     // Edit > Undo: the 10 s back with the range selected and no mark.
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] {
         const QImage shot = grabRoot();
-        return !near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8);
+        return !near(shot.pixel(at(2, 7), barTop + 3), orange, 8) &&
+               near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8);
     })) << "the undo did not give the selection back";
     EXPECT_TRUE(editor.quit(window));
 }
@@ -240,7 +258,8 @@ TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAnd
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
     }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture);
@@ -253,16 +272,20 @@ TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAnd
         sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
         return sheet != 0;
     })) << "no GIF settings sheet";
-    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+    grabRoot()
+        .copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
         .save(screenshot("gif-export-sheet.png"));
     EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
 
     // Create: the GIF opens in front as a GIF document of its own and plays.
     quint32 gif = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        gif = windowTitled(editor.pid(), QStringLiteral("short \\([0-9]+\\)\\.gif"));
-        return gif != 0;
-    }, 60)) << "the GIF document is not shown";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            gif = windowTitled(editor.pid(), QStringLiteral("short \\([0-9]+\\)\\.gif"));
+            return gif != 0;
+        },
+        60))
+        << "the GIF document is not shown";
     std::vector<int> codes;
     ASSERT_TRUE(waitUntil([&] {
         const QRect shown = pictureOnScreen(grabRoot());
@@ -291,7 +314,8 @@ TEST(VideoEditorInTheEditor, AGifOfTheSelectionHoldsOnlyTheSelectedSeconds) {
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
     }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture);
@@ -300,7 +324,9 @@ TEST(VideoEditorInTheEditor, AGifOfTheSelectionHoldsOnlyTheSelectedSeconds) {
     // 2–5 s selected with the handles (the bar as in the cut test above).
     const int panelLeft = picture.center().x() - 300;
     const int barTop = fill.top() + 10;
-    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    const auto at = [&](double seconds) {
+        return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10));
+    };
     dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
     dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
@@ -315,17 +341,22 @@ TEST(VideoEditorInTheEditor, AGifOfTheSelectionHoldsOnlyTheSelectedSeconds) {
     for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
         if (!before.contains(shown))
             question = shown;
-    const auto questionShows = [&] { return visibleWindowsOfProcess(editor.pid()).contains(question); };
+    const auto questionShows = [&] {
+        return visibleWindowsOfProcess(editor.pid()).contains(question);
+    };
     ASSERT_TRUE(waitUntil([&] {
         const QRect box = EditorDesktop::windowGeometry(question);
         const QRect place = box.adjusted(0, box.height() * 3 / 5, 0, 0);
-        if (const auto use = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Selection"))) {
+        if (const auto use =
+                EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Selection"))) {
             clickOnScreen(place.topLeft() + *use);
             TestSupport::waitUntil([&] { return !questionShows(); }, std::chrono::seconds(3));
         }
         return !questionShows();
     })) << "the question did not take the answer"
-        << grabRoot().copy(EditorDesktop::windowGeometry(question)).save(screenshot("gif-selection-question.png"));
+        << grabRoot()
+               .copy(EditorDesktop::windowGeometry(question))
+               .save(screenshot("gif-selection-question.png"));
 
     // The settings sheet, then Create: the GIF opens in front and its file holds the 3 s
     // selected, from the picture at 2 s to the last one before 5 s.
@@ -336,10 +367,13 @@ TEST(VideoEditorInTheEditor, AGifOfTheSelectionHoldsOnlyTheSelectedSeconds) {
     })) << "no GIF settings sheet";
     EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
     quint32 gif = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        gif = windowTitled(editor.pid(), QStringLiteral("part.*\\.gif"));
-        return gif != 0;
-    }, 60)) << "the GIF document is not shown";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            gif = windowTitled(editor.pid(), QStringLiteral("part.*\\.gif"));
+            return gif != 0;
+        },
+        60))
+        << "the GIF document is not shown";
     QString written;
     for (const QString& name : autosave.entryList({QStringLiteral("part*.gif")}, QDir::Files))
         if (!gifsBefore.contains(name))
@@ -376,13 +410,15 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth;
     }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture, true);
         return fill.height() > 60;
     })) << "the panel is not in the dark theme's colour";
-    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+    grabRoot()
+        .copy((picture | fill).adjusted(-40, -20, 40, 20))
         .save(screenshot("video-editor-dark.png"));
     clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
     quint32 sheet = 0;
@@ -393,9 +429,11 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
     // Let the sheet paint before the picture is taken: its Create button is the default one.
     EXPECT_TRUE(waitUntil([&] {
         const QImage shot = grabRoot().copy(EditorDesktop::windowGeometry(sheet));
-        return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) != grabRoot().pixel(0, 0);
+        return !shot.isNull() &&
+               shot.pixel(shot.width() / 2, shot.height() / 2) != grabRoot().pixel(0, 0);
     }));
-    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+    grabRoot()
+        .copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
         .save(screenshot("gif-export-sheet-dark.png"));
     // The sheet's own ground is dark as well (its top-left corner, clear of the controls).
     EXPECT_TRUE(waitUntil([&] {
@@ -403,7 +441,8 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
         return qGray(grabRoot().pixel(place.topLeft() + QPoint(3, 3))) < 100;
     })) << "the GIF sheet is not in the dark theme";
     EditorDesktop::keyTo(sheet, QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
     EXPECT_TRUE(editor.quit(window));
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
     editorDefaults.removeObjectForKey(QStringLiteral("editorThemeMode402"));
@@ -422,7 +461,8 @@ namespace {
             return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
         }))
         return ::testing::AssertionFailure() << "the movie's first picture does not show";
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     if (!waitUntil([&] {
             fill = panelFill(grabRoot(), picture);
@@ -431,7 +471,9 @@ namespace {
         return ::testing::AssertionFailure() << "no panel";
     const int panelLeft = picture.center().x() - 300;
     const int barTop = fill.top() + 10;
-    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    const auto at = [&](double seconds) {
+        return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10));
+    };
     dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
     dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
@@ -439,7 +481,8 @@ namespace {
         return ::testing::AssertionFailure() << "no selection from 2 to 5 s";
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
     if (!waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; }))
-        return ::testing::AssertionFailure() << "not cut: the code on screen is " << codeOnScreen(picture);
+        return ::testing::AssertionFailure()
+               << "not cut: the code on screen is " << codeOnScreen(picture);
     if (shown)
         *shown = picture;
     return ::testing::AssertionSuccess();
@@ -459,9 +502,11 @@ void expectCodesJumpingByTheCut(const QString& movie) {
     EXPECT_EQ(codes.front(), 0);
     EXPECT_EQ(codes.back(), 299);
     EXPECT_NEAR(int(jump), 60, 1);
-    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
+    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size()))
+        << "the jump is not the cut";
     EXPECT_NEAR(codes[jump], 150, 1);
-    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
+    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), codes.size() / 30.0,
+                0.05);
 }
 
 } // namespace
@@ -489,28 +534,36 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
     for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
         if (!before.contains(shown))
             question = shown;
-    const auto questionShows = [&] { return visibleWindowsOfProcess(editor.pid()).contains(question); };
+    const auto questionShows = [&] {
+        return visibleWindowsOfProcess(editor.pid()).contains(question);
+    };
     ASSERT_TRUE(waitUntil([&] {
         const QRect box = EditorDesktop::windowGeometry(question);
         const QRect place = box.adjusted(0, box.height() * 3 / 5, 0, 0);
-        if (const auto replace = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Replace"))) {
+        if (const auto replace =
+                EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Replace"))) {
             clickOnScreen(place.topLeft() + *replace);
             TestSupport::waitUntil([&] { return !questionShows(); }, std::chrono::seconds(3));
         }
         return !questionShows();
     })) << "the question did not take the answer"
-        << grabRoot().copy(EditorDesktop::windowGeometry(question)).save(screenshot("video-replace-question.png"));
+        << grabRoot()
+               .copy(EditorDesktop::windowGeometry(question))
+               .save(screenshot("video-replace-question.png"));
 
     // The file probes about 7 s and its pictures run on from the cut's start to where it ended,
     // one jump as long as the cut and no picture lost besides.
     std::vector<int> codes;
-    ASSERT_TRUE(waitUntil([&] {
-        const double seconds = MovieFixtures::probe(clip, "format=duration").toDouble();
-        if (std::abs(seconds - 7) > 0.1)
-            return false;
-        codes = MovieFixtures::frameCodesOf(clip);
-        return codes.size() >= 205 && codes.size() <= 215;
-    }, 60)) << MovieFixtures::probe(clip, "format=duration").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const double seconds = MovieFixtures::probe(clip, "format=duration").toDouble();
+            if (std::abs(seconds - 7) > 0.1)
+                return false;
+            codes = MovieFixtures::frameCodesOf(clip);
+            return codes.size() >= 205 && codes.size() <= 215;
+        },
+        60))
+        << MovieFixtures::probe(clip, "format=duration").toStdString();
     expectCodesJumpingByTheCut(clip);
 
     // Nothing is left open over the reloaded movie (no second question, no progress sheet):
@@ -519,7 +572,8 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
     EXPECT_TRUE(waitUntil([&] {
         left = visibleWindowsOfProcess(editor.pid());
         return left == before;
-    })) << "windows left open: " << left.size() - before.size() << grabRoot().save(screenshot("video-replace-left.png"));
+    })) << "windows left open: "
+        << left.size() - before.size() << grabRoot().save(screenshot("video-replace-left.png"));
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -558,14 +612,20 @@ TEST(VideoEditorInTheEditor, ACutMovieSharedToAFileOutputArrivesCutWhileTheOrigi
 
     // Share > Movies: the edited movie is written aside and the output copies it into its
     // folder; the file there is the cut movie, the user's own file as it was.
-    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s"))) << editor.log().toStdString();
+    ASSERT_TRUE(chooseFromMenu(editor.pid(), window, QStringLiteral("alt+s")))
+        << editor.log().toStdString();
     QString shared;
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList movies = QDir(target.path()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
-        shared = movies.isEmpty() ? QString() : QDir(target.path()).filePath(movies.first());
-        return !shared.isEmpty() && std::abs(MovieFixtures::probe(shared, "format=duration").toDouble() - 7) < 0.1;
-    }, 60)) << "no 7-s movie in the output's folder: " << QDir(target.path()).entryList().join(' ').toStdString()
-             << editor.log().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList movies =
+                QDir(target.path()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+            shared = movies.isEmpty() ? QString() : QDir(target.path()).filePath(movies.first());
+            return !shared.isEmpty() &&
+                   std::abs(MovieFixtures::probe(shared, "format=duration").toDouble() - 7) < 0.1;
+        },
+        60))
+        << "no 7-s movie in the output's folder: "
+        << QDir(target.path()).entryList().join(' ').toStdString() << editor.log().toStdString();
     EXPECT_EQ(QFileInfo(shared).fileName(), QStringLiteral("shared.mp4"));
     EXPECT_EQ(MovieFixtures::probe(shared, "stream=codec_name", "a"), "aac") << "the sound went";
     expectCodesJumpingByTheCut(shared);
@@ -576,10 +636,12 @@ TEST(VideoEditorInTheEditor, ACutMovieSharedToAFileOutputArrivesCutWhileTheOrigi
     // nothing is left to save and the editor quits without asking.
     EXPECT_TRUE(waitUntil([&] {
         EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
-        return TestSupport::waitUntil([&] {
-            const int code = codeOnScreen(picture);
-            return code >= 0 && std::abs(code - 150) > 1;
-        }, std::chrono::seconds(3));
+        return TestSupport::waitUntil(
+            [&] {
+                const int code = codeOnScreen(picture);
+                return code >= 0 && std::abs(code - 150) > 1;
+            },
+            std::chrono::seconds(3));
     })) << codeOnScreen(picture);
     EXPECT_TRUE(editor.quit(window));
 }
@@ -592,8 +654,9 @@ class SinkMonitor {
 public:
     static constexpr int kRate = 44100;
     SinkMonitor() {
-        m_process.start(QStringLiteral("parec"), {"-d", "vistrel_out.monitor", "--raw", "--format=s16le",
-                                                  "--rate=44100", "--channels=1", "--latency-msec=20"});
+        m_process.start(QStringLiteral("parec"),
+                        {"-d", "vistrel_out.monitor", "--raw", "--format=s16le", "--rate=44100",
+                         "--channels=1", "--latency-msec=20"});
     }
     ~SinkMonitor() {
         m_process.kill();
@@ -609,7 +672,8 @@ public:
         const qsizetype count = m_bytes.size() / 2;
         if (count < window)
             return {0, 0};
-        const auto* samples = reinterpret_cast<const qint16*>(m_bytes.constData()) + (count - window);
+        const auto* samples =
+            reinterpret_cast<const qint16*>(m_bytes.constData()) + (count - window);
         // Goertzel at the frequency; the whole window's root mean square for the rest.
         const double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate);
         double previous = 0, older = 0, energy = 0;
@@ -650,7 +714,8 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
     }));
-    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+             QString::number(picture.center().y())});
     QRect fill;
     ASSERT_TRUE(waitUntil([&] {
         fill = panelFill(grabRoot(), picture);
@@ -670,19 +735,25 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
 
     // Mute from the context menu (its second item): silence while the picture moves on.
     const auto chooseSecondItem = [&] {
-        return chooseFromMenu(editor.pid(), [&] {
-            xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
-            xdotool({"click", "3"});
-        }, 2);
+        return chooseFromMenu(
+            editor.pid(),
+            [&] {
+                xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
+                         QString::number(picture.center().y())});
+                xdotool({"click", "3"});
+            },
+            2);
     };
     ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Mute";
     const int codeWhenMuted = codeOnScreen(picture);
     EXPECT_TRUE(waitUntil(silent)) << "still heard when muted: " << monitor.levels(440).second;
-    EXPECT_TRUE(waitUntil([&] { return codeOnScreen(picture) > codeWhenMuted; })) << "muting stopped the picture";
+    EXPECT_TRUE(waitUntil([&] { return codeOnScreen(picture) > codeWhenMuted; }))
+        << "muting stopped the picture";
 
     // Unmute: the tone at its level again; Space pauses, and nothing is heard.
     ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Unmute";
-    EXPECT_TRUE(waitUntil(hearsTone)) << "the tone does not come back: " << monitor.levels(440).first;
+    EXPECT_TRUE(waitUntil(hearsTone))
+        << "the tone does not come back: " << monitor.levels(440).first;
     EditorDesktop::keyTo(window, QStringLiteral("space"));
     EXPECT_TRUE(waitUntil(silent)) << "still heard when paused";
 

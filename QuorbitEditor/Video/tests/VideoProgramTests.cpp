@@ -7,9 +7,9 @@
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Image/GifAnimation.h"
 #include "Platform/Image/GifWriter.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 #include "TestSupport/FakeNotifications.h"
 
@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-
-
 namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
@@ -32,13 +30,15 @@ bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
 }
 
 quint32 windowTitled(qint64 pid, const QString& pattern) {
-    const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern});
+    const QByteArray out =
+        TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(pid), "--name", pattern});
     return out.split('\n').value(0).trimmed().toUInt();
 }
 
 QString activeWindowName() {
-    return QString::fromUtf8(TestSupport::runTool("xdotool", {"getactivewindow", "getwindowname"}).trimmed());
+    return QString::fromUtf8(
+        TestSupport::runTool("xdotool", {"getactivewindow", "getwindowname"}).trimmed());
 }
 
 // The box of the fixture's grey (within a few levels): the rows whose longest grey run is
@@ -46,7 +46,8 @@ QString activeWindowName() {
 QRect boxOfGrey(const QImage& shot) {
     auto grey = [&](int x, int y) {
         const QColor c(shot.pixel(x, y));
-        return std::abs(c.red() - 90) <= 3 && std::abs(c.green() - 90) <= 3 && std::abs(c.blue() - 90) <= 3;
+        return std::abs(c.red() - 90) <= 3 && std::abs(c.green() - 90) <= 3 &&
+               std::abs(c.blue() - 90) <= 3;
     };
     QHash<QPair<int, int>, QPair<int, QRect>> runs; // (start, length) -> how many rows, their box
     for (int y = 0; y < shot.height(); ++y) {
@@ -78,43 +79,52 @@ QByteArray bytesOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// File ▸ Save As... in the editor's window, typing the file name of `saved` into the dialog; the keys
-// are sent again while a window, just retitled, may not have had them. True once the file has bytes
-// (or once `answered` holds, when given).
+// File ▸ Save As... in the editor's window, typing the file name of `saved` into the dialog; the
+// keys are sent again while a window, just retitled, may not have had them. True once the file has
+// bytes (or once `answered` holds, when given).
 bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved,
                             std::function<bool()> answered = {}) {
     if (!answered)
         answered = [&saved] { return QFileInfo(saved).size() > 0; };
     quint32 dialog = 0;
-    if (!waitUntil([&] {
-            xdotool({"windowactivate", "--sync", QString::number(window)});
-            xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
-            return TestSupport::waitUntil([&] {
-                dialog = windowTitled(pid, QStringLiteral("^Save As$"));
-                return dialog != 0;
-            }, std::chrono::seconds(5));
-        }, 60))
+    if (!waitUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", QString::number(window)});
+                xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+                return TestSupport::waitUntil(
+                    [&] {
+                        dialog = windowTitled(pid, QStringLiteral("^Save As$"));
+                        return dialog != 0;
+                    },
+                    std::chrono::seconds(5));
+            },
+            60))
         return false;
-    return waitUntil([&] {
-        if (windowTitled(pid, QStringLiteral("^Save As$")) != 0) {
-            xdotool({"windowactivate", "--sync", QString::number(dialog)});
-            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
-                return false;
-            xdotool({"key", "--clearmodifiers", "ctrl+a"});
-            xdotool({"type", "--delay", "20", QFileInfo(saved).fileName()});
-            xdotool({"key", "Return"});
-        }
-        return TestSupport::waitUntil(answered, std::chrono::seconds(5));
-    }, 60);
+    return waitUntil(
+        [&] {
+            if (windowTitled(pid, QStringLiteral("^Save As$")) != 0) {
+                xdotool({"windowactivate", "--sync", QString::number(dialog)});
+                if (!TestSupport::waitUntil(
+                        [] { return activeWindowName() == QStringLiteral("Save As"); }))
+                    return false;
+                xdotool({"key", "--clearmodifiers", "ctrl+a"});
+                xdotool({"type", "--delay", "20", QFileInfo(saved).fileName()});
+                xdotool({"key", "Return"});
+            }
+            return TestSupport::waitUntil(answered, std::chrono::seconds(5));
+        },
+        60);
 }
 
 TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACopy) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 90, 30, true));
-    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder");
+    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName",
+                                            "Recorder");
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
-    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(folder.path(),
+                             QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
     editorDefaults.synchronize();
 
     EditorProcess editor({clip});
@@ -133,8 +143,10 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         grey = boxOfGrey(shot);
         // 160 × 96 with the cells' 16 rows above the grey.
         return std::abs(grey.width() - 160) <= 2 && std::abs(grey.height() - 80) <= 2;
-    })) << grey.width() << " x " << grey.height() << " at " << grey.x() << "," << grey.y();
-    shot.copy(grey.adjusted(-40, -56, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
+    })) << grey.width()
+        << " x " << grey.height() << " at " << grey.x() << "," << grey.y();
+    shot.copy(grey.adjusted(-40, -56, 40, 40))
+        .save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
     // The cells sit above the grey, along the frame's top.
     const QColor cell(shot.pixel(grey.left() + 8, grey.top() - 8));
     EXPECT_LT(cell.value(), 40) << "the first frame's cells are black";
@@ -157,8 +169,9 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         return Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName") ==
                std::optional<QString>(QStringLiteral("Recorder"));
     }));
-    ASSERT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip copy")) != 0; }))
-        << "the duplicate is not shown";
+    ASSERT_TRUE(waitUntil([&] {
+        return windowTitled(editor.pid(), QStringLiteral("clip copy")) != 0;
+    })) << "the duplicate is not shown";
 
     // File ▸ Save As...: a copy under a new name, with the original's capture metadata.
     const QString saved = folder.filePath("Saved Movie.mp4");
@@ -166,36 +179,45 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
     ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote nothing";
     EXPECT_TRUE(waitUntil([&] { return MovieFixtures::frameCodesOf(saved).size() == 90; }));
     // The attributes are carried once the copy is in place: wait for them, not for the file.
-    EXPECT_TRUE(waitUntil([&] {
-        return Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName") ==
-               std::optional<QString>(QStringLiteral("Recorder"));
-    }, 60));
-    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return Platform::ExtendedAttributes::string(saved,
+                                                        "com.Vistrel.metaData.applicationName") ==
+                   std::optional<QString>(QStringLiteral("Recorder"));
+        },
+        60));
+    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"),
+              "Recorder");
 
     window = windowTitled(editor.pid(), QStringLiteral("."));
     EXPECT_TRUE(editor.quit(window));
 }
 
-TEST(VideoInTheEditor, AQuickTimeRecordingWaitingInThePendingCapturesOpensConvertedWithItsSoundMixed) {
+TEST(VideoInTheEditor,
+     AQuickTimeRecordingWaitingInThePendingCapturesOpensConvertedWithItsSoundMixed) {
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     ASSERT_TRUE(QDir().mkpath(pending));
     QTemporaryDir scratch;
     const QString coded = scratch.filePath("coded.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
     const QString mov = QDir(pending).filePath("Recording 1.mov");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
-                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
-                                       "-metadata:s:v:0", "rotate=90", mov}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3",
+                               "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a",
+                               "aac", "-metadata:s:v:0", "rotate=90", mov}));
     Platform::Error error;
     ASSERT_TRUE(CaptureArchive::writePendingCapture(*VistrelVideoCapture::create(mov), &error))
         << error.message.toStdString();
 
     EditorProcess editor({});
     quint32 window = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        window = windowTitled(editor.pid(), QStringLiteral("Recording 1"));
-        return window != 0;
-    }, 60)) << "the recording did not open";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = windowTitled(editor.pid(), QStringLiteral("Recording 1"));
+            return window != 0;
+        },
+        60))
+        << "the recording did not open";
     const QString library = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QString converted;
     ASSERT_TRUE(waitUntil([&] {
@@ -216,9 +238,10 @@ TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTh
     const QString coded = folder.filePath("coded.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
     const QString mov = folder.filePath("clip.mov");
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
-                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
-                                       "-metadata:s:v:0", "rotate=90", mov}));
+    ASSERT_TRUE(
+        MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3",
+                               "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a",
+                               "aac", "-metadata:s:v:0", "rotate=90", mov}));
     EditorProcess editor({mov});
     quint32 window = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -227,19 +250,25 @@ TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTh
     })) << "no window shows the movie";
     // The question comes as a window of its own; Return takes its first button, "Convert".
     const QString mp4 = folder.filePath("clip.mp4");
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<quint32> windows = visibleWindowsOfProcess(editor.pid());
-        for (const quint32 shown : windows)
-            if (shown != window && !QFileInfo::exists(mp4)) {
-                xdotool({"windowactivate", "--sync", QString::number(shown)});
-                xdotool({"key", "Return"});
-            }
-        return TestSupport::waitUntil([&] { return MovieFixtures::frameCodesOf(mp4).size() == 90; }, std::chrono::seconds(3));
-    }, 90)) << "the movie was not converted";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<quint32> windows = visibleWindowsOfProcess(editor.pid());
+            for (const quint32 shown : windows)
+                if (shown != window && !QFileInfo::exists(mp4)) {
+                    xdotool({"windowactivate", "--sync", QString::number(shown)});
+                    xdotool({"key", "Return"});
+                }
+            return TestSupport::waitUntil(
+                [&] { return MovieFixtures::frameCodesOf(mp4).size() == 90; },
+                std::chrono::seconds(3));
+        },
+        90))
+        << "the movie was not converted";
     EXPECT_EQ(MovieFixtures::probe(mp4, "stream=codec_name", "a"), "aac"); // one track: both mixed
     EXPECT_TRUE(QFileInfo::exists(mov)) << "the user's movie stays";
-    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip\\.mp4")) != 0; }))
-        << "the document did not move to the MPEG-4 file";
+    EXPECT_TRUE(waitUntil([&] {
+        return windowTitled(editor.pid(), QStringLiteral("clip\\.mp4")) != 0;
+    })) << "the document did not move to the MPEG-4 file";
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -249,7 +278,8 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("outside.mp4");
     ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 30, 30, true));
-    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder");
+    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName",
+                                            "Recorder");
     const QDir library(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
     {
         Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
@@ -259,8 +289,9 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
 
     EditorProcess editor({clip});
     quint32 window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = windowTitled(editor.pid(), QStringLiteral("outside"))) != 0; }))
-        << "no window shows the movie";
+    ASSERT_TRUE(waitUntil([&] {
+        return (window = windowTitled(editor.pid(), QStringLiteral("outside"))) != 0;
+    })) << "no window shows the movie";
     // The entry's thumbnail is the first frame: grey under a row of black cells, in the strip
     // along the window's bottom; rows of grey as wide as a thumbnail (the main area's first
     // frame is far wider).
@@ -272,8 +303,8 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
             int start = -1;
             for (int x = 0; x <= band.width(); ++x) {
                 const QColor c(x < band.width() ? band.pixel(x, y) : 0);
-                const bool grey =
-                    x < band.width() && std::abs(c.red() - 90) <= 3 && std::abs(c.green() - 90) <= 3 && std::abs(c.blue() - 90) <= 3;
+                const bool grey = x < band.width() && std::abs(c.red() - 90) <= 3 &&
+                                  std::abs(c.green() - 90) <= 3 && std::abs(c.blue() - 90) <= 3;
                 if (grey && start < 0)
                     start = x;
                 if (!grey && start >= 0) {
@@ -291,10 +322,15 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
         FAIL() << "no thumbnail in the strip";
     }
     // Close, Close Other Captures, Move to Trash, Get Info..., Duplicate, Import to Library.
-    ASSERT_TRUE(chooseFromMenu(editor.pid(), [&] {
-        xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()), QString::number(thumbnail.center().y())});
-        xdotool({"click", "3"});
-    }, 6)) << "the thumbnail's menu did not take Import to Library";
+    ASSERT_TRUE(chooseFromMenu(
+        editor.pid(),
+        [&] {
+            xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()),
+                     QString::number(thumbnail.center().y())});
+            xdotool({"click", "3"});
+        },
+        6))
+        << "the thumbnail's menu did not take Import to Library";
     QString copy;
     ASSERT_TRUE(waitUntil([&] {
         const QStringList found = library.entryList({"outside*.mp4"}, QDir::Files);
@@ -307,8 +343,10 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
     }));
     EXPECT_TRUE(QFile::exists(clip)) << "the original stays where it was";
     // The library shows in the window's place of the editor and its strip.
-    EXPECT_TRUE(waitUntil([&] { return thumbnailInStrip().isEmpty(); })) << "the library is not shown";
-    EditorDesktop::screenshotOf(window).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-imported-to-library.png"));
+    EXPECT_TRUE(waitUntil([&] { return thumbnailInStrip().isEmpty(); }))
+        << "the library is not shown";
+    EditorDesktop::screenshotOf(window).save(
+        QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-imported-to-library.png"));
     EXPECT_TRUE(editor.quit(window));
 }
 
@@ -326,8 +364,10 @@ QRect wideBoxOf(const QImage& shot, const QColor& pure) {
         int run = 0, bestStart = 0, best = 0;
         for (int x = 0; x < shot.width(); ++x) {
             const QColor c(shot.pixel(x, y));
-            run = (near(c.red(), pure.red()) && near(c.green(), pure.green()) && near(c.blue(), pure.blue())) ? run + 1
-                                                                                                             : 0;
+            run = (near(c.red(), pure.red()) && near(c.green(), pure.green()) &&
+                   near(c.blue(), pure.blue()))
+                      ? run + 1
+                      : 0;
             if (run > best) {
                 best = run;
                 bestStart = x - run + 1;
@@ -355,9 +395,11 @@ TEST(VideoInTheEditor, AnAnimatedGifFromTheCommandLineOpensAsAGifDocumentWhoseSa
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(Platform::GifWriter::write(frames, 0, false));
     }
-    Platform::ExtendedAttributes::setString(gif, "com.Vistrel.metaData.applicationName", "Recorder");
+    Platform::ExtendedAttributes::setString(gif, "com.Vistrel.metaData.applicationName",
+                                            "Recorder");
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
-    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(folder.path(),
+                             QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
     editorDefaults.synchronize();
 
     EditorProcess editor({gif});
@@ -378,15 +420,20 @@ TEST(VideoInTheEditor, AnAnimatedGifFromTheCommandLineOpensAsAGifDocumentWhoseSa
                 return true;
         }
         return false;
-    })) << frame.width() << " x " << frame.height()
-        << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document-failed.png")) ? " (screen saved)" : "");
-    shot.copy(frame.adjusted(-40, -60, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document.png"));
+    })) << frame.width()
+        << " x " << frame.height()
+        << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document-failed.png"))
+                ? " (screen saved)"
+                : "");
+    shot.copy(frame.adjusted(-40, -60, 40, 40))
+        .save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document.png"));
 
     // File ▸ Save As...: the only type offered is GIF, and the file is copied as it is.
     const QString saved = folder.filePath("Saved Anim.gif");
     ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote nothing";
     EXPECT_TRUE(waitUntil([&] { return bytesOf(saved) == bytesOf(gif); })) << "not a byte copy";
-    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
+    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"),
+              "Recorder");
     window = windowTitled(editor.pid(), QStringLiteral("."));
     EXPECT_TRUE(editor.quit(window));
 }
@@ -399,8 +446,10 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
     metadata->setAppName(QStringLiteral("Recorder"));
     ASSERT_TRUE(metadata->writeMetadataToURL(clip));
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
-    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
-    editorDefaults.setObject(1, QStringLiteral("VideoDialogOptimizationType")); // high motion: 40 %, 15 fps
+    editorDefaults.setObject(folder.path(),
+                             QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(
+        1, QStringLiteral("VideoDialogOptimizationType")); // high motion: 40 %, 15 fps
     editorDefaults.synchronize();
 
     TestSupport::FakeNotifications notifications;
@@ -414,7 +463,8 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
     const QString saved = folder.filePath("clip.gif");
     ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote no GIF";
     // The GIF is put in place whole, then marked, given the movie's metadata and opened.
-    ASSERT_TRUE(waitUntil([&] { return CaptureMetadata::fromFile(saved)->appName() == metadata->appName(); }, 60))
+    ASSERT_TRUE(waitUntil(
+        [&] { return CaptureMetadata::fromFile(saved)->appName() == metadata->appName(); }, 60))
         << "no capture metadata on the GIF";
     EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.isAnimatedGIF"), "yes");
     Platform::Error error;
@@ -428,8 +478,8 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
     EXPECT_NEAR(total, 1.0, 0.011) << "15 frames at 15 fps";
     EXPECT_TRUE(bytesOf(saved).contains("Created with Korvane Vistrel for Mac"));
     EXPECT_TRUE(waitUntil([&] {
-        return notifications.shown.contains(
-            QStringLiteral("File Complete | The GIF file is now available in the Vistrel Editor tray."));
+        return notifications.shown.contains(QStringLiteral(
+            "File Complete | The GIF file is now available in the Vistrel Editor tray."));
     })) << notifications.shown.join(QLatin1Char('\n')).toStdString();
     // The GIF document opens in front: the window shows its first frame at the GIF's size.
     QImage shot;
@@ -449,11 +499,16 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
         }
         return rows;
     };
-    EXPECT_TRUE(waitUntil([&] {
-        shot = grabRoot();
-        return rowsOfGifWidth(shot) >= 10;
-    }, 60)) << "the GIF document is not shown"
-            << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-failed.png")) ? " (screen saved)" : "");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = grabRoot();
+            return rowsOfGifWidth(shot) >= 10;
+        },
+        60))
+        << "the GIF document is not shown"
+        << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-failed.png"))
+                ? " (screen saved)"
+                : "");
     shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-exported.png"));
     window = windowTitled(editor.pid(), QStringLiteral("."));
     EXPECT_TRUE(editor.quit(window));
@@ -464,10 +519,13 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
 TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("long.mp4");
-    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 840, 30, false, QSize(640, 384))); // 28 s: no long-GIF question
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 840, 30, false,
+                                               QSize(640, 384))); // 28 s: no long-GIF question
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
-    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
-    editorDefaults.setObject(2, QStringLiteral("VideoDialogOptimizationType")); // custom: 100 %, 30 fps
+    editorDefaults.setObject(folder.path(),
+                             QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(
+        2, QStringLiteral("VideoDialogOptimizationType")); // custom: 100 %, 30 fps
     editorDefaults.setObject(1, QStringLiteral("VideoDialogUnitType"));
     editorDefaults.setObject(100.0, QStringLiteral("VideoDialogLastWidth"));
     editorDefaults.setObject(100.0, QStringLiteral("VideoDialogLastHeight"));
@@ -478,20 +536,23 @@ TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
     ASSERT_TRUE(notifications.start());
     EditorProcess editor({clip});
     quint32 window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = windowTitled(editor.pid(), QStringLiteral("long"))) != 0; }))
-        << "no window shows the movie";
+    ASSERT_TRUE(waitUntil([&] {
+        return (window = windowTitled(editor.pid(), QStringLiteral("long"))) != 0;
+    })) << "no window shows the movie";
     const QString saved = folder.filePath("long.gif");
     // The sheet: a window of the editor's 420 pixels wide beside its main window.
     quint32 sheet = 0;
     auto sheetShown = [&] {
         for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
-            if (shown != window && std::abs(EditorDesktop::windowGeometry(shown).width() - 420) <= 2) {
+            if (shown != window &&
+                std::abs(EditorDesktop::windowGeometry(shown).width() - 420) <= 2) {
                 sheet = shown;
                 return true;
             }
         return false;
     };
-    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved, sheetShown)) << "no progress sheet";
+    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved, sheetShown))
+        << "no progress sheet";
     const QImage shot = EditorDesktop::screenshotOf(sheet);
     shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-progress.png"));
     ASSERT_FALSE(QFileInfo::exists(saved)) << "the GIF is not put in place before it is whole";
@@ -503,7 +564,10 @@ TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
     // The export's own temporary file goes once the background work has seen the cancel.
     EXPECT_TRUE(waitUntil([&] {
         return QDir(folder.path()).entryList({"*.gif"}, QDir::Files | QDir::Hidden).isEmpty();
-    })) << QDir(folder.path()).entryList({"*.gif"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
+    })) << QDir(folder.path())
+               .entryList({"*.gif"}, QDir::Files | QDir::Hidden)
+               .join(' ')
+               .toStdString();
     EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Complete")).isEmpty());
     EXPECT_NE(windowTitled(editor.pid(), QStringLiteral("long")), 0u) << "the movie stays open";
     EXPECT_TRUE(editor.quit(window));
@@ -524,15 +588,19 @@ TEST(VideoInTheEditor, DamagedGifsFromTheCommandLineOpenNothingAndSayWhy) {
         whole = Platform::GifWriter::write(frames, 0, false);
     }
     // The header and screen of a 10 × 10 GIF, then the trailer; the same with no size.
-    const QByteArray noFrames = QByteArray("GIF89a") + QByteArray::fromHex("0a000a00000000") + QByteArray(";");
-    const QByteArray noSize = QByteArray("GIF89a") + QByteArray::fromHex("00000000000000") + QByteArray(";");
+    const QByteArray noFrames =
+        QByteArray("GIF89a") + QByteArray::fromHex("0a000a00000000") + QByteArray(";");
+    const QByteArray noSize =
+        QByteArray("GIF89a") + QByteArray::fromHex("00000000000000") + QByteArray(";");
     struct Case {
         const char* name;
         QByteArray bytes;
     };
-    for (const Case& c : {Case{"no-frames", noFrames}, Case{"no-size", noSize}, Case{"cut-off", whole.left(40)}}) {
+    for (const Case& c :
+         {Case{"no-frames", noFrames}, Case{"no-size", noSize}, Case{"cut-off", whole.left(40)}}) {
         SCOPED_TRACE(c.name);
-        const QString path = folder.filePath(QStringLiteral("%1.gif").arg(QString::fromLatin1(c.name)));
+        const QString path =
+            folder.filePath(QStringLiteral("%1.gif").arg(QString::fromLatin1(c.name)));
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -548,12 +616,15 @@ TEST(VideoInTheEditor, DamagedGifsFromTheCommandLineOpenNothingAndSayWhy) {
             return alert != 0;
         })) << "no alert";
         EditorDesktop::screenshotOf(alert).save(
-            QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-damaged-%1.png").arg(QString::fromLatin1(c.name)));
-        EXPECT_EQ(windowTitled(editor.pid(), QString::fromLatin1(c.name)), 0u) << "a document opened";
+            QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-damaged-%1.png")
+                .arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(windowTitled(editor.pid(), QString::fromLatin1(c.name)), 0u)
+            << "a document opened";
         // Return answers OK; the editor goes on, its window empty.
         xdotool({"windowactivate", "--sync", QString::number(alert)});
         xdotool({"key", "Return"});
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(alert); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(alert); }));
         EXPECT_EQ(editor.process().state(), QProcess::Running) << "the editor ended";
         const quint32 window = windowTitled(editor.pid(), QStringLiteral("^Vistrel 2019$"));
         EXPECT_TRUE(editor.quit(window));

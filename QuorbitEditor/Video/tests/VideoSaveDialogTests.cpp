@@ -44,7 +44,8 @@ TEST(VideoSaveDialog, GifShowsItsOptionsAndTakesTheExtensionAndAGifDocumentOffer
     EXPECT_FALSE(accessory->fadeToBlackCheckbox()->isHidden());
     EXPECT_EQ(panel.allowedFileTypes(), QStringList{"gif"});
     EXPECT_EQ(panel.nameFieldStringValue(), "clip.gif");
-    EXPECT_FALSE(accessory->customOptionsButton()->isEnabled()) << "custom options without the custom type";
+    EXPECT_FALSE(accessory->customOptionsButton()->isEnabled())
+        << "custom options without the custom type";
     accessory->setOptimizationType(2);
     emit accessory->optimizationPopUp()->activated(2);
     EXPECT_TRUE(accessory->customOptionsButton()->isEnabled());
@@ -67,7 +68,8 @@ TEST(VideoSaveDialog, GifShowsItsOptionsAndTakesTheExtensionAndAGifDocumentOffer
     GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
     EditorDocumentController controller;
     QuorbitVideo::registerAll(controller);
-    auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(DocumentFileTypes::documentInstanceForURL(path));
+    auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(
+        DocumentFileTypes::documentInstanceForURL(path));
     ASSERT_TRUE(document);
     SavePanel gifPanel;
     document->prepareSavePanel(gifPanel);

@@ -24,7 +24,8 @@ public:
     void clearCutHistory() override { ++clearedHistories; }
     CutAction parametersForCutAction() const override { return selection; }
     void saveCurrentFrame() override { ++savedFrames; }
-    void saveVideoAsGif(const QString& path, const QVariantMap&, Platform::Document::SaveOperation) override {
+    void saveVideoAsGif(const QString& path, const QVariantMap&,
+                        Platform::Document::SaveOperation) override {
         gifPaths.push_back(path);
     }
 

@@ -13,15 +13,18 @@ TEST(CaptureHelpWindow, ALegendTakingMoreThanFortyPercentOfTheFirstScreenShowsAt
         double screen;
         double scale;
     };
-    const Case cases[] = {{700, 1440, 0.6}, {700, 1920, 1.0}, {576, 1440, 1.0}, {577, 1440, 0.6}, {700, 0, 1.0}};
+    const Case cases[] = {
+        {700, 1440, 0.6}, {700, 1920, 1.0}, {576, 1440, 1.0}, {577, 1440, 0.6}, {700, 0, 1.0}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CaptureHelpWindowController::scaleForLegendWidth(c.legend, c.screen), c.scale)
+        EXPECT_DOUBLE_EQ(CaptureHelpWindowController::scaleForLegendWidth(c.legend, c.screen),
+                         c.scale)
             << c.legend << " on " << c.screen;
     EXPECT_DOUBLE_EQ(700 * CaptureHelpWindowController::scaleForLegendWidth(700, 1440), 420);
 }
 
 TEST(CaptureHelpWindow, EachFormShowsAloneAndTheGuideLineFollowsTheGuides) {
-    for (auto form : {CaptureHelpWindowController::Form::Image, CaptureHelpWindowController::Form::Video}) {
+    for (auto form :
+         {CaptureHelpWindowController::Form::Image, CaptureHelpWindowController::Form::Video}) {
         CaptureHelpWindowController help(form);
         help.expandHelp(true);
         help.expandHelp(true);

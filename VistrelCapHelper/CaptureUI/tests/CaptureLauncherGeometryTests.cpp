@@ -21,7 +21,8 @@ TEST(CaptureLauncherGeometry, ANewWindowSitsAtTheRightEdge225PointsBelowTheTopAn
     EXPECT_EQ(orientationForPoint(defaultLocation(narrowed), narrowed), Left);
 }
 
-TEST(CaptureLauncherGeometry, ValidationDocksAtTheSidesEdgeSwitchesSidesForAPanelAndResetsAnOffScreenWindow) {
+TEST(CaptureLauncherGeometry,
+     ValidationDocksAtTheSidesEdgeSwitchesSidesForAPanelAndResetsAnOffScreenWindow) {
     struct Case {
         QRectF frame;
         Orientation orientation;
@@ -72,7 +73,8 @@ TEST(CaptureLauncherGeometry, DraggingDocksWithinOnePercentOfTheEdgeOfThePointer
         {QRectF(700, 300, 110, 240), {800, 400}, Right, Floating},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(orientationForDrag(c.frame, c.pointer, visible, c.current), c.expected) << c.frame.x();
+        EXPECT_EQ(orientationForDrag(c.frame, c.pointer, visible, c.current), c.expected)
+            << c.frame.x();
     EXPECT_EQ(orientationForRelease({719, 10}, visible), Left);
     EXPECT_EQ(orientationForRelease({720, 10}, visible), Right);
 }
@@ -82,15 +84,20 @@ TEST(CaptureLauncherGeometry, FramesKeepTheirEdgeWidenForTheMenuAndStayInsideThe
     // Docked right with the other-captures menu open: 246 points, still ending at the edge.
     EXPECT_EQ(frameOnScreen(QRectF(1352, 300, 88, 240), Right, visible, true, kOtherCapturesWidth),
               QRectF(1194, 300, 246, 240));
-    EXPECT_EQ(frameOnScreen(QRectF(500, 300, 88, 240), Left, visible, true, 0), QRectF(0, 300, 88, 240));
+    EXPECT_EQ(frameOnScreen(QRectF(500, 300, 88, 240), Left, visible, true, 0),
+              QRectF(0, 300, 88, 240));
     // Floating takes the floating width; a y past the top comes back inside.
-    EXPECT_EQ(frameOnScreen(QRectF(500.4, 800, 88, 240), Floating, visible, false, 0), QRectF(500, 635, 110, 240));
-    EXPECT_EQ(frameOnScreen(QRectF(500, -40, 88, 240), Left, visible, false, 0), QRectF(0, 0, 88, 240));
+    EXPECT_EQ(frameOnScreen(QRectF(500.4, 800, 88, 240), Floating, visible, false, 0),
+              QRectF(500, 635, 110, 240));
+    EXPECT_EQ(frameOnScreen(QRectF(500, -40, 88, 240), Left, visible, false, 0),
+              QRectF(0, 0, 88, 240));
 
     // A collapse to the tab keeps the edge; the tab shows late in a collapse, hides early in
     // an expansion, and never shows while floating.
-    EXPECT_EQ(resizedFrame(QRectF(1352, 300, 88, 240), kCollapsedWidth, Right, visible), QRectF(1430, 300, 10, 240));
-    EXPECT_EQ(resizedFrame(QRectF(0, 300, 88, 240), kCollapsedWidth, Left, visible), QRectF(0, 300, 10, 240));
+    EXPECT_EQ(resizedFrame(QRectF(1352, 300, 88, 240), kCollapsedWidth, Right, visible),
+              QRectF(1430, 300, 10, 240));
+    EXPECT_EQ(resizedFrame(QRectF(0, 300, 88, 240), kCollapsedWidth, Left, visible),
+              QRectF(0, 300, 10, 240));
     EXPECT_FALSE(tabHidden(Collapsed, Right, 26));
     EXPECT_TRUE(tabHidden(Collapsed, Right, 27));
     EXPECT_FALSE(tabHidden(Expanded, Left, 15));
@@ -113,7 +120,8 @@ TEST(CaptureLauncherGeometry, TheStoredOriginReadsBackAndDamagedTextCountsAsNone
         {"1352, 650", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CaptureLauncherController::pointFromString(c.text), c.point) << c.text.toStdString();
+        EXPECT_EQ(CaptureLauncherController::pointFromString(c.text), c.point)
+            << c.text.toStdString();
 }
 
 } // namespace

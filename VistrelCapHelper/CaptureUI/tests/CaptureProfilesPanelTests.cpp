@@ -37,7 +37,9 @@ protected:
         services.modeHotkeys = &modes;
         services.ownDefaults = &own;
         services.clock = &clock;
-        services.startCapture = [this](const CaptureProfile& profile) { started << profile.copy(); };
+        services.startCapture = [this](const CaptureProfile& profile) {
+            started << profile.copy();
+        };
     }
     void TearDown() override {
         CaptureModeTestAccess::setArchiver(nullptr);
@@ -45,7 +47,8 @@ protected:
     }
 
     std::unique_ptr<CaptureProfilesViewController> panel() {
-        return std::make_unique<CaptureProfilesViewController>(archiver->currentCaptureProfile(), services);
+        return std::make_unique<CaptureProfilesViewController>(archiver->currentCaptureProfile(),
+                                                               services);
     }
     // The saved presets as a fresh read of the files finds them.
     QList<CaptureProfileRef> savedOnDisk() {
@@ -77,9 +80,11 @@ TEST(CaptureProfilesPanel, TheListShowsUpToThreeRowsWholeThenThreeAndAHalfAndNev
         double row;
         double height;
     };
-    const Case cases[] = {{0, 34, 30}, {1, 34, 34}, {1, 20, 30}, {3, 34, 102}, {4, 34, 119}, {20, 34, 119}};
+    const Case cases[] = {{0, 34, 30},  {1, 34, 34},  {1, 20, 30},
+                          {3, 34, 102}, {4, 34, 119}, {20, 34, 119}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CaptureProfilesViewController::preferredListHeight(c.count, c.row), c.height)
+        EXPECT_DOUBLE_EQ(CaptureProfilesViewController::preferredListHeight(c.count, c.row),
+                         c.height)
             << c.count << " rows of " << c.row;
 }
 
@@ -101,7 +106,8 @@ TEST(CaptureProfilesPanel, ARenameTrimsBlanksKeepsTheOldNameForBlanksAndNumbersA
         {"", region, std::nullopt, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CaptureProfilesManagementViewController::renamedName(c.typed, c.others, c.old), c.name)
+        EXPECT_EQ(CaptureProfilesManagementViewController::renamedName(c.typed, c.others, c.old),
+                  c.name)
             << c.typed.toStdString();
 }
 
@@ -118,9 +124,19 @@ TEST(CaptureProfilesPanel, TheDrawnButtonsTakeClicksOnlyInsideTheirShapes) {
     cancel.resize(88, 28);
     const std::pair<QPushButton*, std::vector<Case>> buttons[] = {
         // The oval inside 6 points: the square corners and the border strip pass through.
-        {&capture, {{{36, 36}, true}, {{8, 8}, false}, {{3, 36}, false}, {{36, 10}, true}, {{70, 70}, false}}},
+        {&capture,
+         {{{36, 36}, true},
+          {{8, 8}, false},
+          {{3, 36}, false},
+          {{36, 10}, true},
+          {{70, 70}, false}}},
         // An oval too, although a rounded rectangle is drawn: its corners inside the drawing miss.
-        {&save, {{{44, 30}, true}, {{12, 12}, false}, {{44, 8}, true}, {{80, 30}, true}, {{84, 54}, false}}},
+        {&save,
+         {{{44, 30}, true},
+          {{12, 12}, false},
+          {{44, 8}, true},
+          {{80, 30}, true},
+          {{84, 54}, false}}},
         // The rounded rectangle: only the rounded-off corners miss.
         {&cancel, {{{44, 14}, true}, {{1, 0}, false}, {{5, 1}, true}, {{87, 27}, false}}},
     };
@@ -130,8 +146,8 @@ TEST(CaptureProfilesPanel, TheDrawnButtonsTakeClicksOnlyInsideTheirShapes) {
         for (const Case& c : cases) {
             const int before = clicks;
             QTest::mouseClick(button, Qt::LeftButton, {}, c.at);
-            EXPECT_EQ(clicks - before, c.clicks ? 1 : 0) << button->text().toStdString() << " at " << c.at.x() << ","
-                                                         << c.at.y();
+            EXPECT_EQ(clicks - before, c.clicks ? 1 : 0)
+                << button->text().toStdString() << " at " << c.at.x() << "," << c.at.y();
         }
     }
 }
@@ -162,7 +178,8 @@ TEST_F(CaptureProfilesPanelTest, ANewPresetFromTheCurrentSettingsIsNamedInItsRow
     EXPECT_EQ(onDisk.first()->profileName, QString("Docs"));
     EXPECT_EQ(onDisk.first()->identifier, made->identifier);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shown->profileManagementViewController()->rows().value(0)->profileLabel()->text(), "Docs");
+    EXPECT_EQ(shown->profileManagementViewController()->rows().value(0)->profileLabel()->text(),
+              "Docs");
 
     // A second one named the same gets a number; blanks keep the name it had.
     shown->newPresetFromCurrentMenuPressed();
@@ -172,7 +189,8 @@ TEST_F(CaptureProfilesPanelTest, ANewPresetFromTheCurrentSettingsIsNamedInItsRow
     row->renameTextField()->setText("Docs");
     shown->profileManagementViewController()->endRenamingIfNecessary();
     EXPECT_EQ(archiver->captureProfiles().first()->profileName, QString("Docs (1)"));
-    shown->profileManagementViewController()->showRenameUIForCaptureProfile(archiver->captureProfiles().first());
+    shown->profileManagementViewController()->showRenameUIForCaptureProfile(
+        archiver->captureProfiles().first());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     row = shown->profileManagementViewController()->rows().value(0);
     ASSERT_TRUE(row && row->isRenaming());
@@ -194,8 +212,11 @@ TEST_F(CaptureProfilesPanelTest, TheListAreaFollowsTheToggleAndShowsAScrollerFro
         saved(QStringLiteral("P%1").arg(n));
         shown->profileManagementViewController()->reloadSavedProfilesTable();
         shown->updateManageProfilesContainerViewHeight();
-        EXPECT_EQ(shown->manageProfilesContainerView()->height(), int(row * (n <= 3 ? n : 3.5))) << n;
-        EXPECT_EQ(shown->profileManagementViewController()->savedCaptureProfilesScrollView()->verticalScrollBarPolicy(),
+        EXPECT_EQ(shown->manageProfilesContainerView()->height(), int(row * (n <= 3 ? n : 3.5)))
+            << n;
+        EXPECT_EQ(shown->profileManagementViewController()
+                      ->savedCaptureProfilesScrollView()
+                      ->verticalScrollBarPolicy(),
                   n > 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff)
             << n;
     }
@@ -206,7 +227,8 @@ TEST_F(CaptureProfilesPanelTest, TheListAreaFollowsTheToggleAndShowsAScrollerFro
     EXPECT_FALSE(own.boolForKey(CaptureProfilesViewController::kPresetToggleStateKey));
 }
 
-TEST_F(CaptureProfilesPanelTest, TheRedButtonAndARowsButtonCaptureWithTheirPresetsAndARowClickLoadsACopy) {
+TEST_F(CaptureProfilesPanelTest,
+       TheRedButtonAndARowsButtonCaptureWithTheirPresetsAndARowClickLoadsACopy) {
     auto shown = panel();
     shown->selectCaptureType(CaptureProfile::Image);
     EXPECT_EQ(archiver->currentCaptureType(), CaptureProfile::Image);
@@ -219,7 +241,8 @@ TEST_F(CaptureProfilesPanelTest, TheRedButtonAndARowsButtonCaptureWithTheirPrese
     const CaptureProfileRef docs = saved("Docs", CaptureProfile::AllInOne);
     docs->captureDelay = 4;
     shown->profileManagementViewController()->reloadSavedProfilesTable();
-    CaptureProfileTableCellView* row = shown->profileManagementViewController()->cellViewForCaptureProfile(*docs);
+    CaptureProfileTableCellView* row =
+        shown->profileManagementViewController()->cellViewForCaptureProfile(*docs);
     ASSERT_NE(row, nullptr);
     row->captureButton()->click();
     ASSERT_EQ(started.size(), 2);
@@ -250,7 +273,8 @@ TEST_F(CaptureProfilesPanelTest, ARowsKeyIsArchivedWithItAndAConflictingKeyLeave
     archiver->archiveCaptureProfile(other);
     auto shown = panel();
     auto recordIn = [&](const CaptureProfileRef& profile, qint64 keyCode, quint32 cocoaFlags) {
-        CaptureProfileTableCellView* row = shown->profileManagementViewController()->cellViewForCaptureProfile(*profile);
+        CaptureProfileTableCellView* row =
+            shown->profileManagementViewController()->cellViewForCaptureProfile(*profile);
         EXPECT_NE(row, nullptr);
         ShortcutRecorder* recorder = row->profileHotkeyRecorder();
         recorder->setValue(keyCode, cocoaFlags);
@@ -279,7 +303,8 @@ TEST_F(CaptureProfilesPanelTest, ARowsKeyIsArchivedWithItAndAConflictingKeyLeave
     EXPECT_EQ(savedOnDisk().at(1)->hotkeyCombo.value_or(KeyCombo{1, 1}), KeyCombo::clear());
 }
 
-TEST_F(CaptureProfilesPanelTest, TheEditorsCancelOrCloseDropsANewPresetAndLeavesAnEditedOneAsItWas) {
+TEST_F(CaptureProfilesPanelTest,
+       TheEditorsCancelOrCloseDropsANewPresetAndLeavesAnEditedOneAsItWas) {
     auto shown = panel();
     CaptureProfileWindowController* editor = shown->captureProfileWindowController();
     ASSERT_NE(editor, nullptr);
@@ -324,7 +349,8 @@ TEST_F(CaptureProfilesPanelTest, TheEditorsCancelOrCloseDropsANewPresetAndLeaves
     EXPECT_EQ(eventCount("Capture Preset Created"), 1);
 }
 
-TEST(CaptureProfilesPanel, APresetTooltipSitsFortyPointsBelowThePointerAndEndsAtTheScreensRightEdge) {
+TEST(CaptureProfilesPanel,
+     APresetTooltipSitsFortyPointsBelowThePointerAndEndsAtTheScreensRightEdge) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(240, 120);
     struct Case {
@@ -339,11 +365,13 @@ TEST(CaptureProfilesPanel, APresetTooltipSitsFortyPointsBelowThePointerAndEndsAt
         {{300, 1000}, {300, 1040}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CaptureProfileTooltipWindowController::placement(size, c.pointer, screen), c.expected)
+        EXPECT_EQ(CaptureProfileTooltipWindowController::placement(size, c.pointer, screen),
+                  c.expected)
             << c.pointer.x() << "," << c.pointer.y();
 }
 
-TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsTooltipAndOnlyOneRowWaitsAtATime) {
+TEST_F(CaptureProfilesPanelTest,
+       Resting0Point8SecondsOnARowShowsItsPresetsTooltipAndOnlyOneRowWaitsAtATime) {
     const CaptureProfileRef video = saved("Screencast", CaptureProfile::Video);
     const CaptureProfileRef image = saved("Shot", CaptureProfile::Image);
     auto shown = panel();
@@ -355,7 +383,8 @@ TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsToolt
     CaptureProfileTableCellView* castRow = list->cellViewForCaptureProfile(*video);
     ASSERT_TRUE(shotRow && castRow);
     const auto enter = [](QWidget* widget) {
-        QEnterEvent event(QPointF(40, 10), widget->mapToGlobal(QPointF(40, 10)), widget->mapToGlobal(QPointF(40, 10)));
+        QEnterEvent event(QPointF(40, 10), widget->mapToGlobal(QPointF(40, 10)),
+                          widget->mapToGlobal(QPointF(40, 10)));
         QApplication::sendEvent(widget, &event);
     };
     const auto leave = [](QWidget* widget) {
@@ -373,7 +402,8 @@ TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsToolt
     ASSERT_TRUE(tooltip->isVisible());
     ASSERT_NE(tooltip->currentContent(), nullptr);
     EXPECT_FALSE(tooltip->currentContent()->shareLabel()->text().isEmpty());
-    EXPECT_EQ(tooltip->currentContent()->effectsLabel(), nullptr) << "a video preset lists no effects";
+    EXPECT_EQ(tooltip->currentContent()->effectsLabel(), nullptr)
+        << "a video preset lists no effects";
 
     // Over the key field the wait stops and the tooltip goes; on the row again it comes back.
     enter(castRow->profileHotkeyRecorder());
@@ -382,7 +412,8 @@ TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsToolt
     enter(shotRow);
     clock.advance(800ms);
     ASSERT_TRUE(tooltip->isVisible());
-    EXPECT_NE(tooltip->currentContent()->effectsLabel(), nullptr) << "the image content took the window";
+    EXPECT_NE(tooltip->currentContent()->effectsLabel(), nullptr)
+        << "the image content took the window";
     clock.advance(10s);
     EXPECT_FALSE(tooltip->isVisible()) << "gone by itself after ten seconds";
 
@@ -402,7 +433,8 @@ TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsToolt
 
 namespace {
 
-TEST_F(CaptureProfilesPanelTest, ThePresetsToggleFoldsTheListOverAFifthOfASecondAndAltShowsTheDebugMenu) {
+TEST_F(CaptureProfilesPanelTest,
+       ThePresetsToggleFoldsTheListOverAFifthOfASecondAndAltShowsTheDebugMenu) {
     for (int n = 1; n <= 3; ++n)
         saved(QStringLiteral("P%1").arg(n));
     auto shown = panel();
@@ -454,8 +486,10 @@ TEST_F(CaptureProfilesPanelTest, AThemeChangeRecoloursThePanel) {
         SCOPED_TRACE(key);
         theme.setThemeKey(QString::fromLatin1(key));
         const bool dark = QString::fromLatin1(key) == "Dark";
-        EXPECT_EQ(shown->palette().color(QPalette::Window), KRKThemeManager::colorInTheme("mainPanelColor", dark));
-        EXPECT_EQ(shown->palette().color(QPalette::WindowText), KRKThemeManager::colorInTheme("textColor", dark));
+        EXPECT_EQ(shown->palette().color(QPalette::Window),
+                  KRKThemeManager::colorInTheme("mainPanelColor", dark));
+        EXPECT_EQ(shown->palette().color(QPalette::WindowText),
+                  KRKThemeManager::colorInTheme("textColor", dark));
     }
     theme.setThemeKey(was);
 }

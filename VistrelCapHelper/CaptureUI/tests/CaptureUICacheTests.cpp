@@ -4,9 +4,9 @@
 #include "Common/Sharing/OutputManager.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/Sharing/tests/SharingTestSupport.h"
-#include "TestSupport/TestSupport.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureUI/ShareOutputsCache.h"
 #include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 
@@ -38,7 +38,8 @@ TEST(ShareOutputsCacheTest, TheListsAreReadOnceAndAgainWhenTheEditorOrThisProces
     OutputManager editor(folders.options());
     const QString files = editor.addOutputWithName(QStringLiteral("Files"), pluginId("FileSystem"));
     ASSERT_FALSE(files.isEmpty());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return namesOf(cache.imageOutputs()) == QStringList{"Files"}; }));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return namesOf(cache.imageOutputs()) == QStringList{"Files"}; }));
     EXPECT_EQ(namesOf(cache.videoOutputs()), QStringList{"Files"});
     // Unchanged, the next openings read nothing (once the editor's last write has been heard).
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -53,11 +54,13 @@ TEST(ShareOutputsCacheTest, TheListsAreReadOnceAndAgainWhenTheEditorOrThisProces
     // The editor adds a second and removes the first.
     const QString mail = editor.addOutputWithName(QStringLiteral("Mail"), pluginId("Email"));
     ASSERT_FALSE(mail.isEmpty());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return namesOf(cache.imageOutputs()) == QStringList({"Files", "Mail"}); }))
-        << namesOf(cache.imageOutputs()).join(", ").toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return namesOf(cache.imageOutputs()) == QStringList({"Files", "Mail"});
+    })) << namesOf(cache.imageOutputs()).join(", ").toStdString();
     editor.removeProfileWithGuid(files);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return namesOf(cache.imageOutputs()) == QStringList{"Mail"}; }))
-        << namesOf(cache.imageOutputs()).join(", ").toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return namesOf(cache.imageOutputs()) == QStringList{"Mail"};
+    })) << namesOf(cache.imageOutputs()).join(", ").toStdString();
 
     // This process's own change is listed at the next question, without waiting.
     own.addOutputWithName(QStringLiteral("Here"), pluginId("FileSystem"));
@@ -68,7 +71,8 @@ TEST(ThemedImageCacheTest, AKeptImageIsTheOneOfTheThemeShownNow) {
     KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     const QString before = theme.themeKey();
     // Drawn in the theme's text colours: the light and the dark arrow differ.
-    for (const char* name : {"Audio_Input_Arrow", "Audio_Input_Arrow_Disabled", "expand_indicator"}) {
+    for (const char* name :
+         {"Audio_Input_Arrow", "Audio_Input_Arrow_Disabled", "expand_indicator"}) {
         SCOPED_TRACE(name);
         for (const char* key : {"Light", "Dark", "Light"}) {
             SCOPED_TRACE(key);

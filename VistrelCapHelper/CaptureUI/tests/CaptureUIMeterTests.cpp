@@ -25,11 +25,10 @@ TEST(LevelMeter, ALevelStaysInRangeAndOnlyTheMaximumFlashesTheStripWhichFadesAnd
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {12, 0, true},          // above the maximum
-        {0, 0, true},           // at it
-        {-0.01, -0.01, false},  // just below
-        {-30, -30, false},
-        {-1000000, -60, false}, // what a monitor without channels reports
+        {12, 0, true},                                 // above the maximum
+        {0, 0, true},                                  // at it
+        {-0.01, -0.01, false},                         // just below
+        {-30, -30, false},     {-1000000, -60, false}, // what a monitor without channels reports
         {nan, -60, false},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
         KRKThemeManager::sharedInstance().setThemeKey(theme);
         auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
         profile->captureDelay = 3;
-        profile->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
+        profile->addCaptureEffectTask(
+            CaptureEffectsTask::taskWithEffect(std::make_shared<BorderEffect>()));
         std::unique_ptr<CaptureModeViewController> tab(
             CaptureModeViewController::controllerWithProfile(profile, {}, {}));
         ASSERT_TRUE(tab);
@@ -47,8 +48,9 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
         // The tab with its delay pop-over beside it, as one picture.
         const QPixmap tabPicture = tab->grab();
         const QPixmap delayPicture = delay->grab();
-        const int delayTop = std::max(0, image->timeDelayButton()->y() + image->timeDelayButton()->height() -
-                                             delayPicture.height());
+        const int delayTop =
+            std::max(0, image->timeDelayButton()->y() + image->timeDelayButton()->height() -
+                            delayPicture.height());
         QPixmap both(tabPicture.width() + delayPicture.width() + 8,
                      std::max(tabPicture.height(), delayTop + delayPicture.height()));
         both.fill(theme == QStringLiteral("Dark") ? Qt::black : Qt::white);
@@ -65,7 +67,8 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
 }
 
 TEST(CaptureUIScreenshots, TheAllInOneTabUnfoldedInBothThemes) {
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("isAllInOneExpanded"));
+    Platform::UserDefaults::standardUserDefaults().setBool(true,
+                                                           QStringLiteral("isAllInOneExpanded"));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
         KRKThemeManager::sharedInstance().setThemeKey(theme);
@@ -79,8 +82,9 @@ TEST(CaptureUIScreenshots, TheAllInOneTabUnfoldedInBothThemes) {
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
         QTest::qWait(80);
-        ASSERT_TRUE(tab->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-all-in-one-") +
-                                     theme.toLower() + QStringLiteral(".png")));
+        ASSERT_TRUE(
+            tab->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-all-in-one-") +
+                             theme.toLower() + QStringLiteral(".png")));
     }
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
 }
@@ -92,15 +96,18 @@ TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
     CaptureProfileArchiver archiver(dir.filePath(CaptureProfileArchiver::kSavedFileName),
                                     dir.filePath(CaptureProfileArchiver::kCurrentFileName), own);
     CaptureModeTestAccess::setArchiver(&archiver);
-    const auto previous = DeviceSource::install(std::make_shared<ListedDeviceSource>(
-        QList<CaptureDevice>{{"mic", "Test Microphone"}}, QList<CaptureDevice>{{"cam", "Test Camera"}}, true));
+    const auto previous = DeviceSource::install(
+        std::make_shared<ListedDeviceSource>(QList<CaptureDevice>{{"mic", "Test Microphone"}},
+                                             QList<CaptureDevice>{{"cam", "Test Camera"}}, true));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
         KRKThemeManager::sharedInstance().setThemeKey(theme);
         auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
         profile->startWithWebcam = true;
-        std::unique_ptr<CaptureModeVideoViewController> tab(dynamic_cast<CaptureModeVideoViewController*>(
-            CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {})));
+        std::unique_ptr<CaptureModeVideoViewController> tab(
+            dynamic_cast<CaptureModeVideoViewController*>(
+                CaptureModeViewController::controllerWithProfile(profile, [](double, double) {},
+                                                                 {})));
         ASSERT_TRUE(tab);
         tab->updatePopUpButtons();
         tab->updateProfileBindings();
@@ -117,7 +124,8 @@ TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
         tab->microphoneContentViewController()->levelIndicator()->setDoubleValue(-18);
         const QPixmap tabPicture = tab->grab();
         const QPixmap panePicture = pane->grab();
-        const int paneTop = std::max(0, tab->microphoneOnOffButton()->y() - panePicture.height() / 2);
+        const int paneTop =
+            std::max(0, tab->microphoneOnOffButton()->y() - panePicture.height() / 2);
         QPixmap both(tabPicture.width() + panePicture.width() + 8,
                      std::max(tabPicture.height(), paneTop + panePicture.height()));
         both.fill(theme == QStringLiteral("Dark") ? Qt::black : Qt::white);
@@ -125,8 +133,8 @@ TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
         painter.drawPixmap(0, 0, tabPicture);
         painter.drawPixmap(tabPicture.width() + 8, paneTop, panePicture);
         painter.end();
-        ASSERT_TRUE(both.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-video-") + theme.toLower() +
-                              QStringLiteral(".png")));
+        ASSERT_TRUE(both.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-video-") +
+                              theme.toLower() + QStringLiteral(".png")));
         pane->close();
     }
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));

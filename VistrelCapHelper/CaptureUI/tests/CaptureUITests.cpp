@@ -4,10 +4,10 @@
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTimeDelayContentViewController.h"
@@ -43,7 +43,10 @@ protected:
 
     std::unique_ptr<CaptureModeImageViewController> imageTab(const CaptureProfileRef& profile) {
         auto* tab = CaptureModeViewController::controllerWithProfile(
-            profile, [this](double w, double h) { m_sizes.push_back({w, h}); },
+            profile,
+            [this](double w, double h) {
+                m_sizes.push_back({w, h});
+            },
             [this] { ++m_changes; });
         auto* image = dynamic_cast<CaptureModeImageViewController*>(tab);
         EXPECT_NE(image, nullptr);
@@ -101,8 +104,8 @@ TEST_F(CaptureUITest, TheDelayPaneWritesAndStoresEveryChangeOfItsSwitchAndField)
         bool on;
     };
     const Case cases[] = {
-        {0, "", 3, "3", true},    // on with a 0 fills in 3
-        {0, "0", 0, "0", false},  // typing 0 switches it off
+        {0, "", 3, "3", true},   // on with a 0 fills in 3
+        {0, "0", 0, "0", false}, // typing 0 switches it off
         {0, "5", 5, "5", true},
         {0, "75", 60, "60", true}, // the formatter's limit reaches the preset
     };
@@ -181,11 +184,13 @@ TEST_F(CaptureUITest, AnEffectKeepsPreviewOnWithItsTooltipAndLeavesTheCursorSwit
     EXPECT_EQ(tab->previewInEditorSwitch()->toolTip(),
               CaptureModeImageViewController::effectDisabledTooltip());
     EXPECT_TRUE(tab->captureCursorSwitch()->isEnabled());
-    EXPECT_EQ(tab->captureCursorSwitch()->toolTip(), CaptureModeImageViewController::captureCursorTooltip());
+    EXPECT_EQ(tab->captureCursorSwitch()->toolTip(),
+              CaptureModeImageViewController::captureCursorTooltip());
 
     // The effect the stack carries is the preset's own, so its settings survive a rebuild.
-    const auto effect = std::dynamic_pointer_cast<CaptureEffectsTask>(
-                            rebuilt->captureEffectTasks->first())->effect();
+    const auto effect =
+        std::dynamic_pointer_cast<CaptureEffectsTask>(rebuilt->captureEffectTasks->first())
+            ->effect();
     tab->reloadItemsInView();
     tab->updateEffectsPopUpButton();
     tab->loadEffectSettings();
@@ -199,7 +204,8 @@ TEST_F(CaptureUITest, AnEffectKeepsPreviewOnWithItsTooltipAndLeavesTheCursorSwit
     rebuilt = tab->updatedProfile();
     EXPECT_TRUE(rebuilt->captureEffectTasks->isEmpty());
     EXPECT_TRUE(tab->previewInEditorSwitch()->isEnabled());
-    EXPECT_EQ(tab->previewInEditorSwitch()->toolTip(), CaptureModeImageViewController::previewInEditorTooltip());
+    EXPECT_EQ(tab->previewInEditorSwitch()->toolTip(),
+              CaptureModeImageViewController::previewInEditorTooltip());
 }
 
 TEST_F(CaptureUITest, TheNoneShareAddsNoTaskAndAnOutputCarriesItsGuidAndTitle) {
@@ -208,7 +214,8 @@ TEST_F(CaptureUITest, TheNoneShareAddsNoTaskAndAnOutputCarriesItsGuidAndTitle) {
     ProfileButtonModel output;
     output.buttonName = "Team Folder";
     output.profileGuid = "guid-7";
-    const QList<QAction*> items{tab->createNoneItem(), tab->shareDestinationsWithLocal({output}).first()};
+    const QList<QAction*> items{tab->createNoneItem(),
+                                tab->shareDestinationsWithLocal({output}).first()};
     CaptureProfile rebuilt;
     tab->updateShareTask(items.at(0), rebuilt);
     EXPECT_TRUE(rebuilt.captureTasks->isEmpty());
@@ -233,13 +240,16 @@ TEST_F(CaptureUITest, AnEffectPopUpAddedAfterTheItemsWereReloadedOffersEveryEffe
     const QString border = BorderEffect().humanReadableName();
     ASSERT_TRUE(offered.contains(border));
     effects->updatePopUpButtonsWithSelectedTitles({border});
-    auto* addAnother = qobject_cast<StackablePopUpMenuItem*>(effects->initialPopUpButton()->lastItem());
+    auto* addAnother =
+        qobject_cast<StackablePopUpMenuItem*>(effects->initialPopUpButton()->lastItem());
     ASSERT_NE(addAnother, nullptr);
     effects->addAnotherPopUpButtonAndResize(addAnother);
     ASSERT_EQ(effects->visiblePopUpButtons().size(), 2);
     const QStringList added = effects->visiblePopUpButtons().last()->itemTitles();
-    for (const QString& title : {CaptureModeViewController::localizedNone(), border, EdgeEffect().humanReadableName()})
-        EXPECT_TRUE(added.contains(title)) << title.toStdString() << " in " << added.join(", ").toStdString();
+    for (const QString& title :
+         {CaptureModeViewController::localizedNone(), border, EdgeEffect().humanReadableName()})
+        EXPECT_TRUE(added.contains(title))
+            << title.toStdString() << " in " << added.join(", ").toStdString();
 }
 
 TEST_F(CaptureUITest, AResetTellsTheHostNothingAndAnEditedSavedPresetNeverBecomesTheCurrentOne) {
@@ -298,19 +308,26 @@ TEST_F(CaptureUITest, TheAllInOneTabFoldsToItsHeightAndReportsOppositeChanges) {
     Platform::UserDefaults::standardUserDefaults().setBool(
         false, QString::fromLatin1(CaptureModeAllInOneViewController::kExpandedKey));
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
-    std::unique_ptr<CaptureModeViewController> base(CaptureModeViewController::controllerWithProfile(
-        profile, [this](double w, double h) { m_sizes.push_back({w, h}); }, [this] { ++m_changes; }));
+    std::unique_ptr<CaptureModeViewController> base(
+        CaptureModeViewController::controllerWithProfile(
+            profile,
+            [this](double w, double h) {
+                m_sizes.push_back({w, h});
+            },
+            [this] { ++m_changes; }));
     auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
     ASSERT_NE(tab, nullptr);
     // Folded at first: the host heard the fold while the tab was made.
     EXPECT_FALSE(tab->isExpanded());
     EXPECT_FALSE(tab->expandView()->isVisibleTo(tab));
     ASSERT_FALSE(m_sizes.empty());
-    EXPECT_EQ(m_sizes.back().second, CaptureModeAllInOneViewController::kCollapsedHeight - tab->height());
+    EXPECT_EQ(m_sizes.back().second,
+              CaptureModeAllInOneViewController::kCollapsedHeight - tab->height());
     // A host that applies the changes: unfolding and folding again report opposite heights,
     // and the folded tab is 133 points high.
     auto apply = [&] {
-        tab->resize(tab->width() + int(m_sizes.back().first), tab->height() + int(m_sizes.back().second));
+        tab->resize(tab->width() + int(m_sizes.back().first),
+                    tab->height() + int(m_sizes.back().second));
     };
     apply();
     EXPECT_EQ(tab->height(), CaptureModeAllInOneViewController::kCollapsedHeight);
@@ -352,7 +369,8 @@ TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
         double leading;
     };
     // Linear, a frame every 16 ms: about half-way after 0.1 s, all out after 0.2 s.
-    for (const Step& s : {Step{48, -width * (1 - 0.24)}, Step{48, -width * (1 - 0.48)}, Step{112, 0.0}, Step{50, 0.0}}) {
+    for (const Step& s : {Step{48, -width * (1 - 0.24)}, Step{48, -width * (1 - 0.48)},
+                          Step{112, 0.0}, Step{50, 0.0}}) {
         clock.advance(std::chrono::milliseconds(s.after));
         EXPECT_NEAR(tab->expandViewLeadingConstant(), s.leading, 1.0) << s.after;
     }
@@ -370,7 +388,8 @@ TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
     CaptureModeTestAccess::setAnimationClock(nullptr);
 }
 
-TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {
+TEST_F(CaptureUITest,
+       TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {
     struct Case {
         double delay;
         bool on;
@@ -385,8 +404,9 @@ TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsA
         EXPECT_EQ(tab->fiveSecondDelaySwitch()->isOn(), c.on) << c.delay;
     }
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
-    std::unique_ptr<CaptureModeViewController> base(CaptureModeViewController::controllerWithProfile(
-        profile, [](double, double) {}, [this] { ++m_changes; }));
+    std::unique_ptr<CaptureModeViewController> base(
+        CaptureModeViewController::controllerWithProfile(
+            profile, [](double, double) {}, [this] { ++m_changes; }));
     auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
     ASSERT_NE(tab, nullptr);
     m_changes = 0;

@@ -81,7 +81,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_defaults = std::make_unique<Platform::UserDefaults>(m_dir.filePath("own.plist"));
         m_choices = std::make_unique<Platform::UserDefaults>(m_dir.filePath("choices.plist"));
-        m_previousStore = DeviceChoiceStore::install(std::make_shared<DeviceChoiceStore>(*m_choices));
+        m_previousStore =
+            DeviceChoiceStore::install(std::make_shared<DeviceChoiceStore>(*m_choices));
         m_archiver = std::make_unique<CaptureProfileArchiver>(
             m_dir.filePath(CaptureProfileArchiver::kSavedFileName),
             m_dir.filePath(CaptureProfileArchiver::kCurrentFileName), *m_defaults);
@@ -90,7 +91,8 @@ protected:
         m_devices->microphones = {{"mic-1", "Built-in Microphone"}, {"mic-2", "USB Microphone"}};
         m_devices->cameras = {{"cam-1", "Camera"}, {"cam-2", "Camera"}};
         m_previousDevices = DeviceSource::install(m_devices);
-        CaptureProfileWebcamContentViewController::setPreviewSourceProvider([this] { return &m_session; });
+        CaptureProfileWebcamContentViewController::setPreviewSourceProvider(
+            [this] { return &m_session; });
         Platform::Alert::setTestScript([this](const Platform::Alert&) { return m_answer; });
         Platform::Alert::clearRecordedAlerts();
         HelpLauncher::setShared(HelpLauncher([] { return true; },
@@ -111,12 +113,16 @@ protected:
         DeviceChoiceStore::install(m_previousStore);
         CaptureModeTestAccess::setArchiver(nullptr);
     }
-    static Platform::UserDefaults& shared() { return VistrelSharedUserDefaults::standardUserDefaults(); }
+    static Platform::UserDefaults& shared() {
+        return VistrelSharedUserDefaults::standardUserDefaults();
+    }
 
     // The tab as the host opens it.
-    std::unique_ptr<CaptureModeVideoViewController> videoTab(const CaptureProfileRef& profile, bool editing) {
-        auto* tab = dynamic_cast<CaptureModeVideoViewController*>(CaptureModeViewController::controllerWithProfile(
-            profile, [](double, double) {}, [this] { ++m_changes; }));
+    std::unique_ptr<CaptureModeVideoViewController> videoTab(const CaptureProfileRef& profile,
+                                                             bool editing) {
+        auto* tab = dynamic_cast<CaptureModeVideoViewController*>(
+            CaptureModeViewController::controllerWithProfile(
+                profile, [](double, double) {}, [this] { ++m_changes; }));
         EXPECT_NE(tab, nullptr);
         tab->setEditingEnabled(editing);
         tab->updatePopUpButtons();
@@ -126,7 +132,8 @@ protected:
         return std::unique_ptr<CaptureModeVideoViewController>(tab);
     }
     static QStringList titles(StackablePopUpButtonController* popUp) {
-        return popUp && popUp->initialPopUpButton() ? popUp->initialPopUpButton()->itemTitles() : QStringList();
+        return popUp && popUp->initialPopUpButton() ? popUp->initialPopUpButton()->itemTitles()
+                                                    : QStringList();
     }
     // What a person's choice of the pop-up's item `index` does.
     static void choose(StackablePopUpButtonController* popUp, int index) {
@@ -148,7 +155,8 @@ protected:
     int m_changes = 0;
 };
 
-TEST_F(VideoTabTest, OutsideEditingTheAudioFlagsFollowTheSharedChoicesBothWaysAndWhileEditingNeither) {
+TEST_F(VideoTabTest,
+       OutsideEditingTheAudioFlagsFollowTheSharedChoicesBothWaysAndWhileEditingNeither) {
     // Outside editing: read at every opening, written at every change.
     shared().setBool(true, "muteAudio");
     shared().setBool(true, "systemAudioEnabled");
@@ -207,16 +215,20 @@ TEST_F(VideoTabTest, ADeniedDeviceShowsItsHelpAlertAndAnUndecidedOneIsAskedForWi
     };
     const Case cases[] = {
         {Device::Webcam, State::Denied, "Vistrel does not have access to the camera",
-         "To record a webcam, you must allow Vistrel to access the camera in the System Preferences."},
+         "To record a webcam, you must allow Vistrel to access the camera in the System "
+         "Preferences."},
         {Device::Microphone, State::Denied, "Vistrel does not have access to the microphone",
-         "To record microphone audio, you must allow Vistrel to access the microphone in the System Preferences."},
+         "To record microphone audio, you must allow Vistrel to access the microphone in the "
+         "System Preferences."},
         {Device::Webcam, State::Undecided, nullptr, nullptr},
         {Device::Microphone, State::Undecided, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message ? c.message : "undecided");
         QList<Device> requested;
-        const auto state = [c](Device device) { return [c, device] { return c.device == device ? c.state : State::Granted; }; };
+        const auto state = [c](Device device) {
+            return [c, device] { return c.device == device ? c.state : State::Granted; };
+        };
         CaptureDevicePermissions::setStates(state(Device::Microphone), state(Device::Webcam),
                                             [&](Device d) { requested << d; });
         Platform::Alert::clearRecordedAlerts();
@@ -241,7 +253,8 @@ TEST_F(VideoTabTest, ADeniedDeviceShowsItsHelpAlertAndAnUndecidedOneIsAskedForWi
         EXPECT_EQ(alerts[0].buttons, (QStringList{"Show Me How", "Cancel"}));
         // "Show Me How" opens the permissions help.
         ASSERT_EQ(m_opened.size(), 1);
-        EXPECT_TRUE(m_opened[0].toString().contains("HELP_MOJAVE_PERMISSIONS")) << m_opened[0].toString().toStdString();
+        EXPECT_TRUE(m_opened[0].toString().contains("HELP_MOJAVE_PERMISSIONS"))
+            << m_opened[0].toString().toStdString();
     }
     CaptureDevicePermissions::setStates({}, {});
     m_answer.response = Platform::Alert::kSecondButtonReturn;
@@ -269,7 +282,8 @@ TEST_F(VideoTabTest, SystemAudioWithoutAMonitorSourceSaysWhatItNeedsAndStaysOn) 
     EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 1);
 }
 
-TEST_F(VideoTabTest, TheWebcamPaneChoosesCamerasByIdRunsOnlyWhileShownAndItsCloseStoresTheCurrentPreset) {
+TEST_F(VideoTabTest,
+       TheWebcamPaneChoosesCamerasByIdRunsOnlyWhileShownAndItsCloseStoresTheCurrentPreset) {
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
     auto tab = videoTab(profile, false);
     EXPECT_EQ(tab->webcamOnOffButton()->width(),
@@ -319,7 +333,8 @@ TEST_F(VideoTabTest, TheWebcamPaneChoosesCamerasByIdRunsOnlyWhileShownAndItsClos
     editor->webcamContentViewController()->deviceSwitch()->click();
     editor->webcamPopover()->close();
     EXPECT_TRUE(saved->startWithWebcam);
-    EXPECT_EQ(m_archiver->currentCaptureProfileForType(CaptureProfile::Video)->identifier, profile->identifier);
+    EXPECT_EQ(m_archiver->currentCaptureProfileForType(CaptureProfile::Video)->identifier,
+              profile->identifier);
 }
 
 TEST_F(VideoTabTest, WithoutACameraThePaneOffersNoneAndItsSwitchSnapsBack) {
@@ -347,13 +362,15 @@ TEST_F(VideoTabTest, TheMicrophonePaneKeepsOnePopUpReplacesAVanishedChoiceAndFol
     EXPECT_EQ(pane.selectedTitle(), "Built-in Microphone");
     pane.updateUI();
     pane.updateUI();
-    EXPECT_EQ(pane.popUpContainer()->findChildren<QWidget*>(QStringLiteral("devicePopUp")).size(), 1);
+    EXPECT_EQ(pane.popUpContainer()->findChildren<QWidget*>(QStringLiteral("devicePopUp")).size(),
+              1);
     choose(pane.popUpController(), 1);
     EXPECT_EQ(m_choices->stringForKey(AudioDeviceListController::kAudioDevice), "mic-2");
     // Plugged in: listed, and the choice stays.
     m_devices->microphones << CaptureDevice{"mic-3", "Headset"};
     m_devices->changed();
-    EXPECT_EQ(titles(pane.popUpController()), (QStringList{"Built-in Microphone", "USB Microphone", "Headset"}));
+    EXPECT_EQ(titles(pane.popUpController()),
+              (QStringList{"Built-in Microphone", "USB Microphone", "Headset"}));
     EXPECT_EQ(pane.selectedTitle(), "USB Microphone");
     // No microphone: "None", and the switch snaps back.
     m_devices->microphones.clear();

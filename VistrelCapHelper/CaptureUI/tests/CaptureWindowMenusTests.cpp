@@ -193,8 +193,10 @@ TEST(CaptureWindowMenus, TheStripResizesOverAFifthOfASecondAndItsWelcomeComesUnt
     window.displayCaptureWindow(true);
     ASSERT_NE(window.welcomeWindow(), nullptr);
     EXPECT_TRUE(window.welcomeWindow()->isVisible());
-    EXPECT_EQ(window.welcomeWindow()->geometry().right(), right + 6) << "at the strip's edge, 6 points out";
-    EXPECT_GT(window.welcomeWindow()->y(), window.geometry().bottom() - 240) << "below the strip's top";
+    EXPECT_EQ(window.welcomeWindow()->geometry().right(), right + 6)
+        << "at the strip's edge, 6 points out";
+    EXPECT_GT(window.welcomeWindow()->y(), window.geometry().bottom() - 240)
+        << "below the strip's top";
     clock.advance(std::chrono::seconds(9));
     EXPECT_EQ(window.width(), 88);
     // The collapse: narrower frame by frame over 0.2 s, the welcome fading out.

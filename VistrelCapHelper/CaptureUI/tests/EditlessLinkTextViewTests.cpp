@@ -61,7 +61,8 @@ TEST_F(EditlessLinkTextViewTest, APressAndReleaseOnOneLinkOpensItByItsKindAndNot
     click(at("the help"), at("the help"));
     click(at("the page"), at("the page"));
     click(at("the site"), at("the site"));
-    EXPECT_EQ(opened, (QStringList{"help CONNECT_HELP", "redirect connect", "open https://example.com/a"}));
+    EXPECT_EQ(opened,
+              (QStringList{"help CONNECT_HELP", "redirect connect", "open https://example.com/a"}));
     opened.clear();
     // Another link of the same address, plain text, or a press elsewhere: nothing.
     click(at("the site"), at("again"));
@@ -71,7 +72,8 @@ TEST_F(EditlessLinkTextViewTest, APressAndReleaseOnOneLinkOpensItByItsKindAndNot
     EXPECT_FALSE(view.linkAtPoint(at("Read")).has_value());
 }
 
-TEST_F(EditlessLinkTextViewTest, AMissingResourceLeavesTheViewEmptyAndASecondDocumentReplacesTheFirst) {
+TEST_F(EditlessLinkTextViewTest,
+       AMissingResourceLeavesTheViewEmptyAndASecondDocumentReplacesTheFirst) {
     ASSERT_TRUE(view.setTextFromFileResource("Instructions.html", Qt::red));
     write("Other.html", "<p>Only <a href='https://example.com/b'>this</a>.</p>");
     ASSERT_TRUE(view.setTextFromFileResource("Other.html", QColor(0, 0, 255)));

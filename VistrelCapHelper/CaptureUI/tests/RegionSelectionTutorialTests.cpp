@@ -22,7 +22,8 @@ struct Closing {
     bool error = false;
 };
 
-Tutorial::Environment environment(Platform::Clock& clock, const QString& folder = QString(TEST_MOVIES_DIR)) {
+Tutorial::Environment environment(Platform::Clock& clock,
+                                  const QString& folder = QString(TEST_MOVIES_DIR)) {
     Tutorial::Environment env;
     env.clock = &clock;
     env.moviesFolder = folder;
@@ -47,24 +48,30 @@ void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 // The rectangle of a child in the y-up coordinates of its window.
 QRectF yUp(const QWidget* child) {
     const QWidget* box = child->window();
-    return {qreal(child->x()), qreal(box->height() - child->y() - child->height()), qreal(child->width()),
-            qreal(child->height())};
+    return {qreal(child->x()), qreal(box->height() - child->y() - child->height()),
+            qreal(child->width()), qreal(child->height())};
 }
 
 TEST(RegionSelectionTutorial, TheMovieIsCentredWithTheTitleAboveAndTheButtonsBelow) {
     const QSizeF screen(1440, 900);
     const QSizeF movie(480, 300);
     EXPECT_EQ(Tutorial::locationForTutorialViewWithRect(screen, movie), QPointF(480, 300));
-    EXPECT_EQ(Tutorial::locationForTitleWithRect(screen, movie, QSizeF(400, 46)), QPointF(520, 625));
-    EXPECT_EQ(Tutorial::locationForButtonWithRect(screen, movie, QSizeF(160, 50)), QPointF(640, 200));
+    EXPECT_EQ(Tutorial::locationForTitleWithRect(screen, movie, QSizeF(400, 46)),
+              QPointF(520, 625));
+    EXPECT_EQ(Tutorial::locationForButtonWithRect(screen, movie, QSizeF(160, 50)),
+              QPointF(640, 200));
     // Two buttons: half of 121 + 160 + 20 in whole points is 150.
-    const auto [scrolling, accept] = Tutorial::positionScrollingButtons(screen, movie, QSizeF(121, 50), QSizeF(160, 50));
+    const auto [scrolling, accept] =
+        Tutorial::positionScrollingButtons(screen, movie, QSizeF(121, 50), QSizeF(160, 50));
     EXPECT_EQ(scrolling, QPointF(720 - 150, 200));
     EXPECT_EQ(accept, QPointF(720 - 150 + 121 + 20, 200));
     // An odd total is cut, not rounded: 122 + 160 + 20 = 302 → 151, 121 + 161 + 20 = 302 → 151.
-    EXPECT_EQ(Tutorial::positionScrollingButtons(screen, movie, QSizeF(122, 50), QSizeF(160, 50)).first.x(), 720 - 151);
-    EXPECT_EQ(Tutorial::positionScrollingButtons(screen, movie, QSizeF(120.5, 40), QSizeF(160, 50)).first,
-              QPointF(720 - 150, 210));
+    EXPECT_EQ(Tutorial::positionScrollingButtons(screen, movie, QSizeF(122, 50), QSizeF(160, 50))
+                  .first.x(),
+              720 - 151);
+    EXPECT_EQ(
+        Tutorial::positionScrollingButtons(screen, movie, QSizeF(120.5, 40), QSizeF(160, 50)).first,
+        QPointF(720 - 150, 210));
 }
 
 TEST(RegionSelectionTutorial, EveryScreenIsDimmedAndTheMainOneShowsTheLoopingMovieTitleAndButton) {
@@ -117,18 +124,25 @@ TEST(RegionSelectionTutorial, KeysAndButtonsCloseItOnceAndSayHow) {
         bool scrolling;
     };
     const Case cases[] = {
-        {"Return does nothing", [](Tutorial& t) { press(t.mainWindow(), Qt::Key_Return); }, false, false, false},
-        {"a letter does nothing", [](Tutorial& t) { press(t.mainWindow(), Qt::Key_A); }, false, false, false},
-        {"keypad Enter goes on", [](Tutorial& t) { press(t.mainWindow(), Qt::Key_Enter, Qt::KeypadModifier); }, true, true, false},
-        {"Escape on another screen's window cancels", [](Tutorial& t) { press(t.windows().last(), Qt::Key_Escape); }, true, false, false},
-        {"the main button goes on", [](Tutorial& t) { t.acceptButton()->click(); }, true, true, false},
-        {"the second button asks for the scrolling help", [](Tutorial& t) { t.enableScrollingButton()->click(); }, true, false, true},
+        {"Return does nothing", [](Tutorial& t) { press(t.mainWindow(), Qt::Key_Return); }, false,
+         false, false},
+        {"a letter does nothing", [](Tutorial& t) { press(t.mainWindow(), Qt::Key_A); }, false,
+         false, false},
+        {"keypad Enter goes on",
+         [](Tutorial& t) { press(t.mainWindow(), Qt::Key_Enter, Qt::KeypadModifier); }, true, true,
+         false},
+        {"Escape on another screen's window cancels",
+         [](Tutorial& t) { press(t.windows().last(), Qt::Key_Escape); }, true, false, false},
+        {"the main button goes on", [](Tutorial& t) { t.acceptButton()->click(); }, true, true,
+         false},
+        {"the second button asks for the scrolling help",
+         [](Tutorial& t) { t.enableScrollingButton()->click(); }, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Platform::ManualClock clock;
-        Tutorial tutorial("How to do a Panoramic Capture", "Got it!", "Learn More", "PanoramicCaptureAnimationMac",
-                          environment(clock));
+        Tutorial tutorial("How to do a Panoramic Capture", "Got it!", "Learn More",
+                          "PanoramicCaptureAnimationMac", environment(clock));
         Closing closing;
         watch(tutorial, closing);
         tutorial.showTutorialWindow();
@@ -137,7 +151,7 @@ TEST(RegionSelectionTutorial, KeysAndButtonsCloseItOnceAndSayHow) {
         EXPECT_EQ(tutorial.enableScrollingButton()->text(), "Learn More");
         // Side by side 20 points apart, the second button on the left.
         EXPECT_EQ(tutorial.acceptButton()->x(), tutorial.enableScrollingButton()->x() +
-                                                     tutorial.enableScrollingButton()->width() + 20);
+                                                    tutorial.enableScrollingButton()->width() + 20);
         c.act(tutorial);
         // A second press on the way out changes nothing.
         press(tutorial.mainWindow(), Qt::Key_Escape);
@@ -161,7 +175,9 @@ TEST(RegionSelectionTutorial, KeysAndButtonsCloseItOnceAndSayHow) {
 
 TEST(RegionSelectionTutorial, AMissingOrDamagedMovieEndsAsAnErrorWithNothingShown) {
     TestSupport::TemporaryFolder folder;
-    TestSupport::writeFile(folder.file("Broken.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42 not a movie", 24));
+    TestSupport::writeFile(folder.file("Broken.mp4"), QByteArray("\x00\x00\x00\x18"
+                                                                 "ftypmp42 not a movie",
+                                                                 24));
     for (const char* name : {"Broken", "Missing"}) {
         SCOPED_TRACE(name);
         Platform::ManualClock clock;

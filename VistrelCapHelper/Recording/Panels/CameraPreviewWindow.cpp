@@ -7,20 +7,22 @@
 #include <QVBoxLayout>
 
 std::unique_ptr<CameraPreviewWindow> CameraPreviewWindow::create(const QRectF& captureFrame,
-                                                                WebcamFrameSource& source,
-                                                                const CaptureDevice& device,
-                                                                Platform::Error* error) {
+                                                                 WebcamFrameSource& source,
+                                                                 const CaptureDevice& device,
+                                                                 Platform::Error* error) {
     if (!source.selectDevice(device.uniqueID)) {
         Platform::fail(error, QStringLiteral("AVCaptureDevicePreviewWindow"), 1,
-                       QStringLiteral("The input of the camera \"%1\" cannot be made").arg(device.localizedName));
+                       QStringLiteral("The input of the camera \"%1\" cannot be made")
+                           .arg(device.localizedName));
         return nullptr;
     }
     return std::unique_ptr<CameraPreviewWindow>(new CameraPreviewWindow(captureFrame, source));
 }
 
 CameraPreviewWindow::CameraPreviewWindow(const QRectF& captureFrame, WebcamFrameSource& source)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus),
       m_captureFrame(captureFrame), m_source(source) {
     setObjectName(QStringLiteral("CameraPreviewWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);

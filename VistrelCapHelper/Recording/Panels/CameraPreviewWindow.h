@@ -17,8 +17,10 @@ class CameraPreviewWindow : public QWidget {
     Q_OBJECT
 public:
     // None when the camera's input cannot be made; `error` says so.
-    static std::unique_ptr<CameraPreviewWindow> create(const QRectF& captureFrame, WebcamFrameSource& source,
-                                                        const CaptureDevice& device, Platform::Error* error);
+    static std::unique_ptr<CameraPreviewWindow> create(const QRectF& captureFrame,
+                                                       WebcamFrameSource& source,
+                                                       const CaptureDevice& device,
+                                                       Platform::Error* error);
     ~CameraPreviewWindow() override;
 
     // Over the rectangle with the live image; the first showing makes and starts it.

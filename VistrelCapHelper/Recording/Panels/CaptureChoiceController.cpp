@@ -43,7 +43,8 @@ void CaptureChoiceController::setPanoramicPanelMaker(PanoramicPanelMaker maker) 
     panoramicPanelMaker() = std::move(maker);
 }
 
-CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> screens, QWidget* parent)
+CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> screens,
+                                                 QWidget* parent)
     : DimensionsController(screens, parent) {
     setObjectName(QStringLiteral("CaptureChoice"));
     m_video = std::make_unique<VideoSelectionViewController>(
@@ -70,7 +71,8 @@ CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> scr
     m_redoButton->setToolTip(localized("Restart"));
     m_cancelButton = new QPushButton(localized("Cancel"), m_toolTips);
     m_cancelButton->setGeometry(314, 40, 42, 24);
-    for (QPushButton* button : {m_imageButton, m_videoButton, m_panoramicButton, m_redoButton, m_cancelButton})
+    for (QPushButton* button :
+         {m_imageButton, m_videoButton, m_panoramicButton, m_redoButton, m_cancelButton})
         button->setFocusPolicy(Qt::NoFocus);
     connect(m_imageButton, &QPushButton::clicked, this, [this] { chooseImage(); });
     connect(m_videoButton, &QPushButton::clicked, this, [this] { chooseVideo(); });
@@ -152,7 +154,8 @@ void CaptureChoiceController::startPanoramic() {
         options->panoramicMode = true;
         delegate()->setCaptureOptions(options);
     }
-    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"), QStringLiteral("Capture"));
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"),
+                                                      QStringLiteral("Capture"));
     Platform::log(QStringLiteral("The choice: a panoramic capture"));
     if (m_panoramic)
         return delegate()->setPostController(m_panoramic.get());

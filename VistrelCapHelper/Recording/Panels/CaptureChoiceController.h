@@ -52,7 +52,9 @@ public:
     QPushButton* panoramicButton() const { return m_panoramicButton; }
     SelectionPostController* panoramicScrollingController() const { return m_panoramic.get(); }
     // The hint while it shows.
-    PanoramicOnboardingViewController* panoramicOnboardingController() const { return m_onboarding; }
+    PanoramicOnboardingViewController* panoramicOnboardingController() const {
+        return m_onboarding;
+    }
 
     void willShowWindow() override;
     void willHideWindow() override;

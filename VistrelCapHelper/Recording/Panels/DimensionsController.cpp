@@ -2,9 +2,9 @@
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
-#include "Platform/Desktop/ScreenAdditions.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,15 +20,16 @@
 
 namespace DimensionsRules {
 
-std::optional<Platform::ScreenInfo> greatestIntersectingScreen(const QRectF& rect,
-                                                               const QList<Platform::ScreenInfo>& screens) {
+std::optional<Platform::ScreenInfo>
+greatestIntersectingScreen(const QRectF& rect, const QList<Platform::ScreenInfo>& screens) {
     // Off every screen, the last one.
     if (auto screen = ScreenAdditions::screenWithMostOf(rect, screens))
         return screen;
     return screens.isEmpty() ? std::nullopt : std::optional<Platform::ScreenInfo>(screens.last());
 }
 
-QRectF videoRule(const QRectF& given, double minWidth, double minHeight, const QList<Platform::ScreenInfo>& screens) {
+QRectF videoRule(const QRectF& given, double minWidth, double minHeight,
+                 const QList<Platform::ScreenInfo>& screens) {
     QRectF r = given;
     r.setWidth(std::max(r.width(), minWidth));
     r.setHeight(std::max(r.height(), minHeight));
@@ -38,8 +39,12 @@ QRectF videoRule(const QRectF& given, double minWidth, double minHeight, const Q
     const QRectF s = screen->frame;
     r.setWidth(std::min(r.width(), s.width()));
     r.setHeight(std::min(r.height(), s.height()));
-    const double dx = s.left() > r.left() ? s.left() - r.left() : r.right() > s.right() ? -(r.right() - s.right()) : 0;
-    const double dy = s.top() > r.top() ? s.top() - r.top() : r.bottom() > s.bottom() ? -(r.bottom() - s.bottom()) : 0;
+    const double dx = s.left() > r.left()     ? s.left() - r.left()
+                      : r.right() > s.right() ? -(r.right() - s.right())
+                                              : 0;
+    const double dy = s.top() > r.top()         ? s.top() - r.top()
+                      : r.bottom() > s.bottom() ? -(r.bottom() - s.bottom())
+                                                : 0;
     r.translate(dx, dy);
     double width = std::trunc(r.width());
     if (std::fmod(width, 2) != 0)
@@ -81,7 +86,8 @@ QString written(double value) {
 } // namespace
 
 DimensionsController::DimensionsController(QList<Platform::ScreenInfo> screens, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowStaysOnTopHint),
       m_screens(screens.isEmpty() ? Platform::Screens::all() : std::move(screens)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_row = new QWidget(this);
@@ -218,8 +224,9 @@ void DimensionsController::keyPressEvent(QKeyEvent* event) {
     // A modifier on its own belongs to the key that follows it.
     const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta ||
                           key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
-                          key == Qt::Key_Super_R || key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R ||
-                          key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+                          key == Qt::Key_Super_R || key == Qt::Key_Hyper_L ||
+                          key == Qt::Key_Hyper_R || key == Qt::Key_CapsLock ||
+                          key == Qt::Key_NumLock;
     if (!selection || modifier || key == Qt::Key_Return || key == Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;
@@ -227,7 +234,8 @@ void DimensionsController::keyPressEvent(QKeyEvent* event) {
     // The selection takes the keyboard back first: what the key does there (a cancel) may
     // close this panel.
     giveFocusBack();
-    QKeyEvent passed(QEvent::KeyPress, key, event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QKeyEvent passed(QEvent::KeyPress, key, event->modifiers(), event->text(),
+                     event->isAutoRepeat(), event->count());
     QCoreApplication::sendEvent(selection, &passed);
     Platform::log(QStringLiteral("The panel passes a key to the selection"));
 }
@@ -250,7 +258,9 @@ void DimensionsController::giveFocusBack() {
 QRectF DimensionsController::windowFrame() const {
     // Before the first showing the panel's own (fixed) size: a panel without a layout has no
     // size hint, and the selection places it by this size.
-    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created) ? QRectF(geometry()) : QRectF(QPointF(), QSizeF(size()));
+    const QRectF qt = isVisible() || testAttribute(Qt::WA_WState_Created)
+                          ? QRectF(geometry())
+                          : QRectF(QPointF(), QSizeF(size()));
     return Platform::Screens::fromQt(qt.isEmpty() ? QRectF(QPointF(), QSizeF(size())) : qt);
 }
 
@@ -279,8 +289,10 @@ void DimensionsController::willShowWindow() {
             ControlFormatterErrorHandler::beep();
         std::fprintf(stderr, "\n");
         Platform::log(QStringLiteral("BUG: DimensionController bailing due to recursion..."));
-        Platform::log(QStringLiteral("    MODE = %@"), m_applyVideoConstraints ? QStringLiteral("VIDEO") : QStringLiteral("IMAGE"));
-        Platform::log(QStringLiteral("    selectionRect = %@"), Platform::BraceStrings::fromRect(currentSelectionRect()));
+        Platform::log(QStringLiteral("    MODE = %@"),
+                      m_applyVideoConstraints ? QStringLiteral("VIDEO") : QStringLiteral("IMAGE"));
+        Platform::log(QStringLiteral("    selectionRect = %@"),
+                      Platform::BraceStrings::fromRect(currentSelectionRect()));
         std::fprintf(stderr, "\n");
         return;
     }
@@ -289,7 +301,8 @@ void DimensionsController::willShowWindow() {
     if (m_delegate) {
         const QRectF current = currentSelectionRect();
         if (m_applyVideoConstraints) {
-            const QRectF ruled = DimensionsRules::videoRule(current, minWidth(), minHeight(), m_screens);
+            const QRectF ruled =
+                DimensionsRules::videoRule(current, minWidth(), minHeight(), m_screens);
             if (ruled != current)
                 setCurrentSelectionRect(ruled);
             writeFields(ruled);

@@ -18,11 +18,12 @@ namespace DimensionsRules {
 
 // The screen with the greatest overlap, a later one winning ties (so the last one when none
 // overlaps); none without screens.
-std::optional<Platform::ScreenInfo> greatestIntersectingScreen(const QRectF& rect,
-                                                               const QList<Platform::ScreenInfo>& screens);
+std::optional<Platform::ScreenInfo>
+greatestIntersectingScreen(const QRectF& rect, const QList<Platform::ScreenInfo>& screens);
 // At least the minimum, at most the screen, fully on that screen, the width whole and even:
 // rounded up, or down where up would pass the screen's right edge.
-QRectF videoRule(const QRectF& rect, double minWidth, double minHeight, const QList<Platform::ScreenInfo>& screens);
+QRectF videoRule(const QRectF& rect, double minWidth, double minHeight,
+                 const QList<Platform::ScreenInfo>& screens);
 // Every corner on some screen (a point on a frame's right or top edge lies outside it).
 bool cornersOnScreens(const QRectF& rect, const QList<Platform::ScreenInfo>& screens);
 
@@ -36,7 +37,8 @@ class DimensionsController : public QWidget, public SelectionPostController {
 public:
     static constexpr int kMaxRecursion = 9;
 
-    explicit DimensionsController(QList<Platform::ScreenInfo> screens = {}, QWidget* parent = nullptr);
+    explicit DimensionsController(QList<Platform::ScreenInfo> screens = {},
+                                  QWidget* parent = nullptr);
     ~DimensionsController() override;
 
     bool applyVideoConstraints() const { return m_applyVideoConstraints; }

@@ -17,8 +17,8 @@ QString localized(const char* text) {
 
 FullscreenRecordingControlsWindowController::FullscreenRecordingControlsWindowController(
     FullscreenRecordingControlsDelegate* delegate)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_delegate(delegate) {
     setObjectName(QStringLiteral("FullscreenRecordingControlsWindowController"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -47,7 +47,8 @@ FullscreenRecordingControlsWindowController::FullscreenRecordingControlsWindowCo
     relayout();
 }
 
-FullscreenRecordingControlsWindowController::~FullscreenRecordingControlsWindowController() = default;
+FullscreenRecordingControlsWindowController::~FullscreenRecordingControlsWindowController() =
+    default;
 
 void FullscreenRecordingControlsWindowController::relayout() {
     m_pauseButton->setVisible(!m_pauseHidden);
@@ -57,7 +58,8 @@ void FullscreenRecordingControlsWindowController::relayout() {
     adjustSize();
     // A panel that grew or shrank stays in its corner.
     if (m_screen && isVisible())
-        setGeometry(Platform::Screens::toQt(QRectF(locationOnScreen(*m_screen), QSizeF(size()))).toRect());
+        setGeometry(
+            Platform::Screens::toQt(QRectF(locationOnScreen(*m_screen), QSizeF(size()))).toRect());
 }
 
 void FullscreenRecordingControlsWindowController::setPauseHidden(bool hidden) {
@@ -74,13 +76,16 @@ void FullscreenRecordingControlsWindowController::setWebcamButtonImage(const QIc
     m_webcamButton->setIcon(image);
 }
 
-void FullscreenRecordingControlsWindowController::updateWebcamButtonTooltipForStatus(bool cameraShown) {
+void FullscreenRecordingControlsWindowController::updateWebcamButtonTooltipForStatus(
+    bool cameraShown) {
     const QString combo = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(999);
-    m_webcamButton->setToolTip(
-        Platform::format(cameraShown ? localized("Switch to screen (%@)") : localized("Switch to webcam (%@)"), combo));
+    m_webcamButton->setToolTip(Platform::format(cameraShown ? localized("Switch to screen (%@)")
+                                                            : localized("Switch to webcam (%@)"),
+                                                combo));
 }
 
-QPointF FullscreenRecordingControlsWindowController::locationOnScreen(const Platform::ScreenInfo& screen) const {
+QPointF FullscreenRecordingControlsWindowController::locationOnScreen(
+    const Platform::ScreenInfo& screen) const {
     const QRectF s = screen.frame;
     return QPointF(s.x() + s.width() - width() - kInset, s.y() + kInset);
 }
@@ -89,7 +94,8 @@ QRectF FullscreenRecordingControlsWindowController::windowFrame() const {
     return Platform::Screens::fromQt(QRectF(geometry()));
 }
 
-void FullscreenRecordingControlsWindowController::displayOnScreen(const Platform::ScreenInfo& screen) {
+void FullscreenRecordingControlsWindowController::displayOnScreen(
+    const Platform::ScreenInfo& screen) {
     if (m_delegate)
         setWebcamButtonImage(m_delegate->fullscreenControlsWebcamButtonImage());
     m_screen = screen;

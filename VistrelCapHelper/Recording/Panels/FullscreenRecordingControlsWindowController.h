@@ -33,7 +33,8 @@ public:
     static constexpr QSize kButtonSize{32, 32};
     static constexpr QSize kPauseButtonSize{60, 32};
 
-    explicit FullscreenRecordingControlsWindowController(FullscreenRecordingControlsDelegate* delegate);
+    explicit FullscreenRecordingControlsWindowController(
+        FullscreenRecordingControlsDelegate* delegate);
     ~FullscreenRecordingControlsWindowController() override;
 
     // Takes the camera picture from the delegate, stands in the screen's corner and shows.

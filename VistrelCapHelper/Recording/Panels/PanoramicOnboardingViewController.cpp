@@ -44,9 +44,10 @@ PanoramicOnboardingViewController::PanoramicOnboardingViewController() {
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    m_text = new QLabel(localized("Choose Panoramic, then scroll the content inside the area by hand: Vistrel "
-                                  "joins it into one tall picture, in any program."),
-                        this);
+    m_text = new QLabel(
+        localized("Choose Panoramic, then scroll the content inside the area by hand: Vistrel "
+                  "joins it into one tall picture, in any program."),
+        this);
     m_text->setWordWrap(true);
     m_text->setFixedWidth(220);
     for (QLabel* label : {heading, m_text}) {
@@ -72,7 +73,8 @@ PanoramicOnboardingViewController::~PanoramicOnboardingViewController() = defaul
 void PanoramicOnboardingViewController::showFromButton(QWidget* button) {
     if (!button || m_popover)
         return;
-    m_popover = KRVPopover::popoverForViewController(this, KRKPopover::Behavior::ApplicationDefined);
+    m_popover =
+        KRVPopover::popoverForViewController(this, KRKPopover::Behavior::ApplicationDefined);
     m_popover->setObjectName(QStringLiteral("PanoramicOnboardingPopover"));
     m_popover->setWindowTitle(localized("Panoramic Capture"));
     m_popover->setFillColor(light("mainPanelColor"));
@@ -109,7 +111,8 @@ QImage PanoramicOnboardingViewController::picture(qreal scale) {
     painter.setPen(QPen(light("textFadedColor"), 2, Qt::SolidLine, Qt::RoundCap));
     for (int line = 0; line < 9; ++line) {
         const qreal y = page.top() + 7 + line * 6;
-        painter.drawLine(QPointF(page.left() + 5, y), QPointF(page.right() - (line % 3 == 2 ? 12 : 5), y));
+        painter.drawLine(QPointF(page.left() + 5, y),
+                         QPointF(page.right() - (line % 3 == 2 ? 12 : 5), y));
     }
     // The fixed frame the person scrolls the page under.
     const QColor blue(10, 85, 163);

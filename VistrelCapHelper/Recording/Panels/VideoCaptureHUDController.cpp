@@ -40,7 +40,9 @@ public:
     explicit RecordingLevels(RecordingControlsDelegate* delegate) : m_delegate(delegate) {}
     void startMonitoringAudioLevel() override {}
     void stopMonitoringAudioLevel() override {}
-    float peakAudioLevel() const override { return m_delegate ? float(m_delegate->peakAudioLevel()) : -1000000.0f; }
+    float peakAudioLevel() const override {
+        return m_delegate ? float(m_delegate->peakAudioLevel()) : -1000000.0f;
+    }
     float peakSystemAudioLevel() const override {
         return m_delegate ? float(m_delegate->peakSystemAudioLevel()) : -1000000.0f;
     }
@@ -51,18 +53,17 @@ private:
 
 } // namespace
 
-VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, const QRectF& postControllerRect,
+VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect,
+                                                     const QRectF& postControllerRect,
                                                      RecordingControlsDelegate* delegate,
-                                                     QList<Platform::ScreenInfo> screens, Platform::Clock& clock,
+                                                     QList<Platform::ScreenInfo> screens,
+                                                     Platform::Clock& clock,
                                                      WebcamFrameSource* cameras)
     : VideoSelectionViewController(QString(), std::move(screens), clock),
-      m_captureRect(captureRect),
-      m_postControllerRect(postControllerRect),
-      m_delegate(delegate),
+      m_captureRect(captureRect), m_postControllerRect(postControllerRect), m_delegate(delegate),
       m_frame(std::make_unique<VideoFrameWindow>(captureRect)),
       m_corner(std::make_unique<FullscreenRecordingControlsWindowController>(this)),
-      m_levels(std::make_unique<RecordingLevels>(delegate)),
-      m_hudClock(clock) {
+      m_levels(std::make_unique<RecordingLevels>(delegate)), m_hudClock(clock) {
     setObjectName(QStringLiteral("VideoCaptureHUDController"));
     setAudioLevelDelegate(m_levels.get());
     hideDimensions(true);
@@ -77,7 +78,8 @@ VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, 
         if (m_delegate)
             m_delegate->stopRecording();
     });
-    m_durationTimer = m_hudClock.schedule(kDurationPeriod, [this] { updateDuration(); }, true);
+    m_durationTimer = m_hudClock.schedule(
+        kDurationPeriod, [this] { updateDuration(); }, true);
     m_webcamButton = new QToolButton(toolTipView());
     m_webcamButton->setObjectName(QStringLiteral("webcamButton"));
     m_webcamButton->setGeometry(kWebcamFrame);
@@ -96,7 +98,8 @@ VideoCaptureHUDController::VideoCaptureHUDController(const QRectF& captureRect, 
             Platform::Error error;
             m_previewWindow = CameraPreviewWindow::create(captureRect, *cameras, *device, &error);
             if (!m_previewWindow)
-                Platform::log(QStringLiteral("No camera picture for the recording: %@"), error.message);
+                Platform::log(QStringLiteral("No camera picture for the recording: %@"),
+                              error.message);
         }
     } else {
         m_webcamButton->setFixedWidth(0);
@@ -126,7 +129,8 @@ QIcon VideoCaptureHUDController::webcamButtonImage(bool cameraShown) {
     } else {
         // A camera: its body and lens.
         painter.drawRoundedRect(QRectF(2, 7, 15, 11), 2, 2);
-        painter.drawPolygon(QPolygonF({QPointF(17, 11), QPointF(22, 8), QPointF(22, 17), QPointF(17, 14)}));
+        painter.drawPolygon(
+            QPolygonF({QPointF(17, 11), QPointF(22, 8), QPointF(22, 17), QPointF(17, 14)}));
     }
     return QIcon(picture);
 }
@@ -142,15 +146,18 @@ void VideoCaptureHUDController::updateDuration() {
 
 void VideoCaptureHUDController::disableControls() {
     recordButton()->setText(localized("Pause"));
-    toolTipView()->setToolTipForSubView(localized("Pause - unavailable during count down"), recordButton());
+    toolTipView()->setToolTipForSubView(localized("Pause - unavailable during count down"),
+                                        recordButton());
     for (QPushButton* button : {recordButton(), stopButton(), redoButton(), cancelButton()})
         button->setEnabled(false);
 }
 
 void VideoCaptureHUDController::enableControls() {
     recordButton()->setText(localized("Pause"));
-    toolTipView()->setToolTipForSubView(Platform::format(localized("Pause (%@)"), combo(1000)), recordButton());
-    toolTipView()->setToolTipForSubView(Platform::format(localized("Stop (%@)"), combo(2)), stopButton());
+    toolTipView()->setToolTipForSubView(Platform::format(localized("Pause (%@)"), combo(1000)),
+                                        recordButton());
+    toolTipView()->setToolTipForSubView(Platform::format(localized("Stop (%@)"), combo(2)),
+                                        stopButton());
     for (QPushButton* button : {recordButton(), stopButton(), redoButton(), cancelButton()})
         button->setEnabled(true);
 }
@@ -174,18 +181,21 @@ void VideoCaptureHUDController::pressedCancel() {
         m_delegate->cancelRecording();
 }
 
-QRectF VideoCaptureHUDController::figureOutPosition(const QRectF& captureRect, const QRectF& postControllerRect,
-                                                   const QRectF& bandFrame, const QList<Platform::ScreenInfo>& screens,
-                                                   bool* fullscreenOnOneMonitor) {
+QRectF VideoCaptureHUDController::figureOutPosition(const QRectF& captureRect,
+                                                    const QRectF& postControllerRect,
+                                                    const QRectF& bandFrame,
+                                                    const QList<Platform::ScreenInfo>& screens,
+                                                    bool* fullscreenOnOneMonitor) {
     QRectF target = postControllerRect;
     const bool inside = captureRect.contains(postControllerRect);
     if (inside) {
         const auto free = ScreenLookup::screenNotContainingRect(captureRect, screens);
         if (free) {
             const QRectF s = free->frame;
-            target = QRectF(s.x() + std::trunc(s.width() / 2 - postControllerRect.width() / 2 + 0.5),
-                            s.y() + std::trunc(s.height() / 2 - postControllerRect.height() / 2 + 0.5),
-                            postControllerRect.width(), postControllerRect.height());
+            target =
+                QRectF(s.x() + std::trunc(s.width() / 2 - postControllerRect.width() / 2 + 0.5),
+                       s.y() + std::trunc(s.height() / 2 - postControllerRect.height() / 2 + 0.5),
+                       postControllerRect.width(), postControllerRect.height());
         } else {
             target = QRectF();
         }
@@ -208,14 +218,19 @@ void VideoCaptureHUDController::willShowWindow() {
     m_systemAudioStart = m_hudClock.schedule(std::chrono::milliseconds(500), [this] {
         if (!QWidget::isVisible())
             return m_systemAudioTimer.cancel();
-        m_systemAudioTimer = m_hudClock.schedule(kMeterPeriod, [this] {
-            systemAudioLevelIndicator()->setDoubleValue(m_levels->peakSystemAudioLevel());
-        }, true);
+        m_systemAudioTimer = m_hudClock.schedule(
+            kMeterPeriod,
+            [this] {
+                systemAudioLevelIndicator()->setDoubleValue(m_levels->peakSystemAudioLevel());
+            },
+            true);
     });
-    const QRectF panel = m_postControllerRect.isEmpty() ? QRectF(QPointF(m_captureRect.right() + 40, m_captureRect.y()),
-                                                                 QSizeF(kPanelSize))
-                                                        : m_postControllerRect;
-    const QRectF target = figureOutPosition(m_captureRect, panel, m_frame->windowFrame(), screens(), &m_fullscreenOnOneMonitor);
+    const QRectF panel =
+        m_postControllerRect.isEmpty()
+            ? QRectF(QPointF(m_captureRect.right() + 40, m_captureRect.y()), QSizeF(kPanelSize))
+            : m_postControllerRect;
+    const QRectF target = figureOutPosition(m_captureRect, panel, m_frame->windowFrame(), screens(),
+                                            &m_fullscreenOnOneMonitor);
     if (m_fullscreenOnOneMonitor) {
         // No free screen: the panel stays where the selection panel was until the countdown
         // ends, then goes into the corner, where the corner panel stands.
@@ -277,7 +292,8 @@ void VideoCaptureHUDController::displayFullscreenControls() {
     m_isShowingFullscreenControls = true;
 }
 
-void VideoCaptureHUDController::animateToLocation(const QRectF& target, double alpha, Completion then) {
+void VideoCaptureHUDController::animateToLocation(const QRectF& target, double alpha,
+                                                  Completion then) {
     if (target.isNull())
         return;
     m_isAnimating = true;
@@ -288,11 +304,13 @@ void VideoCaptureHUDController::animateToLocation(const QRectF& target, double a
     const double fromAlpha = windowOpacity();
     const auto start = m_hudClock.monotonicNow();
     const auto step = [this, from, fromAlpha, target, alpha, start, then] {
-        const double t = std::min(1.0, double((m_hudClock.monotonicNow() - start).count()) / kAnimationDuration.count());
+        const double t = std::min(1.0, double((m_hudClock.monotonicNow() - start).count()) /
+                                           kAnimationDuration.count());
         // Ease in and out.
         const double e = 0.5 - std::cos(t * M_PI) / 2;
         const auto mix = [e](double a, double b) { return a + (b - a) * e; };
-        setWindowFrame(QRectF(mix(from.x(), target.x()), mix(from.y(), target.y()), mix(from.width(), target.width()),
+        setWindowFrame(QRectF(mix(from.x(), target.x()), mix(from.y(), target.y()),
+                              mix(from.width(), target.width()),
                               mix(from.height(), target.height())),
                        true, false);
         setWindowOpacity(t < 1 ? mix(fromAlpha, alpha) : alpha);
@@ -364,8 +382,10 @@ void VideoCaptureHUDController::countDownEnded(Completion then) {
 
 void VideoCaptureHUDController::displayResumeWithCompletion(Completion then) {
     recordButton()->setText(localized("Resume"));
-    toolTipView()->setToolTipForSubView(Platform::format(localized("Resume (%@)"), combo(1000)), recordButton());
-    const bool maximized = windowOpacity() == 1.0 && windowFrame() == m_recorderLocation && QWidget::isVisible();
+    toolTipView()->setToolTipForSubView(Platform::format(localized("Resume (%@)"), combo(1000)),
+                                        recordButton());
+    const bool maximized =
+        windowOpacity() == 1.0 && windowFrame() == m_recorderLocation && QWidget::isVisible();
     if (m_fullscreenOnOneMonitor && !maximized) {
         setWindowFrame(fullscreenControlsLocationForMinimizing(), false, false);
         orderFront();
@@ -418,13 +438,13 @@ void VideoCaptureHUDController::updateWebcamButton() {
             orderFront();
             displayFullscreenControls();
         }
-        toolTipView()->setToolTipForSubView(Platform::format(localized("Switch to screen (%@)"), cameraCombo),
-                                            m_webcamButton);
+        toolTipView()->setToolTipForSubView(
+            Platform::format(localized("Switch to screen (%@)"), cameraCombo), m_webcamButton);
     } else {
         if (m_previewWindow)
             m_previewWindow->hide();
-        toolTipView()->setToolTipForSubView(Platform::format(localized("Switch to webcam (%@)"), cameraCombo),
-                                            m_webcamButton);
+        toolTipView()->setToolTipForSubView(
+            Platform::format(localized("Switch to webcam (%@)"), cameraCombo), m_webcamButton);
     }
     m_webcamButton->setIcon(webcamButtonImage(m_showWebcam));
     m_webcamButton->setText(m_showWebcam ? localized("Screen") : localized("Webcam"));

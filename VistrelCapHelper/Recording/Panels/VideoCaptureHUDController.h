@@ -2,9 +2,9 @@
 
 #include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
-#include "VistrelCapHelper/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/Recording/RecordingControls.h"
+#include "VistrelCapHelper/VideoFrameWindow.h"
 
 #include <memory>
 
@@ -29,13 +29,16 @@ public:
     // With a camera and `cameras`, the camera switch lays the camera's picture over the
     // recorded rectangle.
     VideoCaptureHUDController(const QRectF& captureRect, const QRectF& postControllerRect,
-                              RecordingControlsDelegate* delegate, QList<Platform::ScreenInfo> screens = {},
-                              Platform::Clock& clock = Platform::Clock::system(), WebcamFrameSource* cameras = nullptr);
+                              RecordingControlsDelegate* delegate,
+                              QList<Platform::ScreenInfo> screens = {},
+                              Platform::Clock& clock = Platform::Clock::system(),
+                              WebcamFrameSource* cameras = nullptr);
     ~VideoCaptureHUDController() override;
 
     // Where the panel stands, and whether no screen is left free for it.
     static QRectF figureOutPosition(const QRectF& captureRect, const QRectF& postControllerRect,
-                                    const QRectF& bandFrame, const QList<Platform::ScreenInfo>& screens,
+                                    const QRectF& bandFrame,
+                                    const QList<Platform::ScreenInfo>& screens,
                                     bool* fullscreenOnOneMonitor);
 
     void disableControls();
@@ -44,7 +47,9 @@ public:
     void toggleRecording();
     QString counterText() const;
     VideoFrameWindow* frameWindow() const { return m_frame.get(); }
-    FullscreenRecordingControlsWindowController* fullscreenRecordingController() const { return m_corner.get(); }
+    FullscreenRecordingControlsWindowController* fullscreenRecordingController() const {
+        return m_corner.get();
+    }
     CameraPreviewWindow* previewWindow() const { return m_previewWindow.get(); }
     QToolButton* webcamButton() const { return m_webcamButton; }
     QRectF recorderLocation() const { return m_recorderLocation; }
@@ -84,7 +89,9 @@ public:
     // FullscreenRecordingControlsDelegate
     void fullscreenControlsPausePressed() override;
     void fullscreenControlsToggleWebcam() override { toggleWebcam(); }
-    QIcon fullscreenControlsWebcamButtonImage() const override { return webcamButtonImage(m_showWebcam); }
+    QIcon fullscreenControlsWebcamButtonImage() const override {
+        return webcamButtonImage(m_showWebcam);
+    }
 
 private:
     void minimizeToRect(const QRectF& target, Completion then);

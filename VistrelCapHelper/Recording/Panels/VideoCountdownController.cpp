@@ -16,7 +16,8 @@ QString localized(const char* text) {
 
 } // namespace
 
-VideoCountdownView::VideoCountdownView(Platform::Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
+VideoCountdownView::VideoCountdownView(Platform::Clock& clock, QWidget* parent)
+    : QWidget(parent), m_clock(clock) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -73,7 +74,8 @@ void VideoCountdownView::start(Animation animation) {
     m_index = 0;
     m_text = m_values.first();
     m_animating = true;
-    m_timer = m_clock.schedule(waiting ? kWaitingInterval : kCountdownInterval, [this] { fired(); }, true);
+    m_timer = m_clock.schedule(
+        waiting ? kWaitingInterval : kCountdownInterval, [this] { fired(); }, true);
     update();
 }
 
@@ -130,8 +132,8 @@ void VideoCountdownView::paintEvent(QPaintEvent*) {
     const QSizeF measured = QFontMetricsF(painter.font()).size(Qt::TextSingleLine, m_text);
     // y-up centre times the scale, turned into the widget's y-down.
     const double centreY = height() - height() / 2.0 * m_verticalScale;
-    const QRectF box(width() / 2.0 - measured.width() / 2, centreY - measured.height() / 2, measured.width(),
-                     measured.height());
+    const QRectF box(width() / 2.0 - measured.width() / 2, centreY - measured.height() / 2,
+                     measured.width(), measured.height());
     painter.drawText(box, Qt::AlignCenter, m_text);
 }
 
@@ -145,10 +147,11 @@ quint32 VideoCountdownController::determineWindowSizeWithRect(const QSizeF& size
     return 0;
 }
 
-VideoCountdownController::VideoCountdownController(VideoCountdownDelegate* delegate, const QImage& backdrop,
-                                                   Platform::Clock& clock)
-    : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                                        Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+VideoCountdownController::VideoCountdownController(VideoCountdownDelegate* delegate,
+                                                   const QImage& backdrop, Platform::Clock& clock)
+    : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+                                        Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint |
+                                        Qt::WindowTransparentForInput |
                                         Qt::WindowDoesNotAcceptFocus)),
       m_view(new VideoCountdownView(clock, m_window)) {
     m_window->setObjectName(QStringLiteral("VideoCountdownWindow"));

@@ -35,7 +35,8 @@ QString key(const char* name) {
 
 } // namespace
 
-VideoSelectionViewController::VideoSelectionViewController(const QString& audioID, QList<Platform::ScreenInfo> screens,
+VideoSelectionViewController::VideoSelectionViewController(const QString& audioID,
+                                                           QList<Platform::ScreenInfo> screens,
                                                            Platform::Clock& clock, QWidget* parent)
     : DimensionsController(std::move(screens), parent), m_clock(clock) {
     setObjectName(QStringLiteral("VideoSelectionViewController"));
@@ -101,8 +102,9 @@ VideoSelectionViewController::VideoSelectionViewController(const QString& audioI
     m_recordButton->setObjectName(QStringLiteral("recordButton"));
     m_recordButton->setToolTip(localized("Record"));
     m_recordButton->setGeometry(kRecordFrame);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_cancelButton, m_redoButton, m_stopButton, m_recordButton,
-                                                            m_muteToggle, m_systemAudioButton, m_audioPopup, m_presetsPopup})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_cancelButton, m_redoButton, m_stopButton, m_recordButton, m_muteToggle,
+             m_systemAudioButton, m_audioPopup, m_presetsPopup})
         control->setFocusPolicy(Qt::NoFocus);
 
     connect(m_recordButton, &QPushButton::clicked, this, [this] { pressedRecord(); });
@@ -177,19 +179,23 @@ void VideoSelectionViewController::setupInitialState() {
     m_counterLabel->hide();
     m_presetsPopup->setEnabled(false);
     auto& center = Platform::NotificationCenter::defaultCenter();
-    m_muteObserver = center.addObserver(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
-                                        [this](const Platform::Notification&) { muteChanged(); });
-    m_systemAudioObserver = center.addObserver(QStringLiteral("systemAudioChanged"), nullptr,
-                                               [this](const Platform::Notification&) { systemAudioChanged(); });
+    m_muteObserver =
+        center.addObserver(AudioDeviceListController::kVistrelMuteChangedNotification, nullptr,
+                           [this](const Platform::Notification&) { muteChanged(); });
+    m_systemAudioObserver =
+        center.addObserver(QStringLiteral("systemAudioChanged"), nullptr,
+                           [this](const Platform::Notification&) { systemAudioChanged(); });
 }
 
 QString VideoSelectionViewController::muteToolTip() const {
-    return shared().boolForKey(key(keySharedPref_MuteAudio)) ? localized("Unmute Microphone") : localized("Mute Microphone");
+    return shared().boolForKey(key(keySharedPref_MuteAudio)) ? localized("Unmute Microphone")
+                                                             : localized("Mute Microphone");
 }
 
 QString VideoSelectionViewController::systemAudioToolTip() const {
-    return shared().boolForKey(key(keySharedPref_SystemAudioEnabled)) ? localized("System Audio Recording On")
-                                                                      : localized("System Audio Recording Off");
+    return shared().boolForKey(key(keySharedPref_SystemAudioEnabled))
+               ? localized("System Audio Recording On")
+               : localized("System Audio Recording Off");
 }
 
 void VideoSelectionViewController::muteChanged() {
@@ -266,7 +272,8 @@ void VideoSelectionViewController::micSelected(const QString& uniqueID) {
         delegate()->captureOptions()->muted = false;
     }
     if (m_defaultAudioLevelMonitor)
-        m_defaultAudioLevelMonitor->audioDeviceChanged({{AudioDeviceListController::kAudioDevice, uniqueID}});
+        m_defaultAudioLevelMonitor->audioDeviceChanged(
+            {{AudioDeviceListController::kAudioDevice, uniqueID}});
     shared().setBool(false, key(keySharedPref_MuteAudio));
     muteChanged();
 }
@@ -284,7 +291,8 @@ void VideoSelectionViewController::startAudioMonitoring() {
         return;
     }
     const bool muted = shared().boolForKey(key(keySharedPref_MuteAudio));
-    m_meterTimer = m_clock.schedule(kMeterPeriod, [this] { updateAudioLevel(); }, true);
+    m_meterTimer = m_clock.schedule(
+        kMeterPeriod, [this] { updateAudioLevel(); }, true);
     if (!muted)
         if (AudioLevelProtocol* source = audioLevelDelegate())
             source->startMonitoringAudioLevel();

@@ -39,8 +39,10 @@ public:
     static constexpr QRect kRecordFrame{290, 72, 80, 24};
 
     // `audioID` is kept only while that microphone is connected.
-    explicit VideoSelectionViewController(const QString& audioID, QList<Platform::ScreenInfo> screens = {},
-                                          Platform::Clock& clock = Platform::Clock::system(), QWidget* parent = nullptr);
+    explicit VideoSelectionViewController(const QString& audioID,
+                                          QList<Platform::ScreenInfo> screens = {},
+                                          Platform::Clock& clock = Platform::Clock::system(),
+                                          QWidget* parent = nullptr);
     ~VideoSelectionViewController() override;
 
     void setupInitialState() override;

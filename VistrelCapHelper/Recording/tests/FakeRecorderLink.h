@@ -26,7 +26,8 @@ struct FakeRecorderScript {
 
 class FakeRecorderLink : public RecorderLink {
 public:
-    explicit FakeRecorderLink(std::shared_ptr<FakeRecorderScript> script) : m_s(std::move(script)) {}
+    explicit FakeRecorderLink(std::shared_ptr<FakeRecorderScript> script)
+        : m_s(std::move(script)) {}
 
     bool launch(const QStringList& arguments, Events events) override {
         m_s->launchArguments = arguments;
@@ -43,15 +44,29 @@ public:
         m_s->connected = false;
         ++m_s->terminations;
     }
-    bool setDirectoryURL(const QString& folder) override { return ok(QStringLiteral("setDirectoryURL ") + folder); }
-    bool enableCrashReporting() override { return ok(QStringLiteral("enableCrashReporting")); }
-    bool prepareRecording(const QRectF& r, double scale, const QString& audioID, bool cursor, bool muted,
-                          bool systemAudio, bool available) override {
-        return ok(QStringLiteral("prepare {{%1, %2}, {%3, %4}} scale %5 mic '%6' cursor %7 muted %8 system %9/%10")
-                      .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(scale).arg(audioID)
-                      .arg(cursor).arg(muted).arg(systemAudio).arg(available));
+    bool setDirectoryURL(const QString& folder) override {
+        return ok(QStringLiteral("setDirectoryURL ") + folder);
     }
-    bool startRecording() override { return (m_s->recording = ok(QStringLiteral("startRecording"))); }
+    bool enableCrashReporting() override { return ok(QStringLiteral("enableCrashReporting")); }
+    bool prepareRecording(const QRectF& r, double scale, const QString& audioID, bool cursor,
+                          bool muted, bool systemAudio, bool available) override {
+        return ok(
+            QStringLiteral(
+                "prepare {{%1, %2}, {%3, %4}} scale %5 mic '%6' cursor %7 muted %8 system %9/%10")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .arg(scale)
+                .arg(audioID)
+                .arg(cursor)
+                .arg(muted)
+                .arg(systemAudio)
+                .arg(available));
+    }
+    bool startRecording() override {
+        return (m_s->recording = ok(QStringLiteral("startRecording")));
+    }
     bool stopRecording() override {
         m_s->recording = false;
         return ok(QStringLiteral("stopRecording"));
@@ -67,18 +82,26 @@ public:
     }
     bool resumeRecording() override { return ok(QStringLiteral("resumeRecording")); }
     bool setMuted(bool muted) override { return ok(QStringLiteral("setMuted %1").arg(muted)); }
-    bool setSystemAudioEnabled(bool enabled) override { return ok(QStringLiteral("setSystemAudioEnabled %1").arg(enabled)); }
+    bool setSystemAudioEnabled(bool enabled) override {
+        return ok(QStringLiteral("setSystemAudioEnabled %1").arg(enabled));
+    }
     std::optional<bool> isRecording() override {
-        return quiet(QStringLiteral("isRecording")) ? std::optional<bool>(m_s->recording) : std::nullopt;
+        return quiet(QStringLiteral("isRecording")) ? std::optional<bool>(m_s->recording)
+                                                    : std::nullopt;
     }
     std::optional<double> duration() override {
-        return quiet(QStringLiteral("duration")) ? std::optional<double>(m_s->duration) : std::nullopt;
+        return quiet(QStringLiteral("duration")) ? std::optional<double>(m_s->duration)
+                                                 : std::nullopt;
     }
     std::optional<QString> videoPath() override {
-        return quiet(QStringLiteral("videoURL")) ? std::optional<QString>(m_s->videoPath) : std::nullopt;
+        return quiet(QStringLiteral("videoURL")) ? std::optional<QString>(m_s->videoPath)
+                                                 : std::nullopt;
     }
-    void durationAsync(std::function<void(std::optional<double>)> done) override { done(duration()); }
-    void peakLevelsAsync(std::function<void(std::optional<double>, std::optional<double>)> done) override {
+    void durationAsync(std::function<void(std::optional<double>)> done) override {
+        done(duration());
+    }
+    void peakLevelsAsync(
+        std::function<void(std::optional<double>, std::optional<double>)> done) override {
         done(-12.0, -30.0);
     }
 
@@ -100,7 +123,8 @@ private:
 // The countdown's cycles on a clock, with nothing drawn.
 class FakeCountdown : public VideoCountdown {
 public:
-    FakeCountdown(VideoCountdownDelegate* delegate, Platform::Clock& clock) : m_delegate(delegate), m_clock(clock) {}
+    FakeCountdown(VideoCountdownDelegate* delegate, Platform::Clock& clock)
+        : m_delegate(delegate), m_clock(clock) {}
     void showCentredIn(const QRectF&) override {}
     void startWaitingAnimation() override {
         m_state = State::Waiting;

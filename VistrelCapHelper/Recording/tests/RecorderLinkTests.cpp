@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 bool near(QRgb a, const QColor& b, int tolerance = 40) {
-    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+    return std::abs(qRed(a) - b.red()) <= tolerance &&
+           std::abs(qGreen(a) - b.green()) <= tolerance &&
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
@@ -46,7 +46,8 @@ TEST(RecorderLink, ARectangleOffASecondScreensOriginIsRecordedWhereTheHelperChos
             << window.x << "," << window.y;
         ASSERT_TRUE(TestSupport::movePointerTo({5, 5}));
 
-        DBusRecorderLink link(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/VistrelRecorder2019"));
+        DBusRecorderLink link(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../libexec/VistrelRecorder2019"));
         bool announced = false;
         ASSERT_TRUE(link.launch({QStringLiteral("-recorderServerConnectionName"),
                                  QString::fromLatin1(Platform::ServerNames::kRecorder)},
@@ -56,11 +57,12 @@ TEST(RecorderLink, ARectangleOffASecondScreensOriginIsRecordedWhereTheHelperChos
                   RecorderLink::ConnectResult::Connected);
         TestSupport::TemporaryFolder folder;
         ASSERT_TRUE(link.setDirectoryURL(folder.path()));
-        const QRectF rect =
-            Platform::Screens::fromNativePixels(QRect(window.x, window.y, window.width, window.height));
+        const QRectF rect = Platform::Screens::fromNativePixels(
+            QRect(window.x, window.y, window.width, window.height));
         ASSERT_TRUE(link.prepareRecording(rect, 1.0, QString(), false, true, false, false));
         ASSERT_TRUE(link.startRecording());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return link.duration().value_or(0) >= 1.0; }, 30s));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return link.duration().value_or(0) >= 1.0; }, 30s));
         ASSERT_TRUE(link.stopRecording());
         const QString movie = link.videoPath().value_or(QString());
         link.terminate();

@@ -1,11 +1,11 @@
 #include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
 #include "VistrelCapHelper/Recording/Panels/FullscreenRecordingControlsWindowController.h"
-#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
-#include "VistrelCapHelper/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/VideoFrameWindow.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -14,15 +14,15 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
-#include "TestSupport/TestSupport.h"
-#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
-#include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
-#include "VistrelCapHelper/tests/ListedDeviceSource.h"
-#include "VistrelCapHelper/VistrelCapHelperServer.h"
-#include "VistrelCapHelper/WebcamFrameSource.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+#include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "VistrelCapHelper/WebcamFrameSource.h"
+#include "VistrelCapHelper/tests/ListedDeviceSource.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,7 +48,8 @@ Platform::ScreenInfo screen(quint32 id, const QRectF& frame) {
     return info;
 }
 
-const QList<Platform::ScreenInfo> kTwoScreens{screen(1, QRectF(0, 0, 1440, 900)), screen(2, QRectF(1440, 0, 1280, 1024))};
+const QList<Platform::ScreenInfo> kTwoScreens{screen(1, QRectF(0, 0, 1440, 900)),
+                                              screen(2, QRectF(1440, 0, 1280, 1024))};
 
 // The selector as the panels see it: the rectangle, and what they asked of it.
 struct FakeSelector : PostSelectionDelegate {
@@ -71,7 +72,9 @@ struct FakeSelector : PostSelectionDelegate {
         calls << QStringLiteral("post controller");
     }
     QStringList presetSizes() const override { return {QStringLiteral("640 x 480 (4:3)")}; }
-    void selectPresetSize(const QString& label) override { calls << QStringLiteral("preset ") + label; }
+    void selectPresetSize(const QString& label) override {
+        calls << QStringLiteral("preset ") + label;
+    }
 
     QRectF rect{100, 100, 640, 480};
     QStringList calls;
@@ -104,18 +107,26 @@ TEST_F(Panels, TheVideoRuleKeepsTheRectangleOnOneScreenAtLeastTheMinimumAndItsWi
         {"an odd width is rounded up", QRectF(100, 100, 641, 480), QRectF(100, 100, 642, 480)},
         {"a fraction is cut first", QRectF(100, 100, 640.7, 480.5), QRectF(100, 100, 640, 480.5)},
         {"below the minimum", QRectF(100, 100, 10, 5), QRectF(100, 100, 32, 24)},
-        {"larger than its screen: cut and moved onto it", QRectF(-50, 100, 1500, 1000), QRectF(0, 0, 1440, 900)},
-        {"the screen of the largest overlap", QRectF(1300, 100, 600, 400), QRectF(1440, 100, 600, 400)},
-        {"up would pass the screen: down instead", QRectF(99, 100, 1341, 480), QRectF(99, 100, 1340, 480)},
-        {"an odd width at the right edge", QRectF(1440 - 641, 0, 641, 480), QRectF(1440 - 641, 0, 640, 480)},
+        {"larger than its screen: cut and moved onto it", QRectF(-50, 100, 1500, 1000),
+         QRectF(0, 0, 1440, 900)},
+        {"the screen of the largest overlap", QRectF(1300, 100, 600, 400),
+         QRectF(1440, 100, 600, 400)},
+        {"up would pass the screen: down instead", QRectF(99, 100, 1341, 480),
+         QRectF(99, 100, 1340, 480)},
+        {"an odd width at the right edge", QRectF(1440 - 641, 0, 641, 480),
+         QRectF(1440 - 641, 0, 640, 480)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(DimensionsRules::videoRule(c.given, 32, 24, kTwoScreens), c.expected);
     }
     // A tie goes to the later screen.
-    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(1340, 100, 200, 100), kTwoScreens)->id, 2u);
-    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(5000, 5000, 10, 10), kTwoScreens)->id, 2u);
+    EXPECT_EQ(
+        DimensionsRules::greatestIntersectingScreen(QRectF(1340, 100, 200, 100), kTwoScreens)->id,
+        2u);
+    EXPECT_EQ(
+        DimensionsRules::greatestIntersectingScreen(QRectF(5000, 5000, 10, 10), kTwoScreens)->id,
+        2u);
 }
 
 TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
@@ -140,8 +151,10 @@ TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
     } cases[] = {
         {"no number: the width comes back", panel.widthField(), "abc", "642", QSizeF(642, 480)},
         {"zero: the minimum, never below 1", panel.heightField(), "0", "1", QSizeF(642, 1)},
-        {"wider than the screen: the screen's width", panel.widthField(), "5000", "1440", QSizeF(1440, 1)},
-        {"taller than the screen: the screen's height", panel.heightField(), "2000", "900", QSizeF(1440, 900)},
+        {"wider than the screen: the screen's width", panel.widthField(), "5000", "1440",
+         QSizeF(1440, 1)},
+        {"taller than the screen: the screen's height", panel.heightField(), "2000", "900",
+         QSizeF(1440, 900)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +176,8 @@ TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
     EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 481));
 }
 
-TEST_F(Panels, WithoutTheVideoRuleARectangleOverTwoScreensStaysAsTypedUnlessACornerIsOffEveryScreen) {
+TEST_F(Panels,
+       WithoutTheVideoRuleARectangleOverTwoScreensStaysAsTypedUnlessACornerIsOffEveryScreen) {
     FakeSelector selector;
     selector.rect = QRectF(1300, 100, 300, 200);
     DimensionsController panel(kTwoScreens);
@@ -191,7 +205,8 @@ TEST_F(Panels, ARunawayNestingOfShowingIsLoggedAndTheHelperLivesOn) {
     selector.rect = QRectF(100, 100, 641, 480);
     TestSupport::LogCapture log;
     panel.willShowWindow();
-    EXPECT_TRUE(log.contains(QStringLiteral("BUG: DimensionController bailing due to recursion...")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("BUG: DimensionController bailing due to recursion...")));
     EXPECT_TRUE(log.contains(QStringLiteral("    MODE = VIDEO")));
     EXPECT_EQ(beeps, 3);
     EXPECT_EQ(panel.recursionCount(), 0);
@@ -206,7 +221,8 @@ TEST_F(Panels, TheVideoPanelRecordsRestartsCancelsAndGoesBackToTheChoiceItCameFr
     panel.recordButton()->click();
     panel.redoButton()->click();
     panel.cancelButton()->click();
-    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("select"), QStringLiteral("redo"), QStringLiteral("cancel")}));
+    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("select"), QStringLiteral("redo"),
+                                           QStringLiteral("cancel")}));
     panel.countDownStarted();
     EXPECT_FALSE(panel.recordButton()->isEnabled());
     EXPECT_FALSE(panel.cancelButton()->isEnabled());
@@ -251,7 +267,8 @@ TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTool
     EXPECT_EQ(panel.audioLevelIndicator()->doubleValue(), -20);
 
     panel.muteToggleButton()->click();
-    EXPECT_TRUE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_MuteAudio)));
+    EXPECT_TRUE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(keySharedPref_MuteAudio)));
     EXPECT_TRUE(selector.options->muted) << "the recording starts muted";
     EXPECT_TRUE(panel.muteToggleButton()->isChecked());
     EXPECT_EQ(panel.muteToolTip(), QStringLiteral("Unmute Microphone"));
@@ -262,7 +279,8 @@ TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTool
     panel.willHideWindow();
     EXPECT_FALSE(panel.isMeterRunning());
     // Without the sound server's monitor there is no system audio to record.
-    EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_SystemAudioEnabled)));
+    EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(keySharedPref_SystemAudioEnabled)));
     EXPECT_FALSE(panel.systemAudioButton()->isEnabled());
 }
 
@@ -279,8 +297,9 @@ TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
         int numbers; // 0: fitted
         int dots;
     } cases[] = {
-        {QSizeF(800, 600), 0, 220, 102}, {QSizeF(300, 200), 1, 72, 30}, {QSizeF(189, 300), 2, 72, 30},
-        {QSizeF(50, 400), 3, 0, 0},     {QSizeF(400, 63), 3, 0, 0},
+        {QSizeF(800, 600), 0, 220, 102}, {QSizeF(300, 200), 1, 72, 30},
+        {QSizeF(189, 300), 2, 72, 30},   {QSizeF(50, 400), 3, 0, 0},
+        {QSizeF(400, 63), 3, 0, 0},
     };
     Platform::ManualClock clock;
     for (const Case& c : cases) {
@@ -290,7 +309,8 @@ TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
         VideoCountdownController countdown(&ends, {}, clock);
         countdown.showCentredIn(QRectF(QPointF(100, 100), c.size));
         EXPECT_EQ(countdown.window()->size(), c.size.toSize());
-        EXPECT_TRUE(countdown.window()->windowFlags() & Qt::WindowTransparentForInput) << "clicks go through";
+        EXPECT_TRUE(countdown.window()->windowFlags() & Qt::WindowTransparentForInput)
+            << "clicks go through";
         countdown.startWaitingAnimation();
         const int dots = countdown.countdownView()->currentFontSize();
         countdown.close();
@@ -302,7 +322,8 @@ TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
         } else {
             // Fitted: "3" and 7 points fit, and the size one step up did not.
             const auto fits = [&](int size, const QString& text) {
-                const QSizeF m = QFontMetricsF(VideoCountdownView::countdownFont(size)).size(Qt::TextSingleLine, text);
+                const QSizeF m = QFontMetricsF(VideoCountdownView::countdownFont(size))
+                                     .size(Qt::TextSingleLine, text);
                 return m.width() + 7 <= c.size.width() && m.height() + 7 <= c.size.height();
             };
             EXPECT_GT(numbers, 0);
@@ -317,7 +338,8 @@ TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
     VideoCountdownController large(&ends, {}, clock);
     large.showCentredIn(QRectF(0, 0, 800, 600));
     large.startWaitingAnimation();
-    EXPECT_EQ(large.countdownView()->verticalScale(), 1.2) << "the dots sit higher in a large rectangle";
+    EXPECT_EQ(large.countdownView()->verticalScale(), 1.2)
+        << "the dots sit higher in a large rectangle";
 }
 
 TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchStartsThemAgain) {
@@ -331,7 +353,8 @@ TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchSta
         clock.advance(500ms);
         shown << countdown.countdownView()->currentText();
     }
-    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("...")}));
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("."), QStringLiteral(".."),
+                                  QStringLiteral("...")}));
     EXPECT_TRUE(countdown.isWaiting());
     EXPECT_FALSE(countdown.isCountingDown());
     clock.advance(500ms);
@@ -370,7 +393,8 @@ TEST(RecordingFrame, TheBandLiesThirtyPointsAroundTheRectangleWithItsLineTouchin
         EXPECT_EQ(std::min(line.width(), line.height()), 1) << "one point wide";
         // The line's row or column, in y-up points, is the one next to the rectangle.
         const QRectF f = piece->pieceFrame();
-        const QRectF lineUp(f.x() + line.x(), f.y() + f.height() - line.y() - line.height(), line.width(), line.height());
+        const QRectF lineUp(f.x() + line.x(), f.y() + f.height() - line.y() - line.height(),
+                            line.width(), line.height());
         EXPECT_TRUE(lineUp.adjusted(-1, -1, 1, 1).intersects(recorded));
         EXPECT_FALSE(lineUp.intersects(recorded));
     }
@@ -398,25 +422,28 @@ TEST(RecordingControls, ThePanelGoesBesideTheRecordingOntoAFreeScreenOrIntoTheCo
     const QRectF band(70, 70, 700, 540);
     bool fullscreen = true;
     // Beside the rectangle: where the selection panel was.
-    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(400, 20, 380, 104), band,
-                                                           one, &fullscreen),
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(
+                  QRectF(100, 100, 640, 480), QRectF(400, 20, 380, 104), band, one, &fullscreen),
               QRectF(400, 20, 380, 104));
     EXPECT_FALSE(fullscreen);
     // Level with the rectangle's bottom and right of it: moved off the band.
-    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(760, 100, 380, 104), band,
-                                                           one, &fullscreen),
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(
+                  QRectF(100, 100, 640, 480), QRectF(760, 100, 380, 104), band, one, &fullscreen),
               QRectF(770, 100, 380, 104));
-    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(500, 100, 640, 480), QRectF(100, 100, 380, 104),
-                                                           QRectF(470, 70, 700, 540), one, &fullscreen),
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(
+                  QRectF(500, 100, 640, 480), QRectF(100, 100, 380, 104), QRectF(470, 70, 700, 540),
+                  one, &fullscreen),
               QRectF(90, 100, 380, 104));
     // The only screen recorded whole, the selection panel inside: the corner.
-    EXPECT_TRUE(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
-                                                             QRectF(-30, -30, 1500, 960), one, &fullscreen)
+    EXPECT_TRUE(VideoCaptureHUDController::figureOutPosition(
+                    QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
+                    QRectF(-30, -30, 1500, 960), one, &fullscreen)
                     .isNull());
     EXPECT_TRUE(fullscreen);
     // Two screens: centred on the other.
-    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
-                                                           QRectF(-30, -30, 1500, 960), kTwoScreens, &fullscreen),
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(
+                  QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104), QRectF(-30, -30, 1500, 960),
+                  kTwoScreens, &fullscreen),
               QRectF(1440 + 450, 460, 380, 104));
     EXPECT_FALSE(fullscreen);
 }
@@ -424,7 +451,8 @@ TEST(RecordingControls, ThePanelGoesBesideTheRecordingOntoAFreeScreenOrIntoTheCo
 TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
     Platform::ManualClock clock;
     FakeRecording recording;
-    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock);
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104),
+                                  &recording, kTwoScreens, clock);
     hud.show();
     EXPECT_TRUE(hud.isVisible());
     EXPECT_FALSE(hud.recordButton()->isEnabled()) << "nothing to pause while counting down";
@@ -446,8 +474,9 @@ TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
     hud.stopButton()->click();
     hud.redoButton()->click();
     hud.cancelButton()->click();
-    EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("stop"),
-                                            QStringLiteral("redo"), QStringLiteral("cancel")}));
+    EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"),
+                                            QStringLiteral("stop"), QStringLiteral("redo"),
+                                            QStringLiteral("cancel")}));
     // The system's sound taken by another program: its toggle goes dim.
     hud.systemAudioButton()->setEnabled(true); // as with a monitor source
     hud.systemAudioInUse();
@@ -466,7 +495,8 @@ TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
     clock.advance(VideoCaptureHUDController::kAnimationDuration);
     EXPECT_TRUE(hud.isVisible());
     EXPECT_EQ(hud.windowFrame(), frame);
-    EXPECT_FALSE(hud.fullscreenRecordingController()->isVisible()) << "a free screen needs no corner panel";
+    EXPECT_FALSE(hud.fullscreenRecordingController()->isVisible())
+        << "a free screen needs no corner panel";
     hud.hide();
     EXPECT_FALSE(hud.isVisible());
 }
@@ -475,14 +505,16 @@ TEST(RecordingControls, WithNoFreeScreenTheRecordingStartsOnceThePanelLeftForThe
     Platform::ManualClock clock;
     FakeRecording recording;
     const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
-    VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104), &recording, one, clock);
+    VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104), &recording,
+                                  one, clock);
     hud.show();
     EXPECT_TRUE(hud.isFullscreenOnOneMonitor());
     EXPECT_TRUE(hud.isVisible()) << "where the selection panel was, during the countdown";
     bool started = false;
     hud.countDownEnded([&] { started = true; });
     EXPECT_FALSE(started) << "the recording waits for the panel to shrink into the corner";
-    clock.advance(VideoCaptureHUDController::kAnimationDuration - VideoCaptureHUDController::kAnimationStep);
+    clock.advance(VideoCaptureHUDController::kAnimationDuration -
+                  VideoCaptureHUDController::kAnimationStep);
     EXPECT_FALSE(started);
     clock.advance(VideoCaptureHUDController::kAnimationStep);
     EXPECT_TRUE(started);
@@ -532,7 +564,8 @@ TEST(RecordingControls, TheCornerPanelStandsFifteenPointsInAndIsFaintUntilThePoi
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("pause")});
 }
 
-TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordSendsThemAwayBeforeResuming) {
+TEST(RecordingControls,
+     InTheCornerThePanelsPauseBringsTheControlsBackAndRecordSendsThemAwayBeforeResuming) {
     struct Case {
         bool showCornerPanel;
     } cases[] = {{true}, {false}};
@@ -544,7 +577,8 @@ TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordS
         FakeRecording recording;
         const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
         const QRectF selectionPanel(500, 400, 380, 104);
-        VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), selectionPanel, &recording, one, clock);
+        VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), selectionPanel, &recording, one,
+                                      clock);
         hud.show();
         FullscreenRecordingControlsWindowController* corner = hud.fullscreenRecordingController();
         // Shown with the controls, without Pause while counting down; or not at all when the
@@ -561,7 +595,8 @@ TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordS
             EXPECT_EQ(hud.fullscreenControlsLocationForMinimizing(), QRectF(1440, 900, 10, 10));
             continue;
         }
-        EXPECT_EQ(hud.fullscreenControlsLocationForMinimizing().topLeft(), corner->windowFrame().topLeft());
+        EXPECT_EQ(hud.fullscreenControlsLocationForMinimizing().topLeft(),
+                  corner->windowFrame().topLeft());
         recording.calls.clear();
 
         // The corner's Pause: paused, and the controls back where they were showing Resume.
@@ -580,7 +615,8 @@ TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordS
         EXPECT_TRUE(corner->isVisible());
         EXPECT_TRUE(recording.calls.isEmpty());
         clock.advance(VideoCaptureHUDController::kAnimationDuration);
-        EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("switched"), QStringLiteral("resume")}));
+        EXPECT_EQ(recording.calls,
+                  (QStringList{QStringLiteral("switched"), QStringLiteral("resume")}));
         EXPECT_FALSE(hud.QWidget::isVisible());
         // A second request while one runs is ignored.
         hud.showRecorderHUD();
@@ -589,7 +625,8 @@ TEST(RecordingControls, InTheCornerThePanelsPauseBringsTheControlsBackAndRecordS
         EXPECT_TRUE(hud.isVisible());
         hud.hide();
     }
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(true, QLatin1String(keySharedPref_ShowFullscreenControls));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QLatin1String(keySharedPref_ShowFullscreenControls));
 }
 
 TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhichComesBack) {
@@ -611,7 +648,8 @@ TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhich
     EXPECT_TRUE(selector.options->videoMode);
     EXPECT_FALSE(selector.options->showScrollButtons);
     EXPECT_EQ(selector.post, choice.videoSelectionController());
-    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")}) << "Record is still to be pressed";
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")})
+        << "Record is still to be pressed";
     // Restart in the video panel: back to the choice, the selection kept.
     choice.videoSelectionController()->redoButton()->click();
     EXPECT_EQ(selector.post, &choice);
@@ -621,7 +659,8 @@ TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhich
     selector.calls.clear();
     selector.options->autoStartVideoRecording = true;
     choice.videoButton()->click();
-    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("post controller"), QStringLiteral("select")}));
+    EXPECT_EQ(selector.calls,
+              (QStringList{QStringLiteral("post controller"), QStringLiteral("select")}));
 }
 
 TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUsed) {
@@ -638,7 +677,8 @@ TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUse
     shared.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
     choice.willShowWindow();
     EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding());
-    EXPECT_EQ(shared.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)), 2);
+    EXPECT_EQ(shared.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)),
+              2);
 }
 
 // The panel the panoramic capture would show: only whether it was shown.
@@ -654,7 +694,9 @@ struct FakePanoramicPanel : SelectionPostController {
 };
 
 struct TutorialDouble : CaptureTutorial {
-    void setCloseTutorialWindowHandler(CloseHandler handler) override { closed = std::move(handler); }
+    void setCloseTutorialWindowHandler(CloseHandler handler) override {
+        closed = std::move(handler);
+    }
     void showTutorialWindow() override { ++shows; }
     CloseHandler closed;
     int shows = 0;
@@ -675,7 +717,8 @@ void drainMainQueue() {
 int panoramicChoicesCounted() {
     int n = 0;
     for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
-        n += event.key == QLatin1String("Image Panoramic Capture") && event.category == QLatin1String("Capture");
+        n += event.key == QLatin1String("Image Panoramic Capture") &&
+             event.category == QLatin1String("Capture");
     return n;
 }
 
@@ -687,23 +730,25 @@ TEST_F(Panels, ThePanoramicChoiceShowsTheTutorialUntilItWasGoneThroughThenTheCap
     const auto server = std::make_shared<VistrelCapHelperServer>();
     TutorialDouble* tutorial = nullptr;
     int tutorials = 0;
-    server->setTutorialMaker([&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
-        EXPECT_EQ(text.title, QStringLiteral("How to do a Panoramic Capture"));
-        auto made = std::make_unique<TutorialDouble>();
-        tutorial = made.get();
-        ++tutorials;
-        return made;
-    });
+    server->setTutorialMaker(
+        [&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+            EXPECT_EQ(text.title, QStringLiteral("How to do a Panoramic Capture"));
+            auto made = std::make_unique<TutorialDouble>();
+            tutorial = made.get();
+            ++tutorials;
+            return made;
+        });
     std::shared_ptr<FakePanoramicPanel> lastPanel;
-    CaptureChoiceController::setPanoramicPanelMaker([&]() -> std::shared_ptr<SelectionPostController> {
-        return lastPanel = std::make_shared<FakePanoramicPanel>();
-    });
+    CaptureChoiceController::setPanoramicPanelMaker(
+        [&]() -> std::shared_ptr<SelectionPostController> {
+            return lastPanel = std::make_shared<FakePanoramicPanel>();
+        });
     const struct {
         const char* name;
         bool autoShow, used;
-        bool tutorial;   // shown
-        int close;       // how it closes: 1 "Got it!", 0 Escape, 2 "Learn More"
-        bool panoramic;  // the panoramic panel takes over
+        bool tutorial;  // shown
+        int close;      // how it closes: 1 "Got it!", 0 Escape, 2 "Learn More"
+        bool panoramic; // the panoramic panel takes over
         bool usedAfter;
     } cases[] = {
         {"the first time, gone through", true, false, true, 1, true, true},
@@ -729,7 +774,8 @@ TEST_F(Panels, ThePanoramicChoiceShowsTheTutorialUntilItWasGoneThroughThenTheCap
         choice.widthField()->setText(QStringLiteral("300"));
         choice.panoramicButton()->click();
         EXPECT_EQ(selector.rect.width(), 300) << "the typed width taken first";
-        EXPECT_TRUE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+        EXPECT_TRUE(
+            shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
         EXPECT_EQ(tutorials, c.tutorial ? 1 : 0);
         if (c.tutorial) {
             ASSERT_NE(tutorial, nullptr);
@@ -787,7 +833,8 @@ TEST_F(Panels, ThePanoramicHintShowsFromTheSecondShowingAboveTheButtonAndGotItEn
         FakeSelector selector;
         CaptureChoiceController choice(kTwoScreens);
         choice.setDelegate(&selector);
-        choice.setGeometry(QRect(400, 500, CaptureChoiceController::kPanelSize.width(), CaptureChoiceController::kPanelSize.height()));
+        choice.setGeometry(QRect(400, 500, CaptureChoiceController::kPanelSize.width(),
+                                 CaptureChoiceController::kPanelSize.height()));
         choice.willShowWindow();
         choice.orderFront();
         drainMainQueue();
@@ -798,12 +845,15 @@ TEST_F(Panels, ThePanoramicHintShowsFromTheSecondShowingAboveTheButtonAndGotItEn
         const QPointer<KRVPopover> popover = choice.panoramicOnboardingController()->popover();
         ASSERT_TRUE(popover && popover->isVisible());
         // Above the button, pointing at it, in the light panel colour.
-        const QRect button(choice.panoramicButton()->mapToGlobal(QPoint(0, 0)), choice.panoramicButton()->size());
+        const QRect button(choice.panoramicButton()->mapToGlobal(QPoint(0, 0)),
+                           choice.panoramicButton()->size());
         EXPECT_LE(popover->geometry().bottom(), button.top());
         EXPECT_FALSE(popover->pointerOnTop());
         EXPECT_NEAR(popover->mapToGlobal(popover->pointerTip()).x(), button.center().x(), 1);
-        EXPECT_EQ(popover->fillColor(), KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false));
-        EXPECT_TRUE(popover->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "the selection keeps the keys";
+        EXPECT_EQ(popover->fillColor(),
+                  KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false));
+        EXPECT_TRUE(popover->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            << "the selection keeps the keys";
         // Showing again while it shows adds no second one.
         choice.willShowWindow();
         drainMainQueue();
@@ -813,7 +863,8 @@ TEST_F(Panels, ThePanoramicHintShowsFromTheSecondShowingAboveTheButtonAndGotItEn
         EXPECT_EQ(gotIt->textColor(), QColor(Qt::white));
         gotIt->click();
         drainMainQueue();
-        EXPECT_TRUE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+        EXPECT_TRUE(
+            shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
         EXPECT_TRUE(popover.isNull()) << "closed and gone";
         EXPECT_EQ(choice.panoramicOnboardingController(), nullptr);
         EXPECT_TRUE(selector.calls.isEmpty()) << "the selection goes on";
@@ -828,7 +879,8 @@ TEST_F(Panels, ThePanoramicHintShowsFromTheSecondShowingAboveTheButtonAndGotItEn
         choice.orderOut();
         drainMainQueue();
         EXPECT_TRUE(second.isNull());
-        EXPECT_FALSE(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
+        EXPECT_FALSE(
+            shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)));
     }
 }
 
@@ -840,7 +892,9 @@ namespace {
 // a live image that is a plain green widget.
 class FakeCameraSource final : public WebcamFrameSource {
 public:
-    QList<CaptureDevice> videoDevices() const override { return {CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}}; }
+    QList<CaptureDevice> videoDevices() const override {
+        return {CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}};
+    }
     bool selectDevice(const std::optional<QString>& uniqueID) override {
         selected = uniqueID;
         return !uniqueID || inputCanBeMade;
@@ -871,7 +925,9 @@ public:
 
 TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndTakesItAwayAgain) {
     const auto previous = DeviceSource::install(std::make_shared<ListedDeviceSource>(
-        QList<CaptureDevice>{}, QList<CaptureDevice>{CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}}, false));
+        QList<CaptureDevice>{},
+        QList<CaptureDevice>{CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")}},
+        false));
     struct Case {
         const char* what;
         bool inputCanBeMade;
@@ -884,18 +940,25 @@ TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndT
         cameras.inputCanBeMade = c.inputCanBeMade;
         const QRectF recorded(100, 300, 640, 480);
         {
-            VideoCaptureHUDController hud(recorded, QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock, &cameras);
+            VideoCaptureHUDController hud(recorded, QRectF(400, 190, 380, 104), &recording,
+                                          kTwoScreens, clock, &cameras);
             EXPECT_EQ(hud.previewWindow() != nullptr, c.inputCanBeMade);
             EXPECT_EQ(cameras.previews, 0) << "nothing is opened before the first switch";
             hud.show();
             EXPECT_TRUE(hud.webcamButton()->isVisible());
             EXPECT_FALSE(hud.fullscreenRecordingController()->webcamButtonHidden());
-            EXPECT_EQ(hud.toolTipView()->subViewsAndToolTips().key(hud.webcamButton()).section(QLatin1Char('('), 0, 0),
+            EXPECT_EQ(hud.toolTipView()
+                          ->subViewsAndToolTips()
+                          .key(hud.webcamButton())
+                          .section(QLatin1Char('('), 0, 0),
                       QStringLiteral("Switch to webcam "));
             hud.webcamButton()->click();
             EXPECT_TRUE(hud.isRecordingWebcam());
             EXPECT_EQ(recording.calls.last(), QStringLiteral("webcam 1"));
-            EXPECT_EQ(hud.toolTipView()->subViewsAndToolTips().key(hud.webcamButton()).section(QLatin1Char('('), 0, 0),
+            EXPECT_EQ(hud.toolTipView()
+                          ->subViewsAndToolTips()
+                          .key(hud.webcamButton())
+                          .section(QLatin1Char('('), 0, 0),
                       QStringLiteral("Switch to screen "));
             if (CameraPreviewWindow* preview = hud.previewWindow()) {
                 // Over the whole rectangle, running, and below the controls.
@@ -929,7 +992,8 @@ TEST(RecordingControls, TheCameraSwitchLaysTheCameraOverTheRecordedRectangleAndT
     // Without a camera there is no switch.
     Platform::ManualClock clock;
     FakeRecording recording;
-    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock);
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104),
+                                  &recording, kTwoScreens, clock);
     hud.show();
     EXPECT_FALSE(hud.webcamButton()->isVisible());
     EXPECT_TRUE(hud.fullscreenRecordingController()->webcamButtonHidden());

@@ -24,8 +24,8 @@
 #include "VistrelCapHelper/Recording/tests/MovieFrames.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +71,9 @@ QJsonObject probe(const QString& path) {
     bool ok = false;
     const QByteArray json = TestSupport::runTool(
         QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-         QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-count_frames"), path},
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+         QStringLiteral("json"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+         QStringLiteral("-count_frames"), path},
         &ok, 60s);
     return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
 }
@@ -84,17 +85,19 @@ QJsonObject streamOfType(const QJsonObject& info, const QString& type) {
     return {};
 }
 
-
 bool near(QRgb a, QRgb b, int tolerance = 40) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // The visible windows of a process, with their geometry.
 QList<TestSupport::WindowGeometry> visibleWindowsOf(qint64 pid) {
-    const QByteArray out = TestSupport::runTool(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--class"), QStringLiteral(".")});
+    const QByteArray out = TestSupport::runTool(QStringLiteral("xdotool"),
+                                                {QStringLiteral("search"), QStringLiteral("--all"),
+                                                 QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(pid),
+                                                 QStringLiteral("--class"), QStringLiteral(".")});
     QList<TestSupport::WindowGeometry> windows;
     for (const QByteArray& line : out.split('\n'))
         if (!line.trimmed().isEmpty())
@@ -121,7 +124,9 @@ bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& be
     };
     if (!TestSupport::waitUntil(opened, 5s))
         return false;
-    const auto menuPixels = [&] { return grabRoot().copy(menu.x, menu.y, menu.width, menu.height); };
+    const auto menuPixels = [&] {
+        return grabRoot().copy(menu.x, menu.y, menu.width, menu.height);
+    };
     for (int step = 0; step < down; ++step) {
         const QImage shown = menuPixels();
         bool moved = false;
@@ -134,7 +139,8 @@ bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& be
     }
     for (int press = 0; press < 5; ++press) {
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).contains(menu); }, 2s))
+        if (TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).contains(menu); },
+                                   2s))
             return true;
     }
     return false;
@@ -143,9 +149,10 @@ bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& be
 // The helper's shown windows of that title.
 QList<TestSupport::WindowGeometry> windowsNamed(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+         QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     QList<TestSupport::WindowGeometry> windows;
     for (const QByteArray& line : out.split('\n'))
         if (!line.trimmed().isEmpty())
@@ -163,7 +170,8 @@ int recorderChildrenOf(qint64 pid) {
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && line.contains("(VistrelRecorder"))
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid &&
+            line.contains("(VistrelRecorder"))
             ++count;
     }
     return count;
@@ -174,14 +182,15 @@ class Helper : public CaptureHelperProcess {
 public:
     // With `onboarding` the first-use hints and tutorials are on, apart from the one before a
     // first region capture.
-    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false, bool onboarding = false,
-                    const QString& program = {})
-        : CaptureHelperProcess({.program = program,
-                                .arguments = arguments,
-                                .shared = {{QStringLiteral("systemAudioEnabled"), systemAudio},
-                                           {QStringLiteral("editAfterCapture"), false},
-                                           {QLatin1String(keySharedPref_AutoShowOnboarding), onboarding},
-                                           {QLatin1String(Constants::kUserHasCaptured), true}}}) {}
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false,
+                    bool onboarding = false, const QString& program = {})
+        : CaptureHelperProcess(
+              {.program = program,
+               .arguments = arguments,
+               .shared = {{QStringLiteral("systemAudioEnabled"), systemAudio},
+                          {QStringLiteral("editAfterCapture"), false},
+                          {QLatin1String(keySharedPref_AutoShowOnboarding), onboarding},
+                          {QLatin1String(Constants::kUserHasCaptured), true}}}) {}
 };
 
 class RecordingProgram : public ::testing::Test {
@@ -204,7 +213,8 @@ protected:
         timer.start();
         while (timer.elapsed() < 10000) {
             xdotool({QStringLiteral("key"), keys});
-            if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before); }, 1s))
+            if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before); },
+                                       1s))
                 return true;
         }
         return false;
@@ -246,16 +256,19 @@ protected:
     ::testing::AssertionResult pressRecord(Helper& helper, bool throughTheChoice = false) {
         if (!helper.started)
             return ::testing::AssertionFailure() << helper.log().toStdString();
-        if (!openVideoOverlay(throughTheChoice ? QStringLiteral("super+shift+c") : QStringLiteral("super+shift+v")))
+        if (!openVideoOverlay(throughTheChoice ? QStringLiteral("super+shift+c")
+                                               : QStringLiteral("super+shift+v")))
             return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
         drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
         if (throughTheChoice) {
-            const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+            const TestSupport::WindowGeometry choice =
+                windowSized(helper, CaptureChoiceController::kPanelSize);
             if (choice.width == 0)
                 return ::testing::AssertionFailure() << "no choice\n" << helper.log().toStdString();
             click(QPoint(choice.x, choice.y) + CaptureChoiceController::kVideoFrame.center());
         }
-        const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+        const TestSupport::WindowGeometry panel =
+            windowSized(helper, VideoSelectionViewController::kPanelSize);
         if (panel.width == 0)
             return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
         click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
@@ -263,7 +276,8 @@ protected:
     }
 
     TestSupport::PatternWindowProcess pattern{
-        {QStringLiteral("--moving"), QStringLiteral("--clicks"), QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")}};
+        {QStringLiteral("--moving"), QStringLiteral("--clicks"), QStringLiteral("--geometry"),
+         QStringLiteral("640x420+100+100")}};
     TestSupport::WindowGeometry window;
     QRect dragged;
 };
@@ -287,8 +301,11 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
         << helper.log().toStdString();
     const QRect panelRect(panel.x, panel.y, panel.width, panel.height);
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    TestSupport::waitUntil([&] { return grabRoot().pixel(panel.x + 5, panel.y + 5) != grabRoot().pixel(1500, 900); }, 5s);
-    grabRoot().copy(panelRect.united(dragged).adjusted(-20, -20, 20, 20))
+    TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(panel.x + 5, panel.y + 5) != grabRoot().pixel(1500, 900); },
+        5s);
+    grabRoot()
+        .copy(panelRect.united(dragged).adjusted(-20, -20, 20, 20))
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/video-selection-panel.png"));
     EXPECT_FALSE(panelRect.intersects(dragged));
     EXPECT_TRUE(panelRect.intersects(dragged.adjusted(-120, -120, 120, 120))) << "beside it";
@@ -298,11 +315,13 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("399")});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The selection is 400 x"), 10s)) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The selection is 400 x"), 10s))
+        << helper.log().toStdString();
     click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
     // The countdown darkens the rectangle, and a click on it reaches the window below.
     const QPoint inside = dragged.topLeft() + QPoint(30, 30);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(inside), qRgb(102, 0, 0), 12); }, 10s))
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return near(grabRoot().pixel(inside), qRgb(102, 0, 0), 12); }, 10s))
         << std::hex << grabRoot().pixel(inside);
     const QByteArray clicksBefore = pattern.output();
     click(inside);
@@ -311,26 +330,36 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     // The pointer out of the way: the recording shows it.
     TestSupport::movePointerTo({1500, 900});
     // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
     const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
     EXPECT_GT(recorder, 0) << "the recorder serves its name";
     QElapsedTimer recording;
     recording.start();
     // The orange line runs along the rectangle's edges, just outside it.
-    for (const QPoint& at : {QPoint(dragged.x() + 50, dragged.y() - 1), QPoint(dragged.x() - 1, dragged.y() + 50),
-                             QPoint(dragged.right() + 1, dragged.y() + 50), QPoint(dragged.x() + 50, dragged.bottom() + 1)})
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(at), qRgb(255, 128, 0), 8); }, 5s))
+    for (const QPoint& at :
+         {QPoint(dragged.x() + 50, dragged.y() - 1), QPoint(dragged.x() - 1, dragged.y() + 50),
+          QPoint(dragged.right() + 1, dragged.y() + 50),
+          QPoint(dragged.x() + 50, dragged.bottom() + 1)})
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return near(grabRoot().pixel(at), qRgb(255, 128, 0), 8); }, 5s))
             << at.x() << "," << at.y() << " " << std::hex << grabRoot().pixel(at);
-    grabRoot().copy(dragged.adjusted(-40, -40, 420, 180)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-controls.png"));
+    grabRoot()
+        .copy(dragged.adjusted(-40, -40, 420, 180))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-controls.png"));
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(
+        TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s))
         << "the recorder goes with its recording";
 
     Platform::Error error;
-    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
-        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()), CaptureArchive::defaultVideoFolders(), &error));
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingRecordings().first()),
+                                 CaptureArchive::defaultVideoFolders(), &error));
     ASSERT_TRUE(capture) << error.message.toStdString();
     // The recorded rectangle, y-down from the top of the screen as the recorder took it, and
     // the window it showed.
@@ -343,12 +372,17 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     const QJsonObject video = streamOfType(info, QStringLiteral("video"));
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), dragged.width());
     EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), dragged.height());
-    const double seconds = info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    const double seconds = info.value(QStringLiteral("format"))
+                               .toObject()
+                               .value(QStringLiteral("duration"))
+                               .toString()
+                               .toDouble();
     EXPECT_NEAR(seconds, 3.0, 0.6) << "the time between the start and the key";
     const int frames = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
     EXPECT_NEAR(frames, seconds * 30, 15);
-    EXPECT_EQ(streamOfType(info, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
-              QStringLiteral("aac"));
+    EXPECT_EQ(
+        streamOfType(info, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+        QStringLiteral("aac"));
 
     // The pattern is in the movie, undarkened, and it ran: the tick cells of the first and
     // the last frame differ.
@@ -356,49 +390,63 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     const QImage last = movieFrame(movie, frames - 1, dragged.size());
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
-    EXPECT_TRUE(near(first.pixel(30, 30), TestSupport::Pattern::kTopLeft.rgb())) << std::hex << first.pixel(30, 30);
-    EXPECT_TRUE(near(last.pixel(dragged.width() - 30, 300), TestSupport::Pattern::kBottomRight.rgb()))
+    EXPECT_TRUE(near(first.pixel(30, 30), TestSupport::Pattern::kTopLeft.rgb()))
+        << std::hex << first.pixel(30, 30);
+    EXPECT_TRUE(
+        near(last.pixel(dragged.width() - 30, 300), TestSupport::Pattern::kBottomRight.rgb()))
         << std::hex << last.pixel(dragged.width() - 30, 300);
-    EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
+    EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8),
+              last.copy(0, dragged.height() - 12, dragged.width(), 8));
 }
 
-TEST_F(RecordingProgram, TheWholeScreenRecordedLeavesTheControlsToTheCornerPanelWhosePauseBringsThemBack) {
+TEST_F(RecordingProgram,
+       TheWholeScreenRecordedLeavesTheControlsToTheCornerPanelWhosePauseBringsThemBack) {
     VistrelSharedUserDefaults::initializeSharedPrefs();
-    VistrelSharedUserDefaults::standardUserDefaults().setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        false, QLatin1String(keySharedPref_ShowVideoCountdown));
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
     drag(QPoint(0, 0), QPoint(1919, 1079));
-    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    const TestSupport::WindowGeometry panel =
+        windowSized(helper, VideoSelectionViewController::kPanelSize);
     ASSERT_GT(panel.width, 0) << helper.log().toStdString();
     // On the screen, inside the rectangle, as no room is left beside it.
-    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(QRect(panel.x, panel.y, panel.width, panel.height)));
+    EXPECT_TRUE(
+        QRect(0, 0, 1920, 1080).contains(QRect(panel.x, panel.y, panel.width, panel.height)));
     click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
     TestSupport::movePointerTo({900, 500});
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
     // No screen is left for the controls: they go, and the corner panel stands 15 points in
     // from the lower right.
     TestSupport::WindowGeometry corner;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
-                if (w.width < 120 && w.height < 80 && w.x + w.width == 1920 - 15 && w.y + w.height == 1080 - 15)
+                if (w.width < 120 && w.height < 80 && w.x + w.width == 1920 - 15 &&
+                    w.y + w.height == 1080 - 15)
                     corner = w;
             return corner.width > 0;
         },
         10s))
         << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+        [&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; },
+        10s));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    grabRoot().copy(corner.x - 40, corner.y - 40, corner.width + 55, corner.height + 55)
+    grabRoot()
+        .copy(corner.x - 40, corner.y - 40, corner.width + 55, corner.height + 55)
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-corner-panel.png"));
     // Its Pause (the left button) pauses and brings the controls back.
     click(QPoint(corner.x + 20, corner.y + corner.height / 2));
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 10s)) << helper.log().toStdString();
-    EXPECT_GT(windowSized(helper, VideoSelectionViewController::kPanelSize).width, 0) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 10s))
+        << helper.log().toStdString();
+    EXPECT_GT(windowSized(helper, VideoSelectionViewController::kPanelSize).width, 0)
+        << helper.log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
-    EXPECT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+        << helper.log().toStdString();
 }
 
 TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
@@ -406,23 +454,30 @@ TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
     drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
-    const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    const TestSupport::WindowGeometry panel =
+        windowSized(helper, VideoSelectionViewController::kPanelSize);
     ASSERT_GT(panel.width, 0) << helper.log().toStdString();
     // The width field holds the keyboard: a typed width and its Return stay there.
     const QRect field = VideoSelectionViewController::kDimensionsFrame;
     click(QPoint(panel.x + field.x() + 20, panel.y + field.center().y()));
-    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("The selection is 500 x")); ++attempt) {
+    for (int attempt = 0;
+         attempt < 10 && !helper.log().contains(QStringLiteral("The selection is 500 x"));
+         ++attempt) {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("500")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         helper.waitForLog(QStringLiteral("The selection is 500 x"), 1s);
     }
-    ASSERT_TRUE(helper.log().contains(QStringLiteral("The selection is 500 x"))) << helper.log().toStdString();
+    ASSERT_TRUE(helper.log().contains(QStringLiteral("The selection is 500 x")))
+        << helper.log().toStdString();
     EXPECT_FALSE(helper.log().contains(QStringLiteral("Recording {{"))) << "Return did not record";
     // Escape, which the field has no use for, reaches the selection.
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture cancelled"), 10s)) << helper.log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; }, 10s));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture cancelled"), 10s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return windowSized(helper, VideoSelectionViewController::kPanelSize).width == 0; },
+        10s));
     EXPECT_TRUE(pendingRecordings().isEmpty());
 }
 
@@ -452,32 +507,42 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
         },
         10s));
     click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
     // The item carries the recording menu now; its first item stops.
     const QList<TestSupport::WindowGeometry> before = visibleWindowsOf(helper.pid());
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
+    ASSERT_TRUE(helper.waitForLog(
+        QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
         << helper.log().toStdString();
     ASSERT_TRUE(chooseFromMenu(helper, before, 1)) << helper.log().toStdString();
     const double stoppedAfter = recording.elapsed() / 1000.0;
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
     Platform::Error error;
-    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
-        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()),
-        CaptureArchive::defaultVideoFolders(), &error));
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingRecordings().first()),
+                                 CaptureArchive::defaultVideoFolders(), &error));
     ASSERT_TRUE(capture) << error.message.toStdString();
-    const double seconds = probe(capture->videoPath()).value(QStringLiteral("format")).toObject()
-                               .value(QStringLiteral("duration")).toString().toDouble();
+    const double seconds = probe(capture->videoPath())
+                               .value(QStringLiteral("format"))
+                               .toObject()
+                               .value(QStringLiteral("duration"))
+                               .toString()
+                               .toDouble();
     // From the start to the menu's Stop (the menu itself takes its time on a loaded machine).
     EXPECT_NEAR(seconds, stoppedAfter, 0.6);
     EXPECT_GE(seconds, 2.7);
     // Idle again: a click on the item opens the pop-over.
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open")))
+        << helper.log().toStdString();
 }
 
 TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
@@ -490,16 +555,32 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
         QString logged;
         bool keepsMovie;
     } cases[] = {
-        {"the recorder never announces itself", {"--recorder-fault", "never-announce"}, false, false,
-         "Capture failed: Vistrel could not start the recording Try restarting the recording.", false},
-        {"the recorder ends after starting", {"--recorder-fault", "exit-after-start"}, false, false,
-         "Capture failed: Video Capture Failed An unknown error occurred.", false},
-        {"the system audio is taken", {"--recorder-fault", "system-audio-in-use"}, true, false,
-         "System Audio Unavailable: another program has the system's sound", false},
+        {"the recorder never announces itself",
+         {"--recorder-fault", "never-announce"},
+         false,
+         false,
+         "Capture failed: Vistrel could not start the recording Try restarting the recording.",
+         false},
+        {"the recorder ends after starting",
+         {"--recorder-fault", "exit-after-start"},
+         false,
+         false,
+         "Capture failed: Video Capture Failed An unknown error occurred.",
+         false},
+        {"the system audio is taken",
+         {"--recorder-fault", "system-audio-in-use"},
+         true,
+         false,
+         "System Audio Unavailable: another program has the system's sound",
+         false},
         // The recorder's fault modes record nothing: the stop after the sheet finds no time
         // recorded and cancels.
-        {"the recorder cannot pause", {"--recorder-fault", "pause-fails"}, false, true,
-         "Capture cancelled", false},
+        {"the recorder cannot pause",
+         {"--recorder-fault", "pause-fails"},
+         false,
+         true,
+         "Capture cancelled",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,20 +589,26 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
         Helper helper(c.arguments, c.systemAudio, false, CaptureHelperProcess::testBuildPath());
         ASSERT_TRUE(pressRecord(helper));
         if (c.pause) {
-            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+                << helper.log().toStdString();
             // Super+Shift+Space, the start/pause key, once the overlay's grab is gone.
             xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-            EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 20s)) << helper.log().toStdString();
+            EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 20s))
+                << helper.log().toStdString();
             // The sheet says the pause failed; its OK stops the recording and keeps it.
-            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Vistrel is unable to pause recording"), 10s));
+            ASSERT_TRUE(helper.waitForLog(
+                QStringLiteral("Asking: Vistrel is unable to pause recording"), 10s));
             TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() >= 3; }, 5s);
-            for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Capture cancelled")); ++attempt) {
+            for (int attempt = 0;
+                 attempt < 10 && !helper.log().contains(QStringLiteral("Capture cancelled"));
+                 ++attempt) {
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
                 helper.waitForLog(QStringLiteral("Capture cancelled"), 1s);
             }
         }
         EXPECT_TRUE(helper.waitForLog(c.logged, 30s)) << helper.log().toStdString();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
         EXPECT_EQ(pendingRecordings().size(), c.keepsMovie ? 1 : 0);
     }
 }
@@ -529,58 +616,73 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
 TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideoAndPausesOnItsKey) {
     Helper helper;
     ASSERT_TRUE(pressRecord(helper, true));
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
     EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: a video")));
     // Another capture key during the recording pauses it and asks; Resume Recording goes on.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Can't start a capture because a video recording was in progress.")))
+    ASSERT_TRUE(helper.waitForLog(
+        QStringLiteral("Can't start a capture because a video recording was in progress.")))
         << helper.log().toStdString();
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
-    for (int attempt = 0; attempt < 10 && helper.log().count(QStringLiteral("The recording runs")) < 2; ++attempt) {
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused")))
+        << helper.log().toStdString();
+    for (int attempt = 0;
+         attempt < 10 && helper.log().count(QStringLiteral("The recording runs")) < 2; ++attempt) {
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         helper.waitForLog(QStringLiteral("The recording runs"), 2, 1s);
     }
-    EXPECT_EQ(helper.log().count(QStringLiteral("The recording runs")), 2) << helper.log().toStdString();
+    EXPECT_EQ(helper.log().count(QStringLiteral("The recording runs")), 2)
+        << helper.log().toStdString();
     // Super+Shift+Space pauses, and again resumes.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 2)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 2))
+        << helper.log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording runs"), 3)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording runs"), 3))
+        << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 1000; }, 10s);
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+        << helper.log().toStdString();
 }
 
 TEST_F(RecordingProgram, CancelInTheControlsAsksAndDeleteLeavesNoMovie) {
     Helper helper;
     ASSERT_TRUE(pressRecord(helper));
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
-    const TestSupport::WindowGeometry hud = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
+    const TestSupport::WindowGeometry hud =
+        windowSized(helper, VideoSelectionViewController::kPanelSize);
     ASSERT_GT(hud.width, 0);
     click(QPoint(hud.x, hud.y) + VideoSelectionViewController::kCancelFrame.center());
-    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Do you want to cancel and delete the current recording?")))
+    ASSERT_TRUE(helper.waitForLog(
+        QStringLiteral("Asking: Do you want to cancel and delete the current recording?")))
         << helper.log().toStdString();
     EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording is paused")));
     // "Delete" is the sheet's default button.
-    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Recording cancelled")); ++attempt) {
+    for (int attempt = 0;
+         attempt < 10 && !helper.log().contains(QStringLiteral("Recording cancelled")); ++attempt) {
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         helper.waitForLog(QStringLiteral("Recording cancelled"), 1s);
     }
-    EXPECT_TRUE(helper.log().contains(QStringLiteral("Recording cancelled"))) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("Recording cancelled")))
+        << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 20s));
     EXPECT_TRUE(pendingRecordings().isEmpty());
-    const QStringList movies =
-        QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    const QStringList movies = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+                                   .entryList({QStringLiteral("*.mp4")}, QDir::Files);
     EXPECT_TRUE(movies.isEmpty()) << movies.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChildEnded) {
-    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromLatin1(Platform::ServerNames::kRecorder)));
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(
+        QString::fromLatin1(Platform::ServerNames::kRecorder)));
     Helper helper;
     ASSERT_TRUE(pressRecord(helper));
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture failed: Video Capture Failed An unknown error occurred."), 30s))
+    EXPECT_TRUE(helper.waitForLog(
+        QStringLiteral("Capture failed: Video Capture Failed An unknown error occurred."), 30s))
         << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
     EXPECT_EQ(ownerPid(Platform::ServerNames::kRecorder), QCoreApplication::applicationPid());
@@ -605,7 +707,8 @@ TEST_F(RecordingProgram, TheChoicesPanoramicShowsItsTutorialTheFirstTimeAndGoesS
         // Clicked again while a just-mapped panel may not take the click yet.
         QList<TestSupport::WindowGeometry> tutorial;
         const auto answered = [&] {
-            return !(tutorial = windowsNamed(helper.pid(), tutorialTitle)).isEmpty() || helper.log().contains(chosen);
+            return !(tutorial = windowsNamed(helper.pid(), tutorialTitle)).isEmpty() ||
+                   helper.log().contains(chosen);
         };
         for (int attempt = 0; attempt < 5 && !answered(); ++attempt) {
             click(QPoint(choice.x, choice.y) + CaptureChoiceController::kPanoramicFrame.center());
@@ -613,10 +716,13 @@ TEST_F(RecordingProgram, TheChoicesPanoramicShowsItsTutorialTheFirstTimeAndGoesS
         }
         ASSERT_TRUE(answered()) << helper.log().toStdString();
         // The selection goes on as a panoramic capture: its HUD takes the choice's place.
-        const auto hudShown = [&] { return windowSized(helper, PanoramicScrollingViewController::kHUDSize).width > 0; };
+        const auto hudShown = [&] {
+            return windowSized(helper, PanoramicScrollingViewController::kHUDSize).width > 0;
+        };
         if (!first) {
             EXPECT_TRUE(tutorial.isEmpty());
-            EXPECT_FALSE(helper.log().contains(QStringLiteral("The choice: the panoramic tutorial first")));
+            EXPECT_FALSE(
+                helper.log().contains(QStringLiteral("The choice: the panoramic tutorial first")));
             EXPECT_TRUE(hudShown()) << helper.log().toStdString();
             continue;
         }
@@ -624,33 +730,41 @@ TEST_F(RecordingProgram, TheChoicesPanoramicShowsItsTutorialTheFirstTimeAndGoesS
         EXPECT_FALSE(helper.log().contains(chosen)) << "not before the tutorial";
         // Its "Got it!" where it said it placed it (y-up in the first screen's window), in the
         // brand's blue on the darkened screen.
-        ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s)) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s))
+            << helper.log().toStdString();
         const QRegularExpressionMatch at =
-            QRegularExpression(QStringLiteral("Accept: \\{\\{(\\d+), (\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}")).match(helper.log());
+            QRegularExpression(
+                QStringLiteral("Accept: \\{\\{(\\d+), (\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}"))
+                .match(helper.log());
         ASSERT_TRUE(at.hasMatch()) << helper.log().toStdString();
         TestSupport::WindowGeometry box;
         for (const TestSupport::WindowGeometry& w : tutorial)
             if (w.x == 0 && w.y == 0)
                 box = w;
         ASSERT_GT(box.height, 0);
-        const QRect gotIt(at.captured(1).toInt(), box.height - at.captured(2).toInt() - at.captured(4).toInt(),
+        const QRect gotIt(at.captured(1).toInt(),
+                          box.height - at.captured(2).toInt() - at.captured(4).toInt(),
                           at.captured(3).toInt(), at.captured(4).toInt());
         const auto blueButton = [&] {
             const QRgb p = grabRoot().pixel(gotIt.left() + 6, gotIt.center().y());
             return qBlue(p) > qRed(p) + 60;
         };
-        ASSERT_TRUE(TestSupport::waitUntil(blueButton, 20s)) << std::hex << grabRoot().pixel(gotIt.left() + 6, gotIt.center().y());
+        ASSERT_TRUE(TestSupport::waitUntil(blueButton, 20s))
+            << std::hex << grabRoot().pixel(gotIt.left() + 6, gotIt.center().y());
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-        grabRoot().scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        grabRoot()
+            .scaled(960, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-tutorial.png"));
         for (int attempt = 0; attempt < 5 && !helper.log().contains(chosen); ++attempt) {
             click(gotIt.center());
             helper.waitForLog(chosen, 5s);
         }
         EXPECT_TRUE(helper.log().contains(chosen)) << helper.log().toStdString();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return windowsNamed(helper.pid(), tutorialTitle).isEmpty(); }, 10s));
         EXPECT_TRUE(TestSupport::waitUntil(
-            [&] { return shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)); }, 10s))
+            [&] { return windowsNamed(helper.pid(), tutorialTitle).isEmpty(); }, 10s));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)); },
+            10s))
             << helper.log().toStdString();
         EXPECT_TRUE(hudShown()) << helper.log().toStdString();
     }
@@ -670,20 +784,25 @@ TEST_F(RecordingProgram, TheHintAtTheChoicesPanoramicButtonGoesForGoodWithGotIt)
     ASSERT_TRUE(choiceShown(helper, choice));
     const QString title = QStringLiteral("Panoramic Capture");
     QList<TestSupport::WindowGeometry> hint;
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(hint = windowsNamed(helper.pid(), title)).isEmpty(); }, 20s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !(hint = windowsNamed(helper.pid(), title)).isEmpty(); }, 20s))
         << helper.log().toStdString();
     const TestSupport::WindowGeometry popover = hint.first();
     // Above the Panoramic button, and painted in the light panel colour over the dimmed screen.
-    const QRect button(QPoint(choice.x, choice.y) + CaptureChoiceController::kPanoramicFrame.topLeft(),
+    const QRect button(QPoint(choice.x, choice.y) +
+                           CaptureChoiceController::kPanoramicFrame.topLeft(),
                        CaptureChoiceController::kPanoramicFrame.size());
     EXPECT_LE(popover.y + popover.height, button.top());
-    EXPECT_TRUE(popover.x <= button.center().x() && button.center().x() < popover.x + popover.width);
+    EXPECT_TRUE(popover.x <= button.center().x() &&
+                button.center().x() < popover.x + popover.width);
     const QPoint inside(popover.x + popover.width - 20, popover.y + 20);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabRoot().pixel(inside)) > 200; }, 20s))
         << std::hex << grabRoot().pixel(inside);
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    grabRoot().copy(QRect(popover.x, popover.y, popover.width, popover.height).united(QRect(choice.x, choice.y, choice.width, choice.height))
-                        .adjusted(-20, -20, 20, 20))
+    grabRoot()
+        .copy(QRect(popover.x, popover.y, popover.width, popover.height)
+                  .united(QRect(choice.x, choice.y, choice.width, choice.height))
+                  .adjusted(-20, -20, 20, 20))
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/panoramic-hint.png"));
     // "Got It" at the lower right, inside the margins around the content and the pointer below.
     const QPoint gotIt(popover.x + popover.width - 14 - 30, popover.y + popover.height - 22 - 8);
@@ -692,10 +811,16 @@ TEST_F(RecordingProgram, TheHintAtTheChoicesPanoramicButtonGoesForGoodWithGotIt)
         TestSupport::waitUntil([&] { return windowsNamed(helper.pid(), title).isEmpty(); }, 5s);
     }
     EXPECT_TRUE(windowsNamed(helper.pid(), title).isEmpty()) << helper.log().toStdString();
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The panoramic hint was seen"), 10s)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The panoramic hint was seen"), 10s))
+        << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return shared.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)); }, 10s));
-    EXPECT_TRUE(windowSized(helper, CaptureChoiceController::kPanelSize).width > 0) << "the selection goes on";
+        [&] {
+            return shared.boolForKey(
+                QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen));
+        },
+        10s));
+    EXPECT_TRUE(windowSized(helper, CaptureChoiceController::kPanelSize).width > 0)
+        << "the selection goes on";
 }
 
 } // namespace

@@ -29,7 +29,11 @@ struct Listener : VideoRecordingListener {
         events << QStringLiteral("failed: %1 / %2").arg(title, reason);
     }
     void videoRecordingRestartSelection(const QRectF& r) override {
-        events << QStringLiteral("restart {{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        events << QStringLiteral("restart {{%1, %2}, {%3, %4}}")
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(r.width())
+                      .arg(r.height());
     }
     QStringList events;
     std::shared_ptr<VistrelVideoCapture> capture;
@@ -54,9 +58,12 @@ protected:
         shared().setBool(true, QLatin1String(keySharedPref_ShowVideoCountdown));
         shared().setBool(false, QLatin1String(keySharedPref_ScaleForRetina));
         shared().setBool(false, QStringLiteral("sendCrashReports"));
-        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("UserPrefMinimumDiskSpace"));
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("UserPrefMinimumDiskSpace"));
         Platform::Alert::clearRecordedAlerts();
-        Platform::Alert::setTestScript([this](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        Platform::Alert::setTestScript([this](const Platform::Alert&) {
+            return Platform::Alert::Answer{answer, false};
+        });
         options->audioID = QStringLiteral("mic-1");
         options->captureCursor = true;
     }
@@ -70,7 +77,8 @@ protected:
         VideoRecordingController::Environment environment;
         environment.makeLink = [this] { return std::make_unique<FakeRecorderLink>(script); };
         environment.makeCountdown = [this](VideoCountdownDelegate* delegate, const QImage&) {
-            return std::unique_ptr<VideoCountdown>(std::make_unique<FakeCountdown>(delegate, clock));
+            return std::unique_ptr<VideoCountdown>(
+                std::make_unique<FakeCountdown>(delegate, clock));
         };
         environment.makeControls = [](const QRectF&, const QRectF&, RecordingControlsDelegate*) {
             return std::unique_ptr<RecordingControls>(std::make_unique<FakeControls>());
@@ -97,7 +105,9 @@ protected:
     }
     QString lastAlert() const {
         const auto alerts = Platform::Alert::recordedAlerts();
-        return alerts.isEmpty() ? QString() : alerts.last().messageText + QStringLiteral(" / ") + alerts.last().informativeText;
+        return alerts.isEmpty() ? QString()
+                                : alerts.last().messageText + QStringLiteral(" / ") +
+                                      alerts.last().informativeText;
     }
 
     Platform::ManualClock clock;
@@ -115,15 +125,18 @@ TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedI
     make();
     controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
     EXPECT_EQ(script->launchArguments,
-              (QStringList{QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")}));
+              (QStringList{QStringLiteral("-recorderServerConnectionName"),
+                           QStringLiteral("com.korvane.vistrel.recorderServer")}));
     // y-down from the first screen's top: 900 - 200 - 480.
     EXPECT_EQ(controller->currentCaptureRect(), QRectF(100, 220, 640, 480));
     EXPECT_TRUE(controller->isWaiting());
     script->events.announced();
-    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("connect com.korvane.vistrel.recorderServer"),
-                                          QStringLiteral("setDirectoryURL /tmp/shared"),
-                                          QStringLiteral("prepare {{100, 200}, {640, 480}} scale 1 mic 'mic-1' cursor 1 "
-                                                         "muted 0 system 0/1")}));
+    EXPECT_EQ(
+        script->calls,
+        (QStringList{QStringLiteral("connect com.korvane.vistrel.recorderServer"),
+                     QStringLiteral("setDirectoryURL /tmp/shared"),
+                     QStringLiteral("prepare {{100, 200}, {640, 480}} scale 1 mic 'mic-1' cursor 1 "
+                                    "muted 0 system 0/1")}));
     clock.advance(2000ms);
     EXPECT_TRUE(controller->isCountingDown());
     clock.advance(3000ms);
@@ -136,7 +149,8 @@ TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedI
     clock.advance(1000ms);
     EXPECT_EQ(controller->duration(), 3.0);
     EXPECT_EQ(controller->peakAudioLevel(), -12.0);
-    EXPECT_EQ(controller->peakSystemAudioLevel(), VideoRecordingController::kNoLevel) << "system audio is off";
+    EXPECT_EQ(controller->peakSystemAudioLevel(), VideoRecordingController::kNoLevel)
+        << "system audio is off";
 
     controller->stopRecording();
     EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
@@ -148,9 +162,11 @@ TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedI
 }
 
 TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
-    const QString failed = QStringLiteral("failed: Video Capture Failed / An unknown error occurred.");
-    const QString timedOut = QStringLiteral("failed: Vistrel could not start the recording / Try restarting the "
-                                            "recording. If the issue continues, please restart your computer.");
+    const QString failed =
+        QStringLiteral("failed: Video Capture Failed / An unknown error occurred.");
+    const QString timedOut =
+        QStringLiteral("failed: Vistrel could not start the recording / Try restarting the "
+                       "recording. If the issue continues, please restart your computer.");
     struct Case {
         const char* name;
         std::function<void(FakeRecorderScript&)> setUp;
@@ -161,16 +177,24 @@ TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
     const Case cases[] = {
         {"the recorder cannot be started", [](FakeRecorderScript& s) { s.launches = false; },
          [](FakeRecorderScript&, Platform::ManualClock&) {}, failed, false},
-        {"no announcement within 5 s", {},
-         [](FakeRecorderScript&, Platform::ManualClock& c) { c.advance(4999ms); c.advance(1ms); }, timedOut, true},
-        {"the recorder ends by itself", {},
+        {"no announcement within 5 s",
+         {},
+         [](FakeRecorderScript&, Platform::ManualClock& c) {
+             c.advance(4999ms);
+             c.advance(1ms);
+         },
+         timedOut,
+         true},
+        {"the recorder ends by itself",
+         {},
          [](FakeRecorderScript& s, Platform::ManualClock& c) {
              s.events.announced();
              c.advance(2500ms);
              s.connected = false;
              s.events.ended();
          },
-         failed, false},
+         failed,
+         false},
         {"another process owns the recorder's name",
          [](FakeRecorderScript& s) { s.connect = RecorderLink::ConnectResult::Impostor; },
          [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
@@ -183,7 +207,8 @@ TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
              c.advance(1ms);
          },
          timedOut, true},
-        {"the recorder stops answering while preparing", [](FakeRecorderScript& s) { s.failing = QStringLiteral("prepare"); },
+        {"the recorder stops answering while preparing",
+         [](FakeRecorderScript& s) { s.failing = QStringLiteral("prepare"); },
          [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
     };
     for (const Case& c : cases) {
@@ -215,7 +240,8 @@ TEST_F(VideoRecording, WithoutTheCountdownTheRecordingStartsWhenTheFirstDotsEndA
     EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
 }
 
-TEST_F(VideoRecording, CancelAndRestartAreIgnoredDuringTheCountdownButAnUnreachableRecorderCanBeGivenUp) {
+TEST_F(VideoRecording,
+       CancelAndRestartAreIgnoredDuringTheCountdownButAnUnreachableRecorderCanBeGivenUp) {
     make();
     controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
     script->events.announced();
@@ -261,8 +287,10 @@ TEST_F(VideoRecording, CancelAsksWhilePausedDeleteCancelsAndResumeResumesHalfASe
     startRecording();
     answer = Platform::Alert::kSecondButtonReturn; // "Resume"
     controller->cancelRecording();
-    EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to cancel and delete the current recording? / "));
-    EXPECT_EQ(Platform::Alert::recordedAlerts().last().buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Resume")}));
+    EXPECT_EQ(lastAlert(),
+              QStringLiteral("Do you want to cancel and delete the current recording? / "));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().last().buttons,
+              (QStringList{QStringLiteral("Delete"), QStringLiteral("Resume")}));
     EXPECT_TRUE(controller->isPaused());
     clock.advance(499ms);
     EXPECT_EQ(script->calls, QStringList{QStringLiteral("pauseRecording")});
@@ -272,9 +300,11 @@ TEST_F(VideoRecording, CancelAsksWhilePausedDeleteCancelsAndResumeResumesHalfASe
 
     answer = Platform::Alert::kFirstButtonReturn; // "Delete"
     controller->cancelRecording();
-    EXPECT_EQ(script->calls.mid(2), (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
-    EXPECT_EQ(listener.events, (QStringList{QStringLiteral("started"), QStringLiteral("stopped"), QStringLiteral("started"),
-                                            QStringLiteral("stopped"), QStringLiteral("cancelled")}));
+    EXPECT_EQ(script->calls.mid(2),
+              (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
+    EXPECT_EQ(listener.events, (QStringList{QStringLiteral("started"), QStringLiteral("stopped"),
+                                            QStringLiteral("started"), QStringLiteral("stopped"),
+                                            QStringLiteral("cancelled")}));
     EXPECT_FALSE(controller->isVideoRecordingActive());
 }
 
@@ -306,8 +336,9 @@ TEST_F(VideoRecording, AQuitDuringTheRecordingAsksAndOnlyQuitAnywayDeletesItAndE
         answer = c.response;
         std::optional<bool> answered;
         controller->promptToQuitDuringVideoRecording([&](bool quit) { answered = quit; });
-        EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to quit Vistrel and delete the current recording? / "
-                                              "If you cancel, this message will appear in the recording."));
+        EXPECT_EQ(lastAlert(),
+                  QStringLiteral("Do you want to quit Vistrel and delete the current recording? / "
+                                 "If you cancel, this message will appear in the recording."));
         EXPECT_EQ(Platform::Alert::recordedAlerts().last().buttons,
                   (QStringList{QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}));
         ASSERT_TRUE(answered.has_value());
@@ -320,7 +351,8 @@ TEST_F(VideoRecording, AQuitDuringTheRecordingAsksAndOnlyQuitAnywayDeletesItAndE
             EXPECT_FALSE(controller->isVideoRecordingActive());
         } else {
             // Not even paused: the recording goes on as it was.
-            EXPECT_TRUE(script->calls.isEmpty()) << script->calls.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(script->calls.isEmpty())
+                << script->calls.join(QLatin1Char(',')).toStdString();
             EXPECT_TRUE(controller->isRecording());
             EXPECT_FALSE(controller->isPaused());
         }
@@ -332,8 +364,10 @@ TEST_F(VideoRecording, RestartDeletesTheRecordingAndReopensTheSelectionOnTheSame
     startRecording();
     answer = Platform::Alert::kFirstButtonReturn; // "Restart"
     controller->redoRecording();
-    EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to delete and restart the current recording? / "));
-    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
+    EXPECT_EQ(lastAlert(),
+              QStringLiteral("Do you want to delete and restart the current recording? / "));
+    EXPECT_EQ(script->calls,
+              (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
     clock.advance(49ms);
     EXPECT_FALSE(listener.events.last().startsWith(QStringLiteral("restart")));
     clock.advance(1ms);
@@ -344,8 +378,10 @@ TEST_F(VideoRecording, APauseTheRecorderCannotMakeIsSaidAndTheRecordingIsStopped
     startRecording();
     script->pauseAnswer = false;
     controller->pauseRecording();
-    EXPECT_EQ(lastAlert(), QStringLiteral("Vistrel is unable to pause recording / Recording must close and finalize to "
-                                          "avoid loss of video."));
+    EXPECT_EQ(lastAlert(),
+              QStringLiteral(
+                  "Vistrel is unable to pause recording / Recording must close and finalize to "
+                  "avoid loss of video."));
     EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
     EXPECT_TRUE(script->calls.contains(QStringLiteral("stopRecording")));
 }
@@ -359,22 +395,25 @@ TEST_F(VideoRecording, AStopBeforeAnythingWasRecordedIsACancel) {
     EXPECT_TRUE(script->calls.contains(QStringLiteral("cancelRecording")));
 }
 
-TEST_F(VideoRecording, ScaleForRetinaOnAScaleTwoScreenRecordsAtHalfScaleAndWithoutMicrophoneAccessNothingIsHeard) {
+TEST_F(VideoRecording,
+       ScaleForRetinaOnAScaleTwoScreenRecordsAtHalfScaleAndWithoutMicrophoneAccessNothingIsHeard) {
     shared().setBool(true, QLatin1String(keySharedPref_ScaleForRetina));
     microphoneAllowed = false;
     options->muted = false;
     make(2);
     controller->videoCaptureRect(QRectF(100, 200, 640, 480), 2);
     script->events.announced();
-    EXPECT_EQ(script->calls.last(), QStringLiteral("prepare {{100, 200}, {640, 480}} scale 0.5 mic '' cursor 1 muted 1 "
-                                                   "system 0/1"));
+    EXPECT_EQ(script->calls.last(),
+              QStringLiteral("prepare {{100, 200}, {640, 480}} scale 0.5 mic '' cursor 1 muted 1 "
+                             "system 0/1"));
 }
 
 TEST_F(VideoRecording, TheSharedMuteAndSystemAudioKeysReachTheRunningRecording) {
     startRecording();
     shared().setBool(true, QLatin1String(keySharedPref_MuteAudio));
     shared().setBool(true, QLatin1String(keySharedPref_SystemAudioEnabled));
-    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("setMuted 1"), QStringLiteral("setSystemAudioEnabled 1")}));
+    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("setMuted 1"),
+                                          QStringLiteral("setSystemAudioEnabled 1")}));
     clock.advance(100ms);
     EXPECT_EQ(controller->peakAudioLevel(), VideoRecordingController::kNoLevel) << "muted";
     EXPECT_EQ(controller->peakSystemAudioLevel(), -30.0);
@@ -387,14 +426,17 @@ TEST_F(VideoRecording, TheRecordingStopsAtTheNextCheckOnceTheMovieAndTheMarginNo
     movieSize = qint64(1000) * 1000 * 1000;
     free = qint64(1030) * 1000 * 1000;
     clock.advance(30s);
-    EXPECT_EQ(listener.events.last(), QStringLiteral("started")) << "1.03 GB hold the movie and 20 MB";
+    EXPECT_EQ(listener.events.last(), QStringLiteral("started"))
+        << "1.03 GB hold the movie and 20 MB";
     free = qint64(1010) * 1000 * 1000;
     clock.advance(29s);
     EXPECT_EQ(listener.events.last(), QStringLiteral("started"));
     clock.advance(1s);
     EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
-    EXPECT_EQ(lastAlert(), QStringLiteral("Video Capture Stopped / You do not have enough free disk space to continue "
-                                          "recording. Delete files before recording another video capture. "));
+    EXPECT_EQ(
+        lastAlert(),
+        QStringLiteral("Video Capture Stopped / You do not have enough free disk space to continue "
+                       "recording. Delete files before recording another video capture. "));
 }
 
 TEST_F(VideoRecording, SystemAudioTakenByAnotherProgramCancelsAndThenSaysSo) {
@@ -403,9 +445,12 @@ TEST_F(VideoRecording, SystemAudioTakenByAnotherProgramCancelsAndThenSaysSo) {
     script->events.systemAudioInUse();
     EXPECT_EQ(listener.events.last(), QStringLiteral("cancelled"));
     EXPECT_EQ(script->terminations, 1);
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
-    EXPECT_EQ(lastAlert(), QStringLiteral("System Audio Unavailable / Another application is using the Korvane Audio "
-                                          "Capture Component. Please quit that application and try again."));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+    EXPECT_EQ(
+        lastAlert(),
+        QStringLiteral("System Audio Unavailable / Another application is using the Korvane Audio "
+                       "Capture Component. Please quit that application and try again."));
 }
 
 TEST_F(VideoRecording, SystemAudioTakenWhileItIsOffOnlyDisablesTheControlsToggle) {

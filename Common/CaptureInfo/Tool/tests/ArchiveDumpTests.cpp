@@ -29,7 +29,12 @@ DumpRun dump(const QStringList& arguments) {
 QJsonObject dumpedRoot(const QString& path) {
     const DumpRun run = dump({path});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    return QJsonDocument::fromJson(run.out).object().value("$top").toObject().value("root").toObject();
+    return QJsonDocument::fromJson(run.out)
+        .object()
+        .value("$top")
+        .toObject()
+        .value("root")
+        .toObject();
 }
 
 class ArchiveDumpTest : public ::testing::Test {
@@ -49,12 +54,17 @@ TEST_F(ArchiveDumpTest, ACaptureArchiveShowsItsClassesKeysAndValueKinds) {
     EXPECT_EQ(root.value("$class").toString(), "VistrelImageCapture");
     EXPECT_EQ(root.value("frameRect").toString(), "{{10, 20}, {2, 1}}");
     EXPECT_EQ(root.value("scale").toObject().value("$plain").toDouble(), 2.0);
-    EXPECT_EQ(root.value("captureMetadata").toObject().value("$class").toString(), "CaptureMetadata");
+    EXPECT_EQ(root.value("captureMetadata").toObject().value("$class").toString(),
+              "CaptureMetadata");
     const QJsonObject tasks = root.value("captureTasksKey").toObject();
     const QJsonObject task = tasks.value("NS.objects").toArray().at(0).toObject();
     EXPECT_EQ(task.value("$class").toString(), "GenericCaptureTask");
     EXPECT_EQ(task.value("captureTaskOperationKey").toObject().value("$plain").toInt(), 4);
-    EXPECT_TRUE(root.value("capture").toObject().value("NSTIFFRepresentation").toObject().contains("$plain"));
+    EXPECT_TRUE(root.value("capture")
+                    .toObject()
+                    .value("NSTIFFRepresentation")
+                    .toObject()
+                    .contains("$plain"));
 }
 
 TEST_F(ArchiveDumpTest, APresetShowsNumberObjectsAsValuesAndSharedEntriesOnce) {
@@ -62,12 +72,18 @@ TEST_F(ArchiveDumpTest, APresetShowsNumberObjectsAsValuesAndSharedEntriesOnce) {
     profile->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
     const QVariant shared = Platform::toVariant(profile);
     const QString path = folder.file("presets");
-    TestSupport::writeFile(path, Platform::KeyedArchiver::archivedData(QVariantList{shared, shared}));
+    TestSupport::writeFile(path,
+                           Platform::KeyedArchiver::archivedData(QVariantList{shared, shared}));
     const DumpRun run = dump({path});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray presets = QJsonDocument::fromJson(run.out)
-                                   .object().value("$top").toObject().value("root").toObject()
-                                   .value("NS.objects").toArray();
+                                   .object()
+                                   .value("$top")
+                                   .toObject()
+                                   .value("root")
+                                   .toObject()
+                                   .value("NS.objects")
+                                   .toArray();
     ASSERT_EQ(presets.size(), 2);
     const QJsonObject first = presets.at(0).toObject();
     EXPECT_EQ(first.value("$class").toString(), "CaptureProfile");
@@ -88,7 +104,8 @@ TEST_F(ArchiveDumpTest, CyclesEndInReferencesAndBadFilesAreRefusedClearly) {
                               {"$top", QVariantMap{{"root", self}}},
                               {"$objects", objects}};
     const QString cyclic = folder.file("cyclic");
-    TestSupport::writeFile(cyclic, Platform::PropertyList::serialize(archive, Platform::PropertyListFormat::Binary));
+    TestSupport::writeFile(
+        cyclic, Platform::PropertyList::serialize(archive, Platform::PropertyListFormat::Binary));
     const QJsonObject root = dumpedRoot(cyclic);
     EXPECT_EQ(root.value("$class").toString(), "Node");
     EXPECT_EQ(root.value("next").toObject().value("$ref").toInt(), 1);
@@ -97,7 +114,8 @@ TEST_F(ArchiveDumpTest, CyclesEndInReferencesAndBadFilesAreRefusedClearly) {
     TestSupport::writeFile(damaged, "bplist00 not really");
     DumpRun run = dump({damaged});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.startsWith("vistrel-archive-dump: " + damaged.toUtf8() + " is no property list"))
+    EXPECT_TRUE(
+        run.err.startsWith("vistrel-archive-dump: " + damaged.toUtf8() + " is no property list"))
         << run.err.toStdString();
     run = dump({folder.file("missing")});
     EXPECT_EQ(run.exitCode, 1);

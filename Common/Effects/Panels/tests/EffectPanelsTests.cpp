@@ -29,14 +29,19 @@ namespace {
 QPointF barCentre(const EdgeControlView& view, quint32 side) {
     const qreal W = view.width(), H = view.height();
     switch (side) {
-    case EdgeControlView::Left: return {5, H / 2};
-    case EdgeControlView::Right: return {W - 5, H / 2};
-    case EdgeControlView::Top: return {W / 2, H - 5};
-    default: return {W / 2, 5};
+    case EdgeControlView::Left:
+        return {5, H / 2};
+    case EdgeControlView::Right:
+        return {W - 5, H / 2};
+    case EdgeControlView::Top:
+        return {W / 2, H - 5};
+    default:
+        return {W / 2, 5};
     }
 }
 
-template <typename Panel> std::unique_ptr<Panel> shownPanel(const EffectRef& effect, bool previewHidden = true) {
+template <typename Panel>
+std::unique_ptr<Panel> shownPanel(const EffectRef& effect, bool previewHidden = true) {
     auto panel = std::make_unique<Panel>(effect);
     if (previewHidden)
         panel->setEffectPreviewHidden(true);
@@ -56,18 +61,20 @@ TEST(EdgeControlView, ClicksToggleTheSideUnderThePointAndTheValueKeepsOnlyTheFou
         std::optional<quint32> side; // none: the centre
         quint32 expected;
     };
-    for (const Step& step : {Step{EdgeControlView::Left, 11}, Step{EdgeControlView::Left, 10},
-                             Step{EdgeControlView::Top, 14}, Step{std::nullopt, 14},
-                             Step{EdgeControlView::Top, 10}, Step{EdgeControlView::Bottom, 2},
-                             Step{EdgeControlView::Right, 0}}) {
-        const QPointF at = step.side ? barCentre(view, *step.side) : QPointF(view.width() / 2.0, view.height() / 2.0);
+    for (const Step& step :
+         {Step{EdgeControlView::Left, 11}, Step{EdgeControlView::Left, 10},
+          Step{EdgeControlView::Top, 14}, Step{std::nullopt, 14}, Step{EdgeControlView::Top, 10},
+          Step{EdgeControlView::Bottom, 2}, Step{EdgeControlView::Right, 0}}) {
+        const QPointF at = step.side ? barCentre(view, *step.side)
+                                     : QPointF(view.width() / 2.0, view.height() / 2.0);
         view.clickAtPoint(at);
         EXPECT_EQ(view.ctrlEdgeEffectsSides(), step.expected) << at.x() << "," << at.y();
     }
     // A press through Qt's y-down coordinates lands on the same bar.
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(view.width() / 2, 4));
     EXPECT_EQ(view.ctrlEdgeEffectsSides(), 4u);
-    for (const auto& [given, read] : std::initializer_list<std::pair<quint32, quint32>>{{15, 15}, {0, 0}, {0x1F, 15}, {0x30, 0}}) {
+    for (const auto& [given, read] : std::initializer_list<std::pair<quint32, quint32>>{
+             {15, 15}, {0, 0}, {0x1F, 15}, {0x30, 0}}) {
         view.setCtrlEdgeEffectsSides(given);
         EXPECT_EQ(view.ctrlEdgeEffectsSides(), read) << given;
     }
@@ -98,7 +105,8 @@ TEST(EdgeEffectControlView, TheStyleMenuSetsTheStyleAndTheCentreShowsIt) {
     EXPECT_EQ(view.ctrlEdgeEffectStyle(), 3u);
     EXPECT_TRUE(view.curEffectTypeImage().isNull());
     EXPECT_TRUE(view.centerButton()->icon().isNull());
-    for (const char* name : {"EdgeButton_Left_Off", "EdgeButton_Bottom_On", "EdgeButton_Middle_Off", "Edge_Wave_Dark"})
+    for (const char* name :
+         {"EdgeButton_Left_Off", "EdgeButton_Bottom_On", "EdgeButton_Middle_Off", "Edge_Wave_Dark"})
         EXPECT_FALSE(EdgePanelArtwork::imageNamed(QLatin1String(name)).isNull()) << name;
     EXPECT_TRUE(EdgePanelArtwork::imageNamed(QStringLiteral("Edge_Zigzag_Light")).isNull());
 }
@@ -118,7 +126,8 @@ TEST(EffectPanels, BindingsExistOnlyWhileShownAndCarryChangesBothWays) {
         EXPECT_EQ(panel->widthField()->value(), 2);
         panel->widthField()->setValue(6);
         EXPECT_EQ(border->borderWidth(), 6.0f);
-        border->setValue(QVariant::fromValue(Platform::Color::fromQColor(QColor(200, 0, 0))), QStringLiteral("effectColor"));
+        border->setValue(QVariant::fromValue(Platform::Color::fromQColor(QColor(200, 0, 0))),
+                         QStringLiteral("effectColor"));
         EXPECT_EQ(panel->strokeColorWell()->color(), QColor(200, 0, 0));
         border->setValue(2.0f, QStringLiteral("borderWidth"));
         EXPECT_EQ(panel->widthField()->value(), 2);
@@ -148,9 +157,11 @@ TEST(EffectPanels, BindingsExistOnlyWhileShownAndCarryChangesBothWays) {
 }
 
 TEST(EffectPanels, HidingThePreviewTakesItsStripOffThePanel) {
-    for (const EffectRef& effect : {EffectRef(std::make_shared<BorderEffect>()), EffectRef(std::make_shared<EdgeEffect>()),
-                                    EffectRef(std::make_shared<CaptureInfoEffect>())}) {
-        std::unique_ptr<EffectSettingsBaseViewController> panel(EffectPanels::propertiesViewController(effect));
+    for (const EffectRef& effect :
+         {EffectRef(std::make_shared<BorderEffect>()), EffectRef(std::make_shared<EdgeEffect>()),
+          EffectRef(std::make_shared<CaptureInfoEffect>())}) {
+        std::unique_ptr<EffectSettingsBaseViewController> panel(
+            EffectPanels::propertiesViewController(effect));
         ASSERT_TRUE(panel) << effect->className().toStdString();
         panel->view();
         const QRect preview = panel->effectPreview()->geometry();
@@ -164,7 +175,8 @@ TEST(EffectPanels, HidingThePreviewTakesItsStripOffThePanel) {
         EXPECT_EQ(panel->height(), full - 130);
     }
     EXPECT_EQ(EffectPanels::xibName("FadeEffect"), "FadeEffectProperties");
-    EXPECT_EQ(EffectPanels::propertiesViewControllerClassName("CaptureInfoEffect"), "CaptureInfoPropertiesViewController");
+    EXPECT_EQ(EffectPanels::propertiesViewControllerClassName("CaptureInfoEffect"),
+              "CaptureInfoPropertiesViewController");
     EXPECT_FALSE(EffectPanels::hasPanel(nullptr));
 }
 
@@ -189,7 +201,10 @@ TEST(EffectPanels, TheShadowPickersCentreDimsAndDisablesTheOffset) {
     EXPECT_FALSE(panel->offsetSlider()->isEnabled());
     EXPECT_FALSE(panel->offsetField()->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 0.5);
-    EXPECT_TRUE(shadow->valueForKey("effectShadowControlShadow").value<Platform::Shadow>().offset().isNull());
+    EXPECT_TRUE(shadow->valueForKey("effectShadowControlShadow")
+                    .value<Platform::Shadow>()
+                    .offset()
+                    .isNull());
     const int direction = (centre + 1) % parts.size();
     panel->shadowPicker()->clickAtPoint(parts[direction].path.boundingRect().center());
     EXPECT_TRUE(panel->offsetSlider()->isEnabled());
@@ -211,8 +226,9 @@ TEST(EffectPanels, CaptureInformationTextReachesTheEffectAtEachKeystroke) {
     EXPECT_TRUE(panel->customText()->isEnabled());
     panel->customText()->clear();
     QStringList seen;
-    const auto token = info->observe("customText", Platform::KeyValueObservingNew,
-                                     [&](const Platform::KeyValueChange&) { seen << info->customText(); });
+    const auto token =
+        info->observe("customText", Platform::KeyValueObservingNew,
+                      [&](const Platform::KeyValueChange&) { seen << info->customText(); });
     QTest::keyClicks(panel->customText(), "Ab");
     EXPECT_EQ(seen, (QStringList{"A", "Ab"}));
     QTest::keyClick(panel->customText(), Qt::Key_Backspace);

@@ -15,7 +15,12 @@ QString text(const char* source) {
 }
 
 KRVSharingError signInError(const QString& reason) {
-    return KRVSharingError{text("Unable to sign in"), reason, {}, {}, QString::fromLatin1(KRVAccount::kErrorDomain), 1};
+    return KRVSharingError{text("Unable to sign in"),
+                           reason,
+                           {},
+                           {},
+                           QString::fromLatin1(KRVAccount::kErrorDomain),
+                           1};
 }
 
 } // namespace
@@ -32,7 +37,8 @@ std::shared_ptr<AccountAuthFlow> AccountAuthFlow::start(std::shared_ptr<KRVAccou
     // Unguessable, so that no page can hand this sign-in a code of its own.
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    flow->m_state = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+    flow->m_state =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
     flow->m_completion = std::move(completion);
     const QUrl url = flow->m_account->authorizationURLWithState(flow->m_state);
     if (url.isEmpty() || !Platform::Workspace::shared().openUrl(url)) {
@@ -57,21 +63,25 @@ void AccountAuthFlow::resumeAuthorizationFlowWithURL(const QUrl& url) {
     // account answered.
     const std::shared_ptr<AccountAuthFlow> self = shared_from_this();
     const std::shared_ptr<KRVAccount> account = m_account;
-    account->signInWithAuthorizationCode(code, m_state, [self, account](bool ok, const Platform::Error& error) {
-        if (ok && error.isNull())
-            self->finish({{QStringLiteral("userName"), account->userName()},
-                          {QStringLiteral("emailAddress"), account->emailAddress()}},
-                         std::nullopt);
-        else
-            self->finish({}, signInError(error.message.isEmpty() ? text("The sign-in failed.") : error.message));
-    });
+    account->signInWithAuthorizationCode(
+        code, m_state, [self, account](bool ok, const Platform::Error& error) {
+            if (ok && error.isNull())
+                self->finish({{QStringLiteral("userName"), account->userName()},
+                              {QStringLiteral("emailAddress"), account->emailAddress()}},
+                             std::nullopt);
+            else
+                self->finish({}, signInError(error.message.isEmpty() ? text("The sign-in failed.")
+                                                                     : error.message));
+        });
 }
 
 void AccountAuthFlow::cancel() {
-    finish({}, KRVSharingError{text("Sign-in cancelled"), {}, {}, {}, QStringLiteral("Vistrel"), -3});
+    finish({},
+           KRVSharingError{text("Sign-in cancelled"), {}, {}, {}, QStringLiteral("Vistrel"), -3});
 }
 
-void AccountAuthFlow::finish(const QVariantMap& result, const std::optional<KRVSharingError>& error) {
+void AccountAuthFlow::finish(const QVariantMap& result,
+                             const std::optional<KRVSharingError>& error) {
     KRVSharingAuthCompletion completion;
     {
         QMutexLocker lock(&m_mutex);
@@ -80,4 +90,3 @@ void AccountAuthFlow::finish(const QVariantMap& result, const std::optional<KRVS
     if (completion)
         completion(result, error);
 }
-

@@ -20,10 +20,12 @@ QString text(const char* source) {
 
 class EmailShareHandler : public KRVSharingShareHandler {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
         const auto fail = [&](const QString& reason) {
-            delegate->shareFailed(profile, captureInfo, {text("The capture could not be mailed"), reason, {}, {}});
+            delegate->shareFailed(profile, captureInfo,
+                                  {text("The capture could not be mailed"), reason, {}, {}});
         };
         const QFileInfo source(captureInfo->fileURL);
         const QString folder = EmailPlugin::outgoingFolder();
@@ -31,17 +33,21 @@ public:
             fail(text("There is no file to attach."));
             return;
         }
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QString base = captureInfo->title.isEmpty() ? source.completeBaseName() : captureInfo->title;
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        QString base =
+            captureInfo->title.isEmpty() ? source.completeBaseName() : captureInfo->title;
         base.replace(QLatin1Char('/'), QLatin1Char('-'));
         if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
             base.prepend(QStringLiteral("Capture"));
         QString copy;
         for (int n = 1; n < 10000 && copy.isEmpty(); ++n) {
-            const QString name = (n < 2 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n)) +
-                                 (source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix());
+            const QString name =
+                (n < 2 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n)) +
+                (source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix());
             const QString candidate = QDir(folder).filePath(name);
-            if (!QFileInfo::exists(candidate) && Platform::FileSystem::copyFile(source.filePath(), candidate))
+            if (!QFileInfo::exists(candidate) &&
+                Platform::FileSystem::copyFile(source.filePath(), candidate))
                 copy = candidate;
         }
         if (copy.isEmpty()) {
@@ -52,7 +58,10 @@ public:
         // Arguments, never a command line: names and addresses reach xdg-email as they are.
         QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), base,
                               QStringLiteral("--attach"), copy};
-        const QString recipient = profile->settings.value(QString::fromLatin1(EmailPlugin::kRecipientKey)).toString().trimmed();
+        const QString recipient =
+            profile->settings.value(QString::fromLatin1(EmailPlugin::kRecipientKey))
+                .toString()
+                .trimmed();
         if (!recipient.isEmpty() && !recipient.startsWith(QLatin1Char('-')))
             arguments << recipient;
         QProcess mail;
@@ -65,12 +74,15 @@ public:
         mail.waitForFinished(60000);
         if (mail.exitStatus() != QProcess::NormalExit || mail.exitCode() != 0) {
             QFile::remove(copy);
-            fail(EmailPlugin::exitMeaning(mail.exitStatus() == QProcess::NormalExit ? mail.exitCode() : -1));
+            fail(EmailPlugin::exitMeaning(
+                mail.exitStatus() == QProcess::NormalExit ? mail.exitCode() : -1));
             return;
         }
         captureInfo->uploadURL.clear();
         delegate->shareUpdateProgress(1, profile, captureInfo, source.size(), source.size());
-        delegate->shareCompletedSuccessfully(profile, captureInfo, text("“%1” is attached to a new message.").arg(QFileInfo(copy).fileName()));
+        delegate->shareCompletedSuccessfully(
+            profile, captureInfo,
+            text("“%1” is attached to a new message.").arg(QFileInfo(copy).fileName()));
     }
 };
 
@@ -113,7 +125,8 @@ QWidget* EmailPlugin::createSettingsView(const KRVSharingProfileRef& profile, QW
     auto* view = new QWidget(parent);
     auto* form = new QFormLayout(view);
     form->setContentsMargins(0, 0, 0, 0);
-    auto* recipient = new QLineEdit(profile->settings.value(QString::fromLatin1(kRecipientKey)).toString(), view);
+    auto* recipient =
+        new QLineEdit(profile->settings.value(QString::fromLatin1(kRecipientKey)).toString(), view);
     recipient->setObjectName(QStringLiteral("recipient"));
     recipient->setPlaceholderText(text("Chosen in the message"));
     form->addRow(text("To:"), recipient);
@@ -124,9 +137,11 @@ QWidget* EmailPlugin::createSettingsView(const KRVSharingProfileRef& profile, QW
 }
 
 QString EmailPlugin::outgoingFolder() {
-    const QString id = Platform::Bundle::main().identifier().isEmpty() ? QStringLiteral("com.Korvane.Vistrel2019")
-                                                                       : Platform::Bundle::main().identifier();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(id + QStringLiteral("/Outgoing"));
+    const QString id = Platform::Bundle::main().identifier().isEmpty()
+                           ? QStringLiteral("com.Korvane.Vistrel2019")
+                           : Platform::Bundle::main().identifier();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(id + QStringLiteral("/Outgoing"));
 }
 
 QString EmailPlugin::exitMeaning(int status) {

@@ -30,12 +30,16 @@ QString key(const char* name) {
 
 class FTPShareHandler : public KRVSharingShareHandler {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
         m_guid = captureInfo->guid;
-        QString base = captureInfo->title.isEmpty() ? QFileInfo(captureInfo->fileURL).completeBaseName() : captureInfo->title;
+        QString base = captureInfo->title.isEmpty()
+                           ? QFileInfo(captureInfo->fileURL).completeBaseName()
+                           : captureInfo->title;
         // Names stay one segment of the remote path, and plain for the server's commands.
-        for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('"'), QLatin1Char('\r'), QLatin1Char('\n')})
+        for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('"'),
+                              QLatin1Char('\r'), QLatin1Char('\n')})
             base.replace(c, QLatin1Char('-'));
         if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
             base.prepend(QStringLiteral("Capture"));
@@ -49,10 +53,11 @@ public:
         switch (result.outcome) {
         case FTPUpload::Result::Outcome::Done:
             captureInfo->uploadURL = result.uploadURL;
-            delegate->shareCompletedSuccessfully(profile, captureInfo,
-                                                 text("“%1” was uploaded to %2.")
-                                                     .arg(result.remoteName,
-                                                          profile->settings.value(key(FTPUpload::kHostKey)).toString()));
+            delegate->shareCompletedSuccessfully(
+                profile, captureInfo,
+                text("“%1” was uploaded to %2.")
+                    .arg(result.remoteName,
+                         profile->settings.value(key(FTPUpload::kHostKey)).toString()));
             break;
         case FTPUpload::Result::Outcome::Cancelled:
             delegate->shareCancelled(profile, captureInfo);
@@ -105,8 +110,9 @@ QImage FTPPlugin::icon() const {
     painter.setBrush(QColor(180, 190, 200));
     painter.drawRoundedRect(QRectF(3.5, 13.5, 19, 9), 1.5, 1.5);
     painter.setBrush(QColor(60, 150, 90));
-    painter.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(19, 9), QPointF(15.5, 9), QPointF(15.5, 12),
-                                   QPointF(10.5, 12), QPointF(10.5, 9), QPointF(7, 9)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(13, 2), QPointF(19, 9), QPointF(15.5, 9), QPointF(15.5, 12),
+                   QPointF(10.5, 12), QPointF(10.5, 9), QPointF(7, 9)}));
     return image;
 }
 
@@ -126,13 +132,15 @@ QWidget* FTPPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWid
     auto* view = new QWidget(parent);
     auto* form = new QFormLayout(view);
     form->setContentsMargins(0, 0, 0, 0);
-    const auto field = [&](const char* name, const QString& label, const QString& placeholder = {}) {
+    const auto field = [&](const char* name, const QString& label,
+                           const QString& placeholder = {}) {
         auto* edit = new QLineEdit(profile->settings.value(key(name)).toString(), view);
         edit->setObjectName(key(name));
         edit->setPlaceholderText(placeholder);
         form->addRow(label, edit);
-        QObject::connect(edit, &QLineEdit::textChanged, view,
-                         [profile, name](const QString& value) { profile->settings.insert(key(name), value); });
+        QObject::connect(
+            edit, &QLineEdit::textChanged, view,
+            [profile, name](const QString& value) { profile->settings.insert(key(name), value); });
         return edit;
     };
     auto* protocol = new QComboBox(view);
@@ -140,7 +148,8 @@ QWidget* FTPPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWid
     protocol->addItem(text("FTP"), QStringLiteral("ftp"));
     protocol->addItem(text("FTP over TLS"), QStringLiteral("ftps"));
     protocol->addItem(text("SFTP"), QStringLiteral("sftp"));
-    protocol->setCurrentIndex(qMax(0, protocol->findData(profile->settings.value(key(FTPUpload::kProtocolKey)))));
+    protocol->setCurrentIndex(
+        qMax(0, protocol->findData(profile->settings.value(key(FTPUpload::kProtocolKey)))));
     form->addRow(text("Protocol:"), protocol);
     field(FTPUpload::kHostKey, text("Server:"), text("ftp.example.com"));
     auto* port = new QSpinBox(view);
@@ -149,8 +158,9 @@ QWidget* FTPPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWid
     port->setSpecialValueText(text("Standard"));
     port->setValue(profile->settings.value(key(FTPUpload::kPortKey)).toInt());
     form->addRow(text("Port:"), port);
-    QObject::connect(port, &QSpinBox::valueChanged, view,
-                     [profile](int value) { profile->settings.insert(key(FTPUpload::kPortKey), value); });
+    QObject::connect(port, &QSpinBox::valueChanged, view, [profile](int value) {
+        profile->settings.insert(key(FTPUpload::kPortKey), value);
+    });
     field(FTPUpload::kUserKey, text("User:"));
     // The password goes to the keyring with the profile; it is never shown again.
     auto* password = new QLineEdit(view);
@@ -159,28 +169,33 @@ QWidget* FTPPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWid
     if (!profile->secrets.value(key(FTPUpload::kPasswordKey)).toString().isEmpty())
         password->setPlaceholderText(text("Kept in the keyring"));
     form->addRow(text("Password:"), password);
-    QObject::connect(password, &QLineEdit::textChanged, view,
-                     [profile](const QString& value) { profile->secrets.insert(key(FTPUpload::kPasswordKey), value); });
+    QObject::connect(password, &QLineEdit::textChanged, view, [profile](const QString& value) {
+        profile->secrets.insert(key(FTPUpload::kPasswordKey), value);
+    });
     auto* keyRow = new QWidget(view);
     auto* keyLayout = new QHBoxLayout(keyRow);
     keyLayout->setContentsMargins(0, 0, 0, 0);
-    auto* keyFile = new QLineEdit(profile->settings.value(key(FTPUpload::kKeyFileKey)).toString(), keyRow);
+    auto* keyFile =
+        new QLineEdit(profile->settings.value(key(FTPUpload::kKeyFileKey)).toString(), keyRow);
     keyFile->setObjectName(key(FTPUpload::kKeyFileKey));
     keyFile->setPlaceholderText(text("None: the password signs in"));
     auto* chooseKey = new QPushButton(text("Choose..."), keyRow);
     keyLayout->addWidget(keyFile, 1);
     keyLayout->addWidget(chooseKey);
     form->addRow(text("Key file:"), keyRow);
-    QObject::connect(keyFile, &QLineEdit::textChanged, view,
-                     [profile](const QString& value) { profile->settings.insert(key(FTPUpload::kKeyFileKey), value); });
+    QObject::connect(keyFile, &QLineEdit::textChanged, view, [profile](const QString& value) {
+        profile->settings.insert(key(FTPUpload::kKeyFileKey), value);
+    });
     QObject::connect(chooseKey, &QPushButton::clicked, view, [view, keyFile] {
-        const QString file = QFileDialog::getOpenFileName(view, text("Choose a Key File"), keyFile->text());
+        const QString file =
+            QFileDialog::getOpenFileName(view, text("Choose a Key File"), keyFile->text());
         if (!file.isEmpty())
             keyFile->setText(file);
     });
     field(FTPUpload::kFolderKey, text("Folder:"), text("The login folder"));
     field(FTPUpload::kWebAddressKey, text("Web address:"), text("https://example.com/captures"));
-    field(FTPUpload::kCertificateAuthorityKey, text("Certificate authority:"), text("The system's"));
+    field(FTPUpload::kCertificateAuthorityKey, text("Certificate authority:"),
+          text("The system's"));
 
     // An SFTP server's unknown key is accepted here, by the fingerprint it offered last.
     auto* hostKey = new QLabel(view);
@@ -193,23 +208,33 @@ QWidget* FTPPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWid
     form->addRow(QString(), accept);
     const auto showHostKey = [profile, hostKey, accept] {
         const QString server = FTPUpload::serverName(profile->settings);
-        const QString offered = profile->settings.value(key(FTPUpload::kOfferedHostKeyKey)).toString();
-        const bool offeredHere = profile->settings.value(key(FTPUpload::kOfferedHostKeyServerKey)).toString() == server;
-        const bool accepted = profile->settings.value(key(FTPUpload::kAcceptedHostKeyServerKey)).toString() == server &&
-                              !profile->settings.value(key(FTPUpload::kAcceptedHostKeyKey)).toString().isEmpty();
+        const QString offered =
+            profile->settings.value(key(FTPUpload::kOfferedHostKeyKey)).toString();
+        const bool offeredHere =
+            profile->settings.value(key(FTPUpload::kOfferedHostKeyServerKey)).toString() == server;
+        const bool accepted =
+            profile->settings.value(key(FTPUpload::kAcceptedHostKeyServerKey)).toString() ==
+                server &&
+            !profile->settings.value(key(FTPUpload::kAcceptedHostKeyKey)).toString().isEmpty();
         if (offeredHere && !offered.isEmpty() &&
             profile->settings.value(key(FTPUpload::kAcceptedHostKeyKey)).toString() != offered) {
-            hostKey->setText(text("%1 offered the key %2. Accept it only if it is the server's own.").arg(server, offered));
+            hostKey->setText(
+                text("%1 offered the key %2. Accept it only if it is the server's own.")
+                    .arg(server, offered));
             accept->setVisible(true);
         } else {
-            hostKey->setText(accepted ? text("Accepted: %1").arg(profile->settings.value(key(FTPUpload::kAcceptedHostKeyKey)).toString())
-                                      : text("Checked against %1.").arg(FTPUpload::knownHostsPath()));
+            hostKey->setText(
+                accepted ? text("Accepted: %1")
+                               .arg(profile->settings.value(key(FTPUpload::kAcceptedHostKeyKey))
+                                        .toString())
+                         : text("Checked against %1.").arg(FTPUpload::knownHostsPath()));
             accept->setVisible(false);
         }
     };
     showHostKey();
     QObject::connect(accept, &QPushButton::clicked, view, [profile, showHostKey] {
-        profile->settings.insert(key(FTPUpload::kAcceptedHostKeyKey), profile->settings.value(key(FTPUpload::kOfferedHostKeyKey)));
+        profile->settings.insert(key(FTPUpload::kAcceptedHostKeyKey),
+                                 profile->settings.value(key(FTPUpload::kOfferedHostKeyKey)));
         profile->settings.insert(key(FTPUpload::kAcceptedHostKeyServerKey),
                                  profile->settings.value(key(FTPUpload::kOfferedHostKeyServerKey)));
         showHostKey();

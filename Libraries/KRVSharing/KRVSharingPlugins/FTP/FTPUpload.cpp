@@ -43,7 +43,8 @@ size_t readFile(char* buffer, size_t size, size_t count, void* user) {
     return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
 }
 
-int transferProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
+int transferProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+                     curl_off_t uploaded) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->cancelled->load())
         return 1;
@@ -53,12 +54,15 @@ int transferProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal,
     if (permille == transfer->lastPermille)
         return 0;
     transfer->lastPermille = permille;
-    return (*transfer->progress)(float(permille) / 1000.0f, qint64(uploaded), qint64(uploadTotal)) ? 0 : 1;
+    return (*transfer->progress)(float(permille) / 1000.0f, qint64(uploaded), qint64(uploadTotal))
+               ? 0
+               : 1;
 }
 
 // A key in known_hosts passes; a changed one never does; an unknown one only when it is the
 // one the user accepted for this server, and then it joins known_hosts as ssh would add it.
-int checkHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match, void* user) {
+int checkHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match,
+                 void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     switch (match) {
     case CURLKHMATCH_OK:
@@ -76,7 +80,8 @@ int checkHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch
                                                   : QByteArray::fromBase64(QByteArray(found->key)))
                                 : QByteArray();
     transfer->offeredKey = FTPUpload::fingerprint(blob);
-    if (!blob.isEmpty() && !transfer->acceptedKey.isEmpty() && transfer->acceptedKey == transfer->offeredKey) {
+    if (!blob.isEmpty() && !transfer->acceptedKey.isEmpty() &&
+        transfer->acceptedKey == transfer->offeredKey) {
         transfer->verdict = HostKeyVerdict::Accepted;
         return CURLKHSTAT_FINE_ADD_TO_FILE;
     }
@@ -104,7 +109,8 @@ QString curlFailure(CURLcode code, const char* details, const QString& host) {
     case CURLE_USE_SSL_FAILED:
         return text("The server “%1” does not offer a secure connection.").arg(host);
     case CURLE_PEER_FAILED_VERIFICATION:
-        return text("The certificate of “%1” could not be verified: %2").arg(host, QString::fromUtf8(details));
+        return text("The certificate of “%1” could not be verified: %2")
+            .arg(host, QString::fromUtf8(details));
     case CURLE_UPLOAD_FAILED:
     case CURLE_REMOTE_ACCESS_DENIED:
         return text("The server did not accept the file: %1").arg(QString::fromUtf8(details));
@@ -129,8 +135,9 @@ bool isPlainHost(const QString& host) {
     if (host.isEmpty())
         return false;
     for (const QChar c : host)
-        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('@') || c == QLatin1Char('?') ||
-            c == QLatin1Char('#') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('@') ||
+            c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('\\') ||
+            c.category() == QChar::Other_Control)
             return false;
     return true;
 }
@@ -139,8 +146,10 @@ bool isPlainHost(const QString& host) {
 
 QString FTPUpload::serverName(const QVariantMap& settings) {
     const int port = settings.value(QString::fromLatin1(kPortKey)).toInt();
-    const bool sftp = settings.value(QString::fromLatin1(kProtocolKey)).toString() == QLatin1String("sftp");
-    return QStringLiteral("%1:%2").arg(settings.value(QString::fromLatin1(kHostKey)).toString().trimmed())
+    const bool sftp =
+        settings.value(QString::fromLatin1(kProtocolKey)).toString() == QLatin1String("sftp");
+    return QStringLiteral("%1:%2")
+        .arg(settings.value(QString::fromLatin1(kHostKey)).toString().trimmed())
         .arg(port > 0 ? port : (sftp ? 22 : 21));
 }
 
@@ -166,17 +175,20 @@ QString FTPUpload::knownHostsPath() {
     return QDir::home().filePath(QStringLiteral(".ssh/known_hosts"));
 }
 
-FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBase, QVariantMap& settings,
-                                    const QVariantMap& secrets, const std::atomic_bool& cancelled,
-                                    const Progress& progress) {
+FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBase,
+                                    QVariantMap& settings, const QVariantMap& secrets,
+                                    const std::atomic_bool& cancelled, const Progress& progress) {
     Result result;
     const auto fail = [&](const QString& reason) {
         result.outcome = Result::Outcome::Failed;
         result.error = {text("The capture could not be uploaded"), reason, {}, {}};
         return result;
     };
-    const auto setting = [&](const char* key) { return settings.value(QString::fromLatin1(key)).toString().trimmed(); };
-    const QString protocol = setting(kProtocolKey).isEmpty() ? QStringLiteral("ftp") : setting(kProtocolKey);
+    const auto setting = [&](const char* key) {
+        return settings.value(QString::fromLatin1(key)).toString().trimmed();
+    };
+    const QString protocol =
+        setting(kProtocolKey).isEmpty() ? QStringLiteral("ftp") : setting(kProtocolKey);
     const bool sftp = protocol == QLatin1String("sftp");
     const bool tls = protocol == QLatin1String("ftps");
     const QString host = setting(kHostKey);
@@ -197,18 +209,22 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
         return fail(text("There is no file to upload."));
 
     const int port = settings.value(QString::fromLatin1(kPortKey)).toInt();
-    const QString hostPart = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    const QString hostPart =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     QString folder = setting(kFolderKey);
     // SFTP paths start at the root; FTP ones at the login folder, and "%2F" reaches the root.
     QString path = encodedFolder(folder);
     if (sftp)
-        path = folder.startsWith(QLatin1Char('/')) ? path : (path.isEmpty() ? QStringLiteral("~") : QStringLiteral("~/") + path);
+        path = folder.startsWith(QLatin1Char('/'))
+                   ? path
+                   : (path.isEmpty() ? QStringLiteral("~") : QStringLiteral("~/") + path);
     else if (folder.startsWith(QLatin1Char('/')))
         path = QStringLiteral("%2F") + path;
-    const QString directory = QStringLiteral("%1://%2%3/%4%5")
-                                  .arg(sftp ? QStringLiteral("sftp") : QStringLiteral("ftp"), hostPart,
-                                       port > 0 ? QStringLiteral(":%1").arg(port) : QString(), path,
-                                       path.isEmpty() ? QString() : QStringLiteral("/"));
+    const QString directory =
+        QStringLiteral("%1://%2%3/%4%5")
+            .arg(sftp ? QStringLiteral("sftp") : QStringLiteral("ftp"), hostPart,
+                 port > 0 ? QStringLiteral(":%1").arg(port) : QString(), path,
+                 path.isEmpty() ? QString() : QStringLiteral("/"));
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
@@ -222,11 +238,13 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
     if (setting(kAcceptedHostKeyServerKey) == transfer.server)
         transfer.acceptedKey = setting(kAcceptedHostKeyKey);
     const QByteArray user = setting(kUserKey).toUtf8();
-    const QByteArray password = secrets.value(QString::fromLatin1(kPasswordKey)).toString().toUtf8();
+    const QByteArray password =
+        secrets.value(QString::fromLatin1(kPasswordKey)).toString().toUtf8();
     const QByteArray knownHosts = QFile::encodeName(knownHostsPath());
     const QByteArray keyFile = QFile::encodeName(setting(kKeyFileKey));
-    const QByteArray publicKeyFile = QFileInfo::exists(setting(kKeyFileKey) + QStringLiteral(".pub"))
-                                         ? keyFile + ".pub" : QByteArray();
+    const QByteArray publicKeyFile =
+        QFileInfo::exists(setting(kKeyFileKey) + QStringLiteral(".pub")) ? keyFile + ".pub"
+                                                                         : QByteArray();
     const QByteArray authorities = QFile::encodeName(setting(kCertificateAuthorityKey));
 
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, details);
@@ -253,8 +271,9 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
     }
     if (sftp) {
         QDir().mkpath(QFileInfo(knownHostsPath()).path());
-        QFile::setPermissions(QFileInfo(knownHostsPath()).path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(QFileInfo(knownHostsPath()).path(), QFileDevice::ReadOwner |
+                                                                      QFileDevice::WriteOwner |
+                                                                      QFileDevice::ExeOwner);
         curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
         curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, checkHostKey);
         curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, &transfer);
@@ -265,22 +284,27 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
             if (!password.isEmpty())
                 curl_easy_setopt(handle, CURLOPT_KEYPASSWD, password.constData());
         } else {
-            curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES,
+                             long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
         }
     }
 
     const auto hostKeyFailure = [&]() -> std::optional<Result> {
         if (transfer.verdict == HostKeyVerdict::Changed) {
-            fail(text("The host key of “%1” is not the one known for it, so nothing was sent: someone may be "
-                      "pretending to be the server. If its key was changed on purpose, remove the old one "
-                      "from %2.").arg(host, QDir::toNativeSeparators(knownHostsPath())));
+            fail(text("The host key of “%1” is not the one known for it, so nothing was sent: "
+                      "someone may be "
+                      "pretending to be the server. If its key was changed on purpose, remove the "
+                      "old one "
+                      "from %2.")
+                     .arg(host, QDir::toNativeSeparators(knownHostsPath())));
             result.error.description = text("The server's identity has changed");
             return result;
         }
         if (transfer.verdict == HostKeyVerdict::Unknown) {
             settings.insert(QString::fromLatin1(kOfferedHostKeyKey), transfer.offeredKey);
             settings.insert(QString::fromLatin1(kOfferedHostKeyServerKey), transfer.server);
-            fail(text("“%1” is not a known server. Its host key has the fingerprint %2. If that is the "
+            fail(text("“%1” is not a known server. Its host key has the fingerprint %2. If that is "
+                      "the "
                       "server's key, accept it in the output's settings and share again.")
                      .arg(host, transfer.offeredKey));
             result.error.description = text("The server is not known yet");
@@ -302,8 +326,9 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
         result.outcome = Result::Outcome::Cancelled;
         return result;
     }
-    if (code != CURLE_OK && code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_REMOTE_ACCESS_DENIED &&
-        code != CURLE_FTP_COULDNT_RETR_FILE && code != CURLE_QUOTE_ERROR)
+    if (code != CURLE_OK && code != CURLE_REMOTE_FILE_NOT_FOUND &&
+        code != CURLE_REMOTE_ACCESS_DENIED && code != CURLE_FTP_COULDNT_RETR_FILE &&
+        code != CURLE_QUOTE_ERROR)
         return fail(curlFailure(code, details, host));
     QStringList taken;
     for (const QByteArray& line : transfer.listing.split('\n')) {
@@ -314,7 +339,8 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
 
     const QFileInfo info(file);
     result.remoteName = freeName(remoteBase, info.suffix(), taken);
-    const QString target = directory + QString::fromLatin1(QUrl::toPercentEncoding(result.remoteName));
+    const QString target =
+        directory + QString::fromLatin1(QUrl::toPercentEncoding(result.remoteName));
     details[0] = '\0';
     transfer.file = &source;
     curl_easy_setopt(handle, CURLOPT_DIRLISTONLY, 0L);
@@ -329,11 +355,13 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
     if (code == CURLE_OK) {
         result.outcome = Result::Outcome::Done;
         const QUrl web(setting(kWebAddressKey));
-        if (web.isValid() && (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))) {
+        if (web.isValid() &&
+            (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))) {
             QString address = web.toString(QUrl::FullyEncoded);
             if (!address.endsWith(QLatin1Char('/')))
                 address += QLatin1Char('/');
-            result.uploadURL = address + QString::fromLatin1(QUrl::toPercentEncoding(result.remoteName, "()"));
+            result.uploadURL =
+                address + QString::fromLatin1(QUrl::toPercentEncoding(result.remoteName, "()"));
         }
         return result;
     }
@@ -343,10 +371,12 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
     QByteArray removal = "DELE " + result.remoteName.toUtf8();
     if (sftp) {
         const QString remoteFolder = QUrl::fromPercentEncoding(path.toUtf8());
-        removal = "rm \"" + (remoteFolder.startsWith(QLatin1Char('~')) ? QByteArray("/") : QByteArray()) +
+        removal = "rm \"" +
+                  (remoteFolder.startsWith(QLatin1Char('~')) ? QByteArray("/") : QByteArray()) +
                   remoteFolder.toUtf8() + '/' + result.remoteName.toUtf8() + '"';
     }
-    std::unique_ptr<curl_slist, SlistDeleter> quote(curl_slist_append(nullptr, removal.constData()));
+    std::unique_ptr<curl_slist, SlistDeleter> quote(
+        curl_slist_append(nullptr, removal.constData()));
     const bool wasCancelled = cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK;
     const QString reason = curlFailure(code, details, host);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);

@@ -32,8 +32,8 @@ public:
 
     struct Result {
         enum class Outcome { Done, Failed, Cancelled } outcome = Outcome::Failed;
-        QString remoteName;  // the name the file got on the server
-        QString uploadURL;   // the web address of the file, when the output has one
+        QString remoteName; // the name the file got on the server
+        QString uploadURL;  // the web address of the file, when the output has one
         KRVSharingError error;
     };
 
@@ -42,7 +42,8 @@ public:
 
     // `settings` may gain the offered host key (an unknown SFTP key).
     static Result upload(const QString& file, const QString& remoteBase, QVariantMap& settings,
-                         const QVariantMap& secrets, const std::atomic_bool& cancelled, const Progress& progress);
+                         const QVariantMap& secrets, const std::atomic_bool& cancelled,
+                         const Progress& progress);
 
     // "host:port" as the accepted and offered keys name the server.
     static QString serverName(const QVariantMap& settings);

@@ -28,13 +28,16 @@ QString candidate(const QString& folder, const QString& base, const QString& suf
 
 class FileSystemShareHandler : public KRVSharingShareHandler {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
-        const QString folder = profile->settings.value(QString::fromLatin1(FileSystemPlugin::kFolderKey)).toString();
+        const QString folder =
+            profile->settings.value(QString::fromLatin1(FileSystemPlugin::kFolderKey)).toString();
         const QFileInfo source(captureInfo->fileURL);
         auto fail = [&](const QString& reason) {
-            delegate->shareFailed(profile, captureInfo,
-                                  {text("The capture could not be saved"), reason, QString(), QString()});
+            delegate->shareFailed(
+                profile, captureInfo,
+                {text("The capture could not be saved"), reason, QString(), QString()});
         };
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             fail(text("The folder “%1” does not exist.").arg(folder));
@@ -44,7 +47,8 @@ public:
             fail(text("There is no file to save."));
             return;
         }
-        const QString base = captureInfo->title.isEmpty() ? source.completeBaseName() : captureInfo->title;
+        const QString base =
+            captureInfo->title.isEmpty() ? source.completeBaseName() : captureInfo->title;
         // A name's slash would reach another folder.
         QString safeBase = base;
         safeBase.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -58,10 +62,12 @@ public:
             Platform::Error error;
             if (Platform::FileSystem::copyFile(source.filePath(), target, &error)) {
                 captureInfo->uploadURL = QUrl::fromLocalFile(target).toString();
-                delegate->shareUpdateProgress(1, profile, captureInfo, source.size(), source.size());
+                delegate->shareUpdateProgress(1, profile, captureInfo, source.size(),
+                                              source.size());
                 delegate->shareCompletedSuccessfully(
                     profile, captureInfo,
-                    text("“%1” was saved in %2.").arg(QFileInfo(target).fileName(), QDir::toNativeSeparators(folder)));
+                    text("“%1” was saved in %2.")
+                        .arg(QFileInfo(target).fileName(), QDir::toNativeSeparators(folder)));
                 return;
             }
             // Someone took the name meanwhile: the next one. Anything else ends the share.
@@ -106,19 +112,22 @@ QImage FileSystemPlugin::icon() const {
 }
 
 QVariantMap FileSystemPlugin::defaultSettings() const {
-    return {{QString::fromLatin1(kFolderKey), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)}};
+    return {{QString::fromLatin1(kFolderKey),
+             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)}};
 }
 
 std::shared_ptr<KRVSharingShareHandler> FileSystemPlugin::createShareHandler() {
     return std::make_shared<FileSystemShareHandler>();
 }
 
-QWidget* FileSystemPlugin::createSettingsView(const KRVSharingProfileRef& profile, QWidget* parent) {
+QWidget* FileSystemPlugin::createSettingsView(const KRVSharingProfileRef& profile,
+                                              QWidget* parent) {
     auto* view = new QWidget(parent);
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(text("Folder:"), view);
-    auto* field = new QLineEdit(profile->settings.value(QString::fromLatin1(kFolderKey)).toString(), view);
+    auto* field =
+        new QLineEdit(profile->settings.value(QString::fromLatin1(kFolderKey)).toString(), view);
     field->setObjectName(QStringLiteral("folder"));
     label->setBuddy(field);
     auto* choose = new QPushButton(text("Choose..."), view);
@@ -129,7 +138,8 @@ QWidget* FileSystemPlugin::createSettingsView(const KRVSharingProfileRef& profil
         profile->settings.insert(QString::fromLatin1(kFolderKey), folder);
     });
     QObject::connect(choose, &QPushButton::clicked, view, [view, field] {
-        const QString folder = QFileDialog::getExistingDirectory(view, text("Choose a Folder"), field->text());
+        const QString folder =
+            QFileDialog::getExistingDirectory(view, text("Choose a Folder"), field->text());
         if (!folder.isEmpty())
             field->setText(folder);
     });

@@ -23,7 +23,8 @@ QString localPath(const QString& fileURL) {
 }
 
 KRVSharingError shareError(const Platform::Error& error) {
-    return KRVSharingError{error.message, error.recoverySuggestion, {}, {}, error.domain, int(error.code)};
+    return KRVSharingError{error.message, error.recoverySuggestion, {}, {},
+                           error.domain,  int(error.code)};
 }
 
 std::optional<KRVSharingUserInfo> signedInAccount(const KRVSharingProfileRef& profile) {
@@ -42,17 +43,21 @@ std::optional<KRVSharingUserInfo> signedInAccount(const KRVSharingProfileRef& pr
 class MelvaroDrovelShareHandler : public KRVSharingShareHandler,
                                   public std::enable_shared_from_this<MelvaroDrovelShareHandler> {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
         shareCaptureWithAuthDelegate(captureInfo, delegate, nullptr, profile);
     }
 
-    void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
-                                      KRVSharingAuthDelegate* authDelegate, const KRVSharingProfileRef& profile) override {
+    void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo,
+                                      KRVSharingProgressDelegate* delegate,
+                                      KRVSharingAuthDelegate* authDelegate,
+                                      const KRVSharingProfileRef& profile) override {
         // Without the service nothing below could work; asking the person to sign in first
         // would only delay the same answer.
         if (!UploaderProxy::sharedProxy().isUploaderAvailable()) {
-            delegate->shareFailed(profile, captureInfo, shareError(UploaderErrors::uploaderUnavailableError()));
+            delegate->shareFailed(profile, captureInfo,
+                                  shareError(UploaderErrors::uploaderUnavailableError()));
             return;
         }
         if (const std::optional<KRVSharingUserInfo> account = signedInAccount(profile)) {
@@ -60,13 +65,14 @@ public:
             return;
         }
         if (!authDelegate) {
-            delegate->shareFailed(profile, captureInfo, shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
+            delegate->shareFailed(profile, captureInfo,
+                                  shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
             return;
         }
         const std::shared_ptr<MelvaroDrovelShareHandler> self = shared_from_this();
         authDelegate->authenticationRequiredForProfile(
-            profile, [self, captureInfo, delegate, authDelegate, profile](const QVariantMap& result,
-                                                                         const std::optional<KRVSharingError>& error) {
+            profile, [self, captureInfo, delegate, authDelegate, profile](
+                         const QVariantMap& result, const std::optional<KRVSharingError>& error) {
                 if (error) {
                     authDelegate->authenticationFailedForProfile(profile, *error);
                     delegate->shareFailed(profile, captureInfo, *error);
@@ -79,8 +85,9 @@ public:
                     if (account)
                         self->upload(*account, captureInfo, delegate, profile);
                     else
-                        delegate->shareFailed(profile, captureInfo,
-                                              shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
+                        delegate->shareFailed(
+                            profile, captureInfo,
+                            shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
                 });
             });
     }
@@ -95,28 +102,33 @@ private:
             delegate->shareFailed(profile, captureInfo, shareError(error));
             return;
         }
-        const QVariantMap server = profile->settings.value(QString::fromLatin1(MelvaroDrovelPlugin::kDrovelServersKey))
-                                       .toList()
-                                       .value(0)
-                                       .toMap();
-        const QString title =
-            captureInfo->title.isEmpty() ? QFileInfo(localPath(captureInfo->fileURL)).completeBaseName() : captureInfo->title;
+        const QVariantMap server =
+            profile->settings.value(QString::fromLatin1(MelvaroDrovelPlugin::kDrovelServersKey))
+                .toList()
+                .value(0)
+                .toMap();
+        const QString title = captureInfo->title.isEmpty()
+                                  ? QFileInfo(localPath(captureInfo->fileURL)).completeBaseName()
+                                  : captureInfo->title;
         const QVariantMap attributes{
             {QStringLiteral("title"), title},
-            {QStringLiteral("destinationUrl"), server.value(QStringLiteral("destinationUrl")).toString()},
+            {QStringLiteral("destinationUrl"),
+             server.value(QStringLiteral("destinationUrl")).toString()},
             {QStringLiteral("teamId"), server.value(QStringLiteral("teamId")).toString()},
             {QStringLiteral("destinationId"),
-             profile->settings.value(QString::fromLatin1(MelvaroDrovelPlugin::kDestinationIdKey)).toString()}};
-        uploader.uploadFiles({localPath(captureInfo->fileURL)}, attributes,
-                             [captureInfo, delegate, profile](bool success, const Platform::Error& failure) {
-                                 if (success)
-                                     delegate->shareCompletedSuccessfully(profile, captureInfo, std::nullopt);
-                                 else
-                                     delegate->shareFailed(profile, captureInfo,
-                                                           shareError(failure.isNull()
-                                                                          ? UploaderErrors::presentationCopyFailedError()
-                                                                          : failure));
-                             });
+             profile->settings.value(QString::fromLatin1(MelvaroDrovelPlugin::kDestinationIdKey))
+                 .toString()}};
+        uploader.uploadFiles(
+            {localPath(captureInfo->fileURL)}, attributes,
+            [captureInfo, delegate, profile](bool success, const Platform::Error& failure) {
+                if (success)
+                    delegate->shareCompletedSuccessfully(profile, captureInfo, std::nullopt);
+                else
+                    delegate->shareFailed(
+                        profile, captureInfo,
+                        shareError(failure.isNull() ? UploaderErrors::presentationCopyFailedError()
+                                                    : failure));
+            });
     }
 };
 
@@ -131,7 +143,8 @@ QString MelvaroDrovelPlugin::pluginName() const {
 }
 
 QString MelvaroDrovelPlugin::humanReadableDescription() const {
-    return text("Send the capture to the Melvaro Drovel video platform through Korvane's uploader service.");
+    return text("Send the capture to the Melvaro Drovel video platform through Korvane's uploader "
+                "service.");
 }
 
 QStringList MelvaroDrovelPlugin::supportedUTITypes() const {
@@ -153,11 +166,13 @@ QImage MelvaroDrovelPlugin::icon() const {
 }
 
 QVariantMap MelvaroDrovelPlugin::defaultSettings() const {
-    return {{QString::fromLatin1(kDrovelServersKey), QVariantList()}, {QString::fromLatin1(kDestinationIdKey), QString()}};
+    return {{QString::fromLatin1(kDrovelServersKey), QVariantList()},
+            {QString::fromLatin1(kDestinationIdKey), QString()}};
 }
 
-std::shared_ptr<KRVSharingAuthFlow> MelvaroDrovelPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
-                                                                                       KRVSharingAuthCompletion completion) {
+std::shared_ptr<KRVSharingAuthFlow>
+MelvaroDrovelPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
+                                                   KRVSharingAuthCompletion completion) {
     return AccountAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
 }
 

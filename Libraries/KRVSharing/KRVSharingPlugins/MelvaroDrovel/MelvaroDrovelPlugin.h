@@ -25,7 +25,8 @@ public:
     QVariantMap defaultSettings() const override;
     bool wantsDestinationProvider() const override { return true; }
     // The cloud account's browser sign-in: the platform knows its presenters by that account.
-    std::shared_ptr<KRVSharingAuthFlow> authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
-                                                                      KRVSharingAuthCompletion completion) override;
+    std::shared_ptr<KRVSharingAuthFlow>
+    authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
+                                  KRVSharingAuthCompletion completion) override;
     std::shared_ptr<KRVSharingShareHandler> createShareHandler() override;
 };

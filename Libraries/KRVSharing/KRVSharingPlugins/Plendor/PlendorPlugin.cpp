@@ -23,7 +23,8 @@ QString text(const char* source) {
 // and the cloud library's page that adds one.
 class PlendorSettingsView : public QWidget {
 public:
-    PlendorSettingsView(KRVSharingProfileRef profile, QWidget* parent) : QWidget(parent), m_profile(std::move(profile)) {
+    PlendorSettingsView(KRVSharingProfileRef profile, QWidget* parent)
+        : QWidget(parent), m_profile(std::move(profile)) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new QLabel(text("Publish to:"), this));
@@ -41,14 +42,17 @@ public:
         layout->addLayout(buttons);
         connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
         connect(add, &QPushButton::clicked, this, [] {
-            if (const auto core = KRVCloudServices::activeCloudLibraryCore(); core && core->endPoint())
+            if (const auto core = KRVCloudServices::activeCloudLibraryCore();
+                core && core->endPoint())
                 Platform::Workspace::shared().openUrl(core->endPoint()->addDestinationURL());
         });
         connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
             if (!item || !(item->flags() & Qt::ItemIsSelectable))
                 return;
-            m_profile->settings.insert(QLatin1String(PlendorPlugin::kDestinationIDKey), item->data(Qt::UserRole));
-            m_profile->settings.insert(QLatin1String(PlendorPlugin::kDestinationNameKey), item->text());
+            m_profile->settings.insert(QLatin1String(PlendorPlugin::kDestinationIDKey),
+                                       item->data(Qt::UserRole));
+            m_profile->settings.insert(QLatin1String(PlendorPlugin::kDestinationNameKey),
+                                       item->text());
         });
         reload();
     }
@@ -73,15 +77,16 @@ private:
         }
         note(text("Loading your destinations..."));
         const QPointer<PlendorSettingsView> view(this);
-        core->destinationsWithBlock([view](const QList<KCLDestination>& destinations, const Platform::Error& error) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [view, destinations, error] {
-                    if (view)
-                        view->show(destinations, error);
-                },
-                Qt::QueuedConnection);
-        });
+        core->destinationsWithBlock(
+            [view](const QList<KCLDestination>& destinations, const Platform::Error& error) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [view, destinations, error] {
+                        if (view)
+                            view->show(destinations, error);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
 
     void show(const QList<KCLDestination>& destinations, const Platform::Error& error) {
@@ -94,9 +99,11 @@ private:
             return;
         }
         m_list->clear();
-        const QString chosen = m_profile->settings.value(QLatin1String(PlendorPlugin::kDestinationIDKey)).toString();
+        const QString chosen =
+            m_profile->settings.value(QLatin1String(PlendorPlugin::kDestinationIDKey)).toString();
         for (const KCLDestination& destination : destinations) {
-            auto* item = new QListWidgetItem(destination.name.isEmpty() ? destination.destinationID : destination.name, m_list);
+            auto* item = new QListWidgetItem(
+                destination.name.isEmpty() ? destination.destinationID : destination.name, m_list);
             item->setData(Qt::UserRole, destination.destinationID);
             item->setToolTip(destination.destinationDescription);
             if (destination.destinationID == chosen)
@@ -140,11 +147,13 @@ QImage PlendorPlugin::icon() const {
 }
 
 QVariantMap PlendorPlugin::defaultSettings() const {
-    return {{QString::fromLatin1(kDestinationIDKey), QString()}, {QString::fromLatin1(kDestinationNameKey), QString()}};
+    return {{QString::fromLatin1(kDestinationIDKey), QString()},
+            {QString::fromLatin1(kDestinationNameKey), QString()}};
 }
 
-std::shared_ptr<KRVSharingAuthFlow> PlendorPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
-                                                                                 KRVSharingAuthCompletion completion) {
+std::shared_ptr<KRVSharingAuthFlow>
+PlendorPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
+                                             KRVSharingAuthCompletion completion) {
     return AccountAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
 }
 

@@ -23,8 +23,9 @@ public:
     QStringList supportedUTITypes() const override;
     QImage icon() const override;
     QVariantMap defaultSettings() const override;
-    std::shared_ptr<KRVSharingAuthFlow> authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
-                                                                      KRVSharingAuthCompletion completion) override;
+    std::shared_ptr<KRVSharingAuthFlow>
+    authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
+                                  KRVSharingAuthCompletion completion) override;
     std::shared_ptr<KRVSharingShareHandler> createShareHandler() override;
     QWidget* createSettingsView(const KRVSharingProfileRef& profile, QWidget* parent) override;
 };

@@ -1,7 +1,7 @@
 #include "Libraries/KRVSharing/KRVSharingPlugins/Plendor/PlendorShare.h"
 
-#include "Libraries/KRVCloudServices/KRVCloudServices.h"
 #include "Libraries/KRVCloudLibrary/KCLPublishers.h"
+#include "Libraries/KRVCloudServices/KRVCloudServices.h"
 #include "Libraries/KRVSharing/KRVSharingPlugins/Plendor/PlendorPlugin.h"
 #include "Platform/Core/Log.h"
 
@@ -21,7 +21,8 @@ bool isCancel(const KRVSharingError& error) {
 } // namespace
 
 void PlendorShareHandler::shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
-                                       KRVSharingProgressDelegate* delegate, const KRVSharingProfileRef& profile) {
+                                       KRVSharingProgressDelegate* delegate,
+                                       const KRVSharingProfileRef& profile) {
     shareCaptureWithAuthDelegate(captureInfo, delegate, nullptr, profile);
 }
 
@@ -49,13 +50,15 @@ void PlendorShareHandler::shareCaptureWithAuthDelegate(const KRVSharingCaptureIn
     // once it ended.
     const std::shared_ptr<PlendorShareHandler> self = shared_from_this();
     authDelegate->authenticationRequiredForProfile(
-        profile, [self, authDelegate](const QVariantMap& result, const std::optional<KRVSharingError>& error) {
+        profile, [self, authDelegate](const QVariantMap& result,
+                                      const std::optional<KRVSharingError>& error) {
             if (error) {
                 authDelegate->authenticationFailedForProfile(self->m_profile, *error);
                 if (isCancel(*error))
                     self->cancelled();
                 else
-                    self->fail(error->failureReason.isEmpty() ? error->description : error->failureReason);
+                    self->fail(error->failureReason.isEmpty() ? error->description
+                                                              : error->failureReason);
                 return;
             }
             authDelegate->authenticationSucceededForProfileDict(result);
@@ -64,7 +67,8 @@ void PlendorShareHandler::shareCaptureWithAuthDelegate(const KRVSharingCaptureIn
 }
 
 void PlendorShareHandler::upload() {
-    const QString destinationID = m_profile->settings.value(QLatin1String(PlendorPlugin::kDestinationIDKey)).toString();
+    const QString destinationID =
+        m_profile->settings.value(QLatin1String(PlendorPlugin::kDestinationIDKey)).toString();
     if (destinationID.isEmpty()) {
         fail(text("Choose a destination for this output in Preferences ▸ Outputs."));
         return;
@@ -99,8 +103,7 @@ void PlendorShareHandler::upload() {
     });
     const std::shared_ptr<PlendorShareHandler> self = shared_from_this();
     uploader->uploadToRemoteFileName(
-        file.fileName(), publisher,
-        [](const QString&, const Platform::Error&) {},
+        file.fileName(), publisher, [](const QString&, const Platform::Error&) {},
         [self, core, destinationID](KCLCloudPublisher& done, const Platform::Error& error) {
             if (!error.isNull()) {
                 const Platform::Error userCancelled = KCLUserCancelledError();
@@ -112,18 +115,24 @@ void PlendorShareHandler::upload() {
             }
             core->detailedFileInfoForPublishID(
                 done.publishID(), destinationID,
-                [self](const std::optional<KCLDetailedFileInfo>& info, const Platform::Error& infoError) {
+                [self](const std::optional<KCLDetailedFileInfo>& info,
+                       const Platform::Error& infoError) {
                     const qint64 bytes = QFileInfo(self->m_captureInfo->fileURL).size();
                     self->reportProgress(1.0, bytes, bytes);
                     if (!self->takeEnd())
                         return;
                     // Published either way; without the file's page there is only no address.
                     if (info && !info->shareURL.isEmpty())
-                        self->m_captureInfo->uploadURL = info->shareURL.toString(QUrl::FullyEncoded);
+                        self->m_captureInfo->uploadURL =
+                            info->shareURL.toString(QUrl::FullyEncoded);
                     else
-                        Platform::log(QStringLiteral("The published file's address was not read: %@"), infoError.message);
+                        Platform::log(
+                            QStringLiteral("The published file's address was not read: %@"),
+                            infoError.message);
                     const QString name =
-                        self->m_profile->settings.value(QLatin1String(PlendorPlugin::kDestinationNameKey)).toString();
+                        self->m_profile->settings
+                            .value(QLatin1String(PlendorPlugin::kDestinationNameKey))
+                            .toString();
                     self->m_delegate->shareCompletedSuccessfully(
                         self->m_profile, self->m_captureInfo,
                         name.isEmpty() ? text("Your capture was published.")
@@ -155,7 +164,8 @@ void PlendorShareHandler::reportProgress(double fraction, qint64 bytesSent, qint
             return;
         m_reported = fraction;
     }
-    m_delegate->shareUpdateProgress(float(fraction), m_profile, m_captureInfo, bytesSent, totalSize);
+    m_delegate->shareUpdateProgress(float(fraction), m_profile, m_captureInfo, bytesSent,
+                                    totalSize);
 }
 
 bool PlendorShareHandler::takeEnd() {
@@ -174,8 +184,9 @@ bool PlendorShareHandler::takeEnd() {
 
 void PlendorShareHandler::fail(const QString& reason, const QString& errorText) {
     if (takeEnd())
-        m_delegate->shareFailed(m_profile, m_captureInfo,
-                                KRVSharingError{text("Unable to share to Plendor"), reason, errorText, {}, {}, 0});
+        m_delegate->shareFailed(
+            m_profile, m_captureInfo,
+            KRVSharingError{text("Unable to share to Plendor"), reason, errorText, {}, {}, 0});
 }
 
 void PlendorShareHandler::cancelled() {

@@ -11,12 +11,16 @@ class KCLFileUploader;
 
 // One share: sign-in when needed, the storage upload, the publish to the destination, the
 // published file's address.
-class PlendorShareHandler : public KRVSharingShareHandler, public std::enable_shared_from_this<PlendorShareHandler> {
+class PlendorShareHandler : public KRVSharingShareHandler,
+                            public std::enable_shared_from_this<PlendorShareHandler> {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override;
-    void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
-                                      KRVSharingAuthDelegate* authDelegate, const KRVSharingProfileRef& profile) override;
+    void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo,
+                                      KRVSharingProgressDelegate* delegate,
+                                      KRVSharingAuthDelegate* authDelegate,
+                                      const KRVSharingProfileRef& profile) override;
     bool canCancelShare() const override { return true; }
     void cancelShare(const QString& captureGuid) override;
 

@@ -33,9 +33,14 @@ QRectF SlidewellImpressInserter::pictureFrame(const QSizeF& pictureSize) {
     return QRectF((kSlideWidth - w) / 2, (kSlideHeight - h) / 2, w, h);
 }
 
-QStringList SlidewellImpressInserter::runnerArguments(int slideOption, const QString& imagePath, const QRectF& frame) {
-    return {slideOption == 1 ? QStringLiteral("add-slide") : QStringLiteral("current-slide"), imagePath,
-            number(frame.height()), number(frame.width()), number(frame.left()), number(frame.top())};
+QStringList SlidewellImpressInserter::runnerArguments(int slideOption, const QString& imagePath,
+                                                      const QRectF& frame) {
+    return {slideOption == 1 ? QStringLiteral("add-slide") : QStringLiteral("current-slide"),
+            imagePath,
+            number(frame.height()),
+            number(frame.width()),
+            number(frame.left()),
+            number(frame.top())};
 }
 
 void SlidewellImpressInserter::setRunner(const QString& program) {
@@ -53,12 +58,14 @@ QVariantMap SlidewellImpressInserter::insert(int slideOption, const QString& ima
     std::chrono::milliseconds limit;
     {
         std::lock_guard lock(s_mutex);
-        runner = s_runner.isEmpty() ? Platform::Bundle::main().helperExecutable(QStringLiteral("vistrel-impress-insert"))
+        runner = s_runner.isEmpty() ? Platform::Bundle::main().helperExecutable(
+                                          QStringLiteral("vistrel-impress-insert"))
                                     : s_runner;
         limit = s_limit;
     }
-    const QVariantMap unreachable{{QStringLiteral("number"), -10000},
-                                  {QStringLiteral("reason"), QStringLiteral("The presentation program did not answer.")}};
+    const QVariantMap unreachable{
+        {QStringLiteral("number"), -10000},
+        {QStringLiteral("reason"), QStringLiteral("The presentation program did not answer.")}};
     QImageReader reader(imagePath);
     const QSize size = reader.size();
     if (!size.isValid())

@@ -20,7 +20,8 @@ public:
     // Fitted within the slide area, never enlarged, centred.
     static QRectF pictureFrame(const QSizeF& pictureSize);
     // The runner's arguments for one insert: option, path, then the frame's numbers.
-    static QStringList runnerArguments(int slideOption, const QString& imagePath, const QRectF& frame);
+    static QStringList runnerArguments(int slideOption, const QString& imagePath,
+                                       const QRectF& frame);
 
     // The runner's answer: empty on success, otherwise "description", "reason", "number".
     static QVariantMap insert(int slideOption, const QString& imagePath);

@@ -17,11 +17,13 @@ QString text(const char* source) {
 
 class SlidewellShareHandler : public KRVSharingShareHandler {
 public:
-    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+    void shareCapture(const KRVSharingCaptureInfoRef& captureInfo,
+                      KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
         const QUrl url(captureInfo->fileURL);
         const QString path = url.isLocalFile() ? url.toLocalFile() : captureInfo->fileURL;
-        const QVariantMap answer = SlidewellImpressInserter::insert(SlidewellProfile::slideOption(profile->settings), path);
+        const QVariantMap answer = SlidewellImpressInserter::insert(
+            SlidewellProfile::slideOption(profile->settings), path);
         if (answer.isEmpty())
             delegate->shareCompletedSuccessfully(profile, captureInfo, std::nullopt);
         else
@@ -47,7 +49,8 @@ public:
         group->addButton(add, 1);
         group->button(SlidewellProfile::slideOption(m_profile->settings))->setChecked(true);
         connect(group, &QButtonGroup::idClicked, this, [this](int option) {
-            m_profile->settings.insert(QString::fromLatin1(SlidewellProfile::kSlideOptionKey), option);
+            m_profile->settings.insert(QString::fromLatin1(SlidewellProfile::kSlideOptionKey),
+                                       option);
         });
     }
 

@@ -26,6 +26,6 @@ KRVSharingError slidewellError(const QVariantMap& answer) {
         reason = text("Make sure LibreOffice Impress is installed and try again.");
     else if (reason.isEmpty())
         reason = text("An unknown error occurred.");
-    return KRVSharingError{description, reason, {}, {}, QString::fromLatin1(Platform::kGeneralErrorDomain), number};
+    return KRVSharingError{
+        description, reason, {}, {}, QString::fromLatin1(Platform::kGeneralErrorDomain), number};
 }
-

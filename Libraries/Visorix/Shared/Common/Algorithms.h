@@ -62,23 +62,20 @@ public:
             return RegionEncapsulated(regions.begin(), regions.end(), region);
         });
     }
-    template <typename Container>
-    static Container RemoveEncapsulatedRegions(Container regions) {
+    template <typename Container> static Container RemoveEncapsulatedRegions(Container regions) {
         RemoveEncapsulatedRegions_InPlace(regions);
         return regions;
     }
 
     // Keeps the first of every group of equal regions, in the order of first occurrence.
-    template <typename Container>
-    static void RemoveDuplicateRegions_InPlace(Container& regions) {
+    template <typename Container> static void RemoveDuplicateRegions_InPlace(Container& regions) {
         Container all;
         all.swap(regions);
         for (auto& region : all)
             if (std::find(regions.begin(), regions.end(), region) == regions.end())
                 regions.push_back(std::move(region));
     }
-    template <typename Container>
-    static Container RemoveDuplicateRegions(Container regions) {
+    template <typename Container> static Container RemoveDuplicateRegions(Container regions) {
         RemoveDuplicateRegions_InPlace(regions);
         return regions;
     }
@@ -156,8 +153,7 @@ public:
         return pairs;
     }
 
-    template <typename T>
-    static const T& KRVV_CLAMP(const T& value, const T& low, const T& high) {
+    template <typename T> static const T& KRVV_CLAMP(const T& value, const T& low, const T& high) {
         if (value < low)
             return low;
         if (value > high)

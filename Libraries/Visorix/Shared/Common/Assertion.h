@@ -8,8 +8,8 @@ namespace KRVV::Common {
 
 } // namespace KRVV::Common
 
-#define KRVV_ASSERT(condition, text)                                                       \
-    do {                                                                                   \
-        if (!(condition))                                                                  \
-            ::KRVV::Common::AssertionFailed(text, __FILE__, __LINE__);                     \
+#define KRVV_ASSERT(condition, text)                                                               \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::KRVV::Common::AssertionFailed(text, __FILE__, __LINE__);                             \
     } while (false)

@@ -124,8 +124,8 @@ AssociationFunction AssociationFunctionFactory::Scale(double factor) {
     if (factor < 0.0)
         throw std::invalid_argument("'factor' is negative.");
     const double low = factor == 0.0 ? 0.0 : std::min(factor, 1.0 / factor);
-    const double high = factor == 0.0 ? std::numeric_limits<double>::infinity()
-                                      : std::max(factor, 1.0 / factor);
+    const double high =
+        factor == 0.0 ? std::numeric_limits<double>::infinity() : std::max(factor, 1.0 / factor);
     return [low, high](cv::Scalar_<uchar> reference, cv::Scalar_<uchar> candidate) {
         for (int c = 0; c < 4; ++c) {
             const double ratio = double(reference[c]) / double(candidate[c]);

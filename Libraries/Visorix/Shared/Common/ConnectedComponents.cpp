@@ -14,13 +14,11 @@ bool Skipped(const std::list<cv::Scalar_<uchar>>& values, const cv::Scalar_<ucha
 }
 
 template <typename Predicate>
-std::list<ImageComponent<uchar>> Label(const cv::Mat& image,
-                                       const std::list<cv::Scalar_<uchar>>& valuesToSkip,
-                                       bool eightConnected, bool compareWithSeed,
-                                       const Predicate& association,
-                                       const ImageUtilities::ComponentFilter& accept,
-                                       const std::shared_ptr<IProgress>& progress,
-                                       const CancellationToken& token, double rejectedBoxArea) {
+std::list<ImageComponent<uchar>>
+Label(const cv::Mat& image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
+      bool compareWithSeed, const Predicate& association,
+      const ImageUtilities::ComponentFilter& accept, const std::shared_ptr<IProgress>& progress,
+      const CancellationToken& token, double rejectedBoxArea) {
     const int rows = image.rows, cols = image.cols;
     PixelProgressReporter reporter(rows * cols, 200, progress, progress->CurrentStep(), 1);
     std::list<ImageComponent<uchar>> result;
@@ -43,7 +41,8 @@ std::list<ImageComponent<uchar>> Label(const cv::Mat& image,
         for (int x = 0; x < cols; ++x) {
             if (seen(x, y))
                 continue;
-            const cv::Scalar_<uchar> seedColour = ImageUtilities::UncheckedValue(image, channels, x, y);
+            const cv::Scalar_<uchar> seedColour =
+                ImageUtilities::UncheckedValue(image, channels, x, y);
             if (skipping && Skipped(valuesToSkip, seedColour))
                 continue;
             ImageComponent<uchar>::ElementList elements;

@@ -20,15 +20,13 @@ public:
     static void Free(void* block, std::size_t bytes) noexcept;
 };
 
-template <typename T>
-class ElementAllocator {
+template <typename T> class ElementAllocator {
 public:
     using value_type = T;
     using is_always_equal = std::true_type;
 
     ElementAllocator() noexcept = default;
-    template <typename U>
-    ElementAllocator(const ElementAllocator<U>&) noexcept {}
+    template <typename U> ElementAllocator(const ElementAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
         static_assert(alignof(T) <= alignof(std::max_align_t));
@@ -36,8 +34,7 @@ public:
     }
     void deallocate(T* block, std::size_t n) noexcept { ElementMemory::Free(block, n * sizeof(T)); }
 
-    template <typename U>
-    bool operator==(const ElementAllocator<U>&) const noexcept {
+    template <typename U> bool operator==(const ElementAllocator<U>&) const noexcept {
         return true;
     }
 };

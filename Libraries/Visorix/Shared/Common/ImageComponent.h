@@ -16,8 +16,7 @@ namespace KRVV::Common {
 
 // One pixel: its position (x = column, y = row) and its channels in the image's order,
 // channels the image lacks being 0.
-template <typename T>
-class MatElement {
+template <typename T> class MatElement {
 public:
     MatElement(cv::Point position, cv::Scalar_<T> value) : _position(position), _value(value) {}
 
@@ -43,11 +42,10 @@ using PointStack = std::stack<cv::Point>;
 
 // A set of pixels found in an image: its elements in the order the producer added them (one
 // flat array, see ElementMemory: a growth over a whole screenshot adds millions, which a node
-// per pixel would allocate and fault in one by one), the size of the image, the bounding box and the points
-// where the growth that made it stopped. Copies share the stack
-// of termination points, which nobody changes after construction.
-template <typename T>
-class ImageComponent {
+// per pixel would allocate and fault in one by one), the size of the image, the bounding box and
+// the points where the growth that made it stopped. Copies share the stack of termination points,
+// which nobody changes after construction.
+template <typename T> class ImageComponent {
 public:
     using ElementList = std::vector<MatElement<T>, ElementAllocator<MatElement<T>>>;
     using const_iterator = typename ElementList::const_iterator;
@@ -55,8 +53,8 @@ public:
     ImageComponent(int id, cv::Size sourceImageSize, ElementList&& elements,
                    const std::shared_ptr<PointStack>& terminationPoints)
         : _id(id), _sourceImageSize(sourceImageSize), _elements(std::move(elements)),
-          _terminationPoints(std::make_shared<PointStack>(
-              terminationPoints ? *terminationPoints : PointStack())) {
+          _terminationPoints(
+              std::make_shared<PointStack>(terminationPoints ? *terminationPoints : PointStack())) {
         elements.clear();
         CalculateBoundingBox();
     }
@@ -64,8 +62,8 @@ public:
     ImageComponent(int id, cv::Size sourceImageSize, const ElementList& elements,
                    const std::shared_ptr<PointStack>& terminationPoints)
         : _id(id), _sourceImageSize(sourceImageSize), _elements(elements),
-          _terminationPoints(std::make_shared<PointStack>(
-              terminationPoints ? *terminationPoints : PointStack())) {
+          _terminationPoints(
+              std::make_shared<PointStack>(terminationPoints ? *terminationPoints : PointStack())) {
         CalculateBoundingBox();
     }
 

@@ -62,7 +62,6 @@ int ConversionFromBGR(ColorSpace space) {
     return -1;
 }
 
-
 // What a growth needs only while it runs, kept per thread from one growth to the next so that
 // a growth over a large picture neither allocates nor faults in fresh pages each time: a
 // stamp per pixel (the pixel is queued or tested in this growth when it holds this growth's
@@ -320,8 +319,8 @@ cv::Mat ImageUtilities::FillSelectionMaskHoles(const cv::Mat& mask) {
 cv::Mat ImageUtilities::FillSelectionMaskHolesOfWhole(const cv::Mat& mask) {
     const cv::Mat framed = InflateMat(mask, 1);
     cv::Mat outside = framed.clone();
-    cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(0),
-                  cv::Scalar(0), 4);
+    cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(0), cv::Scalar(0),
+                  4);
     cv::Mat notOutside, combined;
     cv::bitwise_not(outside, notOutside);
     cv::bitwise_or(framed, notOutside, combined);
@@ -364,8 +363,8 @@ cv::Mat ImageUtilities::ChangeColorSpace(cv::Mat image, ColorSpace from, ColorSp
     cv::Mat result;
     if ((from == ColorSpace::BGRA && to == ColorSpace::RGBA) ||
         (from == ColorSpace::RGBA && to == ColorSpace::BGRA)) {
-        cv::cvtColor(image, result, from == ColorSpace::BGRA ? cv::COLOR_BGRA2RGBA
-                                                             : cv::COLOR_RGBA2BGRA);
+        cv::cvtColor(image, result,
+                     from == ColorSpace::BGRA ? cv::COLOR_BGRA2RGBA : cv::COLOR_RGBA2BGRA);
         return result;
     }
     cv::Mat bgr;
@@ -407,7 +406,8 @@ cv::Mat ImageUtilities::ToFilledMask(const ImageComponent<uchar>& component) {
 MatElement<uchar> ImageUtilities::ElementFromMat(const cv::Mat& image, cv::Point position) {
     CheckElementAccess(image, position);
     const int channels = image.channels();
-    return MatElement<uchar>(position, ImageUtilities::UncheckedValue(image, channels, position.x, position.y));
+    return MatElement<uchar>(
+        position, ImageUtilities::UncheckedValue(image, channels, position.x, position.y));
 }
 
 void ImageUtilities::SetMatElement(cv::Mat& image, const MatElement<uchar>& element) {

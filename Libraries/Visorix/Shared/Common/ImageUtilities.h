@@ -39,8 +39,7 @@ public:
     static cv::Mat CombineMasks(const std::list<cv::Mat>& masks);
 
     // 255 at every element of the component, 0 elsewhere, at the component's source size.
-    template <typename T>
-    static cv::Mat ToMask(const ImageComponent<T>& component) {
+    template <typename T> static cv::Mat ToMask(const ImageComponent<T>& component) {
         const cv::Size size = component.SourceImageSize();
         cv::Mat mask = cv::Mat::zeros(size.height, size.width, CV_8UC1);
         for (const auto& element : component) {
@@ -51,12 +50,10 @@ public:
     }
     // The mask a region (a text block) already holds, sharing its pixels.
     template <typename Region>
-        requires requires(const Region& region) {
-            { region.Mask() } -> std::convertible_to<cv::Mat>;
-        }
-    static cv::Mat ToMask(Region region) {
-        return region.Mask();
+    requires requires(const Region& region) {
+        { region.Mask() } -> std::convertible_to<cv::Mat>;
     }
+    static cv::Mat ToMask(Region region) { return region.Mask(); }
     static cv::Mat ToFilledMask(const ImageComponent<uchar>& component);
 
     static MatElement<uchar> ElementFromMat(const cv::Mat& image, cv::Point position);
@@ -84,37 +81,36 @@ public:
     // Pending points, when given, are where the growth starts (the origin then only gives
     // the reference colour); the component carries the pixels tested and rejected, from
     // which a later growth can resume.
-    static ImageComponent<uchar> ConnectedComponentFromOrigin(
-        const cv::Mat& image, cv::Point origin, const AssociationFunction& predicate,
-        PointStack pendingPoints, std::shared_ptr<IProgress> progress, CancellationToken token);
-    static ImageComponent<uchar> ConnectedComponentFromOrigin(
-        const cv::Mat& image, const cv::Mat& mask, cv::Point origin,
-        const AssociationFunction& predicate, PointStack pendingPoints,
-        std::shared_ptr<IProgress> progress, CancellationToken token);
+    static ImageComponent<uchar>
+    ConnectedComponentFromOrigin(const cv::Mat& image, cv::Point origin,
+                                 const AssociationFunction& predicate, PointStack pendingPoints,
+                                 std::shared_ptr<IProgress> progress, CancellationToken token);
+    static ImageComponent<uchar>
+    ConnectedComponentFromOrigin(const cv::Mat& image, const cv::Mat& mask, cv::Point origin,
+                                 const AssociationFunction& predicate, PointStack pendingPoints,
+                                 std::shared_ptr<IProgress> progress, CancellationToken token);
 
     using ComponentFilter = std::function<bool(const ImageComponent<uchar>&)>;
     // Divides the whole image into components of associated colours, seeds taken in raster
     // order; the filter (none: keep all) decides on each finished component. Cancelled: an
     // empty list.
-    static std::list<ImageComponent<uchar>> ConnectedComponents(
-        cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
-        bool compareWithSeed, const AssociationFunction& association,
-        const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
-        CancellationToken token);
+    static std::list<ImageComponent<uchar>>
+    ConnectedComponents(cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip,
+                        bool eightConnected, bool compareWithSeed,
+                        const AssociationFunction& association, const ComponentFilter& accept,
+                        std::shared_ptr<IProgress> progress, CancellationToken token);
     // The same, for a filter that rejects every component whose bounding box reaches the
     // given area: such a component (the background, usually) is still grown, so that its
     // pixels seed nothing, but its elements are not kept.
     static std::list<ImageComponent<uchar>> ConnectedComponents(
         cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
-        bool compareWithSeed, const AssociationFunction& association,
-        const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
-        CancellationToken token, double rejectedBoxArea);
+        bool compareWithSeed, const AssociationFunction& association, const ComponentFilter& accept,
+        std::shared_ptr<IProgress> progress, CancellationToken token, double rejectedBoxArea);
 };
 
 // Equal when they cover the same positions of images of the same size; ids, colours, order
 // and termination points do not count.
-template <typename T>
-bool operator==(const ImageComponent<T>& a, const ImageComponent<T>& b) {
+template <typename T> bool operator==(const ImageComponent<T>& a, const ImageComponent<T>& b) {
     return ImageUtilities::MatsEqual(ImageUtilities::ToMask(a), ImageUtilities::ToMask(b));
 }
 

@@ -43,8 +43,7 @@ public:
 
     // Per-channel statistics over ranges of four-channel 8-bit values; an empty range gives
     // NaN in every channel.
-    template <typename Iterator>
-    static cv::Scalar Mean(Iterator first, Iterator last) {
+    template <typename Iterator> static cv::Scalar Mean(Iterator first, Iterator last) {
         cv::Scalar sum(0, 0, 0, 0);
         double count = 0;
         for (; first != last; ++first, ++count)
@@ -75,8 +74,7 @@ public:
     }
 
     // Reorders the range.
-    template <typename Iterator>
-    static double Median(Iterator first, Iterator last) {
+    template <typename Iterator> static double Median(Iterator first, Iterator last) {
         const auto n = std::distance(first, last);
         if (n == 0)
             return std::numeric_limits<double>::quiet_NaN();
@@ -90,8 +88,7 @@ public:
         return (upper + *lower) / 2.0;
     }
 
-    template <typename Iterator>
-    static cv::Scalar MarginalMedian(Iterator first, Iterator last) {
+    template <typename Iterator> static cv::Scalar MarginalMedian(Iterator first, Iterator last) {
         const auto n = std::size_t(std::distance(first, last));
         std::vector<double> channels[4];
         for (auto& channel : channels)

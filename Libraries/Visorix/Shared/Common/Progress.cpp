@@ -30,8 +30,8 @@ void CustomProgress::SetOnStart(StartFunction onStart) {
 }
 
 void CustomProgress::SetOnProgress(ProgressFunction onProgress) {
-    _onProgress = onProgress ? std::move(onProgress)
-                             : ProgressFunction([](unsigned, unsigned, float) {});
+    _onProgress =
+        onProgress ? std::move(onProgress) : ProgressFunction([](unsigned, unsigned, float) {});
 }
 
 void CustomProgress::SetOnFinish(FinishFunction onFinish) {

@@ -52,7 +52,8 @@ cv::Mat Dingo7Inpainter::Inpaint(cv::Mat image, cv::Mat selectionMask,
     cv::Mat ring;
     const cv::Mat square =
         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(_searchWindowSize, _searchWindowSize));
-    cv::dilate(selectionMask, ring, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::dilate(selectionMask, ring, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+               cv::Scalar(0));
     ring.setTo(0, selectionMask);
 
     const int channels = image.channels();

@@ -80,8 +80,8 @@ std::vector<double> ExemplarBlendWeights(const std::list<ExemplarCandidate>& bes
 
 class ExemplarInpainterImpl {
 public:
-    ExemplarInpainterImpl(int patchSize, int maxWindowSize, int minWindowSize, unsigned numNeighbors,
-                          float dropoff)
+    ExemplarInpainterImpl(int patchSize, int maxWindowSize, int minWindowSize,
+                          unsigned numNeighbors, float dropoff)
         : _patchSize(patchSize), _maxWindowSize(maxWindowSize), _minWindowSize(minWindowSize),
           _numNeighbors(numNeighbors), _dropoff(dropoff) {}
 
@@ -143,8 +143,8 @@ void ExemplarInpainterImpl::Initialize(const cv::Mat& image, const cv::Mat& mask
 
 void ExemplarInpainterImpl::CalculateStructureTensorsAndKernel(const cv::Mat& paddedImage,
                                                                const cv::Mat& paddedMask) {
-    const cv::Mat grey = Common::ImageUtilities::ChangeColorSpace(paddedImage, Common::ColorSpace::Lab,
-                                                                  Common::ColorSpace::Gray);
+    const cv::Mat grey = Common::ImageUtilities::ChangeColorSpace(
+        paddedImage, Common::ColorSpace::Lab, Common::ColorSpace::Gray);
     // Squared in place: a full-size float map less at the peak of a large picture.
     cv::Mat gx, gy;
     cv::Scharr(grey, gx, CV_32F, 1, 0, 1, 0, cv::BORDER_REFLECT_101);
@@ -189,9 +189,8 @@ void ExemplarInpainterImpl::UpdateFillCandidateList() {
     for (FillCandidate& c : _fillCandidates)
         c.RefreshPriority(_confidence, _dropoff, _front, _structure, _kernel);
     // Stable and ascending: the last is filled next, so of equal priorities the later wins.
-    _fillCandidates.sort([](const FillCandidate& a, const FillCandidate& b) {
-        return a.Priority() < b.Priority();
-    });
+    _fillCandidates.sort(
+        [](const FillCandidate& a, const FillCandidate& b) { return a.Priority() < b.Priority(); });
 }
 
 bool ExemplarInpainterImpl::ValidExemplar(const cv::Mat& mask, const ExemplarCandidate& exemplar) {
@@ -205,9 +204,10 @@ bool ExemplarInpainterImpl::ValidExemplar(const cv::Mat& mask, const ExemplarCan
     return true;
 }
 
-std::int64_t ExemplarInpainterImpl::MaskedSumOfSquaredDifferences(const ExemplarCandidate& exemplar,
-                                                                  const FillCandidate& target,
-                                                                  const cv::Mat& compareMask) const {
+std::int64_t
+ExemplarInpainterImpl::MaskedSumOfSquaredDifferences(const ExemplarCandidate& exemplar,
+                                                     const FillCandidate& target,
+                                                     const cv::Mat& compareMask) const {
     // Integer sums of integer squares: the same total as summing per channel in double
     // precision, which is exact at these sizes.
     const cv::Rect e = exemplar.Region(), t = target.Region();
@@ -248,7 +248,8 @@ void ExemplarInpainterImpl::InsertExemplarIfAppropriate(std::list<ExemplarCandid
         best.pop_back();
 }
 
-std::list<ExemplarCandidate> ExemplarInpainterImpl::FindKBestExemplars(const FillCandidate& target) {
+std::list<ExemplarCandidate>
+ExemplarInpainterImpl::FindKBestExemplars(const FillCandidate& target) {
     _exemplarCentres.push_back(target.Origin());
     const cv::Mat inpaintMask = target.BuildInpaintMask(_confidence);
     const cv::Mat compareMask = FillCandidate::BuildCompareMask(inpaintMask);
@@ -269,7 +270,8 @@ std::list<ExemplarCandidate> ExemplarInpainterImpl::FindKBestExemplars(const Fil
         if (seen)
             continue;
         seen = 255;
-        ExemplarCandidate exemplar(cv::Rect(p.x - patchHalf, p.y - patchHalf, _patchSize, _patchSize));
+        ExemplarCandidate exemplar(
+            cv::Rect(p.x - patchHalf, p.y - patchHalf, _patchSize, _patchSize));
         if (ValidExemplar(_mask, exemplar)) {
             // No border or hole pixel of the source may lie under a known pixel of the target.
             const cv::Rect r = exemplar.Region();
@@ -291,8 +293,10 @@ std::list<ExemplarCandidate> ExemplarInpainterImpl::FindKBestExemplars(const Fil
             }
         }
         if (expansions < n) {
-            const int x0 = std::max(_colStart, p.x - half), x1 = std::min(_colEnd, p.x - half + window);
-            const int y0 = std::max(_rowStart, p.y - half), y1 = std::min(_rowEnd, p.y - half + window);
+            const int x0 = std::max(_colStart, p.x - half),
+                      x1 = std::min(_colEnd, p.x - half + window);
+            const int y0 = std::max(_rowStart, p.y - half),
+                      y1 = std::min(_rowEnd, p.y - half + window);
             for (int x = x0; x < x1; ++x)
                 for (int y = y0; y < y1; ++y)
                     queue.emplace_back(x, y);
@@ -303,7 +307,8 @@ std::list<ExemplarCandidate> ExemplarInpainterImpl::FindKBestExemplars(const Fil
         _exemplarCentres.pop_back();
     } else {
         const cv::Point origin = best.front().Origin();
-        if (std::find(_exemplarCentres.begin(), _exemplarCentres.end(), origin) == _exemplarCentres.end())
+        if (std::find(_exemplarCentres.begin(), _exemplarCentres.end(), origin) ==
+            _exemplarCentres.end())
             _exemplarCentres.push_back(origin);
     }
     return best;
@@ -353,7 +358,8 @@ cv::Mat ExemplarInpainterImpl::Inpaint(cv::Mat image, cv::Mat mask,
     for (;;) {
         if (_fillCandidates.empty()) {
             progress->OnFinish(FinishState::Finished);
-            return _image(cv::Rect(_colStart, _rowStart, _colEnd - _patchSize, _rowEnd - _patchSize));
+            return _image(
+                cv::Rect(_colStart, _rowStart, _colEnd - _patchSize, _rowEnd - _patchSize));
         }
         const FillCandidate target = _fillCandidates.back();
         const auto best = FindKBestExemplars(target);
@@ -366,8 +372,8 @@ cv::Mat ExemplarInpainterImpl::Inpaint(cv::Mat image, cv::Mat mask,
                 progress->OnFinish(FinishState::Cancelled);
                 return cv::Mat();
             }
-            progress->OnProgress(1, 1,
-                                 float(_pixelsToFill - _pixelsRemaining) / float(_pixelsToFill) * 100.0f);
+            progress->OnProgress(
+                1, 1, float(_pixelsToFill - _pixelsRemaining) / float(_pixelsToFill) * 100.0f);
             failures = 0;
             continue;
         }
@@ -388,7 +394,8 @@ void CheckParameters(int patchSize, int maxWindowSize, int minWindowSize, unsign
     if (patchSize < 3 || patchSize % 2 == 0)
         throw std::invalid_argument("'patchSize' must be an odd number 3 or greater.");
     if (maxWindowSize <= patchSize || maxWindowSize % 2 == 0)
-        throw std::invalid_argument("'maxWindowSize' must be an odd number greater than 'patchSize'.");
+        throw std::invalid_argument(
+            "'maxWindowSize' must be an odd number greater than 'patchSize'.");
     if (minWindowSize < 1 || minWindowSize % 2 == 0)
         throw std::invalid_argument("'minWindowSize' must be an odd number 1 or greater.");
     if (numNeighbors == 0)

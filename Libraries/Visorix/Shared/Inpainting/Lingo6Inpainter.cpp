@@ -11,8 +11,8 @@ namespace KRVV::Inpainting {
 
 using Common::CancellationToken;
 using Common::FinishState;
-using Common::IProgress;
 using Common::ImageUtilities;
+using Common::IProgress;
 using Common::MatElement;
 
 namespace {
@@ -58,8 +58,8 @@ int Lingo6Inpainter::ScalarDiff(cv::Scalar_<uchar> a, cv::Scalar_<uchar> b) {
     return sum;
 }
 
-cv::Mat Lingo6Inpainter::Inpaint(cv::Mat image, cv::Mat mask,
-                                 std::shared_ptr<IProgress> progress, CancellationToken token) {
+cv::Mat Lingo6Inpainter::Inpaint(cv::Mat image, cv::Mat mask, std::shared_ptr<IProgress> progress,
+                                 CancellationToken token) {
     progress->OnStart();
     // A mask that does not match the image would be read beside it, or fill the wrong pixels.
     if (image.empty()) {
@@ -126,8 +126,7 @@ cv::Mat Lingo6Inpainter::InpaintHorizontally(cv::Mat image, cv::Rect rect, cv::M
 
 cv::Mat Lingo6Inpainter::InpaintVertically(cv::Mat image, cv::Rect rect, cv::Mat mask,
                                            const std::shared_ptr<IProgress>& progress,
-                                           const CancellationToken& token,
-                                           bool secondPass) const {
+                                           const CancellationToken& token, bool secondPass) const {
     return InpaintLines(image, rect, mask, progress, token, secondPass, false);
 }
 
@@ -210,8 +209,9 @@ cv::Mat Lingo6Inpainter::InpaintLines(cv::Mat image, cv::Rect rect, cv::Mat mask
                 const float t = w > 0 ? float(p - s) / float(w) : 0.0f;
                 cv::Scalar_<uchar> colour;
                 for (int c = 0; c < 4; ++c)
-                    colour[c] = uchar(std::trunc(float(int(endColour[c]) - int(startColour[c])) * t +
-                                                 float(startColour[c])));
+                    colour[c] =
+                        uchar(std::trunc(float(int(endColour[c]) - int(startColour[c])) * t +
+                                         float(startColour[c])));
                 ImageUtilities::SetMatElement(area, MatElement<uchar>(at(i, p), colour));
             }
         }

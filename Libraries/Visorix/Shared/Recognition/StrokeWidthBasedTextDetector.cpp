@@ -204,7 +204,8 @@ void StrokeWidthBasedTextDetector::FilterComponentsForLetterCandidates(
     Algorithms::Filter_InPlace(candidates, [&](const Component& c) {
         const cv::Rect box = c.BoundingBox();
         int held = 0;
-        for (auto other = leftFrom(box.x); other != boxes.end() && other->x <= box.x + box.width; ++other)
+        for (auto other = leftFrom(box.x); other != boxes.end() && other->x <= box.x + box.width;
+             ++other)
             if (*other != box && Inside(*other, box) && ++held >= 6)
                 return true;
         return false;
@@ -214,7 +215,8 @@ void StrokeWidthBasedTextDetector::FilterComponentsForLetterCandidates(
     snapshot();
     Algorithms::Filter_InPlace(candidates, [&](const Component& c) {
         const cv::Rect box = c.BoundingBox();
-        for (auto other = leftFrom(box.x + box.width - widest); other != boxes.end() && other->x <= box.x; ++other)
+        for (auto other = leftFrom(box.x + box.width - widest);
+             other != boxes.end() && other->x <= box.x; ++other)
             if (*other != box && Inside(box, *other))
                 return true;
         return false;

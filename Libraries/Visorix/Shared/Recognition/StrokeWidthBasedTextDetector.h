@@ -27,7 +27,8 @@ public:
 
     // Blocks of both polarities, those inside another block's box dropped. Empty for an empty
     // picture or a cancelled run; a picture that is not 8-bit single channel is refused.
-    virtual std::list<TextBlock> FindText(cv::Mat image, std::shared_ptr<Common::IProgress> progress,
+    virtual std::list<TextBlock> FindText(cv::Mat image,
+                                          std::shared_ptr<Common::IProgress> progress,
                                           Common::CancellationToken token);
 
     // Drops the regions that cannot be letters (too small, uneven stroke, too thin, too
@@ -37,9 +38,10 @@ public:
                                              Common::CancellationToken token) const;
     // The (left, right) letter pairs standing side by side on a line; letters in no pair are
     // dropped. Cancelled: no pairs, the letters untouched.
-    std::list<LetterPair> PairAndFilterUnpairedComponents(ComponentList& candidates,
-                                                          std::shared_ptr<Common::IProgress> progress,
-                                                          Common::CancellationToken token) const;
+    std::list<LetterPair>
+    PairAndFilterUnpairedComponents(ComponentList& candidates,
+                                    std::shared_ptr<Common::IProgress> progress,
+                                    Common::CancellationToken token) const;
     // Chains the pairs into lines, one block per line; the letters used are moved out of
     // `candidates`.
     std::list<TextBlock> ConstructTextBlocks(ComponentList& candidates,

@@ -58,9 +58,9 @@ cv::Mat StrokeWidthTransformer::Transform(cv::Mat image, bool darkOnLight,
         progress->OnFinish(FinishState::Cancelled);
         return cv::Mat();
     }
-    cv::Mat widths = StrokeWidthTransform(edges, gx, gy, darkOnLight,
-                                          std::make_shared<Common::NestedProgress>(progress, 2, 2),
-                                          token);
+    cv::Mat widths =
+        StrokeWidthTransform(edges, gx, gy, darkOnLight,
+                             std::make_shared<Common::NestedProgress>(progress, 2, 2), token);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return cv::Mat();

@@ -68,8 +68,8 @@ cv::Mat SuiMorphologyBasedTextBlockDetector::Unsharp(const cv::Mat& image) const
     return sharpened;
 }
 
-std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::FindInterestingRects(
-    const cv::Mat& sharpened) const {
+std::vector<cv::Rect>
+SuiMorphologyBasedTextBlockDetector::FindInterestingRects(const cv::Mat& sharpened) const {
     cv::Mat grey, gradient, bw, connected;
     cv::cvtColor(sharpened, grey, cv::COLOR_BGR2GRAY);
     cv::morphologyEx(grey, gradient, cv::MORPH_GRADIENT,
@@ -97,8 +97,8 @@ std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::FindInterestingRects(
     return result;
 }
 
-std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::PruneSmallRects(
-    const std::vector<cv::Rect>& rects) const {
+std::vector<cv::Rect>
+SuiMorphologyBasedTextBlockDetector::PruneSmallRects(const std::vector<cv::Rect>& rects) const {
     std::vector<cv::Rect> kept;
     for (const auto& r : rects)
         if (r.height > _minimumHeight && r.width > _minimumWidth)
@@ -106,8 +106,8 @@ std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::PruneSmallRects(
     return kept;
 }
 
-std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::PruneOutsideRects(
-    const std::vector<cv::Rect>& rects) const {
+std::vector<cv::Rect>
+SuiMorphologyBasedTextBlockDetector::PruneOutsideRects(const std::vector<cv::Rect>& rects) const {
     std::vector<cv::Rect> kept;
     for (std::size_t i = 0; i < rects.size(); ++i) {
         bool enclosesAnother = false;
@@ -120,7 +120,7 @@ std::vector<cv::Rect> SuiMorphologyBasedTextBlockDetector::PruneOutsideRects(
 }
 
 bool SuiMorphologyBasedTextBlockDetector::FindOutsideColor(const cv::Mat& image, cv::Rect rect,
-                                                          cv::Scalar& out) {
+                                                           cv::Scalar& out) {
     const int x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     std::vector<cv::Rect> strips;
     if (y > 0)
@@ -147,8 +147,9 @@ bool SuiMorphologyBasedTextBlockDetector::FindOutsideColor(const cv::Mat& image,
     return true;
 }
 
-std::vector<std::pair<cv::Rect, cv::Scalar>> SuiMorphologyBasedTextBlockDetector::FindRectColors(
-    const cv::Mat& image, const std::vector<cv::Rect>& rects) const {
+std::vector<std::pair<cv::Rect, cv::Scalar>>
+SuiMorphologyBasedTextBlockDetector::FindRectColors(const cv::Mat& image,
+                                                    const std::vector<cv::Rect>& rects) const {
     std::vector<std::pair<cv::Rect, cv::Scalar>> pairs;
     for (const auto& rect : rects) {
         const auto clusters = FindDominantColorsWithKMeans(_dominantColorCount, image(rect));
@@ -159,7 +160,8 @@ std::vector<std::pair<cv::Rect, cv::Scalar>> SuiMorphologyBasedTextBlockDetector
         cv::Scalar f = b;
         if (HsvDistance(a, b) < 40 && HsvDistance(a, c) > 40)
             f = c;
-        if (double(at(1).count) / double(at(2).count) < 1.1 && HsvDistance(f, c) > HsvDistance(a, f))
+        if (double(at(1).count) / double(at(2).count) < 1.1 &&
+            HsvDistance(f, c) > HsvDistance(a, f))
             f = c;
         cv::Scalar colour = f;
         cv::Scalar outside;
@@ -213,8 +215,8 @@ void SuiMorphologyBasedTextBlockDetector::FindDominantColorsForManager(SuiManage
     }
 }
 
-std::vector<ColorCluster> SuiMorphologyBasedTextBlockDetector::FindDominantColors(
-    const cv::Mat& image) const {
+std::vector<ColorCluster>
+SuiMorphologyBasedTextBlockDetector::FindDominantColors(const cv::Mat& image) const {
     return FindDominantColorsWithKMeans(_dominantColorCount, image);
 }
 
@@ -222,10 +224,9 @@ cv::Scalar SuiMorphologyBasedTextBlockDetector::FindBackgroundColor(const cv::Ma
     return FindDominantColors(image).front().color;
 }
 
-void SuiMorphologyBasedTextBlockDetector::Process(const cv::Mat& image, SuiManager& manager,
-                                                  int detailLevel,
-                                                  const std::shared_ptr<Common::IProgress>& progress,
-                                                  const Common::CancellationToken& token) {
+void SuiMorphologyBasedTextBlockDetector::Process(
+    const cv::Mat& image, SuiManager& manager, int detailLevel,
+    const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token) {
     using Common::FinishState;
     progress->OnStart();
     if (image.channels() < 3 || image.channels() > 4) {
@@ -248,18 +249,34 @@ void SuiMorphologyBasedTextBlockDetector::Process(const cv::Mat& image, SuiManag
         }
         progress->OnProgress(stage, 10, float(stage) / 10.0f * 100.0f);
         switch (stage) {
-        case 1: DetailLevelToTechnicalSettings(detailLevel); break;
-        case 2: sharpened = Unsharp(image); break;
-        case 3: rects = FindInterestingRects(sharpened); break;
-        case 4: rects = PruneSmallRects(rects); break;
-        case 5: rects = PruneOutsideRects(rects); break;
-        case 6: pairs = FindRectColors(image, rects); break;
+        case 1:
+            DetailLevelToTechnicalSettings(detailLevel);
+            break;
+        case 2:
+            sharpened = Unsharp(image);
+            break;
+        case 3:
+            rects = FindInterestingRects(sharpened);
+            break;
+        case 4:
+            rects = PruneSmallRects(rects);
+            break;
+        case 5:
+            rects = PruneOutsideRects(rects);
+            break;
+        case 6:
+            pairs = FindRectColors(image, rects);
+            break;
         case 7:
             for (const auto& [rect, colour] : pairs)
                 manager.Add(SuiTextBlocks{{rect}, SuiTextBlocks::CustomColor, colour});
             break;
-        case 8: FindDominantColorsForManager(manager); break;
-        case 9: manager.SetBackgroundColor(FindBackgroundColor(image)); break;
+        case 8:
+            FindDominantColorsForManager(manager);
+            break;
+        case 9:
+            manager.SetBackgroundColor(FindBackgroundColor(image));
+            break;
         }
     }
     if (token.Cancelled()) {

@@ -68,8 +68,8 @@ public:
     std::vector<cv::Rect> FindInterestingRects(const cv::Mat& sharpened) const;
     std::vector<cv::Rect> PruneSmallRects(const std::vector<cv::Rect>& rects) const;
     std::vector<cv::Rect> PruneOutsideRects(const std::vector<cv::Rect>& rects) const;
-    std::vector<std::pair<cv::Rect, cv::Scalar>> FindRectColors(
-        const cv::Mat& image, const std::vector<cv::Rect>& rects) const;
+    std::vector<std::pair<cv::Rect, cv::Scalar>>
+    FindRectColors(const cv::Mat& image, const std::vector<cv::Rect>& rects) const;
     static bool FindOutsideColor(const cv::Mat& image, cv::Rect rect, cv::Scalar& out);
     void FindDominantColorsForManager(SuiManager& manager) const;
     cv::Scalar FindBackgroundColor(const cv::Mat& image) const;

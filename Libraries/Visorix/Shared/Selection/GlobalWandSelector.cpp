@@ -7,8 +7,8 @@ namespace KRVV::Selection {
 using Common::AssociationFunctionFactory;
 using Common::CancellationToken;
 using Common::FinishState;
-using Common::IProgress;
 using Common::ImageUtilities;
+using Common::IProgress;
 using Common::PixelProgressReporter;
 
 namespace {

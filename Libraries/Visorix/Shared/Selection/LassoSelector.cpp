@@ -9,9 +9,9 @@ namespace KRVV::Selection {
 using Common::AssociationFunctionFactory;
 using Common::CancellationToken;
 using Common::FinishState;
-using Common::IProgress;
 using Common::ImageComponent;
 using Common::ImageUtilities;
+using Common::IProgress;
 using Common::NoProgress;
 using Common::PixelProgressReporter;
 using Common::PointStack;
@@ -41,12 +41,12 @@ class LassoSelectionImpl {
 public:
     LassoSelectionImpl(cv::Mat image, cv::Mat lassoMask, cv::Mat snappedMask, float tolerance,
                        const LassoSeedList& seeds)
-        : _image(image), _lassoMask(lassoMask), _snappedMask(snappedMask),
-          _tolerance(tolerance), _seeds(seeds) {}
+        : _image(image), _lassoMask(lassoMask), _snappedMask(snappedMask), _tolerance(tolerance),
+          _seeds(seeds) {}
     LassoSelectionImpl(cv::Mat image, cv::Mat lassoMask, cv::Mat snappedMask, float tolerance,
                        LassoSeedList&& seeds)
-        : _image(image), _lassoMask(lassoMask), _snappedMask(snappedMask),
-          _tolerance(tolerance), _seeds(std::move(seeds)) {}
+        : _image(image), _lassoMask(lassoMask), _snappedMask(snappedMask), _tolerance(tolerance),
+          _seeds(std::move(seeds)) {}
 
     LassoSelection Refine(float newTolerance, std::shared_ptr<IProgress> progress,
                           CancellationToken token) const;
@@ -59,8 +59,7 @@ public:
 };
 
 LassoSelection LassoSelector::Select(cv::Mat image, cv::Mat lassoMask, float tolerance,
-                                     std::shared_ptr<IProgress> progress,
-                                     CancellationToken token) {
+                                     std::shared_ptr<IProgress> progress, CancellationToken token) {
     progress->OnStart();
     PixelProgressReporter reporter(image.rows * image.cols, 10, progress, 1, 1);
     const auto predicate = AssociationFunctionFactory::MemoisedDeltaE2000(tolerance);
@@ -131,8 +130,8 @@ LassoSelection LassoSelectionImpl::Refine(float newTolerance, std::shared_ptr<IP
 
 LassoSelection::LassoSelection(cv::Mat image, cv::Mat lassoMask, cv::Mat snappedMask,
                                float tolerance, const LassoSeedList& seeds)
-    : _impl(std::make_unique<LassoSelectionImpl>(image, lassoMask, snappedMask, tolerance,
-                                                 seeds)) {}
+    : _impl(std::make_unique<LassoSelectionImpl>(image, lassoMask, snappedMask, tolerance, seeds)) {
+}
 
 LassoSelection::LassoSelection(cv::Mat image, cv::Mat lassoMask, cv::Mat snappedMask,
                                float tolerance, LassoSeedList&& seeds)

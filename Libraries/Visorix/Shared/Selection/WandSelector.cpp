@@ -9,9 +9,9 @@ namespace KRVV::Selection {
 using Common::AssociationFunctionFactory;
 using Common::CancellationToken;
 using Common::FinishState;
-using Common::IProgress;
 using Common::ImageComponent;
 using Common::ImageUtilities;
+using Common::IProgress;
 using Common::NoProgress;
 using Common::PointStack;
 
@@ -37,8 +37,7 @@ public:
 };
 
 WandSelection WandSelector::Select(cv::Mat image, cv::Point point, float tolerance,
-                                   std::shared_ptr<IProgress> progress,
-                                   CancellationToken token) {
+                                   std::shared_ptr<IProgress> progress, CancellationToken token) {
     progress->OnStart();
     progress->OnProgress(1, 1, -1.0f);
     // The reference colour is the clicked pixel's for the whole growth.

@@ -14,7 +14,9 @@ namespace KRVV::Common::SmartMove {
 namespace {
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-double BoxArea(const cv::Rect& box) { return double(box.width) * double(box.height); }
+double BoxArea(const cv::Rect& box) {
+    return double(box.width) * double(box.height);
+}
 } // namespace
 
 bool AcceptComponentSize(const ImageComponent<uchar>& component, double imageArea,
@@ -133,7 +135,8 @@ void CombineComponentsByDistance(cv::Size imageSize, int passes, double percent,
     KRVV_ASSERT(percent >= 0.0 && percent <= 100.0, "percent >= 0 && percent <= 100");
     if (components.empty())
         return;
-    const double maximumDistance = percent / 100.0 * double((imageSize.width + imageSize.height) / 2);
+    const double maximumDistance =
+        percent / 100.0 * double((imageSize.width + imageSize.height) / 2);
     const double maximumArea = double(imageSize.width) * double(imageSize.height) * 0.05;
     const float perPass = 100.0f / float(passes);
     float reported = 0.0f;
@@ -165,7 +168,8 @@ ComponentList GetSmartMoveComponents(const cv::Mat& image, const AssociationFunc
                !IsContainedInIgnoredRect(component, ignored);
     };
     // A box at least this large fails the size filter, so labelling need not keep it.
-    const double rejected = (1.0 - params.PruneLargeComponentsThreshold() / 100.0) * imageArea + kEpsilon;
+    const double rejected =
+        (1.0 - params.PruneLargeComponentsThreshold() / 100.0) * imageArea + kEpsilon;
     ComponentList components = ImageUtilities::ConnectedComponents(
         image, {}, true, true, association, accept, nested, params.token, rejected);
     if (params.token.Cancelled()) {
@@ -175,8 +179,9 @@ ComponentList GetSmartMoveComponents(const cv::Mat& image, const AssociationFunc
     nested->OnProgress(nested->CurrentStep(), 3, 100.0f);
     nested->IncrementStep();
     if (params.CombineUsingDistances())
-        CombineComponentsByDistance(cv::Size(image.cols, image.rows), params.DistanceCombinePasses(),
-                                    params.DistanceCombinePercent(), components, nested);
+        CombineComponentsByDistance(cv::Size(image.cols, image.rows),
+                                    params.DistanceCombinePasses(), params.DistanceCombinePercent(),
+                                    components, nested);
     nested->OnProgress(nested->CurrentStep(), 3, 100.0f);
     nested->IncrementStep();
     SortComponentsByAreaIncreasing(components);

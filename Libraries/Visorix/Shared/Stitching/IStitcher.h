@@ -16,9 +16,9 @@ class IStitcher {
 public:
     virtual ~IStitcher() = default;
     // The stitched image and the translations used (element i from frame i to frame i + 1).
-    virtual std::pair<cv::Mat, std::vector<Translation>> Stitch(
-        std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
-        std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) = 0;
+    virtual std::pair<cv::Mat, std::vector<Translation>>
+    Stitch(std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
+           std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) = 0;
 };
 
 } // namespace KRVV::Stitching

@@ -50,7 +50,8 @@ bool MemoryEfficientImageProvider::Empty() {
 std::uint64_t MemoryEfficientImageProvider::MatrixMemory(const cv::Mat& matrix) const {
     if (matrix.dims == 0 || matrix.empty())
         return 0;
-    return std::uint64_t(matrix.rows) * std::uint64_t(matrix.cols) * std::uint64_t(matrix.elemSize());
+    return std::uint64_t(matrix.rows) * std::uint64_t(matrix.cols) *
+           std::uint64_t(matrix.elemSize());
 }
 
 std::uint64_t MemoryEfficientImageProvider::MemoryUsage() const {

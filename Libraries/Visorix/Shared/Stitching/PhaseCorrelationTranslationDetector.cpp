@@ -4,10 +4,10 @@
 #include "Libraries/Visorix/Shared/Common/MathUtilities.h"
 
 #include <cmath>
-#include <memory>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -72,8 +72,9 @@ cv::Size PhaseCorrelationTranslationDetector::Correlate(
     cv::Mat grey2 = ImageUtilities::ChangeColorSpace(image2, colorSpace, Common::ColorSpace::Gray);
     // Only the searched dimensions are doubled: a shift wraps round the transform otherwise.
     const auto transformSize = [this](const cv::Mat& grey) {
-        return cv::Size(cv::getOptimalDFTSize(searchesColumns(_orientation) ? 2 * grey.cols : grey.cols),
-                        cv::getOptimalDFTSize(searchesRows(_orientation) ? 2 * grey.rows : grey.rows));
+        return cv::Size(
+            cv::getOptimalDFTSize(searchesColumns(_orientation) ? 2 * grey.cols : grey.cols),
+            cv::getOptimalDFTSize(searchesRows(_orientation) ? 2 * grey.rows : grey.rows));
     };
     const cv::Size size = transformSize(grey1);
     cv::Mat& spectrum1 = workspace.spectrum1;
@@ -149,8 +150,9 @@ Translation PhaseCorrelationTranslationDetector::Detect(
     Workspace& workspace) {
     progress->OnStart();
     CheckPair(image1, image2, *progress);
-    const cv::Size size = Correlate(image1, image2, colorSpace,
-                                    std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
+    const cv::Size size =
+        Correlate(image1, image2, colorSpace,
+                  std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return Translation();
@@ -175,8 +177,9 @@ std::pair<Translation, Translation> PhaseCorrelationTranslationDetector::DetectW
     Workspace& workspace) {
     progress->OnStart();
     CheckPair(image1, image2, *progress);
-    const cv::Size size = Correlate(image1, image2, colorSpace,
-                                    std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
+    const cv::Size size =
+        Correlate(image1, image2, colorSpace,
+                  std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return {Translation(), Translation()};
@@ -235,7 +238,8 @@ std::vector<Translation> PhaseCorrelationTranslationDetector::DetectTranslation(
                     std::tie(results[k - 1], alternatives[k - 1]) = DetectWithAlternative(
                         previous, current, colorSpace, quiet, token, *workspace);
                 } else {
-                    results[k - 1] = Detect(previous, current, colorSpace, quiet, token, *workspace);
+                    results[k - 1] =
+                        Detect(previous, current, colorSpace, quiet, token, *workspace);
                 }
             }
         } catch (...) {
@@ -300,8 +304,8 @@ std::vector<Translation> PhaseCorrelationTranslationDetector::DetectTranslation(
     return results;
 }
 
-void PhaseCorrelationTranslationDetector::MakeConsistent(std::vector<Translation>& results,
-                                                         const std::vector<Translation>& alternatives) {
+void PhaseCorrelationTranslationDetector::MakeConsistent(
+    std::vector<Translation>& results, const std::vector<Translation>& alternatives) {
     for (std::size_t j = 1; j < results.size() && j < alternatives.size(); ++j)
         if (alternatives[j] != results[j] && alternatives[j] == results[j - 1])
             results[j] = alternatives[j];

@@ -62,12 +62,12 @@ private:
     Translation Detect(const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
                        const std::shared_ptr<Common::IProgress>& progress,
                        const Common::CancellationToken& token, Workspace& workspace);
-    std::pair<Translation, Translation> DetectWithAlternative(
-        const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
-        const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token,
-        Workspace& workspace);
-    void CheckPair(const cv::Mat& image1, const cv::Mat& image2,
-                   Common::IProgress& progress) const;
+    std::pair<Translation, Translation>
+    DetectWithAlternative(const cv::Mat& image1, const cv::Mat& image2,
+                          Common::ColorSpace colorSpace,
+                          const std::shared_ptr<Common::IProgress>& progress,
+                          const Common::CancellationToken& token, Workspace& workspace);
+    void CheckPair(const cv::Mat& image1, const cv::Mat& image2, Common::IProgress& progress) const;
 
     TranslationOrientation _orientation;
     bool _consistencyMode;

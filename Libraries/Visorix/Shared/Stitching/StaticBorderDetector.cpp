@@ -13,9 +13,8 @@ using Common::FinishState;
 
 StaticBorderDetector::StaticBorderDetector(std::shared_ptr<IStitcher> stitcher,
                                            unsigned differenceThreshold, unsigned neighbourMinimum)
-    : StitcherMod(stitcher),
-      _impl(std::make_unique<StaticBorderDetectorImpl>(stitcher, differenceThreshold,
-                                                       neighbourMinimum)) {}
+    : StitcherMod(stitcher), _impl(std::make_unique<StaticBorderDetectorImpl>(
+                                 stitcher, differenceThreshold, neighbourMinimum)) {}
 
 StaticBorderDetector::~StaticBorderDetector() = default;
 
@@ -41,8 +40,8 @@ std::pair<cv::Mat, std::vector<Translation>> StaticBorderDetectorImpl::Stitch(
         progress->OnFinish(FinishState::Cancelled);
         return {cv::Mat(), {}};
     }
-    auto [image, translations] =
-        _stitcher->Stitch(provider, colorSpace, std::make_shared<NestedProgress>(progress, 2, 3), token);
+    auto [image, translations] = _stitcher->Stitch(
+        provider, colorSpace, std::make_shared<NestedProgress>(progress, 2, 3), token);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return {cv::Mat(), {}};
@@ -66,8 +65,9 @@ void StaticBorderDetectorImpl::ExtractBorders(const std::shared_ptr<IImageProvid
         throw std::invalid_argument("'imageProvider' is empty.");
     }
     const cv::Mat first = provider->At(0).clone();
-    const Ranges content = FindContent(provider, colorSpace, first.size(),
-                                       std::make_shared<Common::NestedProgress>(progress, 1, 3), token);
+    const Ranges content =
+        FindContent(provider, colorSpace, first.size(),
+                    std::make_shared<Common::NestedProgress>(progress, 1, 3), token);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return;
@@ -86,10 +86,11 @@ void StaticBorderDetectorImpl::ExtractBorders(const std::shared_ptr<IImageProvid
     progress->OnFinish(FinishState::Finished);
 }
 
-StaticBorderDetectorImpl::Ranges StaticBorderDetectorImpl::FindContent(
-    const std::shared_ptr<IImageProvider>& provider, Common::ColorSpace colorSpace,
-    cv::Size frameSize, std::shared_ptr<Common::IProgress> progress,
-    Common::CancellationToken token) {
+StaticBorderDetectorImpl::Ranges
+StaticBorderDetectorImpl::FindContent(const std::shared_ptr<IImageProvider>& provider,
+                                      Common::ColorSpace colorSpace, cv::Size frameSize,
+                                      std::shared_ptr<Common::IProgress> progress,
+                                      Common::CancellationToken token) {
     using Common::ImageUtilities;
     progress->OnStart();
     const std::uint64_t count = provider->Count();
@@ -99,9 +100,11 @@ StaticBorderDetectorImpl::Ranges StaticBorderDetectorImpl::FindContent(
             "'imageProvider' doesn't contain enough images to identify a content box.");
     }
     int top = frameSize.height, left = frameSize.width, bottom = 0, right = 0;
-    cv::Mat previous = ImageUtilities::ChangeColorSpace(provider->At(0), colorSpace, Common::ColorSpace::Gray);
+    cv::Mat previous =
+        ImageUtilities::ChangeColorSpace(provider->At(0), colorSpace, Common::ColorSpace::Gray);
     for (std::uint64_t i = 1; i < count; ++i) {
-        cv::Mat current = ImageUtilities::ChangeColorSpace(provider->At(i), colorSpace, Common::ColorSpace::Gray);
+        cv::Mat current =
+            ImageUtilities::ChangeColorSpace(provider->At(i), colorSpace, Common::ColorSpace::Gray);
         cv::Mat difference;
         cv::absdiff(previous, current, difference);
         const cv::Point topLeft = FindTopAndLeftContentBoundary(difference);
@@ -160,7 +163,8 @@ cv::Point StaticBorderDetectorImpl::FindTopAndLeftContentBoundary(const cv::Mat&
     return {left, top};
 }
 
-cv::Point StaticBorderDetectorImpl::FindBottomAndRightContentBoundary(const cv::Mat& difference) const {
+cv::Point
+StaticBorderDetectorImpl::FindBottomAndRightContentBoundary(const cv::Mat& difference) const {
     int bottom = 0;
     int right = 0;
     bool found = false;
@@ -235,7 +239,8 @@ void StaticBorderDetectorImpl::AddBorders(cv::Mat& finalImage, const Ranges& con
         paste(_right, content.rows.start, content.cols.end);
 }
 
-void StaticBorderDetectorImpl::ApplyBorders(cv::Mat& image, std::shared_ptr<Common::IProgress> progress,
+void StaticBorderDetectorImpl::ApplyBorders(cv::Mat& image,
+                                            std::shared_ptr<Common::IProgress> progress,
                                             Common::CancellationToken token) {
     progress->OnStart();
     if (image.empty()) {

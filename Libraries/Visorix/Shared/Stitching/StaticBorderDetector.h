@@ -19,9 +19,10 @@ public:
                          unsigned neighbourMinimum);
     ~StaticBorderDetector() override;
 
-    std::pair<cv::Mat, std::vector<Translation>> Stitch(
-        std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
-        std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) override;
+    std::pair<cv::Mat, std::vector<Translation>> Stitch(std::shared_ptr<IImageProvider> provider,
+                                                        Common::ColorSpace colorSpace,
+                                                        std::shared_ptr<Common::IProgress> progress,
+                                                        Common::CancellationToken token) override;
 
     StaticBorderDetectorImpl& Impl() const { return *_impl; }
 
@@ -40,9 +41,10 @@ public:
     StaticBorderDetectorImpl(std::shared_ptr<IStitcher> stitcher, unsigned differenceThreshold,
                              unsigned neighbourMinimum);
 
-    std::pair<cv::Mat, std::vector<Translation>> Stitch(
-        std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
-        std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token);
+    std::pair<cv::Mat, std::vector<Translation>> Stitch(std::shared_ptr<IImageProvider> provider,
+                                                        Common::ColorSpace colorSpace,
+                                                        std::shared_ptr<Common::IProgress> progress,
+                                                        Common::CancellationToken token);
     void ExtractBorders(const std::shared_ptr<IImageProvider>& provider,
                         Common::ColorSpace colorSpace, std::shared_ptr<Common::IProgress> progress,
                         Common::CancellationToken token);
@@ -51,13 +53,15 @@ public:
     // The content box: rows and columns (end exclusive) in which consecutive frames differ.
     Ranges FindContent(const std::shared_ptr<IImageProvider>& provider,
                        Common::ColorSpace colorSpace, cv::Size frameSize,
-                       std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token);
+                       std::shared_ptr<Common::IProgress> progress,
+                       Common::CancellationToken token);
     void SaveBorders(const cv::Mat& firstFrame, const Ranges& content);
     // The final size and where the stitched image lies in it.
     std::pair<cv::Size, Ranges> CalculateFinalImageSizeAndContentRanges(cv::Size stitched) const;
     void AddBorders(cv::Mat& finalImage, const Ranges& content) const;
-    cv::Point FindTopAndLeftContentBoundary(const cv::Mat& difference) const;     // (x=left, y=top)
-    cv::Point FindBottomAndRightContentBoundary(const cv::Mat& difference) const; // (x=right, y=bottom)
+    cv::Point FindTopAndLeftContentBoundary(const cv::Mat& difference) const; // (x=left, y=top)
+    cv::Point
+    FindBottomAndRightContentBoundary(const cv::Mat& difference) const; // (x=right, y=bottom)
     bool IsNoise(const cv::Mat& difference, int row, int column) const;
 
     const std::shared_ptr<IStitcher>& Stitcher() const { return _stitcher; }

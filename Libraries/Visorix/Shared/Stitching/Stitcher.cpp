@@ -10,9 +10,9 @@ using Common::FinishState;
 Stitcher::Stitcher(std::shared_ptr<ITranslationDetector> detector)
     : _detector(std::move(detector)) {}
 
-std::pair<cv::Mat, std::vector<Translation>> Stitcher::Stitch(
-    std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
-    std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) {
+std::pair<cv::Mat, std::vector<Translation>>
+Stitcher::Stitch(std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
+                 std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) {
     progress->OnStart();
     if (!provider || provider->Empty()) {
         progress->OnFinish(FinishState::Failed);
@@ -39,8 +39,9 @@ std::pair<cv::Mat, std::vector<Translation>> Stitcher::Stitch(
     return {canvas, translations};
 }
 
-Stitcher::Geometry Stitcher::CalculateResultImageProperties(
-    const std::vector<Translation>& translations, cv::Size frameSize) {
+Stitcher::Geometry
+Stitcher::CalculateResultImageProperties(const std::vector<Translation>& translations,
+                                         cv::Size frameSize) {
     // Frame i + 1 lies at the position of frame i less translation i.
     int y = 0, x = 0, top = 0, left = 0, bottom = 0, right = 0;
     for (const Translation& t : translations) {
@@ -56,9 +57,8 @@ Stitcher::Geometry Stitcher::CalculateResultImageProperties(
 }
 
 cv::Mat Stitcher::BuildResultImage(const std::shared_ptr<IImageProvider>& provider,
-                                   const std::vector<Translation>& translations,
-                                   cv::Size frameSize, int type,
-                                   std::shared_ptr<Common::IProgress> progress,
+                                   const std::vector<Translation>& translations, cv::Size frameSize,
+                                   int type, std::shared_ptr<Common::IProgress> progress,
                                    Common::CancellationToken token) {
     progress->OnStart();
     progress->OnProgress(1, 2, 0);

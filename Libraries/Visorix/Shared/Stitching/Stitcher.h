@@ -18,9 +18,10 @@ public:
 
     explicit Stitcher(std::shared_ptr<ITranslationDetector> detector);
 
-    std::pair<cv::Mat, std::vector<Translation>> Stitch(
-        std::shared_ptr<IImageProvider> provider, Common::ColorSpace colorSpace,
-        std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) override;
+    std::pair<cv::Mat, std::vector<Translation>> Stitch(std::shared_ptr<IImageProvider> provider,
+                                                        Common::ColorSpace colorSpace,
+                                                        std::shared_ptr<Common::IProgress> progress,
+                                                        Common::CancellationToken token) override;
 
     cv::Mat BuildResultImage(const std::shared_ptr<IImageProvider>& provider,
                              const std::vector<Translation>& translations, cv::Size frameSize,

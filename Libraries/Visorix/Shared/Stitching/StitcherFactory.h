@@ -11,9 +11,10 @@ class StitcherFactory {
 public:
     static std::shared_ptr<IStitcher> CreateStitcher(TranslationOrientation orientation,
                                                      bool consistencyMode, unsigned threadCount);
-    static std::shared_ptr<IStitcher> CreateStitcherWithStaticBorderDetector(
-        TranslationOrientation orientation, bool consistencyMode, unsigned threadCount,
-        unsigned differenceThreshold, unsigned neighbourMinimum);
+    static std::shared_ptr<IStitcher>
+    CreateStitcherWithStaticBorderDetector(TranslationOrientation orientation, bool consistencyMode,
+                                           unsigned threadCount, unsigned differenceThreshold,
+                                           unsigned neighbourMinimum);
 };
 
 } // namespace KRVV::Stitching

@@ -31,9 +31,11 @@ struct Item {
     QFile::Permissions mode;
 };
 
-const QFile::Permissions kProgram = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-const QFile::Permissions kData = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kProgram = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+const QFile::Permissions kData =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 const Item kItems[] = {
     {"KorvaneDrovelUploader", "/usr/local/libexec/korvane/recorder", kProgram},
@@ -61,7 +63,8 @@ bool guarded(const struct stat& info) {
 
 bool guardedFolder(const QString& path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && guarded(info);
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           guarded(info);
 }
 
 // The file as opened, so the checked file is the one read.
@@ -96,7 +99,8 @@ bool run(const char* const* argv) {
         ::_exit(127);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
     for (const QString& argument : arguments)
         if (argument != QLatin1String("--keep-ignoring-certificate-errors"))
             return failWith(64, QStringLiteral("unknown argument"));
-    const bool keepIgnoring = arguments.contains(QLatin1String("--keep-ignoring-certificate-errors"));
+    const bool keepIgnoring =
+        arguments.contains(QLatin1String("--keep-ignoring-certificate-errors"));
 
     // Every file is read and checked before anything is written.
     bool ok = false;
@@ -123,7 +128,8 @@ int main(int argc, char** argv) {
     for (const QByteArray& line : sums.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() == 2)
-            expected.insert(QString::fromUtf8(fields.at(1)).remove(QLatin1Char('*')), fields.at(0).toLower());
+            expected.insert(QString::fromUtf8(fields.at(1)).remove(QLatin1Char('*')),
+                            fields.at(0).toLower());
     }
     QHash<QString, QByteArray> contents;
     for (const Item& item : kItems) {
@@ -132,14 +138,16 @@ int main(int argc, char** argv) {
         if (unguarded)
             return failWith(6, name + QStringLiteral(" may be written by others"));
         if (!ok || !expected.contains(name) ||
-            QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() != expected.value(name))
+            QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() !=
+                expected.value(name))
             return failWith(3, QStringLiteral("checksum mismatch: ") + name);
         contents.insert(name, data);
     }
 
     // The new settings keep the server and team of the old ones.
     const QString settingsPath = kRoot + QStringLiteral("/etc/korvane/recorder/Uploader.plist");
-    const std::optional<QVariant> carried = Platform::PropertyList::parse(contents.value(QStringLiteral("Uploader.plist")));
+    const std::optional<QVariant> carried =
+        Platform::PropertyList::parse(contents.value(QStringLiteral("Uploader.plist")));
     if (!carried || carried->typeId() != QMetaType::QVariantMap)
         return failWith(3, QStringLiteral("unreadable settings in the payload"));
     QVariantMap settings = carried->toMap();
@@ -155,18 +163,21 @@ int main(int argc, char** argv) {
         else
             settings.remove(QStringLiteral("IgnoreSslCertificateErrors"));
     }
-    contents.insert(QStringLiteral("Uploader.plist"), Platform::PropertyList::serialize(settings, Platform::PropertyListFormat::Xml));
+    contents.insert(QStringLiteral("Uploader.plist"),
+                    Platform::PropertyList::serialize(settings, Platform::PropertyListFormat::Xml));
 
     for (const Item& item : kItems) {
         const QString name = QString::fromLatin1(item.name);
-        if (!writeAtomically(kRoot + QLatin1String(item.folder) + QLatin1Char('/') + name, contents.value(name), item.mode))
+        if (!writeAtomically(kRoot + QLatin1String(item.folder) + QLatin1Char('/') + name,
+                             contents.value(name), item.mode))
             return failWith(4, QStringLiteral("cannot install ") + name);
     }
 
     if (!kRoot.isEmpty())
         return 0; // a test root has no service manager to start anything
     const char* reload[] = {"/usr/bin/systemctl", "daemon-reload", nullptr};
-    const char* start[] = {"/usr/bin/systemctl", "enable", "--now", "com.korvane.drovel.uploader.service", nullptr};
+    const char* start[] = {"/usr/bin/systemctl", "enable", "--now",
+                           "com.korvane.drovel.uploader.service", nullptr};
     const char* bus[] = {"/usr/bin/systemctl", "reload", "dbus.service", nullptr};
     if (!run(reload) || !run(bus) || !run(start))
         return failWith(5, QStringLiteral("the service did not start"));

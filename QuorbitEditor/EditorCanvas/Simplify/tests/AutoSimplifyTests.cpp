@@ -7,10 +7,10 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/Visorix/AutoSimplify.h"
-#include "QuorbitEditor/ToolProperties/SimplifyToolPropertyViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/ToolProperties/SimplifyToolPropertyViewController.h"
 #include "TestSupport/TestSupport.h"
 
 #include <cmath>
@@ -21,7 +21,9 @@ namespace {
 // A detection job the test finishes by hand (or never).
 class StandInProvider : public KRVVSimplificationProvider {
 public:
-    QList<KRVVSimplification> simplifications() const override { return cancelled ? QList<KRVVSimplification>{} : blocks; }
+    QList<KRVVSimplification> simplifications() const override {
+        return cancelled ? QList<KRVVSimplification>{} : blocks;
+    }
     void cancel() override { cancelled = true; }
     QList<KRVVSimplification> blocks;
     bool cancelled = false;
@@ -33,17 +35,18 @@ class AutoSimplify : public SimplifyCanvas {
 protected:
     void SetUp() override {
         SimplifyCanvas::SetUp();
-        SimplifyTool::setProviderFactory([this](const Platform::Image&, double, quint64 detail,
-                                                KRVVision::FinishCallback finish) -> std::shared_ptr<KRVVSimplificationProvider> {
-            ++starts;
-            if (!giveJob)
-                return nullptr;
-            job = std::make_shared<StandInProvider>();
-            job->blocks = blocks;
-            job->detail = detail;
-            job->finish = std::move(finish);
-            return job;
-        });
+        SimplifyTool::setProviderFactory(
+            [this](const Platform::Image&, double, quint64 detail, KRVVision::FinishCallback finish)
+                -> std::shared_ptr<KRVVSimplificationProvider> {
+                ++starts;
+                if (!giveJob)
+                    return nullptr;
+                job = std::make_shared<StandInProvider>();
+                job->blocks = blocks;
+                job->detail = detail;
+                job->finish = std::move(finish);
+                return job;
+            });
         token = Platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(SimplifyTool::kSyncUINotification), nullptr,
             [this](const Platform::Notification& n) { syncs.append(n.userInfo); });
@@ -64,14 +67,18 @@ protected:
         job->finish(state);
         settle();
     }
-    void settle() { TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(20)); }
+    void settle() {
+        TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
     // The last sync's (enabled, on) pair; on is -1 when absent.
     std::pair<bool, int> lastSync() const {
         if (syncs.isEmpty())
             return {false, -2};
         const QVariantMap& info = syncs.last();
         return {info.value(SimplifyTool::kEnableStateKey).toBool(),
-                info.contains(SimplifyTool::kOnOffStateKey) ? int(info.value(SimplifyTool::kOnOffStateKey).toBool()) : -1};
+                info.contains(SimplifyTool::kOnOffStateKey)
+                    ? int(info.value(SimplifyTool::kOnOffStateKey).toBool())
+                    : -1};
     }
     QList<std::shared_ptr<SimplifyGraphic>> placeholders() const {
         QList<std::shared_ptr<SimplifyGraphic>> found;
@@ -81,8 +88,8 @@ protected:
         return found;
     }
 
-    QList<KRVVSimplification> blocks{{QRectF(10, 10, 100, 20), 0}, {QRectF(10, 50, 120, 20), 1},
-                                     {QRectF(10, 90, 80, 20), 3}};
+    QList<KRVVSimplification> blocks{
+        {QRectF(10, 10, 100, 20), 0}, {QRectF(10, 50, 120, 20), 1}, {QRectF(10, 90, 80, 20), 3}};
     bool giveJob = true;
     int starts = 0;
     std::shared_ptr<StandInProvider> job;
@@ -161,7 +168,8 @@ TEST_F(AutoSimplify, BlocksBecomeUnselectedRectanglesUnderTheOtherObjectsInOneUn
     undo().undo();
     settle();
     EXPECT_EQ(placeholders().size(), 3);
-    EXPECT_FALSE(document->isDocumentEdited()) << "switching off counted a change no undo takes back";
+    EXPECT_FALSE(document->isDocumentEdited())
+        << "switching off counted a change no undo takes back";
 }
 
 TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {
@@ -186,13 +194,15 @@ TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {
              auto other = ImageController::create(&view, nullptr, whiteCanvasDocument());
              tool->willEditPropertiesUsingImageController(other);
              finish();
-             EXPECT_TRUE(other->document()->objects().isEmpty()) << "the new document is not touched";
+             EXPECT_TRUE(other->document()->objects().isEmpty())
+                 << "the new document is not touched";
              tool->willEditPropertiesUsingImageController(canvas);
          }},
         {"no job at all", [this] { settle(); }},
         {"no answer until the watchdog",
          [this] {
-             EXPECT_TRUE(TestSupport::waitUntil([&] { return !tool->autoSimplifyProgressWindow(); }));
+             EXPECT_TRUE(
+                 TestSupport::waitUntil([&] { return !tool->autoSimplifyProgressWindow(); }));
              settle();
              EXPECT_TRUE(job->cancelled);
              // A finish that comes after all is ignored.
@@ -217,8 +227,10 @@ TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {
 TEST_F(AutoSimplify, UnusableBlocksAreDroppedAndUnknownPaletteIndexesStillCover) {
     setPalette({kRed, kGreen, kBlue, kYellow});
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    blocks = {{QRectF(10, 10, 0, 20), 0},         {QRectF(nan, 10, 30, 20), 0},
-              {QRectF(1000, 1000, 50, 50), 0},     {QRectF(20, 20, 60, 30), 7},
+    blocks = {{QRectF(10, 10, 0, 20), 0},
+              {QRectF(nan, 10, 30, 20), 0},
+              {QRectF(1000, 1000, 50, 50), 0},
+              {QRectF(20, 20, 60, 30), 7},
               {QRectF(-10, -10, 30, 30), 2}};
     tool->enableAutoSimplify();
     finish();
@@ -240,8 +252,10 @@ TEST_F(AutoSimplify, ThePromptsKeepTheirSuppressionWhicheverButtonEndsThem) {
     tool->promptToRemoveAutoSimplifyObjects([&](bool go) { answer = go; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer) << "Cancel";
-    EXPECT_EQ(shown, QList<QString>{"Do you want to remove the Auto Simplify objects on the canvas?"});
-    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults().boolForKey(SimplifyTool::kRemovalSuppressionKey));
+    EXPECT_EQ(shown,
+              QList<QString>{"Do you want to remove the Auto Simplify objects on the canvas?"});
+    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults().boolForKey(
+        SimplifyTool::kRemovalSuppressionKey));
     answer.reset();
     tool->promptToRemoveAutoSimplifyObjects([&](bool go) { answer = go; });
     EXPECT_EQ(answer, std::optional<bool>(true)) << "suppressed: confirmed at once";
@@ -332,7 +346,8 @@ TEST_F(AutoSimplify, TheDetailLevelInThePanelMakesTheObjectsAgainAtThatLevelAndE
     finish();
     int toggledOn = 0;
     for (const auto& e : DataCollector::sharedDataCollector().recordedEvents())
-        toggledOn += e.key == QLatin1String("Auto Simplify Toggled On") && e.category == QLatin1String("Editor");
+        toggledOn += e.key == QLatin1String("Auto Simplify Toggled On") &&
+                     e.category == QLatin1String("Editor");
     EXPECT_LE(toggledOn, 1);
     panel.reset();
     tool->willEditPropertiesUsingImageController(canvas);

@@ -46,8 +46,10 @@ std::shared_ptr<SimplifyGraphic> placed(qint64 type, const QRectF& rect, qint32 
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 // Pixels that differ by more than antialiasing does.
@@ -128,7 +130,8 @@ TEST_F(SimplifyCanvas, ImagesMirrorOnlyAfterAResizeCarriedOneCornerPastTheOther)
     auto flipped = g->copyAs<SimplifyGraphic>();
     flipped->setFinalized(true);
     const QList<QPointF> p = g->points();
-    flipped->setPoints({QPointF(p.last().x(), p.first().y()), QPointF(p.first().x(), p.last().y())});
+    flipped->setPoints(
+        {QPointF(p.last().x(), p.first().y()), QPointF(p.first().x(), p.last().y())});
     EXPECT_EQ(SimplifyGraphicDrawer::drawingScale(*flipped), QPointF(-1, 1));
     const QImage mirrored = draw({flipped}, QSize(64, 40));
     EXPECT_LT(differing(mirrored, upright.mirrored(true, false)), 40);

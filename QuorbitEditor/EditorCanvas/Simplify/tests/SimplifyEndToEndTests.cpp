@@ -134,12 +134,14 @@ protected:
     }
     QPoint picture(const QString& name) {
         QPoint at;
-        waitFor([&] {
-            const QImage shot = screenshot();
-            at = findPicture(shot, name, 24, QRect(0, 0, shot.width(), shot.height() / 2),
-                             KRKThemeManager::sharedInstance().textColor());
-            return !at.isNull();
-        }, 10);
+        waitFor(
+            [&] {
+                const QImage shot = screenshot();
+                at = findPicture(shot, name, 24, QRect(0, 0, shot.width(), shot.height() / 2),
+                                 KRKThemeManager::sharedInstance().textColor());
+                return !at.isNull();
+            },
+            10);
         return at;
     }
     QList<std::shared_ptr<SimplifyGraphic>> saveExpecting(qsizetype count) {
@@ -162,7 +164,8 @@ protected:
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x) {
                 const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                differing += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                differing += std::abs(qRed(p) - qRed(q)) > 2 ||
+                             std::abs(qGreen(p) - qGreen(q)) > 2 ||
                              std::abs(qBlue(p) - qBlue(q)) > 2;
             }
         return differing;
@@ -171,7 +174,8 @@ protected:
         const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
         if (folder.isEmpty())
             return;
-        shot.copy(canvas.adjusted(-10, -80, 300, 10)).save(folder + QLatin1Char('/') + QLatin1String(name));
+        shot.copy(canvas.adjusted(-10, -80, 300, 10))
+            .save(folder + QLatin1Char('/') + QLatin1String(name));
     }
 
     // The palette the panel took from the picture, once the saved project has it.
@@ -184,24 +188,30 @@ protected:
                 saved ? saved->docData()->toolData().value("Simplify").toMap() : QVariantMap();
             palette.clear();
             for (int i = 1; i <= 4; ++i)
-                if (simplify.value(QStringLiteral("paletteColor%1").arg(i)).canConvert<Platform::Color>())
-                    palette << simplify.value(QStringLiteral("paletteColor%1").arg(i)).value<Platform::Color>().toQColor();
+                if (simplify.value(QStringLiteral("paletteColor%1").arg(i))
+                        .canConvert<Platform::Color>())
+                    palette << simplify.value(QStringLiteral("paletteColor%1").arg(i))
+                                   .value<Platform::Color>()
+                                   .toQColor();
             return palette.size() == 4;
         });
         return palette;
     }
     static bool near(QRgb p, const QColor& c, int tolerance = 4) {
-        return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance &&
+        return std::abs(qRed(p) - c.red()) <= tolerance &&
+               std::abs(qGreen(p) - c.green()) <= tolerance &&
                std::abs(qBlue(p) - c.blue()) <= tolerance;
     }
     // The first gallery tile (top to bottom, left to right) of a colour in the sidebar: a
     // patch of it at least a tile's size, so text and small marks of the colour do not count.
     QRect tileOfColour(const QImage& shot, const QColor& colour) const {
         return patchOfColour(shot, colour,
-                             QRect(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320),
+                             QRect(canvas.right() + 60, std::max(0, canvas.top() - 120),
+                                   shot.width() - canvas.right() - 60, 320),
                              QSize(25, 25));
     }
-    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area, const QSize& least,
+    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area,
+                               const QSize& least,
                                const std::function<bool(const QRect&)>& accept = {}) {
         QImage seen(shot.size(), QImage::Format_Grayscale8);
         seen.fill(0);
@@ -215,7 +225,8 @@ protected:
                 while (!todo.isEmpty()) {
                     const QPoint p = todo.takeLast();
                     box |= QRect(p, QSize(1, 1));
-                    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    for (const QPoint d :
+                         {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                         const QPoint q = p + d;
                         if (area.contains(q) && q.x() < shot.width() && q.y() < shot.height() &&
                             !seen.pixelColor(q).value() && near(shot.pixel(q), colour)) {
@@ -224,7 +235,8 @@ protected:
                         }
                     }
                 }
-                if (box.width() >= least.width() && box.height() >= least.height() && (!accept || accept(box)))
+                if (box.width() >= least.width() && box.height() >= least.height() &&
+                    (!accept || accept(box)))
                     return box;
             }
         return {};
@@ -243,7 +255,8 @@ TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
     ASSERT_TRUE(waitFor([&] {
         canvas = boxOfColour(screenshot(), kCanvasColour);
         return canvas.width() == 600 && canvas.height() == 400;
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     // The words can be read as the capture shows them.
     const QStringList before = wordsFoundIn(renderedProject(project));
     ASSERT_GE(before.size(), 4) << before.join(' ').toStdString();
@@ -298,7 +311,8 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     ASSERT_TRUE(waitFor([&] {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         const auto saved = readProject(project);
-        return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
+        return saved &&
+               saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
     })) << "no palette taken from the picture";
     // The switch in the sidebar: its track, off, is the one place of the theme's input grey
     // right of the canvas.
@@ -308,13 +322,15 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
         track = QRect();
         for (int y = canvas.top() - 60; y < std::min(shot.height(), canvas.bottom() + 200); ++y)
             for (int x = canvas.right() + 20; x < shot.width(); ++x)
-                if (y >= 0 && QColor(shot.pixel(x, y)) == KRKThemeManager::sharedInstance().inputSecondaryColor())
+                if (y >= 0 && QColor(shot.pixel(x, y)) ==
+                                  KRKThemeManager::sharedInstance().inputSecondaryColor())
                     track |= QRect(x, y, 1, 1);
         return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
     });
     if (!switchShown)
         keepScreenshot(screenshot(), "simplify-no-switch.png");
-    ASSERT_TRUE(switchShown) << "no Auto Simplify switch in the sidebar " << track.width() << "x" << track.height();
+    ASSERT_TRUE(switchShown) << "no Auto Simplify switch in the sidebar " << track.width() << "x"
+                             << track.height();
     clickOnScreen(track.center());
 
     const auto autoObjects = [&] {
@@ -325,11 +341,13 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
         return found;
     };
     QList<std::shared_ptr<SimplifyGraphic>> made;
-    const bool covered = waitFor([&] {
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
-        made = autoObjects();
-        return !made.isEmpty();
-    }, 60);
+    const bool covered = waitFor(
+        [&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            made = autoObjects();
+            return !made.isEmpty();
+        },
+        60);
     if (!covered)
         keepScreenshot(screenshot(), "simplify-auto-simplify-failed.png");
     ASSERT_TRUE(covered) << "Auto Simplify made no objects; saved placeholders "
@@ -348,7 +366,8 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
         << differingPixels(canvasShot(), original) << " pixels differ from the capture";
     key("ctrl+shift+z");
-    EXPECT_EQ(saveExpecting(made.size()).size(), made.size()) << "redo brings back every placeholder";
+    EXPECT_EQ(saveExpecting(made.size()).size(), made.size())
+        << "redo brings back every placeholder";
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), coveredShot) == 0; }))
         << differingPixels(canvasShot(), coveredShot) << " pixels differ from the covered canvas";
 
@@ -368,7 +387,8 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
         return waitFor([&] {
             saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             const auto saved = readProject(project);
-            return saved && saved->docData()->autoSimplifyDetailLevel() == std::optional<int>(level);
+            return saved &&
+                   saved->docData()->autoSimplifyDetailLevel() == std::optional<int>(level);
         });
     };
     const int detailRow = track.center().y() + 30;
@@ -377,9 +397,10 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     QRect detailReset;
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
-        detailReset = patchOfColour(shot, KRKButton().backgroundColor(),
-                                    QRect(track.right() + 50, detailRow - 10, shot.width() - track.right() - 50, 20),
-                                    QSize(20, 12));
+        detailReset = patchOfColour(
+            shot, KRKButton().backgroundColor(),
+            QRect(track.right() + 50, detailRow - 10, shot.width() - track.right() - 50, 20),
+            QSize(20, 12));
         return detailReset.isValid();
     })) << "no Reset beside the detail level";
     clickOnScreen(detailReset.center());
@@ -388,7 +409,8 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_TRUE(editor->quit(window));
 }
 
-TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADraggedTileLandsOnTheCanvas) {
+TEST_F(SimplifyInTheEditor,
+       AGalleryTileRestylesTheSelectedPlaceholderAndADraggedTileLandsOnTheCanvas) {
     ASSERT_TRUE(waitFor([&] {
         canvas = boxOfColour(screenshot(), kCanvasColour);
         return canvas.width() == 600 && canvas.height() == 400;
@@ -423,7 +445,8 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         int ring = 0;
         for (int y = -4; y <= 4; ++y)
             for (int x = -4; x <= 4; ++x)
-                ring += !near(shot.pixel(canvas.topLeft() + QPoint(40 + x, 60 + y)), palette[0], 30);
+                ring +=
+                    !near(shot.pixel(canvas.topLeft() + QPoint(40 + x, 60 + y)), palette[0], 30);
         return ring > 4;
     })) << "the placeholder is not selected";
     clickOnScreen(second.center());
@@ -435,7 +458,8 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     })) << "the clicked tile did not restyle the placeholder";
     EXPECT_EQ(placed[0]->simplifyGraphicType(), SimplifyGraphic::Rectangle) << "the tile's shape";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(middle), palette[1], 12); }))
-        << "the placeholder is not drawn in colour 2: " << QColor(screenshot().pixel(middle)).name().toStdString();
+        << "the placeholder is not drawn in colour 2: "
+        << QColor(screenshot().pixel(middle)).name().toStdString();
     // One undo gives it back its first colour.
     key("ctrl+z");
     ASSERT_TRUE(waitFor([&] {
@@ -470,14 +494,16 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
         const QRect well = patchOfColour(shot, palette[0],
-                                         QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                                         QRect(canvas.right() + 60, canvas.top() + 150,
+                                               shot.width() - canvas.right() - 60,
                                                shot.height() - canvas.top() - 150),
                                          QSize(12, 12));
         if (!well.isValid())
             return false;
-        showOriginal = patchOfColour(shot, KRKButton().backgroundColor(),
-                                     QRect(canvas.right() + 60, well.bottom() + 4, shot.width() - canvas.right() - 60, 120),
-                                     QSize(90, 14));
+        showOriginal = patchOfColour(
+            shot, KRKButton().backgroundColor(),
+            QRect(canvas.right() + 60, well.bottom() + 4, shot.width() - canvas.right() - 60, 120),
+            QSize(90, 14));
         return showOriginal.isValid();
     })) << "no Show Original button below the palette";
     // Palette well 1: its pop-up offers the palette; colour 2 picked there becomes palette
@@ -486,7 +512,8 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
         well = patchOfColour(shot, palette[0],
-                             QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                             QRect(canvas.right() + 60, canvas.top() + 150,
+                                   shot.width() - canvas.right() - 60,
                                    shot.height() - canvas.top() - 150),
                              QSize(12, 12));
         return well.isValid();
@@ -495,8 +522,12 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         return waitFor([&] {
             saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             const auto saved = readProject(project);
-            const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
-            return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), colour, 2);
+            const QVariant c =
+                saved
+                    ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1")
+                    : QVariant();
+            return c.canConvert<Platform::Color>() &&
+                   near(c.value<Platform::Color>().toQColor().rgb(), colour, 2);
         });
     };
     const auto pickColour2InWell1 = [&] {
@@ -506,8 +537,12 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         const bool offered = waitFor([&] {
             const QImage shot = screenshot();
             // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
-            swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
-                                   QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
+            swatch = patchOfColour(
+                shot, palette[1],
+                QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
+                QSize(12, 12), [&](const QRect& box) {
+                    return !near(beforePopup.pixel(box.center()), palette[1]);
+                });
             return swatch.isValid();
         });
         if (offered)
@@ -528,15 +563,22 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     EXPECT_TRUE(savedColour1Is(palette[0])) << "undo did not give palette colour 1 back";
     EXPECT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
-        return near(shot.pixel(middle), palette[0], 12) && near(shot.pixel(first.center()), palette[0], 6);
-    })) << "after the undo the placeholder shows " << QColor(screenshot().pixel(middle)).name().toStdString()
-        << " and the first tile " << QColor(screenshot().pixel(first.center())).name().toStdString();
+        return near(shot.pixel(middle), palette[0], 12) &&
+               near(shot.pixel(first.center()), palette[0], 6);
+    })) << "after the undo the placeholder shows "
+        << QColor(screenshot().pixel(middle)).name().toStdString() << " and the first tile "
+        << QColor(screenshot().pixel(first.center())).name().toStdString();
 
     clickOnScreen(showOriginal.center());
     ASSERT_TRUE(waitFor([&] {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         const auto saved = readProject(project);
-        return saved && saved->docData()->toolData().value("Simplify").toMap().value("simplifyShowOriginal").toBool();
+        return saved && saved->docData()
+                            ->toolData()
+                            .value("Simplify")
+                            .toMap()
+                            .value("simplifyShowOriginal")
+                            .toBool();
     })) << "Show Original was not kept by the document";
     EXPECT_TRUE(waitFor([&] {
         const QRgb through = screenshot().pixel(drop);
@@ -553,16 +595,23 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         const auto saved = readProject(project);
         bool ok = false;
-        const double opacity =
-            saved ? saved->docData()->toolData().value("Simplify").toMap().value("simplifyOpacity").toDouble(&ok) : 0;
+        const double opacity = saved ? saved->docData()
+                                           ->toolData()
+                                           .value("Simplify")
+                                           .toMap()
+                                           .value("simplifyOpacity")
+                                           .toDouble(&ok)
+                                     : 0;
         return ok && opacity < 0.49;
     })) << "the opacity slider did not lower the stored opacity";
     EXPECT_TRUE(waitFor([&] {
         const QRgb now = screenshot().pixel(drop);
         // Nearer the capture's green than at half opacity.
-        return std::abs(qGreen(now) - kCanvasColour.green()) < std::abs(qGreen(halfThrough) - kCanvasColour.green());
+        return std::abs(qGreen(now) - kCanvasColour.green()) <
+               std::abs(qGreen(halfThrough) - kCanvasColour.green());
     })) << "the placeholder does not let more of the capture through: "
-        << QColor(screenshot().pixel(drop)).name().toStdString() << " against " << QColor(halfThrough).name().toStdString();
+        << QColor(screenshot().pixel(drop)).name().toStdString() << " against "
+        << QColor(halfThrough).name().toStdString();
 
     // The palette's Reset, right of the wells, takes the palette from the picture again.
     ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
@@ -571,12 +620,14 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
         reset = patchOfColour(shot, KRKButton().backgroundColor(),
-                              QRect(well.right() + 60, well.top() - 6, shot.width() - well.right() - 60, well.height() + 12),
+                              QRect(well.right() + 60, well.top() - 6,
+                                    shot.width() - well.right() - 60, well.height() + 12),
                               QSize(20, 12));
         return reset.isValid();
     })) << "no Reset button beside the palette";
     clickOnScreen(reset.center());
-    EXPECT_TRUE(savedColour1Is(palette[0])) << "Reset did not take palette colour 1 from the picture again";
+    EXPECT_TRUE(savedColour1Is(palette[0]))
+        << "Reset did not take palette colour 1 from the picture again";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[0], 6); }))
         << "after Reset the gallery's first tile is not drawn in the picture's colour";
     EXPECT_TRUE(editor->quit(window));
@@ -619,18 +670,23 @@ protected:
     void keepSidebar(const char* name) {
         const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
         if (!folder.isEmpty())
-            screenshot().copy(QRect(canvas.right() + 60, canvas.top() - 80, 330, 520)).save(folder + QLatin1Char('/') + QLatin1String(name));
+            screenshot()
+                .copy(QRect(canvas.right() + 60, canvas.top() - 80, 330, 520))
+                .save(folder + QLatin1Char('/') + QLatin1String(name));
     }
     // A well of the colour in the sidebar (a patch at least a well's bar right of the canvas).
     // The object-colour rows are the panel's last, and the panel is made anew for a new
     // selection: each look first scrolls them into view with the wheel over the panel's
     // column of labels (which takes no wheel itself, unlike the sliders).
     bool sidebarShows(const QColor& colour) {
-        xdotool({"mousemove", QString::number(canvas.right() + 92), QString::number(canvas.top() + 234)});
+        xdotool({"mousemove", QString::number(canvas.right() + 92),
+                 QString::number(canvas.top() + 234)});
         xdotool({"click", "--repeat", "6", "--delay", "20", "5"});
         const QImage shot = screenshot();
-        return patchOfColour(shot, colour, QRect(canvas.right() + 60, 0, shot.width() - canvas.right() - 60, shot.height()),
-                             QSize(30, 4))
+        return patchOfColour(
+                   shot, colour,
+                   QRect(canvas.right() + 60, 0, shot.width() - canvas.right() - 60, shot.height()),
+                   QSize(30, 4))
             .isValid();
     }
 };
@@ -641,14 +697,16 @@ TEST_F(SimplifyPlaceholdersInTheEditor, TheTextBackgroundRowShowsOnlyWhileTextLi
     ASSERT_TRUE(waitFor([&] {
         canvas = boxOfColour(screenshot(), kCanvasColour);
         return canvas.width() == 600 && canvas.height() == 400;
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     const QPoint textLines = canvas.topLeft() + QPoint(150, 110);
     const QPoint rectangle = canvas.topLeft() + QPoint(450, 290);
     // The rectangle selected: its fill well shows its colour, no text background is offered.
     clickOnScreen(rectangle);
     const bool panelShown = waitFor([&] { return sidebarShows(kBoxFill); });
     if (!panelShown && !qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS").isEmpty())
-        screenshot().save(qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS") + QStringLiteral("/simplify-rectangle-no-panel.png"));
+        screenshot().save(qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS") +
+                          QStringLiteral("/simplify-rectangle-no-panel.png"));
     ASSERT_TRUE(panelShown) << "no panel with the rectangle's fill";
     EXPECT_FALSE(sidebarShows(kTextBackground)) << "a text background row for a rectangle";
     keepSidebar("simplify-rectangle-selected-panel.png");

@@ -73,8 +73,9 @@ TEST_F(SimplifyCanvas, ANewPlaceholderIsAnUngroupedGreyImageKindWithTheTextDefau
     EXPECT_EQ(&SimplifyTool::initialColor(), &SimplifyTool::initialColor());
 
     auto r = box(SimplifyGraphic::Rectangle, QRectF(10, 20, 30, 40));
-    EXPECT_EQ(r->description(), "<SimplifyGraphic> bounds: {{10, 20}, {30, 40}} colorPaletteGroup: 4 "
-                                "autoSimplify: false simplifyGraphicType: 0");
+    EXPECT_EQ(r->description(),
+              "<SimplifyGraphic> bounds: {{10, 20}, {30, 40}} colorPaletteGroup: 4 "
+              "autoSimplify: false simplifyGraphicType: 0");
 }
 
 TEST_F(SimplifyCanvas, KindChangesResetTheCornerAndMarkEditedAutoObjects) {
@@ -103,7 +104,8 @@ TEST_F(SimplifyCanvas, KindChangesResetTheCornerAndMarkEditedAutoObjects) {
         c.change(*a);
         EXPECT_EQ(a->hasManualEdits(), c.edited) << c.name;
         const auto copy = a->copyAs<SimplifyGraphic>();
-        EXPECT_FALSE(copy->isAutoSimplify() || copy->hasManualEdits() || copy->finalized()) << c.name;
+        EXPECT_FALSE(copy->isAutoSimplify() || copy->hasManualEdits() || copy->finalized())
+            << c.name;
         EXPECT_EQ(copy->colorPaletteGroup(), a->colorPaletteGroup()) << c.name;
     }
 }
@@ -177,10 +179,12 @@ TEST_F(SimplifyCanvas, ArchivesRoundTripAndReadOldOrOddValuesSoundly) {
          },
          3, 4, 12, 1, QColor(146, 146, 146)},
         // A missing kind reads as 0, a rectangle.
-        {"no text keys", [](KeyedArchiver& c) { c.encodeInt(0, QStringLiteral("simplifyGraphicTypeKey")); },
-         0, 0, 10, 1, kRed.toQColor()},
-        {"kind 99", [](KeyedArchiver& c) { c.encodeInt(99, QStringLiteral("simplifyGraphicTypeKey")); },
-         6, 0, 10, 1, kRed.toQColor()},
+        {"no text keys",
+         [](KeyedArchiver& c) { c.encodeInt(0, QStringLiteral("simplifyGraphicTypeKey")); }, 0, 0,
+         10, 1, kRed.toQColor()},
+        {"kind 99",
+         [](KeyedArchiver& c) { c.encodeInt(99, QStringLiteral("simplifyGraphicTypeKey")); }, 6, 0,
+         10, 1, kRed.toQColor()},
         // Groups no palette slot answers: ungrouped in the palette colour nearest its own.
         {"group 5",
          [](KeyedArchiver& c) {
@@ -249,8 +253,8 @@ TEST_F(SimplifyCanvas, ADocumentObservesAPlaceholdersKeysInOneRegistrationUntilI
         EXPECT_EQ(g->valueForKey(edit.key), before);
         undo->removeAllActions();
     }
-    EXPECT_EQ(heard, (QStringList{"simplifyTextHeight", "simplifyTextHeight", "rotation", "rotation",
-                                  "strokeWidth", "strokeWidth"}));
+    EXPECT_EQ(heard, (QStringList{"simplifyTextHeight", "simplifyTextHeight", "rotation",
+                                  "rotation", "strokeWidth", "strokeWidth"}));
     g->stopObservingWithObserver(&other);
     document->removeObject(g);
     EXPECT_EQ(g->observationCount(), 0);
@@ -275,8 +279,9 @@ TEST_F(SimplifyCanvas, ADocumentWithAnotherPaletteUngroupsWhatJoinsIt) {
 
 TEST_F(SimplifyCanvas, FinishedObjectsKeepTheLargerCornerFirstWhicheverWayTheyWereDragged) {
     const QPointF a(10, 20), b(90, 70);
-    for (const auto& [first, last] : {std::pair{a, b}, std::pair{b, a}, std::pair{QPointF(10, 70), QPointF(90, 20)},
-                                       std::pair{QPointF(90, 20), QPointF(10, 70)}}) {
+    for (const auto& [first, last] :
+         {std::pair{a, b}, std::pair{b, a}, std::pair{QPointF(10, 70), QPointF(90, 20)},
+          std::pair{QPointF(90, 20), QPointF(10, 70)}}) {
         SimplifyGraphic g(QList<QPointF>{first, last});
         g.adjustPointsIfFlipped();
         EXPECT_EQ(g.points().first(), QPointF(90, 70));
@@ -287,8 +292,8 @@ TEST_F(SimplifyCanvas, FinishedObjectsKeepTheLargerCornerFirstWhicheverWayTheyWe
 }
 
 TEST_F(SimplifyCanvas, TextLinesFillTheBoxFromTheTopByKindAndAlignment) {
-    for (const auto& [height, lines] : {std::pair{100.0, 4}, std::pair{115.0, 5}, std::pair{14.0, 0},
-                                        std::pair{20.0, 1}}) {
+    for (const auto& [height, lines] :
+         {std::pair{100.0, 4}, std::pair{115.0, 5}, std::pair{14.0, 0}, std::pair{20.0, 1}}) {
         auto g = box(SimplifyGraphic::AllJustifiedText, QRectF(0, 0, 200, height));
         EXPECT_EQ(g->numberOfTextLines(), lines) << height;
     }
@@ -301,10 +306,12 @@ TEST_F(SimplifyCanvas, TextLinesFillTheBoxFromTheTopByKindAndAlignment) {
     // 7 lines of 15 with gaps of 10: 7 × 25 − 10 = 165 points.
     auto variable = box(SimplifyGraphic::VariableText, QRectF(0, 0, 200, 165));
     EXPECT_EQ(widths(variable), (QList<double>{200, 150, 170, 200, 150, 170, 200}));
-    EXPECT_EQ(widths(variable), (QList<double>{200, 150, 170, 200, 150, 170, 200})) << "drawn again";
+    EXPECT_EQ(widths(variable), (QList<double>{200, 150, 170, 200, 150, 170, 200}))
+        << "drawn again";
     auto justified = box(SimplifyGraphic::JustifiedText, QRectF(0, 0, 200, 65));
     EXPECT_EQ(widths(justified), (QList<double>{200, 200, 150}));
-    EXPECT_EQ(widths(box(SimplifyGraphic::JustifiedText, QRectF(0, 0, 200, 15))), QList<double>{150});
+    EXPECT_EQ(widths(box(SimplifyGraphic::JustifiedText, QRectF(0, 0, 200, 15))),
+              QList<double>{150});
 
     const auto rects = justified->textLineRects();
     EXPECT_EQ(rects.first(), QRectF(0, 50, 200, 15)) << "line 0 against the top edge (y up)";
@@ -324,7 +331,8 @@ TEST_F(SimplifyCanvas, ASavedProjectKeepsWhatAutoSimplifyMade) {
     canvas->addGraphic(made);
     auto copy = std::make_shared<ImageDocument>();
     Platform::Error error;
-    ASSERT_TRUE(copy->readFromData(document->docData()->dataRep(&error), DocumentFileTypes::kProjectType, &error))
+    ASSERT_TRUE(copy->readFromData(document->docData()->dataRep(&error),
+                                   DocumentFileTypes::kProjectType, &error))
         << error.message.toStdString();
     ASSERT_EQ(copy->objects().size(), 1);
     const auto read = std::dynamic_pointer_cast<SimplifyGraphic>(copy->objects().first());

@@ -19,11 +19,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QVBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -38,7 +38,9 @@ std::shared_ptr<SimplifyGraphic> graphicOf(const GalleryItemRef& item) {
 }
 
 QString shapeFolder() {
-    return QFileInfo(SimplifyGraphic::shapePath(QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile))).path();
+    return QFileInfo(SimplifyGraphic::shapePath(
+                         QString::fromLatin1(SimplifyGraphic::kRectangleShapeFile)))
+        .path();
 }
 
 class SimplifyGallery : public SimplifyCanvas {
@@ -84,7 +86,8 @@ TEST_F(SimplifyGallery, TheTwelveShapesGiveTwoSectionsOfTwentyFourInNameAndColou
     // Each tile is drawn in its palette colour.
     const QImage tile = items[5]->imageRepresentation();
     ASSERT_FALSE(tile.isNull());
-    EXPECT_EQ(QColor(tile.pixel(tile.width() / 2, tile.height() / 2)).name(), kGreen.toQColor().name());
+    EXPECT_EQ(QColor(tile.pixel(tile.width() / 2, tile.height() / 2)).name(),
+              kGreen.toQColor().name());
     // A second read (a theme reload, another delegate) adds nothing.
     gallery.readGalleryFromDisk();
     EXPECT_EQ(gallery.arrangedObjects().size(), 48);
@@ -93,7 +96,10 @@ TEST_F(SimplifyGallery, TheTwelveShapesGiveTwoSectionsOfTwentyFourInNameAndColou
 TEST_F(SimplifyGallery, AFolderOfShapesOnlyIsOneSectionAndWhatIsNoPictureIsSkipped) {
     QTemporaryDir dir;
     for (int i = 1; i <= 6; ++i) {
-        const QString name = QDir(shapeFolder()).entryList({QStringLiteral("%1-*").arg(i, 2, 10, QLatin1Char('0'))}).value(0);
+        const QString name =
+            QDir(shapeFolder())
+                .entryList({QStringLiteral("%1-*").arg(i, 2, 10, QLatin1Char('0'))})
+                .value(0);
         ASSERT_FALSE(name.isEmpty());
         ASSERT_TRUE(QFile::copy(QDir(shapeFolder()).filePath(name), dir.filePath(name)));
     }
@@ -135,7 +141,8 @@ TEST_F(SimplifyGallery, ARefreshKeepsTheSelectedTileWithoutRestylingTheSelectedP
     EXPECT_EQ(undo().undoCount(), steps);
 }
 
-TEST_F(SimplifyGallery, AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoableStepAndADragCarriesNoPalette) {
+TEST_F(SimplifyGallery,
+       AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoableStepAndADragCarriesNoPalette) {
     auto placed = SimplifyGraphic::placeholder(0, SimplifyGraphic::Rectangle);
     placed->setPoints({QPointF(250, 200), QPointF(50, 50)});
     canvas->addGraphic(placed);
@@ -170,7 +177,8 @@ TEST_F(SimplifyGallery, AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoa
 
     std::unique_ptr<QMimeData> data(gallery.mimeDataForDrag(26));
     ASSERT_TRUE(data);
-    const auto objects = PasteboardManager::objectsFromArchive(data->data(PasteboardManager::objectsType()));
+    const auto objects =
+        PasteboardManager::objectsFromArchive(data->data(PasteboardManager::objectsType()));
     ASSERT_TRUE(objects && objects->size() == 1);
     const auto dropped = std::dynamic_pointer_cast<SimplifyGraphic>(objects->first());
     ASSERT_TRUE(dropped);
@@ -188,7 +196,8 @@ protected:
         SimplifyGallery::SetUp();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(SimplifyToolPropertyViewController::kShowGlobalColorsPref));
-        panel = std::make_unique<SimplifyToolPropertyViewController>(*tool, std::static_pointer_cast<ToolController>(tools().shared_from_this()));
+        panel = std::make_unique<SimplifyToolPropertyViewController>(
+            *tool, std::static_pointer_cast<ToolController>(tools().shared_from_this()));
     }
     void TearDown() override {
         panel.reset();
@@ -236,7 +245,8 @@ TEST_F(SimplifyPanel, ABurstOfPaletteChangesRefreshesTheGalleryOnceAndTheSameCol
     EXPECT_EQ(panel->galleryRefreshCount(), 2) << "the same colour again changed nothing";
 }
 
-TEST_F(SimplifyPanel, TheWarningTakesTheLargeBoxAbove120CharactersAndTheWellsWaitForTheComputedPalette) {
+TEST_F(SimplifyPanel,
+       TheWarningTakesTheLargeBoxAbove120CharactersAndTheWellsWaitForTheComputedPalette) {
     for (const auto& [length, large] : {std::pair{121, true}, std::pair{120, false}}) {
         panel->setWarningText(QString(length, QLatin1Char('x')));
         panel->showFlattenWarning(true);
@@ -253,7 +263,8 @@ TEST_F(SimplifyPanel, TheWarningTakesTheLargeBoxAbove120CharactersAndTheWellsWai
 
     tool->resetDominantColors();
     if (!tool->hideProgressIndicator()) {
-        EXPECT_FALSE(panel->paletteColorWell(2)->isEnabled()) << "no palette edits while it is computed";
+        EXPECT_FALSE(panel->paletteColorWell(2)->isEnabled())
+            << "no palette edits while it is computed";
         ASSERT_TRUE(waitFor([&] { return tool->hideProgressIndicator(); }));
     }
     EXPECT_TRUE(panel->paletteColorWell(2)->isEnabled());
@@ -272,7 +283,8 @@ TEST_F(SimplifyPanel, TheWellsOfferThePaletteAndItsPalerColoursInTheirTwelvePlac
             EXPECT_EQ(entries[i], colors[i].toQColor()) << i;
             EXPECT_EQ(entries[6 + i], colors[4 + i].toQColor()) << i;
         }
-        EXPECT_EQ(entries[4], transparent ? std::optional<QColor>(QColor(Qt::transparent)) : std::nullopt);
+        EXPECT_EQ(entries[4],
+                  transparent ? std::optional<QColor>(QColor(Qt::transparent)) : std::nullopt);
         for (int i : {5, 10, 11})
             EXPECT_FALSE(entries[i]) << i;
     }
@@ -280,7 +292,8 @@ TEST_F(SimplifyPanel, TheWellsOfferThePaletteAndItsPalerColoursInTheirTwelvePlac
     SimplifyColorWell lone;
     const auto empty = lone.overrideColors();
     EXPECT_EQ(empty.size(), 12);
-    EXPECT_EQ(std::count(empty.cbegin(), empty.cend(), std::nullopt), 12) << "without a tool no colours";
+    EXPECT_EQ(std::count(empty.cbegin(), empty.cend(), std::nullopt), 12)
+        << "without a tool no colours";
 }
 
 TEST_F(SimplifyPanel, ADeclinedDetailChangeSpringsBackAndTheObjectColourGroupStartsClosed) {
@@ -290,7 +303,8 @@ TEST_F(SimplifyPanel, ADeclinedDetailChangeSpringsBackAndTheObjectColourGroupSta
     canvas->addGraphic(edited);
     bool asked = false;
     Platform::Alert::setTestScript([&](const Platform::Alert& alert) {
-        asked = alert.messageText == QLatin1String("Do you want to reset the Simplify objects in this image?");
+        asked = alert.messageText ==
+                QLatin1String("Do you want to reset the Simplify objects in this image?");
         return Platform::Alert::Answer{Platform::Alert::kSecondButtonReturn, false};
     });
     panel->resetDefaultDetailLevel();
@@ -332,7 +346,8 @@ TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
         QCoreApplication::processEvents();
         const QImage shot = sidebar.grab().toImage();
         QDir().mkpath(QStringLiteral(SIMPLIFY_SCREENSHOT_DIR));
-        shot.save(QStringLiteral(SIMPLIFY_SCREENSHOT_DIR "/simplify-panel-and-gallery-%1.png").arg(QString::fromLatin1(theme).toLower()));
+        shot.save(QStringLiteral(SIMPLIFY_SCREENSHOT_DIR "/simplify-panel-and-gallery-%1.png")
+                      .arg(QString::fromLatin1(theme).toLower()));
         // The first tile and the first palette well show palette colour 1.
         int red = 0;
         for (int y = 0; y < shot.height(); ++y)
@@ -343,7 +358,8 @@ TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
         EXPECT_GT(red, 4 * 400) << theme << ": the red tiles and well";
         // The panel's ground is the theme's: dark in the dark theme, light in the light one.
         const int ground = qGray(shot.pixel(4, shot.height() - 4));
-        EXPECT_TRUE(QLatin1String(theme) == QLatin1String("Dark") ? ground < 100 : ground > 180) << theme << ": " << ground;
+        EXPECT_TRUE(QLatin1String(theme) == QLatin1String("Dark") ? ground < 100 : ground > 180)
+            << theme << ": " << ground;
         gallery.view()->setParent(nullptr);
         panel->view()->setParent(nullptr);
     }
@@ -360,7 +376,8 @@ TEST_F(SimplifyPanel, APlaceholderOfPaletteColour1IsDrawnInTheColourItsWellGives
         picture.fill(Qt::white);
         DrawingContext context(picture);
         DrawingContext::Scope scope(context);
-        placed->drawer()->drawWithContextInfo(context.contextInfo(QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)));
+        placed->drawer()->drawWithContextInfo(
+            context.contextInfo(QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)));
         return QColor(picture.pixel(150, 125));
     };
     EXPECT_EQ(centre().name(), kRed.toQColor().name());
@@ -385,10 +402,12 @@ TEST_F(SimplifyPanel, APlaceholderOfPaletteColour1IsDrawnInTheColourItsWellGives
 // The canvas keeps each object's picture until the object reports a change; a placeholder
 // reads the palette, the opacity and Show Original from the document, so each of their
 // changes, and their undo, must be reported by every placeholder, without an undo step more.
-TEST_F(SimplifyPanel, APaletteOpacityOrShowOriginalChangeIsReportedByEveryPlaceholderAsNoStepOfItsOwn) {
+TEST_F(SimplifyPanel,
+       APaletteOpacityOrShowOriginalChangeIsReportedByEveryPlaceholderAsNoStepOfItsOwn) {
     auto grouped = SimplifyGraphic::placeholder(0, SimplifyGraphic::Image);
     grouped->setPoints({QPointF(250, 200), QPointF(50, 50)});
-    auto own = SimplifyGraphic::placeholder(SimplifyGraphic::kUngrouped, SimplifyGraphic::Rectangle);
+    auto own =
+        SimplifyGraphic::placeholder(SimplifyGraphic::kUngrouped, SimplifyGraphic::Rectangle);
     own->setPoints({QPointF(350, 280), QPointF(260, 210)});
     for (const auto& g : {grouped, own}) {
         g->setFinalized(true);
@@ -400,12 +419,15 @@ TEST_F(SimplifyPanel, APaletteOpacityOrShowOriginalChangeIsReportedByEveryPlaceh
         // The palette's colours are undone one at a time; the opacity and Show Original
         // only mark the document edited.
         int steps;
-    } cases[] = {{"palette colour 1", [&] { panel->paletteColorWell(0)->setColor(QColor(20, 20, 20)); }, 1},
-                 {"palette colour 4", [&] { panel->paletteColorWell(3)->setColor(QColor(200, 10, 200)); }, 1},
-                 {"opacity", [&] { panel->setOpacity(30); }, 0},
-                 {"show original", [&] { panel->setShowOriginal(true); }, 0}};
+    } cases[] = {
+        {"palette colour 1", [&] { panel->paletteColorWell(0)->setColor(QColor(20, 20, 20)); }, 1},
+        {"palette colour 4", [&] { panel->paletteColorWell(3)->setColor(QColor(200, 10, 200)); },
+         1},
+        {"opacity", [&] { panel->setOpacity(30); }, 0},
+        {"show original", [&] { panel->setShowOriginal(true); }, 0}};
     for (const auto& c : cases) {
-        const quint64 before[] = {Platform::countKeyChanges(*grouped), Platform::countKeyChanges(*own)};
+        const quint64 before[] = {Platform::countKeyChanges(*grouped),
+                                  Platform::countKeyChanges(*own)};
         const int steps = undo().undoCount();
         undo().beginUndoGrouping();
         c.make();
@@ -456,7 +478,8 @@ TEST_F(SimplifyPanel, TheTextBackgroundAndTheShapePickerFollowTheSelectionAndIts
     // text background shows.
     canvas->graphicsArrayController().setSelectedObjects({box});
     ASSERT_FALSE(panel->textPropertiesShown());
-    tools().setValue(QVariant::fromValue(qint64(SimplifyGraphic::JustifiedText)), QStringLiteral("simplifyGraphicType"));
+    tools().setValue(QVariant::fromValue(qint64(SimplifyGraphic::JustifiedText)),
+                     QStringLiteral("simplifyGraphicType"));
     ASSERT_EQ(box->simplifyGraphicType(), SimplifyGraphic::JustifiedText);
     EXPECT_TRUE(panel->textPropertiesShown()) << "after the kind changed to text lines";
     // Closed, the object-colour group shows neither of its rows.

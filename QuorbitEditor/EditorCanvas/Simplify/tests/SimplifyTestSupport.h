@@ -26,13 +26,15 @@ protected:
     void setPalette(const QList<Color>& colors) {
         QVariantMap simplify;
         for (int i = 0; i < colors.size(); ++i)
-            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1), QVariant::fromValue(colors.at(i)));
+            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1),
+                            QVariant::fromValue(colors.at(i)));
         document->docData()->toolData().insert(QStringLiteral("Simplify"), simplify);
     }
     static QVariantMap toolDataWith(const QList<Color>& colors) {
         QVariantMap simplify;
         for (int i = 0; i < colors.size(); ++i)
-            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1), QVariant::fromValue(colors.at(i)));
+            simplify.insert(QStringLiteral("paletteColor%1").arg(i + 1),
+                            QVariant::fromValue(colors.at(i)));
         return {{QStringLiteral("Simplify"), simplify}};
     }
 

@@ -121,10 +121,12 @@ TEST_F(SimplifyToolTest, AFinishedPlaceholderTellsTheInAppMessagesAndTheDebugLog
     SimplifyTool::setTriggerInAppMessage({});
 
     const QString log = tool->description();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("SimplifyTool\r   paletteColor1 = ") + kRed.toQColor().name(QColor::HexArgb)))
+    EXPECT_TRUE(log.startsWith(QStringLiteral("SimplifyTool\r   paletteColor1 = ") +
+                               kRed.toQColor().name(QColor::HexArgb)))
         << log.toStdString();
-    for (const char* part : {"   paletteColor4 = ", "   animateProgressIndicator = 0\r", "   hideProgressIndicator = 1\r",
-                             "   simplifyDocData = {", "   graphics = (<SimplifyGraphic> bounds:"})
+    for (const char* part : {"   paletteColor4 = ", "   animateProgressIndicator = 0\r",
+                             "   hideProgressIndicator = 1\r", "   simplifyDocData = {",
+                             "   graphics = (<SimplifyGraphic> bounds:"})
         EXPECT_TRUE(log.contains(QLatin1String(part))) << part;
 }
 
@@ -132,7 +134,8 @@ TEST_F(SimplifyToolTest, AFinishedPlaceholderTellsTheInAppMessagesAndTheDebugLog
 // placeholder left marked after its drag would keep drawing that way.
 TEST_F(SimplifyToolTest, APlaceholderIsMarkedMovingOnlyWhileAKnobOrAMoveDragRuns) {
     tools().setToolType(ShapeGraphic::ToolSimplify);
-    const auto g = std::dynamic_pointer_cast<SimplifyGraphic>(drag(QPointF(100, 50), QPointF(300, 200)));
+    const auto g =
+        std::dynamic_pointer_cast<SimplifyGraphic>(drag(QPointF(100, 50), QPointF(300, 200)));
     ASSERT_TRUE(g);
     EXPECT_FALSE(g->isBeingMovedOrResized()) << "creation ends unmarked";
 
@@ -153,10 +156,12 @@ TEST_F(SimplifyToolTest, APlaceholderIsMarkedMovingOnlyWhileAKnobOrAMoveDragRuns
         if (c.knob)
             tools().startModifyGraphicLoopAtPoint(c.from, g, false, [&](bool) { ended = true; });
         else
-            tools().startMoveGraphicLoopAtPoint(c.from, {g}, false, false, [&](bool) { ended = true; });
+            tools().startMoveGraphicLoopAtPoint(c.from, {g}, false, false,
+                                                [&](bool) { ended = true; });
         ASSERT_TRUE(tools().isTrackingGesture());
         for (int i = 1; i < 4; ++i) {
-            tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, c.from + (c.to - c.from) * (i / 4.0)));
+            tools().mouseDragged(
+                event(CanvasInputEvent::Type::MouseDragged, c.from + (c.to - c.from) * (i / 4.0)));
             EXPECT_TRUE(g->isBeingMovedOrResized()) << "step " << i;
         }
         tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, c.to));

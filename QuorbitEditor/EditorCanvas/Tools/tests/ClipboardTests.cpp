@@ -90,7 +90,8 @@ TEST_F(Clipboard, ACopyPastedLandsItsCentreOnThePointerAndNeverGrowsTheCanvas) {
     canvas->addGraphicToSelection(original);
     canvas->copy();
     EXPECT_TRUE(ImageController::itemsExistInPasteboard(pasteboard));
-    EXPECT_FALSE(counted().contains(QStringLiteral("Internal Copy"))) << "a selection is no whole copy";
+    EXPECT_FALSE(counted().contains(QStringLiteral("Internal Copy")))
+        << "a selection is no whole copy";
     const QSizeF size = canvas->canvasSize();
     // The pointer near the corner: the copy reaches beyond the canvas, which stays as it is.
     pointer.mouse = QPointF(390.6, 290.2);
@@ -189,10 +190,10 @@ TEST_F(Clipboard, OnlyAWebPageAddressIsCapturedAndAnAddressAloneIsNotOfferedADro
         const char* url;
         bool webPage;
     } rows[] = {
-        {"https://example.com/page.html", true},  {"http://example.com/", true},
-        {"HTTP://example.com/a", true},           {"http://example.com/picture.png", false},
-        {"ftp://example.com/page.html", false},   {"file:///tmp/notes.html", false},
-        {"javascript:alert(1)", false},           {"smb://server/share", false},
+        {"https://example.com/page.html", true}, {"http://example.com/", true},
+        {"HTTP://example.com/a", true},          {"http://example.com/picture.png", false},
+        {"ftp://example.com/page.html", false},  {"file:///tmp/notes.html", false},
+        {"javascript:alert(1)", false},          {"smb://server/share", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
@@ -253,7 +254,8 @@ TEST_F(Clipboard, ADroppedLargePictureFileIsTakenAtOnceAndPlacedWhenReadBeforeAD
     const auto second = std::dynamic_pointer_cast<ImageGraphic>(document->objects()[1]);
     ASSERT_TRUE(first && second);
     EXPECT_GT(first->rotatedBoundingBox().width(), second->rotatedBoundingBox().width());
-    for (const auto& [image, at] : {std::pair{first, QPointF(100, 100)}, std::pair{second, QPointF(300, 200)}}) {
+    for (const auto& [image, at] :
+         {std::pair{first, QPointF(100, 100)}, std::pair{second, QPointF(300, 200)}}) {
         const QPointF centre = GraphicsHelpers::boundingBoxOfObjects({image}).center();
         EXPECT_NEAR(centre.x(), at.x(), 1.0);
         EXPECT_NEAR(centre.y(), at.y(), 1.0);

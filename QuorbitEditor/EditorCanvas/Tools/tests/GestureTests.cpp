@@ -43,11 +43,13 @@ class Gestures : public ToolCanvas {
 protected:
     void SetUp() override {
         ToolCanvas::SetUp();
-        Platform::UserDefaults::standardUserDefaults().setBool(false, ObjectSnap::canvasSnappingEnabledKey());
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            false, ObjectSnap::canvasSnappingEnabledKey());
     }
 
     // Feeds the steps from `from` to `to` (the last one as the release).
-    void feed(const QPointF& from, const QPointF& to, int steps, Qt::KeyboardModifiers modifiers = {}) {
+    void feed(const QPointF& from, const QPointF& to, int steps,
+              Qt::KeyboardModifiers modifiers = {}) {
         for (int i = 1; i <= steps; ++i) {
             const QPointF p = from + (to - from) * (double(i) / steps);
             if (i < steps)
@@ -79,10 +81,11 @@ protected:
         return created;
     }
 
-    bool move(const QList<ObjectRef>& objects, const QPointF& from, const QPointF& to, int steps = 10,
-              Qt::KeyboardModifiers modifiers = {}) {
+    bool move(const QList<ObjectRef>& objects, const QPointF& from, const QPointF& to,
+              int steps = 10, Qt::KeyboardModifiers modifiers = {}) {
         std::optional<bool> moved;
-        tools().startMoveGraphicLoopAtPoint(from, objects, false, false, [&](bool m) { moved = m; });
+        tools().startMoveGraphicLoopAtPoint(from, objects, false, false,
+                                            [&](bool m) { moved = m; });
         feed(from, to, steps, modifiers);
         EXPECT_TRUE(moved.has_value());
         return moved.value_or(false);
@@ -97,11 +100,16 @@ TEST_F(Gestures, EachDrawingToolKeepsAnObjectOnlyWhenTheDragReachesItsThreshold)
         bool kept;
     };
     const Case cases[] = {
-        {2, "LineGraphic", {101, 101}, false}, {2, "LineGraphic", {102, 100}, true},
-        {2, "LineGraphic", {100, 102}, true},  {2, "LineGraphic", {101.4, 101.4}, false},
-        {9, "RegularPolygonGraphic", {101, 101}, false}, {9, "RegularPolygonGraphic", {102, 101}, true},
-        {7, "FilterGraphic", {101, 100}, false}, {7, "FilterGraphic", {100, 130}, true},
-        {5, "HighlightGraphic", {101, 101}, false}, {5, "HighlightGraphic", {140, 120}, true},
+        {2, "LineGraphic", {101, 101}, false},
+        {2, "LineGraphic", {102, 100}, true},
+        {2, "LineGraphic", {100, 102}, true},
+        {2, "LineGraphic", {101.4, 101.4}, false},
+        {9, "RegularPolygonGraphic", {101, 101}, false},
+        {9, "RegularPolygonGraphic", {102, 101}, true},
+        {7, "FilterGraphic", {101, 100}, false},
+        {7, "FilterGraphic", {100, 130}, true},
+        {5, "HighlightGraphic", {101, 101}, false},
+        {5, "HighlightGraphic", {140, 120}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " to " + std::to_string(c.to.x()) + "," +
@@ -120,7 +128,8 @@ TEST_F(Gestures, EachDrawingToolKeepsAnObjectOnlyWhenTheDragReachesItsThreshold)
 TEST_F(Gestures, ShiftKeepsANewArrowOnOneOfEightDirections) {
     tools().setToolType(2);
     ObjectRef created;
-    tools().createGraphicForActiveToolAtPoint({100, 100}, false, [&](const ObjectRef& o) { created = o; });
+    tools().createGraphicForActiveToolAtPoint({100, 100}, false,
+                                              [&](const ObjectRef& o) { created = o; });
     feed({100, 100}, {140, 106}, 6, Qt::ShiftModifier);
     const auto line = std::dynamic_pointer_cast<LineGraphic>(created);
     ASSERT_TRUE(line);
@@ -219,7 +228,8 @@ protected:
         canvas->addGraphic(dragged);
     }
     void snapping(bool on) {
-        Platform::UserDefaults::standardUserDefaults().setBool(on, ObjectSnap::canvasSnappingEnabledKey());
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            on, ObjectSnap::canvasSnappingEnabledKey());
     }
     std::shared_ptr<RegularPolygonGraphic> other;
     std::shared_ptr<RegularPolygonGraphic> dragged;
@@ -232,8 +242,10 @@ TEST_F(Snapping, AltInvertsTheSnappingSetting) {
         double expectedLeft;
     };
     // Dragged by 38 in small steps, the left edge ends at 98: within the pull of 100.
-    const Case cases[] = {
-        {true, {}, 100}, {true, Qt::AltModifier, 98}, {false, {}, 98}, {false, Qt::AltModifier, 100}};
+    const Case cases[] = {{true, {}, 100},
+                          {true, Qt::AltModifier, 98},
+                          {false, {}, 98},
+                          {false, Qt::AltModifier, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.setting) + " alt " + std::to_string(int(c.modifiers)));
         dragged->updatePointsForRect({60, 20, 30, 30});
@@ -250,7 +262,8 @@ TEST_F(Snapping, ALongStepReleasesAHeldSnapInEitherDirection) {
         dragged->updatePointsForRect({60, 20, 30, 30});
         snapping(true);
         std::optional<bool> moved;
-        tools().startMoveGraphicLoopAtPoint({70, 30}, {dragged}, false, false, [&](bool m) { moved = m; });
+        tools().startMoveGraphicLoopAtPoint({70, 30}, {dragged}, false, false,
+                                            [&](bool m) { moved = m; });
         // Small steps to 98: held at 100.
         for (int x = 72; x <= 108; x += 2)
             tools().mouseDragged(drag({double(x), 30}));
@@ -304,7 +317,8 @@ TEST_F(Gestures, AKnobIsGrabbedWithinTheToleranceAtZoomAndScale) {
     canvas->addGraphic(shape);
     const QPointF knob = shape->knobs().value(0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.scale) + " " + std::to_string(c.offset));
+        SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.scale) + " " +
+                     std::to_string(c.offset));
         view.zoom = c.zoom;
         document->docData()->setScale(c.scale);
         std::optional<bool> changed;
@@ -336,9 +350,8 @@ TEST_F(Gestures, TheMoveToolsRubberBandSelectsWhatItTouchesAndShiftAdds) {
         canvas->selectGraphicsInRect({10, 10, 100, 50}, false);
         ASSERT_EQ(canvas->selectedObjects().size(), 2);
         bool ended = false;
-        tools().createGraphicForActiveToolAtPoint({290, 190}, false, [&](const ObjectRef& o) {
-            ended = !o;
-        });
+        tools().createGraphicForActiveToolAtPoint({290, 190}, false,
+                                                  [&](const ObjectRef& o) { ended = !o; });
         feed({290, 190}, {310, 210}, 4, adding);
         EXPECT_TRUE(ended);
         EXPECT_EQ(canvas->selectedObjects().size(), 3);

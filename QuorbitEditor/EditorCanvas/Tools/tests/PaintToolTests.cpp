@@ -38,7 +38,9 @@ protected:
         defaults().removeObjectForKey(QStringLiteral("EraserToolSettingKey"));
         ToolCanvas::TearDown();
     }
-    static Platform::UserDefaults& defaults() { return Platform::UserDefaults::standardUserDefaults(); }
+    static Platform::UserDefaults& defaults() {
+        return Platform::UserDefaults::standardUserDefaults();
+    }
 
     // A press, a drag in `steps` motions and the release, adding what the tool answers.
     ObjectRef create(const QPointF& from, const QPointF& to, int steps = 4) {
@@ -72,7 +74,8 @@ TEST_F(PaintTools, MagnifiersNeedBothExtentsOfTenPoints) {
         QPointF to; // from (100, 100)
         bool kept;
     };
-    const Row rows[] = {{{109, 300}, false}, {{300, 109}, false}, {{100, 100}, false}, {{110, 110}, true}};
+    const Row rows[] = {
+        {{109, 300}, false}, {{300, 109}, false}, {{100, 100}, false}, {{110, 110}, true}};
     tools().setToolType(ShapeGraphic::ToolMagnify);
     for (const Row& row : rows) {
         const qsizetype before = document->objects().size();
@@ -128,7 +131,8 @@ TEST_F(PaintTools, EraserWidthKeysClampAndTheCursorFollowsWidthAndZoom) {
         EXPECT_FLOAT_EQ(eraser->strokeWidth(), s.result) << s.start << " " << s.step;
     }
     // The pen keeps its own width.
-    EXPECT_NE(tool<BrushTool>(ShapeGraphic::ToolPen)->settingForKey("strokeWidth").toFloat(), 19.0f);
+    EXPECT_NE(tool<BrushTool>(ShapeGraphic::ToolPen)->settingForKey("strokeWidth").toFloat(),
+              19.0f);
 
     struct Cursor {
         float width;
@@ -136,9 +140,8 @@ TEST_F(PaintTools, EraserWidthKeysClampAndTheCursorFollowsWidthAndZoom) {
         QSize image;
         QPoint hotSpot;
     };
-    const Cursor cursors[] = {{20, 0, {21, 21}, {10, 10}},
-                              {10, 0.25, {30, 30}, {13, 13}},
-                              {14, 0, {15, 17}, {8, 8}}};
+    const Cursor cursors[] = {
+        {20, 0, {21, 21}, {10, 10}}, {10, 0.25, {30, 30}, {13, 13}}, {14, 0, {15, 17}, {8, 8}}};
     for (const Cursor& c : cursors) {
         const double factor = VistrelHelpers::zoomForInternalZoomAmount(c.zoomAmount);
         const CanvasCursor cursor = EraserTool::cursorForWidth(c.width, factor);

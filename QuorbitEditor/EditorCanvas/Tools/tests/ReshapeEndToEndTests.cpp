@@ -1,11 +1,11 @@
 // Reshaping the image as a person does it in the built editor: the context menu of a right
 // click, the Image menu's rotation, checked in the saved project.
 #include "Platform/Graphics/Bitmap.h"
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -31,7 +31,8 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 // A project of the picture with the objects on it; the error's text when it cannot be written.
-QString writeProject(const QString& path, const QImage& picture, const QList<Platform::ObjectRef>& objects = {}) {
+QString writeProject(const QString& path, const QImage& picture,
+                     const QList<Platform::ObjectRef>& objects = {}) {
     QuorbitDocument::registerAll();
     auto document = std::make_shared<ImageDocument>();
     document->setShouldAutoZoomToFit(false);
@@ -116,7 +117,8 @@ TEST_F(ReshapingInTheEditor, ARightClickOnACalloutSelectsItAndItsFlipMirrorsItIn
     ASSERT_TRUE(waitFor([&] {
         canvas = boxOfColour(EditorDesktop::screenshot(), kCanvasColour);
         return canvas.width() == 640 && canvas.height() == 480;
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     // The callout's body, y up on the canvas: its middle on the screen.
     const QPoint body = canvas.topLeft() + QPoint(280, 480 - 240);
     const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
@@ -128,8 +130,10 @@ TEST_F(ReshapingInTheEditor, ARightClickOnACalloutSelectsItAndItsFlipMirrorsItIn
         menu = loggedMenu();
         return !menu.isEmpty();
     }));
-    for (const char* wanted : {"Cut", "Delete", "Add Tail", "Align >", "Flip Horizontal", "Flip Vertical"})
-        EXPECT_TRUE(menu.contains(QString::fromLatin1(wanted))) << wanted << " in " << menu.join(", ").toStdString();
+    for (const char* wanted :
+         {"Cut", "Delete", "Add Tail", "Align >", "Flip Horizontal", "Flip Vertical"})
+        EXPECT_TRUE(menu.contains(QString::fromLatin1(wanted)))
+            << wanted << " in " << menu.join(", ").toStdString();
     EXPECT_FALSE(menu.contains("Crop to Canvas"));
 
     // The menu's "Flip Horizontal", found where the reader sees its words.
@@ -159,7 +163,8 @@ TEST_F(ReshapingInTheEditor, ARightClickOnACalloutSelectsItAndItsFlipMirrorsItIn
     EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
         for (const auto& object : saved.objects())
             if (const auto c = std::dynamic_pointer_cast<CalloutGraphic>(object))
-                return !c->tailPoints().isEmpty() && std::abs(c->tailPoints().first().x() - 120) < 0.5;
+                return !c->tailPoints().isEmpty() &&
+                       std::abs(c->tailPoints().first().x() - 120) < 0.5;
         return false;
     }));
 }
@@ -183,9 +188,11 @@ TEST_F(ReshapingInTheEditor, RotateWithAQuarterTurnSavesTheExactlyTurnedPicture)
     ASSERT_TRUE(saveUntil([&](ImageDocument& document) {
         if (!document.backgroundImageRep())
             return false;
-        saved = document.backgroundImageRep()->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        saved = document.backgroundImageRep()->image().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
         return saved.size() == QSize(240, 320);
-    })) << saved.width() << "x" << saved.height();
+    })) << saved.width()
+        << "x" << saved.height();
     EXPECT_EQ(saved.pixel(239 - 10, 30), picture.pixel(30, 10));
     EXPECT_TRUE(saved == turned.convertToFormat(QImage::Format_ARGB32_Premultiplied))
         << "not the exact transpose";
@@ -209,8 +216,10 @@ std::shared_ptr<ShapeGraphic> markerAt(const QRectF& rect) {
     return shape;
 }
 
-TEST_F(ReshapingInTheEditor, CropByADragAndReturnKeepsTheRegionMovesTheObjectsAndGivesTheArrowBack) {
-    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}), QString());
+TEST_F(ReshapingInTheEditor,
+       CropByADragAndReturnKeepsTheRegionMovesTheObjectsAndGivesTheArrowBack) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}),
+              QString());
     start();
     QRect canvas = canvasShown({640, 480});
     ASSERT_EQ(canvas.size(), QSize(640, 480));
@@ -232,18 +241,22 @@ TEST_F(ReshapingInTheEditor, CropByADragAndReturnKeepsTheRegionMovesTheObjectsAn
     EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.objects().size() == 2; }));
 }
 
-TEST_F(ReshapingInTheEditor, CropWithTwoDragsAndAPanThenEscapeLeavesTheCanvasAsItWasWithEveryStepUndoable) {
-    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}), QString());
+TEST_F(ReshapingInTheEditor,
+       CropWithTwoDragsAndAPanThenEscapeLeavesTheCanvasAsItWasWithEveryStepUndoable) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}),
+              QString());
     start();
     QRect canvas = canvasShown({640, 480});
     ASSERT_EQ(canvas.size(), QSize(640, 480));
     key("ctrl+shift+c");
     dragOnScreen(canvas.topLeft() + QPoint(100, 80), canvas.topLeft() + QPoint(500, 380), 8);
-    ASSERT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(400, 300); }));
+    ASSERT_TRUE(
+        saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(400, 300); }));
     // The second drag starts outside the crop: a new, smaller one.
     canvas = canvasShown({400, 300});
     dragOnScreen(canvas.topLeft() + QPoint(-40, -30), canvas.topLeft() + QPoint(260, 170), 8);
-    ASSERT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(300, 200); }));
+    ASSERT_TRUE(
+        saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(300, 200); }));
     // A pan inside it.
     canvas = canvasShown({300, 200});
     dragOnScreen(canvas.topLeft() + QPoint(150, 100), canvas.topLeft() + QPoint(170, 100), 4);
@@ -255,7 +268,8 @@ TEST_F(ReshapingInTheEditor, CropWithTwoDragsAndAPanThenEscapeLeavesTheCanvasAsI
         return shape && shape->boundingBox().topLeft() == QPointF(300, 200);
     })) << "Escape puts the canvas back";
     // Undo: the cancel, the pan, the second crop, the first.
-    for (const QSizeF size : {QSizeF(300, 200), QSizeF(300, 200), QSizeF(400, 300), QSizeF(640, 480)}) {
+    for (const QSizeF size :
+         {QSizeF(300, 200), QSizeF(300, 200), QSizeF(400, 300), QSizeF(640, 480)}) {
         key("ctrl+z");
         EXPECT_TRUE(saveUntil([&](ImageDocument& saved) { return saved.canvasSize() == size; }))
             << size.width() << "x" << size.height();
@@ -272,7 +286,8 @@ TEST_F(ReshapingInTheEditor, DraggingTheRightCanvasEdgeShowsTheNewSizeAndSavesIt
     xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
     xdotool({"mousedown", "1"});
     for (int i = 1; i <= 5; ++i)
-        xdotool({"mousemove", "--sync", QString::number(from.x() + 2 * i), QString::number(from.y())});
+        xdotool(
+            {"mousemove", "--sync", QString::number(from.x() + 2 * i), QString::number(from.y())});
     // The size shows beside the pointer while the button is held.
     QString read;
     const bool shown = waitFor([&] {
@@ -283,13 +298,17 @@ TEST_F(ReshapingInTheEditor, DraggingTheRightCanvasEdgeShowsTheNewSizeAndSavesIt
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(shown) << "read: " << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("480"))) << read.toStdString();
-    EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(650, 480); }));
+    EXPECT_TRUE(
+        saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(650, 480); }));
     key("ctrl+z");
-    EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(640, 480); }));
+    EXPECT_TRUE(
+        saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(640, 480); }));
 }
 
-TEST_F(ReshapingInTheEditor, CuttingOutAStripAsksToFlattenThenJoinsThePiecesAndUndoBringsTheObjectBack) {
-    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 50, 20, 20))}), QString());
+TEST_F(ReshapingInTheEditor,
+       CuttingOutAStripAsksToFlattenThenJoinsThePiecesAndUndoBringsTheObjectBack) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 50, 20, 20))}),
+              QString());
     start();
     const QRect canvas = canvasShown({640, 480});
     ASSERT_EQ(canvas.size(), QSize(640, 480));
@@ -304,13 +323,15 @@ TEST_F(ReshapingInTheEditor, CuttingOutAStripAsksToFlattenThenJoinsThePiecesAndU
             alert = id;
     EditorDesktop::keyTo(alert, QStringLiteral("Return"));
     EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
-        return saved.canvasSize() == QSizeF(640, 380) && saved.objects().isEmpty() && saved.backgroundImageRep() &&
+        return saved.canvasSize() == QSizeF(640, 380) && saved.objects().isEmpty() &&
+               saved.backgroundImageRep() &&
                saved.backgroundImageRep()->image().size() == QSize(640, 380);
     })) << "100 points shorter, the object painted in";
     key("ctrl+z");
     EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
         return saved.canvasSize() == QSizeF(640, 480) && saved.objects().size() == 1;
-    })) << "the object is back as an object\n" << editor->log().toStdString();
+    })) << "the object is back as an object\n"
+        << editor->log().toStdString();
 }
 
 } // namespace

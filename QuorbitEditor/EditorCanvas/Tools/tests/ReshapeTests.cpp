@@ -5,22 +5,22 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
-#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
-#include "QuorbitEditor/Annotations/CutoutStyle.h"
-#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
+#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
+#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
+#include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
-#include "QuorbitEditor/EditorCanvas/Trim.h"
-#include "QuorbitEditor/EditorCanvas/Tools/CropViewController.h"
+#include "TestSupport/TestSupport.h"
 
-#include <QLabel>
 #include <QAction>
+#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -38,8 +38,9 @@ CanvasInputEvent secondaryClickAt(const QPointF& at) {
 QStringList titlesOf(const QList<ImageController::ContextMenuItem>& items) {
     QStringList titles;
     for (const auto& item : items)
-        titles << (item.isSeparator() ? QStringLiteral("-")
-                                      : item.title + (item.submenu.isEmpty() ? QString() : QStringLiteral(" >")));
+        titles << (item.isSeparator()
+                       ? QStringLiteral("-")
+                       : item.title + (item.submenu.isEmpty() ? QString() : QStringLiteral(" >")));
     return titles;
 }
 
@@ -64,8 +65,8 @@ protected:
 TEST_F(Reshaping, TheContextMenuOfAnEmptyCanvasIsExactlyItsStandardItems) {
     tools().setToolType(ShapeGraphic::ToolArrow);
     EXPECT_EQ(menuAt({200, 150}),
-              (QStringList{"Copy", "Grab Text...", "Paste", "-", "-", "Crop to Canvas", "Canvas Snapping",
-                           "Change Canvas Color..."}));
+              (QStringList{"Copy", "Grab Text...", "Paste", "-", "-", "Crop to Canvas",
+                           "Canvas Snapping", "Change Canvas Color..."}));
 }
 
 TEST_F(Reshaping, AClickOnAnUnselectedCalloutSelectsItAndOffersItsOwnItemsAndTheObjectGroups) {
@@ -78,10 +79,11 @@ TEST_F(Reshaping, AClickOnAnUnselectedCalloutSelectsItAndOffersItsOwnItemsAndThe
     const QStringList menu = menuAt({160, 130});
     EXPECT_EQ(canvas->selectedObjects(), (QList<ObjectRef>{c}));
     EXPECT_EQ(canvas->hitObject(), c);
-    for (const char* wanted : {"Properties...", "Add Tail", "Cut", "Copy", "Paste", "Delete", "Align >",
-                               "Flip Horizontal", "Flip Vertical", "Flatten", "Flatten All",
-                               "Send Backward", "Send to Back", "Canvas Snapping"})
-        EXPECT_TRUE(menu.contains(QString::fromLatin1(wanted))) << wanted << " in " << menu.join(", ").toStdString();
+    for (const char* wanted : {"Properties...", "Add Tail", "Cut", "Copy", "Paste", "Delete",
+                               "Align >", "Flip Horizontal", "Flip Vertical", "Flatten",
+                               "Flatten All", "Send Backward", "Send to Back", "Canvas Snapping"})
+        EXPECT_TRUE(menu.contains(QString::fromLatin1(wanted)))
+            << wanted << " in " << menu.join(", ").toStdString();
     // The callout is the top-most object; anything selected takes Crop to Canvas away.
     for (const char* absent : {"Bring to Front", "Bring Forward", "Crop to Canvas", "Grab Text..."})
         EXPECT_FALSE(menu.contains(QString::fromLatin1(absent))) << absent;
@@ -138,7 +140,8 @@ TEST_F(Reshaping, UndoAllLeavesOneRevertStepThatBringsBackObjectsFlatObjectsAndS
     for (const auto& step : QList<std::function<void()>>{
              [&] { canvas->addGraphic(kept); }, [&] { canvas->addGraphic(drawn); },
              [&] { canvas->addGraphic(flattened); }, [&] { canvas->flattenObjects({flattened}); },
-             [&] { canvas->addSelectionGraphic(area); }, [&] { canvas->setCanvasRect(QRectF(0, 0, 300, 200)); }}) {
+             [&] { canvas->addSelectionGraphic(area); },
+             [&] { canvas->setCanvasRect(QRectF(0, 0, 300, 200)); }}) {
         undo().beginUndoGrouping();
         step();
         undo().endUndoGrouping();
@@ -178,10 +181,12 @@ TEST_F(Reshaping, RotationAnglesAreKeptWithinOneTurn) {
     struct Case {
         double in, out;
     };
-    for (const Case& c : {Case{370, 10}, Case{-90, 270}, Case{720, 0}, Case{360, 0}, Case{0, 0}, Case{45.5, 45.5}})
+    for (const Case& c :
+         {Case{370, 10}, Case{-90, 270}, Case{720, 0}, Case{360, 0}, Case{0, 0}, Case{45.5, 45.5}})
         EXPECT_DOUBLE_EQ(ImageController::normalizedDegrees(c.in), c.out) << c.in;
-    RotateDialogController dialog(QImage(20, 10, QImage::Format_ARGB32_Premultiplied),
-                                  [](const QImage& image, double) { return image; }, nullptr);
+    RotateDialogController dialog(
+        QImage(20, 10, QImage::Format_ARGB32_Premultiplied),
+        [](const QImage& image, double) { return image; }, nullptr);
     for (const Case& c : {Case{370, 10}, Case{-90, 270}, Case{720, 0}}) {
         dialog.setRotationValue(c.in);
         EXPECT_DOUBLE_EQ(dialog.rotationValue(), c.out) << c.in;
@@ -192,10 +197,14 @@ TEST_F(Reshaping, RotationAnglesAreKeptWithinOneTurn) {
     // The canvas turns the other way round: 30 clockwise is 330 counter-clockwise.
     EXPECT_FLOAT_EQ(dialog.degrees(), 330.0f);
     // The preview is reduced to fit, never enlarged.
-    EXPECT_EQ(RotateDialogController::scaleImageToFit(QImage(2000, 1000, QImage::Format_RGB32), {400, 300}).size(),
+    EXPECT_EQ(RotateDialogController::scaleImageToFit(QImage(2000, 1000, QImage::Format_RGB32),
+                                                      {400, 300})
+                  .size(),
               QSize(400, 200));
-    EXPECT_EQ(RotateDialogController::scaleImageToFit(QImage(300, 200, QImage::Format_RGB32), {400, 300}).size(),
-              QSize(300, 200));
+    EXPECT_EQ(
+        RotateDialogController::scaleImageToFit(QImage(300, 200, QImage::Format_RGB32), {400, 300})
+            .size(),
+        QSize(300, 200));
 }
 
 // A picture whose every pixel is its own: (x, y) painted as the colour (x, y, x ^ y).
@@ -227,16 +236,19 @@ TEST_F(Reshaping, QuarterTurnsMoveEveryPixelExactlyAndOtherAnglesRoundTheirBound
     EXPECT_EQ(qAlpha(slanted.pixel(0, 0)), 0) << "the corners stay clear";
     EXPECT_EQ(qAlpha(slanted.pixel(53, 53)), 255);
     // Filled for the preview: a clear canvas shows the checkerboard in the corners.
-    const QImage preview = ImageController::createRotatedImage(picture, 45, true, Platform::Color::clear());
+    const QImage preview =
+        ImageController::createRotatedImage(picture, 45, true, Platform::Color::clear());
     EXPECT_EQ(qAlpha(preview.pixel(0, 0)), 255);
     EXPECT_NE(preview.pixel(2, 2), preview.pixel(12, 2)) << "cells of 10 pixels alternate";
     // Beyond the image limits there is no picture.
-    EXPECT_TRUE(ImageController::createRotatedImage(QImage(60000, 4, QImage::Format_ARGB32_Premultiplied), 45, false)
+    EXPECT_TRUE(ImageController::createRotatedImage(
+                    QImage(60000, 4, QImage::Format_ARGB32_Premultiplied), 45, false)
                     .isNull());
 }
 
 TEST_F(Reshaping, RotatingTheCanvasPaintsItsObjectsInAndUndoBringsThemBackAsObjects) {
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     Platform::Alert::clearRecordedAlerts();
     QImage picture = numberedPicture(400, 300);
     document->setBackgroundImageRep(Platform::Bitmap(picture, QSizeF(400, 300)));
@@ -244,7 +256,8 @@ TEST_F(Reshaping, RotatingTheCanvasPaintsItsObjectsInAndUndoBringsThemBackAsObje
     canvas->addGraphic(shape);
     for (const double none : {0.0, 360.0}) {
         EXPECT_TRUE(canvas->rotateImageByDegrees(none));
-        EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape})) << "nothing flattened by " << none;
+        EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}))
+            << "nothing flattened by " << none;
         EXPECT_EQ(background(), picture) << "nothing resampled by " << none;
     }
     ASSERT_EQ(document->objects().size(), 1);
@@ -280,7 +293,8 @@ TEST_F(Reshaping, TrimKeepsWhatLiesInsideTheBordersOfOneColour) {
     // White above, grey below: rows go at both, the columns are of neither colour alone.
     QImage topAndBottom = framed(Qt::white, Qt::black);
     QPainter(&topAndBottom).fillRect(QRect(0, 75, 100, 5), Qt::gray);
-    // The top row's last pixel is of another colour: no row goes at the top, no column at the right.
+    // The top row's last pixel is of another colour: no row goes at the top, no column at the
+    // right.
     QImage oddCorner = framed(Qt::white, Qt::black);
     oddCorner.setPixel(99, 0, qRgb(1, 2, 3));
     // Two pixels that differ only in the byte a picture without alpha does not use.
@@ -293,15 +307,17 @@ TEST_F(Reshaping, TrimKeepsWhatLiesInsideTheBordersOfOneColour) {
         QRectF expected;
     };
     const QRectF at(5, 7, 100, 80);
-    for (const Case& c : {Case{"ten-pixel border", framed(Qt::white, Qt::black), at, QRectF(15, 17, 80, 60)},
-                          Case{"one colour", framed(Qt::white, Qt::white), at, QRectF()},
-                          Case{"halves", halves, at, QRectF()},
-                          Case{"each side its own corner", topAndBottom, at, QRectF(5, 12, 100, 65)},
-                          Case{"top row not uniform", oddCorner, at, QRectF(15, 17, 90, 70)},
-                          Case{"padding byte ignored", padded, at, QRectF(15, 17, 80, 60)},
-                          Case{"size of another canvas", framed(Qt::white, Qt::black), QRectF(0, 0, 90, 80), QRectF()},
-                          Case{"not 8-bit samples", framed(Qt::white, Qt::black).convertToFormat(QImage::Format_RGB16),
-                               at, QRectF()}}) {
+    for (const Case& c :
+         {Case{"ten-pixel border", framed(Qt::white, Qt::black), at, QRectF(15, 17, 80, 60)},
+          Case{"one colour", framed(Qt::white, Qt::white), at, QRectF()},
+          Case{"halves", halves, at, QRectF()},
+          Case{"each side its own corner", topAndBottom, at, QRectF(5, 12, 100, 65)},
+          Case{"top row not uniform", oddCorner, at, QRectF(15, 17, 90, 70)},
+          Case{"padding byte ignored", padded, at, QRectF(15, 17, 80, 60)},
+          Case{"size of another canvas", framed(Qt::white, Qt::black), QRectF(0, 0, 90, 80),
+               QRectF()},
+          Case{"not 8-bit samples",
+               framed(Qt::white, Qt::black).convertToFormat(QImage::Format_RGB16), at, QRectF()}}) {
         EXPECT_EQ(Trim::trimCanvasRectInPixels(c.canvas, c.image), c.expected) << c.name;
     }
 }
@@ -340,8 +356,8 @@ class Cropping : public Reshaping {
 public:
     void SetUp() override {
         Reshaping::SetUp();
-        Platform::UserDefaults::standardUserDefaults().setInteger(ShapeGraphic::ToolArrow,
-                                                                   ToolController::kPreviousUsedToolKey);
+        Platform::UserDefaults::standardUserDefaults().setInteger(
+            ShapeGraphic::ToolArrow, ToolController::kPreviousUsedToolKey);
         tools().setToolType(ShapeGraphic::ToolArrow);
         tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCrop);
     }
@@ -376,9 +392,27 @@ TEST_F(Cropping, EachGestureMovesTheStateMachineAsItsTableSays) {
     const auto selected = [](Cropping& t) { t.drag({50, 50}, {250, 200}); };
     for (const Case& c : {
              Case{"first press inside", {}, {100, 100}, Kind::SelectingRegion, false, false, true},
-             Case{"first press on the right edge", {}, {400, 150}, Kind::ResizingRegion, true, true, true},
-             Case{"idle, inside the crop", selected, {100, 100}, Kind::PanningRegion, true, true, false},
-             Case{"idle, in the handle margin", selected, {-2, 75}, Kind::ResizingRegion, true, true, false},
+             Case{"first press on the right edge",
+                  {},
+                  {400, 150},
+                  Kind::ResizingRegion,
+                  true,
+                  true,
+                  true},
+             Case{"idle, inside the crop",
+                  selected,
+                  {100, 100},
+                  Kind::PanningRegion,
+                  true,
+                  true,
+                  false},
+             Case{"idle, in the handle margin",
+                  selected,
+                  {-2, 75},
+                  Kind::ResizingRegion,
+                  true,
+                  true,
+                  false},
              Case{"idle, outside", selected, {300, 250}, Kind::SelectingRegion, false, false, true},
          }) {
         SCOPED_TRACE(c.name);
@@ -422,7 +456,8 @@ TEST_F(Cropping, SelectionsPansAndCancelReturnToTheCanvasOfBeforeWithEveryStepOn
     drag({-20, -10}, {180, 150});
     EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
     EXPECT_EQ(shape->boundingBox(), QRectF(70, 70, 20, 20));
-    // A pan at 200 %: 10 window points (5 canvas points of pointer) move the image 10 canvas points.
+    // A pan at 200 %: 10 window points (5 canvas points of pointer) move the image 10 canvas
+    // points.
     view.zoom = 2.0;
     drag({100, 100}, {105, 100}, 2);
     EXPECT_EQ(shape->boundingBox(), QRectF(80, 70, 20, 20));
@@ -472,13 +507,15 @@ TEST_F(Cropping, HandlesAndEdgeZonesKeepTheirScreenSizeAtEveryZoom) {
         view.zoom = c.zoom;
         const CropMaskGeometry g = crop().maskGeometry();
         EXPECT_EQ(g.gridBounds, QRectF(0, 0, 400, 300));
-        EXPECT_EQ(g.frame(), QRectF(0, 0, 400, 300).adjusted(-c.margin, -c.margin, c.margin, c.margin));
+        EXPECT_EQ(g.frame(),
+                  QRectF(0, 0, 400, 300).adjusted(-c.margin, -c.margin, c.margin, c.margin));
         EXPECT_EQ(g.handleFrame(CropMaskGeometry::kTopRight).size(), QSizeF(c.handle, c.handle));
         EXPECT_EQ(g.handleFrame(CropMaskGeometry::kTopRight).center(), QPointF(400, 300));
         // Zones along the whole edge, 4 screen points to either side of it.
         const double half = 4 / c.zoom;
         EXPECT_EQ(g.edgeZone(CropMaskGeometry::kTop), QRectF(0, 300 - half, 400, 2 * half));
-        EXPECT_EQ(g.locationAtPoint({30, 300 + 0.5 * half}), CropMaskGeometry::kTop) << "near the corner too";
+        EXPECT_EQ(g.locationAtPoint({30, 300 + 0.5 * half}), CropMaskGeometry::kTop)
+            << "near the corner too";
         EXPECT_EQ(g.locationAtPoint({200, 300 + 1.5 * half}), -1);
         EXPECT_EQ(g.locationAtPoint({200, 150}), -1);
         // The grid at thirds of the grid bounds.
@@ -505,14 +542,15 @@ TEST_F(Cropping, TheCanvasEdgesOfferTheirResizeCursorsJustOutsideAtEveryZoom) {
         QPointF at;
         const char* cursor; // empty for none
     };
-    for (const Case& c : {Case{1, {-3, -3}, "resize_nesw"}, Case{1, {-5, 150}, "resize_we"},
-                          Case{1, {-3, 303}, "resize_nwse"}, Case{1, {200, 305}, "resize_ns"},
-                          Case{1, {403, 303}, "resize_nesw"}, Case{1, {405, 150}, "resize_we"},
-                          Case{1, {403, -2}, "resize_nwse"}, Case{1, {200, -6}, "resize_ns"},
-                          Case{1, {200, 150}, ""}, Case{1, {-12, 150}, ""},
-                          Case{2, {-4, 150}, "resize_we"}, Case{2, {-7, 150}, ""},
-                          Case{0.5, {-15, 150}, "resize_we"}}) {
-        SCOPED_TRACE(QStringLiteral("%1 at %2,%3").arg(c.zoom).arg(c.at.x()).arg(c.at.y()).toStdString());
+    for (const Case& c :
+         {Case{1, {-3, -3}, "resize_nesw"}, Case{1, {-5, 150}, "resize_we"},
+          Case{1, {-3, 303}, "resize_nwse"}, Case{1, {200, 305}, "resize_ns"},
+          Case{1, {403, 303}, "resize_nesw"}, Case{1, {405, 150}, "resize_we"},
+          Case{1, {403, -2}, "resize_nwse"}, Case{1, {200, -6}, "resize_ns"},
+          Case{1, {200, 150}, ""}, Case{1, {-12, 150}, ""}, Case{2, {-4, 150}, "resize_we"},
+          Case{2, {-7, 150}, ""}, Case{0.5, {-15, 150}, "resize_we"}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 at %2,%3").arg(c.zoom).arg(c.at.x()).arg(c.at.y()).toStdString());
         mask.setZoomLevel(c.zoom);
         const CanvasCursor cursor = mask.cursorForLocation(c.at);
         EXPECT_EQ(cursor.name, QString::fromLatin1(c.cursor));
@@ -597,9 +635,11 @@ TEST_F(Cropping, ACutOutStripIsClampedToTheCanvasAndEscapeDuringTheDragDropsIt) 
 }
 
 TEST_F(Cropping, AFinishedStripFlattensTheObjectsIntoAnImageThatUndoTakesBackToObjects) {
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     Platform::Alert::clearRecordedAlerts();
-    Platform::UserDefaults::standardUserDefaults().setBool(false, FlattenWarningDialog::suppressInfoFlattenWarningKey());
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, FlattenWarningDialog::suppressInfoFlattenWarningKey());
     const auto shape = rectangleAt(QRectF(10, 10, 20, 20));
     undo().beginUndoGrouping();
     canvas->addGraphic(shape);
@@ -622,8 +662,9 @@ TEST_F(Cropping, AFinishedStripFlattensTheObjectsIntoAnImageThatUndoTakesBackToO
     EXPECT_EQ(document->canvasSize(), QSizeF(400, 200));
     // "Don't Flatten" gives the strip up.
     undo().undo();
-    Platform::Alert::setTestScript(
-        [](const Platform::Alert&) { return Platform::Alert::Answer{Platform::Alert::kSecondButtonReturn, false}; });
+    Platform::Alert::setTestScript([](const Platform::Alert&) {
+        return Platform::Alert::Answer{Platform::Alert::kSecondButtonReturn, false};
+    });
     canvas->finishCutoutWithCutoutRect(QRectF(0, 100, 400, 50));
     EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
     EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}));
@@ -634,7 +675,8 @@ TEST_F(Cropping, AFinishedStripFlattensTheObjectsIntoAnImageThatUndoTakesBackToO
 }
 
 TEST_F(Reshaping, ARotationBeyondTheImageLimitsIsRefusedWithItsAlertAndChangesNothing) {
-    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
     Platform::Alert::clearRecordedAlerts();
     // 30000 × 20 turned by 45 degrees would be about 21 227 pixels square: over 400 Mpx.
     QImage wide(30000, 20, QImage::Format_ARGB32_Premultiplied);

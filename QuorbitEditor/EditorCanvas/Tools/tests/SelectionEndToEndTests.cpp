@@ -1,8 +1,8 @@
 // The Selection tool as a person uses it in the built editor, under the test desktop with a
 // window manager, driven with xdotool and judged in the saved project's pixels.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -79,7 +79,9 @@ protected:
     // Where the text reader finds a word in the sidebar, on the screen.
     std::optional<QPoint> sidebarWord(const QString& word) const {
         std::optional<QPoint> place;
-        waitFor([&] { return bool(place = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), word)); });
+        waitFor([&] {
+            return bool(place = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), word));
+        });
         if (place)
             *place += sidebar().topLeft();
         return place;
@@ -98,7 +100,9 @@ protected:
     }
     void saveScreenshot(const QString& name) const {
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-        screenshot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name);
+        screenshot()
+            .copy(EditorDesktop::windowGeometry(window))
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name);
     }
 
     quint32 window = 0;
@@ -117,7 +121,8 @@ protected:
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
         document->setCanvasSize(QSizeF(600, 400));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
         startFromFreshSettings();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
@@ -129,7 +134,8 @@ protected:
             const QImage shot = EditorDesktop::screenshot();
             canvas = boxOfColour(shot, kCanvasColour);
             return canvas.width() == 600 && canvas.height() == 400;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
     }
 
     // Saves until the saved project satisfies the condition.
@@ -154,7 +160,9 @@ protected:
         const QColor ground = shot.pixelColor(label.x() + 60, label.y() - 14);
         for (int x = label.x() + 40; x < sidebar().right(); ++x) {
             const QColor c = shot.pixelColor(x, label.y());
-            if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 30)
+            if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) +
+                    qAbs(c.blue() - ground.blue()) >
+                30)
                 return QPoint(x + 8, label.y());
         }
         return std::nullopt;
@@ -166,7 +174,8 @@ protected:
     QRect canvas;
 };
 
-TEST_F(SelectionInTheEditor, ARectangleDraggedFiftyPixelsLiftsTheBlockOverATransparentHoleAndOneUndoRestoresIt) {
+TEST_F(SelectionInTheEditor,
+       ARectangleDraggedFiftyPixelsLiftsTheBlockOverATransparentHoleAndOneUndoRestoresIt) {
     key("ctrl+shift+l"); // Tools ▸ Selection
     const QPoint topLeft = canvas.topLeft() + kBlock.topLeft();
     dragOnScreen(topLeft, topLeft + QPoint(kBlock.width(), kBlock.height()), 12);
@@ -180,20 +189,23 @@ TEST_F(SelectionInTheEditor, ARectangleDraggedFiftyPixelsLiftsTheBlockOverATrans
         return images.size() == 1 && imagesIn(saved->flattenedObjects()).size() == 1;
     })) << "no lifted image object over a filled hole in the saved project";
     EXPECT_EQ(lifted->boundingBox().size(), QSizeF(kBlock.size()));
-    EXPECT_TRUE(imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
+    EXPECT_TRUE(
+        imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
 
     const QImage picture = savedPicture(project);
     ASSERT_EQ(picture.size(), QSize(600, 400));
     const QRect moved = kBlock.translated(50, 0);
     EXPECT_EQ(qAlpha(picture.pixel(kBlock.left() + 10, kBlock.center().y())), 0) << "the hole";
     EXPECT_EQ(qAlpha(picture.pixel(kBlock.left() + 45, kBlock.top() + 5)), 0);
-    for (const QPoint& p : {moved.topLeft() + QPoint(3, 3), moved.center(), moved.bottomRight() - QPoint(3, 3)})
+    for (const QPoint& p :
+         {moved.topLeft() + QPoint(3, 3), moved.center(), moved.bottomRight() - QPoint(3, 3)})
         EXPECT_EQ(QColor(picture.pixel(p)), kBlockColour) << p.x() << "," << p.y();
     EXPECT_EQ(QColor(picture.pixel(moved.right() + 5, moved.center().y())), kCanvasColour);
 
     key("ctrl+z");
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
-        return imagesIn(saved->objects()).isEmpty() && imagesIn(saved->flattenedObjects()).isEmpty();
+        return imagesIn(saved->objects()).isEmpty() &&
+               imagesIn(saved->flattenedObjects()).isEmpty();
     })) << "one undo leaves the lift in place";
     const QImage restored = savedPicture(project);
     EXPECT_EQ(QColor(restored.pixel(kBlock.left() + 10, kBlock.center().y())), kBlockColour);
@@ -216,17 +228,20 @@ TEST_F(SelectionInTheEditor, AMagicWandClickAndDeleteLeaveATransparentHoleExactl
     EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the block's area";
 }
 
-TEST_F(SelectionInTheEditor, TheSidebarsAutoFillMakesDeleteFillTheWandsHoleWithTheSurroundingColour) {
+TEST_F(SelectionInTheEditor,
+       TheSidebarsAutoFillMakesDeleteFillTheWandsHoleWithTheSurroundingColour) {
     key("ctrl+shift+w"); // Tools ▸ Magic Wand
     ASSERT_TRUE(sidebarWord("Auto-Fill"));
     saveScreenshot(QStringLiteral("wand-panel.png"));
-    ASSERT_TRUE(chooseFillType("Auto-Fill")) << "the Magic Wand panel's Auto-Fill segment was not chosen";
+    ASSERT_TRUE(chooseFillType("Auto-Fill"))
+        << "the Magic Wand panel's Auto-Fill segment was not chosen";
     clickOnScreen(canvas.topLeft() + kBlock.center());
     key("Delete");
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
         return imagesIn(saved->flattenedObjects()).size() == 1;
     })) << "no fill in the saved project";
-    EXPECT_FALSE(imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
+    EXPECT_FALSE(
+        imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
     const QImage picture = savedPicture(project);
     ASSERT_EQ(picture.size(), QSize(600, 400));
     int wrong = 0;
@@ -234,7 +249,8 @@ TEST_F(SelectionInTheEditor, TheSidebarsAutoFillMakesDeleteFillTheWandsHoleWithT
         for (int x = kBlock.left(); x <= kBlock.right(); ++x) {
             const QColor c = picture.pixelColor(x, y);
             wrong += c.alpha() != 255 || qAbs(c.red() - kCanvasColour.red()) > 12 ||
-                     qAbs(c.green() - kCanvasColour.green()) > 12 || qAbs(c.blue() - kCanvasColour.blue()) > 12;
+                     qAbs(c.green() - kCanvasColour.green()) > 12 ||
+                     qAbs(c.blue() - kCanvasColour.blue()) > 12;
         }
     EXPECT_EQ(wrong, 0) << "pixels of the block's area not filled with the colour around it";
 }
@@ -254,7 +270,8 @@ TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRec
     const auto antsOnTheBlocksEdge = [&] {
         const QImage shot = screenshot();
         const int y = canvas.top() + kBlock.center().y();
-        for (int x = canvas.left() + kBlock.left() - 2; x <= canvas.left() + kBlock.left() + 1; ++x) {
+        for (int x = canvas.left() + kBlock.left() - 2; x <= canvas.left() + kBlock.left() + 1;
+             ++x) {
             const QColor c = shot.pixelColor(x, y);
             if (c != kCanvasColour && c != kBlockColour)
                 return true;
@@ -280,7 +297,6 @@ TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRec
     EXPECT_EQ(QColor(picture.pixel(kBlock.left() - 6, kBlock.center().y())), kCanvasColour)
         << "the drawn margin around the block was lifted too";
 }
-
 
 // A capture large enough that the wand computes its clicks off the main thread, shown scaled
 // to fit the window: two blocks on the canvas colour.
@@ -310,7 +326,8 @@ protected:
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(kSize)));
         document->setCanvasSize(QSizeF(kSize));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
         startFromFreshSettings();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
@@ -321,12 +338,15 @@ protected:
         // Scaled to fit: the canvas's box on the screen keeps the picture's proportions.
         ASSERT_TRUE(waitFor([&] {
             canvas = boxOfColour(EditorDesktop::screenshot(), kCanvasColour);
-            return canvas.width() > 200 && std::abs(canvas.width() * kSize.height() - canvas.height() * kSize.width()) <
-                                               3 * kSize.width();
-        })) << canvas.width() << "x" << canvas.height();
+            return canvas.width() > 200 &&
+                   std::abs(canvas.width() * kSize.height() - canvas.height() * kSize.width()) <
+                       3 * kSize.width();
+        })) << canvas.width()
+            << "x" << canvas.height();
     }
     QPoint onScreen(const QPoint& pixel) const {
-        return canvas.topLeft() + QPoint(pixel.x() * canvas.width() / kSize.width(), pixel.y() * canvas.height() / kSize.height());
+        return canvas.topLeft() + QPoint(pixel.x() * canvas.width() / kSize.width(),
+                                         pixel.y() * canvas.height() / kSize.height());
     }
 
     QTemporaryDir dir;
@@ -355,7 +375,8 @@ TEST_F(LargeCaptureWand, ClicksInQuickSuccessionAndDeleteRightAfterActOnTheLastC
         for (int x = 0; x < picture.width(); x += 2)
             wrong += (qAlpha(picture.pixel(x, y)) == 0) != kSecond.contains(x, y);
     EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the second block's area";
-    EXPECT_EQ(QColor(picture.pixel(kFirst.center())), kBlockColour) << "the first block was deleted too";
+    EXPECT_EQ(QColor(picture.pixel(kFirst.center())), kBlockColour)
+        << "the first block was deleted too";
 }
 
 // The same large capture with a band whose colour changes from left to right and a block on
@@ -375,7 +396,8 @@ protected:
 
 TEST_F(LargeCaptureLift, ARectangleDraggedOffTheBlockLeavesItsHoleFilledWithTheBandsColours) {
     key("ctrl+shift+l"); // Tools ▸ Selection
-    ASSERT_TRUE(chooseFillType("Auto-Fill")) << "the Selection panel's Auto-Fill segment was not chosen";
+    ASSERT_TRUE(chooseFillType("Auto-Fill"))
+        << "the Selection panel's Auto-Fill segment was not chosen";
     saveScreenshot(QStringLiteral("selection-large-panel.png"));
     // A rectangle a little larger than the block, its edges on the band.
     const QRect drawn = kBlock.adjusted(-40, -40, 40, 40);
@@ -411,15 +433,16 @@ TEST_F(LargeCaptureLift, ARectangleDraggedOffTheBlockLeavesItsHoleFilledWithTheB
     EXPECT_NEAR(box.height(), drawn.height(), 8);
     const QPoint movedCentre(int(box.center().x()), kSize.height() - int(box.center().y()));
     EXPECT_GT(movedCentre.y(), kBlock.center().y() + 100) << "the lifted pixels did not move down";
-    EXPECT_EQ(QColor(picture.pixel(movedCentre)), kBlockColour) << "the block is not at its new place";
+    EXPECT_EQ(QColor(picture.pixel(movedCentre)), kBlockColour)
+        << "the block is not at its new place";
     // Where the block was and the lifted pixels no longer are, the band's colours continue.
     int compared = 0, wrong = 0;
     for (int y = kBlock.top(); y < movedCentre.y() - drawn.height() / 2 - 4; y += 2)
         for (int x = kBlock.left(); x <= kBlock.right(); x += 2) {
             ++compared;
             const QColor c = picture.pixelColor(x, y), want = bandColour(x);
-            wrong += c.alpha() != 255 || qAbs(c.red() - want.red()) > 8 || qAbs(c.green() - want.green()) > 8 ||
-                     qAbs(c.blue() - want.blue()) > 8;
+            wrong += c.alpha() != 255 || qAbs(c.red() - want.red()) > 8 ||
+                     qAbs(c.green() - want.green()) > 8 || qAbs(c.blue() - want.blue()) > 8;
         }
     EXPECT_GT(compared, 1000);
     EXPECT_EQ(wrong, 0) << "of " << compared << " pixels of the hole not the band's colour there";

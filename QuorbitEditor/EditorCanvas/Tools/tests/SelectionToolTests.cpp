@@ -11,14 +11,14 @@
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
-#include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/WandSelectionTool.h"
 
@@ -55,10 +55,10 @@ protected:
 
     void SetUp() override {
         ToolCanvas::SetUp();
-        for (const char* key : {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
-                                ShapeSelectionTool::kSnapToleranceKey, ShapeSelectionTool::kSnappingEnabledKey,
-                                WandSelectionTool::kGlobalColorKey,
-                                WandSelectionTool::kToleranceKey})
+        for (const char* key :
+             {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
+              ShapeSelectionTool::kSnapToleranceKey, ShapeSelectionTool::kSnappingEnabledKey,
+              WandSelectionTool::kGlobalColorKey, WandSelectionTool::kToleranceKey})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         defaults().setBool(false, ObjectSnap::canvasSnappingEnabledKey());
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -72,7 +72,8 @@ protected:
     }
 
     WandSelectionTool& wand() {
-        return static_cast<WandSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMagicWand));
+        return static_cast<WandSelectionTool&>(
+            *ToolController::listOfTools().value(ShapeGraphic::ToolMagicWand));
     }
     // A click with the Magic Wand, the selection kept as the canvas keeps it.
     std::shared_ptr<SelectionGraphic> click(const QPointF& at) {
@@ -88,7 +89,8 @@ protected:
     }
 
     ShapeSelectionTool& tool() {
-        return static_cast<ShapeSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolSelection));
+        return static_cast<ShapeSelectionTool&>(
+            *ToolController::listOfTools().value(ShapeGraphic::ToolSelection));
     }
 
     // A press, a drag in steps and the release with the Selection tool; the kept selection is
@@ -118,7 +120,8 @@ protected:
 
     void move(const QList<ObjectRef>& objects, const QPointF& from, const QPointF& to) {
         std::optional<bool> moved;
-        tools().startMoveGraphicLoopAtPoint(from, objects, false, false, [&](bool m) { moved = m; });
+        tools().startMoveGraphicLoopAtPoint(from, objects, false, false,
+                                            [&](bool m) { moved = m; });
         for (int i = 1; i <= 10; ++i) {
             const QPointF p = from + (to - from) * (i / 10.0);
             if (i < 10)
@@ -131,10 +134,11 @@ protected:
 
     // The whole document's pixel at a canvas point.
     QRgb pixelAt(const QPointF& point) const {
-        const QImage image = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
-                                 ->renderWholeDocument()
-                                 .image()
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+                ->renderWholeDocument()
+                .image()
+                .convertToFormat(QImage::Format_ARGB32);
         return image.pixel(int(point.x()), int(image.height() - point.y()));
     }
 
@@ -213,7 +217,8 @@ TEST_F(SelectionTools, ALassoStrokeLeavingTheCanvasIsKeptOnItsEdgeAndSpansItsBou
     const auto lasso = std::dynamic_pointer_cast<SelectionGraphic>(created);
     ASSERT_TRUE(lasso);
     EXPECT_EQ(lasso->selectionShape(), SelectionGraphic::LassoShape);
-    EXPECT_EQ(lasso->path()->bounds(), QRectF(300, 120, 100, 180)) << "the stroke beyond the canvas lies on its edge";
+    EXPECT_EQ(lasso->path()->bounds(), QRectF(300, 120, 100, 180))
+        << "the stroke beyond the canvas lies on its edge";
     EXPECT_EQ(lasso->points(), (QList<QPointF>{{300, 120}, {400, 300}}));
     EXPECT_EQ(lasso->path()->windingRule(), Platform::BezierPath::WindingRule::EvenOdd);
     EXPECT_TRUE(lasso->path()->path().contains(QPointF(360, 200)));
@@ -232,7 +237,8 @@ TEST_F(SelectionTools, TheSettingsLiveInTheDefaultsAndOnlyTheToolsKeysAreAnswere
     // Other keys are neither answered nor stored.
     tool().setSetting(3, QStringLiteral("strokeWidth"));
     EXPECT_FALSE(tool().settingForKey(QStringLiteral("strokeWidth")).isValid());
-    for (const char* key : {"visibleTolerance", "autoFillType", "showLowToleranceWarning", "selectionShape", "allowsFill"})
+    for (const char* key : {"visibleTolerance", "autoFillType", "showLowToleranceWarning",
+                            "selectionShape", "allowsFill"})
         EXPECT_TRUE(tool().setOfToolCapabilityKeys().contains(QLatin1String(key))) << key;
     EXPECT_TRUE(tool().observableKeyPaths().contains(QStringLiteral("snappingEnabled")));
 }
@@ -258,7 +264,8 @@ TEST_F(SelectionTools, EachShapeHasItsCursorAndItsAddingCursor) {
 }
 
 TEST_F(SelectionTools, TheFillTypeTransformerTellsContentAwareFromTheRest) {
-    const auto transformer = Platform::ValueTransformer::named(QStringLiteral("IsSolidAutoFillTypeTransformer"));
+    const auto transformer =
+        Platform::ValueTransformer::named(QStringLiteral("IsSolidAutoFillTypeTransformer"));
     ASSERT_TRUE(transformer);
     EXPECT_EQ(transformer->transformedValue(1).toInt(), 0);
     EXPECT_EQ(transformer->transformedValue(0).toInt(), 1);
@@ -372,8 +379,9 @@ TEST_F(SelectionTools, AContentAwareFillIsTheWholePicturesFillWhereverTheHoleLie
         const QImage mask = BaseSelectionTool::selectionMask(*selection->path(), whole, 1);
         KRVVision reference;
         const QImage expected = reference
-                                    .filledImageWithExpandedLingo(Platform::Image(Platform::Bitmap(image, whole.size())),
-                                                                  Platform::Image(Platform::Bitmap(mask, whole.size())), 1)
+                                    .filledImageWithExpandedLingo(
+                                        Platform::Image(Platform::Bitmap(image, whole.size())),
+                                        Platform::Image(Platform::Bitmap(mask, whole.size())), 1)
                                     .bestRepresentation()
                                     .image()
                                     .convertToFormat(QImage::Format_ARGB32);
@@ -381,16 +389,18 @@ TEST_F(SelectionTools, AContentAwareFillIsTheWholePicturesFillWhereverTheHoleLie
         undo().beginUndoGrouping();
         canvas->deleteSelection();
         undo().endUndoGrouping();
-        const QImage picture = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
-                                   ->renderWholeDocument()
-                                   .image()
-                                   .convertToFormat(QImage::Format_ARGB32);
+        const QImage picture =
+            ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+                ->renderWholeDocument()
+                .image()
+                .convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(picture.size(), image.size());
         // Pixels inside the outline, away from its edge, where both cut the same way.
         const auto inside = [&](int x, int y) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if (!mask.rect().contains(x + dx, y + dy) || qAlpha(mask.pixel(x + dx, y + dy)) == 0)
+                    if (!mask.rect().contains(x + dx, y + dy) ||
+                        qAlpha(mask.pixel(x + dx, y + dy)) == 0)
                         return false;
             return true;
         };
@@ -401,7 +411,8 @@ TEST_F(SelectionTools, AContentAwareFillIsTheWholePicturesFillWhereverTheHoleLie
                     ++compared;
                     const QColor got = picture.pixelColor(x, y), want = expected.pixelColor(x, y);
                     wrong += got.alpha() != 255 || qAbs(got.red() - want.red()) > 1 ||
-                             qAbs(got.green() - want.green()) > 1 || qAbs(got.blue() - want.blue()) > 1;
+                             qAbs(got.green() - want.green()) > 1 ||
+                             qAbs(got.blue() - want.blue()) > 1;
                 }
         EXPECT_GT(compared, int(c.drawn.width() * c.drawn.height() / 2));
         EXPECT_EQ(wrong, 0) << "of " << compared << " pixels of the hole";
@@ -411,7 +422,8 @@ TEST_F(SelectionTools, AContentAwareFillIsTheWholePicturesFillWhereverTheHoleLie
 
 TEST_F(SelectionTools, InvertOfOverlappingSelectionsOutlinesEverythingOutsideTheirUnion) {
     undo().beginUndoGrouping();
-    for (const QRectF& rect : {QRectF(50, 50, 100, 100), QRectF(100, 100, 100, 100), QRectF(120, 60, 40, 200)}) {
+    for (const QRectF& rect :
+         {QRectF(50, 50, 100, 100), QRectF(100, 100, 100, 100), QRectF(120, 60, 40, 200)}) {
         auto selection = std::make_shared<SelectionGraphic>(rect.topLeft());
         selection->setPoints({rect.topLeft(), rect.bottomRight()});
         selection->setSrcPath(Platform::BezierPath::withRect(rect));
@@ -420,14 +432,15 @@ TEST_F(SelectionTools, InvertOfOverlappingSelectionsOutlinesEverythingOutsideThe
     undo().endUndoGrouping();
     tools().invertSelectionPressed();
     ASSERT_EQ(canvas->selectionsArray().size(), 1);
-    const auto inverted = std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
+    const auto inverted =
+        std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
     const QPainterPath outline = inverted->path()->path();
     EXPECT_TRUE(inverted->inverted());
     for (const QPointF& outside : {QPointF(10, 10), QPointF(390, 290), QPointF(60, 190)})
         EXPECT_TRUE(outline.contains(outside)) << outside.x() << "," << outside.y();
     // Inside each, and where two or three overlap.
-    for (const QPointF& inside : {QPointF(60, 60), QPointF(190, 190), QPointF(125, 125), QPointF(140, 110),
-                                  QPointF(130, 250)})
+    for (const QPointF& inside : {QPointF(60, 60), QPointF(190, 190), QPointF(125, 125),
+                                  QPointF(140, 110), QPointF(130, 250)})
         EXPECT_FALSE(outline.contains(inside)) << inside.x() << "," << inside.y();
 }
 
@@ -456,7 +469,9 @@ TEST_F(SelectionTools, TheFlatPictureIsMadeAgainAfterAnEditItsUndoAndItsRedoOnly
     auto shape = std::make_shared<RegularPolygonGraphic>();
     shape->updatePointsForRect(QRectF(300, 20, 40, 30));
     canvas->addGraphic(shape);
-    const auto picture = [&] { return canvas->renderFlatCanvasImage()->bestRepresentation().image(); };
+    const auto picture = [&] {
+        return canvas->renderFlatCanvasImage()->bestRepresentation().image();
+    };
     const auto blockIsRed = [&] { return picture().pixelColor(130, 300 - 200) == QColor(Qt::red); };
     qint64 kept = picture().cacheKey();
     const auto fresh = [&] {
@@ -479,8 +494,8 @@ TEST_F(SelectionTools, TheFlatPictureIsMadeAgainAfterAnEditItsUndoAndItsRedoOnly
     EXPECT_FALSE(fresh()) << "a selection";
     QTemporaryDir dir;
     Platform::Error error;
-    ASSERT_TRUE(document->writeToURL(dir.filePath(QStringLiteral("Kept.vistproj")), DocumentFileTypes::kProjectType,
-                                     &error));
+    ASSERT_TRUE(document->writeToURL(dir.filePath(QStringLiteral("Kept.vistproj")),
+                                     DocumentFileTypes::kProjectType, &error));
     document->updateChangeCount(Platform::Document::ChangeCleared);
     EXPECT_FALSE(fresh()) << "a save";
     EXPECT_TRUE(blockIsRed());
@@ -528,7 +543,7 @@ TEST(EdgeSnapping, TheCropAndTheVisionToleranceOfARefinement) {
         QRectF bounds, crop;
     } cases[] = {
         {{100, 80, 60, 40}, {99, 79, 61, 41}},
-        {{0.5, 0.2, 60, 40}, {0, 0, 61, 41}},      // less than a point from the edge
+        {{0.5, 0.2, 60, 40}, {0, 0, 61, 41}},       // less than a point from the edge
         {{10, 10, 399.5, 299.5}, {9, 9, 400, 300}}, // wider and higher than the canvas
     };
     for (const Case& c : cases)
@@ -541,10 +556,12 @@ TEST(EdgeSnapping, TheCropAndTheVisionToleranceOfARefinement) {
 TEST(EdgeSnapping, ARefinementThatFindsNothingLeavesATwoByTwoSquareAtTheCentre) {
     bool low = false;
     Platform::BezierPath drawn = Platform::BezierPath::withRect(QRectF(100, 100, 40, 20));
-    const Platform::BezierPath square = ShapeSelectionTool::checkForValidSelectionPath({}, drawn, &low);
+    const Platform::BezierPath square =
+        ShapeSelectionTool::checkForValidSelectionPath({}, drawn, &low);
     EXPECT_TRUE(low);
     EXPECT_EQ(square.bounds(), QRectF(119, 109, 2, 2));
-    const Platform::BezierPath found = ShapeSelectionTool::checkForValidSelectionPath(drawn, drawn, &low);
+    const Platform::BezierPath found =
+        ShapeSelectionTool::checkForValidSelectionPath(drawn, drawn, &low);
     EXPECT_FALSE(low);
     EXPECT_EQ(found.bounds(), drawn.bounds());
 }
@@ -552,7 +569,8 @@ TEST(EdgeSnapping, ARefinementThatFindsNothingLeavesATwoByTwoSquareAtTheCentre) 
 // Edge snapping and Smart Move detection reach the canvas's one vision facade: both queue on
 // the canvas's one serial queue, so a job queued after them finds both done.
 TEST_F(SelectionTools, SnappingAndSmartMoveDetectionQueueOneAfterTheOtherOnTheCanvas) {
-    auto& move = static_cast<VectorSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMove));
+    auto& move = static_cast<VectorSelectionTool&>(
+        *ToolController::listOfTools().value(ShapeGraphic::ToolMove));
     document->setPreviouslyCalculatedOptimalTolerance(true);
     defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
     // Both jobs are queued while the queue is held.
@@ -566,12 +584,14 @@ TEST_F(SelectionTools, SnappingAndSmartMoveDetectionQueueOneAfterTheOtherOnTheCa
     const auto selection = draw({92, 172}, {168, 228});
     ASSERT_TRUE(selection);
     move.setSmartMoveEnabled(true);
-    EXPECT_FALSE(canvas->smartMoveManager().canvasEuiObjects()) << "the detection waits behind the held queue";
+    EXPECT_FALSE(canvas->smartMoveManager().canvasEuiObjects())
+        << "the detection waits behind the held queue";
     release.reset();
     canvas->visionQueue()->sync([] {});
     QCoreApplication::processEvents();
     EXPECT_TRUE(selection->snapPath().has_value()) << "the snapping job ran and was applied";
-    EXPECT_TRUE(canvas->smartMoveManager().canvasEuiObjects()) << "the detection ran on the same queue";
+    EXPECT_TRUE(canvas->smartMoveManager().canvasEuiObjects())
+        << "the detection ran on the same queue";
     EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
     move.setSmartMoveEnabled(false);
     defaults().setBool(false, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
@@ -584,7 +604,8 @@ TEST_F(SelectionTools, WithSnappingOnADrawnOutlineTightensToTheBlockBehindOneShe
     const auto selection = draw({92, 172}, {168, 228});
     ASSERT_TRUE(selection);
     EXPECT_TRUE(selection->snappingEnabled());
-    ASSERT_TRUE(ShapeSelectionTool::snappingProgressWindow()) << "the sheet shows while the job runs";
+    ASSERT_TRUE(ShapeSelectionTool::snappingProgressWindow())
+        << "the sheet shows while the job runs";
     ASSERT_TRUE(TestSupport::waitUntil([] { return !ShapeSelectionTool::snappingProgressWindow(); },
                                        std::chrono::seconds(20)));
     ASSERT_TRUE(selection->snapPath().has_value());
@@ -595,7 +616,8 @@ TEST_F(SelectionTools, WithSnappingOnADrawnOutlineTightensToTheBlockBehindOneShe
     EXPECT_NEAR(snapped.top(), 180, 1.5);
     EXPECT_NEAR(snapped.bottom(), 220, 1.5);
     EXPECT_EQ(selection->path()->bounds(), snapped);
-    EXPECT_EQ(selection->srcPath()->bounds(), QRectF(92, 172, 76, 56)) << "the drawn outline is kept";
+    EXPECT_EQ(selection->srcPath()->bounds(), QRectF(92, 172, 76, 56))
+        << "the drawn outline is kept";
 
     // Switching snapping off gives the drawn outline back, without undo entries.
     selection->setInverted(true);
@@ -633,8 +655,8 @@ TEST_F(SelectionTools, CancelRemovesTheSelectionBeingRefinedAndTheNextRefinement
     const auto sheet = ShapeSelectionTool::snappingProgressWindow();
     ASSERT_TRUE(sheet);
     sheet->cancelPressed();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !canvas->selectionsArray().contains(selection); },
-                                       std::chrono::seconds(20)))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !canvas->selectionsArray().contains(selection); }, std::chrono::seconds(20)))
         << "the cancelled selection stays on the canvas";
     EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
     EXPECT_EQ(tool().graphicsToSnap(), 1u);
@@ -707,7 +729,8 @@ TEST_F(SelectionTools, AContentAwareFillOfASnappedSelectionGrowsItsOutlineUndoab
     EXPECT_GT(grown.bottom(), 230);
     EXPECT_LT(grown.width(), 80 + 8) << "grown by the facade's few pixels only";
     ASSERT_EQ(flatFills().size(), 1);
-    EXPECT_GT(flatFills().first()->boundingBox().width(), 80) << "the fill is cut with the grown outline";
+    EXPECT_GT(flatFills().first()->boundingBox().width(), 80)
+        << "the fill is cut with the grown outline";
     undo().undo();
     EXPECT_EQ(snapped->path()->bounds(), QRectF(90, 170, 80, 60)) << "undo keeps the grown outline";
 
@@ -747,10 +770,13 @@ protected:
         defaults().removeObjectForKey(QString::fromLatin1(WandSelectionTool::kAutoFillTypeKey));
         SelectionTools::TearDown();
     }
-    QRgb pixelOfPicture(const QPoint& pixel) const { return pixelAt(QPointF(pixel.x(), 1100 - pixel.y())); }
+    QRgb pixelOfPicture(const QPoint& pixel) const {
+        return pixelAt(QPointF(pixel.x(), 1100 - pixel.y()));
+    }
     // A click as the canvas takes it (a press and its release), at a point of the picture.
     void clickAt(const QPoint& pixel, quint32 modifiers = 0) {
-        CanvasInputEvent press = event(CanvasInputEvent::Type::MouseDown, QPointF(pixel.x(), 1100 - pixel.y()));
+        CanvasInputEvent press =
+            event(CanvasInputEvent::Type::MouseDown, QPointF(pixel.x(), 1100 - pixel.y()));
         press.modifierFlags = modifiers;
         canvas->mouseDown(press);
         CanvasInputEvent release = press;
@@ -760,20 +786,26 @@ protected:
     QList<QRectF> selectedAreas() const {
         QList<QRectF> areas;
         for (const auto& object : canvas->selectionsArray())
-            if (const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object); selection && selection->path())
+            if (const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+                selection && selection->path())
                 areas.append(selection->path()->bounds());
         return areas;
     }
-    static QRectF inCanvas(const QRect& pixels) { return QRectF(pixels.x(), 1100 - pixels.y() - pixels.height(), pixels.width(), pixels.height()); }
+    static QRectF inCanvas(const QRect& pixels) {
+        return QRectF(pixels.x(), 1100 - pixels.y() - pixels.height(), pixels.width(),
+                      pixels.height());
+    }
     bool waitForSettledClicks() {
-        return TestSupport::waitUntil([&] { return tools().pendingSelectionCount() == 0; }, std::chrono::seconds(20));
+        return TestSupport::waitUntil([&] { return tools().pendingSelectionCount() == 0; },
+                                      std::chrono::seconds(20));
     }
 };
 
 TEST_F(LargeCanvasWand, AClickReturnsAtOnceAndItsSelectionArrivesOnTheMainThread) {
     clickAt(kRed.center());
     EXPECT_EQ(tools().pendingSelectionCount(), 1);
-    EXPECT_TRUE(canvas->selectionsArray().isEmpty()) << "the region is not computed on the main thread";
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty())
+        << "the region is not computed on the main thread";
     ASSERT_TRUE(waitForSettledClicks());
     EXPECT_EQ(selectedAreas(), QList<QRectF>{inCanvas(kRed)});
 }
@@ -785,13 +817,15 @@ TEST_F(LargeCanvasWand, ANewerClickCancelsAnOlderOneAsItWouldHaveClearedItAndASh
     EXPECT_EQ(tools().pendingSelectionCount(), 0) << "the older click is still being computed";
     ASSERT_TRUE(waitForSettledClicks());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(selectedAreas().isEmpty()) << "the older click's region arrived after the newer click";
+    EXPECT_TRUE(selectedAreas().isEmpty())
+        << "the older click's region arrived after the newer click";
 
     clickAt(kBlue.center());
     clickAt(kRed.center(), CanvasModifierFlags::Shift);
     EXPECT_EQ(tools().pendingSelectionCount(), 2);
     ASSERT_TRUE(waitForSettledClicks());
-    EXPECT_EQ(selectedAreas(), (QList<QRectF>{inCanvas(kBlue), inCanvas(kRed)})) << "in the order of the clicks";
+    EXPECT_EQ(selectedAreas(), (QList<QRectF>{inCanvas(kBlue), inCanvas(kRed)}))
+        << "in the order of the clicks";
 }
 
 TEST_F(LargeCanvasWand, DeleteRightAfterAClickDeletesTheClickedRegion) {
@@ -802,9 +836,12 @@ TEST_F(LargeCanvasWand, DeleteRightAfterAClickDeletesTheClickedRegion) {
     undo().endUndoGrouping();
     EXPECT_EQ(tools().pendingSelectionCount(), 0);
     EXPECT_TRUE(canvas->selectionsArray().isEmpty());
-    EXPECT_EQ(qAlpha(pixelAt(QPointF(kRed.center().x(), 1100 - kRed.center().y()))), 0) << "the block's hole";
-    EXPECT_EQ(QColor(pixelAt(QPointF(kRed.left() - 3, 1100 - kRed.center().y()))), QColor(Qt::white));
-    EXPECT_EQ(QColor(pixelAt(QPointF(kBlue.center().x(), 1100 - kBlue.center().y()))), QColor(Qt::blue));
+    EXPECT_EQ(qAlpha(pixelAt(QPointF(kRed.center().x(), 1100 - kRed.center().y()))), 0)
+        << "the block's hole";
+    EXPECT_EQ(QColor(pixelAt(QPointF(kRed.left() - 3, 1100 - kRed.center().y()))),
+              QColor(Qt::white));
+    EXPECT_EQ(QColor(pixelAt(QPointF(kBlue.center().x(), 1100 - kBlue.center().y()))),
+              QColor(Qt::blue));
     // The result that is still posted to the main thread changes nothing more.
     QCoreApplication::processEvents();
     EXPECT_TRUE(canvas->selectionsArray().isEmpty());
@@ -821,20 +858,26 @@ TEST_F(LargeCanvasWand, CommandsRightAfterAClickAreEnabledAndActOnTheClickedRegi
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"copy:", [&] {
-             EXPECT_EQ(selectedAreas(), QList<QRectF>{inCanvas(kRed)}) << "the copy was made without the region";
+        {"copy:",
+         [&] {
+             EXPECT_EQ(selectedAreas(), QList<QRectF>{inCanvas(kRed)})
+                 << "the copy was made without the region";
              EXPECT_FALSE(pasteboard.types().isEmpty());
          }},
-        {"cut:", [&] {
+        {"cut:",
+         [&] {
              EXPECT_TRUE(canvas->selectionsArray().isEmpty());
              EXPECT_EQ(qAlpha(pixelOfPicture(kRed.center())), 0) << "the block's hole";
              EXPECT_EQ(QColor(pixelOfPicture(kBlue.center())), QColor(Qt::blue));
          }},
-        {"invertSelectionPath:", [&] {
+        {"invertSelectionPath:",
+         [&] {
              ASSERT_EQ(canvas->selectionsArray().size(), 1);
-             const auto inverted = std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
+             const auto inverted =
+                 std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
              ASSERT_TRUE(inverted && inverted->path());
-             EXPECT_FALSE(inverted->path()->path().contains(inCanvas(kRed).center())) << "the clicked region stays selected";
+             EXPECT_FALSE(inverted->path()->path().contains(inCanvas(kRed).center()))
+                 << "the clicked region stays selected";
              EXPECT_TRUE(inverted->path()->path().contains(QPointF(20, 20)));
          }},
     };
@@ -846,7 +889,8 @@ TEST_F(LargeCanvasWand, CommandsRightAfterAClickAreEnabledAndActOnTheClickedRegi
         QCoreApplication::processEvents();
         clickAt(kRed.center());
         ASSERT_EQ(tools().pendingSelectionCount(), 1);
-        EXPECT_TRUE(canvas->validateUserInterfaceItem(action)) << "disabled while the region is computed";
+        EXPECT_TRUE(canvas->validateUserInterfaceItem(action))
+            << "disabled while the region is computed";
         undo().beginUndoGrouping();
         if (action == QLatin1String("invertSelectionPath:"))
             tools().invertSelectionPressed();
@@ -873,9 +917,11 @@ TEST_F(LargeCanvasWand, AContentAwareDeleteShowsTheHoleAtOnceAndItsFillWhenItArr
     const auto fill = flatFills().first();
     EXPECT_FALSE(fill->image().has_value()) << "the fill was made on the main thread";
     EXPECT_EQ(qAlpha(pixelOfPicture(kRed.center())), 0) << "the hole meanwhile";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return fill->image().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fill->image().has_value(); },
+                                       std::chrono::seconds(20)));
     EXPECT_FALSE(fill->transparentPath().has_value());
-    for (const QPoint& p : {kRed.center(), kRed.topLeft() + QPoint(2, 2), kRed.bottomRight() - QPoint(2, 2)}) {
+    for (const QPoint& p :
+         {kRed.center(), kRed.topLeft() + QPoint(2, 2), kRed.bottomRight() - QPoint(2, 2)}) {
         const QColor colour(pixelOfPicture(p));
         EXPECT_GT(colour.red(), 240) << p.x() << "," << p.y();
         EXPECT_GT(colour.blue(), 240) << p.x() << "," << p.y();

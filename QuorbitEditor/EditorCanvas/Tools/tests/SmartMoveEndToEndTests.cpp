@@ -3,11 +3,11 @@
 // button and the word of a flat screenshot; the icon is dragged away over a filled hole, the
 // button right-clicked (its context menu) and deleted, and the word replaced with a text
 // object, each checked in the saved project.
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -74,7 +74,8 @@ std::optional<QRect> smartMoveSwitch(const QRect& canvas) {
     const bool found = waitFor([&] {
         const QImage shot = screenshot();
         track = QRect();
-        for (int y = std::max(0, canvas.top() - 60); y < std::min(shot.height(), canvas.bottom() + 200); ++y)
+        for (int y = std::max(0, canvas.top() - 60);
+             y < std::min(shot.height(), canvas.bottom() + 200); ++y)
             for (int x = canvas.right() + 20; x < shot.width(); ++x)
                 if (QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
                     track |= QRect(x, y, 1, 1);
@@ -105,7 +106,8 @@ protected:
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
         document->setCanvasSize(QSizeF(600, 400));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
         defaults.synchronize();
@@ -118,7 +120,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             canvas = boxOfColour(screenshot(), kWindowColour);
             return canvas.width() == 600 && canvas.height() == 400;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
     }
 
     void key(const char* keys) {
@@ -159,7 +162,8 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     // Detection ends with the pulsing outline round what it found.
     const bool outlined = waitFor([&] { return outlinePixels(screenshot(), kIcon) > 40; }, 60);
     screenshot().copy(canvas.adjusted(-20, -20, 20, 20)).save(dir.filePath("outline.png"));
-    ASSERT_TRUE(outlined) << "no outline round the icon; see " << dir.filePath("outline.png").toStdString();
+    ASSERT_TRUE(outlined) << "no outline round the icon; see "
+                          << dir.filePath("outline.png").toStdString();
 
     // The icon dragged 100 pixels: an image object of it there, its old place filled.
     const QPoint icon = onScreen(kIcon.center());
@@ -167,7 +171,9 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     dragOnScreen(icon, icon + QPoint(100, 0), 10);
     std::shared_ptr<ImageGraphic> lifted;
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
-        lifted = saved->objects().isEmpty() ? nullptr : std::dynamic_pointer_cast<ImageGraphic>(saved->objects().first());
+        lifted = saved->objects().isEmpty()
+                     ? nullptr
+                     : std::dynamic_pointer_cast<ImageGraphic>(saved->objects().first());
         return saved->objects().size() == 1 && lifted && !saved->flattenedObjects().isEmpty();
     })) << "no lifted icon over a filled hole in the saved project";
     {
@@ -177,11 +183,17 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
         for (const auto* list : {&saved->objects(), &saved->flattenedObjects()})
             for (const auto& object : *list)
                 if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
-                    boxes += QStringLiteral("%1 %2,%3 %4x%5; ").arg(shape->className()).arg(shape->boundingBox().x())
-                                 .arg(shape->boundingBox().y()).arg(shape->boundingBox().width()).arg(shape->boundingBox().height());
+                    boxes += QStringLiteral("%1 %2,%3 %4x%5; ")
+                                 .arg(shape->className())
+                                 .arg(shape->boundingBox().x())
+                                 .arg(shape->boundingBox().y())
+                                 .arg(shape->boundingBox().width())
+                                 .arg(shape->boundingBox().height());
         ASSERT_EQ(picture.size(), QSize(600, 400)) << boxes.toStdString();
-        EXPECT_TRUE(close(QColor(picture.pixel(kIcon.center())), kWindowColour)) << "the hole is filled with what surrounds it";
-        EXPECT_EQ(QColor(picture.pixel(kIcon.center() + QPoint(100, 0))), kIconColour) << "the icon at its new place";
+        EXPECT_TRUE(close(QColor(picture.pixel(kIcon.center())), kWindowColour))
+            << "the hole is filled with what surrounds it";
+        EXPECT_EQ(QColor(picture.pixel(kIcon.center() + QPoint(100, 0))), kIconColour)
+            << "the icon at its new place";
     }
 
     // A right click on the button makes it a piece and shows the context menu; Delete then
@@ -196,8 +208,9 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     bool closed = false;
     for (int press = 0; press < 5 && !closed; ++press) {
         xdotool({"key", "Escape"});
-        closed = TestSupport::waitUntil([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); },
-                                        std::chrono::seconds(2));
+        closed = TestSupport::waitUntil(
+            [&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); },
+            std::chrono::seconds(2));
     }
     ASSERT_TRUE(closed) << "the context menu did not close";
     key("Delete");
@@ -218,11 +231,10 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
         return read.contains(QStringLiteral("Settings"), Qt::CaseInsensitive);
     });
     screenshot().copy(canvas.adjusted(-20, -20, 20, 20)).save(dir.filePath("replaced.png"));
-    EXPECT_TRUE(replaced) << "no text object reading the word; read \"" << read.toStdString() << "\"; see "
-                          << dir.filePath("replaced.png").toStdString();
+    EXPECT_TRUE(replaced) << "no text object reading the word; read \"" << read.toStdString()
+                          << "\"; see " << dir.filePath("replaced.png").toStdString();
     EXPECT_TRUE(editor->quit(window));
 }
-
 
 // A capture of 2880 × 1800 pixels whose detection takes seconds: rows of labelled buttons with
 // an icon under each, shown scaled to fit the window.
@@ -245,14 +257,16 @@ protected:
                 const QRect button(60 + column * 230, 80 + row * 170, 190, 60);
                 painter.fillRect(button, QColor::fromHsv((row * 12 + column) * 11 % 360, 150, 210));
                 painter.setPen(Qt::black);
-                painter.drawText(button, Qt::AlignCenter, QString::fromLatin1(labels[(row + column) % 6]));
+                painter.drawText(button, Qt::AlignCenter,
+                                 QString::fromLatin1(labels[(row + column) % 6]));
                 painter.fillRect(button.left() + 70, button.bottom() + 20, 48, 48, kIconColour);
             }
         painter.end();
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
         document->setCanvasSize(QSizeF(2880, 1800));
         Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
         defaults.synchronize();
@@ -264,13 +278,16 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             canvas = boxOfColour(screenshot(), kWindowColour);
             return canvas.width() > 300 && canvas.height() > 150;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
         xdotool({"windowactivate", "--sync", QString::number(window)});
         xdotool({"key", "--clearmodifiers", "ctrl+9"}); // View ▸ Zoom to Fit
         ASSERT_TRUE(waitFor([&] {
             canvas = boxOfColour(screenshot(), kWindowColour);
-            return canvas.width() > 300 && std::abs(canvas.width() * 1800 - canvas.height() * 2880) < 3 * 2880;
-        })) << canvas.width() << "x" << canvas.height();
+            return canvas.width() > 300 &&
+                   std::abs(canvas.width() * 1800 - canvas.height() * 2880) < 3 * 2880;
+        })) << canvas.width()
+            << "x" << canvas.height();
         xdotool({"key", "--clearmodifiers", "ctrl+shift+m"}); // Tools ▸ Move
         const std::optional<QRect> found = smartMoveSwitch(canvas);
         ASSERT_TRUE(found) << "no Smart Move switch in the Move tool's panel";
@@ -289,7 +306,9 @@ protected:
         });
         return sheet;
     }
-    bool sheetGone(quint32 sheet) const { return !visibleWindowsOfProcess(editor->pid()).contains(sheet); }
+    bool sheetGone(quint32 sheet) const {
+        return !visibleWindowsOfProcess(editor->pid()).contains(sheet);
+    }
     // A click on the switch, the pointer then moved off it so that it shows no hover.
     void clickTheSwitch() {
         clickOnScreen(track.center());
@@ -303,7 +322,9 @@ protected:
         for (int y = 0; y < std::min(now.height(), before.height()); ++y)
             for (int x = 0; x < std::min(now.width(), before.width()); ++x) {
                 const QColor a = now.pixelColor(x, y), b = before.pixelColor(x, y);
-                count += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+                count += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                             std::abs(a.blue() - b.blue()) >
+                         60;
             }
         return count;
     }
@@ -338,16 +359,19 @@ TEST_F(LargeScreenshotSmartMove, QuittingWhileADetectionRunsEndsTheEditorCleanly
     EXPECT_EQ(editor->process().exitCode(), 0);
 }
 
-TEST_F(LargeScreenshotSmartMove, CancelDuringASecondDetectionSwitchesSmartMoveOffAndClearsTheOutline) {
+TEST_F(LargeScreenshotSmartMove,
+       CancelDuringASecondDetectionSwitchesSmartMoveOffAndClearsTheOutline) {
     const quint32 first = switchOnAndWaitForTheSheet();
     ASSERT_NE(first, 0u) << "no detection sheet";
-    ASSERT_TRUE(waitFor([&] { return sheetGone(first); }, 120)) << "the first detection did not end";
+    ASSERT_TRUE(waitFor([&] { return sheetGone(first); }, 120))
+        << "the first detection did not end";
     ASSERT_FALSE(switchIsOff());
     // Off: the canvas without an outline, as it is drawn after a detection.
     clickTheSwitch();
     const bool off = waitFor([&] { return switchIsOff(); }, 10);
     screenshot().copy(EditorDesktop::windowGeometry(window)).save(dir.filePath("switched-off.png"));
-    ASSERT_TRUE(off) << "Smart Move did not switch off; see " << dir.filePath("switched-off.png").toStdString();
+    ASSERT_TRUE(off) << "Smart Move did not switch off; see "
+                     << dir.filePath("switched-off.png").toStdString();
     ASSERT_TRUE(waitFor([&] {
         const QImage now = screenshot().copy(canvas);
         const bool same = now == before;
@@ -364,7 +388,8 @@ TEST_F(LargeScreenshotSmartMove, CancelDuringASecondDetectionSwitchesSmartMoveOf
     // No outline stays over the canvas.
     const bool cleared = waitFor([&] { return differing() == 0; });
     screenshot().copy(canvas).save(dir.filePath("cancelled.png"));
-    EXPECT_TRUE(cleared) << differing() << " pixels differ; see " << dir.filePath("cancelled.png").toStdString();
+    EXPECT_TRUE(cleared) << differing() << " pixels differ; see "
+                         << dir.filePath("cancelled.png").toStdString();
     EXPECT_TRUE(editor->quit(window));
 }
 

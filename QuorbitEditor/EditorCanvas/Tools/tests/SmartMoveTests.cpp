@@ -76,13 +76,22 @@ public:
     void editText() override {}
     bool canGrabText() const override { return false; }
     bool canEditText() const override { return false; }
-    Platform::ObjectRef createTextGraphicFrom(const Platform::ObjectRef&, const EUIObjectRef&) override { return nullptr; }
-    void replaceGraphicWithTextGraphic(const Platform::ObjectRef&, const Platform::ObjectRef&, bool) override {}
+    Platform::ObjectRef createTextGraphicFrom(const Platform::ObjectRef&,
+                                              const EUIObjectRef&) override {
+        return nullptr;
+    }
+    void replaceGraphicWithTextGraphic(const Platform::ObjectRef&, const Platform::ObjectRef&,
+                                       bool) override {}
     void finalizeReplaceTextInRect(const Platform::ObjectRef&, const QRectF&) override {}
-    QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image&) override { return {}; }
-    QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image&) override { return {}; }
-    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image&, double,
-                                                const std::shared_ptr<DetectionProgressProtocol>& progress) override {
+    QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image&) override {
+        return {};
+    }
+    QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image&) override {
+        return {};
+    }
+    QList<EUIObjectRef>
+    textRegionsForDetection(const Platform::Image&, double,
+                            const std::shared_ptr<DetectionProgressProtocol>& progress) override {
         ++recognitions;
         if (const auto queue = expectedQueue.lock(); queue && !queue->isCurrent())
             offTheExpectedQueue = true;
@@ -90,7 +99,8 @@ public:
             progress->cancelPressed();
         return {};
     }
-    std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message, bool allowCancel) override {
+    std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message,
+                                                                     bool allowCancel) override {
         sheetMessage = message;
         sheetCancels = allowCancel;
         sheet = std::make_shared<RecordingProgress>();
@@ -115,10 +125,11 @@ TEST(SmartMoveManagerTest, KeepsTheCanvasListInAreaOrderAndInsertsInPlace) {
     EXPECT_TRUE(manager.snappableObjects().isEmpty());
     EXPECT_FALSE(manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({0.5, 0.5}));
 
-    manager.overwriteCanvasObjectsWithArray(QList<EUIObjectRef>{object({0, 0, 5, 10}), object({0, 0, 2, 5}),
-                                                                object({0, 0, 3, 10})});
+    manager.overwriteCanvasObjectsWithArray(
+        QList<EUIObjectRef>{object({0, 0, 5, 10}), object({0, 0, 2, 5}), object({0, 0, 3, 10})});
     EXPECT_EQ(areas(*manager.canvasEuiObjects()), (QList<double>{10, 30, 50}));
-    manager.addToCanvasObjectsFromArray({object({0, 0, 4, 5}), object({0, 0, 10, 10}), object({0, 0, 1, 1})});
+    manager.addToCanvasObjectsFromArray(
+        {object({0, 0, 4, 5}), object({0, 0, 10, 10}), object({0, 0, 1, 1})});
     EXPECT_EQ(areas(*manager.canvasEuiObjects()), (QList<double>{1, 10, 20, 30, 50, 100}));
     EXPECT_EQ(manager.snappableObjects().size(), 6);
 
@@ -129,8 +140,10 @@ TEST(SmartMoveManagerTest, KeepsTheCanvasListInAreaOrderAndInsertsInPlace) {
     ASSERT_TRUE(shifted) << "the hit test follows the shift";
     EXPECT_EQ(shifted->boundingBox(), QRectF(3, 4, 1, 1));
     manager.removeCanvasObjectsFromArray({manager.canvasEuiObjects()->first()});
-    EXPECT_EQ(manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({3.5, 4.5})->boundingBox(),
-              QRectF(3, 4, 2, 5)) << "and the removal";
+    EXPECT_EQ(
+        manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({3.5, 4.5})->boundingBox(),
+        QRectF(3, 4, 2, 5))
+        << "and the removal";
     manager.overwriteCanvasObjectsWithArray(std::nullopt);
     EXPECT_FALSE(manager.canvasEuiObjects());
 }
@@ -147,15 +160,15 @@ TEST(SmartMoveManagerTest, TheSmallestObjectContainingThePointIsChosenEdgesAsDra
         EUIObjectRef expected;
     };
     const QList<Case> cases{
-        {{15, 15}, inner},  // nested: the inner one
-        {{57, 57}, twinB},  // equal areas: the later one
-        {{10, 10}, inner},  // the origin edges hit
-        {{30, 20}, outer},  // the far edge does not
-        {{20, 30}, outer},
-        {{90, 5}, outer},
+        {{15, 15}, inner}, // nested: the inner one
+        {{57, 57}, twinB}, // equal areas: the later one
+        {{10, 10}, inner}, // the origin edges hit
+        {{30, 20}, outer}, // the far edge does not
+        {{20, 30}, outer}, {{90, 5}, outer},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(manager.findSmallestRectAtPoint(c.point, list), c.expected->rect()) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(manager.findSmallestRectAtPoint(c.point, list), c.expected->rect())
+            << c.point.x() << "," << c.point.y();
         EXPECT_EQ(manager.currentEUIObject(), c.expected);
     }
     EXPECT_TRUE(manager.findSmallestRectAtPoint({150, 150}, list).isNull());
@@ -193,7 +206,8 @@ TEST(SmartMoveManagerTest, TransfersOfAPiecesObjectsUndoIntoTheListTheyCameFrom)
     const auto a = object({1, 1, 2, 2});
     const auto b = object({1, 1, 9, 9});
     parent->smartMoveHandler()->setListOfObjects({a, b});
-    const auto onImage = std::make_shared<SmartMoveGraphic>(parent, QList<QPointF>{{0, 0}, {10, 10}}, b);
+    const auto onImage =
+        std::make_shared<SmartMoveGraphic>(parent, QList<QPointF>{{0, 0}, {10, 10}}, b);
     EXPECT_EQ(*manager.parentListOfObjectsForGraphic(*onImage), (QList<EUIObjectRef>{a, b}));
     undo.beginUndoGrouping();
     manager.handleUndoEUIObjectTransfer(onImage, {a}, true, &undo);
@@ -201,13 +215,16 @@ TEST(SmartMoveManagerTest, TransfersOfAPiecesObjectsUndoIntoTheListTheyCameFrom)
     EXPECT_EQ(parent->smartMoveHandler()->listOfObjects(), QList<EUIObjectRef>{b});
     undo.undo();
     EXPECT_EQ(parent->smartMoveHandler()->listOfObjects(), (QList<EUIObjectRef>{b, a}));
-    EXPECT_EQ(*manager.canvasEuiObjects(), QList<EUIObjectRef>{middle}) << "the canvas list is not touched";
+    EXPECT_EQ(*manager.canvasEuiObjects(), QList<EUIObjectRef>{middle})
+        << "the canvas list is not touched";
 }
 
 TEST(SmartMoveScales, ToleranceConversionsOutlineCapsAndTheRescale) {
-    const QList<std::pair<double, double>> adjustedToReal{{0, 30}, {50, 15}, {100, 0.01}, {110, 0.01}};
+    const QList<std::pair<double, double>> adjustedToReal{
+        {0, 30}, {50, 15}, {100, 0.01}, {110, 0.01}};
     for (const auto& [adjusted, real] : adjustedToReal)
-        EXPECT_DOUBLE_EQ(ImageController::convertValueFromAdjustedToReal(adjusted), real) << adjusted;
+        EXPECT_DOUBLE_EQ(ImageController::convertValueFromAdjustedToReal(adjusted), real)
+            << adjusted;
     EXPECT_DOUBLE_EQ(ImageController::convertValueFromRealToAdjusted(30), 0);
     EXPECT_DOUBLE_EQ(ImageController::convertValueFromRealToAdjusted(15), 50);
 
@@ -219,17 +236,20 @@ TEST(SmartMoveScales, ToleranceConversionsOutlineCapsAndTheRescale) {
     };
     EXPECT_EQ(count(ImageController::combinePathForEUIObjectArray(many, 1000 / 3)), 333);
     const Platform::BezierPath largest = ImageController::combinePathForEUIObjectArray(many, 1);
-    EXPECT_EQ(largest.path().boundingRect(), many.last()->rect()) << "the largest objects are drawn first";
+    EXPECT_EQ(largest.path().boundingRect(), many.last()->rect())
+        << "the largest objects are drawn first";
 
     // A detection on a 400 × 200 image for a 200 × 100 box: every rectangle and font halves.
     auto text = object({40, 20, 100, 50});
     Platform::AttributedString string;
-    string.append(QStringLiteral("OK"), {{QStringLiteral("NSFont"),
-                                          QVariant::fromValue(Platform::FontDescriptor(QStringLiteral("DejaVu Sans"), 24))}});
+    string.append(QStringLiteral("OK"),
+                  {{QStringLiteral("NSFont"), QVariant::fromValue(Platform::FontDescriptor(
+                                                  QStringLiteral("DejaVu Sans"), 24))}});
     text->setAttributedText(string);
     ImageController::Detection::updateTextOfEUIObjects({text}, {200, 100}, {400, 200});
     EXPECT_EQ(text->rect(), QRectF(20, 10, 50, 25));
-    const auto font = text->attributedText()->runs().first().attributes.value(QStringLiteral("NSFont"));
+    const auto font =
+        text->attributedText()->runs().first().attributes.value(QStringLiteral("NSFont"));
     EXPECT_DOUBLE_EQ(font.value<Platform::FontDescriptor>().pointSize(), 12);
 }
 
@@ -268,7 +288,8 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
     const auto image = imageGraphic({100, 100, 80, 60});
     canvas->addGraphic(image);
     const auto main = object({100, 100, 80, 60});
-    const QList<EUIObjectRef> inside{object({110, 110, 10, 10}), object({120, 120, 20, 10}), object({130, 100, 30, 30})};
+    const QList<EUIObjectRef> inside{object({110, 110, 10, 10}), object({120, 120, 20, 10}),
+                                     object({130, 100, 30, 30})};
     image->smartMoveHandler()->setListOfObjects(inside);
     image->smartMoveHandler()->setMainObject(main);
     undo().removeAllActions();
@@ -297,7 +318,8 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
     undo().beginUndoGrouping();
     canvas->flattenObjects({image});
     undo().endUndoGrouping();
-    EXPECT_EQ(areas(*canvas->smartMoveManager().canvasEuiObjects()), (QList<double>{100, 200, 225, 900, 4800}));
+    EXPECT_EQ(areas(*canvas->smartMoveManager().canvasEuiObjects()),
+              (QList<double>{100, 200, 225, 900, 4800}));
     undo().undo();
     EXPECT_EQ(*canvas->smartMoveManager().canvasEuiObjects(), QList<EUIObjectRef>{canvasObject});
     EXPECT_TRUE(document->objects().contains(image));
@@ -306,7 +328,8 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
     const auto button = object({200, 50, 60, 30});
     const auto label = object({210, 55, 20, 10}, true);
     canvas->installCanvasEUIObjects(QList<EUIObjectRef>{canvasObject, label, button});
-    const auto piece = std::make_shared<SmartMoveGraphic>(nullptr, QList<QPointF>{{200, 50}, {260, 80}}, button);
+    const auto piece =
+        std::make_shared<SmartMoveGraphic>(nullptr, QList<QPointF>{{200, 50}, {260, 80}}, button);
     piece->setSrcPath(Platform::BezierPath::withRect(button->rect()));
     canvas->addSelectionGraphic(piece);
     undo().removeAllActions();
@@ -316,7 +339,8 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
     EXPECT_EQ(*canvas->smartMoveManager().canvasEuiObjects(), QList<EUIObjectRef>{canvasObject});
     EXPECT_EQ(document->flattenedObjects().size(), 1) << "the hole's fill";
     undo().undo();
-    EXPECT_EQ(*canvas->smartMoveManager().canvasEuiObjects(), (QList<EUIObjectRef>{label, canvasObject, button}));
+    EXPECT_EQ(*canvas->smartMoveManager().canvasEuiObjects(),
+              (QList<EUIObjectRef>{label, canvasObject, button}));
 
     // With two image objects the outline draws at most 333 rectangles per list.
     canvas->addGraphic(imageGraphic({0, 200, 10, 10}));
@@ -325,7 +349,8 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
         many.append(object({double(i % 100), double(i / 100), 1, 1}));
     canvas->installCanvasEUIObjects(many);
     const auto paths = canvas->smartMovePathsPerObject();
-    ASSERT_EQ(paths.size(), 2) << "the canvas list and the image object with objects; the empty one is left out";
+    ASSERT_EQ(paths.size(), 2)
+        << "the canvas list and the image object with objects; the empty one is left out";
     EXPECT_EQ(paths.first().path().toSubpathPolygons().size(), 333);
 
     canvas->clearAllSmartMoveGraphics();
@@ -337,7 +362,7 @@ TEST_F(SmartMoveCanvasLists, MovingFlatteningAndDeletingKeepTheListsWithUndo) {
 // A flat screenshot: a light window with two dark buttons.
 class SmartMoveDetection : public ToolCanvas {
 protected:
-    static constexpr QRect kOkButton{60, 200, 100, 40};    // image pixels, top left origin
+    static constexpr QRect kOkButton{60, 200, 100, 40}; // image pixels, top left origin
     static constexpr QRect kCancelButton{220, 200, 100, 40};
 
     void SetUp() override {
@@ -361,10 +386,13 @@ protected:
         ToolCanvas::TearDown();
     }
     VectorSelectionTool& move() {
-        return static_cast<VectorSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMove));
+        return static_cast<VectorSelectionTool&>(
+            *ToolController::listOfTools().value(ShapeGraphic::ToolMove));
     }
     // Canvas points of an image rectangle (y up).
-    static QRectF inCanvas(const QRect& r) { return QRectF(r.x(), 300 - r.y() - r.height(), r.width(), r.height()); }
+    static QRectF inCanvas(const QRect& r) {
+        return QRectF(r.x(), 300 - r.y() - r.height(), r.width(), r.height());
+    }
     static bool near(const QRectF& a, const QRectF& b) {
         return std::abs(a.left() - b.left()) <= 2 && std::abs(a.right() - b.right()) <= 2 &&
                std::abs(a.top() - b.top()) <= 2 && std::abs(a.bottom() - b.bottom()) <= 2;
@@ -407,7 +435,8 @@ TEST_F(SmartMoveDetection, TheButtonsAreFoundAndAPressedOneBecomesAPieceThatLeav
     // from the canvas list, and a fill over its old place; one undo brings all back.
     undo().removeAllActions();
     std::optional<bool> dragged;
-    tools().startMoveGraphicLoopAtPoint(centre, {piece}, false, false, [&](bool m) { dragged = m; });
+    tools().startMoveGraphicLoopAtPoint(centre, {piece}, false, false,
+                                        [&](bool m) { dragged = m; });
     for (int i = 1; i <= 10; ++i) {
         CanvasInputEvent e;
         e.type = i < 10 ? CanvasInputEvent::Type::MouseDragged : CanvasInputEvent::Type::MouseUp;
@@ -450,7 +479,8 @@ TEST_F(SmartMoveDetection, StagesAndACancelledRunFindNothing) {
     int cancels = 0;
     EXPECT_FALSE(run.calculateEUIObjectsWithImage(*image, {}, 50, [&] { ++cancels; }));
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(run.calculateEUIObjectsWithImage(Platform::Image(), {}, 50, {})) << "no image, no objects";
+    EXPECT_FALSE(run.calculateEUIObjectsWithImage(Platform::Image(), {}, 50, {}))
+        << "no image, no objects";
 }
 
 TEST_F(SmartMoveDetection, TheToleranceWaitsAQuarterSecondForTheLastChangeAndIgnoresLessThanOne) {
@@ -485,7 +515,8 @@ TEST_F(SmartMoveDetection, TheToleranceWaitsAQuarterSecondForTheLastChangeAndIgn
     move().setClock(nullptr);
 }
 
-TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveWithoutLaterRecognition) {
+TEST_F(SmartMoveDetection,
+       TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveWithoutLaterRecognition) {
     const auto commands = std::make_shared<DetectionCommandsDouble>();
     struct Restore {
         ImageController::OCRCommandsMaker previous;
@@ -512,7 +543,8 @@ TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveW
     EXPECT_TRUE(found(kOkButton)) << "installed on the main queue";
     EXPECT_EQ(commands->sheet->stagesAdvanced, 6);
     EXPECT_EQ(commands->recognitions, 3);
-    EXPECT_FALSE(commands->offTheExpectedQueue) << "every recognition ran on the canvas's vision queue";
+    EXPECT_FALSE(commands->offTheExpectedQueue)
+        << "every recognition ran on the canvas's vision queue";
 
     // Cancel during the first recognition: no later recognition starts, Smart Move goes off
     // and every list is cleared.

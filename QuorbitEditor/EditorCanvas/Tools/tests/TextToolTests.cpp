@@ -21,10 +21,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
-#include <QTest>
 
 using Platform::AttributedString;
 using Platform::Color;
@@ -54,12 +54,14 @@ protected:
         return static_cast<StepTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolStep));
     }
     // A text object in the document holding `text` in 14-point black Helvetica.
-    std::shared_ptr<TextGraphic> addText(const QString& text, const QRectF& box = {50, 50, 200, 40}) {
+    std::shared_ptr<TextGraphic> addText(const QString& text,
+                                         const QRectF& box = {50, 50, 200, 40}) {
         auto graphic = std::make_shared<TextGraphic>(box.topLeft());
         graphic->setPoints({box.topLeft(), box.bottomRight()});
         graphic->setFontSize(14);
         graphic->setFontColor(Color::white(0));
-        graphic->setCurrentText(AttributedString(text, graphic->currentTextAttributesFromGraphicProperties()));
+        graphic->setCurrentText(
+            AttributedString(text, graphic->currentTextAttributesFromGraphicProperties()));
         canvas->addGraphicAndAddToSelected(graphic);
         undo().removeAllActions();
         return graphic;
@@ -77,7 +79,8 @@ TEST_F(TextEditing, OneUndoTakesBackTheWholeEditAndOneRedoBringsItBack) {
     tools().beginEditingGraphic(text);
     ASSERT_TRUE(textTool().isEditing());
     type(textTool().textView(), QStringLiteral("abc"));
-    EXPECT_EQ(text->currentText().string(), QStringLiteral("xabc")) << "each key reaches the object";
+    EXPECT_EQ(text->currentText().string(), QStringLiteral("xabc"))
+        << "each key reaches the object";
     tools().endEditingGraphic(text);
     EXPECT_FALSE(text->isBeingEdited());
     ASSERT_EQ(text->currentText().string(), QStringLiteral("xabc"));
@@ -114,13 +117,16 @@ TEST_F(TextEditing, AFontSizeChangeOnCharactersTwoToFourChangesOnlyThemInOneNest
     // With the caret alone nothing is registered and only what is typed next changes.
     const int stepsBefore = undo().groupingLevel();
     tools().setValue(30.0, QStringLiteral("fontSize"));
-    EXPECT_EQ(attribute<FontDescriptor>(textTool().typingAttributes(), TextGraphicBase::kFontAttribute)
-                  .pointSize(),
-              30);
+    EXPECT_EQ(
+        attribute<FontDescriptor>(textTool().typingAttributes(), TextGraphicBase::kFontAttribute)
+            .pointSize(),
+        30);
     tools().endEditingGraphic(text);
     EXPECT_FALSE(undo().canUndo()) << "an empty selection registers nothing";
     for (const auto& run : text->currentText().runs())
-        EXPECT_EQ(attribute<FontDescriptor>(run.attributes, TextGraphicBase::kFontAttribute).pointSize(), 14);
+        EXPECT_EQ(
+            attribute<FontDescriptor>(run.attributes, TextGraphicBase::kFontAttribute).pointSize(),
+            14);
     (void)stepsBefore;
 
     tools().beginEditingGraphic(text);
@@ -135,13 +141,15 @@ TEST_F(TextEditing, AFontSizeChangeOnCharactersTwoToFourChangesOnlyThemInOneNest
     ASSERT_EQ(edited.string(), QStringLiteral("abcdef"));
     const QList<double> expected = {14, 24, 24, 24, 14, 14};
     for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(attribute<FontDescriptor>(edited.attributesAt(i), TextGraphicBase::kFontAttribute).pointSize(),
+        EXPECT_EQ(attribute<FontDescriptor>(edited.attributesAt(i), TextGraphicBase::kFontAttribute)
+                      .pointSize(),
                   expected[i])
             << "character " << i + 1;
     // One undo: the text from before the change, at one size throughout.
     undo().undo();
     for (qsizetype i = 0; i < 6; ++i)
-        EXPECT_EQ(attribute<FontDescriptor>(text->currentText().attributesAt(i), TextGraphicBase::kFontAttribute)
+        EXPECT_EQ(attribute<FontDescriptor>(text->currentText().attributesAt(i),
+                                            TextGraphicBase::kFontAttribute)
                       .pointSize(),
                   14);
     EXPECT_FALSE(undo().canUndo());
@@ -158,37 +166,51 @@ TEST_F(TextEditing, AlignmentAppliesToTheWholeParagraphOfTheCaret) {
     tools().endEditingGraphic(text);
     const AttributedString& result = text->currentText();
     const auto alignmentAt = [&](qsizetype i) {
-        return attribute<Platform::ParagraphStyle>(result.attributesAt(i), TextGraphicBase::kParagraphStyleAttribute)
+        return attribute<Platform::ParagraphStyle>(result.attributesAt(i),
+                                                   TextGraphicBase::kParagraphStyleAttribute)
             .alignment;
     };
-    EXPECT_EQ(alignmentAt(0), Platform::ParagraphStyle::Left) << "the first paragraph keeps its alignment";
+    EXPECT_EQ(alignmentAt(0), Platform::ParagraphStyle::Left)
+        << "the first paragraph keeps its alignment";
     EXPECT_EQ(alignmentAt(5), Platform::ParagraphStyle::Center);
-    EXPECT_EQ(alignmentAt(4), Platform::ParagraphStyle::Center) << "the whole paragraph, from its start";
-    EXPECT_EQ(alignmentAt(10), Platform::ParagraphStyle::Left) << "the third paragraph keeps its alignment";
+    EXPECT_EQ(alignmentAt(4), Platform::ParagraphStyle::Center)
+        << "the whole paragraph, from its start";
+    EXPECT_EQ(alignmentAt(10), Platform::ParagraphStyle::Left)
+        << "the third paragraph keeps its alignment";
 }
 
 TEST(TextRunRule, EachStyleKeyChangesItsOwnAttribute) {
     QVariantMap run;
-    run.insert(TextGraphicBase::kForegroundColorAttribute, QVariant::fromValue(Color::rgb(1, 0, 0, 1)));
-    run.insert(TextGraphicBase::kStrokeColorAttribute, QVariant::fromValue(Color::rgb(0, 0, 1, 0.8)));
-    run.insert(TextGraphicBase::kFontAttribute, QVariant::fromValue(FontDescriptor(QStringLiteral("Helvetica"), 14)));
+    run.insert(TextGraphicBase::kForegroundColorAttribute,
+               QVariant::fromValue(Color::rgb(1, 0, 0, 1)));
+    run.insert(TextGraphicBase::kStrokeColorAttribute,
+               QVariant::fromValue(Color::rgb(0, 0, 1, 0.8)));
+    run.insert(TextGraphicBase::kFontAttribute,
+               QVariant::fromValue(FontDescriptor(QStringLiteral("Helvetica"), 14)));
 
-    const QVariantMap half = TextBaseTool::applySettingToRun(run, QStringLiteral("visibleOpacity"), 50.0);
-    EXPECT_NEAR(attribute<Color>(half, TextGraphicBase::kForegroundColorAttribute).alpha(), 0.5, 1e-3);
+    const QVariantMap half =
+        TextBaseTool::applySettingToRun(run, QStringLiteral("visibleOpacity"), 50.0);
+    EXPECT_NEAR(attribute<Color>(half, TextGraphicBase::kForegroundColorAttribute).alpha(), 0.5,
+                1e-3);
     EXPECT_NEAR(attribute<Color>(half, TextGraphicBase::kStrokeColorAttribute).alpha(), 0.4, 1e-3)
         << "the outline is scaled, not set";
 
-    const QVariantMap none = TextBaseTool::applySettingToRun(run, QStringLiteral("fontColor"), QVariant());
+    const QVariantMap none =
+        TextBaseTool::applySettingToRun(run, QStringLiteral("fontColor"), QVariant());
     EXPECT_FALSE(none.contains(TextGraphicBase::kForegroundColorAttribute));
-    const QVariantMap missing =
-        TextBaseTool::applySettingToRun(run, QStringLiteral("fontName"), QStringLiteral("No Such Font 9z"));
-    EXPECT_FALSE(missing.contains(TextGraphicBase::kFontAttribute)) << "an unknown font leaves no font";
-    const QVariantMap unmapped = TextBaseTool::applySettingToRun(run, QStringLiteral("strokeWidth"), 3.0);
+    const QVariantMap missing = TextBaseTool::applySettingToRun(run, QStringLiteral("fontName"),
+                                                                QStringLiteral("No Such Font 9z"));
+    EXPECT_FALSE(missing.contains(TextGraphicBase::kFontAttribute))
+        << "an unknown font leaves no font";
+    const QVariantMap unmapped =
+        TextBaseTool::applySettingToRun(run, QStringLiteral("strokeWidth"), 3.0);
     EXPECT_EQ(unmapped, run);
     const QVariantMap centred =
         TextBaseTool::applySettingToRun(run, QStringLiteral("horizontalTextAlignment"), quint64(2));
-    EXPECT_EQ(attribute<Platform::ParagraphStyle>(centred, TextGraphicBase::kParagraphStyleAttribute).alignment,
-              Platform::ParagraphStyle::Center);
+    EXPECT_EQ(
+        attribute<Platform::ParagraphStyle>(centred, TextGraphicBase::kParagraphStyleAttribute)
+            .alignment,
+        Platform::ParagraphStyle::Center);
 }
 
 TEST(TextMinimumBox, ASmallDragGetsFiftyByThirtyFromTheReleasePoint) {
@@ -222,7 +244,8 @@ TEST_F(TextEditing, AClickMakesAOneLineTextThatOpensForTypingAndADragTooSmallFor
     EXPECT_NEAR(made->boundingBox().center().y(), 100, 0.5);
     textTool().endEditingGraphic(made);
 
-    auto& callout = static_cast<CalloutTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolCallout));
+    auto& callout =
+        static_cast<CalloutTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolCallout));
     auto small = callout.createShapeGraphicAtPoint({100, 100});
     small->setPoints({{100, 100}, {119, 119}});
     EXPECT_FALSE(callout.finalize(small, false)) << "a callout needs 20 points of drag";
@@ -242,19 +265,23 @@ TEST(StepTyping, OnlyUpToFiveCharactersOfOneKindAreTaken) {
         bool accepted;
     };
     const Row rows[] = {
-        {"12a", "a", false}, {"Ab", "b", false},    {"ABCDEF", "F", false}, {"ABCDE", "E", true},
-        {"42", "42", true},  {"4 2", " ", false},   {"", "", true},         {"zzzzz", "zzzzz", true},
-        {"1-", "-", false},  {"\u00e9", "\u00e9", true},
+        {"12a", "a", false},    {"Ab", "b", false},
+        {"ABCDEF", "F", false}, {"ABCDE", "E", true},
+        {"42", "42", true},     {"4 2", " ", false},
+        {"", "", true},         {"zzzzz", "zzzzz", true},
+        {"1-", "-", false},     {"\u00e9", "\u00e9", true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(StepTool::isAcceptableStepText(QString::fromUtf8(row.text), QString::fromUtf8(row.replacement)),
+        EXPECT_EQ(StepTool::isAcceptableStepText(QString::fromUtf8(row.text),
+                                                 QString::fromUtf8(row.replacement)),
                   row.accepted)
             << row.text;
 }
 
 TEST_F(TextEditing, ABadgeTakesOnlyWhatTheRulesAllowAndItsEditIsOneUndoStep) {
     tools().setToolType(ShapeGraphic::ToolStep);
-    const auto badge = std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({100, 100}));
+    const auto badge =
+        std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({100, 100}));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->currentText().string(), QStringLiteral("1"));
     canvas->addGraphicAndAddToSelected(badge);
@@ -274,7 +301,8 @@ TEST_F(TextEditing, ABadgeTakesOnlyWhatTheRulesAllowAndItsEditIsOneUndoStep) {
         tools().endEditingGraphic(badge);
         EXPECT_EQ(badge->currentText().string(), QString::fromUtf8(row.shown));
     }
-    EXPECT_EQ(document->docData()->stepToolNextInc(), QStringLiteral("43")) << "the next badge follows the edit";
+    EXPECT_EQ(document->docData()->stepToolNextInc(), QStringLiteral("43"))
+        << "the next badge follows the edit";
 
     // Deleting everything and ending keeps the former text.
     tools().beginEditingGraphic(badge);
@@ -292,7 +320,8 @@ TEST_F(TextEditing, ResetRestartsTheSelectedBadgesOrTheToolsOwnSequence) {
     tools().setToolType(ShapeGraphic::ToolStep);
     QList<std::shared_ptr<StepGraphic>> badges;
     for (int i = 0; i < 3; ++i) {
-        badges.append(std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({60.0 + 60 * i, 100})));
+        badges.append(std::dynamic_pointer_cast<StepGraphic>(
+            stepTool().createShapeGraphicAtPoint({60.0 + 60 * i, 100})));
         canvas->addGraphic(badges.last());
     }
     EXPECT_EQ(badges[0]->currentText().string(), QStringLiteral("1"));
@@ -305,8 +334,10 @@ TEST_F(TextEditing, ResetRestartsTheSelectedBadgesOrTheToolsOwnSequence) {
 
     canvas->clearSelection();
     tools().resetStepSequence();
-    const auto next = std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({300, 100}));
-    EXPECT_EQ(next->currentText().string(), QStringLiteral("1")) << "the tool's own sequence starts again";
+    const auto next =
+        std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({300, 100}));
+    EXPECT_EQ(next->currentText().string(), QStringLiteral("1"))
+        << "the tool's own sequence starts again";
 }
 
 // The text commands and their menu items.
@@ -406,7 +437,8 @@ namespace {
 class CalloutEditing : public TextEditing {
 protected:
     CalloutTool& callout() {
-        return static_cast<CalloutTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolCallout));
+        return static_cast<CalloutTool&>(
+            *ToolController::listOfTools().value(ShapeGraphic::ToolCallout));
     }
     std::shared_ptr<CalloutGraphic> rectangleCalloutWithTail(const QPointF& tip) {
         auto c = std::make_shared<CalloutGraphic>(QPointF(100, 100), true);
@@ -428,7 +460,8 @@ TEST_F(CalloutEditing, TheMenuOffersTailsWhereTheyCanBeAddedOrRemoved) {
     };
     EXPECT_EQ(titles({160, 130}), (QStringList{"Edit Text", "Show Fonts\u2026", "Add Tail"}))
         << "inside the body no tail is removed";
-    const QList<BaseTool::ContextMenuEntry> onTail = callout().contextMenuItemsForGraphic(c, {85, 77}, 5);
+    const QList<BaseTool::ContextMenuEntry> onTail =
+        callout().contextMenuItemsForGraphic(c, {85, 77}, 5);
     ASSERT_EQ(onTail.size(), 4);
     EXPECT_EQ(onTail[3].title, QStringLiteral("Remove Tail"));
     EXPECT_EQ(onTail[3].argument2.toLongLong(), 0);
@@ -449,14 +482,16 @@ TEST_F(CalloutEditing, ATailEndingInsideTheBodyGoesWhenAChangeEndsAndTheStyleKee
     callout().endModifyingGraphic(c, nullptr);
     EXPECT_EQ(c->tailCount(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<CalloutGraphic>(callout().storedObject())->tailCount(), 1);
-    const auto next = std::dynamic_pointer_cast<CalloutGraphic>(callout().createShapeGraphicAtPoint({300, 200}));
+    const auto next =
+        std::dynamic_pointer_cast<CalloutGraphic>(callout().createShapeGraphicAtPoint({300, 200}));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->tailCount(), 1) << "the next callout has as many tails";
 }
 
 TEST_F(CalloutEditing, ChangingTheBodyWhileEditingEndsTheEdit) {
     auto c = rectangleCalloutWithTail({60, 60});
-    c->setCurrentText(AttributedString(QStringLiteral("Hi"), c->currentTextAttributesFromGraphicProperties()));
+    c->setCurrentText(
+        AttributedString(QStringLiteral("Hi"), c->currentTextAttributesFromGraphicProperties()));
     canvas->addGraphicAndAddToSelected(c);
     tools().setToolType(ShapeGraphic::ToolCallout);
     tools().beginEditingGraphic(c);
@@ -469,7 +504,8 @@ TEST_F(CalloutEditing, ChangingTheBodyWhileEditingEndsTheEdit) {
 
 TEST_F(TextEditing, ChangingTheStepStyleWhileABadgeIsEditedEndsTheEdit) {
     tools().setToolType(ShapeGraphic::ToolStep);
-    const auto badge = std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({100, 100}));
+    const auto badge =
+        std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({100, 100}));
     canvas->addGraphicAndAddToSelected(badge);
     tools().beginEditingGraphic(badge);
     ASSERT_TRUE(stepTool().isEditing());
@@ -492,7 +528,8 @@ TEST_F(CalloutEditing, ATurnedCalloutIsEditedUprightOverItsFillAndAnUprightOneOv
         auto c = rectangleCalloutWithTail({60, 60});
         c->setFillColor(Color::rgb(1, 1, 0));
         c->setRotation(row.rotation);
-        c->setCurrentText(AttributedString(QStringLiteral("Hi"), c->currentTextAttributesFromGraphicProperties()));
+        c->setCurrentText(AttributedString(QStringLiteral("Hi"),
+                                           c->currentTextAttributesFromGraphicProperties()));
         canvas->addGraphicAndAddToSelected(c);
         tools().beginEditingGraphic(c);
         StrokedTextView* view = callout().textView();
@@ -530,11 +567,13 @@ TEST(TypingAtASelectedText, OnlyTypingOpensTheEditAndNoKeyLoopsBetweenCanvasAndE
     ImageController& canvas = window.controller();
     auto& tools = static_cast<ToolController&>(canvas.toolController());
     tools.setToolType(ShapeGraphic::ToolMove);
-    auto* textTool = static_cast<TextTool*>(ToolController::listOfTools().value(ShapeGraphic::ToolText).get());
+    auto* textTool =
+        static_cast<TextTool*>(ToolController::listOfTools().value(ShapeGraphic::ToolText).get());
     const auto text = std::make_shared<TextGraphic>(QPointF(50, 50));
     text->setPoints({QPointF(50, 50), QPointF(250, 90)});
     text->setFontSize(14);
-    text->setCurrentText(AttributedString(QStringLiteral("note"), text->currentTextAttributesFromGraphicProperties()));
+    text->setCurrentText(AttributedString(QStringLiteral("note"),
+                                          text->currentTextAttributesFromGraphicProperties()));
     canvas.addGraphicAndAddToSelected(text);
     window.scrollView()->setFocus();
 

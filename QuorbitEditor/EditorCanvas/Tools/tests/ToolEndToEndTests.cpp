@@ -1,14 +1,14 @@
 // The tools as a person uses them in the built editor: under the test desktop with a window
 // manager, driven with xdotool, checked in the saved project.
 #include "Platform/Graphics/Bitmap.h"
-#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -37,7 +37,6 @@ namespace {
 
 const QColor kCanvasColour(30, 160, 90);
 
-
 void writeProject(const QString& path) {
     ASSERT_EQ(writePlainProject(path, QSize(600, 400), kCanvasColour), QString());
 }
@@ -50,7 +49,6 @@ QList<std::shared_ptr<LineGraphic>> savedLines(const QString& path) {
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }
-
 
 quint32 editorWindow(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
@@ -86,7 +84,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             canvas = canvasOnScreen();
             return canvas.width() == 600 && canvas.height() == 400;
-        })) << canvas.width() << "x" << canvas.height();
+        })) << canvas.width()
+            << "x" << canvas.height();
     }
 
     void key(const char* keys) {
@@ -170,7 +169,8 @@ TEST_F(ToolsInTheEditor, AnArrowDrawnByDragIsSavedUndoneAndRedoneAndMoved) {
 
 // The colour of one screen pixel now.
 QColor screenPixel(const QPoint& at) {
-    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1)
+    return QColor(QGuiApplication::primaryScreen()
+                      ->grabWindow(0, at.x(), at.y(), 1, 1)
                       .toImage()
                       .pixel(0, 0));
 }
@@ -217,7 +217,9 @@ namespace {
 // How many pixels of a screen column, within `half` pixels of `at` up and down, are not the
 // canvas's colour: the thickness of what is drawn across that column.
 int drawnAcross(const QPoint& at, int half) {
-    const QImage column = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y() - half, 1, 2 * half + 1).toImage();
+    const QImage column = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y() - half, 1, 2 * half + 1)
+                              .toImage();
     int drawn = 0;
     for (int y = 0; y < column.height(); ++y)
         drawn += QColor(column.pixel(0, y)) != kCanvasColour;
@@ -234,7 +236,8 @@ TEST_F(ToolsInTheEditor, AFirstArrowEndsInAHeadAndAFirstShapeLeavesWhatIsBeneath
     dragOnScreen(a, b, 12);
     const auto lines = saveExpecting(1);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0]->firstHeadStyle() != 0 || lines[0]->secondHeadStyle() != 0) << "a plain line";
+    EXPECT_TRUE(lines[0]->firstHeadStyle() != 0 || lines[0]->secondHeadStyle() != 0)
+        << "a plain line";
     int nearEnd = 0, middle = 0;
     ASSERT_TRUE(waitFor([&] {
         // Clear of the knobs at the ends and the middle.
@@ -242,8 +245,8 @@ TEST_F(ToolsInTheEditor, AFirstArrowEndsInAHeadAndAFirstShapeLeavesWhatIsBeneath
         nearEnd = drawnAcross(b - QPoint(12, 0), 30);
         return middle > 0;
     }));
-    EXPECT_GE(nearEnd, middle + 5) << "no head at the end: " << nearEnd << " pixels across it, " << middle
-                                   << " across the shaft";
+    EXPECT_GE(nearEnd, middle + 5) << "no head at the end: " << nearEnd << " pixels across it, "
+                                   << middle << " across the shaft";
     EXPECT_LE(drawnAcross(a + QPoint(12, 0), 30), middle + 2) << "a head at the start as well";
 
     // The Shape tool as it comes: an outline, with the canvas seen inside it.
@@ -252,7 +255,8 @@ TEST_F(ToolsInTheEditor, AFirstArrowEndsInAHeadAndAFirstShapeLeavesWhatIsBeneath
     const QPoint d = canvas.topLeft() + QPoint(300, 340);
     dragOnScreen(c, d, 12);
     const QPoint inside = (c + d) / 2;
-    ASSERT_TRUE(waitFor([&] { return drawnAcross(QPoint(inside.x(), c.y()), 6) > 0; })) << "no outline is drawn";
+    ASSERT_TRUE(waitFor([&] { return drawnAcross(QPoint(inside.x(), c.y()), 6) > 0; }))
+        << "no outline is drawn";
     EXPECT_EQ(screenPixel(inside), kCanvasColour) << "the shape hides the canvas beneath it";
 }
 
@@ -277,7 +281,8 @@ TEST_F(ToolsInTheEditor, AnImageAnotherProgramPutOnTheClipboardPastesAsAnImageOb
     xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     key("ctrl+v");
     // Served while waiting: the editor reads the picture from this program.
-    EXPECT_TRUE(waitFor([&] { return screenPixel(at) == QColor(200, 40, 160); })) << "nothing is pasted at the pointer";
+    EXPECT_TRUE(waitFor([&] { return screenPixel(at) == QColor(200, 40, 160); }))
+        << "nothing is pasted at the pointer";
     QList<std::shared_ptr<ImageGraphic>> images;
     ASSERT_TRUE(waitFor([&] {
         key("ctrl+s");
@@ -300,7 +305,8 @@ void typeText(const char* text) {
 }
 
 QImage screenArea(const QRect& area) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -311,7 +317,9 @@ QList<int> differingColumns(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x)
         for (int y = 0; y < a.height(); ++y) {
             const QColor p(a.pixel(x, y)), q(b.pixel(x, y));
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60) {
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) >
+                60) {
                 columns.append(x);
                 break;
             }
@@ -333,7 +341,8 @@ TEST_F(ToolsInTheEditor, TextTypedAfterAClickIsSavedAtTheClick) {
         QThread::msleep(300);
         texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1 && texts[0]->currentText().string() == QLatin1String("Hello");
-    })) << (texts.isEmpty() ? std::string("no text saved") : texts[0]->currentText().string().toStdString());
+    })) << (texts.isEmpty() ? std::string("no text saved")
+                            : texts[0]->currentText().string().toStdString());
     const QRectF box = texts[0]->boundingBox();
     const QPointF click = canvasPoint(at);
     EXPECT_NEAR(box.left(), click.x(), 1.0) << "the text starts at the click";
@@ -353,7 +362,8 @@ TEST_F(ToolsInTheEditor, TextTypedAfterAClickIsSavedAtTheClick) {
         QThread::msleep(300);
         texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1 && texts[0]->currentText().string() == QLatin1String("Hello!");
-    })) << (texts.isEmpty() ? std::string("no text saved") : texts[0]->currentText().string().toStdString());
+    })) << (texts.isEmpty() ? std::string("no text saved")
+                            : texts[0]->currentText().string().toStdString());
 }
 
 TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
@@ -369,7 +379,8 @@ TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
     clickOnScreen(at);
     typeText("Hello World");
     // Away from the text, so no hover frame differs between the pictures.
-    xdotool({"mousemove", "--sync", QString::number(visible.left() + 5), QString::number(visible.top() + 5)});
+    xdotool({"mousemove", "--sync", QString::number(visible.left() + 5),
+             QString::number(visible.top() + 5)});
     QThread::msleep(700);
     const QRect area(at.x() - 20, at.y() - 40, 320, 80);
     const QImage during = screenArea(area);
@@ -399,9 +410,9 @@ TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
         during.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/during.png");
         after.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/after.png");
     }
-    EXPECT_LE(columns.size(), 4) << "the pictures differ in " << columns.size()
-                                 << " columns, from " << (columns.isEmpty() ? 0 : columns.first())
-                                 << " to " << (columns.isEmpty() ? 0 : columns.last());
+    EXPECT_LE(columns.size(), 4) << "the pictures differ in " << columns.size() << " columns, from "
+                                 << (columns.isEmpty() ? 0 : columns.first()) << " to "
+                                 << (columns.isEmpty() ? 0 : columns.last());
     if (!columns.isEmpty()) {
         EXPECT_LE(columns.last() - columns.first(), 4);
     }
@@ -419,7 +430,8 @@ TEST_F(ToolsInTheEditor, ACalloutDrawnAndTypedIntoIsSavedWithItsText) {
         key("ctrl+s");
         QThread::msleep(300);
         callouts = savedObjectsOf<CalloutGraphic>(project);
-        return callouts.size() == 1 && callouts[0]->currentText().string() == QLatin1String("Look here");
+        return callouts.size() == 1 &&
+               callouts[0]->currentText().string() == QLatin1String("Look here");
     })) << callouts.size();
 }
 
@@ -460,7 +472,8 @@ TEST_F(ToolsInTheEditor, ACalloutDrawnByADragShowsItsTailAndKeepsItAfterSavingAn
     const QPointF onTail = tip + (centre - tip) / 4;
     ASSERT_FALSE(callouts[0]->bodyBox().contains(onTail));
     const QPoint fromCorner(qRound(onTail.x()), qRound(canvas.height() - onTail.y()));
-    EXPECT_TRUE(waitFor([&] { return drawnNear(canvas.topLeft() + fromCorner); })) << "no tail shows on the canvas";
+    EXPECT_TRUE(waitFor([&] { return drawnNear(canvas.topLeft() + fromCorner); }))
+        << "no tail shows on the canvas";
 
     // Opened again from the file, the callout has its tail.
     ASSERT_TRUE(editor->quit(window));
@@ -473,7 +486,8 @@ TEST_F(ToolsInTheEditor, ACalloutDrawnByADragShowsItsTailAndKeepsItAfterSavingAn
     ASSERT_TRUE(waitFor([&] {
         canvas = canvasOnScreen();
         return canvas.width() == 600 && canvas.height() == 400;
-    })) << canvas.width() << "x" << canvas.height();
+    })) << canvas.width()
+        << "x" << canvas.height();
     EXPECT_TRUE(waitFor([&] { return drawnNear(canvas.topLeft() + fromCorner); }))
         << "no tail shows after reopening";
 }
@@ -509,14 +523,16 @@ TEST_F(ToolsInTheEditor, ACalloutShowsItsTextWhileItIsTypedAtEachZoom) {
         key("ctrl+shift+o");
         // The zoomed one near the bottom right of what shows of the canvas, the other near
         // the canvas's top-left corner.
-        const QPoint a = zoomSteps == 0 ? visible.topLeft() + QPoint(40, 40) : visible.bottomRight() - QPoint(260, 150);
+        const QPoint a = zoomSteps == 0 ? visible.topLeft() + QPoint(40, 40)
+                                        : visible.bottomRight() - QPoint(260, 150);
         const QPoint b = a + QPoint(220, 110);
         const QRect body = QRect(a, b).normalized().adjusted(25, 25, -25, -25);
         ASSERT_LT(darkPixels(body), 10) << "something dark is there already";
         dragOnScreen(a, b, 12);
         typeText("Look here");
         // Away from the text, so the pointer covers none of it.
-        xdotool({"mousemove", "--sync", QString::number(visible.left() + 5), QString::number(visible.top() + 5)});
+        xdotool({"mousemove", "--sync", QString::number(visible.left() + 5),
+                 QString::number(visible.top() + 5)});
         int shown = 0;
         EXPECT_TRUE(waitFor([&] { return (shown = darkPixels(body)) > 60; }))
             << "while typing only " << shown << " dark pixels show in the callout";
@@ -558,7 +574,8 @@ TEST_F(ToolsInTheEditor, ThreeStepClicksNumberOneTwoThreeAndABadgeRefusesMixedTy
     EXPECT_EQ(textsOf(badges), (QStringList{"1", "2", "3"}));
 
     // A double click on the third opens it with its text selected; "12a" keeps only "12".
-    xdotool({"mousemove", "--sync", QString::number(places[2].x()), QString::number(places[2].y())});
+    xdotool(
+        {"mousemove", "--sync", QString::number(places[2].x()), QString::number(places[2].y())});
     xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     QThread::msleep(400);
     typeText("12a");

@@ -12,13 +12,13 @@
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
-#include "QuorbitEditor/EditorCanvas/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
-#include "QuorbitEditor/Themes/ToolThemeManager.h"
-#include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
-#include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "QuorbitEditor/EditorCanvas/Tools/FavoritesTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/StyleObjectTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolConstants.h"
+#include "QuorbitEditor/EditorCanvas/Tools/ToolThemeHookup.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 #include <string_view>
 #include <vector>
@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         ToolCanvas::SetUp();
         for (const char* key : {"LineToolSettingsKey", "PolygonToolSettingsKey"})
-            Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+            Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+                QString::fromLatin1(key));
         for (const auto& tool : ToolController::listOfTools())
             tool->loadSettings();
         tools().setToolType(ShapeGraphic::ToolArrow);
@@ -82,7 +83,8 @@ TEST_F(StyleRouting, AStyleKeyIsAnsweredFromTheSelectionOrTheActiveTool) {
     } rows[] = {
         {"nothing selected: the Arrow tool's setting", {}, colour(green)},
         {"one arrow: its colour", {redLine}, colour(red)},
-        {"two arrows of two colours: mixed", {redLine, blueLine},
+        {"two arrows of two colours: mixed",
+         {redLine, blueLine},
          Platform::markerValue(Platform::KeyValueMarker::MultipleValues)},
         // The arrow selected alone before made its red the Arrow tool's style.
         {"a shape while Arrow is active: the Arrow tool's own", {blueShape}, colour(red)},
@@ -117,8 +119,9 @@ TEST_F(StyleRouting, AWrittenValueReachesTheSelectedObjectsAndTheirToolOnce) {
     EXPECT_NE(before, 8.0f);
     // A dash type decides whether an outline applies: bound controls hear of it.
     int capabilityChanges = 0;
-    const auto watch = tools().observe(QStringLiteral("allowsOutline"), Platform::KeyValueObservingNew,
-                                       [&](const Platform::KeyValueChange&) { ++capabilityChanges; });
+    const auto watch =
+        tools().observe(QStringLiteral("allowsOutline"), Platform::KeyValueObservingNew,
+                        [&](const Platform::KeyValueChange&) { ++capabilityChanges; });
     undo().beginUndoGrouping();
     tools().setValue(QVariant(qint64(2)), QStringLiteral("lineStyle"));
     undo().endUndoGrouping();
@@ -140,17 +143,20 @@ TEST_F(StyleRouting, TheCalloutToolAnnouncesWhetherShapeAndOutlineApplyWhenItsBo
     QStringList heard;
     std::vector<Platform::ObserverToken> watches;
     for (const QString& key : {QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")})
-        watches.push_back(tools().observe(key, Platform::KeyValueObservingNew,
-                                          [&heard, key](const Platform::KeyValueChange&) { heard << key; }));
+        watches.push_back(
+            tools().observe(key, Platform::KeyValueObservingNew,
+                            [&heard, key](const Platform::KeyValueChange&) { heard << key; }));
     for (const char* key : {"bodyStyleNum", "lineStyle", "strokeWidth"}) {
         SCOPED_TRACE(key);
         heard.clear();
         callout->setSetting(QVariant(qint64(2)), QString::fromLatin1(key));
         EXPECT_EQ(heard, std::string_view(key) == "strokeWidth"
                              ? QStringList()
-                             : QStringList({QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")}));
+                             : QStringList({QStringLiteral("allowsShape"),
+                                            QStringLiteral("allowsOutline")}));
     }
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("CalloutToolSettingsKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("CalloutToolSettingsKey"));
     callout->loadSettings();
 }
 
@@ -190,7 +196,10 @@ TEST_F(StyleRouting, ASingleSelectedObjectSwitchesToItsToolUnlessMoveIsActive) {
         QList<ObjectRef> selection;
         qint64 expectedTool;
     } rows[] = {
-        {"a shape under Arrow switches to Shape", ShapeGraphic::ToolArrow, {s}, ShapeGraphic::ToolShape},
+        {"a shape under Arrow switches to Shape",
+         ShapeGraphic::ToolArrow,
+         {s},
+         ShapeGraphic::ToolShape},
         {"a shape under Move stays Move", ShapeGraphic::ToolMove, {s}, ShapeGraphic::ToolMove},
         {"two objects switch nothing", ShapeGraphic::ToolBlur, {s, l}, ShapeGraphic::ToolBlur},
     };
@@ -230,7 +239,8 @@ TEST_F(StyleRouting, TenColourChangesInOnePickerSessionAreOneUndoStep) {
     // Nothing selected: only the tool's default changes, no step of the document.
     session();
     EXPECT_FALSE(undo().canUndo());
-    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeColor), colour(Color::rgb(0, 1, 0)));
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeColor),
+              colour(Color::rgb(0, 1, 0)));
     // The arrow selected: ten changes, one step.
     select({l});
     session();
@@ -240,7 +250,8 @@ TEST_F(StyleRouting, TenColourChangesInOnePickerSessionAreOneUndoStep) {
     EXPECT_EQ(l->strokeColor(), red);
     EXPECT_FALSE(undo().canUndo());
     // An unchanged value reported by a control is not written.
-    tools().controlValueChanged(ToolController::contextForKey(kStrokeColor), colour(red), colour(red));
+    tools().controlValueChanged(ToolController::contextForKey(kStrokeColor), colour(red),
+                                colour(red));
     EXPECT_FALSE(undo().canUndo());
 }
 
@@ -248,8 +259,10 @@ namespace {
 
 // A manager over a folder of its own, installed for one test, with a theme of the given styles.
 struct InstalledThemes {
-    explicit InstalledThemes(const QString& name, const QList<std::shared_ptr<ShapeGraphic>>& styles)
-        : folder(Platform::Paths::makeTemporaryDirectory(QStringLiteral("themes"))), manager(folder) {
+    explicit InstalledThemes(const QString& name,
+                             const QList<std::shared_ptr<ShapeGraphic>>& styles)
+        : folder(Platform::Paths::makeTemporaryDirectory(QStringLiteral("themes"))),
+          manager(folder) {
         auto theme = std::make_shared<ToolTheme>(name);
         QList<GalleryItemRef> items;
         for (const auto& style : styles)
@@ -293,7 +306,8 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     tools().setToolType(ShapeGraphic::ToolArrow);
     select({selectedLine, selectedShape});
     tools().syncPropertiesToObject(arrowStyle);
-    EXPECT_EQ(selectedLine->strokeWidth(), 11.0f) << "a selected object of the style's class takes it";
+    EXPECT_EQ(selectedLine->strokeWidth(), 11.0f)
+        << "a selected object of the style's class takes it";
     EXPECT_EQ(selectedShape->strokeColor(), Color::rgb(1, 0, 0)) << "another class keeps its style";
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 11.0f);
     EXPECT_EQ(posted, 1);
@@ -309,7 +323,8 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     themes.waitUntilSaved();
     ASSERT_EQ(themes.currentTheme()->toolStyles().size(), 2);
     EXPECT_EQ(themes.currentTheme()->toolStyles()[0], themeItem) << "the theme's item is kept";
-    EXPECT_TRUE(themes.currentTheme()->toolStyles()[1]->isUserCreated()) << "an added style is the user's own";
+    EXPECT_TRUE(themes.currentTheme()->toolStyles()[1]->isUserCreated())
+        << "an added style is the user's own";
     const auto saved = ToolTheme::unarchiveThemeAtPath(file);
     ASSERT_TRUE(saved) << "writing the list saves the theme";
     EXPECT_EQ(saved->toolStyles().size(), 2);
@@ -377,13 +392,15 @@ TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwning
         favouriteCounts += event.key == QLatin1String("Favorites");
     EXPECT_LE(favouriteCounts, 1);
     favourites.setSelectedItemObject(nullptr);
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("LineToolSettingsKey"));
 }
 
 TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
     auto themed = line(Color::rgb(0.1, 0.2, 0.3));
     themed->setStrokeWidth(13);
-    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{themed});
+    auto installed = std::make_unique<InstalledThemes>(
+        QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{themed});
     const auto l = line(Color::rgb(1, 0, 0));
     add(l);
     select({l});
@@ -391,18 +408,21 @@ TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
     EXPECT_TRUE(canvas->selectedObjects().isEmpty());
     // No style stored: the theme's answers, also for a new arrow.
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 13.0f);
-    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->createShapeGraphicAtPoint({5, 5})->strokeWidth(), 13.0f);
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->createShapeGraphicAtPoint({5, 5})->strokeWidth(),
+              13.0f);
     // A style of the user's own is kept over the theme's.
     tool(ShapeGraphic::ToolArrow)->setSetting(QVariant(float(2)), kStrokeWidth);
     tools().refreshToolDefaults();
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 2.0f);
     installed.reset();
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("LineToolSettingsKey"));
     tools().refreshToolDefaults();
 }
 
 TEST_F(StyleRouting, TheColourWellsOfferTheCurrentThemesColours) {
-    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{});
+    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"),
+                                                       QList<std::shared_ptr<ShapeGraphic>>{});
     installed->manager.currentTheme()->setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)});
     ToolThemeHookup::install();
     ThemedColorWell well;

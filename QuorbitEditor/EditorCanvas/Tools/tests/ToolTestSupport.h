@@ -1,16 +1,16 @@
 #pragma once
 
-#include "QuorbitEditor/EditorCanvas/tests/CanvasTestSupport.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "QuorbitEditor/EditorCanvas/tests/CanvasTestSupport.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -45,7 +45,8 @@ protected:
     void SetUp() override {
         QuorbitEditorCanvas::registerAll();
         auto& defaults = Platform::UserDefaults::standardUserDefaults();
-        for (const char* key : {ToolController::kLastUsedToolKey, ToolController::kPreviousUsedToolKey})
+        for (const char* key :
+             {ToolController::kLastUsedToolKey, ToolController::kPreviousUsedToolKey})
             defaults.removeObjectForKey(QString::fromLatin1(key));
         defaults.removeObjectForKey(ObjectSnap::canvasSnappingEnabledKey());
         m_previousMaker = ImageController::setToolControllerMaker(

@@ -5,13 +5,13 @@
 
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/HighlightGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
-#include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/EditorCanvas/Tools/FilterTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/LineTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/RegularPolygonTool.h"
@@ -43,8 +43,8 @@ struct ToolRow {
     const char* fullName;
     const char* settingsKey;
     const char* helpTag;
-    bool themeable, drawOnClick, moveWhileCreating, resizeWhileCreating, selectOnCreation, allowsFill,
-        allowsNoneColor, canAddGalleryItem, clearsSelection, hasProperties;
+    bool themeable, drawOnClick, moveWhileCreating, resizeWhileCreating, selectOnCreation,
+        allowsFill, allowsNoneColor, canAddGalleryItem, clearsSelection, hasProperties;
     int threshold;
 };
 
@@ -52,20 +52,21 @@ TEST_F(ToolCanvas, EveryToolAnswersItsIdentityFlagsAndPolicies) {
     const ToolRow rows[] = {
         {2, "LineTool", "Arrow", "Arrow", "Line & Arrow Tool", "LineToolSettingsKey", "HELP_ARROW",
          true, false, false, true, false, false, false, true, true, true, 2},
-        {9, "RegularPolygonTool", "Polygon", "Shape", "Shape Tool", "PolygonToolSettingsKey", "HELP_SHAPE",
-         true, false, false, true, false, true, true, true, true, true, 2},
-        {7, "FilterTool", "Blur", "Blur", "Blur Tool", "filterToolSettingsKey", "HELP_BLUR",
-         false, false, false, true, false, false, false, true, true, true, 2},
-        {5, "HighlightTool", "Highlight", "Highlighter", "Highlight Tool", "HighlightToolSettingKey",
-         "HELP_HIGHLIGHTER", true, false, false, true, false, true, false, true, true, true, 2},
+        {9, "RegularPolygonTool", "Polygon", "Shape", "Shape Tool", "PolygonToolSettingsKey",
+         "HELP_SHAPE", true, false, false, true, false, true, true, true, true, true, 2},
+        {7, "FilterTool", "Blur", "Blur", "Blur Tool", "filterToolSettingsKey", "HELP_BLUR", false,
+         false, false, true, false, false, false, true, true, true, 2},
+        {5, "HighlightTool", "Highlight", "Highlighter", "Highlight Tool",
+         "HighlightToolSettingKey", "HELP_HIGHLIGHTER", true, false, false, true, false, true,
+         false, true, true, true, 2},
         {6, "VectorSelectionTool", "Vector Selection", "Move", "Move Tool", "", "HELP_SMARTMOVE",
          false, false, false, true, true, false, false, false, true, false, 2},
-        {16, "TextTool", "Text", "Text", "Text Tool", "TextToolSettingsKey", "HELP_TEXT",
-         true, true, false, true, true, true, true, true, true, true, 2},
-        {1, "CalloutTool", "Callout", "Callout", "Callout Tool", "CalloutToolSettingsKey", "HELP_CALLOUT",
-         true, false, false, true, true, true, true, true, true, true, 20},
-        {8, "StepTool", "Step", "Step", "Step Tool", "StepToolSettingsKey", "HELP_STEP",
-         true, true, true, false, false, true, false, true, true, true, 2},
+        {16, "TextTool", "Text", "Text", "Text Tool", "TextToolSettingsKey", "HELP_TEXT", true,
+         true, false, true, true, true, true, true, true, true, 2},
+        {1, "CalloutTool", "Callout", "Callout", "Callout Tool", "CalloutToolSettingsKey",
+         "HELP_CALLOUT", true, false, false, true, true, true, true, true, true, true, 20},
+        {8, "StepTool", "Step", "Step", "Step Tool", "StepToolSettingsKey", "HELP_STEP", true, true,
+         true, false, false, true, false, true, true, true, 2},
     };
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.className);
@@ -116,15 +117,15 @@ TEST_F(ToolCanvas, StartsWithTheLastToolExceptCropCutOutUnknownTypesAndAfterACra
         QVariant lastUsedAfter;
     };
     const Case cases[] = {
-        {QVariant(), false, 2, QVariant()},       // a fresh install: Arrow
-        {qint64(9), false, 9, qint64(9)},          // the Shape tool comes back
-        {qint64(12), false, 6, qint64(12)},        // Crop is never restored
-        {qint64(15), false, 6, qint64(15)},        // nor Cut Out
-        {qint64(13), false, 6, qint64(13)},        // no tool
+        {QVariant(), false, 2, QVariant()}, // a fresh install: Arrow
+        {qint64(9), false, 9, qint64(9)},   // the Shape tool comes back
+        {qint64(12), false, 6, qint64(12)}, // Crop is never restored
+        {qint64(15), false, 6, qint64(15)}, // nor Cut Out
+        {qint64(13), false, 6, qint64(13)}, // no tool
         {qint64(14), false, 6, qint64(14)},
         {qint64(-3), false, 6, qint64(-3)},
         {qint64(21), false, 6, qint64(21)},
-        {qint64(9), true, 6, qint64(6)},           // after a crash: Move, written back
+        {qint64(9), true, 6, qint64(6)}, // after a crash: Move, written back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastUsed.toString().toStdString() + (c.crashed ? " crashed" : ""));
@@ -134,13 +135,16 @@ TEST_F(ToolCanvas, StartsWithTheLastToolExceptCropCutOutUnknownTypesAndAfterACra
         ToolController::setCrashRecoveryQuery({});
         EXPECT_EQ(tools().toolType(), c.expected);
         EXPECT_NE(tools().currentTool(), nullptr);
-        const QVariant stored = defaults().objectForKey(QString::fromLatin1(ToolController::kLastUsedToolKey));
+        const QVariant stored =
+            defaults().objectForKey(QString::fromLatin1(ToolController::kLastUsedToolKey));
         if (c.lastUsedAfter.isValid())
             EXPECT_EQ(stored.toLongLong(), c.lastUsedAfter.toLongLong());
         else
             EXPECT_EQ(stored.toLongLong(), 2); // the registered default
     }
-    EXPECT_FALSE(defaults().objectForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey)).isValid());
+    EXPECT_FALSE(defaults()
+                     .objectForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey))
+                     .isValid());
 }
 
 TEST_F(ToolCanvas, SwitchingWritesTheDefaultsAndPostsOldAndNewTypes) {
@@ -150,14 +154,16 @@ TEST_F(ToolCanvas, SwitchingWritesTheDefaultsAndPostsOldAndNewTypes) {
         [&](const Platform::Notification& n) { posted.append(n.userInfo); });
     tools().setToolType(9);
     tools().setToolType(2);
-    EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey)), 9);
+    EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey)),
+              9);
     EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ToolController::kLastUsedToolKey)), 2);
     // The active tool again: posted with equal types, nothing written.
     tools().setToolType(2);
     ASSERT_EQ(posted.size(), 3);
     EXPECT_EQ(posted[2].value(QStringLiteral("OldToolType")).toLongLong(), 2);
     EXPECT_EQ(posted[2].value(QStringLiteral("NewToolType")).toLongLong(), 2);
-    EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey)), 9);
+    EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ToolController::kPreviousUsedToolKey)),
+              9);
     // Chosen from the menu while active: nothing at all.
     tools().clearSelectionAndSetToolType(2);
     EXPECT_EQ(posted.size(), 3);
@@ -231,7 +237,8 @@ TEST_F(ToolCanvas, AStyleThatIsUnreadableOfAnotherClassNonFiniteOrShortGivesTheC
         ASSERT_TRUE(defaults().setObject(value, key));
         LineTool tool;
         EXPECT_EQ(tool.storedObject(), nullptr);
-        EXPECT_TRUE(log.contains(QStringLiteral("LineToolSettingsKey"))) << log.messages().join('|').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("LineToolSettingsKey")))
+            << log.messages().join('|').toStdString();
         // New lines keep their class defaults.
         const auto line = tool.createShapeGraphicAtPoint(QPointF(3, 3));
         ASSERT_TRUE(line);
@@ -298,7 +305,8 @@ TEST_F(ToolCanvas, ShapeAndBlurFreeformStylesDrawOnClickAndAnOutlineFollowsTheLi
 
 TEST_F(ToolCanvas, AKeptShapeANewSelectionAndCopyAllReportTheirInAppTriggers) {
     QStringList reported;
-    const auto previous = CanvasInAppTriggers::setHandler([&](const QString& trigger) { reported << trigger; });
+    const auto previous =
+        CanvasInAppTriggers::setHandler([&](const QString& trigger) { reported << trigger; });
     Platform::MemoryPasteboard pasteboard;
     ImageControllerTestAccess::setPasteboard(&pasteboard);
 
@@ -317,7 +325,8 @@ TEST_F(ToolCanvas, AKeptShapeANewSelectionAndCopyAllReportTheirInAppTriggers) {
     EXPECT_NE(selection->createShapeGraphicAtPoint({10, 10}), nullptr);
     canvas->copyAll();
 
-    EXPECT_EQ(reported, (QStringList{QStringLiteral("Editor: Shape Tool"), QStringLiteral("Editor: Normal Selection"),
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("Editor: Shape Tool"),
+                                     QStringLiteral("Editor: Normal Selection"),
                                      QStringLiteral("Sharing: Copy")}));
     ImageControllerTestAccess::setPasteboard(nullptr);
     CanvasInAppTriggers::setHandler(previous);

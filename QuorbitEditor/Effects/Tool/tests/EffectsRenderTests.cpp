@@ -50,8 +50,10 @@ int transparentIn(const QImage& image, const QRect& area) {
 }
 
 bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance &&
+           std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 } // namespace
@@ -64,20 +66,23 @@ TEST_F(EffectsRenderTool, EachEffectLeavesItsMarkInTheWrittenPicture) {
         std::function<void(const QImage&)> check;
     } cases[] = {
         // Torn right and bottom sides: transparent there, the picture kept at the top left.
-        {"edge", "1", kPicture, [](const QImage& image) {
+        {"edge", "1", kPicture,
+         [](const QImage& image) {
              EXPECT_GT(transparentIn(image, QRect(92, 10, 8, 60)), 0);
              EXPECT_GT(transparentIn(image, QRect(10, 72, 80, 8)), 0);
              EXPECT_EQ(transparentIn(image, QRect(0, 0, 8, 60)), 0);
              EXPECT_EQ(image.pixel(4, 4), kColour);
          }},
         // A black frame of 2 around the picture.
-        {"border", "1", kPicture + QSize(4, 4), [](const QImage& image) {
+        {"border", "1", kPicture + QSize(4, 4),
+         [](const QImage& image) {
              EXPECT_EQ(image.pixel(0, 40), qRgba(0, 0, 0, 255));
              EXPECT_EQ(image.pixel(103, 40), qRgba(0, 0, 0, 255));
              EXPECT_EQ(image.pixel(50, 42), kColour);
          }},
         // Monochrome: grey of the colour's own brightness.
-        {"filter", "1", kPicture, [](const QImage& image) {
+        {"filter", "1", kPicture,
+         [](const QImage& image) {
              const QRgb p = image.pixel(50, 40);
              EXPECT_NEAR(qRed(p), qGreen(p), 3);
              EXPECT_NEAR(qGreen(p), qBlue(p), 3);
@@ -85,7 +90,8 @@ TEST_F(EffectsRenderTool, EachEffectLeavesItsMarkInTheWrittenPicture) {
              EXPECT_FALSE(near(p, kColour, 10));
          }},
         // The band below, the picture widened to 600 and centred over it.
-        {"capture-info", "1", QSize(), [](const QImage& image) {
+        {"capture-info", "1", QSize(),
+         [](const QImage& image) {
              EXPECT_EQ(image.width(), 600);
              EXPECT_GT(image.height(), 80);
              EXPECT_EQ(image.pixel(300, 40), kColour);
@@ -98,23 +104,27 @@ TEST_F(EffectsRenderTool, EachEffectLeavesItsMarkInTheWrittenPicture) {
              EXPECT_TRUE(light);
          }},
         // At scale 2: the picture above, its reflection fading out below.
-        {"reflection", "2", QSize(100, 96) * 2, [](const QImage& image) {
+        {"reflection", "2", QSize(100, 96) * 2,
+         [](const QImage& image) {
              EXPECT_EQ(image.pixel(100, 20), kColour);
              EXPECT_NEAR(qAlpha(image.pixel(100, 160)), 0.8 * 255, 8);
              EXPECT_LT(qAlpha(image.pixel(100, 190)), qAlpha(image.pixel(100, 160)));
          }},
         // Tilted: corners cut away, the middle still the picture.
-        {"perspective", "1", QSize(), [](const QImage& image) {
+        {"perspective", "1", QSize(),
+         [](const QImage& image) {
              const QRect all = image.rect();
-             EXPECT_GT(transparentIn(image, QRect(all.topLeft(), QSize(6, 6))) +
-                           transparentIn(image, QRect(all.topRight() - QPoint(5, 0), QSize(6, 6))) +
-                           transparentIn(image, QRect(all.bottomLeft() - QPoint(0, 5), QSize(6, 6))) +
-                           transparentIn(image, QRect(all.bottomRight() - QPoint(5, 5), QSize(6, 6))),
-                       0);
+             EXPECT_GT(
+                 transparentIn(image, QRect(all.topLeft(), QSize(6, 6))) +
+                     transparentIn(image, QRect(all.topRight() - QPoint(5, 0), QSize(6, 6))) +
+                     transparentIn(image, QRect(all.bottomLeft() - QPoint(0, 5), QSize(6, 6))) +
+                     transparentIn(image, QRect(all.bottomRight() - QPoint(5, 5), QSize(6, 6))),
+                 0);
              EXPECT_TRUE(near(image.pixel(all.center()), kColour, 12));
          }},
         // Every effect at once, at scale 2.
-        {"edge,border,shadow,perspective,reflection,fade,filter,capture-info", "2", QSize(), [](const QImage& image) {
+        {"edge,border,shadow,perspective,reflection,fade,filter,capture-info", "2", QSize(),
+         [](const QImage& image) {
              EXPECT_GE(image.width(), 1200);
              EXPECT_GT(transparentIn(image, image.rect()), 0);
              EXPECT_LT(transparentIn(image, image.rect()), image.width() * image.height());
@@ -123,8 +133,9 @@ TEST_F(EffectsRenderTool, EachEffectLeavesItsMarkInTheWrittenPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effects);
         QFile::remove(output());
-        const Outcome run = render({input(), output(), QStringLiteral("--effects"), QString::fromLatin1(c.effects),
-                                QStringLiteral("--scale"), QString::fromLatin1(c.scale)});
+        const Outcome run =
+            render({input(), output(), QStringLiteral("--effects"), QString::fromLatin1(c.effects),
+                    QStringLiteral("--scale"), QString::fromLatin1(c.scale)});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         const QImage image = QImage(output()).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull());
