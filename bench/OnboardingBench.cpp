@@ -314,7 +314,6 @@ struct Editor {
     std::unique_ptr<EditorWindow> window;
 
     Editor() {
-        ToolController::install();
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());

@@ -45,7 +45,6 @@ struct CalloutEdit {
         if (ensureWidgetApplication("TextEditingBench"))
             QuorbitEditorCanvas::registerAll();
         loadBenchFont();
-        ToolController::install();
         document = std::make_shared<ImageDocument>();
         QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);

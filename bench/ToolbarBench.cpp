@@ -38,7 +38,6 @@ struct Editor {
             QuorbitDocument::registerAll();
             QuorbitEditorCanvas::registerAll();
         }
-        ToolController::install();
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());

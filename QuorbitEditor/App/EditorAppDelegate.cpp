@@ -301,7 +301,6 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     EffectPasses::registerAll();
     // The outputs are ready before the first Share menu: the defaults on a first start.
     OutputManager::sharedOutputManager().setupOutputPlugins();
-    ToolController::install();
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();
 

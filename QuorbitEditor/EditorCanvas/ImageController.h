@@ -102,8 +102,8 @@ public:
     const std::shared_ptr<ToolControllerProtocol>& sharedToolController() const {
         return m_toolController;
     }
-    // What makes each new controller's tool controller: the program installs the real one;
-    // without one the controller gets the stand-in. Returns the maker it replaced.
+    // What makes each new controller's tool controller: without one it is the real
+    // ToolController; tests install doubles. Returns the maker it replaced.
     using ToolControllerMaker =
         std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
     static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);

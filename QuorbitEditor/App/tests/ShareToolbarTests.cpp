@@ -76,7 +76,6 @@ struct Window {
             Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
                 EditorToolbar::configurationKey(toolbar));
         guid = addFileOutput(QStringLiteral("Shots"), target.path());
-        ToolController::install();
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());

@@ -65,7 +65,6 @@ struct Window {
         clearToolbarDefaults();
         if (prepare)
             prepare();
-        ToolController::install();
         EditorDocumentController::install(&documents);
         window = std::make_unique<EditorWindow>(documents);
         documents.setEditorWindow(window.get());

@@ -87,13 +87,6 @@ std::shared_ptr<ToolController> ToolController::create(ImageController& imageCon
 
 ToolController::~ToolController() = default;
 
-void ToolController::install() {
-    ImageController::setToolControllerMaker(
-        [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
-            return create(canvas);
-        });
-}
-
 const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
     // The tools whose classes exist; the other types have no entry yet.
     static const QMap<qint64, std::shared_ptr<BaseTool>> tools = [] {

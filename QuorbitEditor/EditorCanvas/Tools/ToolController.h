@@ -44,8 +44,6 @@ public:
     ~ToolController() override;
     QString className() const override { return QStringLiteral("ToolController"); }
 
-    // Makes every canvas controller created from now on get a tool controller of this kind.
-    static void install();
     // The tool table, built on first use and shared by every tool controller of the process.
     static const QMap<qint64, std::shared_ptr<BaseTool>>& listOfTools();
     // "lastUsedTool" 2 and "canvasSnappingEnabled" YES, registered once.

@@ -38,7 +38,6 @@ TEST(VideoBottomBar, AMovieShowsTheFixedZoomAndItsOwnSizeAndTheImageGetsItsZoomB
     EditorDocumentController documents;
     RecordingTrayManager tray{documents};
     QuorbitVideo::registerAll(documents);
-    ToolController::install();
     EditorDocumentController::install(&documents);
     auto window = std::make_unique<EditorWindow>(documents);
     documents.setEditorWindow(window.get());
