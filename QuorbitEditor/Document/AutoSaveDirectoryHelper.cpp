@@ -195,9 +195,16 @@ QString AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension
 QString
 AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension,
                                                 const std::function<bool(const QString&)>& taken) {
+    return uniqueURLWithExtension(extension, taken, QDateTime());
+}
+
+QString
+AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension,
+                                                const std::function<bool(const QString&)>& taken,
+                                                const QDateTime& date) {
     const QString pattern = Platform::tr(kStringTable, kDatePatternKey);
-    const QString name =
-        applicationLocale().toString(Platform::Clock::system().now().toLocalTime(), pattern);
+    const QDateTime when = date.isValid() ? date : Platform::Clock::system().now();
+    const QString name = applicationLocale().toString(when.toLocalTime(), pattern);
     return autosaveURLWithFilename(name, extension, taken);
 }
 

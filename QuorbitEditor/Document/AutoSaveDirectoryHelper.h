@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Error.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,10 @@ public:
     // is still being written).
     static QString uniqueURLWithExtension(const QString& extension,
                                           const std::function<bool(const QString&)>& taken);
+    // The same after `date` (a capture's own time) in place of now; now when it is invalid.
+    static QString uniqueURLWithExtension(const QString& extension,
+                                          const std::function<bool(const QString&)>& taken,
+                                          const QDateTime& date);
     // Names held by documents that have no file yet (a new document nobody has touched):
     // every name handed out above and below passes them by, so a later write never lands on
     // another document's file. Released when the holder goes. Any thread.

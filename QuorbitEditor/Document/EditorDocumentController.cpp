@@ -27,6 +27,7 @@
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -784,21 +785,32 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
             else
                 write();
         };
+    auto attach = [alive, weak, metadata, shareTasks] {
+        const auto written = weak.lock();
+        if (alive.expired() || !written || written->fileURL().isEmpty())
+            return;
+        if (metadata)
+            metadata->writeMetadataToURL(written->fileURL());
+        if (!shareTasks.isEmpty() &&
+            FileDataHelper::storeFileData(shareTasks, written->fileURL(),
+                                          key(FileDataHelper::kCaptureTasksKey)))
+            Platform::NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
+                {{QStringLiteral("path"), written->fileURL()}});
+    };
+    // Named after the moment of the capture, which a capture taken in at a later start (the
+    // editor was gone meanwhile) keeps.
+    const QDateTime captured =
+        metadata && metadata->captureDate() ? *metadata->captureDate() : QDateTime();
     document->setupUnsavedDocumentInBackground(
-        [alive, weak, metadata, shareTasks](bool) {
-            const auto written = weak.lock();
-            if (alive.expired() || !written || written->fileURL().isEmpty())
-                return;
-            if (metadata)
-                metadata->writeMetadataToURL(written->fileURL());
-            if (!shareTasks.isEmpty() &&
-                FileDataHelper::storeFileData(shareTasks, written->fileURL(),
-                                              key(FileDataHelper::kCaptureTasksKey)))
-                Platform::NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
-                    {{QStringLiteral("path"), written->fileURL()}});
+        [weak, attach](bool landed) {
+            if (landed)
+                return attach();
+            // A failed first write (a full disk): they go onto the file the next write makes.
+            if (const auto pending = weak.lock())
+                pending->afterFirstWrite(attach);
         },
-        afterPaint);
+        afterPaint, captured);
     addDocument(document);
     if (m_services.setAppliedEffects)
         m_services.setAppliedEffects(document, effects, metadata);

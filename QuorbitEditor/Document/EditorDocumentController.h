@@ -290,6 +290,9 @@ private:
     bool m_unsavedDocTimerSet = false;
     // The change count of each document elsewhere at its last autosave.
     QHash<const MediaDocument*, int> m_autosavedChangeCounts;
+    // The unsaved documents whose last timed write failed and was said: said once per run of
+    // failures, which the first write that lands ends.
+    QHash<const MediaDocument*, std::weak_ptr<MediaDocument>> m_failedWritesSaid;
     Platform::Timer m_autosaveTimer;
     int m_savesInFlight = 0;
     int m_closesInFlight = 0;

@@ -115,12 +115,24 @@ void EditorDocumentController::finishWrites(const std::vector<PendingWrite>& wri
             // Kept edited: the next save writes it again, and nothing is lost meanwhile.
             Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"),
                           write.path, write.error.description());
+            // Said when it happens, once: the timer tries again every round while it fails.
+            const auto said = m_failedWritesSaid.constFind(document.get());
+            if (said == m_failedWritesSaid.constEnd() || said->lock() != document) {
+                m_failedWritesSaid.insert(document.get(), document);
+                Platform::Error error = write.error;
+                if (error.domain == QLatin1String(Platform::kPOSIXErrorDomain))
+                    error = Platform::Document::fileWriteError(error, write.path);
+                presentError(error);
+            }
             continue;
         }
+        m_failedWritesSaid.remove(document.get());
         // A change made while the snapshot was written stays to be saved, even when undo
         // brought the count back to where it was.
         if (document->changeGeneration() == write.generation && document->fileURL() == write.path)
             document->updateChangeCount(Platform::Document::ChangeCleared);
+        if (document->fileURL() == write.path)
+            document->unsavedFileWritten();
     }
 }
 

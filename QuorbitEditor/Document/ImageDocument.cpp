@@ -640,6 +640,7 @@ bool ImageDocument::writeUnsavedFile(Platform::Error* error) {
     // A count back at the same value after an undo and a new change is not the same state.
     if (changeGeneration() == changesWritten)
         updateChangeCount(ChangeCleared);
+    unsavedFileWritten();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QPointF>
 #include <QRectF>
@@ -237,11 +238,15 @@ public:
     // `when` calls the function it is given (after the window's first paint of a capture);
     // its encodes then run at a lower priority than the threads a person waits on.
     using WriteStart = std::function<void(std::function<void()> write)>;
+    // The name is of `namedAfter` (a capture's own time, which a capture opened at a later
+    // start keeps), else of now.
     void setupUnsavedDocumentInBackground(std::function<void(bool written)> done,
-                                          WriteStart when = {});
-    // Runs `run` on the main queue once the first write asked for by
-    // setupUnsavedDocumentInBackground has landed or failed; at once when none is pending.
+                                          WriteStart when = {}, const QDateTime& namedAfter = {});
+    // Runs `run` on the main queue once the project of setupUnsavedDocumentInBackground is on
+    // disk: after its first write when that landed, else after the first later write that did
+    // (a full disk keeps it waiting); at once when none is pending.
     void afterFirstWrite(std::function<void()> run);
+    void unsavedFileWritten() override;
     bool isFirstWritePending() const { return m_firstWritePending; }
     // True for a document with a location; one without is marked clean and given a free
     // dated location in the autosave folder, nothing written, and answers false.
@@ -357,7 +362,8 @@ private:
     std::shared_ptr<bool> m_alive;
     // The name of an untouched new document, held until the document goes.
     QString m_heldName;
-    // The first write of setupUnsavedDocumentInBackground, and who waits for it.
+    // The first write of setupUnsavedDocumentInBackground, and who waits for its project to be
+    // on disk.
     bool m_firstWritePending = false;
     std::shared_ptr<std::vector<std::function<void()>>> m_afterFirstWrite;
 

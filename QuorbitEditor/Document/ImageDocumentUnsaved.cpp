@@ -91,10 +91,11 @@ QSet<QString>& namesBeingWritten() {
 } // namespace
 
 void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool written)> done,
-                                                     WriteStart when) {
+                                                     WriteStart when, const QDateTime& namedAfter) {
     QSet<QString>& inFlight = namesBeingWritten();
     const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(
-        projectExtension(), [&inFlight](const QString& each) { return inFlight.contains(each); });
+        projectExtension(), [&inFlight](const QString& each) { return inFlight.contains(each); },
+        namedAfter);
     if (path.isEmpty()) {
         if (done)
             done(false);
@@ -106,19 +107,13 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
         updateChangeCount(ChangeDone);
     inFlight.insert(path);
     m_firstWritePending = true;
-    // Those waiting are told even when the document went meanwhile.
-    m_afterFirstWrite = std::make_shared<std::vector<std::function<void()>>>();
+    if (!m_afterFirstWrite)
+        m_afterFirstWrite = std::make_shared<std::vector<std::function<void()>>>();
     std::weak_ptr<Platform::Object> weak = weak_from_this();
-    auto finished = [weak, path, done, waiters = m_afterFirstWrite](bool written,
-                                                                    const Platform::Error&) {
+    auto finished = [weak, path, done](bool written, const Platform::Error&) {
         namesBeingWritten().remove(path);
-        if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
-            self && self->m_afterFirstWrite == waiters)
-            self->m_firstWritePending = false;
-        const auto waiting = std::move(*waiters);
-        waiters->clear();
-        for (const auto& run : waiting)
-            run();
+        // Those waiting for the project (the pending archive's removal) hear only of a write
+        // that landed: a failed one leaves the archive the capture's only copy on disk.
         if (done)
             done(written);
     };
@@ -140,6 +135,17 @@ void ImageDocument::afterFirstWrite(std::function<void()> run) {
         m_afterFirstWrite->push_back(std::move(run));
     else
         Platform::DispatchQueue::main()->async(std::move(run));
+}
+
+void ImageDocument::unsavedFileWritten() {
+    if (!m_firstWritePending)
+        return;
+    m_firstWritePending = false;
+    const auto waiters = std::move(m_afterFirstWrite);
+    if (!waiters)
+        return;
+    for (const auto& run : *waiters)
+        run();
 }
 
 void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
@@ -201,8 +207,10 @@ void ImageDocument::writeUnsavedFileOnWriteQueue(WriteCompletion done, bool yiel
                 Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
                               failure.description());
                 self->startUnsavedSaveTimer();
-            } else if (self->changeGeneration() == generation && self->fileURL() == path) {
-                self->updateChangeCount(ChangeCleared);
+            } else {
+                if (self->changeGeneration() == generation && self->fileURL() == path)
+                    self->updateChangeCount(ChangeCleared);
+                self->unsavedFileWritten();
             }
             if (done)
                 done(written, failure);

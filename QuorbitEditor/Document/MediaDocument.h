@@ -52,6 +52,9 @@ public:
         if (done)
             done(true, {});
     }
+    // Told on the main queue by every write of the document's own file that landed, whoever
+    // asked for it (the document itself or the controller's timer).
+    virtual void unsavedFileWritten() {}
     virtual void duplicate() {}
     // The Save command of a document that asks first and writes on its own (a movie); true
     // when it took the save in hand, false (the base) for the controller's plain save.

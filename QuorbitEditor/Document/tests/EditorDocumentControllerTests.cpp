@@ -1,4 +1,5 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Core/Clock.h"
@@ -186,6 +187,69 @@ TEST_F(EditorDocumentControllerTest, AShownCaptureIsWrittenAfterTheWindowPainted
     const auto hidden = controller.openDocForImageCapture(*info, false);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo::exists(hidden->fileURL()); }));
     window.holdPaints(false);
+}
+
+// A capture whose project cannot be written (a full autosave folder) has its pending archive
+// as its only copy on disk: who waits for the project (the archive's removal) hears of it only
+// once a later write, with space again, has put the project there.
+TEST_F(EditorDocumentControllerTest, WhoWaitsForACapturesProjectHearsOnlyOnceAWriteLanded) {
+    const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+        window.holdPaints(shown);
+        const auto document = controller.openDocForImageCapture(*info, shown);
+        ASSERT_TRUE(document);
+        int landings = 0;
+        bool fileWasThere = false;
+        document->afterFirstWrite([&] {
+            ++landings;
+            fileWasThere = QFileInfo::exists(document->fileURL());
+        });
+        if (shown)
+            window.paint();
+        // The failed first write, and its outcome on the main queue, have come back.
+        bool drained = false;
+        Document::writeQueue()->async(
+            [&] { Platform::DispatchQueue::main()->async([&] { drained = true; }); });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return drained; }));
+        EXPECT_EQ(landings, 0) << "told of a project that is not on disk";
+        EXPECT_FALSE(QFileInfo::exists(document->fileURL()));
+        EXPECT_TRUE(document->isFirstWritePending());
+        EXPECT_TRUE(document->isDocumentEditedForUnsaved());
+
+        advance(15s); // the save timer's write fails too
+        EXPECT_EQ(landings, 0);
+        Platform::FileFaults::clear();
+        advance(15s);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return landings > 0; }));
+        EXPECT_EQ(landings, 1);
+        EXPECT_TRUE(fileWasThere);
+        EXPECT_FALSE(document->isFirstWritePending());
+        window.holdPaints(false);
+        ASSERT_NO_FATAL_FAILURE(closeEverything());
+        EXPECT_EQ(landings, 1);
+    }
+}
+
+// A capture is named after the moment it was taken, also when it is taken in later (the
+// editor was gone when it was made); one without that moment is named after now. The moment's
+// name taken already gives the next free one.
+TEST_F(EditorDocumentControllerTest, ACaptureIsNamedAfterTheMomentItWasTaken) {
+    const QDateTime taken(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const auto capturedAt = [&](std::optional<QDateTime> date) {
+        const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+        if (date) {
+            const auto metadata = CaptureMetadata::create();
+            metadata->setCaptureDate(*date);
+            info->setCaptureMetadata(metadata);
+        }
+        return QFileInfo(written(controller.openDocForImageCapture(*info, false))->fileURL())
+            .fileName();
+    };
+    EXPECT_EQ(capturedAt(taken), QStringLiteral("2020-01-02_03-04-05.vistproj"));
+    EXPECT_EQ(capturedAt(taken), QStringLiteral("2020-01-02_03-04-05 (1).vistproj"));
+    EXPECT_TRUE(capturedAt(std::nullopt).startsWith(QString::number(QDate::currentDate().year())));
 }
 
 TEST_F(EditorDocumentControllerTest,
@@ -895,6 +959,44 @@ TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndA
     EXPECT_EQ(closedAll, std::optional<bool>(true));
     EXPECT_TRUE(controller.documents().isEmpty());
     EXPECT_EQ(backgroundColourInFile(path), kRed);
+}
+
+// A timed write that fails (a full autosave folder) is said when it happens, once however often
+// the timer tries again; the first round with space again writes it, and a later failure is
+// said again.
+TEST_F(EditorDocumentControllerTest, AFailedTimedWriteIsSaidOnceAndWrittenWhenSpaceReturns) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    const QString name = QFileInfo(path).fileName();
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+    advance(15s);
+    ASSERT_EQ(Alert::recordedAlerts().size(), 1) << "the failure was not said when it happened";
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText,
+              QStringLiteral("The document “%1” could not be saved.").arg(name));
+    EXPECT_EQ(Alert::recordedAlerts().first().informativeText,
+              QStringLiteral("The file “%1” couldn’t be saved because there isn’t enough space.")
+                  .arg(name));
+    for (int round = 0; round < 3; ++round)
+        advance(15s);
+    EXPECT_EQ(Alert::recordedAlerts().size(), 1) << "said again at every try";
+    EXPECT_TRUE(document->isDocumentEditedForUnsaved());
+
+    Platform::FileFaults::clear();
+    advance(15s);
+    EXPECT_EQ(backgroundColourInFile(path), kRed) << "not written once space returned";
+    EXPECT_FALSE(document->isDocumentEditedForUnsaved());
+    EXPECT_EQ(Alert::recordedAlerts().size(), 1);
+
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+    document->docData()->setBackgroundColor(Platform::Color::rgb(0, 1, 0, 1));
+    document->updateChangeCount(Document::ChangeDone);
+    advance(15s);
+    EXPECT_EQ(Alert::recordedAlerts().size(), 2) << "a new failure after a write that landed";
+    Platform::FileFaults::clear();
+    EXPECT_TRUE(closeAndWait(document));
 }
 
 TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocumentsProject) {
