@@ -5,6 +5,7 @@
 #include "Platform/Desktop/SystemAppearance.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Cloud/VistrelCloud.h"
@@ -26,6 +27,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
@@ -36,11 +38,14 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "VistrelCapHelper/HelperSignIn.h"
+#include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 #include "VistrelCapHelper/Recording/VideoRecordingController.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 #include <utility>
@@ -214,7 +219,57 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     // The first event after the launch: a helper started without an editor, and not kept
     // running, ends here.
     QTimer::singleShot(0, m_workspaceMonitor, [this] { performEventTask(); });
+    // No recorder of an earlier helper is left (forceKillHelperApps): what it wrote is done.
+    QTimer::singleShot(0, m_workspaceMonitor, [this] {
+        if (!m_terminating)
+            offerUnfinishedRecordings();
+    });
     return true;
+}
+
+void VistrelCapHelperServer::offerUnfinishedRecordings() {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("VistrelCapHelperServer", text);
+    };
+    const auto left =
+        UnfinishedRecordings::leftBehind(URLVistrelDirectories::vistrelSharedTemporaryURL());
+    for (const UnfinishedRecordings::Recording& recording : left) {
+        const QString movie = recording.moviePath;
+        if (!UnfinishedRecordings::holdsMovie(movie)) {
+            // Nothing in it plays: the file stays where it is, but is offered no more.
+            Platform::log(QStringLiteral("An unfinished recording %@ does not play"), movie);
+            UnfinishedRecordings::end(movie);
+            continue;
+        }
+        Platform::Alert alert;
+        alert.messageText = VideoRecordingController::endedEarlyTitle();
+        alert.informativeText = Platform::format(
+            tr("A recording started %@ was not finished when Vistrel stopped. Open it as the "
+               "recording, or delete it?"),
+            QLocale().toString(recording.started.toLocalTime(), QLocale::ShortFormat));
+        alert.buttons = {tr("Open"), tr("Delete")};
+        Platform::log(QStringLiteral("Offering: %@ %@"), alert.messageText, alert.informativeText);
+        const int response = alert.runModal();
+        if (response == Platform::Alert::kSecondButtonReturn) {
+            Platform::log(QStringLiteral("The unfinished recording %@ is deleted"), movie);
+            QFile::remove(movie);
+            UnfinishedRecordings::end(movie);
+            continue;
+        }
+        if (response != Platform::Alert::kFirstButtonReturn)
+            continue; // asked again at the next start
+        Platform::Error error;
+        const auto capture = VistrelVideoCapture::create(movie, recording.frame);
+        const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
+        if (!path) {
+            Platform::log(QStringLiteral("The unfinished recording %@ could not be handed on: %@"),
+                          movie, error.description());
+            continue;
+        }
+        UnfinishedRecordings::end(movie);
+        Platform::log(QStringLiteral("Recording written to %@"), *path);
+        openCaptureWithEditor(*path);
+    }
 }
 
 void VistrelCapHelperServer::performEventTask() {

@@ -135,6 +135,9 @@ public:
         return m_scriptExecutor;
     }
     static void forceKillHelperApps();
+    // Recordings a killed recorder or helper left unfinished: each is offered, to open as the
+    // recording or to delete.
+    void offerUnfinishedRecordings();
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }
 

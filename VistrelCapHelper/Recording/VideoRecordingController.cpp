@@ -11,6 +11,7 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -18,6 +19,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Ipc/ServerNames.h"
 #include "VistrelCapHelper/Recording/DBusRecorderLink.h"
+#include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 
 #include <QFileInfo>
 
@@ -317,6 +319,10 @@ void VideoRecordingController::videoCountdownFinished() {
         if (!m_link->startRecording())
             return lostRecorder();
         m_started = true;
+        // Known now, while the recorder answers: a recorder that dies later leaves the movie
+        // so far, which this path finds.
+        m_moviePath = m_link->videoPath().value_or(QString());
+        UnfinishedRecordings::begin(m_moviePath, m_cachedCaptureRect);
         Platform::log(QStringLiteral("Recording started"));
         m_freeSpaceTimer = clock().schedule(
             std::chrono::duration_cast<std::chrono::milliseconds>(kFreeSpacePeriod),
@@ -544,6 +550,9 @@ void VideoRecordingController::stopRecording() {
     auto capture = VistrelVideoCapture::create(path, m_cachedCaptureRect);
     if (m_listener)
         m_listener->videoCaptureFinished(capture);
+    // Handed over: the pending capture is the movie's record now.
+    UnfinishedRecordings::end(path);
+    UnfinishedRecordings::end(m_moviePath);
 }
 
 void VideoRecordingController::cancelRecording() {
@@ -584,6 +593,8 @@ void VideoRecordingController::cancelCurrentRecording() {
     cleanupCountdown({});
     m_link->cancelRecording();
     quitRecorder();
+    // Deleted by the recorder: nothing is left for a later start to offer.
+    UnfinishedRecordings::end(m_moviePath);
 }
 
 void VideoRecordingController::redoRecording() {
@@ -661,7 +672,53 @@ void VideoRecordingController::closeVideoRecordingHUD() {
 void VideoRecordingController::recorderQuit() {
     retire(m_link);
     closeVideoRecordingHUD();
-    fail(unknownErrorText(), failedTitle());
+    m_freeSpaceTimer.cancel();
+    if (!deliverMovieSoFar())
+        fail(unknownErrorText(), failedTitle());
+}
+
+QString VideoRecordingController::endedEarlyTitle() {
+    return localized("The recording ended early");
+}
+
+QString VideoRecordingController::endedEarlyText(double seconds) {
+    if (!(seconds > 0))
+        return localized("The recorder stopped unexpectedly. What was recorded until then is kept "
+                         "as the recording.");
+    return Platform::format(localized("The recorder stopped unexpectedly. The %@ seconds recorded "
+                                      "until then are kept as the recording."),
+                            QString::number(seconds, 'f', 0));
+}
+
+bool VideoRecordingController::deliverMovieSoFar() {
+    if (!m_started || m_ended)
+        return false;
+    if (!UnfinishedRecordings::holdsMovie(m_moviePath)) {
+        UnfinishedRecordings::end(m_moviePath);
+        return false;
+    }
+    m_ended = true;
+    // The last length the recorder told; what the movie holds may be a fragment less.
+    const double seconds = m_duration;
+    Platform::log(QStringLiteral("The recorder ended %g s into the recording; the movie so far "
+                                 "is the recording: %@"),
+                  seconds, m_moviePath);
+    const auto capture = VistrelVideoCapture::create(m_moviePath, m_cachedCaptureRect);
+    if (m_listener)
+        m_listener->videoCaptureFinished(capture);
+    UnfinishedRecordings::end(m_moviePath);
+    const QString title = endedEarlyTitle();
+    const QString text = endedEarlyText(seconds);
+    Platform::log(QStringLiteral("Telling: %@ %@"), title, text);
+    // Shown after the capture has ended, whoever owns this controller by then.
+    Platform::after(kCountdownEndedDelay, Platform::DispatchQueue::main(), [title, text] {
+        Platform::Alert alert;
+        alert.messageText = title;
+        alert.informativeText = text;
+        alert.buttons = {localized("OK")};
+        alert.runModal();
+    });
+    return true;
 }
 
 void VideoRecordingController::lostRecorder() {

@@ -133,6 +133,10 @@ public:
     static QString unknownErrorText();
     static QString timeoutTitle();
     static QString timeoutText();
+    // The note of a recording whose recorder ended during it, with the seconds it holds
+    // (none known: 0).
+    static QString endedEarlyTitle();
+    static QString endedEarlyText(double seconds);
 
     // VideoCountdownDelegate
     void videoCountdownWaitFinished() override;
@@ -146,6 +150,9 @@ private:
     void cleanupCountdown(std::function<void()> then);
     void checkDiskSpaceTimerCallback();
     void recorderQuit();
+    // The recorder ended during the recording: what it wrote until then, when it plays, is
+    // handed over as the recording with a note saying so; false when there is nothing.
+    bool deliverMovieSoFar();
     void lostRecorder();
     void systemAudioInUse();
     void recordDataUse();
@@ -182,6 +189,8 @@ private:
     Platform::Timer m_durationTimer;
     Platform::Timer m_delayed;
     double m_duration = 0;
+    // The movie the recorder writes, from the start of the recording.
+    QString m_moviePath;
     double m_microphoneLevel = kNoLevel;
     double m_systemLevel = kNoLevel;
     Platform::ObserverToken m_muteObserver;

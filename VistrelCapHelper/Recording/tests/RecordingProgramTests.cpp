@@ -39,6 +39,8 @@
 
 #include <optional>
 
+#include <signal.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -610,6 +612,83 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
         EXPECT_TRUE(
             TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
         EXPECT_EQ(pendingRecordings().size(), c.keepsMovie ? 1 : 0);
+    }
+}
+
+// The length of the movie of the one pending recording, 0 when there is none or it does not
+// read.
+double pendingMovieSeconds() {
+    if (pendingRecordings().size() != 1)
+        return 0;
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingRecordings().first()),
+                                 CaptureArchive::defaultVideoFolders(), &error));
+    if (!capture)
+        return 0;
+    return probe(capture->videoPath())
+        .value(QStringLiteral("format"))
+        .toObject()
+        .value(QStringLiteral("duration"))
+        .toString()
+        .toDouble();
+}
+
+// A recorder killed during a recording, or the helper itself: what was recorded until then is
+// the recording, at once with a note that it ended early, or offered at the next start.
+TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecording) {
+    for (const bool killTheHelper : {false, true}) {
+        SCOPED_TRACE(killTheHelper ? "the helper killed" : "the recorder killed");
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        std::optional<Helper> helper(std::in_place);
+        ASSERT_TRUE(pressRecord(*helper));
+        ASSERT_TRUE(helper->waitForLog(QStringLiteral("Recording started")))
+            << helper->log().toStdString();
+        TestSupport::movePointerTo({1500, 900});
+        const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
+        ASSERT_GT(recorder, 0);
+        QElapsedTimer recording;
+        recording.start();
+        TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+        if (!killTheHelper) {
+            // The recorder, a child of the helper this test started.
+            ASSERT_EQ(::kill(static_cast<pid_t>(recorder), SIGKILL), 0);
+            ASSERT_TRUE(
+                helper->waitForLog(QStringLiteral("Telling: The recording ended early"), 30s))
+                << helper->log().toStdString();
+            EXPECT_FALSE(helper->log().contains(QStringLiteral("An unknown error occurred")));
+            // The note shows as an alert of the helper's.
+            EXPECT_TRUE(TestSupport::waitUntil(
+                [&] { return !visibleWindowsOf(helper->pid()).isEmpty(); }, 10s));
+        } else {
+            ASSERT_EQ(::kill(static_cast<pid_t>(helper->pid()), SIGKILL), 0);
+            ASSERT_TRUE(helper->process().waitForFinished(10000));
+            helper.reset();
+            EXPECT_TRUE(pendingRecordings().isEmpty());
+            // The next start finds it and offers it; Open (the default) hands it on.
+            helper.emplace();
+            ASSERT_TRUE(helper->started) << helper->log().toStdString();
+            ASSERT_TRUE(
+                helper->waitForLog(QStringLiteral("Offering: The recording ended early"), 30s))
+                << helper->log().toStdString();
+            for (int attempt = 0; attempt < 10 && pendingRecordings().isEmpty(); ++attempt) {
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                TestSupport::waitUntil([] { return !pendingRecordings().isEmpty(); }, 2s);
+            }
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 30s))
+            << helper->log().toStdString();
+        EXPECT_GE(pendingMovieSeconds(), 2.0) << "the seconds recorded before the kill";
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return recorderChildrenOf(helper->pid()) == 0; }, 30s));
+        // Handed on once: a start after this offers nothing.
+        helper.reset();
+        Helper again;
+        ASSERT_TRUE(again.started);
+        TestSupport::waitUntil([] { return false; }, 1s);
+        EXPECT_FALSE(again.log().contains(QStringLiteral("Offering:")))
+            << again.log().toStdString();
     }
 }
 

@@ -6,10 +6,16 @@
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 #include "VistrelCapHelper/Recording/tests/FakeRecorderLink.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -226,6 +232,144 @@ TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
         clock.advance(20s);
         EXPECT_EQ(listener.events.size(), 1) << "one outcome only";
     }
+}
+
+// A recorder that ends during the recording leaves the movie so far: when it plays it is the
+// recording, with the note that it ended early; when there is none or it does not play, the
+// failure is said as before. Either way the movie's mark of a recording under way goes.
+TEST_F(VideoRecording, ARecorderEndingDuringTheRecordingHandsOverTheMovieSoFarWhenItPlays) {
+    TestSupport::TemporaryFolder folder;
+    const QString playable = folder.file("playable.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(playable, 45, 30));
+    const QString garbage = folder.file("garbage.mp4");
+    TestSupport::writeFile(garbage, "not a movie at all");
+    const QString failed =
+        QStringLiteral("failed: Video Capture Failed / An unknown error occurred.");
+    const struct {
+        const char* name;
+        QString movie;
+        QStringList events;
+        QString alert;
+    } cases[] = {
+        {"a movie that plays",
+         playable,
+         {"started", "finished"},
+         "The recording ended early / The recorder stopped unexpectedly. The 3 seconds "
+         "recorded until then are kept as the recording."},
+        {"a movie that does not play", garbage, {"started", failed}, {}},
+        {"no movie at all", folder.file("none.mp4"), {"started", failed}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<FakeRecorderScript>();
+        script->videoPath = c.movie;
+        listener = Listener();
+        Platform::Alert::clearRecordedAlerts();
+        ASSERT_NO_FATAL_FAILURE(startRecording());
+        EXPECT_TRUE(QFileInfo::exists(c.movie + UnfinishedRecordings::kMarkerSuffix))
+            << "no mark of the recording under way";
+        clock.advance(1000ms);
+        script->connected = false;
+        script->events.ended();
+        EXPECT_EQ(listener.events, c.events);
+        if (c.alert.isEmpty()) {
+            EXPECT_FALSE(listener.capture);
+        } else {
+            ASSERT_TRUE(listener.capture);
+            EXPECT_EQ(listener.capture->videoPath(), c.movie);
+            EXPECT_EQ(listener.capture->frame(), QRectF(100, 220, 640, 480));
+        }
+        // The note after the capture has ended.
+        clock.advance(200ms);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return c.alert.isEmpty() || !Platform::Alert::recordedAlerts().isEmpty(); }));
+        EXPECT_EQ(lastAlert(), c.alert);
+        EXPECT_FALSE(QFileInfo::exists(c.movie + UnfinishedRecordings::kMarkerSuffix));
+        clock.advance(20s);
+        EXPECT_EQ(listener.events.size(), 2) << "one outcome only";
+        controller.reset();
+    }
+    EXPECT_TRUE(QFileInfo::exists(playable)) << "the recording itself stays";
+}
+
+// What counts as a movie a player opens, read by its box headers alone: the type first, then
+// the movie's header and some media, as the recorder's fragments leave it (a fragment cut off
+// by a kill at the end); anything else is no movie, whatever it claims.
+TEST(UnfinishedRecordingsTest, AMovieIsItsTypeItsHeaderAndSomeMediaWhateverFollows) {
+    TestSupport::TemporaryFolder folder;
+    const auto box = [](const char* type, int payload) {
+        QByteArray data(8 + payload, 'x');
+        const quint32 length = quint32(8 + payload);
+        data[0] = char(length >> 24);
+        data[1] = char(length >> 16);
+        data[2] = char(length >> 8);
+        data[3] = char(length);
+        data.replace(4, 4, type);
+        return data;
+    };
+    const QByteArray fragments = box("ftyp", 16) + box("moov", 40) + box("moof", 24) +
+                                 box("mdat", 64) + box("moof", 24).left(12);
+    QByteArray huge = box("ftyp", 16) + box("moov", 40) + box("mdat", 64);
+    huge.replace(huge.size() - 72, 4, QByteArray("\xff\xff\xff\xff", 4));
+    const QString coded = folder.file("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 10, 30));
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool movie;
+    } cases[] = {
+        {"fragments, the last one cut off", fragments, true},
+        {"no type first", box("moov", 40) + box("ftyp", 16) + box("mdat", 64), false},
+        {"no header", box("ftyp", 16) + box("mdat", 64), false},
+        {"no media", box("ftyp", 16) + box("moov", 40), false},
+        {"a box longer than the file", huge, false},
+        {"text", "not a movie at all", false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file("movie.mp4");
+        TestSupport::writeFile(path, c.data);
+        EXPECT_EQ(UnfinishedRecordings::holdsMovie(path), c.movie);
+    }
+    EXPECT_TRUE(UnfinishedRecordings::holdsMovie(coded)) << "a movie the encoder wrote";
+    EXPECT_FALSE(UnfinishedRecordings::holdsMovie(folder.path())) << "a folder";
+    EXPECT_FALSE(UnfinishedRecordings::holdsMovie(folder.file("none.mp4")));
+}
+
+// The marks of recordings under way that a later start finds: only those whose movie is still
+// there and holds something, the oldest first, with the rectangle each recorded; a stale mark
+// goes, and no other file of the folder is touched.
+TEST(UnfinishedRecordingsTest, ALaterStartFindsOnlyTheMarkedMoviesThatAreStillThere) {
+    TestSupport::TemporaryFolder folder;
+    const QString first = folder.file("first.mp4"), second = folder.file("second.mp4");
+    const QString emptyMovie = folder.file("empty.mp4"), gone = folder.file("gone.mp4");
+    const QString handedOver = folder.file("handed-over.mp4"), other = folder.file("other.mp4");
+    for (const QString& movie : {first, second, handedOver, other})
+        TestSupport::writeFile(movie, "movie data");
+    TestSupport::writeFile(emptyMovie, "");
+    ASSERT_TRUE(UnfinishedRecordings::begin(first, QRectF(1, 2, 30, 40)));
+    QThread::msleep(5);
+    ASSERT_TRUE(UnfinishedRecordings::begin(second, QRectF(5, 6, 70, 80)));
+    for (const QString& movie : {emptyMovie, gone, handedOver})
+        ASSERT_TRUE(UnfinishedRecordings::begin(movie, QRectF()));
+    UnfinishedRecordings::end(handedOver);
+    EXPECT_FALSE(UnfinishedRecordings::begin(QString(), QRectF()));
+
+    const auto found = UnfinishedRecordings::leftBehind(folder.path());
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].moviePath, first);
+    EXPECT_EQ(found[0].frame, QRectF(1, 2, 30, 40));
+    EXPECT_EQ(found[1].moviePath, second);
+    EXPECT_EQ(found[1].frame, QRectF(5, 6, 70, 80));
+    EXPECT_LE(found[0].started, found[1].started);
+    // The stale marks went; every movie, and the file nobody marked, stayed.
+    const QString suffix = QString::fromLatin1(UnfinishedRecordings::kMarkerSuffix);
+    for (const QString& movie : {emptyMovie, gone, handedOver})
+        EXPECT_FALSE(QFileInfo::exists(movie + suffix)) << movie.toStdString();
+    for (const QString& movie : {first, second, emptyMovie, handedOver, other})
+        EXPECT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({"*" + suffix}, QDir::Files).size(), 2);
 }
 
 TEST_F(VideoRecording, WithoutTheCountdownTheRecordingStartsWhenTheFirstDotsEndAfterTheConnection) {
