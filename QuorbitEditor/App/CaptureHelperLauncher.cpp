@@ -36,23 +36,44 @@ CaptureHelperLauncher::CaptureHelperLauncher(CaptureUIController& link,
     : m_link(link), m_terminateEditor(std::move(terminateEditor)),
       m_helper(std::make_unique<PeerWatch>(
           QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier))) {
-    // A helper that has come up ends the wait for it: when it vanishes again, the next event
-    // starts another at once. One that was on its way out as this editor started is followed
-    // by this editor's own as soon as it has gone, with no event needed.
+    // A helper that has come up ends the wait for it. One that vanishes (killed, or on its
+    // way out as this editor started) is followed by another as soon as it has gone, with no
+    // event needed, no sooner than the launch pending time after the last start; a capture it
+    // was running ends in the editor too. One the editor asked to quit is let go.
     QObject::connect(m_helper.get(), &PeerWatch::runningChanged, m_helper.get(),
                      [this](bool running) {
                          if (running) {
                              m_launchPendingUntil = {};
                              return;
                          }
-                         if (!m_launchWhenGone)
-                             return;
-                         m_launchWhenGone = false;
-                         QTimer::singleShot(0, m_helper.get(), [this] {
-                             if (!m_helper->isRunning() && !m_stopped)
-                                 launchVistrelCaptureHelper();
-                         });
+                         if (!m_askedToQuit)
+                             helperVanished();
                      });
+}
+
+void CaptureHelperLauncher::helperVanished() {
+    // A helper that quits of itself says so just before its name goes, but over a connection
+    // of its own: the notice may come a moment after the name's end, and wins.
+    QTimer::singleShot(kQuitNoticeGrace, m_helper.get(), [this] {
+        if (m_askedToQuit || m_stopped)
+            return;
+        // The capture it ran has ended, even when an event has brought another helper already.
+        m_link.captureHelperVanished();
+        if (m_helper->isRunning() || (!m_launchWhenGone && !m_startHelperIfNotRunning))
+            return;
+        m_launchWhenGone = false;
+        const auto now = std::chrono::steady_clock::now();
+        const auto wait =
+            m_launchPendingUntil > now
+                ? std::chrono::duration_cast<std::chrono::milliseconds>(m_launchPendingUntil - now)
+                : std::chrono::milliseconds(0);
+        QTimer::singleShot(wait, m_helper.get(), [this] {
+            if (m_helper->isRunning() || m_stopped || m_askedToQuit || m_alertShown)
+                return;
+            Platform::log(QStringLiteral("The capture helper has gone; another is started"));
+            launchVistrelCaptureHelper();
+        });
+    });
 }
 
 CaptureHelperLauncher::~CaptureHelperLauncher() {
@@ -194,6 +215,8 @@ void CaptureHelperLauncher::terminateHelperApps(bool quittingForUpdate) {
 void CaptureHelperLauncher::terminateVistrelCaptureHelper(bool respectKeepRunning) {
     if (keepHelperAlwaysRunning() && respectKeepRunning)
         return;
+    // Its going is the answer to this request, not a fault to mend.
+    m_askedToQuit = true;
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
     // The editor is usually on its way out. It stays until the helper has gone (two seconds

@@ -64,6 +64,10 @@ public:
     const std::shared_ptr<QProcess>& vistrelCapHelperTask() const { return m_helperTask; }
 
 private:
+    // How long the helper's own notice that it quits may follow the end of its name.
+    static constexpr std::chrono::milliseconds kQuitNoticeGrace{500};
+    void helperVanished();
+
     CaptureUIController& m_link;
     std::function<void()> m_terminateEditor;
     std::unique_ptr<PeerWatch> m_helper;
@@ -74,6 +78,8 @@ private:
     // the editor stopped watching (it quits, or the helper told it it quits).
     bool m_launchWhenGone = false;
     bool m_stopped = false;
+    // The editor told the helper to quit: its going starts no other.
+    bool m_askedToQuit = false;
     // A started helper takes a moment to own its name; no second one is started meanwhile.
     std::chrono::steady_clock::time_point m_launchPendingUntil{};
     std::shared_ptr<QProcess> m_helperTask;

@@ -25,6 +25,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -390,6 +391,7 @@ void CaptureUIController::willStartCaptureForType(int) {
         preferences->saveCurrentSharingProfile();
     m_wasEditorVisibleBeforeCapture =
         m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible();
+    m_captureUnderWay = true;
     hideVistrelBasedOnPref();
     connectToCaptureHelper();
 }
@@ -404,6 +406,30 @@ void CaptureUIController::helperWillQuit() {
     killCaptureHelperConnection();
     if (m_delegate.stopCheckingForHelper)
         m_delegate.stopCheckingForHelper();
+}
+
+void CaptureUIController::captureHelperVanished() {
+    killCaptureHelperConnection();
+    if (!m_captureUnderWay)
+        return;
+    Platform::log(QStringLiteral("The capture helper ended during a capture; the editor's windows "
+                                 "are shown again"));
+    // Hidden for the capture, so shown before it: they come back whatever the helper said.
+    showHiddenWindows();
+    m_hiddenWindows.clear();
+    finalizeCapture();
+    // After the signal that told of it has returned: the alert runs a loop of its own.
+    QTimer::singleShot(0, qApp, [] {
+        Platform::Alert alert;
+        alert.messageText =
+            QCoreApplication::translate("CaptureUIController", "The capture was interrupted");
+        alert.informativeText = QCoreApplication::translate(
+            "CaptureUIController", "Vistrel's capture helper stopped unexpectedly during the "
+                                   "capture. It is being started again: please capture again.");
+        alert.buttons = {QCoreApplication::translate("CaptureUIController", "OK")};
+        Platform::log(QStringLiteral("Telling: %@ %@"), alert.messageText, alert.informativeText);
+        alert.runModal();
+    });
 }
 
 void CaptureUIController::quitVistrel() {
@@ -463,6 +489,7 @@ void CaptureUIController::showHiddenWindows() {
 
 void CaptureUIController::finalizeCapture() {
     m_wasEditorVisibleBeforeCapture = false;
+    m_captureUnderWay = false;
     killCaptureHelperConnection();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureCleanup));

@@ -87,6 +87,10 @@ public:
     void didStartCaptureForType(int type);
     void helperWillQuit();
     void quitVistrel();
+    // The helper's name left the bus without its notice (it was killed): a capture under way
+    // ends here, the hidden windows come back and the person is told.
+    void captureHelperVanished();
+    bool isCaptureUnderWay() const { return m_captureUnderWay; }
 
     // Before a capture: with "hideVistrelForCapture" on, hides the editor's windows and
     // returns once the display no longer maps any of them, so the helper's grab that
@@ -130,6 +134,8 @@ private:
     std::shared_ptr<Platform::RemoteObjectProxy> m_captureServer;
     QList<QPointer<QWidget>> m_hiddenWindows;
     bool m_wasEditorVisibleBeforeCapture = false;
+    // From the helper's "will start" to the capture's end.
+    bool m_captureUnderWay = false;
     std::unique_ptr<WebPageCapturer> m_webPageCapturer;
     // Capturers that failed, kept while their sheet shows the failure: the sheet's button
     // tells a cancellation, after which they go.

@@ -258,7 +258,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         Platform::log("The editor's presence is not announced: %@", presenceError.message);
     Platform::TerminationSignal::install(&EditorAppDelegate::requestTerminate);
     // Files handed over while the launch is still going are refused, not queued.
-    m_instance.serve([this](const QStringList& paths) {
+    m_instance->serve([this](const QStringList& paths) {
         openFiles(paths);
         if (m_safeForOpenFileToRun)
             m_window->activateEditorWindow();

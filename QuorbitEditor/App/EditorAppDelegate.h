@@ -52,6 +52,8 @@ public:
 
     // The launch steps; false when the editor must quit (the error was shown).
     bool launch(const QStringList& arguments);
+    // The hand-over name main claimed before the delegate was made; the launch serves it.
+    void adoptSingleInstance(SingleInstance* instance) { m_instance = instance; }
     // The quit steps: the version of this run and that it ran are stored, what is edited is
     // written, the helpers are told to end. The application's quit calls it.
     void willTerminate();
@@ -98,7 +100,8 @@ private:
     // What code asks of the editor's current canvas, tools and document: this window's.
     std::shared_ptr<EditorContext> m_editorContext;
     std::unique_ptr<VistrelFontManager> m_fontManager;
-    SingleInstance m_instance;
+    SingleInstance m_ownInstance;
+    SingleInstance* m_instance = &m_ownInstance;
     LoggingAssertionHandler m_assertionHandler;
     ProcessPresence m_presence;
     std::unique_ptr<CaptureUIController> m_captureUI;

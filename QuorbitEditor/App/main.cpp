@@ -27,9 +27,13 @@ int main(int argc, char** argv) {
     application.setWindowIcon(QIcon(Platform::Bundle::main().iconPath()));
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList files = EditorAppDelegate::filesFromArguments(arguments);
-    if (SingleInstance::handOver(files))
+    // The name before anything else of the launch: of two starts however close, one owns it
+    // and the other hands its files over and ends.
+    SingleInstance instance;
+    if (instance.claimOrHandOver(files) == SingleInstance::Start::HandedOver)
         return 0;
     EditorAppDelegate delegate;
+    delegate.adoptSingleInstance(&instance);
     if (!delegate.launch(arguments))
         return 1;
     QObject::connect(&application, &QCoreApplication::aboutToQuit,

@@ -58,6 +58,8 @@ QString helperPath() {
 }
 
 const QString kHelperName = QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier);
+const QString kImageStarted = QStringLiteral("Capture asked for type 1 with selection type 1");
+const QString kCaptureCancelled = QStringLiteral("Capture cancelled");
 const QString kHelperServer = QString::fromLatin1(VistrelProcesses::kCaptureServer);
 const QString kResponseServer = QString::fromLatin1(VistrelProcesses::kResponseServer);
 
@@ -228,35 +230,88 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     EXPECT_FALSE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
 }
 
-TEST(CaptureHelperProgram, AKilledHelperComesBackAtTheNextClickInTheEditor) {
+// A helper killed while idle comes back by itself, once, with no input to the editor, and its
+// capture key works; one killed during a capture brings the hidden editor back, which says so.
+TEST(CaptureHelperProgram, AKilledHelperComesBackByItselfAndOneKilledInACaptureShowsTheEditor) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    shared.setInteger(4608, QStringLiteral("imageHotkeyFlag"));
+    shared.setInteger(1, QStringLiteral("imageHotkeyCode"));
+    shared.setBool(true, QStringLiteral("hideVistrelForCapture"));
+    ASSERT_TRUE(shared.synchronize());
     setKeepHelperAlwaysRunning(false);
     EditorWithHelper pair;
     ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
     const quint32 window = waitForWindow(*pair.editor);
     ASSERT_NE(window, 0u);
-    ASSERT_EQ(::kill(static_cast<pid_t>(pair.helper), SIGKILL), 0);
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperName) == 0; }, 5s));
-    // Nothing brings it back by itself.
-    TestSupport::waitUntil([] { return false; }, 500ms);
-    EXPECT_EQ(ownerPid(kHelperName), 0);
+    const auto relaunchedAfter = [&](qint64 killed, int launches) {
+        qint64 again = 0;
+        const bool back = TestSupport::waitUntil(
+            [&] {
+                again = ownerPid(kHelperServer);
+                return again > 0 && again != killed && pair.launched == launches;
+            },
+            20s);
+        return back ? again : 0;
+    };
+    // The capture key, pressed until the helper's capture has started (the editor is told).
+    const auto captureStarts = [&](int count) {
+        return TestSupport::waitUntil(
+            [&] {
+                TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+                return TestSupport::waitUntil(
+                    [&] { return pair.editor->log().count(kImageStarted) >= count; }, 500ms);
+            },
+            20s);
+    };
 
-    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-    TestSupport::runTool(
-        "xdotool", {"mousemove", "--window", QString::number(window), "200", "200", "click", "1"});
-    qint64 again = 0;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            again = ownerPid(kHelperServer);
-            return again > 0 && pair.launched == 2;
-        },
-        5s))
-        << pair.editor->log().toStdString();
-    EXPECT_NE(again, pair.helper);
-    // One click, one new helper.
-    TestSupport::waitUntil([] { return false; }, 500ms);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pair.helper), SIGKILL), 0);
+    // No input reaches the editor: the pointer rests away from it.
+    TestSupport::movePointerTo({5, 5});
+    const qint64 second = relaunchedAfter(pair.helper, 2);
+    ASSERT_GT(second, 0) << pair.editor->log().toStdString();
+    EXPECT_TRUE(pair.editor->log().contains("The capture helper has gone; another is started"));
+    // One kill, one new helper, and no alert: nothing was under way.
+    TestSupport::waitUntil([] { return false; }, 1s);
     EXPECT_EQ(pair.launched, 2);
+    EXPECT_EQ(visibleWindows(pair.editor->pid()), QList<quint32>{window});
+    EXPECT_FALSE(pair.editor->log().contains("Telling: The capture was interrupted"));
+
+    // Killed during a capture: the editor hid its window for it, and shows it again.
+    ASSERT_TRUE(captureStarts(1)) << pair.editor->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !visibleWindows(pair.editor->pid()).contains(window); }, 10s))
+        << "the editor was not hidden for the capture";
+    ASSERT_EQ(::kill(static_cast<pid_t>(second), SIGKILL), 0);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return visibleWindows(pair.editor->pid()).contains(window); }, 10s))
+        << pair.editor->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return pair.editor->log().contains("Telling: The capture was interrupted"); }, 10s))
+        << pair.editor->log().toStdString();
+    const qint64 third = relaunchedAfter(second, 3);
+    ASSERT_GT(third, 0) << pair.editor->log().toStdString();
+    // The note is an alert beside the window; its OK closes it.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return visibleWindows(pair.editor->pid()).size() == 2; }, 10s));
+    for (int attempt = 0; attempt < 10 && visibleWindows(pair.editor->pid()).size() > 1;
+         ++attempt) {
+        for (const quint32 id : visibleWindows(pair.editor->pid()))
+            if (id != window)
+                TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(id)});
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        TestSupport::waitUntil([&] { return visibleWindows(pair.editor->pid()).size() == 1; }, 1s);
+    }
+    // The third helper's capture key works.
+    ASSERT_TRUE(captureStarts(2)) << pair.editor->log().toStdString();
+    for (int attempt = 0; attempt < 20 && !visibleWindows(pair.editor->pid()).contains(window);
+         ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "Escape"});
+        TestSupport::waitUntil([&] { return visibleWindows(pair.editor->pid()).contains(window); },
+                               500ms);
+    }
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(again); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(third); }, 10s));
 }
 
 TEST(CaptureHelperProgram, TheEditorsCaptureButtonOpensTheHelpersCapturePanelWithoutATray) {
@@ -735,9 +790,6 @@ TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEn
 }
 
 namespace {
-
-const QString kImageStarted = QStringLiteral("Capture asked for type 1 with selection type 1");
-const QString kCaptureCancelled = QStringLiteral("Capture cancelled");
 
 // A kept helper started alone, once its combinations are registered.
 struct HelperAlone {

@@ -285,6 +285,17 @@ public:
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false,
                            bool readLog = false) {
+        prepareStart(keepTray);
+        m_process.setProgram(path());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(readLog ? QProcess::ForwardedOutputChannel
+                                                : QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    // The preferences every start of the editor under test begins with (see above); for a
+    // test that starts the program itself.
+    static void prepareStart(bool keepTray = false) {
         // The question at quit whether the capture helper keeps running has its own test.
         answerKeepHelperRunningQuestionForTheEditor(true);
         if (!offersShippedTips) {
@@ -308,12 +319,6 @@ public:
         if (!keepTray)
             QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
                               .filePath(QStringLiteral("TrayContents.bin")));
-        m_process.setProgram(path());
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(readLog ? QProcess::ForwardedOutputChannel
-                                                : QProcess::ForwardedErrorChannel);
-        m_process.start();
-        m_process.waitForStarted();
     }
     ~EditorProcess() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -347,7 +352,6 @@ public:
         return quitted;
     }
 
-private:
     // The capture helper the editor started quits on its next event once no editor runs. Left
     // alone it would quit only when the next test's editor calls it, and that editor would
     // wait on a helper that never answers; a question now is such an event.
@@ -367,6 +371,7 @@ private:
             std::chrono::seconds(10));
     }
 
+private:
     QProcess m_process;
     QString m_log;
 };
