@@ -38,12 +38,14 @@ void touch(const QString& path) {
 
 } // namespace
 
-QString LibraryFileImporter::copyIntoLibrary(const QString& path) {
+QString LibraryFileImporter::copyIntoLibrary(const QString& path, Platform::Error* failure) {
     const QString destination = destinationFor(path);
     Platform::Error error;
     if (destination.isEmpty() || !Platform::FileSystem::copyFile(path, destination, &error)) {
         Platform::log("The file %@ could not be copied into the library: %@", path,
                       error.description());
+        if (failure)
+            *failure = error;
         return {};
     }
     touch(destination);
@@ -54,7 +56,8 @@ QString LibraryFileImporter::copyURLIntoLibraryWithFileURL(const QString& path) 
     return copyIntoLibrary(path);
 }
 
-QString LibraryFileImporter::moveURLIntoLibraryWithFileURL(const QString& path) {
+QString LibraryFileImporter::moveURLIntoLibraryWithFileURL(const QString& path,
+                                                           Platform::Error* failure) {
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
     // A file already in the library stays where it is.
     if (!folder.isEmpty() && QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath())
@@ -64,6 +67,8 @@ QString LibraryFileImporter::moveURLIntoLibraryWithFileURL(const QString& path) 
     if (destination.isEmpty() || !Platform::FileSystem::moveFile(path, destination, &error)) {
         Platform::log("The file %@ could not be moved into the library: %@", path,
                       error.description());
+        if (failure)
+            *failure = error;
         return {};
     }
     touch(destination);

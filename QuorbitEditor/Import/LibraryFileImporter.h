@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Error.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 
 #include <QList>
@@ -19,9 +20,11 @@ class LibraryFileImporter : public LibraryProtocol {
 public:
     // The copy in the library folder; empty when no copy arrived there.
     QString copyURLIntoLibraryWithFileURL(const QString& path) override;
-    // The file moved into the library folder under a free name; empty when it did not move.
-    static QString moveURLIntoLibraryWithFileURL(const QString& path);
-    static QString copyIntoLibrary(const QString& path);
+    // The file moved into the library folder under a free name; empty when it did not move,
+    // with the reason in `error`.
+    static QString moveURLIntoLibraryWithFileURL(const QString& path,
+                                                 Platform::Error* error = nullptr);
+    static QString copyIntoLibrary(const QString& path, Platform::Error* error = nullptr);
     // The library files of the imported entries, in input order; files of other types and
     // images that cannot be read are left out.
     QStringList importFileURLsIntoLibraryWithFileURLs(const QStringList& paths) override;

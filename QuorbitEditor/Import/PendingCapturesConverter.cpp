@@ -175,6 +175,18 @@ PendingCapturesConverter::errorForExceptionDuringMP4Conversion(const QString& ex
     return error;
 }
 
+Platform::Error PendingCapturesConverter::errorLibraryDiskFull(const QString& path) {
+    return converterError(7, "Vistrel could not finalize your video capture",
+                          "There is not enough space on the disk for the recording in the "
+                          "library. It is kept and added the next time once there is space.",
+                          path);
+}
+
+bool PendingCapturesConverter::isOutOfSpace(const Platform::Error& error) {
+    return error.domain == QLatin1String(Platform::kPOSIXErrorDomain) &&
+           (error.code == ENOSPC || error.code == EDQUOT);
+}
+
 Platform::Error PendingCapturesConverter::errorVideoNotInThisBuild(const QString& path) {
     Platform::Error error = converterError(
         6, "Vistrel could not finalize your video capture",
@@ -509,33 +521,42 @@ void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
     const QString movie = capture->videoPath();
     const bool share = capture->willShare();
     const bool show = editAfterCapture();
-    services.prepareMovie(movie, [this, path, share, show](const QString& mpeg4,
-                                                           const Platform::Error& error) {
-        if (s_running.get() != this)
-            return;
-        const auto& ready = serviceSlot();
-        if (!error.isNull() || mpeg4.isEmpty()) {
-            // The recording stays where it is, and so does its archive, set aside.
-            Platform::log("The pending video capture %@ could not be converted: %@", path,
-                          error.description());
-            m_lastError = errorUnableToConvertToMP4(path);
-            setAside(path);
-            finishConversionOfLastFile(true);
-            return;
-        }
-        // A shared recording stays where the share reads it; the library gets a copy.
-        const QString inLibrary = share ? LibraryFileImporter::copyIntoLibrary(mpeg4)
-                                        : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4);
-        if (inLibrary.isEmpty()) {
-            m_lastError = errorInvalidVideoURL(mpeg4, path);
-            setAside(path);
-            finishConversionOfLastFile(true);
-            return;
-        }
-        reportProgress(0.9);
-        ready.openDocForVideoCapture(inLibrary, show);
-        finishConversionOfLastFile(false);
-    });
+    services.prepareMovie(
+        movie, [this, path, share, show](const QString& mpeg4, const Platform::Error& error) {
+            if (s_running.get() != this)
+                return;
+            const auto& ready = serviceSlot();
+            if (!error.isNull() || mpeg4.isEmpty()) {
+                // The recording stays where it is, and so does its archive, set aside.
+                Platform::log("The pending video capture %@ could not be converted: %@", path,
+                              error.description());
+                m_lastError = errorUnableToConvertToMP4(path);
+                setAside(path);
+                finishConversionOfLastFile(true);
+                return;
+            }
+            // A shared recording stays where the share reads it; the library gets a copy.
+            Platform::Error moveError;
+            const QString inLibrary =
+                share ? LibraryFileImporter::copyIntoLibrary(mpeg4, &moveError)
+                      : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4, &moveError);
+            if (inLibrary.isEmpty() && isOutOfSpace(moveError)) {
+                // Nothing is wrong with the recording: it and its archive wait where they are for
+                // the next try, once there is room.
+                m_lastError = errorLibraryDiskFull(path);
+                finishConversionOfLastFile(true);
+                return;
+            }
+            if (inLibrary.isEmpty()) {
+                m_lastError = errorInvalidVideoURL(mpeg4, path);
+                setAside(path);
+                finishConversionOfLastFile(true);
+                return;
+            }
+            reportProgress(0.9);
+            ready.openDocForVideoCapture(inLibrary, show);
+            finishConversionOfLastFile(false);
+        });
 }
 
 void PendingCapturesConverter::finishConversionOfLastFile(bool keepArchive) {

@@ -105,7 +105,7 @@ public:
     // The usage bucket of a recording's length in seconds ("Video  0-1 min", …).
     static QString videoLengthBucket(qint64 wholeSeconds);
 
-    // The errors of the domain, codes 1 to 5.
+    // The errors of the domain, codes 1 to 5 (6 and 7 below).
     static Platform::Error errorForException(const QString& exception, const QString& path);
     static Platform::Error errorImageCaptureContainsNoImages(const QString& path);
     static Platform::Error errorUnableToConvertToMP4(const QString& path);
@@ -115,6 +115,9 @@ public:
     // A video capture this editor cannot open yet: kept in the folder (renamed aside), never
     // dropped, with this alert.
     static Platform::Error errorVideoNotInThisBuild(const QString& path);
+    // A recording that did not fit into the library: kept with its archive for the next try.
+    static Platform::Error errorLibraryDiskFull(const QString& path);
+    static bool isOutOfSpace(const Platform::Error& error);
 
     PendingCapturesConverter();
     ~PendingCapturesConverter();

@@ -1,9 +1,13 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "TestSupport/TestSupport.h"
@@ -430,6 +434,73 @@ TEST_F(PendingCapturesConverterTest, AnArchiveStaysUntilItsProjectIsWrittenAndIs
     documents.back()->updateChangeCount(Platform::Document::ChangeCleared);
     Converter::applicationWillTerminate();
     EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// A recording that does not fit into the library (the disk is full) is said to be so, and it
+// and its archive stay as they are, unrenamed, for the next try, which once there is space
+// brings it into the library; any other failed move still sets the archive aside.
+TEST_F(PendingCapturesConverterTest, ARecordingTheFullLibraryCannotTakeWaitsWithItsArchive) {
+    TestSupport::TemporaryFolder libraryParent;
+    const QString library = libraryParent.file(QStringLiteral("Autosaved Captures"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(library));
+    const QString temporary = URLVistrelDirectories::vistrelSharedTemporaryURL();
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    QStringList openedMovies;
+    auto& services = Converter::services();
+    services.prepareMovie = [](const QString& movie, Converter::Services::MovieDone done) {
+        done(movie, {});
+    };
+    services.openDocForVideoCapture = [&](const QString& path, bool) { openedMovies << path; };
+    const struct {
+        const char* name;
+        int errnoValue;
+        bool keptForTheNextTry;
+    } cases[] = {{"a full disk", ENOSPC, true},
+                 {"a full quota", EDQUOT, true},
+                 {"no permission", EACCES, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(pending.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pending.path()));
+        errors.clear();
+        openedMovies.clear();
+        const QString movie = QDir(temporary).filePath(QStringLiteral("Recording.mp4"));
+        TestSupport::writeFile(movie, "movie data");
+        const auto capture = VistrelVideoCapture::create(movie, QRectF(0, 0, 64, 48));
+        const auto archive =
+            CaptureArchive::writeCaptureArchive(*capture, pending.path(), QStringLiteral("rec"));
+        ASSERT_TRUE(archive.has_value());
+
+        Platform::FileFaults::inject(Platform::FileOperation::Rename, c.errnoValue, library);
+        ASSERT_NO_FATAL_FAILURE(runAndWait());
+        Platform::FileFaults::clear();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(openedMovies.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(movie)) << "the recording went";
+        if (!c.keptForTheNextTry) {
+            EXPECT_EQ(errors.first().code, 4);
+            EXPECT_TRUE(QFileInfo::exists(*archive + QStringLiteral(".unreadable")));
+            QFile::remove(movie);
+            continue;
+        }
+        EXPECT_EQ(errors.first().code, 7);
+        EXPECT_TRUE(errors.first().recoverySuggestion.contains(QStringLiteral("not enough space")))
+            << errors.first().recoverySuggestion.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(*archive)) << "the archive was set aside";
+        EXPECT_EQ(Converter::arrayOfURLsPendingConversion(), QStringList{*archive});
+
+        // The next try, with space: into the library, opened, and the archive goes.
+        errors.clear();
+        ASSERT_NO_FATAL_FAILURE(runAndWait());
+        EXPECT_TRUE(errors.isEmpty());
+        ASSERT_EQ(openedMovies.size(), 1);
+        EXPECT_EQ(QFileInfo(openedMovies.first()).absolutePath(),
+                  QFileInfo(library).absoluteFilePath());
+        EXPECT_EQ(TestSupport::readFile(openedMovies.first()), QByteArray("movie data"));
+        EXPECT_FALSE(QFileInfo::exists(*archive));
+        QFile::remove(openedMovies.first());
+    }
 }
 
 TEST_F(PendingCapturesConverterTest, TriggersCountedByTheHelperFireOnceEachAndLeaveTheStore) {
