@@ -28,7 +28,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <typeinfo>
@@ -309,8 +311,11 @@ void ToolPropertyViewController::addAdvancedTextArea() {
 
     m_advancedArea = new QWidget(m_view);
     m_advancedArea->setObjectName(QStringLiteral("advancedTextPropertiesView"));
-    auto* rows = new QFormLayout(m_advancedArea);
+    // Each row's title above its buttons, which share the sidebar's width: beside a title
+    // they were too narrow for their names.
+    auto* rows = new QVBoxLayout(m_advancedArea);
     rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
     const auto addRow = [&](const QString& title, const auto& buttons,
                             QList<QPointer<QToolButton>>& into, bool horizontal) {
         auto* row = new QWidget(m_advancedArea);
@@ -323,6 +328,8 @@ void ToolPropertyViewController::addAdvancedTextArea() {
             button->setToolTip(tr(each.tooltip));
             button->setCheckable(true);
             button->setAutoExclusive(false);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setMinimumWidth(0);
             const quint64 value = each.value;
             connect(button, &QToolButton::clicked, this, [this, value, horizontal] {
                 if (const auto tools = m_toolController.lock()) {
@@ -336,8 +343,8 @@ void ToolPropertyViewController::addAdvancedTextArea() {
             line->addWidget(button);
             into.append(button);
         }
-        line->addStretch(1);
-        rows->addRow(title, row);
+        rows->addWidget(new QLabel(title, m_advancedArea));
+        rows->addWidget(row);
     };
     addRow(tr("Horizontal"), kHorizontalAlignments, m_horizontalButtons, true);
     addRow(tr("Vertical"), kVerticalAlignments, m_verticalButtons, false);
@@ -412,8 +419,15 @@ void ToolPropertyViewController::openAdvancedPropertiesAnimated(bool animated) {
             area->setMaximumHeight(height.toInt());
     });
     connect(grow, &QVariantAnimation::finished, this, [this, area] {
-        if (area)
+        if (area) {
             area->setMaximumHeight(QWIDGETSIZE_MAX);
+            // The panel's last rows: a sidebar that scrolls brings what was opened into view.
+            for (QWidget* up = area->parentWidget(); up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    scroll->ensureWidgetVisible(area, 0, 0);
+                    break;
+                }
+        }
         m_propertiesCollapsed = false;
     });
     grow->start(QAbstractAnimation::DeleteWhenStopped);

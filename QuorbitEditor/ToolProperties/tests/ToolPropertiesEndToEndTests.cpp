@@ -565,3 +565,48 @@ TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOne
     key("ctrl+z");
     EXPECT_TRUE(underlined(0)) << "one undo did not take the underline back";
 }
+
+// The Text panel's alignment area opens under its triangle; its Right button right-aligns the
+// selected text, and the next start of the editor shows the area open, as it was left.
+TEST_F(SidebarInTheEditor, TheTextPanelsAlignmentAreaOpensAndItsRightButtonAlignsTheText) {
+    Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+    d.removeObjectForKey(QStringLiteral("showAdvancedProperties"));
+    d.synchronize();
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(30);
+    text->setCurrentText(Platform::AttributedString(
+        QStringLiteral("Aligned"), text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    std::optional<QPoint> triangle;
+    ASSERT_TRUE(waitFor([&] {
+        return bool(triangle =
+                        EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Alignment"));
+    })) << "the Text panel shows no alignment triangle";
+    EXPECT_FALSE(EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Justify"))
+        << "the area is open before the triangle is pressed";
+    click(sidebar().topLeft() + *triangle);
+    std::optional<QPoint> right;
+    const bool opened = waitFor([&] {
+        return bool(right = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Right"));
+    });
+    if (!opened)
+        screenshot().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment-failed.png"));
+    ASSERT_TRUE(opened) << "the triangle did not open the alignment area";
+    click(sidebar().topLeft() + *right);
+    QList<std::shared_ptr<TextGraphic>> texts;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->horizontalTextAlignment() == 1;
+    })) << "the saved text is not right-aligned";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshot()
+        .copy(windowGeometry(window))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment.png"));
+    d.synchronize();
+    EXPECT_TRUE(d.boolForKey(QStringLiteral("showAdvancedProperties")));
+}
