@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Shadow.h"
 #include "Platform/Model/KeyValueMarker.h"
+#include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QAbstractItemView>
@@ -212,8 +213,15 @@ void StyleControlBinding::showWellEnabled() {
         return;
     const bool applies = !Platform::isMarker(m_shown, Platform::KeyValueMarker::NotApplicable) &&
                          !Platform::isMarker(m_shown, Platform::KeyValueMarker::NoSelection);
-    // A selection of several tools (the marker) or a tool that does not say counts as yes.
+    // The tool of a selection of one kind of object decides (with the Move tool active, its
+    // own answer would stand for a callout's); else the tool controller, where a selection
+    // of several tools (the marker) or a tool that does not say counts as yes.
+    BaseTool* selectionTool = tools->baseToolForCurrentSelection();
     const auto allows = [&](const char* key) {
+        if (selectionTool) {
+            const QVariant value = selectionTool->capabilityValue(QLatin1String(key));
+            return !value.isValid() || value.toBool();
+        }
         Platform::Error ignored;
         const QVariant value = tools->valueForKey(QLatin1String(key), &ignored);
         return Platform::isMarker(value) || !value.isValid() || value.toBool();

@@ -2,6 +2,7 @@
 // built editor: under the test desktop with a window manager, driven with xdotool, checked in
 // the saved project and on the screen.
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -609,4 +610,57 @@ TEST_F(SidebarInTheEditor, TheTextPanelsAlignmentAreaOpensAndItsRightButtonAlign
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment.png"));
     d.synchronize();
     EXPECT_TRUE(d.boolForKey(QStringLiteral("showAdvancedProperties")));
+}
+
+// The fill well of a selected callout is there only while its body has a shape to fill: a
+// callout of text alone shows its well greyed (disabled), one with a body shows its fill.
+TEST_F(SidebarInTheEditor, ACalloutOfTextAloneShowsItsFillWellDisabled) {
+    int textAlone = -1;
+    for (int number = 0; number < CalloutGraphic::kBodyNumberCount; ++number) {
+        CalloutGraphic probe(QPointF(0, 0), true);
+        probe.setBodyStyleNum(number);
+        if (!probe.shouldDrawBody())
+            textAlone = number;
+    }
+    ASSERT_GE(textAlone, 0);
+    const auto callout = [](QRectF box, int body) {
+        auto c = std::make_shared<CalloutGraphic>(box.topLeft(), true);
+        c->setPoints({box.topLeft(), box.bottomRight()});
+        c->setBodyStyleNum(body);
+        c->setFillColor(Platform::Color::fromQColor(kCyan));
+        c->setFontSize(40);
+        c->setCurrentText(Platform::AttributedString(
+            QStringLiteral("Words"), c->currentTextAttributesFromGraphicProperties()));
+        return c;
+    };
+    // In the document's points, y from the bottom.
+    open({callout({60, 240, 200, 110}, 0), callout({330, 240, 220, 110}, textAlone)});
+    click(screenPoint(QPointF(160, 295)));
+    const bool enabledWell = wellShowing(kCyan).isValid();
+    if (!enabledWell)
+        screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/callout-fill-well-failed.png"));
+    EXPECT_TRUE(enabledWell) << "the body's fill is not in an enabled well";
+    // The disabled well: its swatch under the grey veil the kit lays over a disabled control.
+    const QColor veiled(qRound(kCyan.red() * 0.647 + 128 * 0.353),
+                        qRound(kCyan.green() * 0.647 + 128 * 0.353),
+                        qRound(kCyan.blue() * 0.647 + 128 * 0.353));
+    click(screenPoint(QPointF(440, 295)));
+    QRect greyed, plain;
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        const QRect side = sidebar() & shot.rect();
+        greyed = QRect();
+        for (int y = side.top(); y <= side.bottom() && !greyed.isValid(); ++y)
+            for (int x = side.left(); x <= side.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - veiled.red()) <= 6 &&
+                    std::abs(c.green() - veiled.green()) <= 6 &&
+                    std::abs(c.blue() - veiled.blue()) <= 6) {
+                    greyed = QRect(x, y, 1, 1);
+                    break;
+                }
+            }
+        plain = boxOfColour(shot, kCyan, side);
+        return greyed.isValid() && !(plain.width() > 6 && plain.height() > 6);
+    })) << "the fill well of a callout of text alone is not disabled";
 }
