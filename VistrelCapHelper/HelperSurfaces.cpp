@@ -27,37 +27,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-namespace {
-
-// The machine's devices through Qt Multimedia, made at the first question: the helper starts
-// without bringing up the sound server's client, and only a recording asks.
-class DeferredMediaDeviceSource final : public DeviceSource {
-public:
-    QList<CaptureDevice> devices(MediaType type) const override { return source().devices(type); }
-    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
-        return source().defaultDevice(type);
-    }
-    bool isAuthorized(MediaType type) const override { return source().isAuthorized(type); }
-    void requestAccess(MediaType type) override { source().requestAccess(type); }
-    Platform::ObserverToken observeDeviceChanges(std::function<void()> handler) override {
-        return source().observeDeviceChanges(std::move(handler));
-    }
-    std::unique_ptr<AudioMeter> openAudioMeter(const QString& uniqueID) override {
-        return source().openAudioMeter(uniqueID);
-    }
-    bool hasMonitorSource() const override { return source().hasMonitorSource(); }
-
-private:
-    QtMediaDeviceSource& source() const {
-        if (!m_source)
-            m_source = std::make_unique<QtMediaDeviceSource>();
-        return *m_source;
-    }
-    mutable std::unique_ptr<QtMediaDeviceSource> m_source;
-};
-
-} // namespace
-
 std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     using Factory = WebPageCaptureWindow* (*)();
     static Factory factory = nullptr;

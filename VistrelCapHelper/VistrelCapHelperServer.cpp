@@ -400,13 +400,6 @@ void VistrelCapHelperServer::addOperations() {
             return std::optional<QVariant>(value);
         };
     };
-    auto noteStandIn = [](const char* what) -> Handler {
-        return [what](const QVariantList&, Platform::Error*) {
-            Platform::log(QStringLiteral("%@: not available in this build"),
-                          QString::fromLatin1(what));
-            return std::optional<QVariant>(QVariant());
-        };
-    };
     namespace Ops = CaptureHelperOperations;
     auto& server = *m_captureConnection;
     // No per-application trust exists on this desktop: the helper may read other programs'
@@ -441,18 +434,15 @@ void VistrelCapHelperServer::addOperations() {
     server.addOperation(Ops::startRecording, command(&VistrelCapHelperServer::startRecording));
     server.addOperation(Ops::toggleRecorderHUD,
                         command(&VistrelCapHelperServer::toggleRecorderHUD));
-    server.addOperation(Ops::showVistrelConnectInfo,
-                        [this, noteStandIn](const QVariantList& arguments, Platform::Error* error) {
-                            if (!m_vistrelConnectInfo)
-                                return noteStandIn("showVistrelConnectInfo:")(arguments, error);
-                            // The call returns at once; the window opens on the next turn of the
-                            // loop.
-                            QTimer::singleShot(0, m_workspaceMonitor, [this] {
-                                if (m_vistrelConnectInfo)
-                                    m_vistrelConnectInfo();
-                            });
-                            return std::optional<QVariant>(QVariant());
-                        });
+    // The call returns at once; the window opens on the next turn of the loop (unless the
+    // helper is quitting by then: its handler goes first).
+    server.addOperation(Ops::showVistrelConnectInfo, [this](const QVariantList&, Platform::Error*) {
+        QTimer::singleShot(0, m_workspaceMonitor, [this] {
+            if (m_vistrelConnectInfo)
+                m_vistrelConnectInfo();
+        });
+        return std::optional<QVariant>(QVariant());
+    });
     server.addOperation(Ops::showHowToCaptureOnboarding,
                         [this](const QVariantList&, Platform::Error*) {
                             showHowToCaptureOnboarding();

@@ -136,8 +136,8 @@ void VistrelCapHelperServer::performHotkeyAction(CaptureModes::Mode mode) {
 }
 
 void VistrelCapHelperServer::regionHotkeyPressed() {
-    // The current preset (an All-in-One capture ends as an image: the image-or-video choice
-    // is not built).
+    // The current preset; without one, an All-in-One capture, whose region offers the
+    // image-or-video choice.
     const CaptureProfileRef current =
         CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)

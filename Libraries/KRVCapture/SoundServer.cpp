@@ -28,6 +28,9 @@ namespace {
 
 struct Query {
     pa_mainloop* loop = nullptr;
+    // Only whether the server answers, not its default source.
+    bool connectOnly = false;
+    bool connected = false;
     std::optional<std::string> name;
     bool done = false;
 };
@@ -59,7 +62,10 @@ void contextChanged(pa_context* context, void* data) {
     auto* query = static_cast<Query*>(data);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
-        if (pa_operation* op = pa_context_get_server_info(context, &serverInfo, data))
+        query->connected = true;
+        if (query->connectOnly)
+            query->done = true;
+        else if (pa_operation* op = pa_context_get_server_info(context, &serverInfo, data))
             pa_operation_unref(op);
         else
             query->done = true;
@@ -73,13 +79,10 @@ void contextChanged(pa_context* context, void* data) {
     }
 }
 
-} // namespace
-
-std::optional<std::string> defaultSourceName() {
-    Query query;
+void run(Query& query) {
     query.loop = pa_mainloop_new();
     if (!query.loop)
-        return std::nullopt;
+        return;
     pa_context* context = pa_context_new(pa_mainloop_get_api(query.loop), "VistrelCapHelper");
     if (context) {
         pa_context_set_state_callback(context, &contextChanged, &query);
@@ -100,6 +103,20 @@ std::optional<std::string> defaultSourceName() {
         pa_context_unref(context);
     }
     pa_mainloop_free(query.loop);
+}
+
+} // namespace
+
+bool isRunning() {
+    Query query;
+    query.connectOnly = true;
+    run(query);
+    return query.connected;
+}
+
+std::optional<std::string> defaultSourceName() {
+    Query query;
+    run(query);
     return query.name;
 }
 

@@ -10,6 +10,10 @@ namespace KRVCapture::SoundServer {
 // sources, so this asks the server itself. False without a server.
 bool hasMonitorSource();
 
+// Whether a sound server takes a connection (none is started for the question). Blocks for
+// at most two seconds.
+bool isRunning();
+
 // The name of the server's default source, which is the id Qt Multimedia gives that
 // microphone; none without a server, or when the default is only the monitor of an output.
 // Blocks while it asks: call it off the main thread.

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
@@ -136,7 +137,7 @@ void CaptureHelperLauncher::showUnableToLaunch() {
     if (answer == Platform::Alert::kFirstButtonReturn)
         RelaunchVistrel::relaunch();
     else if (answer == Platform::Alert::kThirdButtonReturn)
-        Platform::log(QStringLiteral("Help for Helper_Apps is not built yet"));
+        HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("Helper_Apps"));
 }
 
 bool CaptureHelperLauncher::isCorrectVersionOfCaptureHelperRunning() const {

@@ -16,6 +16,7 @@
 
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/OutputManager.h"
+#include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -26,6 +27,7 @@
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
@@ -67,6 +69,7 @@
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
 #include "QuorbitEditor/Onboarding/OnboardingTasks.h"
+#include "QuorbitEditor/Preferences/PermissionsWindowController.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Shell/GroupContainersUpgrader.h"
@@ -74,6 +77,7 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Shell/VistrelPermissions.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeExporter.h"
@@ -84,6 +88,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
@@ -222,6 +227,8 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (m_previousDevices)
+        DeviceSource::install(std::move(m_previousDevices));
     if (m_editorContext && &EditorContext::current() == m_editorContext.get())
         EditorContext::install(nullptr);
     if (EditorPreferences::shared() == m_preferences.get())
@@ -249,6 +256,8 @@ EditorAppDelegate::~EditorAppDelegate() {
 bool EditorAppDelegate::launch(const QStringList& arguments) {
     registerEditorDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
+    // The machine's microphones, cameras and sound server, asked only when something asks.
+    m_previousDevices = DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
     FeatureSwitchLoader::loadFeatureSwitches();
     // Owned before anything else: the helper started below quits when it sees no editor.
     Platform::Error presenceError;
@@ -459,9 +468,12 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
 
     const LaunchRequest request = parseLaunchWindow(arguments);
     const QStringList files = filesFromArguments(arguments);
+    const bool tutorial = openDefaultTrayItems();
     if (files.isEmpty()) {
-        // A start with nothing to open shows the last document, or a new untitled one.
-        m_window->displayEditorDuringLaunch();
+        // A start with nothing to open shows the tutorial of a first run, else the last
+        // document, or a new untitled one.
+        if (!tutorial)
+            m_window->displayEditorDuringLaunch();
     } else {
         // Named files show themselves as they open; one that fails shows its error on the
         // window and leaves it as it is.
@@ -488,6 +500,20 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     case LaunchWindow::None:
         break;
     }
+    // Only what is there and does not work: on X11 with working devices nothing shows.
+    VistrelPermissions::checkOnLaunch(PermissionSystem::current(), [] {
+        PermissionsWindowController::showPermissionsWindowWithTitle(
+            QCoreApplication::translate("EditorAppDelegate",
+                                        "Vistrel needs additional permissions"),
+            QCoreApplication::translate(
+                "EditorAppDelegate",
+                "Vistrel needs system level permissions to capture and access images and videos. "
+                "To change permissions at a later time, open Capture Preferences."),
+            VistrelPermissions::allPermissions(), [] {
+                HelpLauncher::shared().launchHelpWithRedirect(
+                    QStringLiteral("HELP_PERMISSIONS_ONBOARDING"));
+            });
+    });
     m_window->router().refresh();
     openFiles(files);
     // From here on every event brings back a helper that has vanished.
@@ -496,6 +522,45 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // Captures left unread by the last run are read in the background.
     CaptureOCRProcessor::shared().resumeProcessing();
     return true;
+}
+
+bool EditorAppDelegate::openDefaultTrayItems() {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString shownKey = QString::fromLatin1(kTutorialAssetsShownKey);
+    if (!VersionCalculator::firstRunOfNewMajorVersion() && defaults.boolForKey(shownKey))
+        return false;
+    const QString name = QString::fromLatin1(kTutorialProjectName);
+    const QString source = Platform::Bundle::main().resourcePath(name);
+    const QString destination = QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).filePath(name);
+    // A left-over copy (locked or read-only) gives way to the shipped one.
+    if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
+        QFile old(destination);
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                           QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther);
+        if (!old.remove())
+            Platform::log("Failed to DELETE file:%@ due to error:%@", destination,
+                          old.errorString());
+    }
+    bool opened = false;
+    QFile shipped(source);
+    if (!shipped.copy(destination)) {
+        Platform::log("openDefaultTrayItems error:%@ copying src:%@ toDest:%@",
+                      shipped.errorString(), source, destination);
+    } else {
+        // The resources are read-only where they are installed; the user's copy is not.
+        QFile(destination)
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        m_documents->vistrelOpenDocumentWithContentsOfURL(
+            destination, true, [window = m_window.get()](const auto&, bool, const auto&) {
+                window->activateEditorWindow();
+            });
+        opened = true;
+    }
+    defaults.setBool(true, shownKey);
+    return opened;
 }
 
 bool EditorAppDelegate::applicationShouldTerminate() {

@@ -26,6 +26,8 @@ class LibraryFileImporter;
 class TrayManager;
 
 // The editor's start-up and shutdown.
+class DeviceSource;
+
 class EditorAppDelegate {
 public:
     // What a `-launchWindow` argument asks for.
@@ -86,6 +88,14 @@ public:
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }
 
+    // The tutorial project in the resources, and the key that records it was shown.
+    static constexpr const char* kTutorialProjectName = "VistrelTutorialImage.vistproj";
+    static constexpr const char* kTutorialAssetsShownKey = "tutorialAssetsShown";
+    // On the first run of a new major version, or while the tutorial was never shown: the
+    // tutorial project copied over any file of its name in the autosave folder and opened,
+    // shown. True when it was opened.
+    bool openDefaultTrayItems();
+
 private:
     // Address routing, the update client and its policy, the debug menu.
     void setUpShellPolicies();
@@ -112,4 +122,6 @@ private:
     std::unique_ptr<VistrelDebugController> m_debugController;
     std::unique_ptr<EditorPreferences> m_preferences;
     bool m_safeForOpenFileToRun = false;
+    // The device source before the editor's own (the permissions read the machine's).
+    std::shared_ptr<DeviceSource> m_previousDevices;
 };

@@ -2,7 +2,6 @@
 
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
-#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/OutputHotkeyManager.h"
@@ -101,12 +100,8 @@ void EditorPreferences::createPreferencesController() {
 
     CapturePrefController::Services capture;
     capture.shared = &shared;
+    // No component to install: the row reads the sound server's monitor.
     capture.systemAudioInstalled = [] { return AurixAudioInstaller::systemAudioInstalled(); };
-    capture.promptInstallOrUninstall = [](bool install) {
-        const QUrl url = VistrelKRVRedirecter::krvURLForTag(QStringLiteral("downloadsysaudio"));
-        install ? AurixAudioInstaller::promptUserToInstallWithUrl(url)
-                : AurixAudioInstaller::promptUserToUninstallWithUrl(url);
-    };
     capture.countEvent = [](const QString& event) {
         DataCollector::sharedDataCollector().incrementKey(event, QStringLiteral("Editor"));
     };

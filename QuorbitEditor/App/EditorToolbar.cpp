@@ -107,7 +107,7 @@ QWidget* spaceView(bool flexible) {
     return space;
 }
 
-// The video editor's documents are of their own class (none is built yet).
+// The video editor's documents are of their own class.
 bool isVideoDocument(const std::shared_ptr<MediaDocument>& document) {
     return document &&
            document->isKindOfClass(QStringLiteral("VideoDocument")); // animated GIFs too
@@ -1325,23 +1325,21 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
     }
     if (TF::isEffectIdentifier(identifier)) {
         const QString effectClass = TF::effectClassForIdentifier(identifier);
-        // The effect's own name, picture and description; a kind not built yet keeps its
-        // class name and stays disabled.
+        // The effect's own name, picture and description; every kind of the records has its
+        // panel effect.
         const EffectRef effect =
             m_window.editorViewController().imageEditor().effectsController().panelEffectOfClass(
                 effectClass);
-        item.label = effect ? effect->humanReadableName() : localized(effectClass);
+        if (!effect)
+            return std::nullopt;
+        item.label = effect->humanReadableName();
         auto* button = new ImageEffectToolbarButton(effectClass, m_window);
         button->setObjectName(identifier);
         button->setText(item.label);
-        button->setToolTip(effect ? effect->descriptionTooltip() : item.label);
-        if (effect) {
-            button->setIconSize(QSize(kImageSize, kImageSize));
-            button->setIcon(
-                toggleIcon(intoToolbar ? effect->previewIconName() : effect->lightSheetIconName(),
-                           intoToolbar));
-        }
-        button->setEnabled(effect != nullptr);
+        button->setToolTip(effect->descriptionTooltip());
+        button->setIconSize(QSize(kImageSize, kImageSize));
+        button->setIcon(toggleIcon(
+            intoToolbar ? effect->previewIconName() : effect->lightSheetIconName(), intoToolbar));
         item.view = button;
         return item;
     }

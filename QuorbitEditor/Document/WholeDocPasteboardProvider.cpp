@@ -1,10 +1,13 @@
 #include "QuorbitEditor/Document/WholeDocPasteboardProvider.h"
 
 #include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Imaging/GIFAdditions.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Desktop/Pasteboard.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
@@ -12,8 +15,12 @@
 #include "QuorbitEditor/Utilities/StringAdditions.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+
+#include <atomic>
 
 std::shared_ptr<WholeDocPasteboardProvider>
 WholeDocPasteboardProvider::providerForDocument(const std::shared_ptr<MediaDocument>& document) {
@@ -117,7 +124,8 @@ bool WholeDocPasteboardProvider::writeToDestination(const QString& path, MediaDo
     if (!image) {
         // A video: a copy of its file.
         QFile::remove(path);
-        return QFile::copy(document.fileURL(), path);
+        return copyVideoFile(document.fileURL(), path,
+                             !GIFAdditions::isAnimatedGIF(document.fileURL()));
     }
     const QByteArray data = fileDataForPath(path, *image);
     return !data.isEmpty() && Platform::FileSystem::writeFileAtomically(path, data);
@@ -137,8 +145,83 @@ WholeDocPasteboardProvider::namesOfPromisedFilesDroppedAtDestination(const QStri
             written = PromisedFileWriter::writeNewFile(folder, name, data);
     } else {
         const QString path = FileNameIncrementor().increment(QDir(folder).filePath(name));
-        if (!path.isEmpty() && QFile::copy(m_doc->fileURL(), path)) // never over a file
+        if (!path.isEmpty() && // never over a file
+            copyVideoFile(m_doc->fileURL(), path, !GIFAdditions::isAnimatedGIF(m_doc->fileURL())))
             written = path;
     }
     return written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()};
+}
+
+namespace {
+
+// What the worker and the waiting main thread share.
+struct VideoCopy {
+    std::atomic<bool> cancelled{false};
+    bool done = false;
+    bool copied = false;
+    QEventLoop* loop = nullptr;
+};
+
+// `created` tells whether the file at `to` is this copy's own (anything there before stays).
+bool copyInChunks(const QString& from, const QString& to, const VideoCopy& run, bool* created) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    *created = true;
+    QByteArray chunk(WholeDocPasteboardProvider::kVideoCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        if (run.cancelled)
+            break;
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            break;
+        if (read == 0)
+            return out.flush() && out.error() == QFileDevice::NoError;
+        if (out.write(chunk.constData(), read) != read)
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool WholeDocPasteboardProvider::copyVideoFile(const QString& from, const QString& to,
+                                               bool showSheet) {
+    auto run = std::make_shared<VideoCopy>();
+    std::shared_ptr<ProgressWindow> sheet;
+    if (showSheet) {
+        sheet = ProgressWindow::showWindowWithMessage(QObject::tr("Copying video..."), true);
+        sheet->setOnCancelAction([run] { run->cancelled = true; });
+    }
+    Platform::DispatchQueue::global()->async([from, to, run] {
+        bool created = false;
+        bool copied = copyInChunks(from, to, *run, &created);
+        if (run->cancelled)
+            copied = false;
+        // A copy cut short leaves no part of a movie behind.
+        if (!copied && created && !QFile::remove(to))
+            Platform::log(QStringLiteral("The partial copy %@ could not be removed"), to);
+        Platform::DispatchQueue::main()->async([run, copied] {
+            run->copied = copied;
+            run->done = true;
+            if (run->loop)
+                run->loop->quit();
+        });
+    });
+    // Whoever asked (a drop, the file names of a paste) reads the file when this returns.
+    if (!run->done) {
+        QEventLoop loop;
+        run->loop = &loop;
+        loop.exec(QEventLoop::ExcludeSocketNotifiers);
+        run->loop = nullptr;
+    }
+    if (sheet)
+        sheet->closeWindow();
+    if (!run->copied)
+        Platform::log(QStringLiteral("The video %@ was not copied to %@%@"), from, to,
+                      run->cancelled ? QStringLiteral(" (cancelled)") : QString());
+    return run->copied;
 }

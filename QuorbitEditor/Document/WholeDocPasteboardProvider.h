@@ -40,6 +40,14 @@ public:
     // of the name is kept) and answers the name used; empty when nothing was written.
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
 
+    // A video's file copied to a new file at `to` on a worker, while the "Copying video..."
+    // sheet shows (not for an animated GIF) and the window goes on painting; its Cancel stops
+    // the copy. Returns once the copy has ended: true when the whole file is there; after a
+    // failure or a cancel nothing is left at `to`.
+    static bool copyVideoFile(const QString& from, const QString& to, bool showSheet = true);
+    // The bytes copied at a time; a cancel is seen between two of them.
+    static constexpr qint64 kVideoCopyChunk = 1024 * 1024;
+
 private:
     QByteArray dataForType(const QString& type);
     // The document's file data in the type the path stands for (the paste/drag type for a

@@ -170,7 +170,6 @@ public:
     // Wand clicks whose regions are still being computed off the main thread.
     bool hasPendingSelections() const;
     // Whether the command named by its action ("delete:", "moveGraphicUp:", …) is enabled.
-    // Commands of parts of the canvas not built yet (undo all) are disabled.
     bool validateUserInterfaceItem(const QString& action) const;
 
     // Selection. The object selection is always in list order (back to front).

@@ -1,18 +1,23 @@
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Object.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Media/Asset.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
+#include "QuorbitEditor/Utilities/FileDataHelper.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -187,15 +192,6 @@ bool PendingCapturesConverter::isOutOfSpace(const Platform::Error& error) {
            (error.code == ENOSPC || error.code == EDQUOT);
 }
 
-Platform::Error PendingCapturesConverter::errorVideoNotInThisBuild(const QString& path) {
-    Platform::Error error = converterError(
-        6, "Vistrel could not finalize your video capture",
-        "Video captures cannot be opened in this version of Vistrel. The capture was kept in the "
-        "pending captures folder.",
-        path);
-    return error;
-}
-
 // ---- the folder
 
 QStringList PendingCapturesConverter::arrayOfURLsPendingConversion() {
@@ -366,6 +362,21 @@ QString PendingCapturesConverter::videoLengthBucket(qint64 wholeSeconds) {
     return QStringLiteral("Video 15+ min");
 }
 
+void PendingCapturesConverter::bucketizeVideoLengthAndAddToDataCollector(const QString& movie) {
+    const auto asset = Platform::Media::Asset::open(movie);
+    if (!asset)
+        return;
+    const Platform::Media::MediaTime duration = asset->duration();
+    if (duration.timescale <= 0 || duration.value <= 0)
+        return;
+    const qint64 seconds = duration.value / duration.timescale;
+    const double minutes = double(seconds) / 60.0;
+    auto& collector = DataCollector::sharedDataCollector();
+    collector.incrementKey(QStringLiteral("Video Length"), QStringLiteral("Engagement Metric"),
+                           minutes);
+    collector.incrementKey(videoLengthBucket(seconds), QStringLiteral("Video"), minutes);
+}
+
 // ---- a run
 
 void PendingCapturesConverter::processAnyPendingCaptures() {
@@ -492,14 +503,6 @@ void PendingCapturesConverter::convertVistrelImageCapture(const QString& path) {
 
 void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
     const auto& services = serviceSlot();
-    if (!services.prepareMovie || !services.openDocForVideoCapture) {
-        // Without video documents the capture is kept aside for an editor that opens it, and
-        // the user is told, never left wondering where the recording went.
-        const QString aside = setAside(path);
-        m_lastError = errorVideoNotInThisBuild(aside.isEmpty() ? path : aside);
-        finishConversionOfLastFile(true);
-        return;
-    }
     QString why;
     std::shared_ptr<VistrelVideoCapture> capture;
     if (const auto data = readArchive(path, &why)) {
@@ -519,44 +522,60 @@ void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
     }
     reportProgress(0.3);
     const QString movie = capture->videoPath();
+    bucketizeVideoLengthAndAddToDataCollector(movie);
+    // The preset's shares, for the action bar's Finish on the recording's document.
+    QVariantList shareTasks;
+    for (const auto& task : capture->captureTasks())
+        if (const auto shareTask = task->shareTask())
+            shareTasks.append(Platform::toVariant(shareTask->copy()));
     const bool share = capture->willShare();
     const bool show = editAfterCapture();
-    services.prepareMovie(
-        movie, [this, path, share, show](const QString& mpeg4, const Platform::Error& error) {
-            if (s_running.get() != this)
-                return;
-            const auto& ready = serviceSlot();
-            if (!error.isNull() || mpeg4.isEmpty()) {
-                // The recording stays where it is, and so does its archive, set aside.
-                Platform::log("The pending video capture %@ could not be converted: %@", path,
-                              error.description());
-                m_lastError = errorUnableToConvertToMP4(path);
-                setAside(path);
-                finishConversionOfLastFile(true);
-                return;
-            }
-            // A shared recording stays where the share reads it; the library gets a copy.
-            Platform::Error moveError;
-            const QString inLibrary =
-                share ? LibraryFileImporter::copyIntoLibrary(mpeg4, &moveError)
-                      : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4, &moveError);
-            if (inLibrary.isEmpty() && isOutOfSpace(moveError)) {
-                // Nothing is wrong with the recording: it and its archive wait where they are for
-                // the next try, once there is room.
-                m_lastError = errorLibraryDiskFull(path);
-                finishConversionOfLastFile(true);
-                return;
-            }
-            if (inLibrary.isEmpty()) {
-                m_lastError = errorInvalidVideoURL(mpeg4, path);
-                setAside(path);
-                finishConversionOfLastFile(true);
-                return;
-            }
-            reportProgress(0.9);
+    const auto prepared = [this, path, share, show, shareTasks](const QString& mpeg4,
+                                                                const Platform::Error& error) {
+        if (s_running.get() != this)
+            return;
+        const auto& ready = serviceSlot();
+        if (!error.isNull() || mpeg4.isEmpty()) {
+            // The recording stays where it is, and so does its archive, set aside.
+            Platform::log("The pending video capture %@ could not be converted: %@", path,
+                          error.description());
+            m_lastError = errorUnableToConvertToMP4(path);
+            setAside(path);
+            finishConversionOfLastFile(true);
+            return;
+        }
+        // A shared recording stays where the share reads it; the library gets a copy.
+        Platform::Error moveError;
+        const QString inLibrary =
+            share ? LibraryFileImporter::copyIntoLibrary(mpeg4, &moveError)
+                  : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4, &moveError);
+        if (inLibrary.isEmpty() && isOutOfSpace(moveError)) {
+            // Nothing is wrong with the recording: it and its archive wait where they are for
+            // the next try, once there is room.
+            m_lastError = errorLibraryDiskFull(path);
+            finishConversionOfLastFile(true);
+            return;
+        }
+        if (inLibrary.isEmpty()) {
+            m_lastError = errorInvalidVideoURL(mpeg4, path);
+            setAside(path);
+            finishConversionOfLastFile(true);
+            return;
+        }
+        reportProgress(0.9);
+        // Kept by the file the library holds: its name may have taken a number there.
+        if (!shareTasks.isEmpty() &&
+            !FileDataHelper::storeFileData(shareTasks, inLibrary,
+                                           QString::fromLatin1(FileDataHelper::kCaptureTasksKey)))
+            Platform::log("The shares of %@ could not be kept", inLibrary);
+        if (ready.openDocForVideoCapture)
             ready.openDocForVideoCapture(inLibrary, show);
-            finishConversionOfLastFile(false);
-        });
+        finishConversionOfLastFile(false);
+    };
+    if (services.prepareMovie)
+        services.prepareMovie(movie, prepared);
+    else
+        prepared(movie, {});
 }
 
 void PendingCapturesConverter::finishConversionOfLastFile(bool keepArchive) {

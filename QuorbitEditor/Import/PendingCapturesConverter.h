@@ -57,7 +57,7 @@ public:
         // A recording made ready for the video documents: a QuickTime movie, or one with
         // several audio tracks, converted into an MPEG-4 file beside it (its sound mixed);
         // other movies as they are. `done` gets the MPEG-4 file, or the error that kept it
-        // from being made (the source then stays). Without it, video captures are kept aside.
+        // from being made (the source then stays). Without it, the recording is taken as it is.
         using MovieDone = std::function<void(const QString& mpeg4, const Platform::Error& error)>;
         std::function<void(const QString& movie, MovieDone done)> prepareMovie;
         // Opens an MPEG-4 file of the library as a video document, shown when asked.
@@ -104,6 +104,9 @@ public:
     static void triggerInAppMessages();
     // The usage bucket of a recording's length in seconds ("Video  0-1 min", …).
     static QString videoLengthBucket(qint64 wholeSeconds);
+    // Counts the recording's length: "Video Length" in "Engagement Metric" and its bucket in
+    // "Video", each with the minutes; nothing for a movie that does not open or has no length.
+    static void bucketizeVideoLengthAndAddToDataCollector(const QString& movie);
 
     // The errors of the domain, codes 1 to 5 (6 and 7 below).
     static Platform::Error errorForException(const QString& exception, const QString& path);
@@ -112,9 +115,6 @@ public:
     static Platform::Error errorInvalidVideoURL(const QString& videoPath, const QString& path);
     static Platform::Error errorForExceptionDuringMP4Conversion(const QString& exception,
                                                                 const QString& path);
-    // A video capture this editor cannot open yet: kept in the folder (renamed aside), never
-    // dropped, with this alert.
-    static Platform::Error errorVideoNotInThisBuild(const QString& path);
     // A recording that did not fit into the library: kept with its archive for the next try.
     static Platform::Error errorLibraryDiskFull(const QString& path);
     static bool isOutOfSpace(const Platform::Error& error);

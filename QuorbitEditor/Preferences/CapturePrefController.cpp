@@ -173,12 +173,24 @@ QWidget* CapturePrefController::paneView() {
     grid->addWidget(fixNote, 1, 1);
 
     label("System audio:", 2);
-    auto* install = new QPushButton(view);
-    install->setObjectName(QStringLiteral("installUninstallComponent"));
-    m_installButton = install;
-    QObject::connect(install, &QPushButton::clicked, view,
-                     [this] { installUninstallComponentPressed(); });
-    grid->addWidget(install, 2, 1, Qt::AlignLeft);
+    if (m_services.promptInstallOrUninstall) {
+        auto* install = new QPushButton(view);
+        install->setObjectName(QStringLiteral("installUninstallComponent"));
+        m_installButton = install;
+        QObject::connect(install, &QPushButton::clicked, view,
+                         [this] { installUninstallComponentPressed(); });
+        grid->addWidget(install, 2, 1, Qt::AlignLeft);
+    } else {
+        const bool available = m_services.systemAudioInstalled && m_services.systemAudioInstalled();
+        auto* state = new QLabel(
+            available ? text("Recorded from the sound server's monitor of the output.")
+                      : text("Not available: the sound server has no monitor of the output."),
+            view);
+        state->setObjectName(QStringLiteral("systemAudioState"));
+        state->setWordWrap(true);
+        m_systemAudioState = state;
+        grid->addWidget(state, 2, 1);
+    }
 
     label("Screenshots:", 3);
     auto* grab =

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace Platform {
@@ -29,6 +30,9 @@ public:
         Platform::Clock* clock = nullptr;
         std::function<std::vector<std::unique_ptr<PermissionItem>>()> permissions;
         std::function<bool()> systemAudioInstalled;
+        // An installer of a system-audio component; without one (Linux needs none: the sound
+        // server's monitor records the output) the row says whether system audio can be
+        // recorded, and offers no button.
         std::function<void(bool install)> promptInstallOrUninstall;
         // Counts a usage event in the "Editor" category.
         std::function<void(const QString& event)> countEvent;
@@ -51,6 +55,8 @@ public:
     void fixDesktopPermission();
 
     QPushButton* installUninstallComponentButton() const { return m_installButton; }
+    // The system-audio row's state when there is no component to install.
+    QLabel* systemAudioStateLabel() const { return m_systemAudioState; }
     QCheckBox* grabCaptureCheckBox() const { return m_grabCapture; }
     QCheckBox* keepOriginalCheckBox() const { return m_keepOriginal; }
     qint64 kextCheckCount() const { return m_kextCheckCount; }
@@ -62,6 +68,7 @@ private:
     Services m_services;
     QPointer<QWidget> m_view;
     QPointer<QPushButton> m_installButton;
+    QPointer<QLabel> m_systemAudioState;
     QPointer<QCheckBox> m_grabCapture;
     QPointer<QCheckBox> m_keepOriginal;
     QSize m_panelMaxSize;

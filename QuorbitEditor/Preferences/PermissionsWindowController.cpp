@@ -111,6 +111,8 @@ PermissionsWindowController::PermissionsWindowController(const QString& title,
 QString PermissionsWindowController::statusTextAt(int index) const {
     if (index < 0 || index >= int(m_permissions.size()))
         return {};
+    if (const QString own = m_permissions[size_t(index)]->stateText(); !own.isEmpty())
+        return own;
     switch (m_permissions[size_t(index)]->status()) {
     case PermissionItem::Granted:
         return text("Granted");
@@ -121,12 +123,17 @@ QString PermissionsWindowController::statusTextAt(int index) const {
     }
 }
 
+bool PermissionsWindowController::offersButtonAt(int index) const {
+    return index >= 0 && index < int(m_rows.size()) && !m_rows[size_t(index)].button->isHidden();
+}
+
 void PermissionsWindowController::refreshStatuses() {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const int status = m_permissions[size_t(i)]->status();
         m_rows[size_t(i)].status->setText(statusTextAt(i));
         m_rows[size_t(i)].button->setText(status == PermissionItem::Denied ? text("Fix")
                                                                            : text("Grant"));
-        m_rows[size_t(i)].button->setEnabled(status != PermissionItem::Granted);
+        // Only a button that does something: most states here are the system's alone.
+        m_rows[size_t(i)].button->setVisible(m_permissions[size_t(i)]->canAct());
     }
 }

@@ -29,8 +29,11 @@ public:
                                 QWidget* parent = nullptr);
 
     int itemCount() const { return int(m_permissions.size()); }
-    // The state text of an item: "Granted", "Not requested" or "Not granted".
+    // The state text of an item: its own ("None connected", "No monitor source", …), else
+    // "Granted", "Not requested" or "Not granted".
     QString statusTextAt(int index) const;
+    // Whether the item's row offers its Grant or Fix button (only when it does something).
+    bool offersButtonAt(int index) const;
     void refreshStatuses();
 
 private:

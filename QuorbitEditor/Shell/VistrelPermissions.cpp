@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Libraries/KRVCapture/SoundServer.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,6 +115,9 @@ public:
         }
         return Denied;
     }
+    // Under Wayland the first look tells that the portal asks at each capture.
+    bool canAct() const override { return m_system.isWayland() && status() == NotRequested; }
+    bool needsAttention() const override { return status() != Granted; }
 };
 
 // An item whose state the system decides alone: asking and fixing only answer at once.
@@ -149,9 +155,20 @@ public:
                                                         : QStringLiteral("webcam");
     }
     // Nothing to ask on Linux: a device that exists and opens is granted.
-    int status() const override { return m_system.deviceOpens(m_type) ? Granted : Denied; }
+    int status() const override {
+        return exists() && m_system.deviceOpens(m_type) ? Granted : Denied;
+    }
+    QString stateText() const override {
+        if (!exists())
+            return text("None connected");
+        return m_system.deviceOpens(m_type) ? QString() : text("Cannot be opened");
+    }
+    bool canAct() const override { return false; }
+    bool needsAttention() const override { return exists() && !m_system.deviceOpens(m_type); }
 
 private:
+    bool exists() const { return !m_system.deviceExists || m_system.deviceExists(m_type); }
+
     PermissionSystem m_system;
     DeviceSource::MediaType m_type;
 };
@@ -161,14 +178,29 @@ public:
     explicit SystemAudioPermission(const PermissionSystem& system) : m_system(system) {}
     QString identifier() const override { return QStringLiteral("systemAudio"); }
     QString title() const override { return text("System Audio"); }
+    // The sound server's monitor of the output is what records it: there is nothing to
+    // install, and the purpose says what the item is.
     QString purpose() const override {
-        return text("Enable to install a component required to record system audio.");
+        return text("Records what the computer plays, from the sound server's monitor of the "
+                    "output.");
     }
     QString iconName() const override { return QStringLiteral("system-audio"); }
     int status() const override { return m_system.systemAudioAvailable() ? Granted : NotRequested; }
-    // The sound server's monitor source is the component: there is nothing to install.
+    QString stateText() const override {
+        if (!serverRunning())
+            return text("No sound server");
+        return m_system.systemAudioAvailable() ? QString() : text("No monitor source");
+    }
+    bool canAct() const override { return false; }
+    bool needsAttention() const override {
+        return serverRunning() && !m_system.systemAudioAvailable();
+    }
 
 private:
+    bool serverRunning() const {
+        return !m_system.soundServerRunning || m_system.soundServerRunning();
+    }
+
     PermissionSystem m_system;
 };
 
@@ -189,6 +221,8 @@ public:
             return NotRequested;
         return m_system.accessibilityEnabled() ? Granted : Denied;
     }
+    // Both ask the desktop to switch its accessibility on.
+    bool canAct() const override { return status() != Granted; }
     void askForPermission(std::function<void()> done) override {
         if (!m_system.accessibilityEnabled())
             m_system.enableAccessibility();
@@ -241,6 +275,10 @@ public:
         if (!m_documents)
             setRequested(false);
     }
+    // Asking for the screenshot folders is the user's yes to reading them; a folder that
+    // cannot be read is the system's to repair, and so is Documents.
+    bool canAct() const override { return !m_documents && status() == NotRequested; }
+    bool needsAttention() const override { return m_documents && status() == Denied; }
 
 private:
     bool m_documents;
@@ -259,7 +297,22 @@ PermissionSystem PermissionSystem::current() {
     system.isX11 = [] { return Platform::Display::DisplayServer::detect() == Kind::X11; };
     system.isWayland = [] { return Platform::Display::DisplayServer::detect() == Kind::Wayland; };
     system.screenshotPortalAvailable = portalAvailable;
+    // Asked of the cheap signs first, so that a machine without them never brings up the
+    // media devices (whose sound client would start a sound server): a microphone is read
+    // through the sound server, a camera is a video device node.
+    system.deviceExists = [](DeviceSource::MediaType type) {
+        if (type == DeviceSource::MediaType::Audio) {
+            if (!KRVCapture::SoundServer::isRunning())
+                return false;
+        } else if (QDir(QStringLiteral("/dev"))
+                       .entryList({QStringLiteral("video*")}, QDir::System)
+                       .isEmpty()) {
+            return false;
+        }
+        return DeviceSource::shared().defaultDevice(type).has_value();
+    };
     system.deviceOpens = deviceOfKindOpens;
+    system.soundServerRunning = KRVCapture::SoundServer::isRunning;
     system.systemAudioAvailable = [] { return AurixAudioInstaller::systemAudioInstalled(); };
     system.documentsFolder = [] { return Platform::Paths::documents(); };
     system.screenshotFolders = [] { return URLVistrelDirectories::systemCaptureFolders(); };
@@ -294,7 +347,7 @@ VistrelPermissions::allPermissions(const PermissionSystem& system) {
     items.push_back(std::make_unique<ScrollingPermission>(system));
     items.push_back(std::make_unique<FolderPermission>(system, true));
     items.push_back(std::make_unique<FolderPermission>(system, false));
-    if (shouldShowWindowOnLaunch(system)) {
+    if (systemVersionChanged(system)) {
         for (const auto& item : items)
             item->resetToInitialState();
         system.preferences->setObject(system.systemVersion(), QLatin1String(kLastSystemRunKey));
@@ -306,7 +359,31 @@ bool VistrelPermissions::shouldShowWindowOnLaunch() {
     return shouldShowWindowOnLaunch(PermissionSystem::current());
 }
 
-bool VistrelPermissions::shouldShowWindowOnLaunch(const PermissionSystem& system) {
+bool VistrelPermissions::systemVersionChanged(const PermissionSystem& system) {
     const QString stored = storedVersion(system);
     return stored.isNull() || stored != system.systemVersion();
+}
+
+bool VistrelPermissions::shouldShowWindowOnLaunch(const PermissionSystem& system) {
+    if (!systemVersionChanged(system))
+        return false;
+    // Read before any reset: what needs attention does not hang on what was asked.
+    std::vector<std::unique_ptr<PermissionItem>> items;
+    items.push_back(std::make_unique<ScreenPermission>(system));
+    items.push_back(std::make_unique<DevicePermission>(system, DeviceSource::MediaType::Audio));
+    items.push_back(std::make_unique<DevicePermission>(system, DeviceSource::MediaType::Video));
+    items.push_back(std::make_unique<SystemAudioPermission>(system));
+    items.push_back(std::make_unique<FolderPermission>(system, true));
+    return std::any_of(items.begin(), items.end(),
+                       [](const auto& item) { return item->needsAttention(); });
+}
+
+void VistrelPermissions::checkOnLaunch(const PermissionSystem& system,
+                                       const std::function<void()>& showWindow) {
+    if (shouldShowWindowOnLaunch(system)) {
+        if (showWindow)
+            showWindow();
+    } else if (systemVersionChanged(system)) {
+        allPermissions(system);
+    }
 }

@@ -8,11 +8,16 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Shadow.h"
 #include "Platform/Model/KeyValueMarker.h"
+#include "QuorbitEditor/EditorCanvas/Tools/BaseTool.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 StyleColorWell::StyleColorWell(QWidget* parent) : ThemedColorWell(parent) {}
 
@@ -98,6 +103,19 @@ void StyleImagePicker::setStyleValue(int value) {
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
 }
 
+void StyleImagePicker::showPopup() {
+    QComboBox::showPopup();
+    const int offset = popupVerticalOffset();
+    if (offset == 0 || !view())
+        return;
+    if (QWidget* popup = view()->window(); popup && popup != window()) {
+        // Not above the top of the screen the picker is on.
+        const QScreen* screen = this->screen();
+        const int top = screen ? screen->availableGeometry().top() : popup->y() + offset;
+        popup->move(popup->x(), std::max(top, popup->y() + offset));
+    }
+}
+
 void StyleImagePicker::setShowsMixedState(bool mixed) {
     if (mixed)
         setCurrentIndex(-1);
@@ -121,6 +139,14 @@ StyleControlBinding::StyleControlBinding(QWidget* control,
                 if (const auto tools = m_toolController.lock())
                     tools->colorWellDidClose();
             });
+        if (m_valueKey == QLatin1String("fillColor") ||
+            m_valueKey == QLatin1String("strokeColor")) {
+            const auto follow = [this](const Platform::KeyValueChange&) { showWellEnabled(); };
+            m_allowsShape = toolController->observe(QStringLiteral("allowsShape"),
+                                                    Platform::KeyValueObservingNew, follow);
+            m_allowsOutline = toolController->observe(QStringLiteral("allowsOutline"),
+                                                      Platform::KeyValueObservingNew, follow);
+        }
     } else if (auto* field = qobject_cast<StyleNumberField*>(control)) {
         connect(field, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
                 &StyleControlBinding::controlChanged);
@@ -175,6 +201,34 @@ void StyleControlBinding::show(const QVariant& value) {
     m_control->setEnabled(applies);
     m_updating = false;
     showShadowEnabled();
+    showWellEnabled();
+}
+
+void StyleControlBinding::showWellEnabled() {
+    const auto tools = m_toolController.lock();
+    if (!qobject_cast<KRKColorWell*>(m_control.data()) || !tools)
+        return;
+    const bool fill = m_valueKey == QLatin1String("fillColor");
+    if (!fill && m_valueKey != QLatin1String("strokeColor"))
+        return;
+    const bool applies = !Platform::isMarker(m_shown, Platform::KeyValueMarker::NotApplicable) &&
+                         !Platform::isMarker(m_shown, Platform::KeyValueMarker::NoSelection);
+    // The tool of a selection of one kind of object decides (with the Move tool active, its
+    // own answer would stand for a callout's); else the tool controller, where a selection
+    // of several tools (the marker) or a tool that does not say counts as yes.
+    BaseTool* selectionTool = tools->baseToolForCurrentSelection();
+    const auto allows = [&](const char* key) {
+        if (selectionTool) {
+            const QVariant value = selectionTool->capabilityValue(QLatin1String(key));
+            return !value.isValid() || value.toBool();
+        }
+        Platform::Error ignored;
+        const QVariant value = tools->valueForKey(QLatin1String(key), &ignored);
+        return Platform::isMarker(value) || !value.isValid() || value.toBool();
+    };
+    const bool enabled =
+        fill ? allows("allowsFill") && allows("allowsShape") : allows("allowsOutline");
+    m_control->setEnabled(applies && enabled);
 }
 
 void StyleControlBinding::showShadowEnabled() {

@@ -58,6 +58,12 @@ public:
     int styleValue() const;
     void setStyleValue(int value);
     void setShowsMixedState(bool mixed);
+    // The pop-up opens moved up by the picker's distance from its panel's top, so that a long
+    // list (the callout bodies) starts at the panel's top instead of running off the screen.
+    void setPopupOpensFromPanelTop(bool fromTop) { m_popupFromPanelTop = fromTop; }
+    // How far the pop-up is moved down when it opens (minus the picker's y, or none).
+    int popupVerticalOffset() const { return m_popupFromPanelTop ? -y() : 0; }
+    void showPopup() override;
 
 signals:
     void styleValueChanged(int value);
@@ -70,6 +76,7 @@ private:
 
     QList<QImage> m_pictures;
     QList<int> m_values;
+    bool m_popupFromPanelTop = false;
 };
 
 // One control bound to one style key of the tool controller: the control shows the key's
@@ -90,6 +97,10 @@ private:
     QVariant controlValue() const;
     // A shadow picker's clicks follow the tool controller's "allowsShape".
     void showShadowEnabled();
+    // The fill well is enabled only while the tool (or the selection's) allows both a fill and
+    // a shape, the outline well while it allows an outline: they follow the callout body and
+    // the outline's dash type, whose changes the tool controller announces under those keys.
+    void showWellEnabled();
 
     QPointer<QWidget> m_control;
     std::weak_ptr<ToolController> m_toolController;
@@ -102,4 +113,5 @@ private:
     Platform::ObserverToken m_observation;
     Platform::ObserverToken m_pickerClosed;
     Platform::ObserverToken m_allowsShape;
+    Platform::ObserverToken m_allowsOutline;
 };

@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
@@ -21,8 +22,16 @@
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 
 #include <QCoreApplication>
+#include <QEasingCurve>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <typeinfo>
 
@@ -184,6 +193,7 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
         return nullptr; // a key whose control is not offered (the font menus)
     auto* picker = new StyleImagePicker(m_view);
     picker->setItems(pictures, values);
+    picker->setPopupOpensFromPanelTop(key == QLatin1String("bodyStyleNum"));
     return picker;
 }
 
@@ -205,6 +215,7 @@ void ToolPropertyViewController::addToolRows() {
         m_fontSource = std::make_unique<ToolFontProperties>(m_toolController);
         m_fontMenu =
             std::make_unique<KRKFontMenuController>(m_fontFamily, m_typeface, m_fontSource.get());
+        addAdvancedTextArea();
     } else if (name == QLatin1String("BrushToolProperties")) {
         m_vectorSwitch = new KRKSwitch(m_view);
         m_vectorSwitch->setObjectName(QStringLiteral("BrushCreateAsVectorKey"));
@@ -234,6 +245,275 @@ void ToolPropertyViewController::addToolRows() {
                 &ToolPropertyViewController::eyedropperPressed);
         m_form->addRow(tr("Eyedropper"), m_eyedropperButton);
     }
+}
+
+namespace {
+
+// The disclosure triangle pointing right, turned by `degrees` (-90 points down), in the
+// theme's text colour.
+QIcon triangleIcon(double degrees) {
+    constexpr int kSide = 12;
+    QPixmap picture(kSide * 2, kSide * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kSide / 2.0, kSide / 2.0);
+    // Turned the other way round than the screen's y: -90 degrees turns right into down.
+    painter.rotate(-degrees);
+    QPainterPath path;
+    path.moveTo(-2.5, -4);
+    path.lineTo(3.5, 0);
+    path.lineTo(-2.5, 4);
+    path.closeSubpath();
+    painter.fillPath(path, KRKThemeManager::sharedInstance().textColor());
+    return QIcon(picture);
+}
+
+struct AlignmentButton {
+    const char* title;
+    const char* tooltip;
+    quint64 value;
+};
+
+// In the order the rows show them; the values are the tool controller's.
+const AlignmentButton kHorizontalAlignments[] = {
+    {QT_TRANSLATE_NOOP("ToolProperties", "Left"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Align text left"), 0},
+    {QT_TRANSLATE_NOOP("ToolProperties", "Center"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Center text"), 2},
+    {QT_TRANSLATE_NOOP("ToolProperties", "Right"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Align text right"), 1},
+    {QT_TRANSLATE_NOOP("ToolProperties", "Justify"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Justify text"), 3},
+};
+const AlignmentButton kVerticalAlignments[] = {
+    {QT_TRANSLATE_NOOP("ToolProperties", "Top"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Align text to the top"), 1},
+    {QT_TRANSLATE_NOOP("ToolProperties", "Middle"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Align text to the middle"), 0},
+    {QT_TRANSLATE_NOOP("ToolProperties", "Bottom"),
+     QT_TRANSLATE_NOOP("ToolProperties", "Align text to the bottom"), 2},
+};
+
+} // namespace
+
+void ToolPropertyViewController::addAdvancedTextArea() {
+    m_triangle = new QToolButton(m_view);
+    m_triangle->setObjectName(QStringLiteral("propertiesTriangle"));
+    m_triangle->setAutoRaise(true);
+    m_triangle->setText(tr("Alignment"));
+    m_triangle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_triangle->setToolTip(tr("Show or hide the text alignment"));
+    connect(m_triangle, &QToolButton::clicked, this,
+            &ToolPropertyViewController::toggleAdvancedPropertiesCollapse);
+    m_form->addRow(m_triangle);
+
+    m_advancedArea = new QWidget(m_view);
+    m_advancedArea->setObjectName(QStringLiteral("advancedTextPropertiesView"));
+    // Each row's title above its buttons, which share the sidebar's width: beside a title
+    // they were too narrow for their names.
+    auto* rows = new QVBoxLayout(m_advancedArea);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    const auto addRow = [&](const QString& title, const auto& buttons,
+                            QList<QPointer<QToolButton>>& into, bool horizontal) {
+        auto* row = new QWidget(m_advancedArea);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(2);
+        for (const AlignmentButton& each : buttons) {
+            auto* button = new QToolButton(row);
+            button->setText(tr(each.title));
+            button->setToolTip(tr(each.tooltip));
+            button->setCheckable(true);
+            button->setAutoExclusive(false);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setMinimumWidth(0);
+            const quint64 value = each.value;
+            connect(button, &QToolButton::clicked, this, [this, value, horizontal] {
+                if (const auto tools = m_toolController.lock()) {
+                    if (horizontal)
+                        tools->setHorizontalAlignment(value);
+                    else
+                        tools->alignTextWithVerticalAlignment(value);
+                }
+                showAlignments();
+            });
+            line->addWidget(button);
+            into.append(button);
+        }
+        rows->addWidget(new QLabel(title, m_advancedArea));
+        rows->addWidget(row);
+    };
+    addRow(tr("Horizontal"), kHorizontalAlignments, m_horizontalButtons, true);
+    addRow(tr("Vertical"), kVerticalAlignments, m_verticalButtons, false);
+    m_form->addRow(m_advancedArea);
+
+    setTriangleAngle(0);
+    if (Platform::UserDefaults::standardUserDefaults().boolForKey(
+            QLatin1String(kShowAdvancedPropertiesKey))) {
+        openAdvancedPropertiesAnimated(false);
+    } else {
+        m_advancedArea->hide();
+        m_propertiesCollapsed = true;
+    }
+}
+
+QAbstractButton* ToolPropertyViewController::propertiesTriangle() const {
+    return m_triangle;
+}
+
+QList<QAbstractButton*> ToolPropertyViewController::horizontalAlignmentButtons() const {
+    QList<QAbstractButton*> buttons;
+    for (const auto& button : m_horizontalButtons)
+        buttons.append(button);
+    return buttons;
+}
+
+QList<QAbstractButton*> ToolPropertyViewController::verticalAlignmentButtons() const {
+    QList<QAbstractButton*> buttons;
+    for (const auto& button : m_verticalButtons)
+        buttons.append(button);
+    return buttons;
+}
+
+void ToolPropertyViewController::toggleAdvancedPropertiesCollapse() {
+    if (!m_advancedArea)
+        return;
+    if (m_propertiesCollapsed)
+        openAdvancedPropertiesAnimated(true);
+    else
+        closeAdvancedProperties();
+}
+
+void ToolPropertyViewController::openAdvancedPropertiesAnimated(bool animated) {
+    if (!m_advancedArea)
+        return;
+    if (m_areaAnimation)
+        m_areaAnimation->stop();
+    animateTriangleFromValue(m_triangleAngle, -90);
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, QLatin1String(kShowAdvancedPropertiesKey));
+    if (!animated) {
+        m_advancedArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_advancedArea->show();
+        m_propertiesCollapsed = false;
+        if (m_triangleAnimation)
+            m_triangleAnimation->stop();
+        setTriangleAngle(-90);
+        showAlignments();
+        return;
+    }
+    m_advancedArea->setMaximumHeight(0);
+    m_advancedArea->show();
+    auto* grow = new QVariantAnimation(this);
+    m_areaAnimation = grow;
+    grow->setDuration(kAdvancedPropertiesAnimationMs);
+    grow->setEasingCurve(QEasingCurve::InOutQuad);
+    grow->setStartValue(0);
+    grow->setEndValue(m_advancedArea->sizeHint().height());
+    QPointer<QWidget> area = m_advancedArea;
+    connect(grow, &QVariantAnimation::valueChanged, this, [area](const QVariant& height) {
+        if (area)
+            area->setMaximumHeight(height.toInt());
+    });
+    connect(grow, &QVariantAnimation::finished, this, [this, area] {
+        if (area) {
+            area->setMaximumHeight(QWIDGETSIZE_MAX);
+            // The panel's last rows: a sidebar that scrolls brings what was opened into view.
+            for (QWidget* up = area->parentWidget(); up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    scroll->ensureWidgetVisible(area, 0, 0);
+                    break;
+                }
+        }
+        m_propertiesCollapsed = false;
+    });
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    showAlignments();
+}
+
+void ToolPropertyViewController::closeAdvancedProperties() {
+    if (!m_advancedArea)
+        return;
+    if (m_areaAnimation)
+        m_areaAnimation->stop();
+    animateTriangleFromValue(m_triangleAngle, 0);
+    auto* shrink = new QVariantAnimation(this);
+    m_areaAnimation = shrink;
+    shrink->setDuration(kAdvancedPropertiesAnimationMs);
+    shrink->setEasingCurve(QEasingCurve::InOutQuad);
+    shrink->setStartValue(m_advancedArea->height());
+    shrink->setEndValue(0);
+    QPointer<QWidget> area = m_advancedArea;
+    connect(shrink, &QVariantAnimation::valueChanged, this, [area](const QVariant& height) {
+        if (area)
+            area->setMaximumHeight(height.toInt());
+    });
+    connect(shrink, &QVariantAnimation::finished, this, [this, area] {
+        if (area) {
+            area->hide();
+            area->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        m_propertiesCollapsed = true;
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            false, QLatin1String(kShowAdvancedPropertiesKey));
+    });
+    shrink->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToolPropertyViewController::animateTriangleFromValue(double from, double to) {
+    if (m_triangleAnimation)
+        m_triangleAnimation->stop();
+    auto* turn = new QVariantAnimation(this);
+    m_triangleAnimation = turn;
+    turn->setDuration(kTriangleAnimationMs);
+    turn->setEasingCurve(QEasingCurve::Linear);
+    turn->setStartValue(from);
+    turn->setEndValue(to);
+    connect(turn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& degrees) { setTriangleAngle(degrees.toDouble()); });
+    // Left where it ends, as a forwards fill would.
+    connect(turn, &QVariantAnimation::finished, this, [this, to] { setTriangleAngle(to); });
+    turn->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToolPropertyViewController::setTriangleAngle(double degrees) {
+    m_triangleAngle = degrees;
+    if (m_triangle)
+        m_triangle->setIcon(triangleIcon(degrees));
+}
+
+void ToolPropertyViewController::bindAlignments() {
+    const auto tools = m_toolController.lock();
+    if (!m_advancedArea || !tools)
+        return;
+    const auto follow = [this](const Platform::KeyValueChange&) { showAlignments(); };
+    m_horizontalAlignment = tools->observe(QStringLiteral("horizontalTextAlignment"),
+                                           Platform::KeyValueObservingNew, follow);
+    m_verticalAlignment =
+        tools->observe(QStringLiteral("verticalAlignment"), Platform::KeyValueObservingNew, follow);
+    showAlignments();
+}
+
+void ToolPropertyViewController::showAlignments() {
+    const auto tools = m_toolController.lock();
+    const auto show = [&](const QList<QPointer<QToolButton>>& buttons, const auto& table,
+                          const char* key) {
+        Platform::Error ignored;
+        const QVariant value =
+            tools ? tools->valueForKey(QLatin1String(key), &ignored) : QVariant();
+        const bool known = value.isValid() && !Platform::isMarker(value);
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            if (buttons[i]) {
+                buttons[i]->setChecked(known && value.toULongLong() == table[i].value);
+                buttons[i]->setEnabled(
+                    tools && !Platform::isMarker(value, Platform::KeyValueMarker::NotApplicable));
+            }
+    };
+    show(m_horizontalButtons, kHorizontalAlignments, "horizontalTextAlignment");
+    show(m_verticalButtons, kVerticalAlignments, "verticalAlignment");
 }
 
 void ToolPropertyViewController::eyedropperPressed() {
@@ -357,6 +637,7 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
         }
         new StyleControlBinding(control, tools, key, valueKeyForPanelKey(key));
     }
+    bindAlignments();
 }
 
 void ToolPropertyViewController::checkForLegacyGraphicMissingFontColorProperties(
@@ -382,6 +663,8 @@ void ToolPropertyViewController::removeBindings() {
             delete binding;
     }
     m_boundKeys.clear();
+    m_horizontalAlignment.remove();
+    m_verticalAlignment.remove();
 }
 
 namespace ToolPropertyPanels {

@@ -21,6 +21,9 @@
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 
 class BaseTool;
+class QAbstractButton;
+class QToolButton;
+class QVariantAnimation;
 class StyleColorWell;
 class ToolFontProperties;
 class QFormLayout;
@@ -80,6 +83,24 @@ public:
     // A text without a text outline colour takes its outline colour there (black without one).
     static void checkForLegacyGraphicMissingFontColorProperties(ToolController& tools);
 
+    // The Text and Callout panels' advanced text area, the two rows of alignment buttons,
+    // under a disclosure triangle: it opens (0.2 s) or closes as the triangle is pressed, and
+    // a new panel starts as "showAdvancedProperties" was last left, without animation.
+    static constexpr const char* kShowAdvancedPropertiesKey = "showAdvancedProperties";
+    static constexpr int kAdvancedPropertiesAnimationMs = 200;
+    static constexpr int kTriangleAnimationMs = 300;
+    QWidget* advancedTextPropertiesView() const { return m_advancedArea; }
+    QAbstractButton* propertiesTriangle() const;
+    bool propertiesCollapsed() const { return m_propertiesCollapsed; }
+    // The triangle's angle in degrees: 0 closed, -90 open.
+    double triangleAngle() const { return m_triangleAngle; }
+    void toggleAdvancedPropertiesCollapse();
+    void openAdvancedPropertiesAnimated(bool animated);
+    void closeAdvancedProperties();
+    // Left, centre, right, justified; top, middle, bottom.
+    QList<QAbstractButton*> horizontalAlignmentButtons() const;
+    QList<QAbstractButton*> verticalAlignmentButtons() const;
+
 protected:
     virtual void loadView();
     // The well a colour key's row shows.
@@ -92,6 +113,12 @@ protected:
 private:
     QWidget* makeControl(const QString& key);
     void addToolRows();
+    void addAdvancedTextArea();
+    void animateTriangleFromValue(double from, double to);
+    void setTriangleAngle(double degrees);
+    // The alignment buttons show the tool controller's alignments.
+    void bindAlignments();
+    void showAlignments();
 
     std::weak_ptr<ToolController> m_toolController;
     QString m_layoutName;
@@ -108,6 +135,16 @@ private:
     std::unique_ptr<CPEyedropper> m_eyedropper;
     std::unique_ptr<ToolFontProperties> m_fontSource;
     std::unique_ptr<KRKFontMenuController> m_fontMenu;
+    QPointer<QToolButton> m_triangle;
+    QPointer<QWidget> m_advancedArea;
+    QList<QPointer<QToolButton>> m_horizontalButtons;
+    QList<QPointer<QToolButton>> m_verticalButtons;
+    bool m_propertiesCollapsed = true;
+    double m_triangleAngle = 0;
+    QPointer<QVariantAnimation> m_areaAnimation;
+    QPointer<QVariantAnimation> m_triangleAnimation;
+    Platform::ObserverToken m_horizontalAlignment;
+    Platform::ObserverToken m_verticalAlignment;
 };
 
 // Which panel each tool shows: its layout name and the keys the layout holds; a tool without

@@ -125,6 +125,11 @@ QString AudioInputPopupButtonCell::imageName(bool enabled) {
                    : QStringLiteral("Audio_Input_Arrow_Disabled");
 }
 
+void AudioInputPopUpButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    AudioInputPopupButtonCell::drawWithFrame(painter, QRectF(rect()), isEnabled());
+}
+
 void AudioInputPopupButtonCell::drawWithFrame(QPainter& painter, const QRectF&, bool enabled) {
     // The picture is drawn upright at (1, 5); this painter's y already runs downwards.
     painter.save();

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Clock.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
@@ -79,4 +80,15 @@ class AudioInputPopupButtonCell {
 public:
     static QString imageName(bool enabled);
     static void drawWithFrame(QPainter& painter, const QRectF& frame, bool enabled);
+};
+
+// The audio input pop-up of the recording panels: a pop-up of the microphones drawn by
+// `AudioInputPopupButtonCell`, its arrow alone.
+class AudioInputPopUpButton : public QComboBox {
+    Q_OBJECT
+public:
+    explicit AudioInputPopUpButton(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -143,3 +143,42 @@ QtMediaDeviceSource::averagePowerLevels(const QByteArray& samples, int channelCo
     }
     return levels;
 }
+
+DeferredMediaDeviceSource::DeferredMediaDeviceSource() = default;
+
+DeferredMediaDeviceSource::~DeferredMediaDeviceSource() = default;
+
+QList<CaptureDevice> DeferredMediaDeviceSource::devices(MediaType type) const {
+    return source().devices(type);
+}
+
+std::optional<CaptureDevice> DeferredMediaDeviceSource::defaultDevice(MediaType type) const {
+    return source().defaultDevice(type);
+}
+
+bool DeferredMediaDeviceSource::isAuthorized(MediaType type) const {
+    return source().isAuthorized(type);
+}
+
+void DeferredMediaDeviceSource::requestAccess(MediaType type) {
+    source().requestAccess(type);
+}
+
+Platform::ObserverToken
+DeferredMediaDeviceSource::observeDeviceChanges(std::function<void()> handler) {
+    return source().observeDeviceChanges(std::move(handler));
+}
+
+std::unique_ptr<AudioMeter> DeferredMediaDeviceSource::openAudioMeter(const QString& uniqueID) {
+    return source().openAudioMeter(uniqueID);
+}
+
+bool DeferredMediaDeviceSource::hasMonitorSource() const {
+    return source().hasMonitorSource();
+}
+
+QtMediaDeviceSource& DeferredMediaDeviceSource::source() const {
+    if (!m_source)
+        m_source = std::make_unique<QtMediaDeviceSource>();
+    return *m_source;
+}

@@ -1,4 +1,5 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -664,4 +665,31 @@ TEST(EditorWindowDocuments, AnImageDocumentsTrayMenuOffersDuplicateWithoutAKey) 
     EXPECT_EQ(duplicate->data().toString(), "duplicateDocument");
     EXPECT_TRUE(duplicate->shortcut().isEmpty());
     EXPECT_TRUE(duplicate->isEnabled());
+}
+
+// "Unable to Launch Vistrel": its Help button opens the help of the helper programs.
+TEST(EditorLaunch, TheUnableToLaunchAlertsHelpButtonOpensTheHelperProgramsHelp) {
+    QList<QUrl> opened;
+    HelpLauncher::setShared(HelpLauncher([] { return true; },
+                                         [&](const QUrl& url) {
+                                             opened << url;
+                                             return true;
+                                         },
+                                         QString()));
+    Platform::Alert::clearRecordedAlerts();
+    Platform::Alert::setTestScript([](const Platform::Alert&) {
+        Platform::Alert::Answer answer;
+        answer.response = Platform::Alert::kThirdButtonReturn;
+        return answer;
+    });
+    CaptureHelperLauncher::showUnableToLaunch();
+    Platform::Alert::setTestScript({});
+    HelpLauncher::setShared(HelpLauncher());
+    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+    const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Unable to Launch Vistrel"));
+    EXPECT_EQ(alert.buttons, (QStringList{"Restart", "Quit", "Help"}));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toString().contains(QStringLiteral("Helper_Apps")))
+        << opened.first().toString().toStdString();
 }

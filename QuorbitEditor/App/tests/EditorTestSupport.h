@@ -15,9 +15,11 @@
 #include "Platform/Ipc/BusCredentials.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Utilities/VersionCalculator.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -282,6 +284,9 @@ public:
     // The onboarding (the hint orb, the first-use tutorials of Simplify and the colour panel)
     // has its own test; elsewhere it counts as seen, so that no window of it comes up.
     static inline bool offersOnboarding = false;
+    // The tutorial project a first run opens has its own test; elsewhere a start counts as a
+    // later run of this version, so that the window shows what the test opened.
+    static inline bool showsTutorialProject = false;
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false,
                            bool readLog = false) {
@@ -314,6 +319,14 @@ public:
             editor.setDouble(1.0, QStringLiteral("onboardingLastViewedVersionPref"));
             editor.setBool(true, QStringLiteral("onboardingSimplifyShownOnToolSwitch"));
             editor.setBool(true, QStringLiteral("systemColorTutorialShown"));
+            editor.synchronize();
+        }
+        if (!showsTutorialProject) {
+            Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+            editor.setBool(true, QString::fromLatin1(EditorAppDelegate::kTutorialAssetsShownKey));
+            const QString last = QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey);
+            if (editor.stringForKey(last).isEmpty())
+                editor.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion), last);
             editor.synchronize();
         }
         if (!keepTray)

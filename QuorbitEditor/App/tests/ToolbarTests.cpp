@@ -323,6 +323,29 @@ TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
     EXPECT_FALSE(shadow->isChecked());
 }
 
+TEST(EditorToolbars, EveryEffectKindGivesAnEnabledButtonOfItsOwnNameAndPicture) {
+    EffectPasses::registerAll();
+    Window w;
+    auto& effects = w.window->editorViewController().imageEditor().effectsController();
+    int at = 3;
+    for (const QString& identifier : TF::effectIdentifiers()) {
+        SCOPED_TRACE(identifier.toStdString());
+        w.toolbar()->insertItemWithItemIdentifier(identifier, at++);
+        const auto* item = w.toolbar()->itemWithIdentifier(identifier);
+        ASSERT_TRUE(item);
+        auto* button = dynamic_cast<ImageEffectToolbarButton*>(item->view.data());
+        ASSERT_TRUE(button);
+        const EffectRef effect =
+            effects.panelEffectOfClass(TF::effectClassForIdentifier(identifier));
+        ASSERT_TRUE(effect);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->text(), effect->humanReadableName());
+        EXPECT_NE(button->text(), button->effectClass());
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(at - 3, 8);
+}
+
 TEST(EditorToolbars, DeleteAndUndoItemsAreEnabledOnlyWhenTheyCanAct) {
     Window w;
     w.window->show();

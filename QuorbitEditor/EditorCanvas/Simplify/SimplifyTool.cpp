@@ -55,11 +55,13 @@ SimplifyTool::SimplifyTool()
                        QStringLiteral("HELP_SIMPLIFY"),
                        QStringLiteral("Simplify an image with objects to cover text "
                                       "and graphics"),
-                       QStringLiteral("SimplifyCursor"), QPointF(9, 9), 2, [](const QPointF& p) {
+                       QStringLiteral("SimplifyCursor"), QPointF(9, 9), 2,
+                       [](const QPointF& p) {
                            auto g = std::make_shared<SimplifyGraphic>();
                            g->setCenterPoint(p);
                            return g;
-                       }})) {
+                       },
+                       0})) {
     setClassName(QStringLiteral("SimplifyTool"));
     m_allowsFill = true;
     g_instance = this;

@@ -100,11 +100,12 @@ QSet<QString> StyleObjectTool::observableKeyPaths() const {
 }
 
 void StyleObjectTool::loadSettings() {
-    m_storedSettings = readStoredStyle(m_description.settingsKey, m_description.graphicClass);
+    m_storedSettings = readStoredStyle(m_description.settingsKey, m_description.graphicClass,
+                                       m_description.storedStyleLeastPoints);
 }
 
-std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& key,
-                                                               const QString& graphicClass) {
+std::shared_ptr<ShapeGraphic>
+StyleObjectTool::readStoredStyle(const QString& key, const QString& graphicClass, int leastPoints) {
     const QVariant value = Platform::UserDefaults::standardUserDefaults().objectForKey(key);
     if (!value.isValid())
         return nullptr;
@@ -133,8 +134,8 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
     if (style->className() != graphicClass)
         return refuse(QStringLiteral("another class"));
     const QList<QPointF> points = style->points();
-    if (points.size() < 2)
-        return refuse(QStringLiteral("fewer than two points"));
+    if (points.size() < leastPoints)
+        return refuse(QStringLiteral("fewer than %1 points").arg(leastPoints));
     for (const QPointF& p : points)
         if (!finite(p))
             return refuse(QStringLiteral("a point that is not a finite number"));

@@ -25,6 +25,9 @@ public:
         QPointF cursorHotSpot;
         int pixelThreshold = 2;
         std::function<std::shared_ptr<ShapeGraphic>(const QPointF&)> makeGraphic;
+        // The fewest points a stored style may hold: an object drawn between its points needs
+        // two; one the tool sizes from its centre (Simplify) is stored with none.
+        int storedStyleLeastPoints = 2;
     };
 
     explicit StyleObjectTool(Description description);
@@ -60,9 +63,10 @@ public:
     bool passesDragTest(const ShapeGraphic& object) const;
 
     // The style stored under `key` when it is a readable archive of exactly `graphicClass`,
-    // with finite numbers and at least two points; otherwise none, and the reason is logged.
-    static std::shared_ptr<ShapeGraphic> readStoredStyle(const QString& key,
-                                                         const QString& graphicClass);
+    // with finite numbers and at least `leastPoints` points; otherwise none, and the reason is
+    // logged.
+    static std::shared_ptr<ShapeGraphic>
+    readStoredStyle(const QString& key, const QString& graphicClass, int leastPoints = 2);
 
 protected:
     void setClassName(const QString& name) { m_className = name; }

@@ -1,15 +1,21 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/Object.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
@@ -211,7 +217,7 @@ TEST_F(PendingCapturesConverterTest,
     ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*empty, pending.path(), QStringLiteral("3"))
                     .has_value());
     writeCapture(pending.path(), QStringLiteral("4"), 20, 3);
-    // A video capture this build cannot open waits aside, never dropped.
+    // A damaged video capture waits aside too, never dropped.
     TestSupport::writeFile(pending.file(QStringLiteral("5.vistrelvideocapture")), "video");
     const timeval late[2] = {{1700000100, 0}, {1700000100, 0}};
     ::utimes(QFile::encodeName(pending.file(QStringLiteral("5.vistrelvideocapture"))).constData(),
@@ -225,7 +231,7 @@ TEST_F(PendingCapturesConverterTest,
         codes.append(error.code);
     EXPECT_EQ(codes.count(1), 4);
     EXPECT_EQ(codes.count(2), 1);
-    EXPECT_EQ(codes.count(6), 1);
+    EXPECT_EQ(codes.count(4), 1);
     for (const auto& error : std::as_const(errors)) {
         if (error.code == 1) {
             EXPECT_TRUE(error.recoverySuggestion.contains(QStringLiteral(".unreadable")))
@@ -524,4 +530,52 @@ TEST(PendingCapturesConverterBuckets, VideoLengthsLandInTheirBuckets) {
         EXPECT_EQ(PendingCapturesConverter::videoLengthBucket(each.seconds),
                   QString::fromLatin1(each.bucket))
             << each.seconds;
+}
+
+// A recording of a preset that shares keeps the preset's shares by the file the library holds,
+// so the action bar's Finish shares it; its length is counted, with its bucket.
+TEST_F(PendingCapturesConverterTest, ARecordingKeepsItsPresetsSharesForFinishAndCountsItsLength) {
+    const QString folder = URLVistrelDirectories::vistrelPendingCapturesURL();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString movie = QDir(folder).filePath(QStringLiteral("Recording 3 s.mp4"));
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(movie, 90, 30));
+    auto capture = VistrelVideoCapture::create(movie);
+    capture->setCaptureTasks({ShareDestinationTask::taskWithShareGUID(QStringLiteral("guid-1"),
+                                                                      QStringLiteral("Email"))});
+    ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*capture, pending.path(), QStringLiteral("v")));
+    QStringList videos;
+    Converter::services().openDocForVideoCapture = [&](const QString& path, bool) {
+        videos << path;
+    };
+    auto& collector = DataCollector::sharedDataCollector();
+    collector.setUsageDataAllowed(true);
+    collector.clearRecordedEvents();
+
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).description().toStdString();
+    ASSERT_EQ(videos.size(), 1);
+    const auto stored = FileDataHelper::getFileDataForFileURL(
+        videos.first(), QString::fromLatin1(FileDataHelper::kCaptureTasksKey),
+        CaptureArchive::allowedClasses());
+    ASSERT_TRUE(stored) << "no shares kept for " << videos.first().toStdString();
+    const QVariantList tasks = Platform::listItems(*stored);
+    ASSERT_EQ(tasks.size(), 1);
+    const auto task = Platform::objectFromVariantAs<ShareDestinationTask>(tasks.first());
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->shareGUID().value_or(QString()), QStringLiteral("guid-1"));
+
+    const auto events = collector.recordedEvents();
+    EXPECT_TRUE(events.contains(DataCollector::Event{QStringLiteral("Video Length"),
+                                                     QStringLiteral("Engagement Metric"), 0.05}));
+    EXPECT_TRUE(events.contains(
+        DataCollector::Event{QStringLiteral("Video  0-1 min"), QStringLiteral("Video"), 0.05}));
+    // A file that is no movie counts nothing.
+    collector.clearRecordedEvents();
+    TestSupport::writeFile(pending.file(QStringLiteral("not a movie.mp4")), "x");
+    Converter::bucketizeVideoLengthAndAddToDataCollector(
+        pending.file(QStringLiteral("not a movie.mp4")));
+    EXPECT_TRUE(collector.recordedEvents().isEmpty());
+    FileDataHelper::removeFileDataForFileURL(videos.first(),
+                                             QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+    QFile::remove(videos.first());
 }

@@ -19,6 +19,7 @@
 #include "QuorbitEditor/Preferences/IdentityPopoverViewController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
+#include "QuorbitEditor/Preferences/PermissionsWindowController.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -382,6 +383,7 @@ public:
     QString purpose() const override { return {}; }
     QString iconName() const override { return {}; }
     int status() const override { return *m_status; }
+    bool canAct() const override { return *m_status != Granted; }
     void askForPermission(std::function<void()> done) override {
         m_calls->append(QStringLiteral("ask"));
         *m_status = Granted;
@@ -481,6 +483,73 @@ TEST_F(CapturePane, TheComponentButtonIsWatchedUntilItsStateChangesOrSixtySecond
     EXPECT_TRUE(pane->isWatchingComponent());
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(pane->isWatchingComponent());
+}
+
+// Without a component installer (the shipped editor: the sound server's monitor records the
+// output) the row says whether system audio can be recorded, and offers no button.
+TEST_F(PaneTest, WithoutAnInstallerTheSystemAudioRowSaysWhatIsTrueAndOffersNoButton) {
+    for (const bool monitor : {true, false}) {
+        SCOPED_TRACE(monitor);
+        Platform::ManualClock clock;
+        CapturePrefController::Services services;
+        services.shared = shared.get();
+        services.clock = &clock;
+        services.permissions = [] { return std::vector<std::unique_ptr<PermissionItem>>(); };
+        services.systemAudioInstalled = [monitor] { return monitor; };
+        CapturePrefController pane(std::move(services));
+        ASSERT_TRUE(pane.paneView());
+        EXPECT_EQ(pane.installUninstallComponentButton(), nullptr);
+        EXPECT_EQ(
+            pane.paneView()->findChild<QPushButton*>(QStringLiteral("installUninstallComponent")),
+            nullptr);
+        ASSERT_TRUE(pane.systemAudioStateLabel());
+        EXPECT_EQ(
+            pane.systemAudioStateLabel()->text(),
+            monitor
+                ? QStringLiteral("Recorded from the sound server's monitor of the output.")
+                : QStringLiteral("Not available: the sound server has no monitor of the output."));
+        EXPECT_FALSE(pane.isWatchingComponent());
+    }
+}
+
+// The permissions window: an item's own state words where it has them, and a button only on
+// the rows where it does something; a press asks, and the row follows.
+class FakeDevicePermission : public PermissionItem {
+public:
+    QString identifier() const override { return QStringLiteral("microphone"); }
+    QString title() const override { return QStringLiteral("Microphone"); }
+    QString purpose() const override { return {}; }
+    QString iconName() const override { return {}; }
+    int status() const override { return Denied; }
+    QString stateText() const override { return QStringLiteral("None connected"); }
+    bool canAct() const override { return false; }
+    void askForPermission(std::function<void()> done) override { done(); }
+    void fixDeniedPermission(std::function<void()> done) override { done(); }
+    void resetToInitialState() override {}
+};
+
+TEST_F(PaneTest, ThePermissionsWindowShowsEachStateAndAButtonOnlyWhereItActs) {
+    int status = PermissionItem::NotRequested;
+    QStringList calls;
+    PermissionsWindowController::Permissions items;
+    items.push_back(std::make_unique<FakeDevicePermission>());
+    items.push_back(std::make_unique<FakeDesktopPermission>(&status, &calls));
+    PermissionsWindowController window(QStringLiteral("Title"), QStringLiteral("Sub"),
+                                       std::move(items), {});
+    window.show();
+    EXPECT_EQ(window.statusTextAt(0), QStringLiteral("None connected"));
+    EXPECT_FALSE(window.offersButtonAt(0));
+    EXPECT_EQ(window.statusTextAt(1), QStringLiteral("Not requested"));
+    ASSERT_TRUE(window.offersButtonAt(1));
+    QList<QPushButton*> grants;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Grant") && !button->isHidden())
+            grants << button;
+    ASSERT_EQ(grants.size(), 1);
+    grants.first()->click();
+    EXPECT_EQ(calls, QStringList{"ask"});
+    EXPECT_EQ(window.statusTextAt(1), QStringLiteral("Granted"));
+    EXPECT_FALSE(window.offersButtonAt(1)) << "a granted item has nothing left to ask";
 }
 
 // ---------------------------------------------------------------------------------------------

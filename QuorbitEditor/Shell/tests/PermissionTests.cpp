@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,8 +18,11 @@ struct FakeSystem {
     Platform::UserDefaults preferences{folder.file("editor.plist")};
     Server server = Server::X11;
     bool portal = true;
+    bool microphoneExists = true;
     bool microphoneOpens = true;
+    bool cameraExists = true;
     bool cameraOpens = false;
+    bool soundServer = true;
     bool monitorSource = true;
     bool accessibility = false;
     int enableRequests = 0;
@@ -30,6 +35,10 @@ struct FakeSystem {
         s.isX11 = [this] { return server == Server::X11; };
         s.isWayland = [this] { return server == Server::Wayland; };
         s.screenshotPortalAvailable = [this] { return portal; };
+        s.deviceExists = [this](DeviceSource::MediaType type) {
+            return type == DeviceSource::MediaType::Audio ? microphoneExists : cameraExists;
+        };
+        s.soundServerRunning = [this] { return soundServer; };
         s.deviceOpens = [this](DeviceSource::MediaType type) {
             return type == DeviceSource::MediaType::Audio ? microphoneOpens : cameraOpens;
         };
@@ -179,4 +188,126 @@ TEST(Permissions, ASystemVersionChangeResetsEveryItemOnce) {
          std::initializer_list<std::pair<const char*, const char*>>{
              {"12.4.1", "12.4"}, {"12", "12"}, {"24.04", "24.04"}, {" 13.0.2 ", "13.0"}, {"", ""}})
         EXPECT_EQ(VistrelPermissions::majorMinor(version), expected) << version;
+}
+
+// What the window shows of each item, and whether it offers a button: only where the button
+// does something. Devices and the sound server are the system's alone.
+TEST(Permissions, EachItemSaysWhatIsTrueAndOffersAButtonOnlyWhereItActs) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeSystem&)> setUp;
+        const char* item;
+        int status;
+        const char* stateText; // empty: the status's own words
+        bool canAct;
+    };
+    const Case cases[] = {
+        {"screen on X11", {}, "screen", PermissionItem::Granted, "", false},
+        {"screen under Wayland, first look", [](FakeSystem& f) { f.server = Server::Wayland; },
+         "screen", PermissionItem::NotRequested, "", true},
+        {"a microphone that opens", {}, "microphone", PermissionItem::Granted, "", false},
+        {"no microphone", [](FakeSystem& f) { f.microphoneExists = false; }, "microphone",
+         PermissionItem::Denied, "None connected", false},
+        {"a camera that does not open",
+         {},
+         "camera",
+         PermissionItem::Denied,
+         "Cannot be opened",
+         false},
+        {"no camera", [](FakeSystem& f) { f.cameraExists = false; }, "camera",
+         PermissionItem::Denied, "None connected", false},
+        {"system audio from the monitor", {}, "systemAudio", PermissionItem::Granted, "", false},
+        {"a sound server without a monitor", [](FakeSystem& f) { f.monitorSource = false; },
+         "systemAudio", PermissionItem::NotRequested, "No monitor source", false},
+        {"no sound server",
+         [](FakeSystem& f) {
+             f.soundServer = false;
+             f.monitorSource = false;
+         },
+         "systemAudio", PermissionItem::NotRequested, "No sound server", false},
+        {"scrolling not asked yet", {}, "scrolling", PermissionItem::NotRequested, "", true},
+        {"Documents readable", {}, "documents", PermissionItem::Granted, "", false},
+        {"Documents gone",
+         [](FakeSystem& f) { QDir(f.folder.file("Documents")).removeRecursively(); }, "documents",
+         PermissionItem::Denied, "", false},
+        {"screenshot folders not asked yet",
+         {},
+         "screenshotFolders",
+         PermissionItem::NotRequested,
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem fake;
+        if (c.setUp)
+            c.setUp(fake);
+        auto list = VistrelPermissions::allPermissions(fake.system());
+        PermissionItem& item = fake.item(list, c.item);
+        EXPECT_EQ(item.status(), c.status);
+        EXPECT_EQ(item.stateText(), QString::fromUtf8(c.stateText));
+        EXPECT_EQ(item.canAct(), c.canAct);
+    }
+}
+
+// The window opens at launch only after a version change, and only for what is there and
+// does not work: on X11 with working devices (or none at all) there is nothing to show.
+TEST(Permissions, TheLaunchShowsTheWindowOnlyForWhatIsThereAndDoesNotWork) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeSystem&)> setUp;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"X11, everything works", [](FakeSystem& f) { f.cameraOpens = true; }, false},
+        {"X11, no devices and no sound server",
+         [](FakeSystem& f) {
+             f.microphoneExists = f.cameraExists = false;
+             f.soundServer = f.monitorSource = false;
+         },
+         false},
+        {"a camera that does not open", {}, true},
+        {"a microphone that does not open",
+         [](FakeSystem& f) {
+             f.cameraOpens = true;
+             f.microphoneOpens = false;
+         },
+         true},
+        {"a sound server without a monitor",
+         [](FakeSystem& f) {
+             f.cameraOpens = true;
+             f.monitorSource = false;
+         },
+         true},
+        {"an unreadable Documents folder",
+         [](FakeSystem& f) {
+             f.cameraOpens = true;
+             QDir(f.folder.file("Documents")).removeRecursively();
+         },
+         true},
+        {"Wayland, the portal not met yet",
+         [](FakeSystem& f) {
+             f.cameraOpens = true;
+             f.server = Server::Wayland;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem fake;
+        if (c.setUp)
+            c.setUp(fake);
+        EXPECT_EQ(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()), c.shows);
+        int shown = 0;
+        VistrelPermissions::checkOnLaunch(fake.system(), [&] { ++shown; });
+        EXPECT_EQ(shown, c.shows ? 1 : 0);
+        // Without a window the reset is done all the same: the next launch asks nothing.
+        if (!c.shows) {
+            EXPECT_EQ(fake.preferences.stringForKey(VistrelPermissions::kLastSystemRunKey), "12.4");
+            EXPECT_FALSE(VistrelPermissions::systemVersionChanged(fake.system()));
+        }
+        // The same version again: nothing, whatever the state.
+        fake.preferences.setObject(QStringLiteral("12.4"), VistrelPermissions::kLastSystemRunKey);
+        EXPECT_FALSE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
+    }
 }

@@ -2,6 +2,7 @@
 // built editor: under the test desktop with a window manager, driven with xdotool, checked in
 // the saved project and on the screen.
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -564,4 +565,102 @@ TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOne
     EXPECT_TRUE(underlined(1)) << "the saved text is not underlined";
     key("ctrl+z");
     EXPECT_TRUE(underlined(0)) << "one undo did not take the underline back";
+}
+
+// The Text panel's alignment area opens under its triangle; its Right button right-aligns the
+// selected text, and the next start of the editor shows the area open, as it was left.
+TEST_F(SidebarInTheEditor, TheTextPanelsAlignmentAreaOpensAndItsRightButtonAlignsTheText) {
+    Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+    d.removeObjectForKey(QStringLiteral("showAdvancedProperties"));
+    d.synchronize();
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(30);
+    text->setCurrentText(Platform::AttributedString(
+        QStringLiteral("Aligned"), text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    std::optional<QPoint> triangle;
+    ASSERT_TRUE(waitFor([&] {
+        return bool(triangle =
+                        EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Alignment"));
+    })) << "the Text panel shows no alignment triangle";
+    EXPECT_FALSE(EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Justify"))
+        << "the area is open before the triangle is pressed";
+    click(sidebar().topLeft() + *triangle);
+    std::optional<QPoint> right;
+    const bool opened = waitFor([&] {
+        return bool(right = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Right"));
+    });
+    if (!opened)
+        screenshot().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment-failed.png"));
+    ASSERT_TRUE(opened) << "the triangle did not open the alignment area";
+    click(sidebar().topLeft() + *right);
+    QList<std::shared_ptr<TextGraphic>> texts;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->horizontalTextAlignment() == 1;
+    })) << "the saved text is not right-aligned";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshot()
+        .copy(windowGeometry(window))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment.png"));
+    d.synchronize();
+    EXPECT_TRUE(d.boolForKey(QStringLiteral("showAdvancedProperties")));
+}
+
+// The fill well of a selected callout is there only while its body has a shape to fill: a
+// callout of text alone shows its well greyed (disabled), one with a body shows its fill.
+TEST_F(SidebarInTheEditor, ACalloutOfTextAloneShowsItsFillWellDisabled) {
+    int textAlone = -1;
+    for (int number = 0; number < CalloutGraphic::kBodyNumberCount; ++number) {
+        CalloutGraphic probe(QPointF(0, 0), true);
+        probe.setBodyStyleNum(number);
+        if (!probe.shouldDrawBody())
+            textAlone = number;
+    }
+    ASSERT_GE(textAlone, 0);
+    const auto callout = [](QRectF box, int body) {
+        auto c = std::make_shared<CalloutGraphic>(box.topLeft(), true);
+        c->setPoints({box.topLeft(), box.bottomRight()});
+        c->setBodyStyleNum(body);
+        c->setFillColor(Platform::Color::fromQColor(kCyan));
+        c->setFontSize(40);
+        c->setCurrentText(Platform::AttributedString(
+            QStringLiteral("Words"), c->currentTextAttributesFromGraphicProperties()));
+        return c;
+    };
+    // In the document's points, y from the bottom.
+    open({callout({60, 240, 200, 110}, 0), callout({330, 240, 220, 110}, textAlone)});
+    click(screenPoint(QPointF(160, 295)));
+    const bool enabledWell = wellShowing(kCyan).isValid();
+    if (!enabledWell)
+        screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/callout-fill-well-failed.png"));
+    EXPECT_TRUE(enabledWell) << "the body's fill is not in an enabled well";
+    // The disabled well: its swatch under the grey veil the kit lays over a disabled control.
+    const QColor veiled(qRound(kCyan.red() * 0.647 + 128 * 0.353),
+                        qRound(kCyan.green() * 0.647 + 128 * 0.353),
+                        qRound(kCyan.blue() * 0.647 + 128 * 0.353));
+    click(screenPoint(QPointF(440, 295)));
+    QRect greyed, plain;
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        const QRect side = sidebar() & shot.rect();
+        greyed = QRect();
+        for (int y = side.top(); y <= side.bottom() && !greyed.isValid(); ++y)
+            for (int x = side.left(); x <= side.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - veiled.red()) <= 6 &&
+                    std::abs(c.green() - veiled.green()) <= 6 &&
+                    std::abs(c.blue() - veiled.blue()) <= 6) {
+                    greyed = QRect(x, y, 1, 1);
+                    break;
+                }
+            }
+        plain = boxOfColour(shot, kCyan, side);
+        return greyed.isValid() && !(plain.width() > 6 && plain.height() > 6);
+    })) << "the fill well of a callout of text alone is not disabled";
 }

@@ -378,6 +378,80 @@ TEST_F(Panels, TheTextFontPopUpsSetASelectedTextsFontInOneUndoStep) {
               nullptr);
 }
 
+// The Text panel's alignment rows sit under a disclosure triangle: a press opens them in
+// 0.2 s (the triangle turns down) and another closes them; a new panel starts as the last one
+// was left, without animation. The buttons set the selected text's alignment and show it.
+TEST_F(Panels, TheAlignmentAreaOpensUnderItsTriangleAndItsButtonsAlignTheSelectedText) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(ToolPropertyViewController::kShowAdvancedPropertiesKey);
+    defaults.removeObjectForKey(key);
+    tools().setToolType(ShapeGraphic::ToolText);
+    auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
+    canvas->addGraphicAndAddToSelected(text);
+    QCoreApplication::processEvents();
+    auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    ASSERT_TRUE(panel);
+    panel->view()->show();
+    QWidget* area = panel->advancedTextPropertiesView();
+    QAbstractButton* triangle = panel->propertiesTriangle();
+    ASSERT_TRUE(area && triangle) << "the Text panel has no advanced area";
+    EXPECT_TRUE(panel->propertiesCollapsed());
+    EXPECT_TRUE(area->isHidden());
+    EXPECT_EQ(panel->triangleAngle(), 0);
+
+    triangle->click();
+    EXPECT_TRUE(area->isVisible()) << "the area shows from the start of its animation";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !panel->propertiesCollapsed() && panel->triangleAngle() == -90; }));
+    EXPECT_GT(area->height(), 0);
+    EXPECT_TRUE(defaults.boolForKey(key));
+    {
+        auto next =
+            ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+        EXPECT_FALSE(next->propertiesCollapsed()) << "a new panel starts as the last was left";
+        EXPECT_EQ(next->triangleAngle(), -90);
+        EXPECT_FALSE(next->advancedTextPropertiesView()->isHidden());
+    }
+
+    // Left, centre, right, justified; top, middle, bottom.
+    const auto horizontal = panel->horizontalAlignmentButtons();
+    const auto vertical = panel->verticalAlignmentButtons();
+    ASSERT_EQ(horizontal.size(), 4);
+    ASSERT_EQ(vertical.size(), 3);
+    Platform::Error error;
+    const auto valueOf = [&](const char* name) {
+        return tools().valueForKey(QLatin1String(name), &error).toULongLong();
+    };
+    horizontal[1]->click();
+    EXPECT_EQ(valueOf("horizontalTextAlignment"), 2u);
+    EXPECT_TRUE(horizontal[1]->isChecked());
+    EXPECT_FALSE(horizontal[0]->isChecked());
+    vertical[2]->click();
+    EXPECT_EQ(valueOf("verticalAlignment"), 2u);
+    EXPECT_TRUE(vertical[2]->isChecked());
+    // An alignment set elsewhere (the Text menu) shows in the buttons.
+    tools().setHorizontalAlignment(1);
+    EXPECT_TRUE(horizontal[2]->isChecked());
+    EXPECT_FALSE(horizontal[1]->isChecked());
+
+    triangle->click();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return panel->propertiesCollapsed() && panel->triangleAngle() == 0; }));
+    EXPECT_TRUE(area->isHidden());
+    EXPECT_FALSE(defaults.boolForKey(key));
+    auto closed = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    EXPECT_TRUE(closed->propertiesCollapsed());
+
+    // The Callout panel has the area too; a panel without text has none.
+    tools().setToolType(ShapeGraphic::ToolCallout);
+    EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared())
+                    ->propertiesTriangle());
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    EXPECT_FALSE(ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared())
+                     ->propertiesTriangle());
+    defaults.removeObjectForKey(key);
+}
+
 TEST_F(Panels, ThePenSwitchStoresItsKeyAndTheStepButtonRestartsTheNumbering) {
     tools().setToolType(ShapeGraphic::ToolPen);
     auto pen = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
@@ -480,6 +554,86 @@ TEST_F(Panels, TheShadowPickerSetsTheSelectedTextsShadowAndFollowsTheCalloutBody
     }();
     choose(int(names.indexOf(QStringLiteral("Callout0Black"))));
     EXPECT_EQ(box->bodyStyleNum(), 0u);
+}
+
+// The fill well is there only for a tool that fills a shape, the outline well for one that
+// draws an outline: a callout body without a shape turns both off, a shape without an outline
+// (dash type -1) its outline well, and each comes back with the change that brought it.
+TEST_F(Panels, TheFillAndOutlineWellsFollowTheCalloutBodyAndTheOutlinesDashType) {
+    // The body of text alone is no picture of the picker (a text's own style): a quick style
+    // or a theme gives it.
+    int withoutShape = -1;
+    for (int number = 0; number < CalloutGraphic::kBodyNumberCount; ++number) {
+        CalloutGraphic probe(QPointF(0, 0), true);
+        probe.setBodyStyleNum(number);
+        if (!probe.shouldDrawBody())
+            withoutShape = number;
+    }
+    ASSERT_GE(withoutShape, 0) << "no callout body without a shape";
+    struct Step {
+        const char* name;
+        qint64 toolType;
+        const char* key;
+        qint64 value;
+        bool fill, outline;
+    };
+    const Step steps[] = {
+        {"a callout with a body", ShapeGraphic::ToolCallout, "bodyStyleNum", 0, true, true},
+        {"a callout of text alone", ShapeGraphic::ToolCallout, "bodyStyleNum", withoutShape, false,
+         false},
+        {"a callout with a body again", ShapeGraphic::ToolCallout, "bodyStyleNum", 0, true, true},
+        {"a callout without an outline", ShapeGraphic::ToolCallout, "lineStyle", -1, true, false},
+        {"a callout with an outline", ShapeGraphic::ToolCallout, "lineStyle", 0, true, true},
+        {"a shape with an outline", ShapeGraphic::ToolShape, "lineStyle", 0, true, true},
+        {"a shape without an outline", ShapeGraphic::ToolShape, "lineStyle", -1, true, false},
+        {"a shape with an outline again", ShapeGraphic::ToolShape, "lineStyle", 0, true, true},
+    };
+    std::unique_ptr<ToolPropertyViewController> panel;
+    qint64 shownTool = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.toolType != shownTool) {
+            tools().setToolType(step.toolType);
+            panel =
+                ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+            ASSERT_TRUE(panel);
+            shownTool = step.toolType;
+        }
+        // As a quick style or the floating panel's outline pop-up sets them.
+        Platform::Error error;
+        tools().setValue(QVariant(step.value), QLatin1String(step.key), &error);
+        QWidget* fill = panel->controlForKey(QStringLiteral("fillColor"));
+        QWidget* outline = panel->controlForKey(QStringLiteral("strokeColor"));
+        ASSERT_TRUE(fill && outline);
+        EXPECT_EQ(fill->isEnabled(), step.fill);
+        EXPECT_EQ(outline->isEnabled(), step.outline);
+    }
+    // The styles go back to their defaults for the tests after this one.
+    for (const char* key : {"CalloutToolSettingsKey", "PolygonToolSettingsKey"})
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(key));
+    for (const auto& tool : ToolController::listOfTools())
+        tool->loadSettings();
+}
+
+// The callout bodies' pop-up opens from the top of the panel, the long list in view.
+TEST_F(Panels, TheCalloutBodyPopUpOpensFromThePanelsTop) {
+    tools().setToolType(ShapeGraphic::ToolCallout);
+    auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    ASSERT_TRUE(panel);
+    panel->view()->resize(320, 600);
+    panel->view()->show();
+    QCoreApplication::processEvents();
+    auto* bodies =
+        qobject_cast<StyleImagePicker*>(panel->controlForKey(QStringLiteral("bodyStyleNum")));
+    ASSERT_TRUE(bodies);
+    EXPECT_GT(bodies->y(), 0);
+    EXPECT_EQ(bodies->popupVerticalOffset(), -bodies->y());
+    // The other pickers open where they are.
+    tools().setToolType(ShapeGraphic::ToolShape);
+    auto shapes = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    auto* style = qobject_cast<StyleImagePicker*>(shapes->controlForKey(QStringLiteral("style")));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->popupVerticalOffset(), 0);
 }
 
 TEST_F(Panels, ATextWithoutATextOutlineColourTakesItsOutlineColourWhenItsPanelBinds) {

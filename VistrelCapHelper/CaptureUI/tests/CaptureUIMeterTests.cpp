@@ -126,6 +126,25 @@ TEST(LevelMeter, ADisabledAudioInputPopUpShowsTheGreyedArrow) {
     EXPECT_GT(qAlpha(greyed.pixel(6, 9)), 0);
     EXPECT_NE(plain.pixel(6, 9), greyed.pixel(6, 9));
     EXPECT_EQ(qAlpha(plain.pixel(15, 15)), 0);
+
+    // The recording panels' pop-up draws that cell, arrow alone: no title, no frame.
+    AudioInputPopUpButton popUp;
+    popUp.addItem(QStringLiteral("A microphone with a long name"));
+    popUp.resize(150, 26);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        popUp.setEnabled(enabled);
+        QImage shown(popUp.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        popUp.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage arrow = enabled ? plain : greyed;
+        EXPECT_EQ(shown.pixel(6, 9), arrow.pixel(6, 9));
+        int drawnBeyondTheArrow = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 30; x < shown.width(); ++x)
+                drawnBeyondTheArrow += qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_EQ(drawnBeyondTheArrow, 0) << "a title or a bezel was drawn";
+    }
 }
 
 } // namespace

@@ -67,7 +67,7 @@ VideoSelectionViewController::VideoSelectionViewController(const QString& audioI
     m_muteToggle->setText(localized("Mic"));
     m_muteToggle->setToolTip(localized("Mute Microphone"));
     m_muteToggle->setGeometry(10, 40, 40, 26);
-    m_audioPopup = new QComboBox(m_toolTips);
+    m_audioPopup = new AudioInputPopUpButton(m_toolTips);
     m_audioPopup->setObjectName(QStringLiteral("audioPopup"));
     m_audioPopup->setGeometry(54, 40, 150, 26);
     m_audioLevelIndicator = new VistrelLevelIndicator(m_toolTips, m_clock);

@@ -265,6 +265,8 @@ TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTool
     EXPECT_TRUE(panel.isMeterRunning());
     EXPECT_EQ(source.starts, 1);
     EXPECT_EQ(panel.audioLevelIndicator()->doubleValue(), -20);
+    // The microphones' pop-up beside the meter is the arrow of the capture window's.
+    EXPECT_TRUE(qobject_cast<AudioInputPopUpButton*>(panel.audioPopup()));
 
     panel.muteToggleButton()->click();
     EXPECT_TRUE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(

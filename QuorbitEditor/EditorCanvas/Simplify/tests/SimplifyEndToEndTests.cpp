@@ -637,6 +637,62 @@ namespace {
 
 const QColor kTextBackground(255, 0, 255);
 const QColor kTextFill(255, 140, 0);
+// A default picked in the gallery with nothing selected is the tool's stored style: the next
+// start of the editor reads it back (a placeholder style holds no points, which a start once
+// refused, logging it and falling back to the grey rectangle).
+TEST_F(SimplifyInTheEditor, AGalleryDefaultSurvivesARestartOfTheEditor) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    }));
+    QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+    const QList<QColor> palette = savedPalette();
+    ASSERT_EQ(palette.size(), 4) << "no palette taken from the picture";
+    QRect second;
+    ASSERT_TRUE(waitFor([&] {
+        second = tileOfColour(screenshot(), palette[1]);
+        return second.isValid();
+    })) << "no tile of palette colour 2 in the sidebar";
+    // Nothing selected: the tile becomes the default, stored at once.
+    clickOnScreen(second.center());
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+    ASSERT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        return defaults.objectForKey(QStringLiteral("SimplifyToolKey")).isValid();
+    })) << "the pick was not stored";
+    saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+    ASSERT_TRUE(editor->quit(window));
+
+    // The start is on the default tool again, so the gallery's tiles of the picture's colour
+    // are not beside the canvas when it is looked for.
+    defaults.removeObjectForKey(QStringLiteral("lastUsedTool"));
+    defaults.removeObjectForKey(QStringLiteral("previousUsedTool"));
+    defaults.synchronize();
+    editor = std::make_unique<EditorProcess>(QStringList{project}, false, true);
+    ASSERT_TRUE(waitFor([&] {
+        window = editorWindow(editor->pid(), "Covered");
+        return window != 0;
+    }));
+    key("ctrl+0");
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    })) << canvas.width()
+        << "x" << canvas.height();
+    button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull());
+    clickOnScreen(button);
+    dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(300, 200), 12);
+    const auto placed = saveExpecting(1);
+    ASSERT_EQ(placed.size(), 1) << "the drag made no placeholder";
+    EXPECT_EQ(placed[0]->colorPaletteGroup(), 1) << "the restart lost the picked default";
+    EXPECT_FALSE(editor->log().contains(QStringLiteral("SimplifyToolKey is refused")))
+        << editor->log().toStdString();
+    EXPECT_TRUE(editor->quit(window));
+}
+
 const QColor kBoxFill(0, 220, 255);
 
 // A block of text lines and a rectangle already on the capture, each of its own colour and

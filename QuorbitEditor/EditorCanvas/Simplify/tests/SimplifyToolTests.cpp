@@ -5,6 +5,7 @@
 
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolCursors.h"
+#include "TestSupport/TestSupport.h"
 
 using Platform::ObjectRef;
 
@@ -209,4 +210,42 @@ TEST_F(SimplifyToolTest, TextControlsAndTheShapePickerFollowTheSelectionElseTheT
         canvas->graphicsArrayController().setSelectedObjects({});
     }
     tool->setStoredObject(before);
+}
+
+// A placeholder style is sized by the drag, so it is stored without points: the next start
+// reads it back (and the registered default too) instead of refusing it for the class default.
+TEST_F(SimplifyToolTest, AChosenDefaultIsReadBackByTheNextStartAndNewPlaceholdersTakeIt) {
+    using K = SimplifyGraphic::Type;
+    const auto before = tool->storedObject();
+    const QString key = QString::fromLatin1(SimplifyTool::kSettingsKey);
+    {
+        auto& defaults = Platform::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(key);
+        TestSupport::LogCapture log;
+        tool->loadSettings();
+        EXPECT_FALSE(log.contains(key)) << log.messages().join('|').toStdString();
+    }
+    // As a tile picked with nothing selected leaves the tool's own object: styled, no points.
+    const auto chosen = SimplifyGraphic::placeholder(2, K::Circle);
+    chosen->setPoints({});
+    tool->setStoredObject(chosen);
+    {
+        TestSupport::LogCapture log;
+        tool->loadSettings();
+        EXPECT_FALSE(log.contains(key)) << log.messages().join('|').toStdString();
+    }
+    const auto stored = std::dynamic_pointer_cast<SimplifyGraphic>(tool->storedObject());
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored, chosen) << "not read back from the defaults";
+    EXPECT_EQ(stored->colorPaletteGroup(), 2);
+    EXPECT_EQ(stored->simplifyGraphicType(), K::Circle);
+
+    tools().setToolType(ShapeGraphic::ToolSimplify);
+    const auto placed =
+        std::dynamic_pointer_cast<SimplifyGraphic>(drag(QPointF(40, 40), QPointF(200, 120)));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->colorPaletteGroup(), 2);
+    EXPECT_EQ(placed->simplifyGraphicType(), K::Circle);
+    tool->setStoredObject(before);
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key);
 }
