@@ -16,6 +16,7 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
@@ -164,6 +165,8 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
             URLVistrelDirectories::vistrelPendingCapturesURL()))
         Platform::log(QStringLiteral("Removed %@ unfinished captures from the pending folder"),
                       QString::number(removed));
+    // Library changes the editor's lock kept from the file at the last quit.
+    LibraryMetadataHelper::applyKeptChanges();
     m_bundleWatcher = std::make_shared<BundleWatcher>();
     EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
     m_workspaceMonitor = new WorkspaceMonitor(QCoreApplication::instance());
@@ -378,6 +381,7 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     SharingManager::sharedManager().cancelAllShares();
     // Presets changed just before the quit reach their files.
     CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
+    LibraryMetadataHelper::waitForPendingUpdates();
     forceKillHelperApps();
     if (!m_terminatedByNotification && m_tellEditorAtQuit) {
         connectToVistrelSilently(true);

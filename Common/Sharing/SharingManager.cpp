@@ -2,6 +2,8 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Desktop/UserNotifications.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
@@ -317,7 +320,10 @@ QList<ProfileButtonModel> SharingManager::profileNamesForVideos() const {
 }
 
 bool SharingManager::isAnimatedGIF(const QString& path) {
-    QImageReader reader(path);
+    QFile file;
+    if (!Platform::FileSystem::openRegularFile(file, path, Platform::Limits::kMaxImageFileBytes))
+        return false;
+    QImageReader reader(&file);
     return reader.canRead() && reader.imageCount() > 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Libraries/PNGFix/PNGChunk.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 
 #include <QFile>
 
@@ -17,17 +18,11 @@ int validatePNGGammaChunk(QByteArray& data) {
 }
 
 int repairPNGGammaInFile(const QString& path, Platform::Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Platform::fail(error, Platform::posixError(errno ? errno : ENOENT, path));
+    auto read =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxImageFileBytes, error);
+    if (!read)
         return -1;
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Platform::fail(error, Platform::posixError(EIO, path));
-        return -1;
-    }
-    file.close();
+    QByteArray data = std::move(*read);
     const int result = validatePNGGammaChunk(data);
     if (result == PNGChunk::GammaCorrected &&
         !Platform::FileSystem::writeFileAtomically(path, data, error))

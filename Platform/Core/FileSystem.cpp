@@ -69,20 +69,20 @@ int writeAll(int fd, const char* bytes, qint64 size, const QString& path) {
 
 } // namespace
 
-std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint64 maxBytes,
-                                                      Error* error, bool followLinks) {
+int FileSystem::openRegularFile(const QString& path, qint64 maxBytes, Error* error,
+                                bool followLinks) {
     const QByteArray native = QFile::encodeName(path);
     // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                                                   (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         fail(error, posixError(errno, path));
-        return std::nullopt;
+        return -1;
     }
-    auto refuse = [&](int code) -> std::optional<QByteArray> {
+    auto refuse = [&](int code) {
         ::close(fd);
         fail(error, posixError(code, path));
-        return std::nullopt;
+        return -1;
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -94,10 +94,40 @@ std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint6
         Error refused = posixError(ENODEV, path);
         refused.message = QStringLiteral("%1 is not a regular file").arg(path);
         fail(error, refused);
-        return std::nullopt;
+        return -1;
     }
-    if (st.st_size > maxBytes)
+    if (maxBytes >= 0 && st.st_size > maxBytes)
         return refuse(EFBIG);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return refuse(errno);
+    return fd;
+}
+
+bool FileSystem::openRegularFile(QFile& file, const QString& path, qint64 maxBytes, Error* error) {
+    const int fd = openRegularFile(path, maxBytes, error);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, posixError(EIO, path));
+    }
+    return true;
+}
+
+std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint64 maxBytes,
+                                                      Error* error, bool followLinks) {
+    const int fd = openRegularFile(path, maxBytes, error, followLinks);
+    if (fd < 0)
+        return std::nullopt;
+    auto refuse = [&](int code) -> std::optional<QByteArray> {
+        ::close(fd);
+        fail(error, posixError(code, path));
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refuse(errno);
     QByteArray data;
     data.resize(static_cast<qsizetype>(st.st_size));
     qint64 have = 0;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -25,6 +26,19 @@ public:
     static std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes,
                                                      Error* error = nullptr,
                                                      bool followLinks = true);
+    // Opens a file from outside for reading with the same refusals as readRegularFile (what
+    // is not a regular file; what is larger than `maxBytes`, unless that is negative), for
+    // readers that go through a file piece by piece or hand it to a library. Answers the
+    // descriptor, set for blocking reads and closed on exec, which the caller closes; -1 with
+    // `error` set when refused. Every reader of a file a person or a peer names opens it here
+    // or through readRegularFile: a FIFO or a device opened otherwise can block the reader or
+    // never end.
+    static int openRegularFile(const QString& path, qint64 maxBytes, Error* error = nullptr,
+                               bool followLinks = true);
+    // The same, as `file` opened read-only on that descriptor (which it closes), for readers
+    // that take a device (image readers).
+    static bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes,
+                                Error* error = nullptr);
 
     // Replaces `path` with `data` as one step: the data goes to a new file beside it, is
     // flushed, and is renamed over the old one. On failure the old file is untouched and no

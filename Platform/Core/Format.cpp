@@ -252,4 +252,10 @@ QString formatList(const QString& fmt, const QVariantList& arguments) {
     return out;
 }
 
+bool isHiddenControl(QChar c) {
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace Platform

@@ -17,4 +17,9 @@ template <typename... Args> QString format(const QString& fmt, Args&&... argumen
     return formatList(fmt, QVariantList{QVariant::fromValue(std::forward<Args>(arguments))...});
 }
 
+// Whether a character may not stand in a name shown to a person: a control character, or a
+// bidirectional control (U+061C, U+200E–U+200F, U+202A–U+202E, U+2066–U+2069), which would
+// make the name read otherwise than it is, "gpj.exe" shown as "exe.jpg".
+bool isHiddenControl(QChar c);
+
 } // namespace Platform

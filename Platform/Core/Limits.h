@@ -43,7 +43,9 @@ inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 inline constexpr std::int64_t kMaxEdgeSegments = 1LL << 20;
 // A theme or style file, read whole before it is parsed, and the entries of its lists.
 inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
-inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
+// Quick styles or colours of one file: a quick style saved takes about 1 KiB, so a theme of
+// this many still reads back within kMaxThemeFileBytes.
+inline constexpr int kMaxThemeEntries = 10000;
 inline constexpr int kMaxThemeJsonNesting = 16; // a theme file is three levels deep
 
 // A file a paired phone sends: larger announced bodies are refused before a byte is read, and

@@ -346,8 +346,42 @@ private:
 
 } // namespace
 
+// Whether the data can be XML at all: its first character other than white space (after a
+// byte-order mark; in UTF-8 or UTF-16) is '<'. Anything else is refused before the parser
+// makes its UTF-16 copy of the whole buffer, which for a large file that is no property list
+// would cost twice its size for nothing.
+bool mayBeXml(const QByteArray& data) {
+    qsizetype i = 0;
+    int step = 1, offset = 0; // UTF-16: the byte of each unit that holds an ASCII character
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        i = 3;
+    } else if (data.startsWith("\xFF\xFE")) {
+        i = 2, step = 2;
+    } else if (data.startsWith("\xFE\xFF")) {
+        i = 2, step = 2, offset = 1;
+    } else if (data.size() > 1 && data[0] == '\0' && data[1] != '\0') {
+        step = 2, offset = 1;
+    } else if (data.size() > 1 && data[0] != '\0' && data[1] == '\0') {
+        step = 2;
+    }
+    for (; i + offset < data.size(); i += step) {
+        if (step == 2 && data[i + 1 - offset] != '\0')
+            return false;
+        const char c = data[i + offset];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        return c == '<';
+    }
+    return false;
+}
+
 std::optional<QVariant> read(const QByteArray& data, int maxNesting, std::int64_t maxValues,
                              QString* problem, QStringList* dropped) {
+    if (!mayBeXml(data)) {
+        if (problem)
+            *problem = QStringLiteral("it does not begin with '<' and is no XML");
+        return std::nullopt;
+    }
     return Reader(data, maxNesting, maxValues, dropped).run(problem);
 }
 

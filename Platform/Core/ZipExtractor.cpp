@@ -1,5 +1,6 @@
 #include "Platform/Core/ZipExtractor.h"
 
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Paths.h"
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,17 +60,33 @@ bool zipFail(Error* error, ZipExtractor::ErrorCode code, const QString& message)
     return fail(error, QString::fromLatin1(ZipExtractor::kErrorDomain), code, message);
 }
 
-ArchivePtr openArchive(const QString& zipPath, Error* error) {
-    ArchivePtr a(archive_read_new());
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(zipPath).constData(), 64 * 1024) !=
-        ARCHIVE_OK) {
+// The archive's reader with the descriptor it reads, which the reader leaves open.
+struct OpenArchive {
+    FileDescriptor file;
+    ArchivePtr reader;
+    explicit operator bool() const { return reader != nullptr; }
+    archive* get() const { return reader.get(); }
+};
+
+OpenArchive openArchive(const QString& zipPath, Error* error) {
+    OpenArchive opened;
+    Error refused;
+    opened.file = FileDescriptor(FileSystem::openRegularFile(zipPath, -1, &refused));
+    if (opened.file.get() < 0) {
+        zipFail(
+            error, ZipExtractor::Unreadable,
+            QStringLiteral("%1 is not a readable zip archive: %2").arg(zipPath, refused.message));
+        return OpenArchive();
+    }
+    opened.reader.reset(archive_read_new());
+    archive_read_support_format_zip(opened.get());
+    if (archive_read_open_fd(opened.get(), opened.file.get(), 64 * 1024) != ARCHIVE_OK) {
         zipFail(error, ZipExtractor::Unreadable,
                 QStringLiteral("%1 is not a readable zip archive: %2")
-                    .arg(zipPath, QString::fromLocal8Bit(archive_error_string(a.get()))));
-        return nullptr;
+                    .arg(zipPath, QString::fromLocal8Bit(archive_error_string(opened.get()))));
+        return OpenArchive();
     }
-    return a;
+    return opened;
 }
 
 // The entry's path below the target, made of plain components, or an error for an entry
@@ -126,11 +144,12 @@ bool nextHeader(archive* a, archive_entry** entry, bool* done, Error* error) {
 
 // Everything the archive holds is checked first, so a refused archive writes nothing.
 bool checkWholeArchive(const QString& zipPath, const ZipExtractor::Bounds& bounds, Error* error) {
-    ArchivePtr a = openArchive(zipPath, error);
+    OpenArchive a = openArchive(zipPath, error);
     if (!a)
         return false;
     int count = 0;
     qint64 declared = 0;
+    std::set<QString> files;
     for (;;) {
         archive_entry* entry = nullptr;
         bool done = false;
@@ -146,6 +165,13 @@ bool checkWholeArchive(const QString& zipPath, const ZipExtractor::Bounds& bound
         bool isFolder = false;
         if (!checkedEntry(entry, &components, &isFolder, error))
             return false;
+        // A second entry of a name would take the first one's place unseen.
+        const QString path = components.join(QLatin1Char('/'));
+        if (!isFolder && !path.isEmpty() && !files.insert(path).second)
+            return zipFail(error, ZipExtractor::UnsafeEntry,
+                           QStringLiteral("The archive entry \"%1\" is refused: the archive "
+                                          "holds it twice")
+                               .arg(path));
         if (archive_entry_size_is_set(entry))
             declared += std::max<qint64>(0, archive_entry_size(entry));
         if (declared > bounds.maxUnpackedBytes)
@@ -358,7 +384,7 @@ bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, 
         ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (target.get() < 0)
         return fail(error, posixError(errno, targetFolder));
-    ArchivePtr a = openArchive(zipPath, error);
+    OpenArchive a = openArchive(zipPath, error);
     if (!a)
         return false;
     Unpacker unpacker(target.get(), targetFolder, bounds);

@@ -10,7 +10,8 @@ namespace Platform {
 
 // Unpacks zip archives that come from outside (stamp packs, downloads) in process. Before
 // anything is written every entry is checked: an absolute path, a ".." component, a symbolic
-// or hard link, a device, pipe or socket entry, more than Limits::kMaxZipEntries entries or
+// or hard link, a device, pipe or socket entry, two file entries of one path, an archive
+// that is not a regular file (a FIFO, a device), more than Limits::kMaxZipEntries entries or
 // more than Limits::kMaxZipUnpackedBytes in all refuse the whole archive; so does an entry
 // that holds more bytes than it declares, as soon as it does. Entries are created below the
 // target only, never through a link already there. A file already there is replaced (a
@@ -36,7 +37,7 @@ public:
     static constexpr const char* kErrorDomain = "com.korvane.platform.zip";
     enum ErrorCode {
         Unreadable = 1,  // not a zip archive, damaged, encrypted
-        UnsafeEntry = 2, // absolute path, "..", link, device
+        UnsafeEntry = 2, // absolute path, "..", link, device, a path twice
         TooLarge = 3,    // too many entries or bytes
         WriteFailed = 4, // the target could not take an entry
     };

@@ -1,10 +1,10 @@
 #include "Platform/Image/GifAnimation.h"
 
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Image/ImageCodecs.h"
 
 #include <gif_lib.h>
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -64,14 +64,15 @@ QString gifError(int code) {
 GifAnimation::~GifAnimation() = default;
 
 std::unique_ptr<GifAnimation> GifAnimation::open(const QString& path, Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Error refused;
+    auto data = FileSystem::readRegularFile(path, Limits::kMaxImageFileBytes, &refused);
+    if (!data) {
         ImageCodecs::failWith(
             error, ImageCodecs::Damaged,
-            QStringLiteral("The GIF file could not be read: %1").arg(file.errorString()));
+            QStringLiteral("The GIF file could not be read: %1").arg(refused.message));
         return nullptr;
     }
-    return fromData(file.readAll(), error);
+    return fromData(std::move(*data), error);
 }
 
 std::unique_ptr<GifAnimation> GifAnimation::fromData(QByteArray data, Error* error) {
@@ -172,14 +173,32 @@ std::unique_ptr<GifAnimation> GifAnimation::fromData(QByteArray data, Error* err
         return nullptr;
     }
     const int count = animation->frameCount();
-    // Up to kCachedFrames − kRecentFrames kept screens, evenly spaced.
-    const int checkpoints = kCachedFrames - kRecentFrames;
-    animation->checkpointSpacing_ = std::max(1, (count + checkpoints - 1) / checkpoints);
+    // As many composited screens as kCachedBytes holds, kCachedFrames at most and one at
+    // least; a quarter of them (up to kRecentFrames) for the frames last asked for, the rest
+    // kept evenly spaced.
+    const qint64 screenBytes = qint64(animation->size_.width()) * animation->size_.height() * 4;
+    const int budget =
+        int(std::clamp<qint64>(kCachedBytes / std::max<qint64>(1, screenBytes), 1, kCachedFrames));
+    animation->recentLimit_ =
+        budget >= kCachedFrames ? kRecentFrames : std::clamp(budget / 4, 1, kRecentFrames);
+    animation->checkpoints_ = budget - animation->recentLimit_;
+    animation->checkpointSpacing_ =
+        animation->checkpoints_ > 0
+            ? std::max(1, (count + animation->checkpoints_ - 1) / animation->checkpoints_)
+            : count + 1;
     return animation;
 }
 
 int GifAnimation::cachedFrameCount() const {
     return int(bases_.size() + recent_.size());
+}
+
+qint64 GifAnimation::cachedBytes() const {
+    qint64 total = 0;
+    for (const auto& kept : {&bases_, &recent_})
+        for (const auto& [index, image] : *kept)
+            total += image.sizeInBytes();
+    return total;
 }
 
 // Draws frame `index` over `canvas` (which holds the screen before it).
@@ -254,7 +273,7 @@ QImage GifAnimation::frame(int index, Error* error) {
     }
     canvas.detach();
     for (int i = from;; ++i) {
-        if (i % checkpointSpacing_ == 0 &&
+        if (checkpoints_ > 0 && i % checkpointSpacing_ == 0 &&
             std::none_of(bases_.begin(), bases_.end(), [i](const auto& b) { return b.first == i; }))
             bases_.emplace_back(i, canvas.copy());
         QImage before;
@@ -276,7 +295,7 @@ QImage GifAnimation::frame(int index, Error* error) {
         }
     }
     recent_.emplace_back(index, canvas);
-    if (int(recent_.size()) > kRecentFrames)
+    if (int(recent_.size()) > recentLimit_)
         recent_.erase(recent_.begin());
     return canvas;
 }

@@ -16,11 +16,14 @@ namespace Platform {
 // An animated GIF for playback: the frames as a viewer shows them (disposal, transparency and
 // partial frames composited onto the full screen), decoded one at a time on demand. The file's
 // compressed bytes stay in memory; composited pictures are kept at evenly spaced frames and
-// for the last few frames asked for, at most kCachedFrames in all, so any frame is reached
-// by decoding only the frames since the nearest kept one. Safe to use from one thread at a time.
+// for the last few frames asked for, at most kCachedFrames in all and no more than
+// kCachedBytes of them (but always the last one asked for), so any frame is reached by
+// decoding only the frames since the nearest kept one, and a huge screen keeps few. Safe to
+// use from one thread at a time.
 class GifAnimation {
 public:
     static constexpr int kCachedFrames = 32;
+    static constexpr qint64 kCachedBytes = 256LL * 1024 * 1024;
 
     struct FrameInfo {
         QRect rect;       // where the frame's own pixels go on the screen
@@ -46,8 +49,9 @@ public:
     // index outside the file or damaged frame data.
     QImage frame(int index, Error* error = nullptr);
 
-    // Composited pictures held now (for the bound).
+    // Composited pictures held now, and their bytes (for the bounds).
     int cachedFrameCount() const;
+    qint64 cachedBytes() const;
 
 private:
     GifAnimation() = default;
@@ -60,6 +64,8 @@ private:
     std::optional<int> loopCount_;
 
     int checkpointSpacing_ = 1;
+    int checkpoints_ = 0; // kept screens at most
+    int recentLimit_ = 1; // recently asked frames kept at most
     // The screen before frame i is drawn, at every checkpointSpacing_-th frame.
     std::vector<std::pair<int, QImage>> bases_;
     // Recently asked frames, newest last.

@@ -114,8 +114,13 @@ bool Composition::insertTimeRange(const MediaTimeRange& sourceRange,
     } else if (target->mediaType != source->mediaType) {
         return false;
     }
-    std::vector<CompositionSegment> result;
     const CompositionSegment inserted{asset, sourceTrackID, sourceRange, at};
+    // At or after the end nothing moves: a track filled piece by piece grows in steps of one.
+    if (at >= target->end()) {
+        target->segments.push_back(inserted);
+        return true;
+    }
+    std::vector<CompositionSegment> result;
     bool placed = false;
     for (const CompositionSegment& segment : target->segments) {
         if (segment.end() <= at) {

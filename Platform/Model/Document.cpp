@@ -127,10 +127,14 @@ bool Document::readFromData(const QByteArray&, const QString& type, Error* error
 }
 
 bool Document::readFromURL(const QString& path, const QString& type, Error* error) {
-    const auto data = FileSystem::readRegularFile(path, Limits::kMaxPropertyListBytes, error);
+    const auto data = FileSystem::readRegularFile(path, largestFileToRead(type), error);
     if (!data)
         return false;
     return readFromData(*data, type, error);
+}
+
+qint64 Document::largestFileToRead(const QString&) const {
+    return Limits::kMaxPropertyListBytes;
 }
 
 bool Document::initWithContentsOfURL(const QString& path, const QString& type, Error* error) {

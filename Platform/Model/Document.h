@@ -72,10 +72,13 @@ public:
     UndoManager* undoManager() const { return m_undoManager.get(); }
     void setUndoManager(std::unique_ptr<UndoManager> undoManager);
 
-    // Reading. readFromURL reads the file (no larger than Limits::kMaxPropertyListBytes) and hands
-    // the data to readFromData, which subclasses implement; the default refuses.
+    // Reading. readFromURL reads the file (a regular file no larger than largestFileToRead)
+    // and hands the data to readFromData, which subclasses implement; the default refuses.
     virtual bool readFromData(const QByteArray& data, const QString& type, Error* error);
     virtual bool readFromURL(const QString& path, const QString& type, Error* error);
+    // The largest file of `type` that is read; Limits::kMaxPropertyListBytes unless a
+    // subclass bounds its types otherwise.
+    virtual qint64 largestFileToRead(const QString& type) const;
     // Sets the location and type, reads, and on success starts with no changes.
     bool initWithContentsOfURL(const QString& path, const QString& type, Error* error);
 

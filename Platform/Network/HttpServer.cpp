@@ -11,9 +11,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace Platform {
 
@@ -28,6 +33,11 @@ QHostAddress addressOf(const sockaddr* address) {
 // What the server keeps for one connection, from its start to its close.
 struct ConnectionState {
     int requests = 0;
+    int fd = -1;
+    std::chrono::steady_clock::time_point opened;
+    // Under the server's connection lock: its first head is in, or it was told to go.
+    bool headSeen = false;
+    bool dropped = false;
 };
 
 // What the server keeps for one request, from its target to its completion.
@@ -84,6 +94,44 @@ struct HttpServer::Impl {
     // failed reads, not as its shutdown.
     std::atomic<bool> stopping{false};
 
+    // The open connections, oldest first, for the head deadline and the places.
+    std::mutex connectionsLock;
+    std::deque<ConnectionState*> connections;
+    std::condition_variable watchWake;
+    bool watching = false;
+    std::thread watcher;
+
+    // Ends a connection from outside its thread: its next read sees the end and the library
+    // closes it. Under connectionsLock, which its close notice takes before the descriptor
+    // goes, so the descriptor is still its own.
+    static void drop(ConnectionState* state, const char* why) {
+        if (state->dropped)
+            return;
+        state->dropped = true;
+        ::shutdown(state->fd, SHUT_RDWR);
+        Platform::log(QStringLiteral("HTTP server: a connection is ended: %@"),
+                      QString::fromLatin1(why));
+    }
+
+    int placesTaken() {
+        int taken = 0;
+        for (const ConnectionState* state : connections)
+            taken += state->dropped ? 0 : 1;
+        return taken;
+    }
+
+    void watchHeads() {
+        std::unique_lock lock(connectionsLock);
+        while (watching) {
+            const auto deadline =
+                std::chrono::steady_clock::now() - std::chrono::seconds(options.headTimeoutSeconds);
+            for (ConnectionState* state : connections)
+                if (!state->headSeen && state->opened < deadline)
+                    drop(state, "no whole head in time");
+            watchWake.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    }
+
     static void logMessage(void*, const char* format, va_list arguments) {
         char text[512];
         std::vsnprintf(text, sizeof text, format, arguments);
@@ -92,9 +140,17 @@ struct HttpServer::Impl {
 
     static MHD_Result acceptPolicy(void* context, const sockaddr* address, socklen_t) {
         auto* self = static_cast<Impl*>(context);
-        if (!self->options.acceptConnection)
+        if (self->options.acceptConnection && !self->options.acceptConnection(addressOf(address)))
+            return MHD_NO;
+        std::lock_guard lock(self->connectionsLock);
+        if (self->placesTaken() < self->options.maxConnections)
             return MHD_YES;
-        return self->options.acceptConnection(addressOf(address)) ? MHD_YES : MHD_NO;
+        for (ConnectionState* state : self->connections)
+            if (!state->headSeen && !state->dropped) {
+                drop(state, "its place went to a newer one while it sent no head");
+                return MHD_YES;
+            }
+        return MHD_NO;
     }
 
     static void* uriLog(void*, const char* uri, MHD_Connection*) {
@@ -103,12 +159,23 @@ struct HttpServer::Impl {
         return state;
     }
 
-    static void connectionNotice(void*, MHD_Connection*, void** socketContext,
+    static void connectionNotice(void* context, MHD_Connection* connection, void** socketContext,
                                  MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<Impl*>(context);
+        std::lock_guard lock(self->connectionsLock);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            *socketContext = new ConnectionState;
+            auto* state = new ConnectionState;
+            if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+                state->fd = info->connect_fd;
+            state->opened = std::chrono::steady_clock::now();
+            // Without its descriptor it cannot be ended from outside: it is not watched.
+            state->headSeen = state->fd < 0;
+            self->connections.push_back(state);
+            *socketContext = state;
         } else {
-            delete static_cast<ConnectionState*>(*socketContext);
+            auto* state = static_cast<ConnectionState*>(*socketContext);
+            std::erase(self->connections, state);
+            delete state;
             *socketContext = nullptr;
         }
     }
@@ -175,8 +242,11 @@ struct HttpServer::Impl {
             if (auto* address =
                     MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
                 request.peer = addressOf(address->client_addr);
-            if (connectionState)
+            if (connectionState) {
                 request.indexOnConnection = connectionState->requests++;
+                std::lock_guard lock(self->connectionsLock);
+                connectionState->headSeen = true;
+            }
             const bool lastOnConnection =
                 request.indexOnConnection + 1 >= self->options.maxRequestsPerConnection;
             state->closeAfter = lastOnConnection;
@@ -264,18 +334,22 @@ bool HttpServer::start(Error* error) {
             MHD_USE_ITC | MHD_USE_ERROR_LOG,
         0, &Impl::acceptPolicy, m_impl.get(), &Impl::access, m_impl.get(),
         MHD_OPTION_EXTERNAL_LOGGER, &Impl::logMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, listener,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
+        // The places are counted by acceptPolicy; the library's own limit leaves room for
+        // connections ended for a newcomer that are still closing.
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections) * 2,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idleTimeoutSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_MEMORY_INCREMENT,
         static_cast<size_t>(64 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestCompleted, m_impl.get(),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionNotice, nullptr, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionNotice, m_impl.get(), MHD_OPTION_END);
     if (!m_impl->daemon) {
         ::close(listener);
         return fail(error, QString::fromLatin1(kPOSIXErrorDomain), EIO,
                     QStringLiteral("The HTTP server could not be started."));
     }
+    m_impl->watching = true;
+    m_impl->watcher = std::thread([impl = m_impl.get()] { impl->watchHeads(); });
     return true;
 }
 
@@ -284,6 +358,12 @@ void HttpServer::stop() {
         return;
     // Joins every connection's thread; each exchange in flight hears ServerStopped first.
     m_impl->stopping = true;
+    {
+        std::lock_guard lock(m_impl->connectionsLock);
+        m_impl->watching = false;
+    }
+    m_impl->watchWake.notify_all();
+    m_impl->watcher.join();
     MHD_stop_daemon(m_impl->daemon);
     m_impl->daemon = nullptr;
     m_impl->stopping = false;

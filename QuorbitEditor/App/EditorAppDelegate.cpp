@@ -20,6 +20,7 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
@@ -324,6 +325,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled());
     // Crash reports stay on this machine, where the next launch's crash recovery reads them.
     CrashReports::setupCrashReporting(QLatin1String(Constants::VistrelBundleName));
+    // Library changes the capture helper's lock kept from the file at the last quit.
+    LibraryMetadataHelper::applyKeptChanges();
 
     if (!CaptureHelperLauncher::killHelperApps()) {
         CaptureHelperLauncher::showUnableToLaunch();
@@ -907,6 +910,8 @@ void EditorAppDelegate::willTerminate() {
     Onboarding::saveOnboardingWatchedPreferences(OnboardingServices::current());
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     PendingCapturesConverter::applicationWillTerminate();
+    // Tags changed just before the quit reach the file, or are kept for the next start.
+    LibraryMetadataHelper::waitForPendingUpdates();
     defaults.synchronize();
     // Recognition stops after the background queue is saved; the engines' memory goes.
     CaptureOCRProcessor::shared().saveUnprocessedDocuments();

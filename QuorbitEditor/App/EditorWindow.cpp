@@ -1135,7 +1135,11 @@ StampImporter::Ending EditorWindow::stampImportEnding() {
 }
 
 void EditorWindow::openStampPack(const QString& path) {
-    StampImporter::importStampsFromFile(path, this, stampImportEnding());
+    // On the next turn: a pack handed over by another start is taken at once, and the
+    // import's alert does not hold that start waiting for the answer.
+    QTimer::singleShot(0, this, [this, path] {
+        StampImporter::importStampsFromFile(path, this, stampImportEnding());
+    });
 }
 
 ToolController* EditorWindow::textCommandTarget() const {

@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Text/TextSizeAdditions.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
@@ -97,16 +98,16 @@ std::shared_ptr<TextGraphic> textObject(const QRectF& box, const Platform::Attri
 } // namespace
 
 std::shared_ptr<ImageDocument> CombineImages::workingDocumentForFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path,
-                      file.errorString());
+    const QString type = Platform::TypeIdentifiers::typeOfFile(path);
+    Platform::Error error;
+    const auto contents =
+        Platform::FileSystem::readRegularFile(path, ImageDocument::largestFileOfType(type), &error);
+    if (!contents) {
+        Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path, error.message);
         return nullptr;
     }
     auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path),
-                                        file.readAll(), &error)) {
+    if (!document->initWithContentsRead(path, type, *contents, &error)) {
         Platform::log(QStringLiteral("%@ is left out of the combine: %@"), path,
                       error.description());
         return nullptr;

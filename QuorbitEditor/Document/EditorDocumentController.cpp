@@ -454,10 +454,10 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
         if (batch && --batch->pending == 0 && batch->closed)
             showFailedOpens(*batch);
     };
-    Platform::DispatchQueue::global()->async([path, done = std::move(done)]() mutable {
+    Platform::DispatchQueue::global()->async([path, type, done = std::move(done)]() mutable {
         Platform::Error error;
         auto contents = Platform::FileSystem::readRegularFile(
-            path, Platform::Limits::kMaxPropertyListBytes, &error);
+            path, ImageDocument::largestFileOfType(type), &error);
         Platform::DispatchQueue::main()->async(
             [done = std::move(done), contents = std::move(contents), error]() mutable {
                 done(std::move(contents), error);

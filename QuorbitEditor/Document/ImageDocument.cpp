@@ -264,6 +264,12 @@ bool ImageDocument::readFromData(const QByteArray& data, const QString& type,
     return ok;
 }
 
+qint64 ImageDocument::largestFileOfType(const QString& type) {
+    return isProjectType(type) || type == QLatin1String(kLegacyProjectType)
+               ? Platform::Limits::kMaxPropertyListBytes
+               : Platform::Limits::kMaxImageFileBytes;
+}
+
 bool ImageDocument::readFromURL(const QString& path, const QString& type, Platform::Error* error) {
     if (!MediaDocument::readFromURL(path, type, error))
         return false;

@@ -89,6 +89,10 @@ public:
     bool readFromData(const QByteArray& data, const QString& type, Platform::Error* error) override;
     // Reads the file, then tells the user when it can only be viewed.
     bool readFromURL(const QString& path, const QString& type, Platform::Error* error) override;
+    // A project is bounded as property lists are, a picture file as pictures are
+    // (Limits::kMaxImageFileBytes); readers elsewhere of a document's file use the same.
+    static qint64 largestFileOfType(const QString& type);
+    qint64 largestFileToRead(const QString& type) const override { return largestFileOfType(type); }
     // As initWithContentsOfURL, with the file's contents read elsewhere (off the main thread).
     bool initWithContentsRead(const QString& path, const QString& type, const QByteArray& contents,
                               Platform::Error* error);

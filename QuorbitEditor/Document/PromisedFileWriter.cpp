@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Document/PromisedFileWriter.h"
 
 #include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Platform/Core/Format.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ QString PromisedFileWriter::plainFileName(const QString& name, const QString& fa
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             plain += QLatin1Char('-');
-        else if (c.category() != QChar::Other_Control)
+        else if (!Platform::isHiddenControl(c))
             plain += c;
     }
     plain = plain.trimmed();

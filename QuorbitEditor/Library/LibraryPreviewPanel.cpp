@@ -2,8 +2,11 @@
 
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Document/ProjectPreviewReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -43,8 +46,9 @@ QImage LibraryPreviewPanel::pictureOf(const QString& path, const QSize& bound) {
         if (const auto frame = ImageAdditions::thumbnailForURL(path);
             frame && !frame->representations().isEmpty())
             image = frame->representations().first().image();
-    } else {
-        QImageReader reader(path);
+    } else if (QFile file; Platform::FileSystem::openRegularFile(
+                   file, path, Platform::Limits::kMaxImageFileBytes)) {
+        QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))

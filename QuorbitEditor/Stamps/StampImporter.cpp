@@ -11,10 +11,14 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -30,6 +34,54 @@ bool isReadableImage(const QString& path) {
         if (QString::fromLatin1(format).toLower() == suffix)
             return true;
     return false;
+}
+
+// Moves what the folder `from` holds into the folder `to`, never replacing anything: a file
+// whose name is taken there gets a free one, as a copied image does; a folder goes in whole
+// where its name is free and is merged into a folder of its name, and takes a free name where
+// a file holds it. `placed` learns the paths made below `to`, `relative` leading.
+bool placeWithoutReplacing(const QString& from, const QString& to, const QString& relative,
+                           QStringList* placed, Platform::Error* error) {
+    const QFileInfoList entries = QDir(from).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const QString wanted = to + QLatin1Char('/') + name;
+        const QFileInfo there(wanted);
+        if (entry.isDir() && there.isDir() && !there.isSymLink()) {
+            if (!placeWithoutReplacing(entry.filePath(), wanted, relative + name + QLatin1Char('/'),
+                                       placed, error))
+                return false;
+            continue;
+        }
+        const QString target = FileNameIncrementor().increment(wanted);
+        if (target.isEmpty() || !Platform::FileSystem::moveFile(entry.filePath(), target, error))
+            return false;
+        const QString made = relative + QFileInfo(target).fileName();
+        placed->append(made);
+        if (entry.isDir()) {
+            QDirIterator inside(
+                target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                QDirIterator::Subdirectories);
+            while (inside.hasNext())
+                placed->append(made + QLatin1Char('/') +
+                               QDir(target).relativeFilePath(inside.next()));
+        }
+    }
+    return true;
+}
+
+// Unpacks a pack first into a folder of its own beside the stamps, so that the checks of the
+// unpacking see only the pack's own entries and what lands next to the user's stamps never
+// takes the place of one.
+bool unpackPack(const QString& pack, const QString& destination, const QString& besides,
+                QStringList* placed, Platform::Error* error) {
+    QTemporaryDir unpacked(besides + QStringLiteral("/.stamp-import-XXXXXX"));
+    if (!unpacked.isValid())
+        return Platform::fail(error, Platform::posixError(EIO, besides));
+    if (!Platform::ZipExtractor::extract(pack, unpacked.path(), error))
+        return false;
+    return placeWithoutReplacing(unpacked.path(), destination, QString(), placed, error);
 }
 
 } // namespace
@@ -55,7 +107,7 @@ StampImporter::Result StampImporter::importStampListOfFileURLs(const QStringList
         Platform::Error error;
         if (isPack(path)) {
             QStringList extracted;
-            if (Platform::ZipExtractor::extract(path, destination, &error, &extracted))
+            if (unpackPack(path, destination, m_folders.customBase, &extracted, &error))
                 result.imported += std::max<int>(1, int(extracted.size()));
             else
                 result.failures.append(name + QStringLiteral(": ") + error.description());

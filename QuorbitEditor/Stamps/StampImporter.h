@@ -11,8 +11,10 @@ class QWidget;
 
 // Adds the user's own stamps: image files are copied into "Custom.localized" (a name already
 // taken there gets a free one), stamp packs (".vistrelstamps", zip archives from outside) are
-// unpacked into it in process with every entry checked first, so a pack with an unsafe,
-// oversized or damaged entry is refused whole and nothing of it lands. Failures are collected
+// unpacked in process with every entry checked first, so a pack with an unsafe, oversized or
+// damaged entry is refused whole and nothing of it lands. A pack is unpacked into a folder of
+// its own first and then moved in, so it never replaces a stamp of the user's: a taken name
+// gets a free one, a folder of a taken name is merged into. Failures are collected
 // for one alert naming the files. Only an import that added something switches to the Stamp
 // tool, tells the gallery and shows the search-term hint.
 class StampImporter {

@@ -79,6 +79,11 @@ ToolThemeRef ToolTheme::fromDictionary(const QJsonObject& dictionary) {
     return theme;
 }
 
+qsizetype ToolTheme::largestListOfDictionary(const QJsonObject& dictionary) {
+    return std::max(dictionary.value(kQuickStylesKey).toArray().size(),
+                    dictionary.value(kThemeColorsKey).toArray().size());
+}
+
 QJsonObject ToolTheme::dictionaryRep() const {
     QJsonObject dictionary;
     dictionary.insert(kNameKey, m_name);

@@ -34,6 +34,8 @@ public:
         : m_name(name), m_editable(editable) {}
     // The dictionary form of theme and style files; a theme read so is always editable.
     static ToolThemeRef fromDictionary(const QJsonObject& dictionary);
+    // The most entries one of the dictionary's lists (quick styles, colours) holds.
+    static qsizetype largestListOfDictionary(const QJsonObject& dictionary);
     // The default theme, "Basic", not editable and still empty.
     static ToolThemeRef createDefaultTheme();
     static QString basicThemeName();

@@ -4,6 +4,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Format.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Desktop/Alert.h"
@@ -98,6 +99,11 @@ ReadResult readThemeData(const QByteArray& data) {
         result.why = QStringLiteral("the file is nested more deeply than a theme file is");
         return result;
     }
+    // More would be cut off unseen, and a theme saved with them could not be read back.
+    if (ToolTheme::largestListOfDictionary(top) > Platform::Limits::kMaxThemeEntries) {
+        result.why = QStringLiteral("the file holds more entries than a theme can");
+        return result;
+    }
     result.theme = ToolTheme::fromDictionary(top);
     return result;
 }
@@ -166,8 +172,7 @@ QString strippedThemeName(const QString& name) {
     static const QString forbidden = QStringLiteral("./\\:*?\"<>|");
     QString safe;
     for (const QChar c : name) {
-        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f ||
-            c.category() == QChar::Other_Control)
+        if (forbidden.contains(c) || Platform::isHiddenControl(c))
             continue;
         safe.append(c);
     }
@@ -301,6 +306,15 @@ void ToolThemeImporter::importTheme(const QString& path) {
         return;
     read.theme->addNonThemableStyles();
     read.theme->setName(ToolThemeFiles::fileSafeThemeName(read.theme->name()));
+    // What is taken must read back at the next start: a theme whose saved form would pass
+    // the bound of a theme file is refused now rather than lost then.
+    if (const qsizetype saved = read.theme->archivedData().size();
+        saved > Platform::Limits::kMaxThemeFileBytes) {
+        Platform::log(QStringLiteral("The theme file %@ is refused: saved it would take %@ bytes"),
+                      path, QString::number(saved));
+        showInvalidFileAlert(path);
+        return;
+    }
     duplicateNameCheck(read.theme);
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Imported a tool theme"),
                                                       kEditorCategory);

@@ -103,18 +103,18 @@ QString TrayManager::archivePath() const {
 void TrayManager::loadTrayData() {
     QList<Platform::ObjectRef> items;
     const QString path = archivePath();
-    QFile file(path);
-    if (!path.isEmpty() && file.exists()) {
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
         Platform::Error error;
         std::optional<QVariant> root;
-        if (file.size() <= Platform::Limits::kMaxPropertyListBytes &&
-            file.open(QIODevice::ReadOnly)) {
+        // Whatever is there (a FIFO, a link to a device) is refused unread, so the start
+        // never waits on it.
+        if (const auto data = Platform::FileSystem::readRegularFile(
+                path, Platform::Limits::kMaxPropertyListBytes, &error)) {
             Platform::KeyedUnarchiver::Options options;
             options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
             options.allowedClasses << QString::fromLatin1(TrayItem::kClassName)
                                    << QString::fromLatin1(ArchivedURL::kClassName);
-            root = Platform::KeyedUnarchiver::unarchivedObject(file.readAll(), options, &error);
-            file.close();
+            root = Platform::KeyedUnarchiver::unarchivedObject(*data, options, &error);
         }
         QVariantList list;
         if (root && root->canConvert<Platform::MutableArray>())

@@ -95,7 +95,8 @@ bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& m
 
 std::vector<MediaTimeRange> placeholderPieces(const MediaTime& duration) {
     std::vector<MediaTimeRange> pieces;
-    if (!duration.isNumeric() || duration <= MediaTime::zero())
+    if (!duration.isNumeric() || duration <= MediaTime::zero() ||
+        duration.seconds() > kMaxPlayingSeconds)
         return pieces;
     const MediaTime second = MediaTime::make(1, 1);
     for (MediaTime at = MediaTime::zero(); at < duration; at = at + second) {
@@ -127,6 +128,13 @@ void GIFPlaceholderComposition::setPlaceholderMoviePath(const QString& path) {
 std::shared_ptr<GIFPlaceholderComposition>
 GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(const MediaTime& duration,
                                                                     const QString& gifFileURL) {
+    if (duration.isNumeric() && duration.seconds() > GIFUtil::kMaxPlayingSeconds) {
+        Platform::log(QStringLiteral("The GIF %@ plays %@ s, longer than the %@ s it may play "
+                                     "as a movie"),
+                      gifFileURL, QString::number(duration.seconds()),
+                      QString::number(GIFUtil::kMaxPlayingSeconds));
+        return nullptr;
+    }
     std::shared_ptr<GIFPlaceholderComposition> composition(
         new GIFPlaceholderComposition(gifFileURL));
     Platform::Error error;

@@ -48,8 +48,13 @@ bool renderGIFWithImageSource(Platform::GifAnimation& source, const TimingMap& m
                               const MediaTime& time, const GIFCompositionInstruction* instruction,
                               const QSizeF& destinationSize, QImage& destination);
 
+// The longest GIF that plays as a movie: its timeline is one placeholder piece per second,
+// and a GIF that declares more (its delays reach 655.35 s a frame) opens as a still picture.
+inline constexpr double kMaxPlayingSeconds = 24.0 * 60 * 60;
+
 // The pieces of a one-second placeholder a composition of `duration` is made of: whole
-// seconds, the last one trimmed. Arithmetic only, and it always ends.
+// seconds, the last one trimmed; none past kMaxPlayingSeconds. Arithmetic only, and it always
+// ends.
 std::vector<Platform::Media::MediaTimeRange> placeholderPieces(const MediaTime& duration);
 } // namespace GIFUtil
 
@@ -61,7 +66,8 @@ public:
     const QString& gifFileURL() const { return m_gifFileURL; }
 
     // The placeholder movie "gifPlaceholder40x40.mov" from the program's resources repeated
-    // to `duration`; an empty composition when the movie is missing.
+    // to `duration`; an empty composition when the movie is missing, none for a duration past
+    // GIFUtil::kMaxPlayingSeconds.
     static std::shared_ptr<GIFPlaceholderComposition>
     createPlaceholderCompositionWithDuration(const MediaTime& duration, const QString& gifFileURL);
     // Of the GIF's length; none when the file does not open.

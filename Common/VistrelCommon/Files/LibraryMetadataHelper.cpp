@@ -12,24 +12,25 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace {
 
-using Change = std::function<void(QVariantMap&)>;
+using Change = QVariantMap;
 
 struct ReadResult {
     QVariantMap root;
@@ -39,22 +40,19 @@ struct ReadResult {
 
 ReadResult readRoot(const QString& path) {
     ReadResult result;
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return result;
     auto damaged = [&](const QString& reason) {
         result.damaged = true;
         result.reason = reason;
         return result;
     };
-    if (!QFileInfo(path).isFile())
-        return damaged(QStringLiteral("not a file"));
-    if (file.size() > Platform::Limits::kMaxPropertyListBytes)
-        return damaged(QStringLiteral("too large"));
-    if (!file.open(QIODevice::ReadOnly))
-        return damaged(file.errorString());
     Platform::Error error;
-    const auto parsed = Platform::PropertyList::parse(file.readAll(), &error);
+    const auto data = Platform::FileSystem::readRegularFile(
+        path, Platform::Limits::kMaxPropertyListBytes, &error);
+    if (!data)
+        return damaged(error.message);
+    const auto parsed = Platform::PropertyList::parse(*data, &error);
     if (!parsed)
         return damaged(error.message);
     if (parsed->metaType().id() != QMetaType::QVariantMap)
@@ -88,45 +86,171 @@ QString preparedPath() {
     return path;
 }
 
-// How long one wait for the other process's lock may last before it is logged and begun
-// again; see setLockWait.
+// How long the other process's lock is waited for before the changes are kept for later; see
+// setLockWait.
 std::atomic<int> g_lockWaitMs{Platform::FileLock::kDefaultTimeoutMs};
 
+// A change as data ("change": what, "value" and "icons": its values), so that a change the
+// other process's lock kept from the file can wait in a file of its own for the next start.
+constexpr const char* kChangeKey = "change";
+constexpr const char* kValueKey = "value";
+constexpr const char* kIconsKey = "icons";
+
+Change makeChange(const char* what, const QVariant& value = {}, const QVariant& icons = {}) {
+    Change change{{QLatin1String(kChangeKey), QLatin1String(what)}};
+    if (value.isValid())
+        change.insert(QLatin1String(kValueKey), value);
+    if (icons.isValid())
+        change.insert(QLatin1String(kIconsKey), icons);
+    return change;
+}
+
+// Each text once, in the order of first appearance.
+QVariantList withoutDuplicates(const QVariantList& list) {
+    QVariantList result;
+    QSet<QString> seen;
+    for (const QVariant& item : list) {
+        if (item.metaType().id() == QMetaType::QString) {
+            if (seen.contains(item.toString()))
+                continue;
+            seen.insert(item.toString());
+        } else if (result.contains(item)) {
+            continue;
+        }
+        result.append(item);
+    }
+    return result;
+}
+
+QVariantList storedTags(const QVariantMap& root) {
+    return root.value(QLatin1String(LibraryMetadataHelper::kLibraryTagsKey)).toList();
+}
+
+void apply(const Change& change, QVariantMap& root) {
+    const QString what = change.value(QLatin1String(kChangeKey)).toString();
+    const QVariant value = change.value(QLatin1String(kValueKey));
+    const QString tagsKey = QLatin1String(LibraryMetadataHelper::kLibraryTagsKey);
+    const QString iconsKey = QLatin1String(LibraryMetadataHelper::kApplicationImageDictionaryKey);
+    if (what == QLatin1String("addTags")) {
+        root.insert(tagsKey, withoutDuplicates(storedTags(root) + value.toList()));
+    } else if (what == QLatin1String("removeTag")) {
+        QVariantList list = storedTags(root);
+        list.removeAll(QVariant(value.toString()));
+        root.insert(tagsKey, withoutDuplicates(list));
+    } else if (what == QLatin1String("setTags")) {
+        root.insert(tagsKey, value.toList());
+    } else if (what == QLatin1String("setIcons")) {
+        root.insert(iconsKey, value.toMap());
+    } else if (what == QLatin1String("fitIcons")) {
+        // Only the entries read then are replaced or dropped, so an icon the other
+        // application stored in the meantime stays.
+        const QVariantMap originals = value.toMap();
+        const QVariantMap icons = change.value(QLatin1String(kIconsKey)).toMap();
+        QVariantMap stored = root.value(iconsKey).toMap();
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
+            if (stored.value(it.key()) != it.value())
+                continue;
+            if (icons.contains(it.key()))
+                stored.insert(it.key(), icons.value(it.key()));
+            else
+                stored.remove(it.key());
+        }
+        root.insert(iconsKey, stored);
+    } else if (what == QLatin1String("replace")) {
+        root = value.toMap();
+    }
+}
+
+// This program's changes that the other process's lock kept from the file, beside it.
+QString keptChangesPath(const QString& path) {
+    QString program = QCoreApplication::applicationName();
+    program.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    return path + QStringLiteral(".kept-") + (program.isEmpty() ? QStringLiteral("app") : program);
+}
+
+std::vector<Change> readKeptChanges(const QString& keptPath) {
+    std::vector<Change> kept;
+    if (!QFileInfo::exists(keptPath))
+        return kept;
+    Platform::Error error;
+    const auto data = Platform::FileSystem::readRegularFile(
+        keptPath, Platform::Limits::kMaxPropertyListBytes, &error);
+    const auto parsed = data ? Platform::PropertyList::parse(*data, &error) : std::nullopt;
+    if (!parsed || parsed->metaType().id() != QMetaType::QVariantList) {
+        Platform::log(QStringLiteral("The kept library metadata changes %@ are damaged: %@"),
+                      keptPath, error.description());
+        Platform::FileSystem::moveAsideDamaged(keptPath);
+        return kept;
+    }
+    for (const QVariant& item : parsed->toList())
+        kept.push_back(item.toMap());
+    return kept;
+}
+
+bool writeKeptChanges(const QString& keptPath, const std::vector<Change>& changes,
+                      Platform::Error* error) {
+    QVariantList list;
+    for (const Change& change : changes)
+        list.append(change);
+    const QByteArray data =
+        Platform::PropertyList::serialize(list, Platform::PropertyListFormat::Xml, error);
+    return !data.isEmpty() && Platform::FileSystem::writeFileAtomically(keptPath, data, error);
+}
+
 // The read-modify-write of every change in `batch`, in order, with the lock of both
-// processes held throughout. A lock the other process holds past the wait is waited for
-// again: a change is never dropped for having waited (a stopped peer only delays it, and
-// each wait that timed out is logged).
+// processes held throughout, after the changes kept from an earlier write. A lock the other
+// process holds past the wait (it may be stopped) is given up: the changes are kept in a
+// file of this program's, and the next write, at the latest the next start's, applies them
+// first. So no change is dropped and no quit waits on the other process.
 void changeLocked(const std::vector<Change>& batch) {
     const QString path = preparedPath();
     if (path.isEmpty()) {
         Platform::log(QStringLiteral("The library metadata is not saved: no app-group container"));
         return;
     }
+    const QString keptPath = keptChangesPath(path);
     Platform::Error error;
-    std::optional<Platform::FileLock> lock;
-    for (int waits = 1;; ++waits) {
-        lock.emplace(path, &error, g_lockWaitMs.load());
-        if (lock->isLocked())
-            break;
+    Platform::FileLock lock(path, &error, g_lockWaitMs.load());
+    if (!lock.isLocked()) {
         if (error.code != ETIMEDOUT) {
             Platform::log(QStringLiteral("The library metadata %@ is not saved (%d changes): %@"),
                           path, static_cast<int>(batch.size()), error.description());
             return;
         }
-        Platform::log(QStringLiteral("The library metadata %@ waits for the other process's "
-                                     "lock (%d changes kept, wait %d): %@"),
-                      path, static_cast<int>(batch.size()), waits, error.description());
+        std::vector<Change> kept = readKeptChanges(keptPath);
+        kept.insert(kept.end(), batch.begin(), batch.end());
+        Platform::Error keepError;
+        if (writeKeptChanges(keptPath, kept, &keepError))
+            Platform::log(QStringLiteral("The library metadata %@ is locked by another process "
+                                         "past %d ms; %d changes kept for the next start in %@"),
+                          path, g_lockWaitMs.load(), static_cast<int>(kept.size()), keptPath);
+        else
+            Platform::log(QStringLiteral("The library metadata %@ is locked by another process "
+                                         "past %d ms and %d changes could not be kept: %@"),
+                          path, g_lockWaitMs.load(), static_cast<int>(batch.size()),
+                          keepError.description());
+        return;
     }
+    const std::vector<Change> kept = readKeptChanges(keptPath);
     ReadResult read = readRoot(path);
     if (read.damaged && !keepAside(path, read.reason))
         return;
+    for (const Change& change : kept)
+        apply(change, read.root);
     for (const Change& change : batch)
-        change(read.root);
+        apply(change, read.root);
     const QByteArray data =
         Platform::PropertyList::serialize(read.root, Platform::PropertyListFormat::Xml, &error);
-    if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error))
+    if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error)) {
         Platform::log(QStringLiteral("Could not save the library metadata %@: %@"), path,
                       error.description());
+        return;
+    }
+    if (!kept.empty()) {
+        Platform::FileSystem::removeFile(keptPath);
+        Platform::log(QStringLiteral("The library metadata %@ took %d changes kept earlier"), path,
+                      static_cast<int>(kept.size()));
+    }
 }
 
 // The changes of this process wait here in the order they were made; one drain at a time
@@ -177,27 +301,6 @@ void changeInBackground(Change change) {
     }
     if (startDrain)
         Platform::DispatchQueue::global()->async([] { drainPendingChanges(); });
-}
-
-// Each text once, in the order of first appearance.
-QVariantList withoutDuplicates(const QVariantList& list) {
-    QVariantList result;
-    QSet<QString> seen;
-    for (const QVariant& item : list) {
-        if (item.metaType().id() == QMetaType::QString) {
-            if (seen.contains(item.toString()))
-                continue;
-            seen.insert(item.toString());
-        } else if (result.contains(item)) {
-            continue;
-        }
-        result.append(item);
-    }
-    return result;
-}
-
-QVariantList storedTags(const QVariantMap& root) {
-    return root.value(QLatin1String(LibraryMetadataHelper::kLibraryTagsKey)).toList();
 }
 
 // Scaled to fill the icon square along its longer side, up or down, aspect kept. This is the
@@ -253,26 +356,15 @@ QStringList LibraryMetadataHelper::tagsArray() {
 }
 
 void LibraryMetadataHelper::addTagsToArray(const QStringList& tags) {
-    changeInBackground([tags](QVariantMap& root) {
-        QVariantList list = storedTags(root);
-        for (const QString& tag : tags)
-            list.append(tag);
-        root.insert(QLatin1String(kLibraryTagsKey), withoutDuplicates(list));
-    });
+    changeInBackground(makeChange("addTags", QVariant(tags).toList()));
 }
 
 void LibraryMetadataHelper::removeTagFromArray(const QString& tag) {
-    changeInBackground([tag](QVariantMap& root) {
-        QVariantList list = storedTags(root);
-        list.removeAll(QVariant(tag));
-        root.insert(QLatin1String(kLibraryTagsKey), withoutDuplicates(list));
-    });
+    changeInBackground(makeChange("removeTag", tag));
 }
 
 void LibraryMetadataHelper::updateTagsArray(const QStringList& tags) {
-    changeInBackground([tags](QVariantMap& root) {
-        root.insert(QLatin1String(kLibraryTagsKey), QVariant(tags).toList());
-    });
+    changeInBackground(makeChange("setTags", QVariant(tags).toList()));
 }
 
 QVariantMap LibraryMetadataHelper::applicationImageDictionary() {
@@ -299,35 +391,25 @@ QVariantMap LibraryMetadataHelper::applicationImageDictionary() {
             ++it;
         }
     }
-    // Only the entries read here are replaced or dropped, so an icon the other application
-    // stored in the meantime stays.
-    changeInBackground([originals, icons](QVariantMap& root) {
-        const QString key = QLatin1String(kApplicationImageDictionaryKey);
-        QVariantMap stored = root.value(key).toMap();
-        for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
-            if (stored.value(it.key()) != it.value())
-                continue;
-            if (icons.contains(it.key()))
-                stored.insert(it.key(), icons.value(it.key()));
-            else
-                stored.remove(it.key());
-        }
-        root.insert(key, stored);
-    });
+    changeInBackground(makeChange("fitIcons", originals, icons));
     own.setBool(true, QLatin1String(kHasShrunkImagesKey));
     return icons;
 }
 
 void LibraryMetadataHelper::updateApplicationImageDictionary(const QVariantMap& dictionary) {
-    changeInBackground([dictionary](QVariantMap& root) {
-        root.insert(QLatin1String(kApplicationImageDictionaryKey), dictionary);
-    });
+    changeInBackground(makeChange("setIcons", dictionary));
 }
 
 void LibraryMetadataHelper::saveLibraryMetadata(const QVariantMap& dictionary) {
     // After the changes made before it, as one of them.
-    changeInBackground([dictionary](QVariantMap& root) { root = dictionary; });
+    changeInBackground(makeChange("replace", dictionary));
     waitForPendingUpdates();
+}
+
+void LibraryMetadataHelper::applyKeptChanges() {
+    const QString path = URLVistrelDirectories::vistrelLibraryMetadataURL();
+    if (!path.isEmpty() && QFileInfo::exists(keptChangesPath(path)))
+        changeInBackground(makeChange("none"));
 }
 
 void LibraryMetadataHelper::setLockWait(std::chrono::milliseconds wait) {

@@ -10,8 +10,11 @@
 // user made and the icons of captured applications. Both applications write the file. The
 // changes run in the background, in the order they were made, as read-modify-writes under a
 // lock that both processes take, so changes made at once, here or in the other process, are
-// all kept; a change waits for a lock the other process holds however long it takes (each
-// long wait is logged), never dropped. The file itself is always replaced whole. A damaged
+// all kept. A lock the other process holds past FileLock's deadline (it may be stopped) is
+// given up, so that nothing, quitting least of all, waits on it: the changes are kept in a
+// file of this program's beside it ("LibraryMetadata.plist.kept-<program>"), said so in the
+// log, and applied first by the next write, at the latest that of the next start
+// (applyKeptChanges); never dropped. The file itself is always replaced whole. A damaged
 // file reads as empty and is moved aside (beside it, as
 // "LibraryMetadata.plist.corrupt-<UTC time>") before the next write, never written over.
 class LibraryMetadataHelper {
@@ -43,13 +46,17 @@ public:
     // returns once it is written; a failure leaves the previous file.
     static void saveLibraryMetadata(const QVariantMap& dictionary);
 
-    // Waits until every change this process started has been written (or has failed); the
-    // applications call it before they quit, tests before they look at the file.
+    // Waits until every change this process started has been written, kept for later or has
+    // failed; the applications call it before they quit, tests before they look at the file.
+    // A stopped peer holding the lock delays it by FileLock's deadline at most.
     static void waitForPendingUpdates();
+    // In the background: writes the changes an earlier run of this program kept, if any; the
+    // applications call it as they start.
+    static void applyKeptChanges();
 
 private:
-    // How long one wait for the lock lasts before it is logged and begun again; shortened by
-    // the tests' accessor (LibraryMetadataTests.cpp) to outlast it.
+    // How long the lock is waited for before the changes are kept for later; shortened by the
+    // tests' accessor (LibraryMetadataTests.cpp) to outlast it.
     friend struct LibraryMetadataTestAccess;
     static void setLockWait(std::chrono::milliseconds wait);
 };

@@ -1,14 +1,12 @@
 #include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
-
-#include <QFile>
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 
 #include <gif_lib.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,7 +21,10 @@ struct GIFScan {
 // block by block; a damaged file ends the walk with what was read before the damage.
 GIFScan scanGIF(const QString& path, int frameLimit) {
     GIFScan scan;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // A GIF too large to open as a picture is not looked into either: it opens as a picture
+    // that is refused with the reason.
+    const int fd =
+        Platform::FileSystem::openRegularFile(path, Platform::Limits::kMaxImageFileBytes);
     if (fd < 0)
         return scan;
     int error = 0;
@@ -108,8 +109,11 @@ bool GIFAdditions::isAnimatedGIF(const QString& path) {
         return false;
     if (const auto cached = cachedIsAnimatedGIF(path))
         return *cached;
-    const bool animated = isAnimatedGIFByReadingFile(path);
-    setIsAnimatedGIFMetadata(path, animated);
+    const GIFScan scan = scanGIF(path, 2);
+    const bool animated = scan.frames > 1;
+    // A file that could not be looked into (refused, unreadable) is asked again next time.
+    if (scan.opened)
+        setIsAnimatedGIFMetadata(path, animated);
     return animated;
 }
 

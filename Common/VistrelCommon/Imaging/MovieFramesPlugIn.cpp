@@ -3,6 +3,7 @@
 // codecs bring (TLS, SVG and more).
 #include "Common/VistrelCommon/Imaging/MovieFrameReader.h"
 
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,8 +42,12 @@ struct PacketFreer {
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 Input openInput(const QString& path) {
-    if (!QFile::exists(path))
+    // The demuxer opens the path itself: what is no regular file (a FIFO would hold it
+    // waiting) is refused first.
+    const int checked = Platform::FileSystem::openRegularFile(path, -1);
+    if (checked < 0)
         return nullptr;
+    ::close(checked);
     AVFormatContext* context = nullptr;
     // A local file only: the "file:" protocol keeps a name such as "http:x" from being read
     // as an address.

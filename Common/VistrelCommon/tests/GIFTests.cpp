@@ -1,6 +1,8 @@
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Core/Limits.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFile>
@@ -126,4 +128,20 @@ TEST(GIFAdditions, DamagedAndMissingFiles) {
         GIFAdditions::gifDurationInSeconds(cut);
         GIFAdditions::isAnimatedGIFByReadingFile(cut);
     }
+}
+
+// A FIFO, a device, a file past the picture bound or a folder named "shot.gif" is looked
+// into no further than its kind and size: no answer waits on it, none is cached for it.
+TEST(GIFAdditions, WhatIsNoRegularFileOrTooLargeIsNoAnimationAndLeavesNoAnswer) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("shot.gif"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        EXPECT_FALSE(GIFAdditions::isAnimatedGIF(file.path));
+        EXPECT_EQ(GIFAdditions::cachedIsAnimatedGIF(file.path), std::nullopt);
+        EXPECT_EQ(GIFAdditions::gifLoopCount(file.path), std::nullopt);
+        EXPECT_EQ(GIFAdditions::gifDurationInSeconds(file.path), 0);
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "a GIF scan waited in the FIFO";
 }

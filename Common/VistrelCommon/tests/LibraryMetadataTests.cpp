@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 
 // One wait for the other process's lock, made shorter than a case holds it.
 struct LibraryMetadataTestAccess {
@@ -158,10 +159,11 @@ TEST(LibraryMetadata, ChangesMadeTogetherInOneProcessAreAllKept) {
     EXPECT_EQ(LibraryMetadataHelper::tagsArray().size(), kCount);
 }
 
-// The other application holds the lock longer than one wait (it may be stopped, or just
-// slow on a busy machine): the changes made meanwhile wait on, none is dropped, and they
-// land in the order they were made.
-TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
+// The other application holds the lock past the wait (it may be stopped, or just slow on a
+// busy machine): waiting for the changes, as a quit does, ends at the lock's deadline; the
+// changes are kept, none dropped, and land in the order they were made with the next write,
+// at the latest the next start's, while the other application's own changes stay.
+TEST(LibraryMetadata, ChangesKeptFromALockHeldPastItsDeadlineLandInTheirOrderLater) {
     SharedContainerScope container;
     storeTags({QStringLiteral("first")});
     LibraryMetadataTestAccess::setLockWait(std::chrono::milliseconds(50));
@@ -173,17 +175,40 @@ TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
         LibraryMetadataHelper::removeTagFromArray(QStringLiteral("a"));
         LibraryMetadataHelper::addTagsToArray({QStringLiteral("b"), QStringLiteral("c")});
         LibraryMetadataHelper::removeTagFromArray(QStringLiteral("first"));
-        // Two waits that timed out: the changes were kept past the first.
-        ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return log.contains(QStringLiteral("wait 2)")); }));
-        EXPECT_EQ(LibraryMetadataHelper::tagsArray(), QStringList{QStringLiteral("first")});
+        auto quit =
+            std::async(std::launch::async, [] { LibraryMetadataHelper::waitForPendingUpdates(); });
+        EXPECT_EQ(quit.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "the wait outlasted the lock's deadline";
+        EXPECT_TRUE(log.contains(QStringLiteral("kept for the next start")));
+        // The other application writes meanwhile, under its lock.
+        ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(
+            metadataPath(),
+            Platform::PropertyList::serialize(
+                QVariantMap{{QLatin1String(LibraryMetadataHelper::kLibraryTagsKey),
+                             QStringList{QStringLiteral("first"), QStringLiteral("theirs")}}},
+                Platform::PropertyListFormat::Xml)));
     }
-    LibraryMetadataHelper::waitForPendingUpdates();
     LibraryMetadataTestAccess::setLockWait(
         std::chrono::milliseconds(Platform::FileLock::kDefaultTimeoutMs));
+    const QDir folder = QFileInfo(metadataPath()).absoluteDir();
+    const QStringList keptFilter{QStringLiteral("LibraryMetadata.plist.kept-*")};
+    EXPECT_EQ(folder.entryList(keptFilter, QDir::Files).size(), 1);
     EXPECT_EQ(LibraryMetadataHelper::tagsArray(),
-              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_TRUE(log.contains(QStringLiteral("waits for the other process's lock")));
+              (QStringList{QStringLiteral("first"), QStringLiteral("theirs")}));
+
+    // The next start.
+    LibraryMetadataHelper::applyKeptChanges();
+    LibraryMetadataHelper::waitForPendingUpdates();
+    EXPECT_EQ(LibraryMetadataHelper::tagsArray(),
+              (QStringList{QStringLiteral("theirs"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(folder.entryList(keptFilter, QDir::Files).isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("took 4 changes kept earlier")));
+
+    // Nothing kept: a start writes nothing.
+    const QDateTime written = QFileInfo(metadataPath()).lastModified();
+    LibraryMetadataHelper::applyKeptChanges();
+    LibraryMetadataHelper::waitForPendingUpdates();
+    EXPECT_EQ(QFileInfo(metadataPath()).lastModified(), written);
 }
 
 TEST(LibraryMetadata, ADamagedFileReadsAsEmptyAndIsKeptAside) {

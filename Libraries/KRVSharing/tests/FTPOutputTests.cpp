@@ -1,11 +1,13 @@
 // The FTP output against servers of the test's own on 127.0.0.1: what arrives, the names it
 // takes, how failures read, and the SFTP host-key rules.
 #include "Libraries/KRVSharing/KRVSharingPluginManager.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/FTP/FTPUpload.h"
 
 #include "TestSupport/LocalFileServers.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -140,6 +142,48 @@ TEST_F(FTPOutput, UploadsIntoNewFoldersNeverOverAFileAndNamesTheWebAddress) {
     EXPECT_TRUE(QFileInfo::exists(root + "/drops/weekly/Capture..-..-escape.png"));
     EXPECT_FALSE(QFileInfo::exists(work.file("escape.png")));
     EXPECT_FALSE(output->settings.contains("password")) << "the password stays among the secrets";
+}
+
+// A folder setting that climbs out of itself is refused before anything reaches the server;
+// the name the upload is given is one segment whatever the transfer decodes.
+TEST_F(FTPOutput, AFolderOrANameThatLeadsOutOfTheOutputsFolderIsRefused) {
+    const QString root = work.file(QStringLiteral("ftproot"));
+    QDir().mkpath(root + QStringLiteral("/home/inbox"));
+    TestSupport::LocalFtpServer server(root + QStringLiteral("/home"), QStringLiteral("ada"),
+                                       QStringLiteral("secret"));
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    for (const char* folder : {"inbox/../..", "..", "inbox/../../..", "/../etc"}) {
+        SCOPED_TRACE(folder);
+        const Outcome outcome = share(profile({{"protocol", "ftp"},
+                                               {"host", "127.0.0.1"},
+                                               {"port", server.port()},
+                                               {"user", "ada"},
+                                               {"folder", folder}},
+                                              QStringLiteral("secret")),
+                                      QStringLiteral("Escape"));
+        EXPECT_EQ(outcome.result, "failed");
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("“..”")))
+            << outcome.reason.toStdString();
+    }
+    for (const char* name : {"../../escape", "a/../../b", "..", "."}) {
+        SCOPED_TRACE(name);
+        QVariantMap settings{{"protocol", "ftp"},
+                             {"host", "127.0.0.1"},
+                             {"port", server.port()},
+                             {"user", "ada"},
+                             {"folder", "inbox"}};
+        std::atomic_bool cancelled = false;
+        const auto result =
+            FTPUpload::upload(capture, QString::fromUtf8(name), settings, {{"password", "secret"}},
+                              cancelled, [](float, qint64, qint64) { return true; });
+        EXPECT_EQ(result.outcome, FTPUpload::Result::Outcome::Failed);
+        EXPECT_TRUE(result.error.failureReason.contains(QStringLiteral("not one file name")))
+            << result.error.failureReason.toStdString();
+    }
+    QStringList everything;
+    for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        everything << it.next();
+    EXPECT_TRUE(everything.isEmpty()) << everything.join(' ').toStdString();
 }
 
 TEST_F(FTPOutput, RefusedSignInsUnreachableServersAndCancelsEndTheShareWithoutAFileLeft) {

@@ -3,8 +3,11 @@
 #include "Libraries/PNGFix/PNGGammaChunk.h"
 #include "Libraries/PNGFix/PNGGammaRepair.h"
 #include <QDir>
+#include <QFileInfo>
 
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/Limits.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QImage>
@@ -214,4 +217,20 @@ TEST(PNGGammaRepair, RepairsFilesInOneStep) {
     Platform::Error missing;
     EXPECT_EQ(repairPNGGammaInFile(folder.file("absent.png"), &missing), -1);
     EXPECT_FALSE(missing.isNull());
+}
+
+// A FIFO, a device, a file past the picture bound or a folder under a PNG's name is refused
+// unread and left as it is.
+TEST(PNGGammaRepair, WhatIsNoRegularFileIsRefusedUnread) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("background.png"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        Platform::Error error;
+        EXPECT_EQ(repairPNGGammaInFile(file.path, &error), -1);
+        EXPECT_FALSE(error.isNull());
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the repair waited in the FIFO";
+    EXPECT_EQ(QFileInfo(odd.files()[2].path).size(), Platform::Limits::kMaxImageFileBytes + 1);
 }

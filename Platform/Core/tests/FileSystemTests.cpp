@@ -1,5 +1,6 @@
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/FileSystem.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -9,8 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using Platform::FileFaults;
 using Platform::FileOperation;
@@ -266,4 +270,36 @@ TEST(FileSystem, ReadingAnOutsideFileRefusesWhatIsNoRegularFileOrTooLargeUnread)
             }
         }
     }
+}
+
+// The descriptor form refuses the same files, unread, and what it opens reads on to its end
+// without the non-blocking flag its open needed.
+TEST(FileSystem, OpeningAnOutsideFileRefusesWhatIsNoRegularFileAndReadsTheRest) {
+    TestSupport::TemporaryFolder folder;
+    constexpr qint64 kBound = 4096;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("pack.vistrelstamps"), kBound + 1);
+    const std::map<QString, int> expected{{QStringLiteral("FIFO"), ENODEV},
+                                          {QStringLiteral("link to /dev/zero"), ENODEV},
+                                          {QStringLiteral("sparse file"), EFBIG},
+                                          {QStringLiteral("folder"), EISDIR}};
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        Platform::Error error;
+        EXPECT_EQ(FileSystem::openRegularFile(file.path, kBound, &error), -1);
+        EXPECT_EQ(error.code, expected.at(QLatin1String(file.kind)));
+    }
+    EXPECT_FALSE(odd.fifoWasReleased());
+
+    // No bound: the sparse file opens, blocking, and reads whole.
+    const QString sparse = odd.files()[2].path;
+    const int fd = FileSystem::openRegularFile(sparse, -1);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    qint64 total = 0;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        total += got;
+    ::close(fd);
+    EXPECT_EQ(total, kBound + 1);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPoint>
+#include <QStringEncoder>
 
 #include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/QtPrinters.h"
@@ -133,6 +134,47 @@ TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
         Platform::Error error;
         EXPECT_FALSE(PropertyList::parse(c.data, &error).has_value()) << c.name;
         EXPECT_EQ(error.domain, QLatin1String(PropertyList::kErrorDomain)) << c.name;
+    }
+}
+
+// Data whose first character past white space is not '<' is refused as no XML before the
+// parser copies it; a property list after white space, a byte-order mark or in UTF-16 reads.
+TEST(PropertyList, OnlyDataBeginningWithAnElementIsReadAsXml) {
+    const QString plist =
+        QStringLiteral("<plist version=\"1.0\"><string>caf\u00e9</string></plist>");
+    const auto encoded = [&](QStringConverter::Encoding encoding, bool bom) {
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom
+                                             : QStringConverter::Flag::Default);
+        return QByteArray(encoder(plist));
+    };
+    struct Row {
+        const char* name;
+        QByteArray data;
+        bool read;
+    };
+    const Row rows[] = {
+        {"UTF-8 after white space", QByteArray(" \t\r\n") + plist.toUtf8(), true},
+        {"UTF-8 after a byte-order mark", QByteArray("\xEF\xBB\xBF") + plist.toUtf8(), true},
+        {"UTF-16 LE with a mark", encoded(QStringConverter::Utf16LE, true), true},
+        {"UTF-16 BE with a mark", encoded(QStringConverter::Utf16BE, true), true},
+        {"UTF-16 LE without one", encoded(QStringConverter::Utf16LE, false), true},
+        {"UTF-16 BE without one", encoded(QStringConverter::Utf16BE, false), true},
+        {"text first", QByteArray("x") + plist.toUtf8(), false},
+        {"only white space", QByteArray(" \n\t"), false},
+        {"zeros", QByteArray(1 << 20, '\0'), false},
+        {"a large buffer of no XML", QByteArray(64 << 20, 'A'), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Platform::Error error;
+        const auto value = PropertyList::parse(row.data, &error);
+        EXPECT_EQ(value.has_value(), row.read) << error.message.toStdString();
+        if (row.read) {
+            EXPECT_EQ(value->toString(), QStringLiteral("caf\u00e9"));
+        } else {
+            EXPECT_TRUE(error.message.contains(QStringLiteral("no XML")))
+                << error.message.toStdString();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/ZipExtractor.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -125,6 +126,8 @@ TEST(ZipExtractor, RefusesEntriesThatLeaveTheTargetAndWritesNothing) {
         {"absolute", {outside, "evil"}},
         {"symbolic link", {"Pack/link", {}, AE_IFLNK, "/etc/passwd"}},
         {"device", {"Pack/tty", "x", AE_IFREG, {}, AE_IFCHR}},
+        // The second would take the first one's place unseen.
+        {"a path twice", {"Pack/ok.txt", "second"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,4 +271,22 @@ TEST(ZipExtractor, BoundsTheNumberOfEntriesAndRefusesDamage) {
     TestSupport::writeFile(junk, "PK\x03\x04 not really");
     EXPECT_FALSE(ZipExtractor::extract(junk, folder.file(QStringLiteral("out")), &error));
     EXPECT_EQ(error.code, ZipExtractor::Unreadable);
+}
+
+// A pack handed over as a FIFO, a device, a huge empty file or a folder is refused before a
+// byte is read, and no target is made for it.
+TEST(ZipExtractor, RefusesAnArchiveThatIsNoRegularFileWithoutWaitingOnIt) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("pack.vistrelstamps"),
+                              1000LL * 1024 * 1024);
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        const QString target = folder.file(QStringLiteral("out"));
+        Platform::Error error;
+        EXPECT_FALSE(ZipExtractor::extract(file.path, target, &error));
+        EXPECT_EQ(error.code, ZipExtractor::Unreadable) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(file.path)) << error.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the FIFO's open waited for a writer";
 }

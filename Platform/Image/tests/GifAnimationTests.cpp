@@ -1,4 +1,7 @@
+#include "Platform/Core/Limits.h"
 #include "Platform/Image/GifAnimation.h"
+#include "TestSupport/OddFiles.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gif_lib.h>
 
@@ -122,6 +125,35 @@ TEST(GifAnimation, RandomAccessOverManyFramesMatchesPlayingInOrderAndStaysBounde
     }
 }
 
+// A tiny file may declare a huge screen: the kept screens are bounded by their bytes, not
+// only by their count, and frames asked for in any order still come out as played in order.
+TEST(GifAnimation, AHugeScreenKeepsNoMoreScreensThanTheirBytesAllow) {
+    std::vector<FixtureFrame> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.push_back(filled(QRect(i, i, 1, 1), uint8_t(1 + i % 3)));
+    const QByteArray data = writeGif(QSize(2048, 2048), frames);
+    ASSERT_LT(data.size(), 4096);
+    auto animation = GifAnimation::fromData(data, nullptr);
+    ASSERT_TRUE(animation);
+    const qint64 screenBytes = 2048LL * 2048 * 4;
+    for (int i = 0; i < animation->frameCount(); ++i) {
+        const QImage frame = animation->frame(i);
+        ASSERT_FALSE(frame.isNull());
+        ASSERT_EQ(frame.pixel(i, i), (std::vector<QRgb>{kRed, kGreen, kBlue})[size_t(i % 3)]);
+        ASSERT_LE(animation->cachedBytes(), std::max(GifAnimation::kCachedBytes, screenBytes))
+            << "frame " << i;
+    }
+    // Backwards, each from the nearest kept screen: every earlier pixel is still there.
+    for (int i = animation->frameCount() - 1; i >= 0; i -= 7) {
+        const QImage frame = animation->frame(i);
+        for (int j = 0; j <= i; ++j)
+            ASSERT_EQ(frame.pixel(j, j), (std::vector<QRgb>{kRed, kGreen, kBlue})[size_t(j % 3)])
+                << "frame " << i << ", pixel of frame " << j;
+        ASSERT_EQ(frame.pixel(i + 1, i + 1), kNone);
+        ASSERT_LE(animation->cachedBytes(), GifAnimation::kCachedBytes);
+    }
+}
+
 TEST(GifAnimation, DamagedFilesAreRefusedWithAReasonAndCutFilesKeepWholeFrames) {
     const QByteArray good =
         writeGif(QSize(2, 2), {filled(QRect(0, 0, 2, 2), 1), filled(QRect(0, 0, 2, 2), 2)});
@@ -149,6 +181,27 @@ TEST(GifAnimation, DamagedFilesAreRefusedWithAReasonAndCutFilesKeepWholeFrames) 
     EXPECT_EQ(pixels(cut->frame(0)), (std::vector<QRgb>(4, kRed)));
     EXPECT_TRUE(cut->frame(1).isNull());
     EXPECT_TRUE(cut->frame(-1).isNull());
+}
+
+// Opened from a path, a GIF is read only when it is a regular file within the picture bound.
+TEST(GifAnimation, OpeningRefusesWhatIsNoRegularFileOrTooLargeUnread) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("shot.gif"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        Platform::Error error;
+        EXPECT_FALSE(GifAnimation::open(file.path, &error));
+        EXPECT_TRUE(error.message.startsWith(QStringLiteral("The GIF file could not be read")))
+            << error.message.toStdString();
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the open waited in the FIFO";
+
+    const QString good = folder.file(QStringLiteral("good.gif"));
+    TestSupport::writeFile(good, writeGif(QSize(2, 2), {filled(QRect(0, 0, 2, 2), 1)}));
+    auto animation = GifAnimation::open(good, nullptr);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(pixels(animation->frame(0)), (std::vector<QRgb>(4, kRed)));
 }
 
 } // namespace

@@ -288,6 +288,47 @@ TEST(HttpServer, KeepsItsBounds) {
     }
 }
 
+// Strangers that open every place and send their heads a byte at a time (never silent long
+// enough for the idle timeout) neither keep a client out nor stay past the head deadline.
+TEST(HttpServer, SlowHeadsNeitherKeepAClientOutNorOutstayTheirDeadline) {
+    HttpServer::Options options;
+    options.maxConnections = 4;
+    options.maxConnectionsPerAddress = 16;
+    options.headTimeoutSeconds = 2;
+    Served served(options);
+    std::vector<std::unique_ptr<HttpWireClient>> strangers;
+    for (int i = 0; i < 4; ++i) {
+        strangers.push_back(std::make_unique<HttpWireClient>(served.server->port()));
+        ASSERT_TRUE(strangers.back()->send("GET /slow HTTP/1.1\r\nX-Slow: "));
+    }
+    // A client sending its request whole is answered though every place was taken.
+    HttpWireClient client(served.server->port());
+    ASSERT_TRUE(client.send(get("/client")));
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply) << "the client was kept out";
+    EXPECT_EQ(reply->status, 200);
+    // Every stranger is ended, however steadily it trickles.
+    auto trickled = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - trickled > 200ms) {
+                trickled = std::chrono::steady_clock::now();
+                for (auto& stranger : strangers)
+                    stranger->send("x");
+            }
+            for (auto& stranger : strangers)
+                if (!stranger->waitForClose(10ms))
+                    return false;
+            return true;
+        },
+        30s));
+    for (size_t i = 0; i < strangers.size(); ++i)
+        EXPECT_TRUE(strangers[i]->waitForClose(10ms)) << "stranger " << i;
+    std::lock_guard lock(served.journal.mutex);
+    ASSERT_EQ(served.journal.heads.size(), 1u);
+    EXPECT_EQ(served.journal.heads.front().target, QByteArray("/client"));
+}
+
 TEST(HttpServer, ReportsATakenPortAndStartsAgainAfterAStop) {
     Served first;
     HttpServer::Options options;

@@ -233,6 +233,49 @@ TEST(EditorProgram, AHandOverOfManyUnreadableFilesShowsOneAlertAndTheEditorStill
     EXPECT_EQ(editor.process().exitCode(), 0);
 }
 
+// A FIFO handed over as a GIF or as a stamp pack is refused at once: each shows one alert,
+// and the editor goes on taking files over its bus and keys in its window.
+TEST(EditorProgram, AFIFOHandedOverAsAGIFOrAStampPackShowsOneAlertEachAndTheEditorAnswers) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    writeProject(first);
+    Editor editor({first});
+    QList<quint32> main;
+    ASSERT_TRUE(waitFor([&] {
+        main = windows(editor.pid(), "First");
+        return !main.isEmpty();
+    }));
+    struct Row {
+        const char* name;
+        QString path;
+    };
+    for (const Row& row : {Row{"GIF", dir.filePath("shot.gif")},
+                           Row{"stamp pack", dir.filePath("pack.vistrelstamps")}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(row.path).constData(), 0600), 0);
+        Editor later({row.path});
+        ASSERT_TRUE(later.process().waitForFinished(15000)) << "the hand-over was not taken";
+        EXPECT_EQ(later.process().exitCode(), 0);
+        ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 2; })) << "the alert";
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
+        EXPECT_TRUE(QFileInfo(row.path).exists()) << "the FIFO stays as it was";
+    }
+    // Still answering: a project handed over now opens.
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(second);
+    Editor later({second});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Second");
+        return !shown.isEmpty();
+    }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1) << "no alert beyond the one of each";
+    ASSERT_TRUE(editor.quit(shown.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+}
+
 TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDiskIsSlow) {
     QTemporaryDir dir;
     const QString first = dir.filePath("First.vistproj");

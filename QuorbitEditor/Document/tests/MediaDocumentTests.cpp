@@ -1,10 +1,13 @@
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/Limits.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 
 namespace {
 
@@ -218,3 +222,33 @@ TEST(ImageDocument, CanvasTextNewerVersionsAndSharingType) {
 }
 
 } // namespace
+
+// A picture file is read only as large as a picture may be, a project as large as a property
+// list; what is no regular file is refused unread.
+TEST(ImageDocument, APictureFileIsBoundedAsPicturesAndWhatIsNoFileIsRefusedUnread) {
+    EXPECT_EQ(ImageDocument::largestFileOfType(kProject), Platform::Limits::kMaxPropertyListBytes);
+    EXPECT_EQ(ImageDocument::largestFileOfType(QString::fromLatin1(DocumentFileTypes::kGIFType)),
+              Platform::Limits::kMaxImageFileBytes);
+    TestSupport::TemporaryFolder folder;
+    for (const char* type : {DocumentFileTypes::kGIFType, DocumentFileTypes::kPNGType}) {
+        SCOPED_TRACE(type);
+        const QString name =
+            QStringLiteral("shot.") +
+            Platform::TypeIdentifiers::preferredExtension(QString::fromLatin1(type));
+        TestSupport::OddFiles odd(folder.file(QString::fromLatin1(type)), name,
+                                  Platform::Limits::kMaxImageFileBytes + 1);
+        const std::map<QString, int> expected{{QStringLiteral("FIFO"), ENODEV},
+                                              {QStringLiteral("link to /dev/zero"), ENODEV},
+                                              {QStringLiteral("sparse file"), EFBIG},
+                                              {QStringLiteral("folder"), EISDIR}};
+        for (const auto& file : odd.files()) {
+            SCOPED_TRACE(file.kind);
+            ImageDocument document;
+            Platform::Error error;
+            EXPECT_FALSE(
+                document.initWithContentsOfURL(file.path, QString::fromLatin1(type), &error));
+            EXPECT_EQ(error.code, expected.at(QLatin1String(file.kind)));
+        }
+        EXPECT_FALSE(odd.fifoWasReleased());
+    }
+}

@@ -3,6 +3,8 @@
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Stamps/tests/StampFixtures.h"
+#include "TestSupport/OddFiles.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -167,4 +169,69 @@ TEST(StampImport, UnsafeOrDamagedPacksAreRefusedWholeWithOneAlertNamingThemAndNo
     for (const QString& pack : packs)
         EXPECT_TRUE(details.contains(QFileInfo(pack).fileName())) << pack.toStdString();
     EXPECT_EQ(counts.switches + counts.notices + counts.hints, 0);
+}
+
+// A pack never takes the place of a stamp the user has: its entries take free names beside
+// them, its folders merge into the user's folders of their names, and a second import of the
+// same pack lands again beside the first.
+TEST(StampImport, APackNeverReplacesTheUsersStampsAndTakesFreeNames) {
+    QTemporaryDir dir;
+    StampFolders folders{dir.filePath("app"), dir.filePath("group")};
+    const QString custom = folders.customStampsPath();
+    writePng(custom + "/logo.png", Qt::green);
+    writePng(custom + "/Pack/mine.png", Qt::green);
+    writeFile(custom + "/Flat", "a file where the pack has a folder");
+    const QString pack = dir.filePath("in/pack.vistrelstamps");
+    QDir().mkpath(dir.filePath("in"));
+    writeZip(pack, {{"logo.png", png(Qt::red)},
+                    {"Pack/mine.png", png(Qt::blue)},
+                    {"Pack/new.png", png(Qt::blue)},
+                    {"Flat/inside.png", png(Qt::red)}});
+    const QByteArray usersLogo = TestSupport::readFile(custom + "/logo.png");
+    const QByteArray usersMine = TestSupport::readFile(custom + "/Pack/mine.png");
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto result = StampImporter(folders).importStampListOfFileURLs({pack});
+        EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join("\n").toStdString();
+        EXPECT_EQ(result.imported, 5);
+    }
+    EXPECT_EQ(TestSupport::readFile(custom + "/logo.png"), usersLogo);
+    EXPECT_EQ(TestSupport::readFile(custom + "/Pack/mine.png"), usersMine);
+    EXPECT_EQ(TestSupport::readFile(custom + "/Flat"),
+              QByteArray("a file where the pack has a folder"));
+    EXPECT_EQ(TestSupport::readFile(custom + "/logo (1).png"), png(Qt::red));
+    EXPECT_EQ(TestSupport::readFile(custom + "/Pack/mine (1).png"), png(Qt::blue));
+    EXPECT_EQ(tree(custom),
+              QStringList({"Flat", "Flat (1)", "Flat (1)/inside.png", "Flat (2)",
+                           "Flat (2)/inside.png", "Pack", "Pack/mine (1).png", "Pack/mine (2).png",
+                           "Pack/mine.png", "Pack/new (1).png", "Pack/new.png", "logo (1).png",
+                           "logo (2).png", "logo.png"}));
+    // Nothing of the unpacking is left beside the stamps.
+    EXPECT_EQ(
+        QDir(folders.customBase).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"Stamps.localized"}));
+}
+
+// Packs that cannot be taken whole (two entries of one name, a FIFO, a device, a folder)
+// are refused with the reason, without waiting on them and without touching the stamps.
+TEST(StampImport, APackThatCannotBeTakenWholeIsRefusedWithoutWaitingOnIt) {
+    QTemporaryDir dir;
+    StampFolders folders{dir.filePath("app"), dir.filePath("group")};
+    const QString custom = folders.customStampsPath();
+    writePng(custom + "/dup.png", Qt::green);
+    const QString twice = dir.filePath("twice.vistrelstamps");
+    writeZip(twice, {{"dup.png", png(Qt::red)}, {"dup.png", png(Qt::blue)}});
+    QStringList packs{twice};
+    TestSupport::OddFiles odd(dir.path(), QStringLiteral("odd.vistrelstamps"), 1 << 20);
+    for (const auto& file : odd.files())
+        packs.append(file.path);
+    const QStringList before = tree(custom);
+    const auto result = StampImporter(folders).importStampListOfFileURLs(packs);
+    EXPECT_EQ(result.imported, 0);
+    ASSERT_EQ(result.failures.size(), packs.size()) << result.failures.join("\n").toStdString();
+    EXPECT_TRUE(result.failures.first().contains("holds it twice"))
+        << result.failures.first().toStdString();
+    EXPECT_EQ(tree(custom), before);
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the import waited in the FIFO";
 }

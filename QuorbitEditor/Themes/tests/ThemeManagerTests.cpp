@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -150,6 +151,16 @@ TEST_F(ThemeManager, AddingOverwritingDuplicatingAndDeletingKeepNamesFreeAndBack
     EXPECT_EQ(ToolThemeFiles::fileSafeThemeName(QStringLiteral("../..")),
               QStringLiteral("Imported Theme"));
     EXPECT_LE(ToolThemeFiles::fileSafeThemeName(QString(300, QChar(0x00e9))).toUtf8().size(), 255);
+    // Bidirectional controls would show a name otherwise than it is: they go too.
+    for (const char16_t control : {u'\u202E', u'\u202A', u'\u202D', u'\u200E', u'\u200F', u'\u061C',
+                                   u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) {
+        SCOPED_TRACE(int(control));
+        EXPECT_EQ(ToolThemeFiles::fileSafeThemeName(QStringLiteral("Night") + QChar(control) +
+                                                    QStringLiteral("gpj")),
+                  QStringLiteral("Nightgpj"));
+    }
+    EXPECT_EQ(ToolThemeFiles::fileSafeThemeName(QStringLiteral("\u202E\u2066")),
+              QStringLiteral("Imported Theme"));
     // Duplicating the current theme: an editable copy under a free name; the original stays.
     manager->switchToTheme(QStringLiteral("Basic"));
     manager->duplicateCurrentTheme();
@@ -385,6 +396,52 @@ TEST_F(ThemeFiles, AThemeFileBecomesTheCurrentThemeAndANameTakenAsksFirst) {
                            QStringLiteral("Bright (1)"), QStringLiteral("Urban")}));
     EXPECT_EQ(eventCount(QStringLiteral("Imported a tool theme")), 4)
         << "counted whatever the user chose";
+}
+
+// A theme file of as many quick styles as one may hold is taken and reads back at the next
+// start; one more is refused at the import, with the alert, instead of lost at that start.
+TEST_F(ThemeFiles, WhatAnImportTakesReadsBackAndOneStyleMoreIsRefusedAtOnce) {
+    auto manager = started();
+    auto many = std::make_shared<ToolTheme>(QStringLiteral("Many"), false);
+    many->setColors({Color::rgb(0.2, 0.4, 0.6)});
+    many->regenerateStyles();
+    const QString folder = newFolder();
+    const QString written = folder + QStringLiteral("/written.visttheme");
+    ASSERT_TRUE(ToolThemeFiles::writeThemeFile(*many, written));
+    QJsonObject top = QJsonDocument::fromJson(bytesOf(written)).object();
+    const QJsonValue style = top.value(QStringLiteral("QuickStyles")).toArray().first();
+    for (const int count :
+         {Platform::Limits::kMaxThemeEntries + 1, Platform::Limits::kMaxThemeEntries}) {
+        SCOPED_TRACE(count);
+        QJsonArray styles;
+        for (int i = 0; i < count; ++i)
+            styles.append(style);
+        top.insert(QStringLiteral("QuickStyles"), styles);
+        const QString path = folder + QStringLiteral("/Many %1.visttheme").arg(count);
+        ASSERT_TRUE(write(path, QJsonDocument(top).toJson(QJsonDocument::Compact)));
+        Alert::clearRecordedAlerts();
+        ToolThemeImporter::importStyles(path);
+        const bool taken = count <= Platform::Limits::kMaxThemeEntries;
+        EXPECT_EQ(Alert::recordedAlerts().size(), taken ? 0 : 1);
+        EXPECT_EQ(manager->allThemes().contains(QStringLiteral("Many")), taken);
+    }
+    ASSERT_EQ(manager->currentThemeName(), QStringLiteral("Many"));
+    manager->waitUntilSaved();
+    const QString saved = manager->themeFilePath(QStringLiteral("Many"));
+    EXPECT_LE(QFileInfo(saved).size(), Platform::Limits::kMaxThemeFileBytes);
+    QString why;
+    const auto reread = ToolTheme::unarchiveThemeAtPath(saved, &why);
+    ASSERT_TRUE(reread) << why.toStdString();
+    EXPECT_GE(reread->toolStyles().size(), Platform::Limits::kMaxThemeEntries);
+
+    // The next start finds it whole and current.
+    ToolThemeManager::install(nullptr);
+    manager.reset();
+    Alert::clearRecordedAlerts();
+    manager = started();
+    EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Many"));
+    EXPECT_FALSE(manager->damagedThemes().contains(QStringLiteral("Many")));
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
 }
 
 TEST_F(ThemeFiles, MissingFontsAreNamedOnceAndCancelAddsNothing) {

@@ -3,6 +3,7 @@
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Core/FileReference.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
@@ -17,6 +18,7 @@
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QAction>
@@ -239,6 +241,26 @@ TEST_F(TrayManagerTest, LegacyItemsAndADamagedArchiveRead) {
     EXPECT_EQ(QDir(archiveFolder.path()).entryList(QDir::Files).size(), 1);
     tray->writeOutData();
     EXPECT_TRUE(QFileInfo::exists(archive));
+}
+
+// Whatever lies where the archive belongs (a FIFO, a link to a device, a file past the bound,
+// a folder) is refused unread: the start goes on with an empty tray, and the next write puts a
+// good archive there.
+TEST_F(TrayManagerTest, AnArchiveThatIsNoRegularFileNeitherHoldsTheStartNorStaysInTheWay) {
+    TestSupport::OddFiles odd(archiveFolder.path(), QStringLiteral("TrayContents.bin"),
+                              Platform::Limits::kMaxPropertyListBytes + 1);
+    for (const auto& file : odd.files()) {
+        SCOPED_TRACE(file.kind);
+        archive = file.path;
+        makeTray();
+        EXPECT_EQ(tray->itemCount(), 0);
+        tray->writeOutData();
+        EXPECT_TRUE(QFileInfo(archive).isFile() && !QFileInfo(archive).isSymLink());
+        EXPECT_GT(QFileInfo(archive).size(), 0);
+        EXPECT_LT(QFileInfo(archive).size(), 1 << 20);
+        tray.reset();
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the start waited in the FIFO";
 }
 
 TEST_F(TrayManagerTest, AgingKeepsRecentAndEditedItems) {

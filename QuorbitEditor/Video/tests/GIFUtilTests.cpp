@@ -105,6 +105,35 @@ TEST(GIFUtil, ThePlaceholderIsWholeSecondsTrimmedToTheGifsLength) {
     GIFPlaceholderComposition::setPlaceholderMoviePath({});
 }
 
+// A GIF may declare months of play (655.35 s a frame): past the bound it gets no timeline at
+// all, rather than one placeholder piece per declared second, and opens as a still.
+TEST(GIFUtil, AGIFDeclaringMorePlayThanTheBoundGetsNoPlaceholder) {
+    GIFPlaceholderComposition::setPlaceholderMoviePath(QStringLiteral(GIF_PLACEHOLDER_MOVIE));
+    struct Row {
+        const char* name;
+        double seconds;
+        bool made;
+    };
+    for (const Row& row : {Row{"the bound", GIFUtil::kMaxPlayingSeconds, true},
+                           Row{"past the bound", GIFUtil::kMaxPlayingSeconds + 1, false},
+                           Row{"20,000 frames of 655.35 s", 20000 * 655.35, false}}) {
+        SCOPED_TRACE(row.name);
+        const MediaTime length = GIFUtil::durationAsTime(row.seconds);
+        EXPECT_EQ(GIFUtil::placeholderPieces(length).empty(), !row.made);
+        const auto composition =
+            GIFPlaceholderComposition::createPlaceholderCompositionWithDuration(length, {});
+        EXPECT_EQ(composition != nullptr, row.made);
+        if (composition) {
+            EXPECT_EQ(composition->duration(), length);
+        }
+    }
+    QTemporaryDir dir;
+    const QString hostile =
+        writeGif(dir, QStringLiteral("long.gif"), std::vector<std::optional<double>>(200, 655.35));
+    EXPECT_FALSE(GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(hostile));
+    GIFPlaceholderComposition::setPlaceholderMoviePath({});
+}
+
 TEST(GIFUtil, TheCompositorPaintsTheFrameOfEachTimeOrAnswersItsError) {
     QTemporaryDir dir;
     const QString path = writeGif(dir, QStringLiteral("paint.gif"), {0.1, 0.2, 0.3}, QSize(8, 6));

@@ -204,6 +204,14 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
         if (!offered)
             return fail(text("This computer's libcurl cannot reach SFTP servers."));
     }
+    // The address carries names percent-encoded, and the transfer decodes them again: an
+    // encoded "/" or a ".." would lead out of the output's folder.
+    if (remoteBase.isEmpty() || remoteBase.contains(QLatin1Char('/')) ||
+        remoteBase == QLatin1String(".") || remoteBase == QLatin1String(".."))
+        return fail(text("“%1” is not one file name on the server.").arg(remoteBase));
+    if (setting(kFolderKey).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return fail(text("The output's folder “%1” leads out of itself with “..”.")
+                        .arg(setting(kFolderKey)));
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly))
         return fail(text("There is no file to upload."));

@@ -40,7 +40,9 @@ public:
     // Progress between 0 and 1 with bytes sent and the total; false stops the upload.
     using Progress = std::function<bool(float progress, qint64 sent, qint64 total)>;
 
-    // `settings` may gain the offered host key (an unknown SFTP key).
+    // `settings` may gain the offered host key (an unknown SFTP key). `remoteBase` is one
+    // name (no "/", not "." or ".."), and the folder setting holds no ".." segment: either is
+    // refused with the reason, before anything is sent.
     static Result upload(const QString& file, const QString& remoteBase, QVariantMap& settings,
                          const QVariantMap& secrets, const std::atomic_bool& cancelled,
                          const Progress& progress);
