@@ -282,11 +282,13 @@ public:
     // The onboarding (the hint orb, the first-use tutorials of Simplify and the colour panel)
     // has its own test; elsewhere it counts as seen, so that no window of it comes up.
     static inline bool offersOnboarding = false;
+    // The question at quit whether the capture helper keeps running has its own tests, which
+    // set this; elsewhere it counts as answered.
+    static inline bool asksWhetherTheHelperKeepsRunning = false;
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false,
                            bool readLog = false) {
-        // The question at quit whether the capture helper keeps running has its own test.
-        answerKeepHelperRunningQuestionForTheEditor(true);
+        answerKeepHelperRunningQuestionForTheEditor(!asksWhetherTheHelperKeepsRunning);
         if (!offersShippedTips) {
             Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
             for (int index = 1; index <= 6; ++index)
