@@ -40,8 +40,10 @@ public:
     // of the name is kept) and answers the name used; empty when nothing was written.
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
 
-private:
+    // The data of one type, as a pasteboard would ask for it (a drag's data, made at once).
     QByteArray dataForType(const QString& type);
+
+private:
     // The document's file data in the type the path stands for (the paste/drag type for a
     // project or a document without a file).
     static QByteArray fileDataForPath(const QString& path, ImageDocument& document);
