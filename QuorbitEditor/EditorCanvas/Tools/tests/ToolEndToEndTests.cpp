@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -693,4 +694,38 @@ TEST_F(ToolsInTheEditor, ADragStartedJustInsideTheCanvasEdgeDrawsAndLeavesTheCan
     EXPECT_TRUE(saved.width() >= 600 && saved.width() <= 610 && saved.height() >= 400 &&
                 saved.height() <= 410)
         << "the saved canvas was resized to " << saved.width() << "x" << saved.height();
+}
+
+// The Magnifier, chosen from the toolbar's menu of further tools, is drawn where it is dragged
+// as soon as the drag ends (its outline shows over the plain canvas), with no other redraw.
+TEST_F(ToolsInTheEditor, AMagnifierDraggedOutIsDrawnAtOnceWithoutAnotherRedraw) {
+    // The menu of further tools opens from the arrow just right of the toolbar's "Blur".
+    const QRect shown = EditorDesktop::windowGeometry(window);
+    std::optional<QPoint> blur;
+    ASSERT_TRUE(waitFor([&] {
+        blur = EditorDesktop::placeOfWord(
+            EditorDesktop::screenshotOf(window).copy(0, 0, shown.width(), 120),
+            QStringLiteral("Blur"));
+        return blur.has_value();
+    }));
+    const QPoint arrow = shown.topLeft() + *blur + QPoint(52, -24);
+    // Its tenth item is Magnify.
+    ASSERT_TRUE(chooseFromMenu(
+        editor->pid(), [&] { clickOnScreen(arrow); }, 10));
+    const QPoint a = canvas.topLeft() + QPoint(100, 100), b = canvas.topLeft() + QPoint(260, 220);
+    dragOnScreen(a, b, 12);
+    // Deselected with Escape, which changes no tool: the outline at the middle of its top and
+    // left sides (on the outline whatever its shape), where knobs no longer show.
+    key("Escape");
+    const QPoint middle = (a + b) / 2;
+    const auto outlineShown = [&] {
+        return drawnNear(QPoint(middle.x(), a.y())) && drawnNear(QPoint(a.x(), middle.y()));
+    };
+    EXPECT_TRUE(waitFor(outlineShown)) << "the magnifier is not drawn";
+    QList<std::shared_ptr<MagnifyGraphic>> saved;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        saved = savedObjectsOf<MagnifyGraphic>(project);
+        return saved.size() == 1;
+    }));
 }
