@@ -699,15 +699,21 @@ TEST_F(ToolsInTheEditor, ADragStartedJustInsideTheCanvasEdgeDrawsAndLeavesTheCan
 // The Magnifier, chosen from the toolbar's menu of further tools, is drawn where it is dragged
 // as soon as the drag ends (its outline shows over the plain canvas), with no other redraw.
 TEST_F(ToolsInTheEditor, AMagnifierDraggedOutIsDrawnAtOnceWithoutAnotherRedraw) {
-    // The menu of further tools opens from the arrow just right of the toolbar's "Blur".
+    // The menu of further tools opens from the arrow just right of the toolbar's slot for the
+    // last of them chosen: Blur, chosen by its key.
+    key("ctrl+shift+b");
     const QRect shown = EditorDesktop::windowGeometry(window);
     std::optional<QPoint> blur;
-    ASSERT_TRUE(waitFor([&] {
-        blur = EditorDesktop::placeOfWord(
-            EditorDesktop::screenshotOf(window).copy(0, 0, shown.width(), 120),
-            QStringLiteral("Blur"));
-        return blur.has_value();
-    }));
+    QImage toolbar;
+    // The reader may run the label into the arrow beside it: a word that begins with it.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            toolbar = EditorDesktop::screenshotOf(window).copy(0, 0, shown.width(), 120);
+            blur = EditorDesktop::placeOfWord(toolbar, QStringLiteral("Blur"), true);
+            return blur.has_value();
+        },
+        std::chrono::seconds(60)))
+        << "the toolbar reads: " << EditorDesktop::recognisedText(toolbar).toStdString();
     const QPoint arrow = shown.topLeft() + *blur + QPoint(52, -24);
     // Its tenth item is Magnify.
     ASSERT_TRUE(chooseFromMenu(
