@@ -12,7 +12,8 @@
 // over the window whose "File" menu ("Open", "Recent" ▸ "One", "Two") prints "menu 0x<id>"
 // each time one of its menus is shown. With --drag-file a drag
 // started on the window (a press and a move of 10 pixels) carries the file as a file URL; with
-// --drop-target the window takes drops and prints "dropped <path>" for each file it gets. With
+// --drop-target the window takes drops and prints "dropped <path>" for each file it gets (and
+// "dropped image <W>x<H>" for a picture dropped as image data). With
 // --moving the pattern counts 60 Hz ticks from its start: a black 32 x 32 block moves 4 pixels
 // per tick along the middle row, and the bottom row holds 16 cells of 16 x 16, cell i black
 // when bit i of the tick is set, else white, so a frame of a recording tells which tick it shows.
@@ -33,6 +34,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,16 +93,20 @@ protected:
         drag->exec(Qt::CopyAction);
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (event->mimeData()->hasUrls())
+        if (event->mimeData()->hasUrls() || event->mimeData()->hasImage())
             event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
-        if (event->mimeData()->hasUrls())
+        if (event->mimeData()->hasUrls() || event->mimeData()->hasImage())
             event->acceptProposedAction();
     }
     void dropEvent(QDropEvent* event) override {
         for (const QUrl& url : event->mimeData()->urls())
             std::printf("dropped %s\n", url.toLocalFile().toLocal8Bit().constData());
+        if (event->mimeData()->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(event->mimeData()->imageData());
+            std::printf("dropped image %dx%d\n", image.width(), image.height());
+        }
         std::fflush(stdout);
         event->acceptProposedAction();
     }

@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace TestSupport {
 
 PatternWindowProcess::PatternWindowProcess(const QStringList& arguments)
@@ -115,6 +119,42 @@ void dragAcross(const QPoint& from, const QPoint& to) {
     moveTo(to + QPoint(1, 1));
     moveTo(to);
     runTool(QStringLiteral("xdotool"), {"mouseup", "1"});
+}
+
+// The send waits for the server's answer before hanging up: a busy X server that sees the
+// hang-up together with the last request ends the connection without reading it, and the
+// window manager never hears of the close.
+bool closeThroughWindowManager(quint32 window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom->atom;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // asked for by the person
+    std::free(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_generic_error_t* problem =
+        xcb_request_check(c, xcb_send_event_checked(c, 0, root,
+                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                    reinterpret_cast<const char*>(&event)));
+    const bool sent = problem == nullptr;
+    std::free(problem);
+    xcb_disconnect(c);
+    return sent;
 }
 
 } // namespace TestSupport

@@ -79,5 +79,9 @@ bool movePointerTo(const QPoint& at);
 // waiting until the pointer is there, released. The last motion is made twice at the target,
 // so the target has heard the drag over it before the release.
 void dragAcross(const QPoint& from, const QPoint& to);
+// Asks the window manager to close the window, as a title bar's close button or a pager does
+// (_NET_CLOSE_WINDOW; the manager then asks the window itself); false when the server refused
+// the request.
+bool closeThroughWindowManager(quint32 window);
 
 } // namespace TestSupport

@@ -1,7 +1,6 @@
 #include "QuorbitEditor/Annotations/MagnifyGraphicDrawer.h"
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
-#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -105,7 +104,11 @@ void MagnifyGraphicDrawer::drawWithContextInfo(const QVariantMap& info) {
     if (!(s > 0))
         return;
     const QRectF box = magnifier->boundingBox();
-    const QRectF visible = VistrelHelpers::scaleRect(*dirty, 1 / s).intersected(box);
+    // The dirty and target rectangles are the layer's pixels; the layer's corner need not be
+    // the canvas origin (the view composes a frame placed over what it shows), so they are
+    // taken back through the context's transform, not only divided by the scale.
+    const QTransform toModel = context->painter().worldTransform().inverted();
+    const QRectF visible = toModel.mapRect(*dirty).intersected(box);
     if (visible.width() == 0 || visible.height() == 0)
         return;
 
@@ -124,7 +127,7 @@ void MagnifyGraphicDrawer::drawWithContextInfo(const QVariantMap& info) {
     if (target && !pixels.isNull()) {
         const double m = double(magnifier->magnifyScale() / 100.0f);
         if (m > 0 && std::isfinite(m)) {
-            const QRectF scaledTarget = VistrelHelpers::scaleRect(*target, 1 / s);
+            const QRectF scaledTarget = toModel.mapRect(*target);
             const QPointF edge = edgeOfDocumentTranslationFix(box, scaledTarget, m, s) / s;
             const QPointF fix = magnificationTranslationFix(box, m);
             // A document point P shows at B.origin + fix + m·(P − B.origin + edge).

@@ -582,6 +582,17 @@ void TextGraphicBase::resizeForLargerText(double maxWidth) {
     growVerticallyByYDelta(std::ceil(s.height() - t.height()), false);
 }
 
+void TextGraphicBase::resizeForTextOnOneLine(double maxWidth) {
+    if (points().size() < 2)
+        return;
+    const QRectF t = textBounds();
+    // Without a canvas, wide enough for any line (and within what text layout measures).
+    const QSizeF s = TextSizeAdditions::calculateTextSizeWithAvailableWidth(
+        m_currentText, maxWidth > 0 ? maxWidth : 100000.0);
+    growHorizontallyByXDelta(std::ceil(s.width() - t.width()));
+    growVerticallyByYDelta(std::ceil(s.height() - t.height()), false);
+}
+
 void TextGraphicBase::resizeForHeight(double height, double screenHeight) {
     double d = std::ceil(height - textBounds().height());
     while (d > 0) {

@@ -126,6 +126,9 @@ public:
     // Sizing; the box only grows.
     // `maxWidth` bounds the width the text may take (the canvas width).
     void resizeForLargerText(double maxWidth);
+    // A box sized for typing (`growHorizontally`) keeps its text on one line: it grows by the
+    // width of the line as typed, breaking lines only beyond `maxWidth`.
+    void resizeForTextOnOneLine(double maxWidth);
     // `screenHeight` bounds the growth; 0 (no screen) changes nothing.
     void resizeForHeight(double height, double screenHeight);
     void growHorizontallyByXDelta(double dx);

@@ -465,8 +465,11 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         if (s_terminationDecided || applicationShouldTerminate()) {
             s_terminationDecided = true;
             QCoreApplication::quit();
-        } else if (!m_window->isVisible())
-            m_window->displayEditorDuringLaunch();
+        } else {
+            m_window->quitWasRefused();
+            if (!m_window->isVisible())
+                m_window->displayEditorDuringLaunch();
+        }
     });
 
     const LaunchRequest request = parseLaunchWindow(arguments);

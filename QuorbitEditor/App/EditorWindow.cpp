@@ -773,6 +773,15 @@ void EditorWindow::requestQuit() {
         QApplication::quit();
 }
 
+void EditorWindow::quitWasRefused() {
+    if (!m_windowClosing)
+        return;
+    // A window still marked as closing would ignore every later close, and with it every
+    // quit: the application's quit asks each visible window to close first.
+    m_windowClosing = false;
+    startListeningForDocumentChanges();
+}
+
 void EditorWindow::windowWillClose() {
     if (TrayManagerProtocol* tray = trayManager())
         tray->removeBlankItems();

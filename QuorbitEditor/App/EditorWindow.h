@@ -130,6 +130,10 @@ public:
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // The Quit command and the window's close end the program through the quit handler.
     void requestQuit();
+    // The quit a close of the window asked for was refused (Cancel in the question whether
+    // the helper keeps running): the window is an ordinary open window again, which the next
+    // Quit, close or termination closes as the first one would have.
+    void quitWasRefused();
 
     // The tray.
     qsizetype numberOfItemsShownInTray() const;

@@ -326,6 +326,10 @@ public:
                    SaveCompletion completion = {}) override;
     void sendAnnotationCountToUsageData() const;
     bool prepareSavePanel(SavePanel& panel) override;
+    // Save writes a project in place; a document on a flat picture (an exported PNG, JPEG,
+    // TIFF...) saves through the save panel instead, so the picture is replaced only when
+    // the person chooses it there. True when it took the save (a flat picture).
+    bool saveDocumentInteractively() override;
     std::shared_ptr<SaveDialogController> saveDialogController() const {
         return m_saveDialogController;
     }

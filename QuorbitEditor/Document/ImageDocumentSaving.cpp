@@ -352,6 +352,13 @@ void ImageDocument::finishSaveAsOfUnsavedDocument(const QString& previousPath) {
         hooks.closeDocument(*this);
 }
 
+bool ImageDocument::saveDocumentInteractively() {
+    if (fileURL().isEmpty() || fileType() == QLatin1String(DocumentFileTypes::kProjectType))
+        return false;
+    saveDocumentAs();
+    return true;
+}
+
 bool ImageDocument::prepareSavePanel(SavePanel& panel) {
     MediaDocument::prepareSavePanel(panel);
     m_saveDialogController = std::make_shared<SaveDialogController>(

@@ -48,8 +48,10 @@ public:
     // The bytes copied at a time; a cancel is seen between two of them.
     static constexpr qint64 kVideoCopyChunk = 1024 * 1024;
 
-private:
+    // The data of one type, as a pasteboard would ask for it (a drag's data, made at once).
     QByteArray dataForType(const QString& type);
+
+private:
     // The document's file data in the type the path stands for (the paste/drag type for a
     // project or a document without a file).
     static QByteArray fileDataForPath(const QString& path, ImageDocument& document);

@@ -92,6 +92,12 @@ QRectF CanvasMaskView::lineRect(const QString& side) const {
 }
 
 int CanvasMaskView::knobForPoint(const QPointF& point) const {
+    // Inside the picture the tools draw: a knob square reaches in as far as it reaches out,
+    // and only its outer part is the knob's (where its resize cursor shows).
+    const QRectF canvas = boundingBox();
+    if (point.x() > canvas.left() && point.x() < canvas.right() && point.y() > canvas.top() &&
+        point.y() < canvas.bottom())
+        return -1;
     for (int knob = 0; knob < 8; ++knob)
         if (knobSquare(knob).contains(point))
             return knob;

@@ -49,7 +49,7 @@ public:
     // corner knobs.
     QRectF lineRect(const QString& side) const;
     // The knob a press at the point drags: a knob square first, then the edge bands (the
-    // middle knob of their edge); -1 for none.
+    // middle knob of their edge); -1 for none, and for every point inside the canvas.
     int knobForPoint(const QPointF& point) const;
     // The rectangle after the knob moved by the delta (at least one point each way).
     static QRectF resized(const QRectF& rect, int knob, const QPointF& delta);

@@ -520,9 +520,14 @@ void EditorImageView::dirtyCache() {
     m_flatDirtyInLiveZoom |= m_inLiveZoom;
     if (editorWindowIsFrontmost() && !m_inLiveZoom)
         forceDirtyCache();
+    else if (!m_inLiveZoom)
+        // A change made while another window is in front (a dialog that asked first) is
+        // still a change: the next pass draws it.
+        m_flatCacheStale = true;
 }
 
 void EditorImageView::forceDirtyCache() {
+    m_flatCacheStale = false;
     m_flatCache = QImage();
     m_flatCacheScale = 0;
     m_frameCurrent = QRegion();
@@ -715,6 +720,8 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
         m_lastBackingScale = backing;
         m_flatCache = QImage();
     }
+    if (m_flatCacheStale && !m_inLiveZoom)
+        forceDirtyCache();
     if (m_controller)
         updateAnts();
     // The region as given, piece by piece: a bounding box of scattered pieces (the guides

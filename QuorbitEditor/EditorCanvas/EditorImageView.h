@@ -251,6 +251,8 @@ private:
     bool m_inLiveZoom = false;
     // The flat picture was asked to be made again while a live zoom went on.
     bool m_flatDirtyInLiveZoom = false;
+    // The flat picture was asked to be made again while the window was not in front.
+    bool m_flatCacheStale = false;
     bool m_zooming = false;
     QSizeF m_frameSize;
     QPointF m_boundsOrigin;

@@ -126,7 +126,31 @@ OCRCommandsProtocol* ImageController::ocrCommands() {
     return m_ocrCommands.get();
 }
 
-ImageController::~ImageController() = default;
+ImageController::~ImageController() {
+    removeOverlaysFromView();
+}
+
+void ImageController::setEditorImageView(CanvasViewProtocol* view) {
+    if (view == m_view)
+        return;
+    if (m_isTrackingCutout)
+        restoreCanvasMaskView();
+    removeOverlaysFromView();
+    m_view = view;
+}
+
+void ImageController::removeOverlaysFromView() {
+    // Children of the view, not of this controller: left there they would go on dimming the
+    // view beyond this document's canvas while it shows another.
+    if (m_canvasMaskView && m_canvasMaskView != m_ownedCanvasMaskView.get())
+        delete m_canvasMaskView.data();
+    if (m_cutoutMaskView && m_cutoutMaskView != m_ownedCutoutMaskView.get())
+        delete m_cutoutMaskView.data();
+    m_canvasMaskView = nullptr;
+    m_cutoutMaskView = nullptr;
+    m_ownedCanvasMaskView.reset();
+    m_ownedCutoutMaskView.reset();
+}
 
 std::shared_ptr<ImageController> ImageController::self() {
     return std::static_pointer_cast<ImageController>(shared_from_this());
@@ -674,11 +698,24 @@ void ImageController::setCanvasRect(const QRectF& rect) {
     }
     if (m_cropViewController)
         m_cropViewController->canvasRectChanged();
+    updateOverlaysForCanvas();
+    zoomFitIfNotCropping();
+}
+
+void ImageController::updateOverlaysForCanvas() {
     if (m_canvasMaskView)
         m_canvasMaskView->setCanvasRect(canvasRect());
     if (m_isTrackingCutout && m_cutoutMaskView)
         m_cutoutMaskView->setCanvasRect(canvasRect());
-    zoomFitIfNotCropping();
+}
+
+void ImageController::canvasGeometryChanged() {
+    updateOverlaysForCanvas();
+    // The view's frame, scroll range and flat picture are laid out for the canvas size; a
+    // new picture of another size (a rotation, a cut-out, their undo) needs them laid out
+    // again even when the zoom stays.
+    if (m_view)
+        m_view->adjustFrameAndOrigin();
 }
 
 void ImageController::setCanvasSize(const QSizeF& size, bool moveOrigin) {
@@ -692,6 +729,7 @@ void ImageController::setCanvasSize(const QSizeF& size, bool moveOrigin) {
         shiftCanvasByVector(QPointF(size.width() - old.width(), size.height() - old.height()));
     m_document->setCanvasSize(size);
     m_document->markThumbnailDirty();
+    updateOverlaysForCanvas();
     zoomFitIfNotCropping();
 }
 

@@ -97,7 +97,9 @@ public:
     const std::shared_ptr<ImageDocument>& document() const { return m_document; }
     void setDocument(const std::shared_ptr<ImageDocument>& document);
     CanvasViewProtocol* editorImageView() const { return m_view; }
-    void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
+    // The overlays this controller put on its former view (the canvas edges, the cut-out
+    // guide) go with the binding: the view shows another document's canvas next.
+    void setEditorImageView(CanvasViewProtocol* view);
     ToolControllerProtocol& toolController() { return *m_toolController; }
     const std::shared_ptr<ToolControllerProtocol>& sharedToolController() const {
         return m_toolController;
@@ -516,6 +518,10 @@ public:
     CutoutMaskView* cutoutMaskView();
     bool isTrackingCutout() const { return m_isTrackingCutout; }
     void restoreCanvasMaskView();
+    void removeOverlaysFromView();
+    // The overlays, and with canvasGeometryChanged the view, follow the canvas rectangle.
+    void updateOverlaysForCanvas();
+    void canvasGeometryChanged();
     void removeCutoutMaskView() { restoreCanvasMaskView(); }
     // The overlay's delegate calls: back to the tool before, or the strip (canvas points,
     // relative to the canvas) to take out after the flatten question.

@@ -208,6 +208,7 @@ void ImageController::updateDocumentWithNewBackground(const Platform::Bitmap& bi
     // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
     flatPictureChanged();
+    canvasGeometryChanged();
 }
 
 void ImageController::restoreDocumentFromDocument(const ImageDocument& snapshot) {
@@ -221,6 +222,7 @@ void ImageController::restoreDocumentFromDocument(const ImageDocument& snapshot)
     // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
     flatPictureChanged();
+    canvasGeometryChanged();
 }
 
 // Rotation.

@@ -1,11 +1,15 @@
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
+#include "QuorbitEditor/Document/WholeDocPasteboardProvider.h"
 #include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
@@ -393,18 +397,42 @@ QMimeData* TrayCollectionView::collectionViewMimeDataForDrag(int index) {
     const auto item = m_items->itemAt(index);
     if (!item)
         return nullptr;
-    // A drag from a selected item of a multiple selection carries every selected file.
-    QStringList paths = m_tray.hasMultiSelection() && m_tray.isItemSelected(item)
-                            ? m_tray.selectedURLs()
-                            : QStringList{item->documentURL()};
+    // A drag from a selected item of a multiple selection carries every selected item.
+    const QList<std::shared_ptr<TrayItem>> items =
+        m_tray.hasMultiSelection() && m_tray.isItemSelected(item)
+            ? m_tray.selectedItems()
+            : QList<std::shared_ptr<TrayItem>>{item};
+    // For programs that take files: a picture or movie as its own file, a project as a copy
+    // of its picture (PNG unless the user chose another type) in the private temporary folder.
     QList<QUrl> urls;
-    for (const QString& path : std::as_const(paths))
+    for (const auto& each : items) {
+        const auto document = each->document();
+        if (document && WholeDocPasteboardProvider::isVistProjTypeForDocument(*document)) {
+            urls += Platform::Pasteboard::decodeUrlList(
+                WholeDocPasteboardProvider::providerForDocument(document)->dataForType(
+                    QLatin1String(Platform::Pasteboard::kUrlList)));
+            continue;
+        }
+        const QString path = each->documentURL();
         if (!path.isEmpty() && QFileInfo::exists(path))
             urls.append(QUrl::fromLocalFile(path));
-    if (urls.isEmpty())
-        return nullptr;
+    }
     auto* data = new QMimeData;
-    data->setUrls(urls);
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    // For programs that take pictures: the picture itself; for the editor, the document.
+    if (items.size() == 1)
+        if (const auto image = std::dynamic_pointer_cast<ImageDocument>(item->document())) {
+            const auto provider = WholeDocPasteboardProvider::providerForDocument(image);
+            for (const QString& type :
+                 {PasteboardManager::pasteDragType(), PasteboardManager::documentType()})
+                if (const QByteArray bytes = provider->dataForType(type); !bytes.isEmpty())
+                    data->setData(type, bytes);
+        }
+    if (data->formats().isEmpty()) {
+        delete data;
+        return nullptr;
+    }
     return data;
 }
 

@@ -27,8 +27,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -244,35 +242,8 @@ quint32 activeWindow() {
     return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt();
 }
 
-// Asks the window manager to close the window, as a title bar's close button or a pager does
-// (_NET_CLOSE_WINDOW; the manager then asks the window itself). The send waits for the server's
-// answer before hanging up: a busy X server that sees the hang-up together with the last request
-// ends the connection without reading it, and the window manager never hears of the close.
 void closeThroughTheWindowManager(quint32 window) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom->atom;
-    event.data.data32[0] = XCB_CURRENT_TIME;
-    event.data.data32[1] = 2; // asked for by the person
-    std::free(atom);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_generic_error_t* problem =
-        xcb_request_check(c, xcb_send_event_checked(c, 0, root,
-                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                    reinterpret_cast<const char*>(&event)));
-    EXPECT_EQ(problem, nullptr) << "the server refused the close: error "
-                                << (problem ? int(problem->error_code) : 0);
-    std::free(problem);
-    xcb_disconnect(c);
+    EXPECT_TRUE(TestSupport::closeThroughWindowManager(window)) << "the server refused the close";
 }
 
 // The offer comes up over the window the person works in; however it closes, by its button or

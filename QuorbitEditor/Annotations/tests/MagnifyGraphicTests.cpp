@@ -123,6 +123,40 @@ TEST(MagnifyGraphic, ReducedDrawingForMissingOrDistantInformation) {
     EXPECT_EQ(modelPixel(outline, 20, 40), modelPixel(picture, 20, 40));
 }
 
+// The canvas view composes a frame whose corner is not the canvas origin, and it redraws only
+// the area around a new object: the dirty and target rectangles arrive as that layer's pixels,
+// flipped and offset, and the loupe draws there all the same, as it does over the whole layer.
+TEST(MagnifyGraphic, ALoupeRedrawnAloneDrawsWhereverTheLayerLiesOverTheCanvas) {
+    QImage picture(96, 96, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            picture.setPixel(x, y, qRgb(x * 2, (95 - y) * 2, 0));
+    const auto g = loupe(QRectF(24, 40, 24, 24));
+    const QPointF shifts[] = {{0, 0}, {-16, 0}, {0, -20}, {-12, -8}, {10, 6}};
+    for (const QPointF& shift : shifts) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(shift.x()).arg(shift.y()).toStdString());
+        QRect inBox;
+        const auto draw = [&](bool alone) {
+            QImage layer = picture;
+            DrawingContext context(layer);
+            DrawingContext::Scope scope(context);
+            context.translate(shift.x(), shift.y());
+            const QTransform toDevice = context.worldTransform();
+            inBox = toDevice.mapRect(g->boundingBox()).toAlignedRect().adjusted(3, 3, -3, -3);
+            const QRectF dirty = alone ? toDevice.mapRect(g->boundingBox().adjusted(-2, -2, 2, 2))
+                                       : QRectF(layer.rect());
+            QVariantMap info = context.contextInfo(dirty, QRectF(layer.rect()));
+            info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect),
+                        toDevice.mapRect(QRectF(-200, -200, 500, 500)));
+            g->drawWithContextInfo(info);
+            return layer;
+        };
+        const QImage whole = draw(false), alone = draw(true);
+        EXPECT_NE(alone.copy(inBox), picture.copy(inBox)) << "nothing drawn in the loupe";
+        EXPECT_EQ(alone.copy(inBox), whole.copy(inBox)) << "not what a whole redraw draws";
+    }
+}
+
 TEST(MagnifyGraphic, BackgroundWhereTheMagnifiedPictureEnds) {
     QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);

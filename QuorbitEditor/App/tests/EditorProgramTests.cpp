@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/SingleInstance.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -725,6 +726,72 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
         EXPECT_FALSE(read->shouldAutoZoomToFit());
         QFile::remove(project);
     }
+}
+
+// Closing the window asks whether the helper keeps running; Cancel there keeps the editor.
+// Every way of quitting still ends it afterwards: the Quit key answered with Quit, File ▸ Quit,
+// and a SIGTERM (a session ending).
+TEST(EditorProgram, AfterTheQuitQuestionIsCancelledTheQuitKeyTheMenuAndSigtermStillEndTheEditor) {
+    EditorProcess::asksWhetherTheHelperKeepsRunning = true;
+    const struct Case {
+        const char* name;
+        std::function<void(EditorProcess&, quint32)> quit;
+    } cases[] = {
+        {"the Quit key",
+         [](EditorProcess&, quint32 main) { EditorDesktop::keyTo(main, "ctrl+q"); }},
+        {"File > Quit",
+         [](EditorProcess& editor, quint32 main) {
+             chooseFromMenu(editor.pid(), main, QStringLiteral("alt+f"), -1);
+         }},
+        {"SIGTERM",
+         [](EditorProcess& editor, quint32) { ::kill(static_cast<pid_t>(editor.pid()), SIGTERM); }},
+    };
+    // The question's window: the one the editor shows besides `main`, answered with `button`.
+    const auto answer = [](EditorProcess& editor, quint32 main, const QString& button) {
+        quint32 question = 0;
+        QPoint place;
+        const bool found = EditorDesktop::waitFor(
+            [&] {
+                for (const quint32 id : visibleWindowsOfProcess(editor.pid()))
+                    if (id != main)
+                        question = id;
+                if (!question)
+                    return false;
+                const auto at =
+                    EditorDesktop::placeOfWord(EditorDesktop::screenshotOf(question), button);
+                if (at)
+                    place = *at;
+                return at.has_value();
+            },
+            std::chrono::seconds(60));
+        if (!found)
+            return false;
+        const QRect shown = EditorDesktop::windowGeometry(question);
+        clickOnScreen(shown.topLeft() + place);
+        return EditorDesktop::waitFor(
+            [&] { return !visibleWindowsOfProcess(editor.pid()).contains(question); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor({});
+        quint32 main = EditorDesktop::waitForMainWindow(editor.pid());
+        ASSERT_NE(main, 0u);
+        ASSERT_TRUE(TestSupport::closeThroughWindowManager(main));
+        ASSERT_TRUE(answer(editor, main, QStringLiteral("Cancel"))) << "no question at the close";
+        // The window comes back, and the editor still runs.
+        ASSERT_TRUE(waitFor([&] {
+            main = EditorDesktop::largestWindow(editor.pid());
+            return main != 0;
+        }));
+        EXPECT_EQ(editor.process().state(), QProcess::Running);
+        c.quit(editor, main);
+        if (std::string(c.name) != "SIGTERM") {
+            ASSERT_TRUE(answer(editor, main, QStringLiteral("Quit"))) << "no question at the quit";
+        }
+        EXPECT_TRUE(editor.process().waitForFinished(20000)) << "the editor did not end";
+        EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit);
+    }
+    EditorProcess::asksWhetherTheHelperKeepsRunning = false;
 }
 
 TEST(EditorProgram, TheFontMenusBoldTogglesTheSelectedTextsTypefaceByItsMark) {

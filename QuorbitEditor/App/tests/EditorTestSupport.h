@@ -284,6 +284,9 @@ public:
     // The onboarding (the hint orb, the first-use tutorials of Simplify and the colour panel)
     // has its own test; elsewhere it counts as seen, so that no window of it comes up.
     static inline bool offersOnboarding = false;
+    // The question at quit whether the capture helper keeps running has its own tests, which
+    // set this; elsewhere it counts as answered.
+    static inline bool asksWhetherTheHelperKeepsRunning = false;
     // The tutorial project a first run opens has its own test; elsewhere a start counts as a
     // later run of this version, so that the window shows what the test opened.
     static inline bool showsTutorialProject = false;
@@ -301,8 +304,7 @@ public:
     // The preferences every start of the editor under test begins with (see above); for a
     // test that starts the program itself.
     static void prepareStart(bool keepTray = false) {
-        // The question at quit whether the capture helper keeps running has its own test.
-        answerKeepHelperRunningQuestionForTheEditor(true);
+        answerKeepHelperRunningQuestionForTheEditor(!asksWhetherTheHelperKeepsRunning);
         if (!offersShippedTips) {
             Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
             for (int index = 1; index <= 6; ++index)

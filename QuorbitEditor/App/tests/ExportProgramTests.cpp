@@ -173,6 +173,59 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     })) << "the window is not titled after the PNG";
 }
 
+// After an export the window shows the exported picture and the project lives on under the
+// picture's name, beside it in the strip; an edit of the picture and Save then asks where to
+// save (the save dialog), and the exported file stays as it was unless the person chooses it.
+TEST_F(ExportInTheEditor, SaveAfterAnExportAsksWhereAndNeverOverwritesTheExportedPicture) {
+    start(QStringLiteral("2026-12-28_10-00-00"), {});
+    key("ctrl+0");
+    QRect canvas;
+    ASSERT_TRUE(waitFor([&] {
+        canvas = canvasOnScreen();
+        return canvas.size() == QSize(600, 400);
+    }));
+    const QString png = out.filePath(QStringLiteral("Exported.png"));
+    ASSERT_TRUE(saveThroughDialog("ctrl+shift+e", QStringLiteral("Exported.png"), png))
+        << "no PNG written";
+    ASSERT_TRUE(waitFor([&] {
+        window = windowNamed(editor->pid(), QStringLiteral("Exported.png"));
+        return window != 0;
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return QFileInfo::exists(QDir(autosave).filePath(QStringLiteral("Exported.vistproj")));
+    })) << "the project is not kept under the picture's name";
+    const QByteArray exported = TestSupport::readFile(png);
+    // An arrow drawn on the picture, then Save.
+    canvas = canvasOnScreen();
+    key("ctrl+shift+a");
+    dragOnScreen(canvas.topLeft() + QPoint(100, 100), canvas.topLeft() + QPoint(400, 300), 12);
+    // The export's own dialog may stay mapped out of sight: the one Save brings is a new one.
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    key("ctrl+s");
+    quint32 dialog = 0;
+    EXPECT_TRUE(waitFor([&] {
+        for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+            if (!before.contains(id) && EditorDesktop::windowName(id) == QStringLiteral("Save As"))
+                dialog = id;
+        return dialog != 0;
+    })) << "Save wrote the picture without asking";
+    // Cancelled: the dialog, just mapped, may not have had the key, and a first Escape may only
+    // close the name field's completions; it is pressed again.
+    if (dialog) {
+        EXPECT_TRUE(waitFor(
+            [&] {
+                xdotool({"windowactivate", "--sync", QString::number(dialog)});
+                xdotool({"key", "--clearmodifiers", "Escape"});
+                return TestSupport::waitUntil(
+                    [&] { return !visibleWindowsOfProcess(editor->pid()).contains(dialog); },
+                    std::chrono::seconds(3));
+            },
+            60));
+    }
+    // The picture is as the export wrote it.
+    EXPECT_EQ(TestSupport::readFile(png), exported) << "the exported picture was overwritten";
+}
+
 namespace {
 
 // A print server of the test's own: cupsd with a configuration in a fresh folder, listening

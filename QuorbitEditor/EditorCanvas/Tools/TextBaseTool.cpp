@@ -249,7 +249,17 @@ void TextBaseTool::resizeGraphicForCurrentText() {
         double maxWidth = 0;
         if (canvas)
             maxWidth = canvas->canvasSize().width();
-        graphic->resizeForLargerText(maxWidth);
+        if (graphic->growHorizontally()) {
+            // A click-made box grows sideways with the line; a left-aligned one breaks its
+            // line at the canvas's right edge rather than running past it.
+            const quint64 alignment = graphic->horizontalTextAlignment();
+            if (canvas && alignment != 1 && alignment != 2)
+                maxWidth =
+                    std::max(50.0, canvas->canvasRect().right() - graphic->textBounds().left());
+            graphic->resizeForTextOnOneLine(maxWidth);
+        } else {
+            graphic->resizeForLargerText(maxWidth);
+        }
     } else {
         const double screenHeight =
             canvas ? std::max(canvas->canvasSize().height(), 10000.0) : 10000.0;

@@ -14,6 +14,7 @@
 #include "TestSupport/FakeNotifications.h"
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Paths.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -179,6 +180,24 @@ TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNot
     EXPECT_EQ(picturesIn(target.path()),
               (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
     EXPECT_EQ(QImage(written).size(), QSize(320, 200));
+}
+
+// A home without a pictures folder: the File output's own folder is the user's pictures
+// folder, made at the first share as the desktop's own tools make it.
+TEST(SharingProgram, TheFileOutputWithItsDefaultFolderMakesThePicturesFolderWhenItIsMissing) {
+    removeOutputs();
+    const QString pictures = Platform::Paths::pictures();
+    QDir(pictures).removeRecursively();
+    ASSERT_FALSE(QFileInfo::exists(pictures));
+    ASSERT_FALSE(addOutput(QStringLiteral("File"), kFilePlugin, {}).isEmpty());
+    const QString name = QStringLiteral("2026-12-28_11-00-00");
+    EditorOnCapture shown(name);
+    ASSERT_NE(shown.window, 0u);
+    ASSERT_TRUE(shown.shareToFirstOutput()) << "the Share menu did not open";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return picturesIn(pictures).size() == 1; },
+                                       std::chrono::seconds(30)))
+        << "nothing in " << pictures.toStdString();
+    EXPECT_EQ(picturesIn(pictures), QStringList{name + QStringLiteral(".png")});
 }
 
 TEST(SharingProgram, AnOutputsKeySharesTheShownCapture) {

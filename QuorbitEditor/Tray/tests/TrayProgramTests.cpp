@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -697,5 +698,59 @@ TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
     EXPECT_EQ(notifications.shown.last(), QStringLiteral("Export Complete | Exported 3 files."));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written)
         << "nothing partial";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// A capture's entry dragged out of the strip gives a program that takes pictures the picture
+// itself, and one that takes files a picture file: never only the project, which no other
+// program reads.
+TEST(TrayProgram, AProjectsEntryDraggedOutDeliversItsPictureAsImageDataAndAsAPNGFile) {
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    const QColor colour(200, 90, 20);
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Dragged.vistproj"));
+    ASSERT_EQ(writePlainProject(project, QSize(300, 200), colour), QString());
+    EditorProcess editor({project});
+    quint32 window = 0;
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    std::optional<QPoint> entry;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            entry = centreOf(stripBand(window), colour.rgb());
+            return entry.has_value();
+        },
+        20s));
+    const QRect place = windowGeometry(window);
+    const QPoint from = QPoint(place.x(), place.bottom() - 170) + *entry;
+    TestSupport::PatternWindowProcess target({QStringLiteral("--geometry"),
+                                              QStringLiteral("300x200+200+1000"),
+                                              QStringLiteral("--drop-target")});
+    ASSERT_TRUE(target.waitUntilShown());
+    bool delivered = false;
+    for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
+        dragAcross(from, {350, 1100});
+        delivered = TestSupport::waitUntil(
+            [&] { return target.output().contains(QByteArray("dropped ")); }, 5s);
+    }
+    ASSERT_TRUE(delivered) << target.output().toStdString();
+    TestSupport::waitUntil([&] { return target.output().contains(QByteArray("dropped image")); },
+                           5s);
+    const QString said = QString::fromLocal8Bit(target.output());
+    EXPECT_TRUE(said.contains(QStringLiteral("dropped image 300x200"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(".vistproj"))) << said.toStdString();
+    const QRegularExpressionMatch file =
+        QRegularExpression(QStringLiteral("dropped (/\\S+\\.png)")).match(said);
+    ASSERT_TRUE(file.hasMatch()) << said.toStdString();
+    const QImage picture(file.captured(1));
+    EXPECT_EQ(picture.size(), QSize(300, 200));
+    EXPECT_EQ(QColor(picture.pixel(150, 100)), colour);
     EXPECT_TRUE(editor.quit(window));
 }

@@ -1,6 +1,7 @@
 #include "Libraries/KRVSharing/KRVSharingPlugins/FileSystem/FileSystemPlugin.h"
 
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -39,6 +39,11 @@ public:
                 profile, captureInfo,
                 {text("The capture could not be saved"), reason, QString(), QString()});
         };
+        // The pictures folder is made when missing, as the desktop's own tools do; a folder
+        // the person chose that has gone is not made again.
+        if (!folder.isEmpty() && !QFileInfo::exists(folder) &&
+            QDir::cleanPath(folder) == Platform::Paths::pictures())
+            Platform::Paths::ensureDirectory(folder);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             fail(text("The folder “%1” does not exist.").arg(folder));
             return;
@@ -112,8 +117,7 @@ QImage FileSystemPlugin::icon() const {
 }
 
 QVariantMap FileSystemPlugin::defaultSettings() const {
-    return {{QString::fromLatin1(kFolderKey),
-             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)}};
+    return {{QString::fromLatin1(kFolderKey), Platform::Paths::pictures()}};
 }
 
 std::shared_ptr<KRVSharingShareHandler> FileSystemPlugin::createShareHandler() {

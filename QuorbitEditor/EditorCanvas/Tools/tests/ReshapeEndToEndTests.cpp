@@ -335,3 +335,106 @@ TEST_F(ReshapingInTheEditor,
 }
 
 } // namespace
+
+namespace {
+
+const QColor kOtherColour(170, 60, 150);
+
+// The box a colour covers in the window above the strip of recent captures (whose entries
+// show the same colours), once it covers `size`; the last box seen otherwise.
+QRect colourShown(quint32 window, const QColor& colour, QSize size) {
+    QRect box;
+    waitFor([&] {
+        const QRect above = EditorDesktop::windowGeometry(window).adjusted(0, 0, 0, -180);
+        box = boxOfColour(EditorDesktop::screenshot(), colour, above);
+        return box.size() == size;
+    });
+    return box;
+}
+
+// Whole only when every pixel of the box is the colour: nothing dims or blanks a part of it.
+bool shownWhole(quint32 window, const QColor& colour, QSize size) {
+    const QRect box = colourShown(window, colour, size);
+    if (box.size() != size)
+        return false;
+    const QImage shot = EditorDesktop::screenshot().copy(box);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) != colour)
+                return false;
+    return true;
+}
+
+} // namespace
+
+// A capture's canvas changes (a quarter turn, a cut-out), then another capture is shown, one
+// already in the strip and one opened afresh: each shows whole, at its own size, and so does
+// the first one when it comes back.
+TEST_F(ReshapingInTheEditor, AfterARotationAndACutOutEveryDocumentShownAfterwardsShowsWhole) {
+    ASSERT_EQ(writeProject(project, plainPicture({360, 240})), QString());
+    const QString other = dir.filePath("Other.vistproj");
+    QImage large(QSize(560, 340), QImage::Format_ARGB32_Premultiplied);
+    large.fill(kOtherColour);
+    ASSERT_EQ(writeProject(other, large), QString());
+    const QString later = dir.filePath("Later.vistproj");
+    ASSERT_EQ(writeProject(later, large), QString());
+    editor = std::make_unique<EditorProcess>(QStringList{other, project}, false, true);
+    window = EditorDesktop::waitForMainWindow(editor->pid());
+    ASSERT_NE(window, 0u);
+    // The strip's previous or next document (Window ▸ Previous Document, Next Document), until
+    // the window is titled `name`.
+    const auto showDocument = [&](const char* name) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (TestSupport::waitUntil(
+                    [&] { return EditorDesktop::windowNamed(editor->pid(), name) != 0; },
+                    std::chrono::seconds(4)))
+                return true;
+            key(attempt % 2 ? "ctrl+bracketright" : "ctrl+bracketleft");
+        }
+        return false;
+    };
+    ASSERT_TRUE(showDocument("Reshaped"));
+    key("ctrl+0");
+    QRect canvas = colourShown(window, kCanvasColour, {360, 240});
+    ASSERT_EQ(canvas.size(), QSize(360, 240));
+    // The pointer over the canvas, as a person's is.
+    TestSupport::movePointerTo(canvas.center());
+    TestSupport::movePointerTo(canvas.topLeft() + QPoint(-4, canvas.height() / 2));
+    TestSupport::movePointerTo(canvas.center());
+
+    // A quarter turn: the turned canvas shows whole at once.
+    key("ctrl+r");
+    const quint32 sheet = EditorDesktop::waitForWindowNamed(editor->pid(), "Rotate");
+    ASSERT_NE(sheet, 0u) << "no rotate sheet";
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(sheet)});
+    TestSupport::runTool("xdotool", {"key", "--clearmodifiers", "Tab", "space", "Return"});
+    EXPECT_TRUE(shownWhole(window, kCanvasColour, {240, 360})) << "the turned canvas is cut";
+
+    // A horizontal strip cut out of it (asked to flatten, if at all, with Return).
+    canvas = colourShown(window, kCanvasColour, {240, 360});
+    key("ctrl+shift+x");
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    dragOnScreen(canvas.topLeft() + QPoint(120, 130), canvas.topLeft() + QPoint(120, 230), 10);
+    ASSERT_TRUE(waitFor([&] {
+        for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+            if (!before.contains(id))
+                EditorDesktop::keyTo(id, QStringLiteral("Return"));
+        return colourShown(window, kCanvasColour, {240, 260}).size() == QSize(240, 260);
+    })) << "no cut-out";
+    key("ctrl+shift+m");
+    TestSupport::movePointerTo(colourShown(window, kCanvasColour, {240, 260}).center());
+
+    // The larger capture of the strip, then the first one again.
+    EXPECT_TRUE(showDocument("Other"));
+    key("ctrl+0");
+    EXPECT_TRUE(shownWhole(window, kOtherColour, {560, 340}))
+        << "the other capture is cut or dimmed";
+    EXPECT_TRUE(showDocument("Reshaped"));
+    EXPECT_TRUE(shownWhole(window, kCanvasColour, {240, 260}));
+
+    // A capture opened afresh.
+    EditorProcess second({later}, true);
+    EXPECT_TRUE(waitFor([&] { return EditorDesktop::windowNamed(editor->pid(), "Later") != 0; }));
+    key("ctrl+0");
+    EXPECT_TRUE(shownWhole(window, kOtherColour, {560, 340})) << "the new capture is cut or dimmed";
+}

@@ -559,10 +559,19 @@ TEST_F(Cropping, TheCanvasEdgesOfferTheirResizeCursorsJustOutsideAtEveryZoom) {
         }
     }
     mask.setZoomLevel(1);
-    // Inside the canvas a press near a corner or an edge's middle grabs its knob too.
-    EXPECT_EQ(mask.knobForPoint({3, 3}), 0);
-    EXPECT_EQ(mask.knobForPoint({398, 150}), 5);
-    EXPECT_EQ(mask.knobForPoint({200, 150}), -1);
+    // A press takes a knob only on its outer half, on the edge or beyond it: inside the
+    // picture, even a point or two from a corner or an edge's middle, the tool draws.
+    const struct {
+        QPointF at;
+        int knob;
+    } presses[] = {{{-3, -3}, 0},    {{0, 0}, 0},      {{3, 3}, -1},     {{2, 150}, -1},
+                   {{-2, 150}, 1},   {{398, 150}, -1}, {{402, 150}, 5},  {{400, 150}, 5},
+                   {{200, 297}, -1}, {{200, 303}, 3},  {{397, 297}, -1}, {{403, 303}, 4},
+                   {{200, 150}, -1}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(press.at.x()).arg(press.at.y()).toStdString());
+        EXPECT_EQ(mask.knobForPoint(press.at), press.knob);
+    }
 }
 
 TEST_F(Cropping, DraggingTheRightEdgeShowsTheSizeAndSetsTheCanvasOnceAtTheRelease) {

@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -587,4 +588,150 @@ TEST_F(ToolsInTheEditor, ThreeStepClicksNumberOneTwoThreeAndABadgeRefusesMixedTy
         return badges.size() == 3 && textsOf(badges).contains(QStringLiteral("12"));
     })) << textsOf(badges).join(',').toStdString();
     EXPECT_EQ(textsOf(badges), (QStringList{"1", "2", "12"}));
+}
+
+namespace {
+
+// The box of everything but the canvas colour inside the canvas shown at `canvas`, a few
+// pixels in from its edges.
+QRect drawnBox(const QRect& canvas) {
+    const QRect inside = canvas.adjusted(3, 3, -3, -3);
+    const QImage shot = screenArea(inside);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) != kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box.translated(inside.topLeft());
+}
+
+} // namespace
+
+TEST_F(ToolsInTheEditor, TextTypedAfterAClickGrowsOnOneLineAndOneUndoTakesAllOfItAway) {
+    key("ctrl+shift+t");
+    // Far enough from the right edge for the whole line, near the bottom edge.
+    const QPoint at = canvas.topLeft() + QPoint(60, 340);
+    clickOnScreen(at);
+    typeText("One two three four");
+    key("Escape");
+    QList<std::shared_ptr<TextGraphic>> texts;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 &&
+               texts[0]->currentText().string() == QLatin1String("One two three four");
+    })) << texts.size();
+    const QRectF box = texts[0]->boundingBox();
+    EXPECT_GT(box.width(), 110.0) << "the line did not grow sideways";
+    EXPECT_LT(box.height(), 30.0) << "the words went onto lines of their own";
+    // Deselected, what the canvas shows of it is one line inside the canvas.
+    key("ctrl+shift+m");
+    clickOnScreen(canvas.topLeft() + QPoint(560, 40));
+    QRect drawn;
+    ASSERT_TRUE(waitFor([&] {
+        drawn = drawnBox(canvas);
+        return drawn.width() > 110 && drawn.height() < 30;
+    })) << drawn.width()
+        << "x" << drawn.height();
+    EXPECT_TRUE(canvas.contains(drawn));
+    // The typing was one step: one undo takes the text away, and the canvas shows that.
+    key("ctrl+z");
+    EXPECT_TRUE(waitFor([&] { return drawnBox(canvas).isEmpty(); }))
+        << "still drawn: " << drawnBox(canvas).width() << "x" << drawnBox(canvas).height();
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        for (const auto& text : savedObjectsOf<TextGraphic>(project))
+            if (!text->currentText().string().isEmpty())
+                return false;
+        return true;
+    })) << "the undone text is still saved";
+}
+
+TEST_F(ToolsInTheEditor, ADragStartedJustInsideTheCanvasEdgeDrawsAndLeavesTheCanvasAsItIs) {
+    // Two or three pixels in from a corner and from the middle of an edge, where the canvas's
+    // resize knobs reach in.
+    const struct {
+        const char* where;
+        QPoint from;
+        QPoint to;
+    } drags[] = {
+        {"the upper-left corner", canvas.topLeft() + QPoint(3, 3),
+         canvas.topLeft() + QPoint(120, 90)},
+        {"the left edge's middle", QPoint(canvas.left() + 2, canvas.center().y()),
+         QPoint(canvas.left() + 120, canvas.center().y() + 60)},
+        {"the bottom edge's middle", QPoint(canvas.center().x(), canvas.bottom() - 2),
+         QPoint(canvas.center().x() + 100, canvas.bottom() - 80)},
+    };
+    for (const char* tool : {"ctrl+shift+r", "ctrl+shift+l"}) {
+        for (const auto& drag : drags) {
+            SCOPED_TRACE(std::string(tool) + " from " + drag.where);
+            key("ctrl+shift+m");
+            key("Escape");
+            key(tool);
+            const QImage before = EditorDesktop::screenshot();
+            dragOnScreen(drag.from, drag.to, 10);
+            // The tool drew there (a shape, or a selection's ants) ...
+            EXPECT_TRUE(waitFor([&] {
+                const QPoint middle = (drag.from + drag.to) / 2;
+                const QRect area(middle.x() - 70, middle.y() - 50, 140, 100);
+                return EditorDesktop::screenshot().copy(area) != before.copy(area);
+            }));
+            // ... and the canvas kept its size.
+            EXPECT_TRUE(waitFor([&] { return canvasOnScreen().size() == QSize(600, 400); }))
+                << canvasOnScreen().width() << "x" << canvasOnScreen().height();
+            key("Escape");
+        }
+    }
+    QSizeF saved;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        const auto read = readProject(project);
+        saved = read ? read->canvasSize() : QSizeF();
+        return read && !read->objects().isEmpty();
+    }));
+    // A shape's outline at the edge may grow the canvas by its width (the canvas expands to
+    // what is drawn); a knob's drag would have cut it by a hundred points or more.
+    EXPECT_TRUE(saved.width() >= 600 && saved.width() <= 610 && saved.height() >= 400 &&
+                saved.height() <= 410)
+        << "the saved canvas was resized to " << saved.width() << "x" << saved.height();
+}
+
+// The Magnifier, chosen from the toolbar's menu of further tools, is drawn where it is dragged
+// as soon as the drag ends (its outline shows over the plain canvas), with no other redraw.
+TEST_F(ToolsInTheEditor, AMagnifierDraggedOutIsDrawnAtOnceWithoutAnotherRedraw) {
+    // The menu of further tools opens from the arrow just right of the toolbar's slot for the
+    // last of them chosen: Blur, chosen by its key.
+    key("ctrl+shift+b");
+    const QRect shown = EditorDesktop::windowGeometry(window);
+    std::optional<QPoint> blur;
+    QImage toolbar;
+    // The reader may run the label into the arrow beside it: a word that begins with it.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            toolbar = EditorDesktop::screenshotOf(window).copy(0, 0, shown.width(), 120);
+            blur = EditorDesktop::placeOfWord(toolbar, QStringLiteral("Blur"), true);
+            return blur.has_value();
+        },
+        std::chrono::seconds(60)))
+        << "the toolbar reads: " << EditorDesktop::recognisedText(toolbar).toStdString();
+    const QPoint arrow = shown.topLeft() + *blur + QPoint(52, -24);
+    // Its tenth item is Magnify.
+    ASSERT_TRUE(chooseFromMenu(
+        editor->pid(), [&] { clickOnScreen(arrow); }, 10));
+    const QPoint a = canvas.topLeft() + QPoint(100, 100), b = canvas.topLeft() + QPoint(260, 220);
+    dragOnScreen(a, b, 12);
+    // Deselected with Escape, which changes no tool: the outline at the middle of its top and
+    // left sides (on the outline whatever its shape), where knobs no longer show.
+    key("Escape");
+    const QPoint middle = (a + b) / 2;
+    const auto outlineShown = [&] {
+        return drawnNear(QPoint(middle.x(), a.y())) && drawnNear(QPoint(a.x(), middle.y()));
+    };
+    EXPECT_TRUE(waitFor(outlineShown)) << "the magnifier is not drawn";
+    QList<std::shared_ptr<MagnifyGraphic>> saved;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        saved = savedObjectsOf<MagnifyGraphic>(project);
+        return saved.size() == 1;
+    }));
 }
