@@ -289,7 +289,8 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     }
     for (const auto& input : m_inputs)
         handlerFor(*input)->addInput(input->input(), input->format());
-    if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(), error))
+    if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(),
+                              m_options.encoderPreset, error))
         return false;
     Platform::log(
         "Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
