@@ -702,6 +702,7 @@ void CaptureController::videoCaptureRect(const QRectF& rect, double scale) {
 }
 
 void CaptureController::videoRecordingStarted() {
+    m_selection->releasePictures();
     if (m_listener)
         m_listener->videoRecordingStarted();
 }

@@ -719,6 +719,9 @@ void VistrelCapHelperServer::videoRecordingStarted() {
     if (m_toldRecordingStart)
         return;
     m_toldRecordingStart = true;
+    // The recorder grabs the screen itself: the heap the selection's pictures left and the
+    // grabber's spare segment go back while the recording runs, not only after it.
+    m_captureMemory.captureEnded();
     if (m_recordingCourse)
         m_recordingCourse(true);
     callEditor(EditorResponseOperations::didStartCaptureForType, {qint32(CaptureProfile::Video)});

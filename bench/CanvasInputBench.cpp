@@ -2,8 +2,8 @@
 // 10 moving objects) median under 1 ms and p99 under 3 ms, beside a plain loop of
 // bounding-box tests over the same candidates; hit testing per mouse move over 500 objects
 // under 1 ms, beside a plain loop of QRectF::contains.
-#include "BenchApplication.h"
 #include "BenchCanvasView.h"
+#include "BenchWidgetApplication.h"
 
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -110,7 +110,8 @@ BENCHMARK(BM_BaselineBoundingBoxLoop)->Unit(benchmark::kMicrosecond)->Iterations
 
 struct HitFixture {
     HitFixture() {
-        ensureOffscreenGuiApplication();
+        // The controller's tools make widgets of their own.
+        ensureOffscreenWidgetApplication("CanvasInputBench");
         QuorbitEditorCanvas::registerAll();
         document = std::make_shared<ImageDocument>();
         QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,7 @@
 // beside mapping one plain full-screen window; a 2880 x 1800 full-screen capture written as a
 // capture file at most 1.25 x one PNG encode of that bitmap + 30 ms, beside the encode; the
 // peak memory growth of that capture at most 3 x W x H x 4 bytes.
+#include "BenchCaptureHelper.h"
 #include "BenchMemory.h"
 #include "BenchWidgetApplication.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -183,6 +184,8 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     VistrelSharedUserDefaults::initializeSharedPrefs();
     shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
     shared.synchronize();
+    // A fresh home would time the first capture's tutorial, not the overlay.
+    skipTheHelpersTutorial();
     QProcess process;
     process.setProgram(helper);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);

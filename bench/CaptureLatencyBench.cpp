@@ -11,6 +11,7 @@
 //   as one raw file plus one session-bus round trip.
 // - With no editor running, the mouse-up to the capture in the editor the helper starts:
 //   target <= 600 ms (5 rounds).
+#include "BenchCaptureHelper.h"
 #include "BenchWidgetApplication.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -72,20 +73,11 @@ void report(benchmark::State& state, std::vector<double> times) {
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
 
-// The helper's first region selection shows its tutorial instead of the overlay: every round
-// here is a later capture, whichever benchmark runs first.
-void skipTheHelpersTutorial() {
-    Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
-                               QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
-                               QStringLiteral(".plist"));
-    own.setBool(false, QStringLiteral("showRegionSelectionTutorial"));
-    own.synchronize();
-}
-
 bool haveDesktop(benchmark::State& state) {
     ensureWidgetApplication("CaptureLatencyBench");
     if (!onTwoMonitorDesktop(state))
         return false;
+    // Every round here is a later capture, whichever benchmark runs first.
     skipTheHelpersTutorial();
     return true;
 }

@@ -4,15 +4,17 @@
 // Targets: idle at most 60 MB resident and 6 threads; the peak growth of a 2880 x 1800
 // full-screen capture at most 3 x W x H x 4 bytes (three copies of the capture's pixels); after
 // ten such captures, back within 5 MB of the idle figure once the helper has given the capture
-// memory back (it logs so a few seconds after the last one). The baseline is TrayBaselineProgram
-// (a Qt application and one tray icon). Figures are read from /proc of the program measured;
-// HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files that get the
-// helper's /proc/<pid>/smaps when idle and after the ten captures, HELPER_MEMORY_BENCH_LOG one
-// that gets its log.
+// memory back (it logs so a few seconds after the last one); during a 10-s full-screen
+// recording (the recorder program grabs and encodes), at most 50 MB above idle. The baseline is
+// TrayBaselineProgram (a Qt application and one tray icon). Figures are read from /proc of the
+// program measured; HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files
+// that get the helper's /proc/<pid>/smaps when idle and after the ten captures,
+// HELPER_MEMORY_BENCH_LOG one that gets its log.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/UserDefaults.h"
@@ -193,6 +195,18 @@ void savePreset() {
     // Command+Shift+5 (Command is Ctrl here).
     preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
     archiver.archiveCaptureProfile(preset);
+    // And a full-screen recording on Ctrl+Shift+6 that starts at once, muted.
+    shared.setBool(true, QLatin1String(keySharedPref_AutoStartVideo));
+    shared.setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    shared.setBool(true, QLatin1String(keySharedPref_MuteAudio));
+    shared.synchronize();
+    auto video = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
+    video->profileName = QStringLiteral("Whole screen video");
+    video->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    video->previewInEditor = false;
+    video->hotkeyCombo = Platform::Display::KeyCombo{22, 0x300};
+    archiver.archiveCaptureProfile(video);
     archiver.waitForPendingWrites();
 }
 
@@ -307,7 +321,101 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
     }
 }
 
+// The helper's log, to the file HELPER_MEMORY_BENCH_LOG names.
+void keepLog(const QByteArray& log) {
+    if (const QString path = qEnvironmentVariable("HELPER_MEMORY_BENCH_LOG"); !path.isEmpty()) {
+        QFile copy(path);
+        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(log);
+    }
+}
+
+// Starts the helper and waits until it serves its name and its size has settled; its pid, or
+// 0 with the benchmark skipped.
+qint64 startHelper(benchmark::State& state, QProcess& helper, QByteArray& log) {
+    helper.setProgram(benchDir() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+    helper.setProcessChannelMode(QProcess::SeparateChannels);
+    helper.start();
+    const auto server = [] {
+        return Platform::BusCredentials::session()
+            ->processId(QString::fromLatin1(VistrelProcesses::kCaptureServer))
+            .value_or(0);
+    };
+    if (!helper.waitForStarted(10000) || !waitFor([&] { return server() > 0; }, 20000)) {
+        log += helper.readAllStandardError();
+        state.SkipWithError(("the helper did not start: " + log.right(4000)).toStdString().c_str());
+        return 0;
+    }
+    waitUntilSettled(helper.processId());
+    return helper.processId();
+}
+
+// The helper's own memory while the recorder records the whole 2880 x 1800 screen for 10 s:
+// the most resident and the last, each above the idle figure before it.
+void BM_HelperDuringARecording(benchmark::State& state) {
+    if (!onDesktop(state))
+        return;
+    savePreset();
+    for (auto _ : state) {
+        QProcess helper;
+        QByteArray log;
+        const qint64 pid = startHelper(state, helper, log);
+        if (!pid)
+            return;
+        const auto logged = [&](const char* line) {
+            log += helper.readAllStandardError();
+            return log.contains(line);
+        };
+        const qint64 idle = rssBytes(pid);
+        reportIdle(state, pid, "idle_");
+        resetPeak(pid);
+        // The preset's key opens the whole screen's video selection, and the start/pause key
+        // presses its Record; each press may come before its combination is registered, so
+        // it is repeated.
+        bool started = false;
+        for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+            if (!logged("Capture asked for type 2"))
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+            else if (!logged("Recording {{"))
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("super+shift+space")});
+            started = waitFor([&] { return logged("Recording started"); }, 3000);
+        }
+        if (!started) {
+            keepLog(log);
+            state.SkipWithError(("no recording started: " + log.right(4000)).toStdString().c_str());
+            helper.kill();
+            helper.waitForFinished(5000);
+            return;
+        }
+        qint64 most = 0;
+        QElapsedTimer recording;
+        recording.start();
+        while (recording.elapsed() < 10000) {
+            most = std::max(most, rssBytes(pid));
+            waitFor([] { return false; }, 250);
+        }
+        const qint64 last = rssBytes(pid);
+        state.counters["recording_rss_most_MB"] = double(most) / kMB;
+        state.counters["recording_most_above_idle_MB"] = double(most - idle) / kMB;
+        state.counters["recording_last_above_idle_MB"] = double(last - idle) / kMB;
+        state.counters["recording_peak_MB"] = double(peakBytes(pid)) / kMB;
+        // The video key again stops it; the movie stays pending, as no editor runs.
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), QStringLiteral("super+shift+v")});
+        const bool ended = waitFor([&] { return logged("Recorded "); }, 60000);
+        keepLog(log);
+        if (!ended)
+            state.SkipWithError(
+                ("the recording did not end: " + log.right(4000)).toStdString().c_str());
+        helper.kill();
+        helper.waitForFinished(5000);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_TrayProgramIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HelperIdleCaptureAndAfterTen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HelperDuringARecording)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -146,6 +147,10 @@ void BM_XTestPressToHandler(benchmark::State& state) {
         send(XCB_KEY_RELEASE, kShiftKey);
         send(XCB_KEY_RELEASE, kSuper);
         std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
+        // A press stamped with the same server millisecond as the key's release is how X
+        // reports auto-repeat, and the hot key ignores it: the next round's press must come
+        // in a later millisecond, as a person's always does.
+        QThread::msleep(2);
         if (!fired) {
             state.SkipWithError("the hot key did not fire");
             break;

@@ -1,6 +1,9 @@
 // The recording engine against ffmpeg's own x11grab with the same preset and CRF, both over
-// the same moving pattern in the same run: missed frames, CPU seconds, peak memory; and the
-// audio path's peak-and-mute step beside a memcpy of the same buffer.
+// the same moving pattern in the same run: missed frames, CPU seconds, peak memory; at the
+// recorder's own preset (veryfast) and at ultrafast, the preset the leanest recorders are
+// compared at. And the audio path's peak-and-mute step beside a memcpy of the same buffer.
+// Targets: no missed frame at 2880 x 1800 and 60 frames per second; at ultrafast, 1080p30 at
+// most ~3 CPU seconds per 10 s.
 //   scripts/test-env --monitors 2880x1800+0+0 --sound -- build/bench/RecorderBench
 //   (RECORDER_BENCH_LONG=1 adds the 60-second memory run and the ten-minute stop time)
 #include "Libraries/KRVCapture/CaptureOptions.h"
@@ -64,10 +67,16 @@ private:
 
 constexpr int kSeconds = 10;
 
+// The presets the cases run at, by the fourth argument.
+const char* presetOf(benchmark::State& state) {
+    return state.range(3) == 0 ? "veryfast" : "ultrafast";
+}
+
 // One recording of `seconds` by the engine, its figures as the state's counters. With
 // `flatness`, the resident size is read each second: its rise from the tenth second to the
 // end tells whether memory stays flat over a long recording.
-void record(benchmark::State& state, int width, int height, int fps, int seconds, bool flatness) {
+void record(benchmark::State& state, int width, int height, int fps, int seconds, bool flatness,
+            const char* preset = "veryfast") {
     Pattern pattern(width, height);
     QTemporaryDir folder;
     for (auto _ : state) {
@@ -77,6 +86,7 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
         options.frameRate = fps;
         options.cursorCaptureMode = 1;
         options.audioCaptureMode = 0;
+        options.encoderPreset = preset;
         options.outputPath = folder.filePath(QStringLiteral("ours.mp4")).toStdString();
         options.tempFolderPath = folder.path().toStdString();
         auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
@@ -125,7 +135,9 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
 }
 
 void Ours(benchmark::State& state) {
-    record(state, int(state.range(0)), int(state.range(1)), int(state.range(2)), kSeconds, false);
+    record(state, int(state.range(0)), int(state.range(1)), int(state.range(2)), kSeconds, false,
+           presetOf(state));
+    state.SetLabel(presetOf(state));
 }
 
 // Long runs at 1080p30, behind RECORDER_BENCH_LONG=1 (eleven minutes): memory over 60 s, and
@@ -180,7 +192,7 @@ void Baseline(benchmark::State& state) {
                       QStringLiteral("-c:v"),
                       QStringLiteral("libx264"),
                       QStringLiteral("-preset"),
-                      QStringLiteral("veryfast"),
+                      QString::fromLatin1(presetOf(state)),
                       QStringLiteral("-crf"),
                       QStringLiteral("23"),
                       QStringLiteral("-pix_fmt"),
@@ -202,12 +214,14 @@ void Baseline(benchmark::State& state) {
         state.counters["cpu_s"] = cpuSeconds(RUSAGE_CHILDREN) - cpu;
         state.counters["peak_MB"] = last(QStringLiteral("peak_kb (\\d+)")) * 1024 / 1e6;
     }
+    state.SetLabel(presetOf(state));
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const auto& size : {std::pair{1920, 1080}, std::pair{2880, 1800}})
         for (int fps : {30, 60})
-            b->Args({size.first, size.second, fps});
+            for (int preset : {0, 1})
+                b->Args({size.first, size.second, fps, preset});
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 

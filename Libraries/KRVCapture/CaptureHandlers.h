@@ -127,7 +127,8 @@ public:
     virtual ~MP4CaptureHandler();
 
     // Opens the movie; `withAudio` adds the AAC track.
-    bool openMovie(const QSize& sourceSize, int frameRate, bool withAudio, Platform::Error* error);
+    bool openMovie(const QSize& sourceSize, int frameRate, bool withAudio,
+                   const std::string& encoderPreset, Platform::Error* error);
     bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                          Platform::Error* error);
     // The two halves of writeVideoFrame, for a conversion thread apart from the encoder's.

@@ -16,6 +16,9 @@ struct CaptureOptions {
     std::int32_t screenCaptureMode = 0;
     std::int32_t metaDataCaptureMode = 0;
     std::string videoCodec = "avc1";
+    // libx264's preset: the speed the encoder trades against the file's size at the same
+    // quality (CRF 23).
+    std::string encoderPreset = "veryfast";
     std::uint32_t handlerValue = 0;
     std::int32_t regionWidth = 0;
     std::int32_t regionHeight = 0;

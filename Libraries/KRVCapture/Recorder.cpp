@@ -320,12 +320,14 @@ MP4CaptureHandler::MP4CaptureHandler(std::string outputPath, std::string tempFol
 MP4CaptureHandler::~MP4CaptureHandler() = default;
 
 bool MP4CaptureHandler::openMovie(const QSize& sourceSize, int frameRate, bool withAudio,
-                                  Platform::Error* error) {
+                                  const std::string& encoderPreset, Platform::Error* error) {
     Platform::Media::MovieSettings settings;
     settings.videoSize = m_pixelSize;
     settings.sourceSize = sourceSize;
     settings.frameRate = frameRate;
     settings.audio = withAudio;
+    if (!encoderPreset.empty())
+        settings.preset = QString::fromStdString(encoderPreset);
     // Measured against ffmpeg's x11grab: libx264's own choice of threads (one and a half per
     // core) holds ~730 MB at 1080p30 and ~1.6 GB at 2880 x 1800; four threads and a lookahead
     // of five frames keep 1080p30 under 300 MB without missing frames, and the threads grow

@@ -289,7 +289,8 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     }
     for (const auto& input : m_inputs)
         handlerFor(*input)->addInput(input->input(), input->format());
-    if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(), error))
+    if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(),
+                              m_options.encoderPreset, error))
         return false;
     Platform::log(
         "Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
@@ -444,13 +445,18 @@ void ScreenRecorder::grabLoop() {
             m_framesMissed.fetch_add(due - lastIndex - 1);
         lastIndex = due;
         Platform::Error error;
+        // The pointer's picture is asked for first and read after the grab: one wait on the
+        // server for both.
+        const quint32 cursorRequest = m_cursorSource ? m_cursorSource->requestCursorImage() : 0;
         QImage image = m_grabber->grab(m_grabRect, &error);
+        const auto cursor =
+            cursorRequest ? m_cursorSource->cursorImageReply(cursorRequest) : std::nullopt;
         if (image.isNull()) {
             m_framesMissed.fetch_add(1);
             continue;
         }
-        if (m_cursorSource)
-            blendCursor(image);
+        if (cursor)
+            blendCursor(image, *cursor);
         std::lock_guard lock(m_queueMutex);
         if (m_queue.size() >= m_queueLimit) {
             m_framesMissed.fetch_add(1);
@@ -464,15 +470,12 @@ void ScreenRecorder::grabLoop() {
     m_queueChanged.notify_all();
 }
 
-void ScreenRecorder::blendCursor(QImage& image) {
-    const auto cursor = m_cursorSource->cursorImage();
-    if (!cursor)
-        return;
-    const QPoint at = cursor->position - cursor->hotSpot - m_grabRect.topLeft();
-    if (!QRect(at, cursor->image.size()).intersects(image.rect()))
+void ScreenRecorder::blendCursor(QImage& image, const Platform::Display::CursorImage& cursor) {
+    const QPoint at = cursor.position - cursor.hotSpot - m_grabRect.topLeft();
+    if (!QRect(at, cursor.image.size()).intersects(image.rect()))
         return;
     QPainter painter(&image);
-    painter.drawImage(at, cursor->image);
+    painter.drawImage(at, cursor.image);
 }
 
 void ScreenRecorder::convertLoop() {

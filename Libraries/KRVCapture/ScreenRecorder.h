@@ -18,6 +18,7 @@
 namespace Platform::Display {
 class XScreenGrabber;
 class XWindowServer;
+struct CursorImage;
 } // namespace Platform::Display
 
 namespace KRVCapture {
@@ -65,7 +66,7 @@ private:
     void convertLoop();
     void encodeLoop();
     MP4CaptureHandler* handlerFor(const PulseInput& input) const;
-    void blendCursor(QImage& image);
+    void blendCursor(QImage& image, const Platform::Display::CursorImage& cursor);
     void failWith(const Platform::Error& error);
     double activeSeconds(Clock::time_point now) const;
     void closeSegment(Clock::time_point now);

@@ -51,6 +51,16 @@ void RegionSelectorController::captureScreenImages() {
     }
 }
 
+void RegionSelectorController::releasePictures() {
+    m_screenImages.clear();
+    m_windowInfos.clear();
+    m_menus.clear();
+    m_retired.reset();
+    m_retiredWindowPicker.reset();
+    m_selector.reset();
+    m_windowPicker.reset();
+}
+
 void RegionSelectorController::captureWindowRects() {
     Platform::Error error;
     m_windowInfos = WindowLevelHelpers::windowInfos(m_sources.windowServer, &error);

@@ -46,6 +46,11 @@ public:
     void captureWindowRects();
     void captureDesktopAndSystem(bool withImages = false);
     void removeTransparentWindows();
+    // Lets go of the screens' pictures, the window list's and the selectors that show them,
+    // once nothing more is taken from them: a recording grabs the live screen, and a restart of
+    // its selection grabs afresh. A screen-sized recording held two screen-sized pictures
+    // through it.
+    void releasePictures();
 
     const QList<QImage>& screenImages() const { return m_screenImages; }
     // Whether every screen image is opaque throughout: the desktop's grab says so, or each

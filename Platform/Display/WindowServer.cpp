@@ -405,6 +405,17 @@ WindowImage XWindowServer::windowImagePart(const WindowRecord& window, const QRe
 }
 
 std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
+    return cursorImageReply(requestCursorImage(), error);
+}
+
+quint32 XWindowServer::requestCursorImage() {
+    xcb_connection_t* c = m_connection->connection();
+    if (!m_connection->hasExtension(Extension::XFixes) || !c)
+        return 0;
+    return xcb_xfixes_get_cursor_image(c).sequence;
+}
+
+std::optional<CursorImage> XWindowServer::cursorImageReply(quint32 request, Error* error) {
     if (!m_connection->hasExtension(Extension::XFixes)) {
         fail(error, kDisplayErrorDomain, kMissingExtension,
              QStringLiteral(
@@ -412,12 +423,12 @@ std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
         return std::nullopt;
     }
     xcb_connection_t* c = m_connection->connection();
-    if (!c) {
+    if (!c || request == 0) {
         fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
         return std::nullopt;
     }
-    xcb_xfixes_get_cursor_image_reply_t* reply =
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    xcb_xfixes_get_cursor_image_reply_t* reply = xcb_xfixes_get_cursor_image_reply(
+        c, xcb_xfixes_get_cursor_image_cookie_t{request}, nullptr);
     if (!reply || reply->width == 0 || reply->height == 0 ||
         xcb_xfixes_get_cursor_image_cursor_image_length(reply) <
             int(reply->width) * reply->height) {

@@ -112,6 +112,12 @@ public:
     WindowImage windowImagePart(const WindowRecord& window, const QRect& part) override;
     bool hasCoveredWindowImages() const override;
     std::optional<CursorImage> cursorImage(Error* error = nullptr) override;
+    // The same in two halves, the request now and its answer later, so that its round trip
+    // overlaps another one on the connection (a recording's screen grab): a loaded server
+    // kept each recorded frame waiting for the two one after the other. 0 when XFixes is
+    // missing or the display has closed.
+    quint32 requestCursorImage();
+    std::optional<CursorImage> cursorImageReply(quint32 request, Error* error = nullptr);
     quint32 activeWindow() override;
     bool activate(quint32 window, Error* error = nullptr) override;
     bool keepOnAllDesktops(quint32 window, Error* error = nullptr) override;

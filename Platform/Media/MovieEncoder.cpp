@@ -1,11 +1,18 @@
 #include "Platform/Media/MovieEncoder.h"
 
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Media/PictureConversion.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <latch>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,7 +59,11 @@ struct MovieEncoder::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
-    SwsContext* scaler = nullptr;
+    SwsContext* scaler = nullptr; // only when the frames handed in are scaled
+    // Unscaled frames are converted directly, a large one in bands side by side: the first
+    // band on the caller's thread, the others on this queue.
+    std::vector<int> bandStarts; // the first row of each band, then the height
+    std::shared_ptr<DispatchQueue> bandQueue;
     AVFrame* videoFrame = nullptr;
     AVPacket* videoPacket = nullptr;
     AudioTrackState audioTracks[2];
@@ -66,6 +77,7 @@ struct MovieEncoder::State {
 
     // The H.264 encoder, its stream and frame, and the BGRA conversion.
     bool openVideo(Error* error);
+    void convert(const uchar* bgra, qsizetype bytesPerLine, AVFrame* into);
     bool openAudio(AudioTrackState& track, Error* error);
 
     void release() {
@@ -181,21 +193,67 @@ bool MovieEncoder::State::openVideo(Error* error) {
         return ffFail(error, result, QStringLiteral("No memory for video"));
     state.videoPacket = av_packet_alloc();
 
-    state.scaler = sws_alloc_context();
     const QSize source = state.settings.sourceSize.isEmpty() ? size : state.settings.sourceSize;
     state.settings.sourceSize = source;
+    if (source == size) {
+        // A band of about 1.5 million pixels takes ~1 ms; smaller pictures are not worth a
+        // hand-over to another thread.
+        const double pixels = double(size.width()) * size.height();
+        const int bands = std::clamp(int(std::lround(pixels / 1.5e6)), 1,
+                                     std::max(1, state.settings.conversionThreads));
+        for (int band = 0; band < bands; ++band)
+            state.bandStarts.push_back((size.height() * band / bands) & ~1);
+        state.bandStarts.push_back(size.height());
+        if (bands > 1)
+            state.bandQueue =
+                DispatchQueue::makeConcurrent(QStringLiteral("Movie picture bands"), bands - 1);
+        return true;
+    }
+    state.scaler = sws_alloc_context();
     av_opt_set_int(state.scaler, "srcw", source.width(), 0);
     av_opt_set_int(state.scaler, "srch", source.height(), 0);
     av_opt_set_int(state.scaler, "src_format", AV_PIX_FMT_BGRA, 0);
     av_opt_set_int(state.scaler, "dstw", size.width(), 0);
     av_opt_set_int(state.scaler, "dsth", size.height(), 0);
     av_opt_set_int(state.scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(state.scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
-    av_opt_set_int(state.scaler, "threads", std::max(1, state.settings.conversionThreads), 0);
+    av_opt_set_int(state.scaler, "sws_flags", SWS_BILINEAR, 0);
     if ((result = sws_init_context(state.scaler, nullptr, nullptr)) < 0)
         return ffFail(error, result, QStringLiteral("No BGRA conversion"));
 
     return true;
+}
+
+void MovieEncoder::State::convert(const uchar* bgra, qsizetype bytesPerLine, AVFrame* into) {
+    if (scaler) {
+        const uint8_t* const planes[] = {bgra};
+        const int strides[] = {int(bytesPerLine)};
+        sws_scale(scaler, planes, strides, 0, settings.sourceSize.height(), into->data,
+                  into->linesize);
+        return;
+    }
+    const int width = settings.sourceSize.width();
+    const auto band = [&, into](std::size_t index) {
+        const int first = bandStarts[index];
+        uint8_t* const planes[] = {into->data[0] + std::ptrdiff_t(first) * into->linesize[0],
+                                   into->data[1] + std::ptrdiff_t(first / 2) * into->linesize[1],
+                                   into->data[2] + std::ptrdiff_t(first / 2) * into->linesize[2]};
+        convertBGRAToYUV420(bgra + std::ptrdiff_t(first) * bytesPerLine, bytesPerLine, width,
+                            bandStarts[index + 1] - first, planes, into->linesize);
+    };
+    const std::size_t bands = bandStarts.size() - 1;
+    if (bands == 1 || !bandQueue) {
+        for (std::size_t index = 0; index < bands; ++index)
+            band(index);
+        return;
+    }
+    std::latch done(std::ptrdiff_t(bands - 1));
+    for (std::size_t index = 1; index < bands; ++index)
+        bandQueue->async([&band, &done, index] {
+            band(index);
+            done.count_down();
+        });
+    band(0);
+    done.wait();
 }
 
 bool MovieEncoder::State::openAudio(AudioTrackState& track, Error* error) {
@@ -293,10 +351,7 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
     int result = av_frame_make_writable(s.videoFrame);
     if (result < 0)
         return ffFail(error, result, QStringLiteral("No frame to write into"));
-    const uint8_t* const planes[] = {bgra};
-    const int strides[] = {int(bytesPerLine)};
-    sws_scale(s.scaler, planes, strides, 0, s.settings.sourceSize.height(), s.videoFrame->data,
-              s.videoFrame->linesize);
+    s.convert(bgra, bytesPerLine, s.videoFrame);
     s.videoFrame->pts = frameIndex;
     if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
         return false;
@@ -340,10 +395,7 @@ bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
         // Still referenced by the encoder only if it kept the frame: then a copy is made.
         return ffFail(error, result, QStringLiteral("No frame to write into"));
     }
-    const uint8_t* const planes[] = {bgra};
-    const int strides[] = {int(bytesPerLine)};
-    sws_scale(s.scaler, planes, strides, 0, s.settings.sourceSize.height(), picture.m_frame->data,
-              picture.m_frame->linesize);
+    s.convert(bgra, bytesPerLine, picture.m_frame);
     return true;
 }
 

@@ -50,8 +50,8 @@ struct MovieSettings {
     // frames of its own) and its lookahead (-1: the preset's); both cost memory per frame.
     int encoderThreads = 0;
     int lookaheadFrames = -1;
-    // Threads of the BGRA to yuv420p conversion, which a large screen at 60 frames per
-    // second cannot afford on one.
+    // The most bands of ~1.5 million pixels a frame's BGRA to yuv420p conversion runs side by
+    // side, which a large screen at 60 frames per second cannot afford on one thread.
     int conversionThreads = 4;
 };
 

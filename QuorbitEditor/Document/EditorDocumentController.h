@@ -54,6 +54,8 @@ public:
     static constexpr std::chrono::seconds kUnsavedDocumentSaveDelay{15};
     static constexpr std::chrono::seconds kAutosavingDelay{60};
     static constexpr std::chrono::seconds kSecurityScopeReleaseDelay{2};
+    // After the last of closes in a row, the heap's free pages go back to the system.
+    static constexpr std::chrono::seconds kMemoryReleaseDelay{3};
     // The error shown for a save into a read-only location.
     static constexpr const char* kVistrelErrorDomain = "Vistrel";
     // Posted on the main thread once a capture's share tasks are kept with its written file
@@ -294,6 +296,7 @@ private:
     // failures, which the first write that lands ends.
     QHash<const MediaDocument*, std::weak_ptr<MediaDocument>> m_failedWritesSaid;
     Platform::Timer m_autosaveTimer;
+    Platform::Timer m_memoryReleaseTimer;
     int m_savesInFlight = 0;
     int m_closesInFlight = 0;
 

@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <malloc.h>
+
 namespace {
 
 QString localized(const char* text) {
@@ -352,6 +354,16 @@ void EditorDocumentController::dropDocument(const DocumentRef& document) {
         QString::fromLatin1(MediaDocument::kWillCloseNotification));
     removeDocument(document);
     m_autosavedChangeCounts.remove(document.get());
+    // glibc keeps what a closed capture's pictures freed (its mmap threshold has grown past
+    // their size, so they came from the heap) until told; by the delay the window, the undo
+    // and the background writes have let the document go.
+    std::weak_ptr<bool> alive = m_alive;
+    m_memoryReleaseTimer = m_clock.schedule(kMemoryReleaseDelay, [alive] {
+        if (alive.expired())
+            return;
+        malloc_trim(0);
+        Platform::log(QStringLiteral("Closed documents' memory given back"));
+    });
 }
 
 void EditorDocumentController::selectAndCloseDocument(const DocumentRef& document) {

@@ -774,6 +774,46 @@ TEST_F(Scenario, ControllerTurnsFailuresIntoInternalErrorAndRepeatsWithoutOverla
     EXPECT_EQ(listener.errors.size(), 1);
 }
 
+// A recording lets go of the frozen screens and the overlay showing them; a restart of its
+// selection takes the screen afresh, as it is by then.
+TEST_F(Scenario, ControllerReleasesItsPicturesAndARestartGrabsTheScreenAgain) {
+    Platform::Display::FakeWindowServer server;
+    RecordingListener listener;
+    MultiScreenWindowManager::Environment env;
+    env.clock = &clock;
+    env.host = &host;
+    env.screens = screens;
+    env.useSystemScreens = false;
+    RegionSelectorController::Sources sources;
+    sources.windowServer = &server;
+    QColor shade = Qt::gray;
+    int grabs = 0;
+    sources.screenImage = [&](const QRectF& f) {
+        ++grabs;
+        QImage image(f.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(shade);
+        return image;
+    };
+    RegionSelectorController controller(&listener, options, env, sources);
+    ASSERT_TRUE(controller.startModifyRegion(QRectF(10, 10, 200, 100)));
+    ASSERT_EQ(controller.screenImages().size(), screens.size());
+    ASSERT_NE(controller.selector(), nullptr);
+    const int grabsBefore = grabs;
+
+    controller.releasePictures();
+    EXPECT_TRUE(controller.screenImages().isEmpty());
+    EXPECT_TRUE(controller.windowInfos().isEmpty());
+    EXPECT_EQ(controller.selector(), nullptr);
+
+    shade = Qt::darkGreen;
+    ASSERT_TRUE(controller.startModifyRegion(QRectF(10, 10, 200, 100)));
+    EXPECT_GT(grabs, grabsBefore);
+    ASSERT_EQ(controller.screenImages().size(), screens.size());
+    EXPECT_EQ(controller.screenImages().first().pixelColor(5, 5), QColor(Qt::darkGreen));
+    EXPECT_NE(controller.selector(), nullptr);
+    EXPECT_TRUE(listener.errors.isEmpty());
+}
+
 // ---- layer state --------------------------------------------------------------------------
 
 TEST_F(Scenario, LayerState) {
