@@ -48,11 +48,9 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// File ▸ Connect Mobile Device... in the editor's window, by the keyboard: the menu's items are
-// counted from Quit upwards (Quit, the Google Drive, stamps and translation imports, Import,
-// then this one).
+// File ▸ Connect Mobile Device... in the editor's window, by the keyboard.
 void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
-    chooseFromMenu(editorPid, window, QStringLiteral("alt+f"), -6);
+    chooseFromEditorMenu(editorPid, window, "File", "Connect Mobile Device...");
 }
 
 // The helper's connect window, opened from the editor's File menu; 0 when it did not come.

@@ -371,15 +371,8 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
         return driveWindow != 0;
     };
     for (int attempt = 0; attempt < 3 && !driveWindow; ++attempt) {
-        xdotool(
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-        xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-        if (!waitForAnotherWindow(editor.pid(), before))
+        if (!chooseFromEditorMenu(editor.pid(), window, "File", "Import from Google Drive..."))
             continue;
-        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         TestSupport::waitUntil(findDriveWindow, 20s);
     }
     ASSERT_NE(driveWindow, 0u) << google.requests().join(QLatin1Char(' ')).toStdString();
