@@ -21,9 +21,14 @@ TEST(ConnectKeyring, ASecretIsKeptInTheKeyringOnlyAndAPairingOutlivesTheRun) {
     }
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
+    const auto keptSecret = [](const QString& identifier) {
+        return Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + identifier);
+    };
     auto database = KRVConnectServerDatabase::database();
     const auto pairing = database->addPairing();
-    EXPECT_FALSE(pairing.forThisRunOnly);
+    // The code pairs at once; the keyring keeps its secret when it answers.
+    EXPECT_TRUE(database->hasQRCodeID(pairing.identifier));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return keptSecret(pairing.identifier).has_value(); }));
     EXPECT_TRUE(database->pairingsPersist());
     database->confirm(pairing.identifier);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -40,19 +45,21 @@ TEST(ConnectKeyring, ASecretIsKeptInTheKeyringOnlyAndAPairingOutlivesTheRun) {
                      .contains(pairing.secret));
     EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath())
                      .contains(pairing.secret.toBase64()));
-    EXPECT_EQ(
-        Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier),
-        pairing.secret);
+    EXPECT_EQ(keptSecret(pairing.identifier), pairing.secret);
 
     // The next run reads the pairing back; forgetting it empties the keyring of it.
     auto next = KRVConnectServerDatabase::database();
     EXPECT_EQ(next->serviceID(), database->serviceID());
-    EXPECT_EQ(next->secretFor(pairing.identifier), pairing.secret);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return next->secretFor(pairing.identifier) == pairing.secret; }));
     next->clearQRCodeIDs();
-    EXPECT_EQ(
-        Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier),
-        std::nullopt);
-    EXPECT_FALSE(KRVConnectServerDatabase::database()->hasQRCodeID(pairing.identifier));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !keptSecret(pairing.identifier).has_value(); }));
+    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults()
+                    .dictionaryForKey(QLatin1String(KRVConnectServerDatabase::kPreferenceKey))
+                    .value(QStringLiteral("pairings"))
+                    .toList()
+                    .isEmpty());
 }
 
 } // namespace
