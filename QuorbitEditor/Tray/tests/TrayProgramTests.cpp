@@ -345,12 +345,13 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
         editor.removeObjectForKey(QString::fromLatin1(GoogleImportBrowserManager::kAccountListKey));
         editor.synchronize();
     }
-    // The web browser xdg-open hands the page to: it follows the redirect back to the editor.
+    // The web browser the desktop's opener hands the page to: it follows the redirect back to the
+    // editor.
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     TestSupport::writeFile(browser, "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n");
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, browser);
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
 
