@@ -48,7 +48,8 @@ class TestEnv(unittest.TestCase):
                              "--dest=org.freedesktop.DBus / "
                              "org.freedesktop.DBus.ListActivatableNames")
         self.assertEqual(code, 0, err)
-        self.assertEqual(sorted(out.split()[2:-1]), ["org.a11y.Bus", "org.freedesktop.DBus"])
+        self.assertEqual(sorted(out.split()[2:-1]),
+                         ["ca.desrt.dconf", "org.a11y.Bus", "org.freedesktop.DBus"])
 
 
 if __name__ == "__main__":
