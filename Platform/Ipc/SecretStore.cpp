@@ -140,10 +140,14 @@ bool SecretStore::isRunning() {
     return bus && bus->isServiceRegistered(QString::fromLatin1(kServiceName));
 }
 
-bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label,
-                        Error* error) {
-    if (!isAvailable())
-        return unavailable(error);
+// The service's part of each call, once the bus said that a secret service answers. It runs on
+// the keyring's queue, so it uses the service through GDBus alone: Qt's bus connections are
+// asked on the caller's thread (a task still running when the program ends must not hold one
+// of Qt's, which are torn down then).
+namespace {
+
+bool storeInService(const QString& name, const QByteArray& secret, const QString& label,
+                    Error* error) {
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     const QByteArray shown = (label.isEmpty() ? name : label).toUtf8();
@@ -179,11 +183,7 @@ bool SecretStore::store(const QString& name, const QByteArray& secret, const QSt
     return outcome == Outcome::kDone ? true : failed(error, cause);
 }
 
-std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
-    if (!isAvailable()) {
-        unavailable(error);
-        return std::nullopt;
-    }
+std::optional<QByteArray> loadFromService(const QString& name, Error* error) {
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     std::optional<QByteArray> secret;
@@ -220,9 +220,7 @@ std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
     return outcome == Outcome::kDone ? secret : std::nullopt;
 }
 
-bool SecretStore::remove(const QString& name, Error* error) {
-    if (!isAvailable())
-        return unavailable(error);
+bool removeFromService(const QString& name, Error* error) {
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     const Outcome outcome = onLiveService(
@@ -250,8 +248,6 @@ bool SecretStore::remove(const QString& name, Error* error) {
     return outcome == Outcome::kDone ? true : failed(error, cause);
 }
 
-namespace {
-
 // Runs `work` on the keyring's thread and hands its answer to the main queue.
 template <typename Answer, typename Completion>
 void answerOnMain(std::function<Answer(Error*)> work, Completion completion) {
@@ -266,27 +262,68 @@ void answerOnMain(std::function<Answer(Error*)> work, Completion completion) {
 
 } // namespace
 
+bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label,
+                        Error* error) {
+    return isAvailable() ? storeInService(name, secret, label, error) : unavailable(error);
+}
+
+std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
+    if (isAvailable())
+        return loadFromService(name, error);
+    unavailable(error);
+    return std::nullopt;
+}
+
+bool SecretStore::remove(const QString& name, Error* error) {
+    return isAvailable() ? removeFromService(name, error) : unavailable(error);
+}
+
+namespace {
+
+// Whether a secret service answers is the bus's answer, not the keyring's: asked on the
+// caller's thread, at once; the refusal made there too.
+struct Availability {
+    bool available = false;
+    Error refusal;
+};
+
+Availability availability(bool onlyIfRunning) {
+    Availability answer;
+    answer.available = onlyIfRunning ? SecretStore::isRunning() : SecretStore::isAvailable();
+    if (!answer.available)
+        unavailable(&answer.refusal);
+    return answer;
+}
+
+} // namespace
+
 void SecretStore::storeAsync(const QString& name, const QByteArray& secret, const QString& label,
                              Completion completion) {
     answerOnMain<bool>(
-        [name, secret, label](Error* error) { return store(name, secret, label, error); },
+        [name, secret, label, bus = availability(false)](Error* error) {
+            return bus.available ? storeInService(name, secret, label, error)
+                                 : fail(error, bus.refusal);
+        },
         std::move(completion));
 }
 
 void SecretStore::loadAsync(const QString& name, LoadCompletion completion, bool onlyIfRunning) {
     answerOnMain<std::optional<QByteArray>>(
-        [name, onlyIfRunning](Error* error) -> std::optional<QByteArray> {
-            if (onlyIfRunning && !isRunning()) {
-                unavailable(error);
-                return std::nullopt;
-            }
-            return load(name, error);
+        [name, bus = availability(onlyIfRunning)](Error* error) -> std::optional<QByteArray> {
+            if (bus.available)
+                return loadFromService(name, error);
+            fail(error, bus.refusal);
+            return std::nullopt;
         },
         std::move(completion));
 }
 
 void SecretStore::removeAsync(const QString& name, Completion completion) {
-    answerOnMain<bool>([name](Error* error) { return remove(name, error); }, std::move(completion));
+    answerOnMain<bool>(
+        [name, bus = availability(false)](Error* error) {
+            return bus.available ? removeFromService(name, error) : fail(error, bus.refusal);
+        },
+        std::move(completion));
 }
 
 } // namespace Platform
