@@ -53,7 +53,7 @@ void StandingPrompter::PerformPrompt(const QDBusObjectPath&, const QString&, con
 
 void StandingPrompter::StopPrompting(const QDBusObjectPath&) {}
 
-KeyringDaemon::KeyringDaemon(Keyring keyring) {
+KeyringDaemon::KeyringDaemon(Keyring keyring, const std::function<void()>& whileUnlocked) {
     m_process.setProgram(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")));
     // Its keyrings in a folder of its own: an earlier daemon of the same HOME left its login
     // keyring, and with it an earlier case's secrets, where this one would read them again.
@@ -77,6 +77,8 @@ KeyringDaemon::KeyringDaemon(Keyring keyring) {
                     return QFile::exists(m_data.filePath(QStringLiteral("keyrings/login.keyring")));
                 },
                 20s);
+        if (m_ready && whileUnlocked)
+            whileUnlocked();
         stop();
         m_ready = m_ready && waitUntil([] { return !secretServiceRegistered(); }, 20s);
     }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace TestSupport {
@@ -49,7 +50,10 @@ public:
         kNone,
     };
 
-    explicit KeyringDaemon(Keyring keyring = Keyring::kUnlocked);
+    // With kLocked, `whileUnlocked` runs once the login keyring is made and still unlocked (a
+    // secret it stores is in the keyring that is locked afterwards).
+    explicit KeyringDaemon(Keyring keyring = Keyring::kUnlocked,
+                           const std::function<void()>& whileUnlocked = {});
     ~KeyringDaemon();
     KeyringDaemon(const KeyringDaemon&) = delete;
     KeyringDaemon& operator=(const KeyringDaemon&) = delete;

@@ -116,6 +116,14 @@ void freeItems(GList* items) {
     g_list_free_full(items, g_object_unref);
 }
 
+// A locked keyring hides its items from a search (gnome-keyring finds none in it): what a search
+// did not find may still be there while the default keyring is locked.
+bool defaultKeyringLocked(SecretService* secrets, GError** cause) {
+    const CollectionRef collection(secret_collection_for_alias_sync(
+        secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, cause));
+    return collection && secret_collection_get_locked(collection.get());
+}
+
 std::shared_ptr<DispatchQueue> keyringQueue() {
     static const std::shared_ptr<DispatchQueue> queue =
         DispatchQueue::makeSerial(QStringLiteral("SecretStore"));
@@ -210,6 +218,10 @@ std::optional<QByteArray> loadFromService(const QString& name, Error* error) {
                 }
             }
             freeItems(items);
+            if (!secret && !anyLocked)
+                anyLocked = defaultKeyringLocked(secrets.get(), failure);
+            if (*failure)
+                return Outcome::kFailed;
             return secret || !anyLocked ? Outcome::kDone : Outcome::kLocked;
         },
         &cause);
@@ -240,7 +252,9 @@ bool removeFromService(const QString& name, Error* error) {
                     result = Outcome::kFailed;
             }
             freeItems(items);
-            return result;
+            if (result == Outcome::kDone && defaultKeyringLocked(secrets.get(), failure))
+                result = Outcome::kLocked;
+            return *failure ? Outcome::kFailed : result;
         },
         &cause);
     if (outcome == Outcome::kLocked)

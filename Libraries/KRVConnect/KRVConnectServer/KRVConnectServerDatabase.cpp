@@ -53,7 +53,11 @@ KRVConnectServerDatabase::database(Platform::Clock& clock) {
                             std::function<void(const std::optional<QByteArray>&)> answer) {
         Platform::SecretStore::loadAsync(
             secretName(identifier),
-            [answer](const std::optional<QByteArray>& secret, const Platform::Error&) {
+            [answer](const std::optional<QByteArray>& secret, const Platform::Error& error) {
+                // A locked keyring still holds the secret: the pairing stays in the record
+                // (pairing nothing this run) rather than being forgotten at the next write.
+                if (error.code == Platform::SecretStore::kLocked)
+                    return;
                 answer(secret);
             },
             true);

@@ -50,8 +50,8 @@ public:
         // The secret is only in memory (the keyring did not keep it, or has not answered
         // yet): this pairing ends with the run.
         bool forThisRunOnly = false;
-        // A stored pairing whose secret the keyring has not handed back yet; it pairs nothing
-        // until then.
+        // A stored pairing whose secret the keyring has not handed back yet (or, locked, does
+        // not hand back this run); it pairs nothing until then and stays in the record.
         bool secretPending = false;
     };
 
