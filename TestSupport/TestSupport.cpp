@@ -75,4 +75,21 @@ void writeFile(const QString& path, const QByteArray& data) {
     ASSERT_EQ(file.write(data), data.size());
 }
 
+void openWebAddressesWith(const TemporaryFolder& tools, const QString& browser) {
+    const QString folder = tools.file(QStringLiteral("opener"));
+    QDir().mkpath(folder);
+    const QString path = qEnvironmentVariable("PATH");
+    const QString opener = folder + QStringLiteral("/xdg-open");
+    writeFile(opener, QStringLiteral("#!/bin/sh\n"
+                                     "case \"$1\" in\n"
+                                     "    http://*|https://*) exec '%1' \"$1\" ;;\n"
+                                     "esac\n"
+                                     "PATH='%2' exec xdg-open \"$@\"\n")
+                          .arg(browser, path)
+                          .toLocal8Bit());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", (folder + QLatin1Char(':') + path).toLocal8Bit());
+    qputenv("BROWSER", browser.toLocal8Bit());
+}
+
 } // namespace TestSupport

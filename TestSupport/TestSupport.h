@@ -50,4 +50,11 @@ private:
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& data);
 
+// The desktop's opener as the test has it, for the programs it starts from now on: an
+// `xdg-open` of its own in `tools`, first on the PATH, hands web addresses to `browser`
+// (also named in BROWSER) and anything else to the machine's opener. The machine's own would
+// hand a web address to the desktop's browser, not to $BROWSER, once a desktop's opener (gio,
+// kde-open) is installed.
+void openWebAddressesWith(const TemporaryFolder& tools, const QString& browser);
+
 } // namespace TestSupport

@@ -84,6 +84,11 @@ void VistrelConnectController::initialize() {
     m_observers.push_back(
         shared().addObserver(key(keySharedPref_krvConnectFriendlyName),
                              onMain(&VistrelConnectController::applyFriendlyName)));
+    // The keyring answers after the window showed its code; a refusal shows in the window.
+    m_database->setPersistenceObserver([weak] {
+        if (auto self = weak.lock(); self && self->m_window)
+            self->m_window->updateKeyringNote();
+    });
     if (m_services.sleepWake) {
         m_sleepWakeToken = m_services.sleepWake->observe([weak](bool goingToSleep) {
             if (auto self = weak.lock())

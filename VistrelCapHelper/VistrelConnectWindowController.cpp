@@ -41,7 +41,8 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     m_companionInstructions->viewport()->setAutoFillBackground(false);
     m_companionInstructions->setMinimumWidth(300);
     m_keyringNote = new QLabel(
-        tr("No keyring is running: phones paired now stay paired only until Vistrel quits."),
+        tr("The keyring is locked or not running: phones paired now stay paired only until "
+           "Vistrel quits."),
         codePage);
     m_keyringNote->setWordWrap(true);
     m_forget = new QPushButton(tr("Forget Paired Devices"), codePage);
@@ -106,13 +107,17 @@ void VistrelConnectWindowController::updateControls() {
         m_controller.connectionImageWithWidth(m_imageView ? m_imageView->width() : 0);
     m_imageView->setPixmap(QPixmap::fromImage(image));
     const bool enabled = VistrelSharedUserDefaults::standardUserDefaults().vistrelConnectEnabled();
-    m_keyringNote->setVisible(!m_controller.pairingsPersist());
+    updateKeyringNote();
     if (enabled && !image.isNull()) {
         m_tabs->setCurrentIndex(0);
     } else {
         m_tabs->setCurrentIndex(1);
         setErrorInstructionsForError();
     }
+}
+
+void VistrelConnectWindowController::updateKeyringNote() {
+    m_keyringNote->setVisible(!m_controller.pairingsPersist());
 }
 
 void VistrelConnectWindowController::setErrorInstructionsForError() {

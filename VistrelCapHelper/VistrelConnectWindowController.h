@@ -23,6 +23,8 @@ public:
     ~VistrelConnectWindowController() override;
 
     void updateControls();
+    // Shows the line saying that pairings last the run, while the keyring keeps none.
+    void updateKeyringNote();
     // Closes the window without telling the controller (it already let go of it).
     void closeWithoutRelease();
 

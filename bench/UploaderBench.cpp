@@ -27,14 +27,15 @@
 
 namespace {
 
-// A private bus, the fake service on it, and a GUI application for the status window.
+// A private bus (the test desktop's configuration: none of the machine's services start on it),
+// the fake service on it, and a GUI application for the status window.
 struct Bus {
     Bus() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
+                     {QStringLiteral("--config-file=" TEST_SESSION_BUS_CONFIG),
+                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         daemon.waitForReadyRead(30000);
         const QByteArray address = daemon.readLine().trimmed();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);

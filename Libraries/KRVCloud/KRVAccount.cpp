@@ -228,87 +228,108 @@ void KRVAccount::signInWithAuthorizationCode(const QString& code, const QString&
             request.url = profileURL;
             request.headers = {{"Authorization", "Bearer " + tokens.accessToken.toUtf8()},
                                {"Accept", "application/json"}};
-            KRVNetwork::send(std::move(request),
-                             [weak, finish, tokens](const KRVNetwork::Reply& reply) mutable {
-                                 const auto account = weak.lock();
-                                 if (!account)
-                                     return;
-                                 if (!reply.error.isNull()) {
-                                     Platform::log("The signed-in profile was not read: %@",
-                                                   reply.error.description());
-                                     finish(false, reply.error);
-                                     return;
-                                 }
-                                 const QJsonObject profile = reply.json.toObject();
-                                 tokens.userName = profile.value(QStringLiteral("name")).toString();
-                                 tokens.email = profile.value(QStringLiteral("email")).toString();
-                                 tokens.userID = profile.value(QStringLiteral("id")).toString();
-                                 onMain([account, tokens, finish] {
-                                     account->setTokens(tokens, true);
-                                     finish(true, {});
-                                 });
-                             });
+            KRVNetwork::send(
+                std::move(request), [weak, finish, tokens](const KRVNetwork::Reply& reply) mutable {
+                    const auto account = weak.lock();
+                    if (!account)
+                        return;
+                    if (!reply.error.isNull()) {
+                        Platform::log("The signed-in profile was not read: %@",
+                                      reply.error.description());
+                        finish(false, reply.error);
+                        return;
+                    }
+                    const QJsonObject profile = reply.json.toObject();
+                    tokens.userName = profile.value(QStringLiteral("name")).toString();
+                    tokens.email = profile.value(QStringLiteral("email")).toString();
+                    tokens.userID = profile.value(QStringLiteral("id")).toString();
+                    onMain([account, tokens, finish] {
+                        // Finished once the keyring answered, so that the
+                        // caller knows whether the sign-in outlives the run.
+                        account->setTokens(tokens, true, [finish] { finish(true, {}); });
+                    });
+                });
         });
 }
 
-void KRVAccount::setTokens(const Tokens& tokens, bool store) {
-    bool runOnly = false;
-    if (store) {
-        const auto client = m_environment->oauth2ClientConfiguration();
-        const QJsonObject secret{{QStringLiteral("access_token"), tokens.accessToken},
-                                 {QStringLiteral("refresh_token"), tokens.refreshToken},
-                                 {QStringLiteral("name"), tokens.userName},
-                                 {QStringLiteral("email"), tokens.email},
-                                 {QStringLiteral("id"), tokens.userID}};
-        Platform::Error error;
-        const QString label = client && !client->serviceName.isEmpty()
-                                  ? client->serviceName
-                                  : accountConfigurationIdentifier();
-        if (!Platform::SecretStore::store(accountConfigurationIdentifier(),
-                                          QJsonDocument(secret).toJson(QJsonDocument::Compact),
-                                          label, &error)) {
-            Platform::log("The sign-in is kept for this run only: %@", error.message);
-            runOnly = true;
-        }
-    }
+void KRVAccount::setTokens(const Tokens& tokens, bool store, std::function<void()> kept) {
     {
         std::lock_guard lock(m_mutex);
         m_tokens = tokens;
         m_status = kStatusSignedIn;
+        // Until the keyring kept them they are this run's only: a reload meanwhile would
+        // read older ones.
         if (store)
-            m_runOnly = runOnly;
+            m_runOnly = true;
     }
-    announce(kStatusSignedIn, store);
+    announce(kStatusSignedIn);
+    if (!store) {
+        if (kept)
+            kept();
+        return;
+    }
+    const auto client = m_environment->oauth2ClientConfiguration();
+    const QJsonObject secret{{QStringLiteral("access_token"), tokens.accessToken},
+                             {QStringLiteral("refresh_token"), tokens.refreshToken},
+                             {QStringLiteral("name"), tokens.userName},
+                             {QStringLiteral("email"), tokens.email},
+                             {QStringLiteral("id"), tokens.userID}};
+    const QString label = client && !client->serviceName.isEmpty()
+                              ? client->serviceName
+                              : accountConfigurationIdentifier();
+    Platform::SecretStore::storeAsync(
+        accountConfigurationIdentifier(), QJsonDocument(secret).toJson(QJsonDocument::Compact),
+        label,
+        [weak = weak_from_this(), accessToken = tokens.accessToken,
+         kept](bool stored, const Platform::Error& error) {
+            if (const auto self = weak.lock()) {
+                if (!stored)
+                    Platform::log("The sign-in is kept for this run only: %@", error.message);
+                {
+                    std::lock_guard lock(self->m_mutex);
+                    if (self->m_tokens.accessToken == accessToken)
+                        self->m_runOnly = !stored;
+                }
+                // The other program reads the keyring when told: only once it answered.
+                self->postDidChange();
+            }
+            if (kept)
+                kept();
+        });
 }
 
 void KRVAccount::clearTokens(bool removeStored) {
-    if (removeStored) {
-        Platform::Error error;
-        if (!Platform::SecretStore::remove(accountConfigurationIdentifier(), &error) &&
-            error.code != Platform::SecretStore::kUnavailable)
-            Platform::log("The stored sign-in was not removed: %@", error.message);
-    }
     {
         std::lock_guard lock(m_mutex);
         m_tokens = {};
         m_status = kStatusSignedOut;
         m_runOnly = false;
     }
-    announce(kStatusSignedOut, removeStored);
+    announce(kStatusSignedOut);
+    if (!removeStored)
+        return;
+    Platform::SecretStore::removeAsync(
+        accountConfigurationIdentifier(),
+        [weak = weak_from_this()](bool removed, const Platform::Error& error) {
+            if (!removed && error.code != Platform::SecretStore::kUnavailable)
+                Platform::log("The stored sign-in was not removed: %@", error.message);
+            if (const auto self = weak.lock())
+                self->postDidChange();
+        });
 }
 
-void KRVAccount::announce(int status, bool postDistributed) {
-    onMain([weak = weak_from_this(), status, postDistributed] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        emit self->statusChanged(status);
-        if (postDistributed)
-            Platform::DistributedNotificationCenter::defaultCenter().post(
-                QString::fromLatin1(kAccountDidChangeNotification),
-                {{QStringLiteral("configuration"), self->accountConfigurationIdentifier()},
-                 {QStringLiteral("pid"), QCoreApplication::applicationPid()}});
+void KRVAccount::announce(int status) {
+    onMain([weak = weak_from_this(), status] {
+        if (const auto self = weak.lock())
+            emit self->statusChanged(status);
     });
+}
+
+void KRVAccount::postDidChange() {
+    Platform::DistributedNotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kAccountDidChangeNotification),
+        {{QStringLiteral("configuration"), accountConfigurationIdentifier()},
+         {QStringLiteral("pid"), QCoreApplication::applicationPid()}});
 }
 
 void KRVAccount::signOut() {
@@ -329,35 +350,44 @@ void KRVAccount::reloadFromKeychain() {
 
 void KRVAccount::reloadNow() {
     {
+        std::lock_guard lock(m_mutex);
+        // A sign-in of this run only is not in the store; reading it would forget it.
+        if (m_runOnly)
+            return;
+    }
+    loadStoredTokens([weak = weak_from_this()](const Tokens& tokens) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
         {
-            std::lock_guard lock(m_mutex);
-            // A sign-in of this run only is not in the store; reading it would forget it.
-            if (m_runOnly)
+            std::lock_guard lock(self->m_mutex);
+            // A sign-in came while the keyring was read.
+            if (self->m_runOnly)
                 return;
         }
-        const Tokens tokens = storedTokens();
         if (tokens.accessToken.isEmpty())
-            clearTokens(false);
+            self->clearTokens(false);
         else
-            setTokens(tokens, false);
-    }
+            self->setTokens(tokens, false);
+    });
 }
 
-KRVAccount::Tokens KRVAccount::storedTokens() const {
+void KRVAccount::loadStoredTokens(std::function<void(const Tokens&)> loaded) const {
     // A keyring that does not run holds nothing of ours yet; it is not started for a read.
-    Platform::Error error;
-    const std::optional<QByteArray> secret =
-        Platform::SecretStore::isRunning()
-            ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
-            : std::nullopt;
-    const QJsonObject object = secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
-    Tokens tokens;
-    tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
-    tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
-    tokens.userName = object.value(QStringLiteral("name")).toString();
-    tokens.email = object.value(QStringLiteral("email")).toString();
-    tokens.userID = object.value(QStringLiteral("id")).toString();
-    return tokens;
+    Platform::SecretStore::loadAsync(
+        accountConfigurationIdentifier(),
+        [loaded](const std::optional<QByteArray>& secret, const Platform::Error&) {
+            const QJsonObject object =
+                secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
+            Tokens tokens;
+            tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
+            tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
+            tokens.userName = object.value(QStringLiteral("name")).toString();
+            tokens.email = object.value(QStringLiteral("email")).toString();
+            tokens.userID = object.value(QStringLiteral("id")).toString();
+            loaded(tokens);
+        },
+        true);
 }
 
 void KRVAccount::dispatchAuthenticatedBlock(
@@ -422,19 +452,25 @@ void KRVAccount::refreshAccessToken(const QString& rejectedToken, Completion com
                     onMain([account, complete, error, refused] {
                         // The other program may have signed in since these tokens were
                         // read: its sign-in in the keyring is kept and used, not wiped.
+                        const auto decide = [account, complete, error,
+                                             refused](const Tokens& stored) {
+                            if (!stored.accessToken.isEmpty() && stored.refreshToken != refused) {
+                                account->setTokens(stored, false);
+                                complete(true, {});
+                                return;
+                            }
+                            account->clearTokens(true);
+                            complete(false, error);
+                        };
                         bool runOnly = false;
                         {
                             std::lock_guard lock(account->m_mutex);
                             runOnly = account->m_runOnly;
                         }
-                        const Tokens stored = runOnly ? Tokens() : account->storedTokens();
-                        if (!stored.accessToken.isEmpty() && stored.refreshToken != refused) {
-                            account->setTokens(stored, false);
-                            complete(true, {});
-                            return;
-                        }
-                        account->clearTokens(true);
-                        complete(false, error);
+                        if (runOnly)
+                            decide(Tokens());
+                        else
+                            account->loadStoredTokens(decide);
                     });
                 else
                     complete(false, error);

@@ -16,7 +16,8 @@
 // The user's cloud account of one environment's OAuth client configuration: a public client
 // signing in with the authorization code flow and PKCE (S256) in the system browser. The
 // tokens live in the desktop's secret service only, under the configuration's keychain name
-// (with the profile's name and address); where no secret service runs they last the run.
+// (with the profile's name and address); where no secret service runs (or it is locked) they
+// last the run. The keyring is asked on its own thread and never holds the caller.
 // One account per configuration (`accountWithConfiguration`). Thread-safe; "status" changes
 // are announced on the main thread.
 class KRVAccount : public QObject, public std::enable_shared_from_this<KRVAccount> {
@@ -88,11 +89,15 @@ private:
         QString email;
         QString userID;
     };
-    void setTokens(const Tokens& tokens, bool store);
+    // Keeps the tokens at once; with `store` also in the keyring, `kept` running once it
+    // answered (on the main thread).
+    void setTokens(const Tokens& tokens, bool store, std::function<void()> kept = {});
     void clearTokens(bool removeStored);
     void reloadNow();
-    Tokens storedTokens() const;
-    void announce(int status, bool postDistributed);
+    // The keyring's tokens, handed to `loaded` on the main thread; none when it holds none.
+    void loadStoredTokens(std::function<void(const Tokens&)> loaded) const;
+    void announce(int status);
+    void postDidChange();
     void
     tokenRequest(const QList<QPair<QString, QString>>& form,
                  std::function<void(bool ok, const Tokens& tokens, const Platform::Error&)> done);

@@ -50,6 +50,7 @@ QString KRVSharingProfileManager::settingsPathOnDisk() const {
 
 bool KRVSharingProfileManager::loadProfiles() {
     QMutexLocker lock(&m_mutex);
+    const quint64 generation = ++m_generation;
     m_profiles.clear();
     m_order.clear();
     m_removed.clear();
@@ -78,6 +79,25 @@ bool KRVSharingProfileManager::loadProfiles() {
         m_order << profile.guid;
         m_profiles.insert(profile.guid, profile);
     }
+    for (const QString& guid : std::as_const(m_order)) {
+        if (m_profiles.value(guid).secrets.isEmpty())
+            continue;
+        Platform::SecretStore::loadAsync(
+            secretName(guid), [this, alive = std::weak_ptr<bool>(m_alive), generation, guid](
+                                  const std::optional<QByteArray>& secret, const Platform::Error&) {
+                if (!secret || !alive.lock())
+                    return;
+                const QVariantMap stored = QJsonDocument::fromJson(*secret).object().toVariantMap();
+                QMutexLocker relock(&m_mutex);
+                const auto profile = m_profiles.find(guid);
+                if (generation != m_generation || profile == m_profiles.end())
+                    return;
+                // What was typed meanwhile is newer than the keyring's.
+                for (auto it = profile->secrets.begin(); it != profile->secrets.end(); ++it)
+                    if (!it.value().isValid())
+                        it.value() = stored.value(it.key());
+            });
+    }
     return !m_order.isEmpty();
 }
 
@@ -105,13 +125,6 @@ KRVSharingProfileRef KRVSharingProfileManager::profileForGuid(const QString& gui
         if (!m_profiles.contains(guid))
             return nullptr;
         profile = m_profiles.value(guid);
-    }
-    if (!profile.secrets.isEmpty()) {
-        if (const auto secret = Platform::SecretStore::load(secretName(guid))) {
-            const QVariantMap stored = QJsonDocument::fromJson(*secret).object().toVariantMap();
-            for (auto it = profile.secrets.begin(); it != profile.secrets.end(); ++it)
-                it.value() = stored.value(it.key());
-        }
     }
     return std::make_shared<KRVSharingProfile>(profile);
 }
@@ -178,16 +191,17 @@ bool KRVSharingProfileManager::saveProfiles() {
             for (const QVariant& value : profile.secrets)
                 known = known || value.isValid();
             if (known) {
-                Platform::Error error;
                 const QByteArray secret =
                     QJsonDocument(QJsonObject::fromVariantMap(profile.secrets))
                         .toJson(QJsonDocument::Compact);
-                if (!Platform::SecretStore::store(secretName(guid), secret, secretName(guid),
-                                                  &error)) {
-                    Platform::log(QStringLiteral("The secrets of output %@ could not be kept: %@"),
-                                  guid, error.description());
-                    ok = false;
-                }
+                Platform::SecretStore::storeAsync(
+                    secretName(guid), secret, secretName(guid),
+                    [guid](bool stored, const Platform::Error& error) {
+                        if (!stored)
+                            Platform::log(
+                                QStringLiteral("The secrets of output %@ could not be kept: %@"),
+                                guid, error.description());
+                    });
             }
         }
         QSaveFile out(fileOf(m_folder, guid));
@@ -200,7 +214,7 @@ bool KRVSharingProfileManager::saveProfiles() {
     }
     for (const QString& guid : std::as_const(m_removed)) {
         QFile::remove(fileOf(m_folder, guid));
-        Platform::SecretStore::remove(secretName(guid));
+        Platform::SecretStore::removeAsync(secretName(guid));
     }
     m_removed.clear();
     return ok;

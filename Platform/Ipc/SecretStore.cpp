@@ -1,5 +1,7 @@
 #include "Platform/Ipc/SecretStore.h"
 
+#include "Platform/Core/DispatchQueue.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,6 +12,8 @@
 #undef signals
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
+
+#include <memory>
 
 namespace Platform {
 
@@ -41,6 +45,13 @@ bool unavailable(Error* error) {
                                             "until Vistrel quits."));
 }
 
+bool locked(Error* error) {
+    return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kLocked,
+                QCoreApplication::translate("SecretStore",
+                                            "The keyring is locked, so the sign-in is kept only "
+                                            "until Vistrel quits."));
+}
+
 // The service's own words; they never hold the secret.
 bool failed(Error* error, GError* cause) {
     const QString detail = cause ? QString::fromUtf8(cause->message) : QString();
@@ -66,14 +77,57 @@ bool spokeToAServiceThatWentAway(const GError* cause) {
            g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
-template <typename Call> auto onLiveService(Call call, GError** cause) {
-    auto result = call(cause);
+// What one call to the service came to: done, refused for a locked keyring, or failed.
+enum class Outcome { kDone, kLocked, kFailed };
+
+template <typename Call> Outcome onLiveService(Call call, GError** cause) {
+    Outcome outcome = call(cause);
     if (*cause && spokeToAServiceThatWentAway(*cause)) {
         g_clear_error(cause);
         secret_service_disconnect();
-        result = call(cause);
+        outcome = call(cause);
     }
-    return result;
+    return outcome;
+}
+
+template <typename T> struct Unref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+using ServiceRef = std::unique_ptr<SecretService, Unref<SecretService>>;
+using CollectionRef = std::unique_ptr<SecretCollection, Unref<SecretCollection>>;
+
+ServiceRef service(GError** cause) {
+    return ServiceRef(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, cause));
+}
+
+// The items of ours under `key`: locked ones without their secret, the others with it.
+// Never unlocks: unlocking asks for a password.
+GList* itemsNamed(SecretService* secrets, const QByteArray& key, bool loadSecrets, GError** cause) {
+    GHashTable* attributes = secret_attributes_build(schema(), kNameAttribute, key.constData(),
+                                                     static_cast<const char*>(nullptr));
+    const int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
+    GList* items = secret_service_search_sync(secrets, schema(), attributes,
+                                              SecretSearchFlags(flags), nullptr, cause);
+    g_hash_table_unref(attributes);
+    return items;
+}
+
+void freeItems(GList* items) {
+    g_list_free_full(items, g_object_unref);
+}
+
+// A locked keyring hides its items from a search (gnome-keyring finds none in it): what a search
+// did not find may still be there while the default keyring is locked.
+bool defaultKeyringLocked(SecretService* secrets, GError** cause) {
+    const CollectionRef collection(secret_collection_for_alias_sync(
+        secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, cause));
+    return collection && secret_collection_get_locked(collection.get());
+}
+
+std::shared_ptr<DispatchQueue> keyringQueue() {
+    static const std::shared_ptr<DispatchQueue> queue =
+        DispatchQueue::makeSerial(QStringLiteral("SecretStore"));
+    return queue;
 }
 
 } // namespace
@@ -94,64 +148,196 @@ bool SecretStore::isRunning() {
     return bus && bus->isServiceRegistered(QString::fromLatin1(kServiceName));
 }
 
-bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label,
-                        Error* error) {
-    if (!isAvailable())
-        return unavailable(error);
-    SecretValue* value =
-        secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+// The service's part of each call, once the bus said that a secret service answers. It runs on
+// the keyring's queue, so it uses the service through GDBus alone: Qt's bus connections are
+// asked on the caller's thread (a task still running when the program ends must not hold one
+// of Qt's, which are torn down then).
+namespace {
+
+bool storeInService(const QString& name, const QByteArray& secret, const QString& label,
+                    Error* error) {
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     const QByteArray shown = (label.isEmpty() ? name : label).toUtf8();
-    const gboolean stored = onLiveService(
+    const Outcome outcome = onLiveService(
         [&](GError** failure) {
-            return secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
-                                                     shown.constData(), value, nullptr, failure,
-                                                     kNameAttribute, key.constData(), nullptr);
+            const ServiceRef secrets = service(failure);
+            if (!secrets)
+                return Outcome::kFailed;
+            // Storing into a locked keyring, or into the default one before there is one,
+            // would ask for a password ("Choose password for new keyring") and wait on it.
+            const CollectionRef collection(
+                secret_collection_for_alias_sync(secrets.get(), SECRET_COLLECTION_DEFAULT,
+                                                 SECRET_COLLECTION_NONE, nullptr, failure));
+            if (!collection)
+                return *failure ? Outcome::kFailed : Outcome::kLocked;
+            if (secret_collection_get_locked(collection.get()))
+                return Outcome::kLocked;
+            GHashTable* attributes = secret_attributes_build(
+                schema(), kNameAttribute, key.constData(), static_cast<const char*>(nullptr));
+            SecretValue* value =
+                secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+            const gboolean stored = secret_service_store_sync(
+                secrets.get(), schema(), attributes,
+                g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get())), shown.constData(),
+                value, nullptr, failure);
+            secret_value_unref(value);
+            g_hash_table_unref(attributes);
+            return stored ? Outcome::kDone : Outcome::kFailed;
         },
         &cause);
-    secret_value_unref(value);
-    return stored ? true : failed(error, cause);
+    if (outcome == Outcome::kLocked)
+        return locked(error);
+    return outcome == Outcome::kDone ? true : failed(error, cause);
+}
+
+std::optional<QByteArray> loadFromService(const QString& name, Error* error) {
+    GError* cause = nullptr;
+    const QByteArray key = name.toUtf8();
+    std::optional<QByteArray> secret;
+    const Outcome outcome = onLiveService(
+        [&](GError** failure) {
+            const ServiceRef secrets = service(failure);
+            if (!secrets)
+                return Outcome::kFailed;
+            GList* items = itemsNamed(secrets.get(), key, true, failure);
+            if (*failure)
+                return Outcome::kFailed;
+            bool anyLocked = false;
+            for (GList* each = items; each && !secret; each = each->next) {
+                SecretItem* item = SECRET_ITEM(each->data);
+                if (secret_item_get_locked(item)) {
+                    anyLocked = true;
+                    continue;
+                }
+                if (SecretValue* value = secret_item_get_secret(item)) {
+                    gsize length = 0;
+                    const gchar* bytes = secret_value_get(value, &length);
+                    secret = QByteArray(bytes, qsizetype(length));
+                    secret_value_unref(value);
+                }
+            }
+            freeItems(items);
+            if (!secret && !anyLocked)
+                anyLocked = defaultKeyringLocked(secrets.get(), failure);
+            if (*failure)
+                return Outcome::kFailed;
+            return secret || !anyLocked ? Outcome::kDone : Outcome::kLocked;
+        },
+        &cause);
+    if (outcome == Outcome::kLocked)
+        locked(error);
+    else if (outcome == Outcome::kFailed)
+        failed(error, cause);
+    return outcome == Outcome::kDone ? secret : std::nullopt;
+}
+
+bool removeFromService(const QString& name, Error* error) {
+    GError* cause = nullptr;
+    const QByteArray key = name.toUtf8();
+    const Outcome outcome = onLiveService(
+        [&](GError** failure) {
+            const ServiceRef secrets = service(failure);
+            if (!secrets)
+                return Outcome::kFailed;
+            GList* items = itemsNamed(secrets.get(), key, false, failure);
+            if (*failure)
+                return Outcome::kFailed;
+            Outcome result = Outcome::kDone;
+            for (GList* each = items; each && result == Outcome::kDone; each = each->next) {
+                SecretItem* item = SECRET_ITEM(each->data);
+                if (secret_item_get_locked(item))
+                    result = Outcome::kLocked;
+                else if (!secret_item_delete_sync(item, nullptr, failure))
+                    result = Outcome::kFailed;
+            }
+            freeItems(items);
+            if (result == Outcome::kDone && defaultKeyringLocked(secrets.get(), failure))
+                result = Outcome::kLocked;
+            return *failure ? Outcome::kFailed : result;
+        },
+        &cause);
+    if (outcome == Outcome::kLocked)
+        return locked(error);
+    return outcome == Outcome::kDone ? true : failed(error, cause);
+}
+
+// Runs `work` on the keyring's thread and hands its answer to the main queue.
+template <typename Answer, typename Completion>
+void answerOnMain(std::function<Answer(Error*)> work, Completion completion) {
+    keyringQueue()->async([work = std::move(work), completion = std::move(completion)] {
+        Error error;
+        Answer answer = work(&error);
+        if (completion)
+            DispatchQueue::main()->async(
+                [completion, answer = std::move(answer), error] { completion(answer, error); });
+    });
+}
+
+} // namespace
+
+bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label,
+                        Error* error) {
+    return isAvailable() ? storeInService(name, secret, label, error) : unavailable(error);
 }
 
 std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
-    if (!isAvailable()) {
-        unavailable(error);
-        return std::nullopt;
-    }
-    GError* cause = nullptr;
-    const QByteArray key = name.toUtf8();
-    SecretValue* value = onLiveService(
-        [&](GError** failure) {
-            return secret_password_lookup_binary_sync(schema(), nullptr, failure, kNameAttribute,
-                                                      key.constData(), nullptr);
-        },
-        &cause);
-    if (cause) {
-        failed(error, cause);
-        return std::nullopt;
-    }
-    if (!value)
-        return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    QByteArray secret(bytes, qsizetype(length));
-    secret_value_unref(value);
-    return secret;
+    if (isAvailable())
+        return loadFromService(name, error);
+    unavailable(error);
+    return std::nullopt;
 }
 
 bool SecretStore::remove(const QString& name, Error* error) {
-    if (!isAvailable())
-        return unavailable(error);
-    GError* cause = nullptr;
-    const QByteArray key = name.toUtf8();
-    onLiveService(
-        [&](GError** failure) {
-            return secret_password_clear_sync(schema(), nullptr, failure, kNameAttribute,
-                                              key.constData(), nullptr);
+    return isAvailable() ? removeFromService(name, error) : unavailable(error);
+}
+
+namespace {
+
+// Whether a secret service answers is the bus's answer, not the keyring's: asked on the
+// caller's thread, at once; the refusal made there too.
+struct Availability {
+    bool available = false;
+    Error refusal;
+};
+
+Availability availability(bool onlyIfRunning) {
+    Availability answer;
+    answer.available = onlyIfRunning ? SecretStore::isRunning() : SecretStore::isAvailable();
+    if (!answer.available)
+        unavailable(&answer.refusal);
+    return answer;
+}
+
+} // namespace
+
+void SecretStore::storeAsync(const QString& name, const QByteArray& secret, const QString& label,
+                             Completion completion) {
+    answerOnMain<bool>(
+        [name, secret, label, bus = availability(false)](Error* error) {
+            return bus.available ? storeInService(name, secret, label, error)
+                                 : fail(error, bus.refusal);
         },
-        &cause);
-    return cause ? failed(error, cause) : true;
+        std::move(completion));
+}
+
+void SecretStore::loadAsync(const QString& name, LoadCompletion completion, bool onlyIfRunning) {
+    answerOnMain<std::optional<QByteArray>>(
+        [name, bus = availability(onlyIfRunning)](Error* error) -> std::optional<QByteArray> {
+            if (bus.available)
+                return loadFromService(name, error);
+            fail(error, bus.refusal);
+            return std::nullopt;
+        },
+        std::move(completion));
+}
+
+void SecretStore::removeAsync(const QString& name, Completion completion) {
+    answerOnMain<bool>(
+        [name, bus = availability(false)](Error* error) {
+            return bus.available ? removeFromService(name, error) : fail(error, bus.refusal);
+        },
+        std::move(completion));
 }
 
 } // namespace Platform

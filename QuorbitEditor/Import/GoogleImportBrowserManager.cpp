@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <functional>
+#include <memory>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,8 +90,8 @@ QList<GoogleImportBrowserManager::Account>& GoogleImportBrowserManager::sessionA
     return accounts;
 }
 
-QList<GoogleImportBrowserManager::Account> GoogleImportBrowserManager::usableAccounts() const {
-    QList<Account> accounts = getAccountsFromKeychain();
+QList<GoogleImportBrowserManager::Account>
+GoogleImportBrowserManager::withSessionAccounts(QList<Account> accounts) {
     for (const Account& held : std::as_const(sessionAccounts())) {
         bool listed = false;
         for (const Account& each : std::as_const(accounts))
@@ -113,14 +116,20 @@ void GoogleImportBrowserManager::showAlert(const Platform::Error& error) {
 void GoogleImportBrowserManager::runWindow(QWidget* parent) {
     if (parent)
         m_parent = parent;
-    const QList<Account> accounts = usableAccounts();
-    if (accounts.isEmpty()) {
-        makeUserLogin();
-        return;
-    }
-    requestAccessToken(accounts.first(), [this, accounts](const QString& token) {
-        showUserFileBrowser(accounts, token);
-    });
+    getAccountsFromKeychain(
+        [self = QPointer<GoogleImportBrowserManager>(this)](const QList<Account>& stored) {
+            if (!self)
+                return;
+            const QList<Account> accounts = withSessionAccounts(stored);
+            if (accounts.isEmpty()) {
+                self->makeUserLogin();
+                return;
+            }
+            self->requestAccessToken(accounts.first(), [self, accounts](const QString& token) {
+                if (self)
+                    self->showUserFileBrowser(accounts, token);
+            });
+        });
 }
 
 void GoogleImportBrowserManager::makeUserLogin() {
@@ -129,15 +138,23 @@ void GoogleImportBrowserManager::makeUserLogin() {
     m_signIn = new GoogleDriveSignIn({}, this);
     connect(m_signIn, &GoogleDriveSignIn::signedIn, this,
             [this](const Account& account, const QString&) {
-                Platform::Error error;
-                if (!saveTokenToKeychain(account, &error)) {
-                    // Without a keyring the sign-in holds for this run only; the user is told.
-                    sessionAccounts().removeIf(
-                        [&](const Account& each) { return each.email == account.email; });
-                    sessionAccounts().append(account);
-                    showAlert(error);
-                }
-                QTimer::singleShot(0, this, [this] { runWindow(); });
+                saveTokenToKeychain(account, [self = QPointer<GoogleImportBrowserManager>(this),
+                                              account](bool stored, const Platform::Error& error) {
+                    if (!stored) {
+                        // Without a keyring the sign-in holds for this run only; the user is
+                        // told.
+                        sessionAccounts().removeIf(
+                            [&](const Account& each) { return each.email == account.email; });
+                        sessionAccounts().append(account);
+                        if (self)
+                            self->showAlert(error);
+                    }
+                    if (self)
+                        QTimer::singleShot(0, self, [self] {
+                            if (self)
+                                self->runWindow();
+                        });
+                });
             });
     connect(m_signIn, &GoogleDriveSignIn::failed, this,
             [this](const Platform::Error& error) { showAlert(error); });
@@ -191,7 +208,9 @@ void GoogleImportBrowserManager::showUserFileBrowser(const QList<Account>& accou
         if (guarded)
             guarded->setAccessToken(token);
     };
-    browser.setAccounts(accounts);
+    // The accounts shown: a sign-out takes one away here and in the keyring.
+    QList<Account> shown = accounts;
+    browser.setAccounts(shown);
     browser.setAccessToken(accessToken);
     bool addAccount = false;
     connect(&browser, &GoogleDriveBrowser::addAccountRequested, &browser, [&] {
@@ -201,16 +220,16 @@ void GoogleImportBrowserManager::showUserFileBrowser(const QList<Account>& accou
     connect(&browser, &GoogleDriveBrowser::signOutRequested, &browser, [&](const QString& email) {
         didSignOut(email);
         sessionAccounts().removeIf([&](const Account& each) { return each.email == email; });
-        const QList<Account> left = usableAccounts();
-        if (left.isEmpty()) {
+        shown.removeIf([&](const Account& each) { return each.email == email; });
+        if (shown.isEmpty()) {
             browser.reject();
             return;
         }
-        browser.setAccounts(left);
-        requestAccessToken(left.first(), setToken);
+        browser.setAccounts(shown);
+        requestAccessToken(shown.first(), setToken);
     });
     connect(&browser, &GoogleDriveBrowser::accountChosen, &browser, [&](const QString& email) {
-        for (const Account& each : usableAccounts())
+        for (const Account& each : std::as_const(shown))
             if (each.email == email)
                 requestAccessToken(each, setToken);
     });
@@ -233,42 +252,69 @@ QString GoogleImportBrowserManager::keychainItemName(const QString& email) {
 
 // ---- accounts
 
-QList<GoogleImportBrowserManager::Account> GoogleImportBrowserManager::getAccountsFromKeychain() {
-    const QStringList names = editorDefaults().stringArrayForKey(key(kAccountListKey));
-    QStringList kept;
-    QList<Account> accounts;
+void GoogleImportBrowserManager::getAccountsFromKeychain(
+    std::function<void(const QList<Account>& accounts)> completion) {
     const QString prefix = key(kKeychainItemPrefix);
-    for (const QString& name : names) {
-        if (kept.contains(name) || !name.startsWith(prefix))
-            continue;
-        const std::optional<QByteArray> authorization = Platform::SecretStore::load(name);
-        if (!authorization || !hasRefreshToken(*authorization))
-            continue;
-        kept.append(name);
-        accounts.append({name.mid(prefix.size()), *authorization});
+    QStringList names;
+    for (const QString& name : editorDefaults().stringArrayForKey(key(kAccountListKey))) {
+        if (!names.contains(name) && name.startsWith(prefix))
+            names.append(name);
     }
-    editorDefaults().setObject(kept, key(kAccountListKey));
-    return accounts;
+    if (names.isEmpty()) {
+        editorDefaults().setObject(QStringList(), key(kAccountListKey));
+        completion({});
+        return;
+    }
+    struct Reading {
+        QStringList kept;
+        QList<Account> accounts;
+        qsizetype answered = 0;
+    };
+    const auto reading = std::make_shared<Reading>();
+    // The keyring answers in the order it was asked, so the accounts keep the list's order.
+    for (const QString& name : std::as_const(names)) {
+        Platform::SecretStore::loadAsync(
+            name,
+            [reading, name, prefix, count = names.size(), completion](
+                const std::optional<QByteArray>& authorization, const Platform::Error& error) {
+                if (authorization && hasRefreshToken(*authorization)) {
+                    reading->kept.append(name);
+                    reading->accounts.append({name.mid(prefix.size()), *authorization});
+                } else if (!authorization && !error.isNull() &&
+                           error.code != Platform::SecretStore::kUnavailable) {
+                    // A locked keyring still holds it: listed again, not shown now.
+                    reading->kept.append(name);
+                }
+                if (++reading->answered < count)
+                    return;
+                editorDefaults().setObject(reading->kept, key(kAccountListKey));
+                completion(reading->accounts);
+            });
+    }
 }
 
-bool GoogleImportBrowserManager::saveTokenToKeychain(const Account& account,
-                                                     Platform::Error* error) {
+void GoogleImportBrowserManager::saveTokenToKeychain(
+    const Account& account, std::function<void(bool, const Platform::Error&)> completion) {
     const QString name = keychainItemName(account.email);
-    Platform::SecretStore::remove(name);
-    if (!Platform::SecretStore::store(name, account.authorization,
-                                      tr("Google Drive (%1)").arg(account.email), error))
-        return false;
-    QStringList names = editorDefaults().stringArrayForKey(key(kAccountListKey));
-    if (!names.contains(name)) {
-        names.append(name);
-        editorDefaults().setObject(names, key(kAccountListKey));
-    }
-    return true;
+    Platform::SecretStore::removeAsync(name);
+    Platform::SecretStore::storeAsync(
+        name, account.authorization, tr("Google Drive (%1)").arg(account.email),
+        [name, completion](bool stored, const Platform::Error& error) {
+            if (stored) {
+                QStringList names = editorDefaults().stringArrayForKey(key(kAccountListKey));
+                if (!names.contains(name)) {
+                    names.append(name);
+                    editorDefaults().setObject(names, key(kAccountListKey));
+                }
+            }
+            if (completion)
+                completion(stored, error);
+        });
 }
 
 void GoogleImportBrowserManager::didSignOut(const QString& email) {
     const QString name = keychainItemName(email);
-    Platform::SecretStore::remove(name);
+    Platform::SecretStore::removeAsync(name);
     QStringList names = editorDefaults().stringArrayForKey(key(kAccountListKey));
     names.removeAll(name);
     editorDefaults().setObject(names, key(kAccountListKey));

@@ -84,12 +84,17 @@ public:
     static QString preference(const char* key);
 
     // The usable accounts in the order they were added: each listed name whose keyring item
-    // holds an authorization with a refresh token, once; the list is written back pruned.
-    static QList<Account> getAccountsFromKeychain();
+    // holds an authorization with a refresh token, once; the list is written back pruned
+    // (a name a locked keyring may still hold stays listed). Answers on the main thread,
+    // once the keyring did.
+    static void
+    getAccountsFromKeychain(std::function<void(const QList<Account>& accounts)> completion);
     // Stores the authorization under the account's item name (replacing it) and lists the
-    // name once. False when the keyring is not there or refused; the caller keeps the
-    // authorization for the run only.
-    static bool saveTokenToKeychain(const Account& account, Platform::Error* error = nullptr);
+    // name once; the completion runs on the main thread. False when the keyring is not there,
+    // locked or refused; the caller keeps the authorization for the run only.
+    static void saveTokenToKeychain(
+        const Account& account,
+        std::function<void(bool stored, const Platform::Error& error)> completion = {});
     static void didSignOut(const QString& email);
     static QString keychainItemName(const QString& email);
 
@@ -119,7 +124,8 @@ private:
     void requestAccessToken(const Account& account,
                             std::function<void(const QString& token)> completion);
     void showUserFileBrowser(const QList<Account>& accounts, const QString& accessToken);
-    QList<Account> usableAccounts() const;
+    // The keyring's accounts and after them those of this run only.
+    static QList<Account> withSessionAccounts(QList<Account> accounts);
 
     void reportProgress();
     // A new, empty file of a name no other download has, created exclusively.

@@ -367,6 +367,31 @@ TEST_F(ConnectController, AServerThatCannotStartShowsTheHelpForWhy) {
     EXPECT_EQ(window->errorInstructionsResource(), QStringLiteral("errorHelp-KRVConnErr1.html"));
 }
 
+// A keyring showing a password dialog answers only when the person does: the window shows a code
+// that pairs meanwhile, and says that pairings last the run once the keyring refused.
+TEST_F(ConnectController, AKeyringThatHasNotAnsweredHoldsNeitherTheCodeNorTheWindow) {
+    storage.answersLater = true;
+    make();
+    controller->showConnectMobileDevicesPanel();
+    auto* window = controller->connectWindowController();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->selectedTab(), 0);
+    EXPECT_FALSE(window->keyringNoteShown());
+    auto phone = pairFromWindow();
+    ASSERT_TRUE(phone);
+    const auto reply = send(*phone, {});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_FALSE(storage.unanswered.empty());
+
+    storage.keyringRuns = false;
+    storage.answer();
+    EXPECT_TRUE(window->keyringNoteShown());
+    const auto again = send(*phone, {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+}
+
 TEST_F(ConnectController, WithoutAKeyringTheWindowSaysPairingsLastTheRun) {
     storage.keyringRuns = false;
     make();

@@ -1,7 +1,8 @@
 // Mobile sharing as a person meets it: the built editor and helper on the test desktop,
 // File ▸ Connect Mobile Device..., the pairing code read off the screen by the phone's side,
 // a picture sent from it over 127.0.0.1 opening in the editor with its progress on the capture
-// window, and a pairing the keyring keeps over a new start of the helper.
+// window, a pairing the keyring keeps over a new start of the helper, and a keyring that would
+// ask for a password holding up neither the code nor the capture key.
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -23,6 +24,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -48,11 +50,9 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// File ▸ Connect Mobile Device... in the editor's window, by the keyboard: the menu's items are
-// counted from Quit upwards (Quit, the Google Drive, stamps and translation imports, Import,
-// then this one).
+// File ▸ Connect Mobile Device... in the editor's window, by the keyboard.
 void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
-    chooseFromMenu(editorPid, window, QStringLiteral("alt+f"), -6);
+    chooseFromEditorMenu(editorPid, window, "File", "Connect Mobile Device...");
 }
 
 // The helper's connect window, opened from the editor's File menu; 0 when it did not come.
@@ -280,6 +280,59 @@ TEST(ConnectProgram, APictureOnItsWayFillsTheCaptureWindowsTabAndThenOpensInTheE
 
 // A phone paired while a keyring runs is paired still after the helper quit and started again:
 // its secret comes back from the keyring.
+// A person's keyring that would ask for a password (none made yet: the first secret of the
+// desktop asks "Choose password for new keyring"), with the desktop's dialog for it standing
+// unanswered: the helper opens no dialog and waits on none, shows a code that pairs at once, and
+// its capture key still opens the overlay.
+TEST(ConnectProgram, AKeyringThatWouldAskForAPasswordHoldsNeitherTheCodeNorTheCaptureKey) {
+    TestSupport::KeyringDaemon keyring(TestSupport::KeyringDaemon::Keyring::kNone);
+    ASSERT_TRUE(keyring.waitUntilReady());
+    PhoneSharingDesk desk;
+    ASSERT_NE(desk.main, 0u);
+    ASSERT_NE(desk.helper, 0);
+
+    QElapsedTimer shown;
+    shown.start();
+    const auto pairing = pairingFromTheScreen(desk.main, desk.editor.pid(), desk.helper);
+    ASSERT_TRUE(pairing) << "no code on the screen";
+    // How long the code took on this machine (the keyring's dialog would have held it for ever).
+    RecordProperty("codeShownAfterMs", static_cast<int>(shown.elapsed()));
+    HttpWireClient client(pairing->port);
+    MobileConnectClient::Request handshake;
+    handshake.method = "POST";
+    handshake.target = "/krv/v1/handshake";
+    ASSERT_TRUE(client.send(MobileConnectClient(*pairing).bytes(handshake)));
+    const auto reply = client.readReply(5s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 204);
+
+    // The capture key opens the helper's overlay over the whole screen.
+    const QList<quint32> before = visibleWindowsOfProcess(desk.helper);
+    const auto overlayShown = [&] {
+        for (const quint32 each : visibleWindowsOfProcess(desk.helper)) {
+            if (before.contains(each))
+                continue;
+            const QRect place = windowGeometry(each);
+            if (place.width() >= 1920 && place.height() >= 1080)
+                return true;
+        }
+        return false;
+    };
+    bool overlay = false;
+    for (int press = 0; press < 5 && !overlay; ++press) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        overlay = waitFor(overlayShown, 3s);
+    }
+    EXPECT_TRUE(overlay) << "the capture key opened no overlay";
+    bool closed = !overlay;
+    for (int press = 0; press < 5 && !closed; ++press) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        closed = waitFor([&] { return !overlayShown(); }, 3s);
+    }
+    EXPECT_TRUE(closed) << "Escape left the overlay open";
+    EXPECT_EQ(keyring.prompter()->promptsBegun(), 0);
+}
+
 TEST(ConnectProgram, APhonePairedWithAKeyringIsStillPairedAfterTheHelperStartsAgain) {
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());

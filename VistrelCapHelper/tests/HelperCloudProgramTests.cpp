@@ -217,7 +217,7 @@ TEST(HelperCloudProgram,
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
     const QString gate = tools.file(QStringLiteral("signed-in"));
-    qputenv("BROWSER", SignInBrowser::writeBrowser(tools, visited, gate).toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, SignInBrowser::writeBrowser(tools, visited, gate));
 
     // The editor runs (it starts the helper); the redirect comes back to it.
     EditorProcess editor({}, false, true);

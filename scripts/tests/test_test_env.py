@@ -40,6 +40,17 @@ class TestEnv(unittest.TestCase):
         self.assertTrue(out.startswith("unix:"), out)
         self.assertEqual(err.strip(), "said")
 
+    def test_the_session_bus_starts_only_the_services_the_test_desktop_names(self):
+        # The machine may have a desktop's portal, keyring and prompters installed; none of
+        # them may be started on a test's bus, where they would take the names a test's own
+        # stand-ins ask for.
+        code, out, err = run(["--dbus"], "dbus-send --session --print-reply=literal "
+                             "--dest=org.freedesktop.DBus / "
+                             "org.freedesktop.DBus.ListActivatableNames")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(sorted(out.split()[2:-1]),
+                         ["ca.desrt.dconf", "org.a11y.Bus", "org.freedesktop.DBus"])
+
 
 if __name__ == "__main__":
     unittest.main()

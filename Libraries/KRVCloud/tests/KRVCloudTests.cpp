@@ -247,7 +247,8 @@ TEST(KRVAccount, SignsInWithPKCEOnceKeepsTheTokensInTheKeyringOnlyAndSignsOut) {
     account->signOut();
     ASSERT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
     EXPECT_TRUE(account->accessToken().isEmpty());
-    EXPECT_FALSE(Platform::SecretStore::load(keychain).has_value());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return !Platform::SecretStore::load(keychain).has_value(); }, 10s));
 }
 
 TEST(KRVAccount, ARefusedRenewalTakesTheNewerSignInTheOtherProgramKeptInsteadOfWipingIt) {

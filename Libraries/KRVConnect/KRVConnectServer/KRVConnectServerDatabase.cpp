@@ -33,20 +33,38 @@ KRVConnectServerDatabase::database(Platform::Clock& clock) {
     storage.saveRecord = [key](const QVariant& record) {
         Platform::UserDefaults::standardUserDefaults().setObject(record, key);
     };
-    storage.storeSecret = [](const QString& identifier, const QByteArray& secret) {
-        if (!Platform::SecretStore::isRunning())
-            return false;
-        return Platform::SecretStore::store(secretName(identifier), secret,
-                                            QStringLiteral("Vistrel mobile sharing pairing"));
+    // A keyring that does not run is not started for a pairing.
+    storage.storeSecret = [](const QString& identifier, const QByteArray& secret,
+                             std::function<void(bool)> answer) {
+        if (!Platform::SecretStore::isRunning()) {
+            answer(false);
+            return;
+        }
+        Platform::SecretStore::storeAsync(
+            secretName(identifier), secret, QStringLiteral("Vistrel mobile sharing pairing"),
+            [answer](bool stored, const Platform::Error& error) {
+                if (!stored)
+                    Platform::log(QStringLiteral("The pairing lasts this run only: %@"),
+                                  error.description());
+                answer(stored);
+            });
     };
-    storage.loadSecret = [](const QString& identifier) -> std::optional<QByteArray> {
-        if (!Platform::SecretStore::isRunning())
-            return std::nullopt;
-        return Platform::SecretStore::load(secretName(identifier));
+    storage.loadSecret = [](const QString& identifier,
+                            std::function<void(const std::optional<QByteArray>&)> answer) {
+        Platform::SecretStore::loadAsync(
+            secretName(identifier),
+            [answer](const std::optional<QByteArray>& secret, const Platform::Error& error) {
+                // A locked keyring still holds the secret: the pairing stays in the record
+                // (pairing nothing this run) rather than being forgotten at the next write.
+                if (error.code == Platform::SecretStore::kLocked)
+                    return;
+                answer(secret);
+            },
+            true);
     };
     storage.removeSecret = [](const QString& identifier) {
         if (Platform::SecretStore::isRunning())
-            Platform::SecretStore::remove(secretName(identifier));
+            Platform::SecretStore::removeAsync(secretName(identifier));
     };
     return std::make_shared<KRVConnectServerDatabase>(std::move(storage), clock);
 }
@@ -65,17 +83,64 @@ KRVConnectServerDatabase::KRVConnectServerDatabase(Storage storage, Platform::Cl
         pairing.identifier = entry.value(QStringLiteral("identifier")).toString();
         pairing.created = entry.value(QStringLiteral("created")).toDateTime();
         pairing.confirmed = entry.value(QStringLiteral("confirmed")).toBool();
-        if (pairing.identifier.isEmpty() || !pairing.created.isValid())
+        if (pairing.identifier.isEmpty() || !pairing.created.isValid() || !m_storage.loadSecret)
             continue;
-        const auto secret =
-            m_storage.loadSecret ? m_storage.loadSecret(pairing.identifier) : std::nullopt;
-        if (!secret || secret->size() != ConnectRequestSigning::kSecretBytes)
-            continue;
-        pairing.secret = *secret;
+        pairing.secretPending = true;
         m_pairings.insert(pairing.identifier, pairing);
     }
     pruneLocked();
     removeEndedSecretsLocked();
+    const QStringList pending = m_pairings.keys();
+    for (const QString& identifier : pending) {
+        m_storage.loadSecret(identifier, [this, alive = std::weak_ptr<bool>(m_alive),
+                                          identifier](const std::optional<QByteArray>& secret) {
+            if (alive.lock())
+                secretLoaded(identifier, secret);
+        });
+    }
+}
+
+void KRVConnectServerDatabase::secretLoaded(const QString& identifier,
+                                            const std::optional<QByteArray>& secret) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_pairings.find(identifier);
+    if (it == m_pairings.end() || !it->secretPending)
+        return;
+    // A pairing whose secret is gone pairs nothing; the next write of the record drops it.
+    if (!secret || secret->size() != ConnectRequestSigning::kSecretBytes) {
+        m_pairings.erase(it);
+        return;
+    }
+    it->secret = *secret;
+    it->secretPending = false;
+}
+
+void KRVConnectServerDatabase::secretStored(const QString& identifier, bool stored) {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(m_mutex);
+        const bool changed = m_persist != stored;
+        m_persist = stored;
+        const auto it = m_pairings.find(identifier);
+        if (it != m_pairings.end()) {
+            it->forThisRunOnly = !stored;
+            // Only now the record may name it: its secret is in the keyring.
+            if (stored)
+                saveLocked();
+        } else if (stored && m_storage.removeSecret) {
+            // The code ended while the keyring kept its secret.
+            m_storage.removeSecret(identifier);
+        }
+        if (changed)
+            observer = m_persistenceObserver;
+    }
+    if (observer)
+        observer();
+}
+
+void KRVConnectServerDatabase::setPersistenceObserver(std::function<void()> observer) {
+    std::lock_guard lock(m_mutex);
+    m_persistenceObserver = std::move(observer);
 }
 
 QString KRVConnectServerDatabase::serviceID() const {
@@ -127,35 +192,46 @@ KRVConnectServerDatabase::Pairing KRVConnectServerDatabase::addPairing() {
     pairing.identifier = newIdentifier();
     pairing.secret = ConnectDigest::randomBytes(ConnectRequestSigning::kSecretBytes);
     pairing.created = m_clock.now();
-    const bool stored =
-        m_storage.storeSecret && m_storage.storeSecret(pairing.identifier, pairing.secret);
-    pairing.forThisRunOnly = !stored;
+    // Until the keyring kept its secret, the record does not name it.
+    pairing.forThisRunOnly = true;
+    {
+        std::lock_guard lock(m_mutex);
+        pruneLocked();
+        // Codes shown but never used are bounded as paired phones are.
+        QList<Pairing> unused;
+        for (const Pairing& existing : std::as_const(m_pairings)) {
+            if (!existing.confirmed)
+                unused.append(existing);
+        }
+        std::sort(unused.begin(), unused.end(),
+                  [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
+        for (qsizetype i = 0; i + kMaxPairedDevices <= unused.size(); ++i) {
+            m_pairings.remove(unused.at(i).identifier);
+            m_endedSecrets.append(unused.at(i).identifier);
+        }
+        m_pairings.insert(pairing.identifier, pairing);
+        removeEndedSecretsLocked();
+        saveLocked();
+    }
+    // The code pairs at once; the keyring answers when it can.
+    if (m_storage.storeSecret)
+        m_storage.storeSecret(pairing.identifier, pairing.secret,
+                              [this, alive = std::weak_ptr<bool>(m_alive),
+                               identifier = pairing.identifier](bool stored) {
+                                  if (alive.lock())
+                                      secretStored(identifier, stored);
+                              });
+    else
+        secretStored(pairing.identifier, false);
     std::lock_guard lock(m_mutex);
-    m_persist = stored;
-    pruneLocked();
-    // Codes shown but never used are bounded as paired phones are.
-    QList<Pairing> unused;
-    for (const Pairing& existing : std::as_const(m_pairings)) {
-        if (!existing.confirmed)
-            unused.append(existing);
-    }
-    std::sort(unused.begin(), unused.end(),
-              [](const Pairing& a, const Pairing& b) { return a.created < b.created; });
-    for (qsizetype i = 0; i + kMaxPairedDevices <= unused.size(); ++i) {
-        m_pairings.remove(unused.at(i).identifier);
-        m_endedSecrets.append(unused.at(i).identifier);
-    }
-    m_pairings.insert(pairing.identifier, pairing);
-    removeEndedSecretsLocked();
-    saveLocked();
-    return pairing;
+    return m_pairings.value(pairing.identifier, pairing);
 }
 
 std::optional<QByteArray> KRVConnectServerDatabase::secretFor(const QString& identifier) const {
     std::lock_guard lock(m_mutex);
     pruneLocked();
     const auto it = m_pairings.constFind(identifier);
-    if (it == m_pairings.constEnd())
+    if (it == m_pairings.constEnd() || it->secretPending)
         return std::nullopt;
     return it->secret;
 }

@@ -17,20 +17,28 @@
 // 256-bit secret. A code no phone used expires after ten minutes; a used one stays until it
 // is forgotten or the ninth phone pushes the oldest out. The record (identifiers, dates, the
 // confirmed flag) lives in the helper's own preferences; the secrets only in the desktop's
-// keyring. Without a keyring, pairings last for the run.
+// keyring. Without a keyring (or with one that is locked or would ask for a password),
+// pairings last for the run. The keyring answers later, on the main queue: a new code pairs
+// at once, and a stored one pairs again once its secret was read.
 class KRVConnectServerDatabase : public std::enable_shared_from_this<KRVConnectServerDatabase> {
 public:
     static constexpr const char* kPreferenceKey = "KRVConnectServiceDatabase";
     static constexpr std::chrono::minutes kUnusedCodeLifetime{10};
     static constexpr int kMaxPairedDevices = 8;
 
-    // Where the record and the secrets are kept; tests give their own.
+    // Where the record and the secrets are kept; tests give their own. The secrets' calls
+    // never wait on the keyring: each answers through its callback, on the main queue (or at
+    // once, within the call).
     struct Storage {
         std::function<QVariant()> loadRecord;
         std::function<void(const QVariant&)> saveRecord;
-        // False when the secret could not be kept (no keyring).
-        std::function<bool(const QString& identifier, const QByteArray& secret)> storeSecret;
-        std::function<std::optional<QByteArray>(const QString& identifier)> loadSecret;
+        // False when the secret could not be kept.
+        std::function<void(const QString& identifier, const QByteArray& secret,
+                           std::function<void(bool stored)> answer)>
+            storeSecret;
+        std::function<void(const QString& identifier,
+                           std::function<void(const std::optional<QByteArray>& secret)> answer)>
+            loadSecret;
         std::function<void(const QString& identifier)> removeSecret;
     };
 
@@ -39,8 +47,12 @@ public:
         QByteArray secret;
         QDateTime created;
         bool confirmed = false;
-        // The secret is only in memory: this pairing ends with the run.
+        // The secret is only in memory (the keyring did not keep it, or has not answered
+        // yet): this pairing ends with the run.
         bool forThisRunOnly = false;
+        // A stored pairing whose secret the keyring has not handed back yet (or, locked, does
+        // not hand back this run); it pairs nothing until then and stays in the record.
+        bool secretPending = false;
     };
 
     // The helper's preferences and the keyring.
@@ -61,8 +73,11 @@ public:
     // Forgets every pairing ("Forget Paired Devices").
     void clearQRCodeIDs();
     int pairedDeviceCount() const;
-    // Whether pairings outlive the run (a keyring keeps the secrets).
+    // Whether pairings outlive the run (a keyring keeps the secrets): true until the keyring
+    // refused a secret.
     bool pairingsPersist() const;
+    // Told on the main queue when the keyring refused a secret, so pairings now last the run.
+    void setPersistenceObserver(std::function<void()> observer);
 
 private:
     void pruneLocked() const;
@@ -71,6 +86,8 @@ private:
     void removeEndedSecretsLocked();
     void saveLocked();
     QVariant recordLocked() const;
+    void secretLoaded(const QString& identifier, const std::optional<QByteArray>& secret);
+    void secretStored(const QString& identifier, bool stored);
 
     Storage m_storage;
     Platform::Clock& m_clock;
@@ -79,4 +96,7 @@ private:
     mutable QHash<QString, Pairing> m_pairings;
     mutable QStringList m_endedSecrets;
     bool m_persist = true;
+    std::function<void()> m_persistenceObserver;
+    // Gone with the database: a keyring's late answer finds nothing to change.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -37,14 +37,15 @@ KRVConnectServerDatabase::Storage corpusStorage() {
                  {QStringLiteral("confirmed"), true}}}}});
     };
     storage.saveRecord = [](const QVariant&) {};
-    storage.storeSecret = [secrets](const QString& id, const QByteArray& secret) {
+    storage.storeSecret = [secrets](const QString& id, const QByteArray& secret,
+                                    std::function<void(bool)> answer) {
         secrets->insert(id, secret);
-        return true;
+        answer(true);
     };
-    storage.loadSecret = [secrets](const QString& id) -> std::optional<QByteArray> {
-        if (!secrets->contains(id))
-            return std::nullopt;
-        return secrets->value(id);
+    storage.loadSecret = [secrets](const QString& id,
+                                   std::function<void(const std::optional<QByteArray>&)> answer) {
+        answer(secrets->contains(id) ? std::optional<QByteArray>(secrets->value(id))
+                                     : std::nullopt);
     };
     storage.removeSecret = [secrets](const QString& id) { secrets->remove(id); };
     return storage;

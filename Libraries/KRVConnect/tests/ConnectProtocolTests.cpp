@@ -217,6 +217,51 @@ TEST(KRVConnectServerDatabase, CodesExpireUnusedPairedPhonesAreBoundedAndSecrets
     EXPECT_FALSE(later->hasQRCodeID(runOnly.identifier));
 }
 
+// The keyring answers later (a password dialog may stand meanwhile): a code pairs at once, the
+// record names it only once its secret is kept, a refusal is told once, and a secret the
+// keyring kept for a code that ended meanwhile does not stay behind.
+TEST(KRVConnectServerDatabase, ACodePairsBeforeTheKeyringAnswersAndARefusalIsToldOnce) {
+    ConnectTest::MemoryStorage storage;
+    storage.answersLater = true;
+    Platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    auto database = std::make_shared<KRVConnectServerDatabase>(storage.storage(), clock);
+    int told = 0;
+    database->setPersistenceObserver([&] { ++told; });
+
+    const auto kept = database->addPairing();
+    EXPECT_TRUE(kept.forThisRunOnly);
+    EXPECT_TRUE(database->hasQRCodeID(kept.identifier));
+    EXPECT_TRUE(database->pairingsPersist());
+    EXPECT_FALSE(ConnectTest::holdsBytes(storage.record, kept.identifier.toUtf8()));
+    storage.answer();
+    EXPECT_TRUE(ConnectTest::holdsBytes(storage.record, kept.identifier.toUtf8()));
+    EXPECT_EQ(told, 0);
+
+    storage.keyringRuns = false;
+    const auto refused = database->addPairing();
+    const auto alsoRefused = database->addPairing();
+    storage.answer();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(database->pairingsPersist());
+    EXPECT_TRUE(database->hasQRCodeID(refused.identifier));
+    EXPECT_TRUE(database->hasQRCodeID(alsoRefused.identifier));
+    EXPECT_FALSE(ConnectTest::holdsBytes(storage.record, refused.identifier.toUtf8()));
+
+    // The next run: the kept pairing pairs again once the keyring handed its secret back.
+    storage.keyringRuns = true;
+    auto next = std::make_shared<KRVConnectServerDatabase>(storage.storage(), clock);
+    EXPECT_FALSE(next->hasQRCodeID(kept.identifier));
+    EXPECT_FALSE(next->hasQRCodeID(refused.identifier));
+    storage.answer();
+    EXPECT_EQ(next->secretFor(kept.identifier), kept.secret);
+
+    const auto forgotten = next->addPairing();
+    next->clearQRCodeIDs();
+    storage.answer();
+    EXPECT_TRUE(storage.secrets.isEmpty()) << storage.secrets.keys().join(u',').toStdString();
+    EXPECT_FALSE(next->hasQRCodeID(forgotten.identifier));
+}
+
 TEST(FileReceiver, ReducesThePhonesNameAndRefusesUnsafeOnes) {
     struct Case {
         QByteArray disposition;

@@ -9,33 +9,58 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace ConnectTest {
 
-// The pairing record and the keyring, in memory.
+// The pairing record and the keyring, in memory. The keyring answers within the call, or,
+// with `answersLater`, only when the test lets it (as a keyring showing a password dialog).
 struct MemoryStorage {
     QVariant record;
     QHash<QString, QByteArray> secrets;
     bool keyringRuns = true;
+    bool answersLater = false;
+    std::vector<std::function<void()>> unanswered;
+
+    // The keyring answers every call it held.
+    void answer() {
+        auto held = std::move(unanswered);
+        unanswered.clear();
+        for (const auto& each : held)
+            each();
+    }
 
     KRVConnectServerDatabase::Storage storage() {
         KRVConnectServerDatabase::Storage out;
         out.loadRecord = [this] { return record; };
         out.saveRecord = [this](const QVariant& value) { record = value; };
-        out.storeSecret = [this](const QString& id, const QByteArray& secret) {
-            if (!keyringRuns)
-                return false;
-            secrets.insert(id, secret);
-            return true;
+        out.storeSecret = [this](const QString& id, const QByteArray& secret,
+                                 std::function<void(bool)> done) {
+            held([this, id, secret, done] {
+                if (keyringRuns)
+                    secrets.insert(id, secret);
+                done(keyringRuns);
+            });
         };
-        out.loadSecret = [this](const QString& id) -> std::optional<QByteArray> {
-            if (!keyringRuns || !secrets.contains(id))
-                return std::nullopt;
-            return secrets.value(id);
+        out.loadSecret = [this](const QString& id,
+                                std::function<void(const std::optional<QByteArray>&)> done) {
+            held([this, id, done] {
+                done(keyringRuns && secrets.contains(id)
+                         ? std::optional<QByteArray>(secrets.value(id))
+                         : std::nullopt);
+            });
         };
         out.removeSecret = [this](const QString& id) { secrets.remove(id); };
         return out;
+    }
+
+private:
+    void held(std::function<void()> call) {
+        if (answersLater)
+            unanswered.push_back(std::move(call));
+        else
+            call();
     }
 };
 

@@ -109,8 +109,12 @@ TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {
     ASSERT_TRUE(again.loadProfiles());
     EXPECT_EQ(again.identifierForProfileGuid(profile.guid),
               QStringLiteral("com.korvane.shareplugin.FTP"));
-    const auto read = again.profileForGuid(profile.guid);
-    ASSERT_TRUE(read);
+    // The secret comes once the keyring answered.
+    KRVSharingProfileRef read;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        read = again.profileForGuid(profile.guid);
+        return read && read->secrets.value(QStringLiteral("password")).isValid();
+    }));
     EXPECT_EQ(read->settings.value(QStringLiteral("host")), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(read->settings.contains(QStringLiteral("password")));
     EXPECT_EQ(read->secrets.value(QStringLiteral("password")), QStringLiteral("s3cret-Pa55"));
@@ -119,7 +123,9 @@ TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {
     again.removeProfileWithProfileGuid(profile.guid);
     ASSERT_TRUE(again.saveProfiles());
     EXPECT_FALSE(file.exists());
-    EXPECT_FALSE(Platform::SecretStore::load(KRVSharingProfileManager::secretName(profile.guid)));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return !Platform::SecretStore::load(KRVSharingProfileManager::secretName(profile.guid));
+    }));
 }
 
 TEST(KRVSharingProfileManager, SetsDamagedAndMisnamedFilesAsideAndKeepsTheRest) {

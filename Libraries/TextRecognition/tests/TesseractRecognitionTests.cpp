@@ -287,6 +287,11 @@ TEST(TesseractRecognitionTest, CancellingAfterTheFirstPartialStopsThePiecesAndAn
     const auto text = OCREngine::processImageProgressively(
         page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
     EXPECT_FALSE(text);
-    // The pieces not started when the cancel came are never read.
-    EXPECT_LT(wordsOf(listener->partials.join(QString())).size(), drawn.size() / 2);
+    // Nothing is handed out after the cancel, and the page was left unfinished. How much the
+    // first partial holds depends on the scheduler: the pieces after the first that other
+    // engines finished before it all go out with it, so on a loaded machine it may hold most
+    // of the page.
+    std::lock_guard lock(listener->mutex);
+    EXPECT_EQ(listener->partials.size(), 1);
+    EXPECT_LT(wordsOf(listener->partials.join(QString())).size(), drawn.size());
 }

@@ -1,18 +1,22 @@
 // The secret store against a real secret service: gnome-keyring-daemon, started by the test
-// on the test's private session bus with a fresh, unlocked login keyring in the test's HOME.
+// on the test's private session bus with a login keyring of its own (fresh and unlocked, or
+// locked, or none yet) and, where it would ask for a password, a dialog that never answers.
 #include "Platform/Ipc/SecretStore.h"
 #include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 using Platform::SecretStore;
+using namespace std::chrono_literals;
 
 TEST(SecretStore, SecretsAreKeptReplacedAndRemovedByNameAndNeverLogged) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty());
@@ -65,5 +69,67 @@ TEST(SecretStore, SecretsAreKeptReplacedAndRemovedByNameAndNeverLogged) {
         if (file.size() < 10'000'000 && file.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(file.readAll().contains("refresh-abc")) << file.fileName().toStdString();
         }
+    }
+}
+
+TEST(SecretStore, TheAsynchronousCallsAnswerOnTheMainThreadInTheOrderTheyWereAsked) {
+    TestSupport::KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.waitUntilReady());
+    const QString name = QStringLiteral("Vistrel.krvconnect:ORDER");
+    QStringList answers;
+    const auto onMain = [] { return QThread::currentThread() == qApp->thread(); };
+    SecretStore::storeAsync(name, "first", {}, [&](bool done, const Platform::Error& error) {
+        EXPECT_TRUE(onMain());
+        answers.append(done ? QStringLiteral("stored") : error.description());
+    });
+    SecretStore::loadAsync(name,
+                           [&](const std::optional<QByteArray>& secret, const Platform::Error&) {
+                               EXPECT_TRUE(onMain());
+                               answers.append(QString::fromUtf8(secret.value_or("none")));
+                           });
+    SecretStore::removeAsync(name, [&](bool done, const Platform::Error&) {
+        answers.append(done ? QStringLiteral("removed") : QStringLiteral("kept"));
+    });
+    SecretStore::loadAsync(
+        name, [&](const std::optional<QByteArray>& secret, const Platform::Error& error) {
+            answers.append(QString::fromUtf8(secret.value_or("none")));
+            EXPECT_TRUE(error.isNull()) << error.description().toStdString();
+        });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answers.size() == 4; }, 20s))
+        << answers.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("stored"), QStringLiteral("first"),
+                                    QStringLiteral("removed"), QStringLiteral("none")}));
+}
+
+// A person's keyring that would ask for a password: locked since the log-in, or never made (the
+// first secret of the desktop asks "Choose password for new keyring"). Nothing waits on a dialog:
+// each call answers kLocked at once, and no dialog is opened.
+TEST(SecretStore, AKeyringThatWouldAskForAPasswordRefusesAtOnceAndOpensNoDialog) {
+    using Keyring = TestSupport::KeyringDaemon::Keyring;
+    for (const Keyring keyring : {Keyring::kLocked, Keyring::kNone}) {
+        SCOPED_TRACE(keyring == Keyring::kLocked ? "locked" : "none yet");
+        TestSupport::KeyringDaemon daemon(keyring);
+        ASSERT_TRUE(daemon.waitUntilReady());
+        const QString name = QStringLiteral("Vistrel.krvconnect:LOCKED");
+        Platform::Error stored;
+        EXPECT_FALSE(SecretStore::store(name, "secret", {}, &stored));
+        EXPECT_EQ(stored.code, SecretStore::kLocked) << stored.description().toStdString();
+        Platform::Error loaded;
+        EXPECT_FALSE(SecretStore::load(name, &loaded).has_value());
+        // Nothing of ours is in a keyring that was never made; a locked one may hold it.
+        EXPECT_TRUE(loaded.isNull() || loaded.code == SecretStore::kLocked)
+            << loaded.description().toStdString();
+        Platform::Error removed;
+        EXPECT_TRUE(SecretStore::remove(name, &removed) || removed.code == SecretStore::kLocked)
+            << removed.description().toStdString();
+        bool answered = false;
+        SecretStore::storeAsync(name, "secret", {}, [&](bool done, const Platform::Error& error) {
+            EXPECT_FALSE(done);
+            EXPECT_EQ(error.code, SecretStore::kLocked);
+            answered = true;
+        });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answered; }, 20s));
+        // A dialog would have held the first call for as long as it stood.
+        EXPECT_EQ(daemon.prompter()->promptsBegun(), 0);
     }
 }

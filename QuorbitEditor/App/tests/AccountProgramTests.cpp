@@ -77,7 +77,7 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
     registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
-    qputenv("BROWSER", writeBrowser(tools, visited).toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, writeBrowser(tools, visited));
     const QString keychain = VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom"));
 
     EditorProcess editor({}, false, true);
@@ -216,7 +216,7 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
     const QString gate = tools.file(QStringLiteral("signed-in"));
-    qputenv("BROWSER", writeBrowser(tools, visited, gate).toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, writeBrowser(tools, visited, gate));
     ASSERT_FALSE(addPlendorOutput().isEmpty())
         << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
 
@@ -315,7 +315,7 @@ TEST(AccountProgram,
     shared.synchronize();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
-    qputenv("BROWSER", writeBrowser(tools, visited).toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, writeBrowser(tools, visited));
     const QString guid = addPlendorOutput();
     ASSERT_FALSE(guid.isEmpty()) << "the Plendor plug-in is not in "
                                  << OutputManager::pluginInstallPath().toStdString();

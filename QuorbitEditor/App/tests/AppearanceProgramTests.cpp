@@ -71,12 +71,11 @@ TEST(AppearanceProgram, TheProgramIconShowsOnTheWindowAndInTheAboutBox) {
     const QString brandBlue = QString::number(0xff2b5f8aU);
     EXPECT_GT(icon.count(QStringLiteral(" ") + brandBlue + QStringLiteral(",")), 100)
         << icon.left(200).toStdString();
-    // Help ▸ About Vistrel 2019, the menu's last item, as the keyboard reaches it.
+    // Help ▸ About Vistrel 2019, as the keyboard reaches it.
     quint32 about = 0;
     ASSERT_TRUE(waitFor(
         [&] {
-            keyTo(main, "alt+h");
-            TestSupport::runTool("xdotool", {"key", "Up", "Return"});
+            chooseFromEditorMenu(editor.pid(), main, "Help", "About Vistrel 2019");
             about = waitForWindowNamed(editor.pid(), QStringLiteral("About Vistrel 2019"));
             return about != 0;
         },

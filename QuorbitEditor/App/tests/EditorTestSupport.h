@@ -16,6 +16,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/App/EditorMenus.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Programs started by a test read their own preference file in the test's home; a test writes
 // there what the user would have answered before.
@@ -225,6 +227,45 @@ inline bool chooseFromMenu(qint64 pid, quint32 window, const QString& keys, int 
             xdotool({"key", "--clearmodifiers", keys});
         },
         down);
+}
+
+// Where the keyboard counts a menu's items from: the first item, highlighted when the menu opens
+// (Down), or round from the last (Up). The items counted must be enabled whatever the window
+// shows: the keyboard passes over disabled ones.
+enum class MenuEnd { kTop, kBottom };
+
+// The presses that take the keyboard from the first item of the editor's menu `menu` to its item
+// titled `title`, from the editor's menu table: Down for positive, Up for negative; none when the
+// menu has no such item.
+inline std::optional<int> pressesToMenuItem(const char* menu, const char* title, MenuEnd from) {
+    const QString name = QString::fromLatin1(menu);
+    QStringList entries; // the menu's items and submenus, in order
+    for (const EditorMenuItem& item : EditorMenus::items()) {
+        const QString in = QString::fromLatin1(item.menu);
+        // A submenu is one item of its menu, where its first item is.
+        if (in.startsWith(name + QLatin1Char('>'))) {
+            const QString submenu = in.section(QLatin1Char('>'), 0, int(name.count(u'>')) + 1);
+            if (!entries.contains(submenu))
+                entries.append(submenu);
+        } else if (in == name && !item.isSeparator()) {
+            entries.append(QString::fromLatin1(item.title));
+        }
+    }
+    const qsizetype at = entries.indexOf(QString::fromLatin1(title));
+    if (at < 0)
+        return std::nullopt;
+    return from == MenuEnd::kTop ? int(at) : -int(entries.size() - at);
+}
+
+// Chooses the item titled `title` of the editor window's menu `menu` ("File", opened with its
+// mnemonic, alt+f), by the keyboard as a person does; false when the menu has no such item or
+// did not take the keys.
+inline bool chooseFromEditorMenu(qint64 pid, quint32 window, const char* menu, const char* title,
+                                 MenuEnd from = MenuEnd::kBottom) {
+    const std::optional<int> presses = pressesToMenuItem(menu, title, from);
+    return presses &&
+           chooseFromMenu(pid, window,
+                          QStringLiteral("alt+") + QChar::fromLatin1(menu[0]).toLower(), *presses);
 }
 
 // Presses the save key and waits until the file has been written again; false when no write

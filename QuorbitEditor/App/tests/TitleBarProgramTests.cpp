@@ -73,7 +73,7 @@ TEST(TitleBarProgram,
     registerTheEditorForItsScheme();
     TestSupport::TemporaryFolder tools;
     const QString visited = tools.file(QStringLiteral("visited"));
-    qputenv("BROWSER", writeBrowser(tools, visited).toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, writeBrowser(tools, visited));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
 
     EditorProcess editor({}, false, true);

@@ -20,6 +20,7 @@
 #include <QUrlQuery>
 
 #include <atomic>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,23 @@ Platform::UserDefaults& defaults() {
 
 QString key(const char* name) {
     return QString::fromLatin1(name);
+}
+
+// The keyring's accounts, once it answered.
+QList<Manager::Account> storedAccounts() {
+    std::optional<QList<Manager::Account>> accounts;
+    Manager::getAccountsFromKeychain([&](const QList<Manager::Account>& got) { accounts = got; });
+    TestSupport::waitUntil([&] { return accounts.has_value(); }, 20s);
+    return accounts.value_or(QList<Manager::Account>());
+}
+
+// Whether the keyring kept the account, once it answered.
+bool saved(const Manager::Account& account) {
+    std::optional<bool> stored;
+    Manager::saveTokenToKeychain(account,
+                                 [&](bool done, const Platform::Error&) { stored = done; });
+    TestSupport::waitUntil([&] { return stored.has_value(); }, 20s);
+    return stored.value_or(false);
 }
 
 } // namespace
@@ -97,7 +115,7 @@ TEST(GoogleDriveImport, AccountsArePrunedAndSignInsAreStoredOnceInTheKeyring) {
                                      name("a@example.com"), name("c@example.com"),
                                      name("d@example.com"), QStringLiteral("other")},
                          key(Manager::kAccountListKey));
-    const QList<Manager::Account> accounts = Manager::getAccountsFromKeychain();
+    const QList<Manager::Account> accounts = storedAccounts();
     ASSERT_EQ(accounts.size(), 2);
     EXPECT_EQ(accounts[0].email, QStringLiteral("a@example.com"));
     EXPECT_EQ(accounts[1].email, QStringLiteral("d@example.com"));
@@ -105,20 +123,19 @@ TEST(GoogleDriveImport, AccountsArePrunedAndSignInsAreStoredOnceInTheKeyring) {
               (QStringList{name("a@example.com"), name("d@example.com")}));
 
     // Signing in again replaces the authorization and lists the name once.
-    ASSERT_TRUE(Manager::saveTokenToKeychain(
-        {QStringLiteral("a@example.com"), R"({"refresh_token":"r-a2"})"}));
+    ASSERT_TRUE(saved({QStringLiteral("a@example.com"), R"({"refresh_token":"r-a2"})"}));
     EXPECT_EQ(
         defaults().stringArrayForKey(key(Manager::kAccountListKey)).count(name("a@example.com")),
         1);
     EXPECT_EQ(Platform::SecretStore::load(name("a@example.com")).value_or(QByteArray()),
               QByteArray(R"({"refresh_token":"r-a2"})"));
     // A new account goes to the end; signing out takes its item and its name.
-    ASSERT_TRUE(Manager::saveTokenToKeychain(
-        {QStringLiteral("e@example.com"), R"({"refresh_token":"r-e"})"}));
+    ASSERT_TRUE(saved({QStringLiteral("e@example.com"), R"({"refresh_token":"r-e"})"}));
     EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)).last(),
               name("e@example.com"));
     Manager::didSignOut(QStringLiteral("a@example.com"));
-    EXPECT_FALSE(Platform::SecretStore::load(name("a@example.com")).has_value());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return !Platform::SecretStore::load(name("a@example.com")).has_value(); }, 20s));
     EXPECT_EQ(defaults().stringArrayForKey(key(Manager::kAccountListKey)),
               (QStringList{name("d@example.com"), name("e@example.com")}));
     // The authorizations stay out of the editor's defaults.

@@ -2,8 +2,11 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 TEST(GoogleDriveWithoutKeyring, ASignInIsNotListedAndTheErrorSaysItLastsOnlyThisRun) {
     EXPECT_FALSE(Platform::SecretStore::isAvailable());
@@ -15,9 +18,16 @@ TEST(GoogleDriveWithoutKeyring, ASignInIsNotListedAndTheErrorSaysItLastsOnlyThis
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString list = QString::fromLatin1(GoogleImportBrowserManager::kAccountListKey);
     defaults.removeObjectForKey(list);
+    std::optional<bool> kept;
     Platform::Error error;
-    EXPECT_FALSE(GoogleImportBrowserManager::saveTokenToKeychain(
-        {QStringLiteral("someone@example.com"), R"({"refresh_token":"r"})"}, &error));
+    GoogleImportBrowserManager::saveTokenToKeychain(
+        {QStringLiteral("someone@example.com"), R"({"refresh_token":"r"})"},
+        [&](bool done, const Platform::Error& refused) {
+            kept = done;
+            error = refused;
+        });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return kept.has_value(); }));
+    EXPECT_FALSE(*kept);
     EXPECT_EQ(error.domain, QString::fromLatin1(Platform::SecretStore::kErrorDomain));
     EXPECT_TRUE(error.message.contains(QStringLiteral("until Vistrel quits")))
         << error.message.toStdString();
@@ -26,6 +36,10 @@ TEST(GoogleDriveWithoutKeyring, ASignInIsNotListedAndTheErrorSaysItLastsOnlyThis
     defaults.setObject(
         QStringList{GoogleImportBrowserManager::keychainItemName(QStringLiteral("a@example.com"))},
         list);
-    EXPECT_TRUE(GoogleImportBrowserManager::getAccountsFromKeychain().isEmpty());
+    std::optional<QList<GoogleImportBrowserManager::Account>> accounts;
+    GoogleImportBrowserManager::getAccountsFromKeychain(
+        [&](const QList<GoogleImportBrowserManager::Account>& got) { accounts = got; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return accounts.has_value(); }));
+    EXPECT_TRUE(accounts->isEmpty());
     EXPECT_TRUE(defaults.stringArrayForKey(list).isEmpty());
 }

@@ -80,14 +80,14 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
-    // The web browser xdg-open hands pages to: it notes what it was given.
+    // The web browser the desktop's opener hands pages to: it notes what it was given.
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     const QString opened = tools.file(QStringLiteral("opened"));
     TestSupport::writeFile(
         browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, browser);
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));

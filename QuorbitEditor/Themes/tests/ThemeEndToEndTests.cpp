@@ -309,15 +309,14 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
 TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays) {
     ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
     const QString title = QStringLiteral("Export Theme");
-    // Tools ▸ Export Theme..., the menu's last item, as the keyboard reaches it; asked again only
-    // when the keys were lost (no menu open and no panel), never while a panel is on its way.
+    // Tools ▸ Export Theme..., as the keyboard reaches it; asked again only when the keys were
+    // lost (no menu open and no panel), never while a panel is on its way.
     quint32 panel = 0;
     bool asked = false;
     ASSERT_TRUE(waitFor([&] {
         if (!asked || activeWindowIs(window)) {
             asked = true;
-            key("alt+t");
-            xdotool({"key", "Up", "Return"});
+            chooseFromEditorMenu(editor->pid(), window, "Tools", "Export Theme...");
         }
         return TestSupport::waitUntil(
             [&] {

@@ -335,14 +335,14 @@ TEST(TranslationProgram,
             QUrl::fromLocalFile(library.filePath(QStringLiteral("Gone.vistproj"))).toEncoded() +
             " Gone}Parti\\par}");
     }
-    // The web browser xdg-open hands pages to: it notes what it was given.
+    // The web browser the desktop's opener hands pages to: it notes what it was given.
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     const QString opened = tools.file(QStringLiteral("opened"));
     TestSupport::writeFile(
         browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, browser);
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));

@@ -346,12 +346,13 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
         editor.removeObjectForKey(QString::fromLatin1(GoogleImportBrowserManager::kAccountListKey));
         editor.synchronize();
     }
-    // The web browser xdg-open hands the page to: it follows the redirect back to the editor.
+    // The web browser the desktop's opener hands the page to: it follows the redirect back to the
+    // editor.
     TestSupport::TemporaryFolder tools;
     const QString browser = tools.file(QStringLiteral("browser"));
     TestSupport::writeFile(browser, "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n");
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::openWebAddressesWith(tools, browser);
     TestSupport::KeyringDaemon keyring;
     ASSERT_TRUE(keyring.waitUntilReady());
 
@@ -372,15 +373,8 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
         return driveWindow != 0;
     };
     for (int attempt = 0; attempt < 3 && !driveWindow; ++attempt) {
-        xdotool(
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
-        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-        xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-        if (!waitForAnotherWindow(editor.pid(), before))
+        if (!chooseFromEditorMenu(editor.pid(), window, "File", "Import from Google Drive..."))
             continue;
-        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         TestSupport::waitUntil(findDriveWindow, 20s);
     }
     ASSERT_NE(driveWindow, 0u) << google.requests().join(QLatin1Char(' ')).toStdString();

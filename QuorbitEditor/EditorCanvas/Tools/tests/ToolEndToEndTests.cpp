@@ -191,11 +191,10 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
     ASSERT_TRUE(waitFor([&] { return screenPixel(second) != kCanvasColour; }))
         << "the second arrow is not drawn";
     ASSERT_NE(screenPixel(first), kCanvasColour) << "the first arrow is not drawn";
-    // File ▸ Revert to Saved from the keyboard: the fifth item of the File menu.
-    key("alt+f");
-    for (int i = 0; i < 4; ++i)
-        xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
+    // File ▸ Revert to Saved from the keyboard (the items above it are enabled in a window with
+    // a document).
+    ASSERT_TRUE(
+        chooseFromEditorMenu(editor->pid(), window, "File", "Revert to Saved", MenuEnd::kTop));
     // The window may lay itself out anew (the recent-captures tray opens once): the canvas is
     // found again and the arrows are looked for at their places on it.
     const QPoint firstOnCanvas = first - canvas.topLeft();
