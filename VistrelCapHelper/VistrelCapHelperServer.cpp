@@ -30,6 +30,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
+#include "Platform/Core/WritesInProgress.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/UserNotifications.h"
 #include "Platform/Desktop/Workspace.h"
@@ -163,6 +164,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     if (const int removed = CaptureArchive::removeAbandonedArchives(
             URLVistrelDirectories::vistrelPendingCapturesURL()))
         Platform::log(QStringLiteral("Removed %@ unfinished captures from the pending folder"),
+                      QString::number(removed));
+    if (const int removed = Platform::WritesInProgress::removeFilesOfKilledWrites())
+        Platform::log(QStringLiteral("Removed %@ temporary files of interrupted writes"),
                       QString::number(removed));
     m_bundleWatcher = std::make_shared<BundleWatcher>();
     EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
