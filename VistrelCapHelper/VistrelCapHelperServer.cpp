@@ -31,6 +31,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
+#include "Platform/Core/WritesInProgress.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/UserNotifications.h"
 #include "Platform/Desktop/Workspace.h"
@@ -167,6 +168,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
                       QString::number(removed));
     // Library changes the editor's lock kept from the file at the last quit.
     LibraryMetadataHelper::applyKeptChanges();
+    if (const int removed = Platform::WritesInProgress::removeFilesOfKilledWrites())
+        Platform::log(QStringLiteral("Removed %@ temporary files of interrupted writes"),
+                      QString::number(removed));
     m_bundleWatcher = std::make_shared<BundleWatcher>();
     EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
     m_workspaceMonitor = new WorkspaceMonitor(QCoreApplication::instance());

@@ -4,11 +4,13 @@
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/WritesInProgress.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -35,6 +37,15 @@ template <typename Call> int attempt(FileOperation operation, const QString& pat
         return injected;
     }
     return call() ? 0 : errno;
+}
+
+// Six letters or digits, as the sweep of a folder's abandoned temporary files expects.
+QString temporarySuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix = QStringLiteral(".");
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    return suffix;
 }
 
 QString writeTarget(const QString& path) {
@@ -203,11 +214,24 @@ bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& w
     if (replacing && S_ISDIR(existing.st_mode))
         return fail(error, posixError(EISDIR, target));
 
-    QByteArray temporary =
-        QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName()) + ".XXXXXX";
+    // The temporary file is named in the registry of writes in progress before it exists, so
+    // that a kill at any moment after leaves it findable at the next start.
+    const QString temporaryStem = folder + QStringLiteral("/.") + QFileInfo(target).fileName();
+    QByteArray temporary;
+    WritesInProgress::Entry entry;
     int fd = -1;
     int err = attempt(FileOperation::Create, target, [&] {
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        for (int tries = 0; tries < 100; ++tries) {
+            temporary = QFile::encodeName(temporaryStem + temporarySuffix());
+            const QString name = QFile::decodeName(temporary);
+            if (tries == 0)
+                WritesInProgress::begin(name, entry);
+            else
+                WritesInProgress::rename(entry, name);
+            fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                break;
+        }
         return fd >= 0;
     });
     if (err)

@@ -9,6 +9,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/WritesInProgress.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -70,6 +71,11 @@ void EditorDocumentController::setUp() {
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
     if (!folder.isEmpty())
         Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
+    // Wherever a killed write was going (an export, a document saved elsewhere), its temporary
+    // file is known by name and goes now, not only those of the autosave folder.
+    if (const int removed = Platform::WritesInProgress::removeFilesOfKilledWrites())
+        Platform::log(QStringLiteral("Removed %@ temporary files of interrupted writes"),
+                      QString::number(removed));
 }
 
 // The timer.

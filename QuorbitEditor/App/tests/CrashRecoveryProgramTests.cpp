@@ -1,8 +1,11 @@
 // The start after two crashes, as a person meets it in the built editor: the editor is made to
 // crash twice by the signal of a bad memory access, the next start tells the user where the
 // interrupted capture went and starts with the Move tool, and the start after that is an
-// ordinary one again.
+// ordinary one again. And a start removes the temporary file a killed write left in a folder
+// of the user's, and nothing else there.
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Paths.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace EditorDesktop;
 
@@ -206,4 +212,57 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
     EXPECT_EQ(editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey)),
               recoveredAt);
     EXPECT_EQ(editorReports().size(), 2) << "an ordinary quit writes no report";
+}
+
+TEST(CrashRecoveryProgram, AStartRemovesWhatAKilledWriteLeftInAFolderOfTheUsers) {
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    const QString exports = Platform::Paths::home() + QStringLiteral("/Exports");
+    QDir(exports).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString exported = exports + QStringLiteral("/big.png");
+    TestSupport::writeFile(exported, "the export before");
+    // Named like a temporary file of ours; no write of ours made it, so it stays.
+    const QString lookAlike = exports + QStringLiteral("/.notes.txt.k3Y9qZ");
+    TestSupport::writeFile(lookAlike, "someone else's");
+
+    // A write of the export killed half-way, by a process of ours that is gone.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        Platform::FileSystem::writeFileAtomically(exported, [&](QIODevice& out, Platform::Error*) {
+            out.write(QByteArray(2 * 1024 * 1024, 'p'));
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+            return true;
+        });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    const bool writing = ::poll(&wait, 1, 30000) == 1;
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(writing) << "the writer never got to its contents";
+    const auto leftovers = [&] {
+        return QDir(exports).entryList({QStringLiteral(".big.png.*")},
+                                       QDir::Files | QDir::Hidden | QDir::System);
+    };
+    ASSERT_EQ(leftovers().size(), 1);
+
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Drawn.vistproj"));
+    ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+    Start start(project);
+    ASSERT_NE(start.window(), 0u);
+    EXPECT_TRUE(waitFor([&] { return leftovers().isEmpty(); })) << "the leftover is still there";
+    EXPECT_EQ(TestSupport::readFile(exported), QByteArray("the export before"));
+    EXPECT_EQ(TestSupport::readFile(lookAlike), QByteArray("someone else's"));
+    EXPECT_TRUE(start.editor().quit(start.window()));
 }
