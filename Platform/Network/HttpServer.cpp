@@ -34,8 +34,10 @@ QHostAddress addressOf(const sockaddr* address) {
 struct ConnectionState {
     int requests = 0;
     int fd = -1;
-    std::chrono::steady_clock::time_point opened;
-    // Under the server's connection lock: its first head is in, or it was told to go.
+    // Since when it waits for a head: its opening, then the end of each answer it kept open.
+    std::chrono::steady_clock::time_point waitingSince;
+    // Under the server's connection lock (as `requests`): the head it waits for is in, or it
+    // was told to go.
     bool headSeen = false;
     bool dropped = false;
 };
@@ -126,7 +128,7 @@ struct HttpServer::Impl {
             const auto deadline =
                 std::chrono::steady_clock::now() - std::chrono::seconds(options.headTimeoutSeconds);
             for (ConnectionState* state : connections)
-                if (!state->headSeen && state->opened < deadline)
+                if (!state->headSeen && state->waitingSince < deadline)
                     drop(state, "no whole head in time");
             watchWake.wait_for(lock, std::chrono::milliseconds(200));
         }
@@ -145,8 +147,10 @@ struct HttpServer::Impl {
         std::lock_guard lock(self->connectionsLock);
         if (self->placesTaken() < self->options.maxConnections)
             return MHD_YES;
+        // Only one that never sent a head gives way: a served connection between requests keeps
+        // its place until its own deadline.
         for (ConnectionState* state : self->connections)
-            if (!state->headSeen && !state->dropped) {
+            if (!state->headSeen && !state->dropped && state->requests == 0) {
                 drop(state, "its place went to a newer one while it sent no head");
                 return MHD_YES;
             }
@@ -167,7 +171,7 @@ struct HttpServer::Impl {
             auto* state = new ConnectionState;
             if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
                 state->fd = info->connect_fd;
-            state->opened = std::chrono::steady_clock::now();
+            state->waitingSince = std::chrono::steady_clock::now();
             // Without its descriptor it cannot be ended from outside: it is not watched.
             state->headSeen = state->fd < 0;
             self->connections.push_back(state);
@@ -180,9 +184,20 @@ struct HttpServer::Impl {
         }
     }
 
-    static void requestCompleted(void* server, MHD_Connection*, void** context,
+    static void requestCompleted(void* server, MHD_Connection* connection, void** context,
                                  MHD_RequestTerminationCode code) {
         auto* self = static_cast<Impl*>(server);
+        // A connection kept open after its answer has the same time for its next head as it
+        // had for its first: a head trickled between requests is bounded too.
+        if (auto* socketInfo =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)) {
+            if (auto* connectionState = static_cast<ConnectionState*>(socketInfo->socket_context);
+                connectionState && connectionState->fd >= 0) {
+                std::lock_guard lock(self->connectionsLock);
+                connectionState->headSeen = false;
+                connectionState->waitingSince = std::chrono::steady_clock::now();
+            }
+        }
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
         if (!state)
@@ -243,8 +258,8 @@ struct HttpServer::Impl {
                     MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
                 request.peer = addressOf(address->client_addr);
             if (connectionState) {
-                request.indexOnConnection = connectionState->requests++;
                 std::lock_guard lock(self->connectionsLock);
+                request.indexOnConnection = connectionState->requests++;
                 connectionState->headSeen = true;
             }
             const bool lastOnConnection =

@@ -81,10 +81,11 @@ public:
         int maxConnectionsPerAddress = 4;
         int maxHeaderBytes = 32 * 1024;
         int idleTimeoutSeconds = 30;
-        // A connection's first head must be whole this soon after it opened, however slowly
-        // its bytes come (the idle timeout counts only silence); and while every place is
-        // taken, a newcomer takes the place of the oldest connection still without its head,
-        // so that slow strangers cannot keep a client out.
+        // A connection's first head must be whole this soon after it opened, and each later
+        // head this soon after the answer before it, however slowly its bytes come (the idle
+        // timeout counts only silence): a kept-open connection idle this long is ended. While
+        // every place is taken, a newcomer takes the place of the oldest connection that has
+        // not yet sent a head, so that slow strangers cannot keep a client out.
         int headTimeoutSeconds = 5;
         int maxRequestsPerConnection = 100;
         // Asked for every new connection; false refuses it before a byte is read.

@@ -406,26 +406,27 @@ QString EditorDocumentController::typeReadInBackground(const QString& path) {
     if (!info.isFile() || info.size() <= kLargestFileReadInPlace)
         return {};
     const QString type = Platform::TypeIdentifiers::typeOfFile(path, nullptr);
-    // GIFs may be animated, which another maker opens from the path; videos likewise.
-    if (DocumentFileTypes::isSupportedGIFUTType(type) ||
-        DocumentFileTypes::isSupportedVideoUTType(type))
+    // Videos are opened from the path by their own maker. (A GIF is read here too: whether it
+    // is animated is looked into on the worker.)
+    if (DocumentFileTypes::isSupportedVideoUTType(type))
         return {};
     if (!DocumentFileTypes::isSupportedImageUTType(type) &&
-        type != QLatin1String(DocumentFileTypes::kProjectType))
+        type != QLatin1String(DocumentFileTypes::kProjectType) &&
+        !DocumentFileTypes::isSupportedGIFUTType(type))
         return {};
     return type;
 }
 
 void EditorDocumentController::openInBackground(const QString& path, const QString& type,
                                                 bool display, OpenCompletion completion,
-                                                bool wrapped) {
+                                                bool wrapped, bool stillPicture) {
     std::shared_ptr<OpenBatch> batch = m_openBatch;
     if (batch)
         ++batch->pending;
     Platform::log(QStringLiteral("Reading %@ in the background"), path);
     auto done = [this, alive = std::weak_ptr<bool>(m_alive), path, type, display,
                  completion = std::move(completion), wrapped,
-                 batch](std::optional<QByteArray> contents, Platform::Error error) {
+                 batch](std::optional<QByteArray> contents, Platform::Error error, bool animated) {
         if (alive.expired())
             return;
         DocumentRef document;
@@ -437,6 +438,18 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
             if (completion)
                 completion(open, true, {});
         } else {
+            if (animated && m_services.newAnimatedGIFDocumentWithURL)
+                document = m_services.newAnimatedGIFDocumentWithURL(path);
+            if (animated && !document) {
+                // An animated GIF its maker does not take opens as a still picture, read on a
+                // worker in its turn (the batch's count of reads holds this one until then).
+                const std::shared_ptr<OpenBatch> outer = std::exchange(m_openBatch, batch);
+                openInBackground(path, type, display, completion, wrapped, true);
+                m_openBatch = outer;
+                if (batch)
+                    --batch->pending;
+                return;
+            }
             if (contents) {
                 auto made = std::make_shared<ImageDocument>();
                 if (made->initWithContentsRead(path, type, *contents, &error))
@@ -454,15 +467,23 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
         if (batch && --batch->pending == 0 && batch->closed)
             showFailedOpens(*batch);
     };
-    Platform::DispatchQueue::global()->async([path, type, done = std::move(done)]() mutable {
-        Platform::Error error;
-        auto contents = Platform::FileSystem::readRegularFile(
-            path, ImageDocument::largestFileOfType(type), &error);
-        Platform::DispatchQueue::main()->async(
-            [done = std::move(done), contents = std::move(contents), error]() mutable {
-                done(std::move(contents), error);
-            });
-    });
+    const bool lookForAnimation = !stillPicture && DocumentFileTypes::isSupportedGIFUTType(type);
+    Platform::DispatchQueue::global()->async(
+        [path, type, lookForAnimation, done = std::move(done)]() mutable {
+            // An animated GIF is made from its path by its own maker: its bytes are not read here.
+            if (lookForAnimation && DocumentFileTypes::isSupportedAnimatedGIF(path)) {
+                Platform::DispatchQueue::main()->async(
+                    [done = std::move(done)]() mutable { done(std::nullopt, {}, true); });
+                return;
+            }
+            Platform::Error error;
+            auto contents = Platform::FileSystem::readRegularFile(
+                path, ImageDocument::largestFileOfType(type), &error);
+            Platform::DispatchQueue::main()->async(
+                [done = std::move(done), contents = std::move(contents), error]() mutable {
+                    done(std::move(contents), error, false);
+                });
+        });
 }
 
 void EditorDocumentController::openDocumentsWithContentsOfURLs(const QStringList& paths,

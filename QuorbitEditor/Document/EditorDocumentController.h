@@ -255,10 +255,11 @@ private:
                     const Platform::Error& error, const OpenCompletion& completion, bool wrapped);
     struct OpenBatch;
     // The type of a file openDocumentWithContentsOfURL reads on a worker; empty for one it
-    // reads in place (small, not a regular file, or made into a document by another maker).
+    // reads in place (small, not a regular file, or a video, which another maker opens).
     static QString typeReadInBackground(const QString& path);
+    // `stillPicture`: a GIF is read as a picture without looking whether it is animated.
     void openInBackground(const QString& path, const QString& type, bool display,
-                          OpenCompletion completion, bool wrapped);
+                          OpenCompletion completion, bool wrapped, bool stillPicture = false);
     void showFailedOpens(const OpenBatch& batch);
     void performCloseOnDocument(const DocumentRef& document);
     void documentShouldClose(const DocumentRef& document, bool shouldClose);

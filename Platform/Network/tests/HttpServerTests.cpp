@@ -226,6 +226,9 @@ TEST(HttpServer, KeepsItsBounds) {
         SCOPED_TRACE("a connection past the limit in all is closed unanswered");
         HttpServer::Options options;
         options.maxConnectionsPerAddress = 16;
+        // The held connections wait for a next head: long enough a deadline that none is ended
+        // before the seventeenth comes, however loaded the machine.
+        options.headTimeoutSeconds = 120;
         Served served(options);
         std::vector<std::unique_ptr<HttpWireClient>> open;
         for (int i = 0; i < 16; ++i) {
@@ -248,7 +251,9 @@ TEST(HttpServer, KeepsItsBounds) {
     }
     {
         SCOPED_TRACE("a fifth connection of one address is closed unanswered");
-        Served served;
+        HttpServer::Options options;
+        options.headTimeoutSeconds = 120;
+        Served served(options);
         std::vector<std::unique_ptr<HttpWireClient>> open;
         for (int i = 0; i < 4; ++i) {
             open.push_back(std::make_unique<HttpWireClient>(served.server->port()));
@@ -327,6 +332,63 @@ TEST(HttpServer, SlowHeadsNeitherKeepAClientOutNorOutstayTheirDeadline) {
     std::lock_guard lock(served.journal.mutex);
     ASSERT_EQ(served.journal.heads.size(), 1u);
     EXPECT_EQ(served.journal.heads.front().target, QByteArray("/client"));
+}
+
+// A connection kept open after an answer has the head deadline again for its next request:
+// trickling that head, or sending nothing, it is ended long before its idle time is up.
+TEST(HttpServer, EveryHeadOnAKeptOpenConnectionHasTheDeadline) {
+    struct Case {
+        const char* name;
+        QByteArray nextHeadBegins; // empty: silent after the answer
+        bool trickles;
+    };
+    const Case cases[] = {
+        {"the next head trickled a byte at a time", "GET /slow HTTP/1.1\r\nX-Slow: ", true},
+        {"nothing more sent", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer::Options options;
+        options.headTimeoutSeconds = 2;
+        options.idleTimeoutSeconds = 600;
+        Served served(options);
+        HttpWireClient client(served.server->port());
+        ASSERT_TRUE(client.send(get("/first")));
+        const auto reply = client.readReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_NE(reply->header("Connection"), std::optional<QByteArray>("close"));
+        if (!c.nextHeadBegins.isEmpty()) {
+            ASSERT_TRUE(client.send(c.nextHeadBegins));
+        }
+        auto trickled = std::chrono::steady_clock::now();
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                if (c.trickles && std::chrono::steady_clock::now() - trickled > 200ms) {
+                    trickled = std::chrono::steady_clock::now();
+                    client.send("x");
+                }
+                return client.waitForClose(10ms);
+            },
+            60s))
+            << "the connection stayed open";
+        std::lock_guard lock(served.journal.mutex);
+        ASSERT_EQ(served.journal.heads.size(), 1u);
+        EXPECT_EQ(served.journal.heads.front().target, QByteArray("/first"));
+    }
+    {
+        SCOPED_TRACE("requests that follow each other promptly are all answered on one connection");
+        HttpServer::Options options;
+        options.headTimeoutSeconds = 2;
+        Served served(options);
+        HttpWireClient client(served.server->port());
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(client.send(get("/n" + QByteArray::number(i))));
+            const auto reply = client.readReply();
+            ASSERT_TRUE(reply) << i;
+            EXPECT_EQ(reply->body, "/n" + QByteArray::number(i) + " 0");
+        }
+    }
 }
 
 TEST(HttpServer, ReportsATakenPortAndStartsAgainAfterAStop) {

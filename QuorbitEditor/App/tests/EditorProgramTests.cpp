@@ -4,6 +4,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Image/GifWriter.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
@@ -295,7 +296,19 @@ TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDisk
     TestSupport::writeFile(damaged, QByteArray(3 * 1024 * 1024, 'x'));
     const QString smallDamaged = dir.filePath("Small Damaged.vistproj");
     TestSupport::writeFile(smallDamaged, QByteArray("bplist00 not really a project"));
-    for (const QString& path : {large, damaged})
+    // A still GIF is read as the other pictures are (whether it is animated is looked into on
+    // the worker too).
+    const QString largeGIF = dir.filePath("Large.slow.gif");
+    {
+        QImage gifNoise(1400, 1400, QImage::Format_RGB32);
+        for (int y = 0; y < gifNoise.height(); ++y)
+            for (int x = 0; x < gifNoise.width(); ++x)
+                gifNoise.setPixel(x, y, random.generate() | 0xff000000u);
+        const QByteArray gif = Platform::GifWriter::write({{gifNoise, std::nullopt}}, {}, false);
+        ASSERT_FALSE(gif.isEmpty());
+        TestSupport::writeFile(largeGIF, gif);
+    }
+    for (const QString& path : {large, damaged, largeGIF})
         ASSERT_GT(QFileInfo(path).size(), EditorDocumentController::kLargestFileReadInPlace);
 
     // Reads of the two large files wait, as on a stalled disk, until the test lets them go.
@@ -307,12 +320,13 @@ TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDisk
         main = windows(editor.pid(), "First");
         return !main.isEmpty();
     }));
-    Editor later({large, damaged, smallDamaged});
+    Editor later({large, largeGIF, damaged, smallDamaged});
     ASSERT_TRUE(later.process().waitForFinished(15000));
     EXPECT_EQ(later.process().exitCode(), 0);
     ASSERT_TRUE(waitFor([&] {
-        return QFile::exists(large + ".waiting") && QFile::exists(damaged + ".waiting");
-    })) << "both reads began";
+        return QFile::exists(large + ".waiting") && QFile::exists(damaged + ".waiting") &&
+               QFile::exists(largeGIF + ".waiting");
+    })) << "the three reads began";
 
     // Meanwhile the window answers: a file handed over now opens and shows at once, and the
     // small damaged file's alert waits for the others of its hand-over.
@@ -322,6 +336,12 @@ TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDisk
     EXPECT_EQ(windows(editor.pid()).size(), 1);
     EXPECT_FALSE(QFile::exists(large + ".main")) << "read on the main thread";
     EXPECT_FALSE(QFile::exists(damaged + ".main")) << "read on the main thread";
+    EXPECT_FALSE(QFile::exists(largeGIF + ".main")) << "read on the main thread";
+
+    // The GIF, let go first, opens as a picture.
+    TestSupport::writeFile(largeGIF + ".go", {});
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "Large.slow.gif").isEmpty(); }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1);
 
     // Once in, the picture opens and one alert names the two damaged files.
     TestSupport::writeFile(large + ".go", {});

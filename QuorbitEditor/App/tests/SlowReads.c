@@ -1,9 +1,9 @@
 /* A slow disk for the program tests, loaded into the built editor with LD_PRELOAD: a read of a
- * file whose name ends in ".slow.png" waits until a file of the same name with ".go" after it
- * exists. While it waits, a file with ".waiting" after the name says so, and one with ".main"
- * after it tells that the waiting read was on the program's main thread. A file with ".fail"
- * after the name instead ends the wait as a failing disk would: the read fails with EIO. Every
- * other read is passed on unchanged. */
+ * file whose name ends in ".slow.png" or ".slow.gif" waits until a file of the same name with ".go"
+ * after it exists. While it waits, a file with ".waiting" after the name says so, and one with
+ * ".main" after it tells that the waiting read was on the program's main thread. A file with
+ * ".fail" after the name instead ends the wait as a failing disk would: the read fails with EIO.
+ * Every other read is passed on unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -24,14 +24,18 @@ static void touch(const char* path, const char* suffix) {
 }
 
 /* Whether the read may go on: 0 when it is to fail. */
+static int endsIn(const char* name, ssize_t length, const char* mark) {
+    const ssize_t markLength = (ssize_t)strlen(mark);
+    return length >= markLength &&
+           memcmp(name + length - markLength, mark, (size_t)markLength) == 0;
+}
+
 static int waitIfSlow(int fd) {
-    static const char kMark[] = ".slow.png";
-    const size_t markLength = sizeof kMark - 1;
     char link[64];
     char target[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length < (ssize_t)markLength || memcmp(target + length - markLength, kMark, markLength) != 0)
+    if (!endsIn(target, length, ".slow.png") && !endsIn(target, length, ".slow.gif"))
         return 1;
     target[length] = '\0';
     if (syscall(SYS_gettid) == getpid())

@@ -10,6 +10,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Image/GifWriter.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -450,6 +452,50 @@ TEST_F(EditorDocumentControllerTest, EveryKindOfMovieOpensAsAVideoDocument) {
         EXPECT_EQ(error.recoverySuggestion,
                   QStringLiteral("Vistrel cannot open files of this type."))
             << c.name;
+    }
+}
+
+// A GIF too large to read in place is looked into and read on a worker: a still one opens as
+// a picture without the animated maker being asked, and an animated one its maker does not
+// take opens as a picture of its first frame.
+TEST_F(EditorDocumentControllerTest, ALargeGIFIsReadOnAWorkerAndOpensAsAPictureWhenNotAnimated) {
+    QRandomGenerator random(7);
+    auto noise = [&random] {
+        QImage image(1000, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, random.generate() | 0xff000000u);
+        return image;
+    };
+    const struct {
+        const char* name;
+        int frames;
+    } cases[] = {{"still.gif", 1}, {"animated.gif", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<Platform::GifWriter::Frame> frames;
+        for (int i = 0; i < c.frames; ++i)
+            frames.append({noise(), 0.5});
+        const QString path = elsewhere.file(c.name);
+        TestSupport::writeFile(path, Platform::GifWriter::write(frames, {}, false));
+        ASSERT_GT(QFileInfo(path).size(), EditorDocumentController::kLargestFileReadInPlace);
+        QStringList askedToAnimate;
+        controller.services().newAnimatedGIFDocumentWithURL = [&](const QString& asked) {
+            askedToAnimate << asked;
+            return EditorDocumentController::DocumentRef();
+        };
+        std::optional<EditorDocumentController::DocumentRef> opened;
+        controller.openDocumentWithContentsOfURL(
+            path, false, [&](const EditorDocumentController::DocumentRef& document, bool, auto) {
+                opened = document;
+            });
+        EXPECT_FALSE(opened) << "read in place";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return opened.has_value(); }));
+        ASSERT_TRUE(*opened);
+        EXPECT_EQ((*opened)->fileURL(), path);
+        EXPECT_TRUE(std::dynamic_pointer_cast<ImageDocument>(*opened));
+        EXPECT_EQ(askedToAnimate, c.frames > 1 ? QStringList{path} : QStringList());
+        controller.closeDocument(*opened);
     }
 }
 
