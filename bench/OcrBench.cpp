@@ -1,8 +1,10 @@
 // Text recognition through the facade, measured beside the `tesseract` command on the same
 // image with the same languages in the same run:
 //   build/bench/OcrBench
-// Targets: a dense 1920 × 1080 page on the warm pool, first text within 1.5 s, all within
-// 3.5 s and 0.3 × the command, peak 650 MB; a 1280 × 12000 page within 20 s and 0.05 × the
+// Targets: a 600 × 103 terminal capture (light monospace text on a dark ground, 13-pixel
+// lines) read through Grab Text's path with no more character errors than the command and in
+// no more than its time; a dense 1920 × 1080 page on the warm pool, first text within 1.5 s, all
+// within 3.5 s and 0.3 × the command, peak 650 MB; a 1280 × 12000 page within 20 s and 0.05 × the
 // command, first text within 2 s, peak 700 MB. Peak memory of the facade is the process's
 // high-water mark, reset before each run; of the command, its own.
 #include "BenchApplication.h"
@@ -13,12 +15,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -69,10 +73,36 @@ QImage renderPage(int width, int height, int pixelSize) {
     return page;
 }
 
+const QStringList kTerminalLines = {
+    QStringLiteral("user@build:~/src/vistrel$ git log --oneline -3"),
+    QStringLiteral("3cdf95fb Magnifier test chooses Blur by its key"),
+    QStringLiteral("8de2d9f3 The Magnifier is drawn at once (#105)"),
+    QStringLiteral("user@build:~/src/vistrel$ ls -l build/bin | wc -l"),
+    QStringLiteral("42"),
+};
+
+// A small terminal window's capture: 13-pixel monospace lines, light on a dark ground.
+QImage renderTerminal() {
+    ensureOffscreenGuiApplication();
+    const int id = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    QImage image(600, 103, QImage::Format_RGB32);
+    image.fill(QColor(0x30, 0x0a, 0x24));
+    QPainter painter(&image);
+    QFont font(families.isEmpty() ? QStringLiteral("DejaVu Sans Mono") : families.first());
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QColor(0xee, 0xee, 0xec));
+    for (int line = 0; line < kTerminalLines.size(); ++line)
+        painter.drawText(QPoint(4, 16 + line * 19), kTerminalLines[line]);
+    return image;
+}
+
 struct Pages {
     QTemporaryDir folder;
-    QImage dense, tall;
-    QString densePath, tallPath;
+    QImage dense, tall, terminal;
+    QString densePath, tallPath, terminalPath;
 };
 
 Pages& pages() {
@@ -87,6 +117,9 @@ Pages& pages() {
         p->tall = renderPage(1280, 12000, 15);
         p->densePath = p->folder.filePath(QStringLiteral("dense.png"));
         p->tallPath = p->folder.filePath(QStringLiteral("tall.png"));
+        p->terminal = renderTerminal();
+        p->terminalPath = p->folder.filePath(QStringLiteral("terminal.png"));
+        p->terminal.save(p->terminalPath);
         p->dense.save(p->densePath);
         p->tall.save(p->tallPath);
         return p;
@@ -103,6 +136,30 @@ int wordCount(const QString& text) {
     return static_cast<int>(
         text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts)
             .size());
+}
+
+// Characters to insert, delete or change to turn the text read into the terminal's lines,
+// spaces and line breaks counted as one space, per 100 characters of the lines.
+double characterErrorPercent(const QString& text) {
+    const QString expected = kTerminalLines.join(QLatin1Char(' '));
+    const QString read =
+        text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts)
+            .join(QLatin1Char(' '));
+    std::vector<int> row(static_cast<size_t>(read.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= expected.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= read.size(); ++j) {
+            const auto at = static_cast<size_t>(j);
+            const int above = row[at];
+            row[at] = std::min({row[at] + 1, row[at - 1] + 1,
+                                diagonal + (expected[i - 1] == read[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return 100.0 * row.back() / double(expected.size());
 }
 
 void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
@@ -162,6 +219,8 @@ void recogniseProgressively(benchmark::State& state, const QImage& image) {
         }
         words = wordCount(text->string());
         firstMs = double(first.load());
+        if (&image == &pages().terminal)
+            state.counters["char_error_pct"] = characterErrorPercent(text->string());
     }
     state.counters["first_text_ms"] = firstMs;
     state.counters["words"] = words;
@@ -263,8 +322,12 @@ void recogniseWithCommand(benchmark::State& state, const QString& path) {
             peak = std::max(peak, measured.readAll().trimmed().toDouble() / 1024.0);
     }
     QFile written(QString::fromLocal8Bit(outputBase) + QStringLiteral(".txt"));
-    if (written.open(QIODevice::ReadOnly))
-        state.counters["words"] = wordCount(QString::fromUtf8(written.readAll()));
+    if (written.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(written.readAll());
+        state.counters["words"] = wordCount(text);
+        if (path == pages().terminalPath)
+            state.counters["char_error_pct"] = characterErrorPercent(text);
+    }
     state.counters["peak_MB"] = peak;
 }
 
@@ -280,6 +343,12 @@ void BM_OneEngineDense1080p(benchmark::State& state) {
 void BM_ProgressiveTall12000(benchmark::State& state) {
     recogniseProgressively(state, pages().tall);
 }
+void BM_ProgressiveTerminal600x103(benchmark::State& state) {
+    recogniseProgressively(state, pages().terminal);
+}
+void BM_CommandTerminal600x103(benchmark::State& state) {
+    recogniseWithCommand(state, pages().terminalPath);
+}
 void BM_CommandDense1080p(benchmark::State& state) {
     recogniseWithCommand(state, pages().densePath);
 }
@@ -291,6 +360,11 @@ void BM_CommandTall12000(benchmark::State& state) {
 
 BENCHMARK(BM_PoolReleaseAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstGrabDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_ProgressiveTerminal600x103)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_CommandTerminal600x103)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProgressiveDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OneEngineDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_FacadeDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

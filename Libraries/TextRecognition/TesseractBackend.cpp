@@ -74,6 +74,40 @@ PixPtr pixFromRows(const QImage& image, int top, int bottom) {
     return pix;
 }
 
+// Small text is read enlarged, its lines to at least 36 pixels: Tesseract's models are trained
+// on lines far taller than a terminal's or a menu's 12-16 pixels, and at their own size it
+// misreads "l" as "1" or "L" (a 13-pixel terminal line read best at three times its size).
+// The enlarged pixels cost little on a small capture; on a full page they would cost seconds,
+// so only captures up to a quarter of a megapixel are enlarged.
+constexpr int kSmallLineHeight = 20;
+constexpr int kEnlargedLineHeight = 36;
+constexpr int kMaxScale = 3;
+constexpr qint64 kEnlargedPixels = 250'000;
+
+int readingScale(const QSize& image, int medianLineHeight) {
+    const bool small = qint64(image.width()) * image.height() <= kEnlargedPixels;
+    if (!small || medianLineHeight <= 0 || medianLineHeight >= kSmallLineHeight)
+        return 1;
+    return std::min(kMaxScale, (kEnlargedLineHeight + medianLineHeight - 1) / medianLineHeight);
+}
+
+// The piece as Tesseract reads it best: light text on a dark ground (a terminal, a dark
+// theme) turned to dark on light, which it otherwise finds only by reading every line a
+// second time inverted; enlarged pieces in grey, smoothed by the enlargement.
+PixPtr readablePix(const QImage& piece, QRgb background, int scale) {
+    PixPtr pix = pixFromRows(piece, 0, piece.height());
+    if (!pix)
+        return {};
+    if (qGray(background) < 128 && !pixInvert(pix.get(), pix.get()))
+        return {};
+    if (scale == 1)
+        return pix;
+    PixPtr grey(pixConvertRGBToLuminance(pix.get()));
+    if (!grey)
+        return {};
+    return PixPtr(pixScale(grey.get(), float(scale), float(scale)));
+}
+
 // Progress of a page recognised in bands, perhaps side by side: the page's percentage is
 // the bands' mean, so it only rises.
 struct PageProgress {
@@ -237,9 +271,9 @@ public:
             for (int piece = nextPiece++; piece < count && !pageProgress.cancelled;
                  piece = nextPiece++) {
                 const auto at = static_cast<size_t>(piece);
-                results[at] =
-                    recognisePiece(*api, image, pieces[piece], layout.background, settings,
-                                   pageProgress, piece, &piecePages[at], &errors[at]);
+                results[at] = recognisePiece(*api, image, pieces[piece], layout.background,
+                                             layout.medianLineHeight, settings, pageProgress, piece,
+                                             &piecePages[at], &errors[at]);
                 if (FAILED(results[at]))
                     break;
                 deliver(piece);
@@ -301,13 +335,13 @@ private:
     };
 
     static HRESULT recognisePiece(tesseract::TessBaseAPI& api, const QImage& image,
-                                  const QRect& region, QRgb background,
+                                  const QRect& region, QRgb background, int medianLineHeight,
                                   const RecognitionSettings& settings, PageProgress& pageProgress,
                                   int piece, RecognisedPage* page, QString* error) {
         // Each piece in its own image: read as a rectangle of the whole page, the line
         // nearest the rectangle's edge was lost.
-        PixPtr pix = pixFromRows(PageRegions::clip(image, region, background), 0,
-                                 region.height() + 2 * PageRegions::kBorder);
+        const int scale = readingScale(image.size(), medianLineHeight);
+        PixPtr pix = readablePix(PageRegions::clip(image, region, background), background, scale);
         if (!pix) {
             *error = QStringLiteral("There is not enough memory for the image.");
             return E_OUTOFMEMORY;
@@ -315,8 +349,8 @@ private:
         api.SetPageSegMode(tesseract::PSM_AUTO);
         api.SetVariable("textord_tabfind_find_tables", settings.detectTables ? "1" : "0");
         api.SetImage(pix.get());
-        api.SetSourceResolution(settings.overwriteResolution ? kScreenResolution
-                                                             : kUnknownResolution);
+        api.SetSourceResolution(
+            scale * (settings.overwriteResolution ? kScreenResolution : kUnknownResolution));
         Monitor monitor;
         monitor.page = &pageProgress;
         monitor.band = piece;
@@ -332,7 +366,7 @@ private:
             result = E_FAIL;
         } else {
             collect(api, region.left() - PageRegions::kBorder, region.top() - PageRegions::kBorder,
-                    page);
+                    scale, page);
             // Tesseract's own figures stop short of the end of a piece.
             pageProgress.report(piece, 100, PPS_Recognition);
         }
@@ -426,7 +460,15 @@ private:
         }
     }
 
-    static void collect(tesseract::TessBaseAPI& api, int left, int top, RecognisedPage* page) {
+    // Boxes come in the pixels of the image Tesseract read, `scale` times the capture's.
+    static void collect(tesseract::TessBaseAPI& api, int left, int top, int scale,
+                        RecognisedPage* page) {
+        const auto place = [&](int* boxLeft, int* boxTop, int* boxRight, int* boxBottom) {
+            *boxLeft = *boxLeft / scale + left;
+            *boxTop = *boxTop / scale + top;
+            *boxRight = (*boxRight + scale - 1) / scale + left;
+            *boxBottom = (*boxBottom + scale - 1) / scale + top;
+        };
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (!it)
             return;
@@ -438,10 +480,7 @@ private:
                 block.isText = PTIsTextType(it->BlockType());
                 it->BoundingBox(tesseract::RIL_BLOCK, &block.left, &block.top, &block.right,
                                 &block.bottom);
-                block.left += left;
-                block.right += left;
-                block.top += top;
-                block.bottom += top;
+                place(&block.left, &block.top, &block.right, &block.bottom);
                 page->blocks.append(block);
                 inText = block.isText;
             }
@@ -453,17 +492,14 @@ private:
                 continue;
             it->BoundingBox(tesseract::RIL_PARA, &paragraph.left, &paragraph.top, &paragraph.right,
                             &paragraph.bottom);
-            paragraph.left += left;
-            paragraph.right += left;
-            paragraph.top += top;
-            paragraph.bottom += top;
+            place(&paragraph.left, &paragraph.top, &paragraph.right, &paragraph.bottom);
             bool bold, italic, underlined, monospace, serif, smallCaps;
             int pointSize = 0, fontId = 0;
             const char* fontName = it->WordFontAttributes(&bold, &italic, &underlined, &monospace,
                                                           &serif, &smallCaps, &pointSize, &fontId);
             if (fontName && pointSize > 0) {
                 paragraph.fontName = QString::fromUtf8(fontName);
-                paragraph.fontTwips = pointSize * 20;
+                paragraph.fontTwips = pointSize * 20 / scale;
             } else {
                 // Without font attributes the first line's height from the top of the
                 // ascenders to the bottom of the descenders stands for the size; the image
@@ -471,7 +507,7 @@ private:
                 float rowHeight = 0, descenders = 0, ascenders = 0;
                 it->RowAttributes(&rowHeight, &descenders, &ascenders);
                 paragraph.fontTwips =
-                    static_cast<int>(std::lround((rowHeight - descenders) * 20.0));
+                    static_cast<int>(std::lround((rowHeight - descenders) * 20.0 / scale));
             }
             page->blocks.last().paragraphs.append(paragraph);
         } while (it->Next(tesseract::RIL_PARA));

@@ -197,6 +197,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// The umask as the kernel reports it: umask() itself can only be read by setting it, which
+// would race with files other threads create meanwhile.
+mode_t processUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    return 022;
+}
+
+} // namespace
+
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
                                      int mode) {
     return writeFileAtomically(
@@ -247,7 +268,8 @@ bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& w
         return fail(error, posixError(code, QStringLiteral("Could not write ") + target));
     };
 
-    const mode_t wanted = replacing ? (existing.st_mode & 07777) : static_cast<mode_t>(mode);
+    const mode_t wanted =
+        replacing ? (existing.st_mode & 07777) : (static_cast<mode_t>(mode) & ~processUmask());
     if (::fchmod(fd, wanted) != 0)
         return abandon(errno);
 

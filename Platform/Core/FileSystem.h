@@ -42,15 +42,16 @@ public:
 
     // Replaces `path` with `data` as one step: the data goes to a new file beside it, is
     // flushed, and is renamed over the old one. On failure the old file is untouched and no
-    // partial file is left. A new file gets `mode`; a replaced one keeps its own mode.
+    // partial file is left. A new file gets `mode` less the umask, as files every program
+    // creates do; a replaced one keeps its own mode.
     static bool writeFileAtomically(const QString& path, const QByteArray& data,
-                                    Error* error = nullptr, int mode = 0644);
+                                    Error* error = nullptr, int mode = 0666);
     // The same, with the contents written by `write` into the device it is given (the new
     // file, unbuffered: write large pieces) as they are made, so they need not be in memory
     // whole. `write` answers false to give up, with `error` set or left for the device's own.
     using ContentWriter = std::function<bool(QIODevice& out, Error* error)>;
     static bool writeFileAtomically(const QString& path, const ContentWriter& write,
-                                    Error* error = nullptr, int mode = 0644);
+                                    Error* error = nullptr, int mode = 0666);
 
     // Removes the temporary files interrupted atomic writes left in `folder` (".<name>.XXXXXX"):
     // only those no writer holds (a writer keeps its temporary file locked) and that have not

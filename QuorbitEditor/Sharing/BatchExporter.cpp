@@ -88,7 +88,7 @@ QString writeNewFile(const QString& path, const QByteArray& data, Platform::Erro
     const QString hidden = info.dir().filePath(
         QStringLiteral(".%1.%2.export")
             .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
-    if (!Platform::FileSystem::writeFileAtomically(hidden, data, error, 0600)) {
+    if (!Platform::FileSystem::writeFileAtomically(hidden, data, error)) {
         // The hidden name means nothing to the user: the message names the file meant.
         if (error && error->domain == QLatin1String(Platform::kPOSIXErrorDomain))
             error->message =
@@ -213,7 +213,7 @@ bool BatchExporter::exportFrom(const QString& source, const QString& destination
     const QByteArray data = convertedData(source, destination, error);
     if (data.isEmpty())
         return false;
-    return Platform::FileSystem::writeFileAtomically(destination, data, error, 0600);
+    return Platform::FileSystem::writeFileAtomically(destination, data, error);
 }
 
 QStringList BatchExporter::destinationsFor(const QStringList& sources, const QString& folder,

@@ -43,6 +43,34 @@ TEST(FileSystem, AtomicWriteReplacesTheFileAndKeepsItsMode) {
     EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("prefs.plist")});
 }
 
+TEST(FileSystem, ANewFileGetsItsModeLessTheUmask) {
+    const struct {
+        mode_t umask;
+        int mode; // -1: the default
+        mode_t expected;
+    } cases[] = {
+        {022, -1, 0644},   {002, -1, 0664}, {077, -1, 0600},
+        {022, 0600, 0600}, {0, 0600, 0600}, {027, 0640, 0640},
+    };
+    TestSupport::TemporaryFolder folder;
+    const mode_t previous = ::umask(022);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index);
+        const QString path = folder.file(QStringLiteral("new%1.png").arg(index++));
+        ::umask(c.umask);
+        const bool written = c.mode < 0
+                                 ? FileSystem::writeFileAtomically(path, "x")
+                                 : FileSystem::writeFileAtomically(path, "x", nullptr, c.mode);
+        ::umask(022);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+    ::umask(previous);
+}
+
 TEST(FileSystem, FailedWriteLeavesTheOldFileAndNoPartialFile) {
     struct Case {
         FileOperation operation;
