@@ -11,8 +11,6 @@
 
 namespace {
 
-using Wheel = Platform::Display::InputSynthesizer::Wheel;
-
 constexpr double kViewportShare = 0.6;
 constexpr std::chrono::milliseconds kSettleInterval(50);
 constexpr qint64 kSettleLimitMs = 1000;
@@ -87,19 +85,174 @@ QImage WheelScrollingCapturer::settledAfter(const QImage& before) {
     return last;
 }
 
+WheelScrollingCapturer::Step WheelScrollingCapturer::scroll(Wheel wheel, Axis& axis,
+                                                            const QImage& previous, QImage& next,
+                                                            int& shift, int clicks) {
+    // A pop-up over the window, or a window moved under the pointer, would take the clicks.
+    if (!pointerOnTarget()) {
+        m_endReason = QStringLiteral("another window lies under the wheel point");
+        return Step::Ended;
+    }
+    const int burst = clicks > 0 ? clicks : axis.burst;
+    if (!m_environment.input->wheel(wheel, burst)) {
+        m_endReason = QStringLiteral("the wheel clicks could not be made");
+        return Step::Ended;
+    }
+    m_clicks += burst;
+    const bool vertical = wheel == Wheel::Down || wheel == Wheel::Up;
+    const int sense = wheel == Wheel::Down || wheel == Wheel::Right ? 1 : -1;
+    (vertical ? m_netDown : m_netRight) += sense * burst;
+    next = settledAfter(previous);
+    if (next.isNull()) {
+        m_endReason = QStringLiteral("the window has gone");
+        return Step::Ended;
+    }
+    if (m_cancelled)
+        return Step::Ended;
+    const int extentPerFrame =
+        vertical ? m_description.viewport.height() : m_description.viewport.width();
+    shift = next == previous ? 0 : sense * m_environment.measure(previous, next, vertical);
+    if (shift <= 0 || shift >= extentPerFrame)
+        return Step::Still;
+    if (!axis.measured) {
+        axis.measured = true;
+        const double perClick = double(shift) / burst;
+        axis.burst = std::max(1, int(std::floor(kViewportShare * extentPerFrame / perClick)));
+    }
+    return Step::Moved;
+}
+
+bool WheelScrollingCapturer::scrollOneWay(const std::function<void(const QImage&)>& frame,
+                                          QImage previous) {
+    const bool vertical = m_description.direction == 1;
+    const Wheel forwards = vertical ? Wheel::Down : Wheel::Right;
+    const int across = vertical ? m_description.viewport.width() : m_description.viewport.height();
+    qint64 extent = vertical ? m_description.viewport.height() : m_description.viewport.width();
+    Axis axis;
+    int still = 0;
+    while (!m_cancelled && !m_stopped) {
+        QImage next;
+        int shift = 0;
+        const Step step = scroll(forwards, axis, previous, next, shift);
+        if (step == Step::Ended)
+            break;
+        if (step == Step::Still) {
+            if (++still >= kStillStepsToEnd)
+                break;
+            continue;
+        }
+        still = 0;
+        if (!Platform::Limits::imageSizeAllowed(across, extent + shift)) {
+            m_endReason = QStringLiteral("the picture would grow too large");
+            break;
+        }
+        extent += shift;
+        frame(next);
+        ++m_frames;
+        previous = next;
+    }
+    return still >= kStillStepsToEnd;
+}
+
+bool WheelScrollingCapturer::scrollInColumns(const std::function<void(const QImage&)>& frame,
+                                             QImage previous) {
+    qint64 width = m_description.viewport.width();
+    qint64 height = m_description.viewport.height();
+    Axis down, right;
+    bool downwards = true;
+    // Once the first column has moved nothing, the content is no taller than the viewport and
+    // the later columns need no vertical steps.
+    bool verticalMoves = true;
+    bool first = true;
+    const auto take = [&](const QImage& next) {
+        frame(next);
+        ++m_frames;
+        previous = next;
+    };
+    while (!m_cancelled && !m_stopped) {
+        int moves = 0;
+        int still = 0;
+        while (verticalMoves && !m_cancelled && !m_stopped) {
+            QImage next;
+            int shift = 0;
+            const Step step =
+                scroll(downwards ? Wheel::Down : Wheel::Up, down, previous, next, shift);
+            if (step == Step::Ended)
+                return false;
+            if (step == Step::Still) {
+                if (++still >= kStillStepsToEnd)
+                    break;
+                continue;
+            }
+            still = 0;
+            // The first column measures the height; the others go over the same rows.
+            if (first) {
+                if (!Platform::Limits::imageSizeAllowed(width, height + shift)) {
+                    m_endReason = QStringLiteral("the picture would grow too large");
+                    return false;
+                }
+                height += shift;
+            }
+            take(next);
+            ++moves;
+        }
+        if (first && moves == 0)
+            verticalMoves = false;
+        first = false;
+        if (m_cancelled || m_stopped)
+            return false;
+
+        // One step right: the first one click, to measure it, and then the rest of a burst at
+        // once, so that the second column is as wide as the others.
+        still = 0;
+        bool moved = false;
+        while (!moved && still < kStillStepsToEnd && !m_cancelled && !m_stopped) {
+            const bool measuring = !right.measured;
+            QImage next;
+            int shift = 0;
+            const Step step = scroll(Wheel::Right, right, previous, next, shift);
+            if (step == Step::Ended)
+                return false;
+            if (step == Step::Still) {
+                ++still;
+                continue;
+            }
+            if (!Platform::Limits::imageSizeAllowed(width + shift, height)) {
+                m_endReason = QStringLiteral("the picture would grow too large");
+                return false;
+            }
+            width += shift;
+            take(next);
+            moved = true;
+            if (measuring && right.burst > 1 && !m_cancelled && !m_stopped) {
+                const Step more =
+                    scroll(Wheel::Right, right, previous, next, shift, right.burst - 1);
+                if (more == Step::Ended)
+                    return false;
+                if (more == Step::Moved) {
+                    if (!Platform::Limits::imageSizeAllowed(width + shift, height)) {
+                        m_endReason = QStringLiteral("the picture would grow too large");
+                        return false;
+                    }
+                    width += shift;
+                    take(next);
+                }
+            }
+        }
+        if (!moved)
+            return m_frames == 1;
+        downwards = !downwards;
+    }
+    return false;
+}
+
 bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&)>& frame,
                                           Platform::Error* error) {
-    const bool vertical = m_description.direction == 1;
-    if ((m_description.direction != 1 && m_description.direction != 2) || !m_environment.input ||
+    if (m_description.direction < 1 || m_description.direction > 3 || !m_environment.input ||
         !m_environment.windows || m_description.viewport.isEmpty()) {
         m_endReason = QStringLiteral("the wheel cannot scroll this area in that direction");
         return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     }
-    const Wheel forwards = vertical ? Wheel::Down : Wheel::Right;
-    const Wheel backwards = vertical ? Wheel::Up : Wheel::Left;
-    const int extentPerFrame =
-        vertical ? m_description.viewport.height() : m_description.viewport.width();
-    const int across = vertical ? m_description.viewport.width() : m_description.viewport.height();
 
     // The selection's overlay may still be going away when the capture starts.
     const qint64 start = m_environment.now();
@@ -112,62 +265,26 @@ bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&
         }
         m_environment.sleep(kSettleInterval);
     }
-    QImage previous = grab();
+    const QImage previous = grab();
     if (previous.isNull()) {
         m_endReason = QStringLiteral("the window gave no picture");
         return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     }
     frame(previous);
     m_frames = 1;
-    qint64 extent = extentPerFrame;
-    int burst = 1;
-    bool measured = false;
-    int still = 0;
     m_endReason = QStringLiteral("the end of the content");
-    while (!m_cancelled && !m_stopped) {
-        // A pop-up over the window, or a window moved under the pointer, would take the clicks.
-        if (!pointerOnTarget()) {
-            m_endReason = QStringLiteral("another window lies under the wheel point");
-            break;
-        }
-        if (!m_environment.input->wheel(forwards, burst)) {
-            m_endReason = QStringLiteral("the wheel clicks could not be made");
-            break;
-        }
-        m_clicks += burst;
-        const QImage next = settledAfter(previous);
-        if (next.isNull()) {
-            m_endReason = QStringLiteral("the window has gone");
-            break;
-        }
-        if (m_cancelled)
-            break;
-        const int shift = next == previous ? 0 : m_environment.measure(previous, next, vertical);
-        if (shift <= 0 || shift >= extentPerFrame) {
-            if (++still >= kStillStepsToEnd)
-                break;
-            continue;
-        }
-        still = 0;
-        if (!measured) {
-            measured = true;
-            const double perClick = double(shift) / burst;
-            burst = std::max(1, int(std::floor(kViewportShare * extentPerFrame / perClick)));
-        }
-        if (!Platform::Limits::imageSizeAllowed(across, extent + shift)) {
-            m_endReason = QStringLiteral("the picture would grow too large");
-            break;
-        }
-        extent += shift;
-        frame(next);
-        ++m_frames;
-        previous = next;
-    }
-    m_movedNothing =
-        !m_cancelled && !m_stopped && m_frames == 1 && m_clicks > 0 && still >= kStillStepsToEnd;
+    const bool endedStill = m_description.direction == 3 ? scrollInColumns(frame, previous)
+                                                         : scrollOneWay(frame, previous);
+    m_movedNothing = !m_cancelled && !m_stopped && m_frames == 1 && m_clicks > 0 && endedStill;
     // Where the person left it; what the window does with the clicks is its own affair.
-    if (m_clicks > 0 && pointerOnTarget())
-        m_environment.input->wheel(backwards, m_clicks);
+    if ((m_netDown != 0 || m_netRight != 0) && pointerOnTarget()) {
+        if (m_netDown != 0)
+            m_environment.input->wheel(m_netDown > 0 ? Wheel::Up : Wheel::Down,
+                                       std::abs(m_netDown));
+        if (m_netRight != 0)
+            m_environment.input->wheel(m_netRight > 0 ? Wheel::Left : Wheel::Right,
+                                       std::abs(m_netRight));
+    }
     Platform::log(QStringLiteral("Wheel scrolling ended after %d frames and %d clicks: %@"),
                   m_frames, m_clicks,
                   m_cancelled ? QStringLiteral("cancelled")

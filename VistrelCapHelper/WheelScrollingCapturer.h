@@ -17,7 +17,12 @@
 // viewport, so neighbouring frames share at least 30 %. After a burst the viewport is grabbed
 // until two grabs 50 ms apart are equal (smooth scrolling), at most 1 s. Two steps in a row
 // that move nothing end it; as many clicks the other way then put the position back.
+// Both ways, it takes the content in columns: down to the end, one step right, up to the top,
+// one step right, down again, and so on until a step right moves nothing, so that every frame
+// overlaps the one before it and the frames can be joined in the order taken.
 class WheelScrollingCapturer {
+    using Wheel = Platform::Display::InputSynthesizer::Wheel;
+
 public:
     struct Environment {
         std::shared_ptr<Platform::Display::InputSynthesizer> input;
@@ -51,6 +56,19 @@ public:
     static int phaseCorrelationShift(const QImage& before, const QImage& after, bool vertical);
 
 private:
+    // Clicks per burst along one axis, adapted once a click has been measured.
+    struct Axis {
+        int burst = 1;
+        bool measured = false;
+    };
+    enum class Step { Moved, Still, Ended };
+    // One burst of `clicks` (the axis's burst when 0): Moved with the settled frame in `next`
+    // and how far the content went in `shift` (positive in the wheel's direction), Still when
+    // it went nowhere measurable, Ended (with `m_endReason`) when the capture cannot go on.
+    Step scroll(Wheel wheel, Axis& axis, const QImage& previous, QImage& next, int& shift,
+                int clicks = 0);
+    bool scrollOneWay(const std::function<void(const QImage&)>& frame, QImage previous);
+    bool scrollInColumns(const std::function<void(const QImage&)>& frame, QImage previous);
     bool pointerOnTarget();
     // The viewport's pixels; null when the window has gone or gives none.
     QImage grab();
@@ -62,6 +80,9 @@ private:
     std::atomic<bool> m_stopped{false};
     int m_frames = 0;
     int m_clicks = 0;
+    // Clicks down less clicks up, clicks right less clicks left: what puts the content back.
+    int m_netDown = 0;
+    int m_netRight = 0;
     std::atomic<bool> m_movedNothing{false};
     QString m_endReason;
 };

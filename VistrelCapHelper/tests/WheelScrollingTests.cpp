@@ -271,7 +271,7 @@ TEST(WheelScrolling, TheStartChecksTheWindowUnderThePointerAndADirectionTheWheel
     EXPECT_TRUE(desk.input->bursts.isEmpty());
 
     ScrollingDesk both(1000, 20);
-    WheelScrollingCapturer diagonal(both.description(3), live(both));
+    WheelScrollingCapturer diagonal(both.description(4), live(both));
     const auto refused = both.run(diagonal);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error.code, 1);
@@ -431,5 +431,134 @@ TEST(WheelScrollingCreator, StopDeliversTheFramesSoFarCancelOnlyItsBlockAndAnErr
         EXPECT_FALSE(outcome.processing);
         EXPECT_EQ(outcome.error.code, 1);
         EXPECT_EQ(outcome.error.message, QStringLiteral("Scrolling Capture Failed"));
+    }
+}
+
+namespace {
+
+// A document wider and taller than its viewport: vertical clicks move `perClick.y()` rows,
+// sideways clicks `perClick.x()` columns, each clamped to the document's edges; every grab
+// shows the part at the current offset.
+struct GridDesk {
+    GridDesk(QSize documentSize, QSize viewportSize, QPoint clickSize)
+        : document(randomDocument(documentSize.width(), documentSize.height(), 11)),
+          viewport(viewportSize), perClick(clickSize) {
+        record.id = kWindow;
+        record.frameId = kFrame;
+        record.frame = QRect(QPoint(100, 50), viewport);
+        input->topLevel = [] { return kFrame; };
+        input->onWheel = [this](Wheel direction, int clicks) {
+            const int sense = direction == Wheel::Down || direction == Wheel::Right ? 1 : -1;
+            if (direction == Wheel::Down || direction == Wheel::Up)
+                offset.ry() = std::clamp(offset.y() + sense * clicks * perClick.y(), 0,
+                                         document.height() - viewport.height());
+            else
+                offset.rx() = std::clamp(offset.x() + sense * clicks * perClick.x(), 0,
+                                         document.width() - viewport.width());
+        };
+        windows->windows = {record};
+    }
+
+    class Server : public FakeWindowServer {
+    public:
+        explicit Server(GridDesk& desk) : m_desk(desk) {}
+        Platform::Display::WindowImage
+        windowImage(const Platform::Display::WindowRecord&) override {
+            if (m_desk.shown.isEmpty() || m_desk.shown.last() != m_desk.offset)
+                m_desk.shown << m_desk.offset;
+            return {Platform::Display::WindowImage::Status::Ok,
+                    m_desk.document.copy(QRect(m_desk.offset, m_desk.viewport))};
+        }
+
+    private:
+        GridDesk& m_desk;
+    };
+
+    WheelScrollingCapturer::Environment environment() {
+        WheelScrollingCapturer::Environment e;
+        e.input = input;
+        e.windows = std::make_shared<Server>(*this);
+        e.now = [this] { return now; };
+        e.sleep = [this](std::chrono::milliseconds pause) { now += pause.count(); };
+        return e;
+    }
+
+    ScrollingCaptureDescription description() const {
+        ScrollingCaptureDescription d;
+        d.window = record;
+        d.direction = 3;
+        d.viewport = QRect(QPoint(0, 0), viewport);
+        d.wheelPoint = record.frame.center();
+        return d;
+    }
+
+    QImage document;
+    QSize viewport;
+    QPoint perClick;
+    QPoint offset;
+    // The offsets the grabs showed, each once in a row.
+    QList<QPoint> shown;
+    qint64 now = 0;
+    Platform::Display::WindowRecord record;
+    std::shared_ptr<FakeInputSynthesizer> input = std::make_shared<FakeInputSynthesizer>();
+    std::shared_ptr<FakeWindowServer> windows = std::make_shared<FakeWindowServer>();
+};
+
+} // namespace
+
+// Both ways: columns down, right, up, right, ... so that each frame overlaps the one before;
+// the framework joins them in that order into the whole document, and the clicks back put the
+// document where it was.
+TEST(WheelScrollingCreator, BothWaysTheColumnsGoDownAndUpInTurnAndJoinIntoTheDocument) {
+    struct Case {
+        const char* name;
+        QSize document;
+        QSize viewport;
+        QPoint perClick;
+        int columns;
+    };
+    const Case cases[] = {
+        {"four columns", QSize(700, 900), QSize(300, 240), QPoint(20, 20), 4},
+        {"two columns, uneven clicks", QSize(500, 700), QSize(320, 260), QPoint(14, 26), 2},
+        {"as tall as the viewport: sideways steps alone", QSize(800, 240), QSize(300, 240),
+         QPoint(20, 20), 2},
+        {"as wide as the viewport: one column", QSize(300, 800), QSize(300, 240), QPoint(20, 20),
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridDesk desk(c.document, c.viewport, c.perClick);
+        WheelScrollingCaptureCreator creator(desk.description(), desk.environment());
+        Platform::Error error;
+        const Platform::Bitmap image = creator.doScrollingCaptureWithError(&error);
+        ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+        EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32),
+                  desk.document.convertToFormat(QImage::Format_RGB32));
+        // The grabs go down the first column, up the second, and so on; the steps right (one
+        // or two in a row) come only at a column's end, and the last column reaches the
+        // right edge.
+        const int bottom = c.document.height() - c.viewport.height();
+        int columns = 1;
+        bool across = false;
+        for (qsizetype i = 1; i < desk.shown.size(); ++i) {
+            const QPoint from = desk.shown.at(i - 1), to = desk.shown.at(i);
+            if (to.x() != from.x()) {
+                EXPECT_GT(to.x(), from.x());
+                EXPECT_EQ(to.y(), from.y());
+                if (!across) {
+                    EXPECT_EQ(from.y(), columns % 2 == 1 ? bottom : 0) << "column " << columns;
+                    ++columns;
+                }
+                across = true;
+            } else {
+                EXPECT_EQ(to.y() > from.y(), columns % 2 == 1) << "column " << columns;
+                across = false;
+            }
+        }
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(desk.shown.last().x(), c.document.width() - c.viewport.width());
+        EXPECT_EQ(desk.offset, QPoint(0, 0));
+        EXPECT_EQ(totalClicks(*desk.input, Wheel::Up), totalClicks(*desk.input, Wheel::Down));
+        EXPECT_EQ(totalClicks(*desk.input, Wheel::Left), totalClicks(*desk.input, Wheel::Right));
     }
 }
