@@ -618,6 +618,43 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
     EXPECT_TRUE(editor.quit(window));
 }
 
+// A minimised editor is off the screen already: it stays minimised through the capture (never
+// mapped while the overlay is up, nor when the capture is taken in) and is not in the picture.
+TEST_F(CaptureProgram, AMinimisedEditorStaysMinimisedThroughACapture) {
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), false);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
+    xdotool({QStringLiteral("windowminimize"), QString::number(window)});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !visibleWindowsOf(editor.pid()).contains(window); }, 10s));
+    bool shown = false;
+    const auto watch = [&] { shown = shown || visibleWindowsOf(editor.pid()).contains(window); };
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    watch();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    std::shared_ptr<ImageDocument> document;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            watch();
+            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
+            return document != nullptr;
+        },
+        10s));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
+    // The editor has done with the capture once its project is written; a window it brought
+    // back would be mapped by now.
+    watch();
+    EXPECT_FALSE(shown) << "the minimised editor came back during the capture";
+    EXPECT_TRUE(editor.quit(window));
+}
+
 TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithItsSize) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();
