@@ -22,8 +22,19 @@ float Stepper::currentValueOfScrollbar() {
     return float((range->current - range->minimum) / (range->maximum - range->minimum));
 }
 
+std::optional<Platform::Accessibility::ValueRange> Stepper::range() {
+    // A program too busy to answer the bus in time gives no range or an empty one; the bar's
+    // range is read again, and failing that the last one read stands.
+    for (int attempt = 0; attempt < kReadings; ++attempt)
+        if (const auto range = m_service.value(m_bar); range && range->maximum > range->minimum) {
+            m_lastRange = range;
+            return range;
+        }
+    return m_lastRange;
+}
+
 bool Stepper::setNormalisedValue(float value) {
-    const auto range = m_service.value(m_bar);
+    const auto range = this->range();
     if (!range)
         return false;
     const double v = std::clamp(double(value), 0.0, 1.0);
@@ -42,8 +53,10 @@ void Stepper::resetCounts() {
 }
 
 bool Stepper::repeatRuleAllows(float value) {
-    if (value != position)
+    if (value != position) {
+        m_positionRepeatCount = 0;
         return true;
+    }
     const int before = m_positionRepeatCount++;
     if (before >= 2) {
         m_done = true;
@@ -68,9 +81,36 @@ void FixedStepSizeStepper::resetCounts() {
     m_stepsTaken = 0;
 }
 
+std::optional<float> FixedStepSizeStepper::readingAfterStep(float target) {
+    // A program too busy to answer the bus in time gives no range, an empty one, or a value
+    // behind the one it had (libatspi answers 0 for a property read that timed out). None of
+    // these says where the bar is, so it is read again. A value that did not move is read
+    // again too, and stands when it is read the same each time: the bar is stuck.
+    std::optional<float> unmoved;
+    for (int attempt = 0; attempt < kReadings; ++attempt) {
+        const auto range = m_service.value(m_bar);
+        if (!range || range->maximum <= range->minimum)
+            continue;
+        m_lastRange = range;
+        const float v = float(std::clamp(
+            (range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0));
+        if (direction * (v - position) < 0)
+            continue;
+        if (v == position && target != position) {
+            unmoved = v;
+            continue;
+        }
+        return v;
+    }
+    return unmoved;
+}
+
 bool FixedStepSizeStepper::step() {
     adjustPosition();
-    const float v = currentValueOfScrollbar();
+    const float target = std::clamp(position + direction * m_stepSize, 0.0f, 1.0f);
+    // Without a usable reading the bar is taken to be where it was sent; the pictures tell
+    // whether it moved.
+    const float v = readingAfterStep(target).value_or(target);
     const bool edge = willHitEdgeWithPosition(v);
     if (m_hitEdgeCount == 1) {
         if (edge) {
@@ -286,18 +326,25 @@ bool GenericScrollingCapturer::captureColumn(int column, FixedStepSizeStepper* s
     if (!stepper || !isScrollingVertically())
         return !m_cancelled && taken > 0;
     int retakes = 0;
-    while (!m_cancelled && !m_stopped) {
+    // The bar's readings may say the end where a busy program only answered late, so the
+    // column ends when the picture has stopped moving as well.
+    int stillInARow = 0;
+    for (int steps = 0; !m_cancelled && !m_stopped && steps < kMostSteps; ++steps) {
         const FixedStepSizeStepper::Counts before = stepper->counts();
         const bool goOn = stepper->step();
         if (m_cancelled)
             return false;
-        if (!goOn || stepper->done())
-            break;
+        const bool ended = !goOn || stepper->done();
         const QImage image = copyImageOfViewport();
-        if (image.isNull())
+        if (image.isNull()) {
+            if (ended)
+                break;
             continue;
+        }
         if (previous.isNull()) {
             keep(image);
+            if (ended)
+                break;
             continue;
         }
         const std::optional<int> shift = contentShift(previous, image, downwards);
@@ -305,29 +352,54 @@ bool GenericScrollingCapturer::captureColumn(int column, FixedStepSizeStepper* s
             // Nothing of the frame before is left: the step went past content. It is taken
             // back and made smaller.
             ++retakes;
+            Platform::log(QStringLiteral("Accessible scrolling: the step to %@ went past the "
+                                         "frame before and is taken back"),
+                          QString::number(stepper->position));
             stepper->restoreCounts(before);
             stepper->setStepSize(stepper->stepSize() / 2);
             continue;
         }
         retakes = 0;
         if (!shift) {
+            Platform::log(QStringLiteral("Accessible scrolling: a frame at %@ shares nothing with "
+                                         "the one before"),
+                          QString::number(stepper->position));
             placed = false;
             keep(image);
+            if (ended)
+                break;
             continue;
         }
-        if (*shift == 0)
-            continue; // the same picture: the program has not moved (yet)
+        if (*shift == 0) {
+            // The same picture: the program has not moved (yet).
+            if (++stillInARow >= kStillFramesAtTheEnd && ended) {
+                Platform::log(QStringLiteral("Accessible scrolling: the column ends at %@ after "
+                                             "%d frames"),
+                              QString::number(stepper->position), taken);
+                break;
+            }
+            if (ended)
+                stepper->clearEnd();
+            continue;
+        }
+        stillInARow = 0;
+        if (ended)
+            stepper->clearEnd();
         const auto range = m_environment.accessibility->value(m_vertical);
-        if (range && previousKnown && range->current != previousValue &&
-            range->maximum > range->minimum) {
+        // A reading that did not answer in time, or one behind the last, tells nothing of
+        // how far one unit of the bar moves the picture.
+        const bool usable = range && range->maximum > range->minimum &&
+                            (!previousKnown || (downwards ? range->current >= previousValue
+                                                          : range->current <= previousValue));
+        if (usable && previousKnown && range->current != previousValue) {
             const double rowsPerUnit =
                 double(std::abs(*shift)) / std::abs(range->current - previousValue);
             m_rowsPerRange = rowsPerUnit * (range->maximum - range->minimum);
             stepper->setStepSize(float(
                 std::min(1.0, double(kStepShare) * double(image.height()) / *m_rowsPerRange)));
         }
-        previousKnown = bool(range);
-        if (range)
+        previousKnown = usable;
+        if (usable)
             previousValue = range->current;
         top += *shift;
         keep(image);

@@ -40,7 +40,12 @@ public:
     float direction = 1;
 
 protected:
-    // The repeat rule: the third reading of an unchanged value ends the bar.
+    // Readings of the bar an answer may take before the last one read stands.
+    static constexpr int kReadings = 3;
+    std::optional<Platform::Accessibility::ValueRange> range();
+    std::optional<Platform::Accessibility::ValueRange> m_lastRange;
+
+    // The repeat rule: the third reading in a row of an unchanged value ends the bar.
     bool repeatRuleAllows(float value);
 
     Platform::Accessibility::AccessibilityService& m_service;
@@ -74,7 +79,17 @@ public:
     // The counts as they were, and the bar at their position.
     void restoreCounts(const Counts& counts);
 
+    // Forgets that the column's end was read: the capturer goes on while the picture moves.
+    void clearEnd() {
+        m_done = false;
+        m_hitEdgeCount = 0;
+        m_positionRepeatCount = 0;
+        m_stepsTaken = 0;
+    }
+
 private:
+    std::optional<float> readingAfterStep(float target);
+
     float m_stepSize;
     int m_stepsTaken = 0;
 };
@@ -112,6 +127,10 @@ public:
     static constexpr float kSameContent = 0.002f;
     // Halvings of one step before a frame is kept without a measured place.
     static constexpr int kMostRetakes = 6;
+    // Unmoved pictures in a row, the last at a step that read the bar's end, that end a column.
+    static constexpr int kStillFramesAtTheEnd = 3;
+    // A column's steps at most, so content that moves on its own cannot keep it going.
+    static constexpr int kMostSteps = 2000;
 
     bool canScroll() const;
     bool isScrollingVertically() const { return bool(m_vertical) && (m_description.direction & 1); }

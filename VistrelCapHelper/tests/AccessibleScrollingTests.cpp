@@ -292,6 +292,59 @@ TEST(AccessibleScrollingCreator, WhateverTheBarCountsThePictureIsTheDocumentEach
     }
 }
 
+// A program too busy to answer the bus in time gives readings of its bar that say nothing:
+// none, libatspi's 0 for a property that timed out, an empty range. They neither end the
+// column nor put a frame in the wrong place: the picture is still the document, each row once.
+TEST(AccessibleScrollingCreator, ReadingsThatTimedOutNeitherEndTheColumnNorMisplaceAFrame) {
+    const struct {
+        const char* name;
+        double rowsPerUnit;
+        bool whole;
+        // Of every `period` readings, the first `bad` say nothing.
+        int period, bad;
+        std::optional<ValueRange> (*answer)(ValueRange);
+    } cases[] = {
+        {"every other reading unanswered, pixels", 1, false, 2, 1,
+         [](ValueRange) -> std::optional<ValueRange> { return std::nullopt; }},
+        {"every other reading 0, lines of 17 rows", 17, true, 2, 1,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = 0;
+             return range;
+         }},
+        {"every third reading an empty range, pixels", 1, false, 3, 1,
+         [](ValueRange) -> std::optional<ValueRange> { return ValueRange{}; }},
+        {"five unanswered readings in every eight, lines of 17 rows", 17, true, 8, 5,
+         [](ValueRange) -> std::optional<ValueRange> { return std::nullopt; }},
+        {"five readings of 0 in every eight, pixels", 1, false, 8, 5,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = 0;
+             return range;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessibleDesk desk(QSize(200, 1000), QSize(200, 150), false,
+                            Showing | Visible | Enabled | Vertical, c.rowsPerUnit, c.whole);
+        // Set-up reads the bar before anything waits, and is answered; the scrolling after
+        // it is what a loaded desktop slows down.
+        int readings = 0;
+        desk.tree.setOnValueRead(
+            [&](const Element& bar, std::optional<ValueRange> value) -> std::optional<ValueRange> {
+                if (bar != desk.vertical || !value || desk.slept.count() == 0)
+                    return value;
+                return readings++ % c.period < c.bad ? c.answer(*value) : value;
+            });
+        GenericScrollingCaptureCreator creator(desk.description(1), desk.environment());
+        Platform::Error error;
+        const QImage image = creator.doScrollingCaptureWithError(&error).image().convertToFormat(
+            QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+        EXPECT_GT(readings, 0);
+        ASSERT_EQ(image.size(), desk.document.size());
+        EXPECT_EQ(image, desk.document.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 // Two frames' shift: the rows the content moved, either way; none when they share nothing,
 // and a caret's few pixels do not stop a match.
 TEST(AccessibleScrolling, TheContentsShiftIsMeasuredOnThePixels) {

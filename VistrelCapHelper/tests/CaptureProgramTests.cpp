@@ -1883,10 +1883,10 @@ void CaptureProgram::takeTextViewOfNumberedLines(
     QStringList read;
     for (const int number : numbers)
         read << QString::number(number);
-    const std::string described = QStringLiteral("%1 × %2 px, read: %3")
+    const std::string described = QStringLiteral("%1 × %2 px, read: %3\n%4")
                                       .arg(image.width())
                                       .arg(image.height())
-                                      .arg(read.join(QLatin1Char(' ')))
+                                      .arg(read.join(QLatin1Char(' ')), helper->log())
                                       .toStdString();
     EXPECT_LE(missing, 6) << described;
     EXPECT_LE(repeated, 3) << described;
