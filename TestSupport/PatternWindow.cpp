@@ -4,6 +4,7 @@
 //                 [--document WxH [--seed N] [--header H] [--write-document PATH] [--width W]]
 //                 [--clicks]
 //                 [--class NAME]
+//                 [--text PATH]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -25,6 +26,9 @@
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
 // --image shows the picture of that file at its own size from the top left, on white, in
 // place of the quadrants.
+// --text shows the lines of a text file in a plain-text editor in place of everything else (a
+// 20-pixel monospaced font, no wrapping, the vertical bar always shown; --header puts the
+// fixed bar above it): its bar counts lines, not pixels.
 // --class names the program (the class of its windows' WM_CLASS, and its accessible name), so
 // the window can stand in for another program, a browser say.
 #include <QApplication>
@@ -34,6 +38,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -41,6 +46,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -205,6 +211,20 @@ private:
     bool m_announced = false;
 };
 
+class TextView : public QPlainTextEdit {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        if (!m_announced) {
+            m_announced = true;
+            QTimer::singleShot(50, this, [this] { announce("window", window()); });
+        }
+    }
+
+private:
+    bool m_announced = false;
+};
+
 QImage documentPicture(QSize size, quint32 seed) {
     QImage picture(size, QImage::Format_RGB32);
     QRandomGenerator random(seed);
@@ -278,9 +298,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption windowClass(QStringLiteral("class"),
                                          QStringLiteral("the program's window class"),
                                          QStringLiteral("name"));
+    const QCommandLineOption textFile(QStringLiteral("text"),
+                                      QStringLiteral("a plain-text editor of this file"),
+                                      QStringLiteral("path"));
     parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving,
                        document, seed, header, writeDocument, viewportWidth, clicks, image,
-                       windowClass});
+                       windowClass, textFile});
     parser.process(app);
     // Before the first window: the window class is taken from the name when one is made.
     if (parser.isSet(windowClass))
@@ -298,6 +321,36 @@ int main(int argc, char** argv) {
     ClickPrinter printer;
     if (parser.isSet(clicks))
         app.installEventFilter(&printer);
+    if (parser.isSet(textFile)) {
+        QFile file(parser.value(textFile));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "PatternWindow: the text could not be read\n");
+            return 2;
+        }
+        auto* view = new TextView;
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(20);
+        view->setFont(font);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view->setPlainText(QString::fromUtf8(file.readAll()));
+        auto* top = new QWidget;
+        auto* layout = new QVBoxLayout(top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QWidget;
+        bar->setFixedHeight(parser.value(header).toInt());
+        bar->setAutoFillBackground(true);
+        QPalette barColours = bar->palette();
+        barColours.setColor(QPalette::Window, QColor(40, 40, 90));
+        bar->setPalette(barColours);
+        layout->addWidget(bar);
+        layout->addWidget(view, 1);
+        top->setWindowTitle(parser.value(title));
+        top->setGeometry(rect);
+        top->show();
+        return app.exec();
+    }
     if (parser.isSet(document)) {
         const QRegularExpressionMatch size =
             QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(document));

@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
 #include "Platform/Core/Log.h"
+#include "VistrelCapHelper/GenericScrollingStitcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,19 @@ float Stepper::currentValueOfScrollbar() {
     return float((range->current - range->minimum) / (range->maximum - range->minimum));
 }
 
+std::optional<Platform::Accessibility::ValueRange> Stepper::range() {
+    // A program too busy to answer the bus in time gives no range or an empty one; the bar's
+    // range is read again, and failing that the last one read stands.
+    for (int attempt = 0; attempt < kReadings; ++attempt)
+        if (const auto range = m_service.value(m_bar); range && range->maximum > range->minimum) {
+            m_lastRange = range;
+            return range;
+        }
+    return m_lastRange;
+}
+
 bool Stepper::setNormalisedValue(float value) {
-    const auto range = m_service.value(m_bar);
+    const auto range = this->range();
     if (!range)
         return false;
     const double v = std::clamp(double(value), 0.0, 1.0);
@@ -41,8 +53,10 @@ void Stepper::resetCounts() {
 }
 
 bool Stepper::repeatRuleAllows(float value) {
-    if (value != position)
+    if (value != position) {
+        m_positionRepeatCount = 0;
         return true;
+    }
     const int before = m_positionRepeatCount++;
     if (before >= 2) {
         m_done = true;
@@ -67,13 +81,45 @@ void FixedStepSizeStepper::resetCounts() {
     m_stepsTaken = 0;
 }
 
+std::optional<float> FixedStepSizeStepper::readingAfterStep(float target) {
+    // A program too busy to answer the bus in time gives no range, an empty one, or a value
+    // behind the one it had (libatspi answers 0 for a property read that timed out). None of
+    // these says where the bar is, so it is read again. A value that did not move is read
+    // again too, and stands when it is read the same each time: the bar is stuck.
+    std::optional<float> unmoved;
+    for (int attempt = 0; attempt < kReadings; ++attempt) {
+        const auto range = m_service.value(m_bar);
+        if (!range || range->maximum <= range->minimum)
+            continue;
+        m_lastRange = range;
+        const float v = float(std::clamp(
+            (range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0));
+        if (direction * (v - position) < 0)
+            continue;
+        if (v == position && target != position) {
+            unmoved = v;
+            continue;
+        }
+        return v;
+    }
+    return unmoved;
+}
+
 bool FixedStepSizeStepper::step() {
     adjustPosition();
-    const float v = currentValueOfScrollbar();
+    const float target = std::clamp(position + direction * m_stepSize, 0.0f, 1.0f);
+    // Without a usable reading the bar is taken to be where it was sent; the pictures tell
+    // whether it moved.
+    const float v = readingAfterStep(target).value_or(target);
     const bool edge = willHitEdgeWithPosition(v);
     if (m_hitEdgeCount == 1) {
-        m_done = true;
-        return true;
+        if (edge) {
+            m_done = true;
+            return true;
+        }
+        // Off the end again: the program has lengthened its content (GTK's text view lays
+        // its lines out as they are shown), so the end it showed was not the end.
+        m_hitEdgeCount = 0;
     }
     if (edge)
         ++m_hitEdgeCount;
@@ -84,6 +130,20 @@ bool FixedStepSizeStepper::step() {
     else
         ++m_stepsTaken;
     return goOn;
+}
+
+FixedStepSizeStepper::Counts FixedStepSizeStepper::counts() const {
+    return {position, m_hitEdgeCount, m_positionRepeatCount, m_stepsTaken, m_done};
+}
+
+void FixedStepSizeStepper::restoreCounts(const Counts& counts) {
+    position = counts.position;
+    m_hitEdgeCount = counts.hitEdgeCount;
+    m_positionRepeatCount = counts.positionRepeatCount;
+    m_stepsTaken = counts.stepsTaken;
+    m_done = counts.done;
+    setNormalisedValue(position);
+    m_sleep(sleepTime());
 }
 
 // --- the capturer -------------------------------------------------------------------------------
@@ -176,7 +236,8 @@ QSize GenericScrollingCapturer::hintSize() const {
         return range ? int(std::lround(std::max(0.0, range->maximum - range->minimum))) : 0;
     };
     if (isScrollingVertically())
-        size.rheight() += span(m_verticalRange);
+        size.rheight() +=
+            m_rowsPerRange ? int(std::lround(*m_rowsPerRange)) : span(m_verticalRange);
     if (isScrollingHorizontally())
         size.rwidth() += span(m_horizontalRange);
     return size;
@@ -199,21 +260,149 @@ Placement GenericScrollingCapturer::getPlacementHintForImage(QSize frame, QSize 
     return placement;
 }
 
-bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper,
-                                             const HintedFrame& frame) {
-    bool goOn = true;
-    int taken = 0;
-    while (!m_cancelled && !m_stopped && goOn && !(stepper && stepper->done())) {
-        const QImage image = copyImageOfViewport();
-        if (!image.isNull()) {
-            frame(column, image, getPlacementHintForImage(image.size(), hintSize()));
-            ++taken;
+std::optional<int> GenericScrollingCapturer::contentShift(const QImage& earlier,
+                                                          const QImage& later, bool downwards) {
+    if (earlier.isNull() || earlier.size() != later.size())
+        return std::nullopt;
+    const auto thirtyTwoBits = [](const QImage& image) {
+        return image.depth() == 32 ? image
+                                   : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage a = thirtyTwoBits(earlier), b = thirtyTwoBits(later);
+    const QImage& above = downwards ? a : b;
+    const QImage& below = downwards ? b : a;
+    const int height = a.height();
+    // A few rows of the gap between two lines of text match anywhere: the frames must share
+    // enough to hold content.
+    const int least = std::max(1, height / 8);
+    float best = kSameContent;
+    std::optional<int> overlap;
+    // From the whole frame down: of equal scores the larger overlap, the smaller step, wins.
+    for (int n = height; n >= least && best > 0.0f; --n) {
+        const float score =
+            GenericScrollingStitcher::verticalDifference(above, below, n, 1.0f, best);
+        if (score < best) {
+            best = score;
+            overlap = n;
         }
-        if (!stepper || !isScrollingVertically())
-            break;
-        goOn = stepper->step();
+    }
+    if (!overlap)
+        return std::nullopt;
+    return downwards ? height - *overlap : *overlap - height;
+}
+
+bool GenericScrollingCapturer::captureColumn(int column, FixedStepSizeStepper* stepper,
+                                             const HintedFrame& frame) {
+    int taken = 0;
+    // The last kept frame, the bar's value it was taken at, and its rows below the column's
+    // first frame (unknown once a frame could not be placed by its pixels).
+    QImage previous;
+    // Raw values: a program that lays its content out lazily (GTK's text view) lengthens the
+    // range as it goes, which changes what a normalised value means.
+    double previousValue = 0;
+    bool previousKnown = false;
+    if (stepper)
+        if (const auto range = m_environment.accessibility->value(m_vertical)) {
+            previousValue = range->current;
+            previousKnown = true;
+        }
+    int top = 0;
+    bool placed = true;
+    const bool downwards = !stepper || stepper->direction >= 0;
+    const auto keep = [&](const QImage& image) {
+        Placement hint = getPlacementHintForImage(image.size(), hintSize());
+        hint.sourceRect = QRectF(0, 0, image.width(), image.height());
+        hint.destinationRect =
+            placed ? QRectF(hint.destinationRect.x(), -top, image.width(), image.height())
+                   : QRectF();
+        frame(column, image, hint);
+        previous = image;
+        ++taken;
+    };
+    if (m_cancelled || m_stopped)
+        return false;
+    if (const QImage image = copyImageOfViewport(); !image.isNull())
+        keep(image);
+    if (!stepper || !isScrollingVertically())
+        return !m_cancelled && taken > 0;
+    int retakes = 0;
+    // The bar's readings may say the end where a busy program only answered late, so the
+    // column ends when the picture has stopped moving as well.
+    int stillInARow = 0;
+    for (int steps = 0; !m_cancelled && !m_stopped && steps < kMostSteps; ++steps) {
+        const FixedStepSizeStepper::Counts before = stepper->counts();
+        const bool goOn = stepper->step();
         if (m_cancelled)
             return false;
+        const bool ended = !goOn || stepper->done();
+        const QImage image = copyImageOfViewport();
+        if (image.isNull()) {
+            if (ended)
+                break;
+            continue;
+        }
+        if (previous.isNull()) {
+            keep(image);
+            if (ended)
+                break;
+            continue;
+        }
+        const std::optional<int> shift = contentShift(previous, image, downwards);
+        if (!shift && retakes < kMostRetakes) {
+            // Nothing of the frame before is left: the step went past content. It is taken
+            // back and made smaller.
+            ++retakes;
+            Platform::log(QStringLiteral("Accessible scrolling: the step to %@ went past the "
+                                         "frame before and is taken back"),
+                          QString::number(stepper->position));
+            stepper->restoreCounts(before);
+            stepper->setStepSize(stepper->stepSize() / 2);
+            continue;
+        }
+        retakes = 0;
+        if (!shift) {
+            Platform::log(QStringLiteral("Accessible scrolling: a frame at %@ shares nothing with "
+                                         "the one before"),
+                          QString::number(stepper->position));
+            placed = false;
+            keep(image);
+            if (ended)
+                break;
+            continue;
+        }
+        if (*shift == 0) {
+            // The same picture: the program has not moved (yet).
+            if (++stillInARow >= kStillFramesAtTheEnd && ended) {
+                Platform::log(QStringLiteral("Accessible scrolling: the column ends at %@ after "
+                                             "%d frames"),
+                              QString::number(stepper->position), taken);
+                break;
+            }
+            if (ended)
+                stepper->clearEnd();
+            continue;
+        }
+        stillInARow = 0;
+        if (ended)
+            stepper->clearEnd();
+        const auto range = m_environment.accessibility->value(m_vertical);
+        // A reading that did not answer in time, or one behind the last, tells nothing of
+        // how far one unit of the bar moves the picture.
+        const bool usable = range && range->maximum > range->minimum &&
+                            (!previousKnown || (downwards ? range->current >= previousValue
+                                                          : range->current <= previousValue));
+        if (usable && previousKnown && range->current != previousValue) {
+            const double rowsPerUnit =
+                double(std::abs(*shift)) / std::abs(range->current - previousValue);
+            m_rowsPerRange = rowsPerUnit * (range->maximum - range->minimum);
+            stepper->setStepSize(float(
+                std::min(1.0, double(kStepShare) * double(image.height()) / *m_rowsPerRange)));
+        }
+        previousKnown = usable;
+        if (usable)
+            previousValue = range->current;
+        top += *shift;
+        keep(image);
     }
     return !m_cancelled && taken > 0;
 }

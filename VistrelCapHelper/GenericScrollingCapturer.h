@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Moves one scroll bar through its accessible Value. Bars on the accessibility bus have no
 // page or arrow parts, so a step sets the value forward by a fixed fraction of the range;
@@ -39,7 +40,12 @@ public:
     float direction = 1;
 
 protected:
-    // The repeat rule: the third reading of an unchanged value ends the bar.
+    // Readings of the bar an answer may take before the last one read stands.
+    static constexpr int kReadings = 3;
+    std::optional<Platform::Accessibility::ValueRange> range();
+    std::optional<Platform::Accessibility::ValueRange> m_lastRange;
+
+    // The repeat rule: the third reading in a row of an unchanged value ends the bar.
     bool repeatRuleAllows(float value);
 
     Platform::Accessibility::AccessibilityService& m_service;
@@ -60,9 +66,30 @@ public:
     bool step() override;
     void resetCounts() override;
     float stepSize() const { return m_stepSize; }
+    void setStepSize(float stepSize) { m_stepSize = stepSize; }
     int stepsTaken() const { return m_stepsTaken; }
 
+    // What a step changes, kept to take back a step that went too far.
+    struct Counts {
+        float position = 0;
+        int hitEdgeCount = 0, positionRepeatCount = 0, stepsTaken = 0;
+        bool done = false;
+    };
+    Counts counts() const;
+    // The counts as they were, and the bar at their position.
+    void restoreCounts(const Counts& counts);
+
+    // Forgets that the column's end was read: the capturer goes on while the picture moves.
+    void clearEnd() {
+        m_done = false;
+        m_hitEdgeCount = 0;
+        m_positionRepeatCount = 0;
+        m_stepsTaken = 0;
+    }
+
 private:
+    std::optional<float> readingAfterStep(float target);
+
     float m_stepSize;
     int m_stepsTaken = 0;
 };
@@ -70,6 +97,13 @@ private:
 // Scrolls an accessible scrolling area by setting its bars' values and hands on the
 // viewport's pixels after every step: the area's columns from left to right, the first
 // downwards, the next upwards, and so on. The positions are put back at the end.
+//
+// What a bar's value means is each program's own (pixels in most, lines of text in a Qt
+// plain-text view), so vertical steps are measured on the pictures: each frame is compared
+// with the one before to see how far the content moved, the step is sized from that to move
+// `kStepShare` of the viewport, a step after which the two frames share nothing is taken back
+// and halved, and a frame that shows nothing new is not kept. The frames' hints are those
+// measured offsets, not the bars' values.
 class GenericScrollingCapturer {
 public:
     struct Environment {
@@ -83,6 +117,20 @@ public:
 
     // The share of the viewport a step moves: neighbouring frames share the rest.
     static constexpr float kStepShare = 0.6f;
+    // How far the content moved between two frames of `height` rows, in rows down the
+    // document (negative: up): the shift at which they share at least an eighth of the
+    // viewport with the fewest differing pixels, at most `kSameContent` of them. None when no
+    // shift makes them share content. `downwards`: the later frame is expected lower.
+    static std::optional<int> contentShift(const QImage& earlier, const QImage& later,
+                                           bool downwards);
+    // Pixels that may differ where two frames show the same content: a blinking caret.
+    static constexpr float kSameContent = 0.002f;
+    // Halvings of one step before a frame is kept without a measured place.
+    static constexpr int kMostRetakes = 6;
+    // Unmoved pictures in a row, the last at a step that read the bar's end, that end a column.
+    static constexpr int kStillFramesAtTheEnd = 3;
+    // A column's steps at most, so content that moves on its own cannot keep it going.
+    static constexpr int kMostSteps = 2000;
 
     bool canScroll() const;
     bool isScrollingVertically() const { return bool(m_vertical) && (m_description.direction & 1); }
@@ -93,12 +141,14 @@ public:
     // scroll that way; false without an error when cancelled.
     bool createImages(const std::function<void(int column, const QImage&)>& frame,
                       Platform::Error* error);
-    // The same, each frame with its hint: where the bars' values put it in the whole picture.
+    // The same, each frame with its hint: vertically, its measured offset in its column (y up,
+    // the column's first frame at 0; an empty destination where it could not be measured);
+    // horizontally, where the bar's value puts it.
     using HintedFrame = std::function<void(int column, const QImage&, const Placement& hint)>;
     bool createImagesWithHints(const HintedFrame& frame, Platform::Error* error);
-    // The whole picture's size the hints are made against: the viewport, longer by each
-    // scrolled bar's range (bars on the bus count their range in pixels; a wrong guess only
-    // costs the stitcher a search).
+    // The whole picture's size the bars' values are read against: the viewport, longer by each
+    // scrolled bar's range, the vertical one in the rows a step was measured to move (until
+    // then taken as pixels).
     QSize hintSize() const;
     // Where a frame of `frame` pixels lies in a picture of `hint` size, from the bars' present
     // values; y counts up from the bottom. Empty without a positive hint size.
@@ -110,7 +160,7 @@ private:
     bool barCanScroll(const Platform::Accessibility::Element& bar) const;
     std::unique_ptr<FixedStepSizeStepper> stepperFor(const Platform::Accessibility::Element& bar,
                                                      bool vertical) const;
-    bool captureColumn(int column, Stepper* stepper, const HintedFrame& frame);
+    bool captureColumn(int column, FixedStepSizeStepper* stepper, const HintedFrame& frame);
     float normalisedValue(const Platform::Accessibility::Element& bar) const;
     QImage copyImageOfViewport();
 
@@ -120,6 +170,8 @@ private:
     Platform::Accessibility::Element m_horizontal;
     std::optional<Platform::Accessibility::ValueRange> m_verticalRange;
     std::optional<Platform::Accessibility::ValueRange> m_horizontalRange;
+    // Rows of content per whole range of the vertical bar, once a step has been measured.
+    std::optional<double> m_rowsPerRange;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_stopped{false};
 };

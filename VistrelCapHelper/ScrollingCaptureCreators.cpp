@@ -76,7 +76,10 @@ GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(
     ScrollingCaptureDescription description, GenericScrollingCapturer::Environment environment)
     : BaseScrollingCaptureCreator(description),
       m_capturer(std::make_unique<GenericScrollingCapturer>(std::move(description),
-                                                            std::move(environment))) {}
+                                                            std::move(environment))) {
+    // The capturer measures each frame's place on the pixels: its hints need no second look.
+    m_stitcher->setTrustsHints(true);
+}
 
 void GenericScrollingCaptureCreator::cancelCapture() {
     m_cancelled = true;
@@ -135,6 +138,15 @@ GenericScrollingCaptureCreator::stitchImages(GenericScrollingStitcher::Frames fr
         std::reverse(frames[c].begin(), frames[c].end());
         if (c < hints.size())
             std::reverse(hints[c].begin(), hints[c].end());
+    }
+    // The stitcher puts each column's last frame at the bottom: the hints count from there.
+    for (auto& column : hints) {
+        if (column.empty() || column.back().destinationRect.isEmpty())
+            continue;
+        const double bottom = column.back().destinationRect.y();
+        for (Placement& hint : column)
+            if (!hint.destinationRect.isEmpty())
+                hint.destinationRect.translate(0, -bottom);
     }
     QImage image;
     if (m_stitcher) {

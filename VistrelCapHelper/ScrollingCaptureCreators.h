@@ -48,7 +48,7 @@ protected:
 };
 
 // Drives an accessible capturer on a worker and joins its frames with the pixel stitcher,
-// the bars' values giving each frame's first guess.
+// which takes the places the capturer measured on the frames' pixels.
 class GenericScrollingCaptureCreator : public BaseScrollingCaptureCreator {
 public:
     GenericScrollingCaptureCreator(ScrollingCaptureDescription description,

@@ -77,6 +77,9 @@ KRVCapture::CaptureOptions RealTimeRecorder::baseCaptureOptions() const {
     options.cursorCaptureFlag = true;
     options.tempFolderPath = temporaryFolder().toStdString();
     options.frameRate = m_fps;
+    // The program that started the recorder, the capture helper, shows the recording's
+    // controls: they stay out of the movie.
+    options.leftOutProcess = ::getppid();
     return options;
 }
 

@@ -39,6 +39,8 @@ struct CaptureOptions {
     // pixels of the root (top-left origin), as the caller works them out from the screens.
     double screenScale = 1.0;
     QRect nativeRect;
+    // The program whose windows stay out of the frames (the recording's controls); 0: none.
+    std::int64_t leftOutProcess = 0;
 
     // The capture rectangle in native pixels: nativeRect, else the region × the screens' scale.
     QRect screenRectInPoints() const;

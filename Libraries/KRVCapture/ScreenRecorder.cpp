@@ -1,5 +1,6 @@
 #include "Libraries/KRVCapture/ScreenRecorder.h"
 
+#include "Libraries/KRVCapture/LeftOutWindows.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
@@ -257,6 +258,18 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     const QImage probe = m_grabber->grab(m_grabRect, error);
     if (probe.isNull())
         return false;
+    if (m_options.leftOutProcess > 0) {
+        auto pictures = std::make_shared<Platform::Display::XWindowServer>(connection);
+        pictures->startRedirection();
+        // Where no window lies under a left-out one, the desktop's own background; the first
+        // grab where the server cannot give that.
+        QImage desktop = pictures->desktopBackground(m_grabRect);
+        if (desktop.size() != m_grabRect.size())
+            desktop = probe.copy();
+        m_leftOut = std::make_unique<LeftOutWindows>(
+            std::make_shared<Platform::Display::XWindowServer>(connection), std::move(pictures),
+            m_options.leftOutProcess, m_grabRect, std::move(desktop));
+    }
     // Every queued frame holds a segment, and the encoder reads no alpha.
     m_queueLimit = queueLimit(m_grabRect.size());
     m_grabber->setSpareSegments(int(m_queueLimit) + 2);
@@ -320,6 +333,8 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
         m_segments.clear();
         m_segments.push_back({m_segmentStart, Clock::time_point::max(), 0.0});
     }
+    if (m_leftOut)
+        m_leftOut->start();
     setState(Recording);
     m_grabThread = std::thread([this] { grabLoop(); });
     {
@@ -455,6 +470,8 @@ void ScreenRecorder::grabLoop() {
             m_framesMissed.fetch_add(1);
             continue;
         }
+        if (m_leftOut)
+            m_leftOut->apply(image);
         if (cursor)
             blendCursor(image, *cursor);
         std::lock_guard lock(m_queueMutex);

@@ -23,6 +23,7 @@ struct CursorImage;
 
 namespace KRVCapture {
 
+class LeftOutWindows;
 class PulseInput;
 
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
@@ -79,6 +80,7 @@ private:
     MP4CaptureHandler* m_systemAudioHandler = nullptr;
     std::shared_ptr<Platform::Display::XScreenGrabber> m_grabber;
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
+    std::unique_ptr<LeftOutWindows> m_leftOut;
     QRect m_grabRect;
     std::vector<std::unique_ptr<PulseInput>> m_inputs;
     bool m_prepared = false;

@@ -251,9 +251,22 @@ QRectF AccessibilityQueries::viewportOfScrollArea(const Element& area) const {
             !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
                 return m_service.role(e) == Role::ScrollBar;
             });
-        const QRectF rect = rectOfElement(child, false).intersected(rectOfElement(area, false));
-        if (!onlyBars && !rect.isEmpty())
-            return rect;
+        QRectF rect = rectOfElement(child, false).intersected(rectOfElement(area, false));
+        if (onlyBars || rect.isEmpty())
+            continue;
+        // Bars laid over the content (GTK's overlay bars) are drawn over what scrolls: what
+        // shows the content alone ends where they begin.
+        if (const Element vertical = copyScrollbarOfArea(area, true)) {
+            const QRectF bar = rectOfElement(vertical, false);
+            if (bar.intersects(rect) && bar.left() > rect.left())
+                rect.setRight(std::min(rect.right(), bar.left()));
+        }
+        if (const Element horizontal = copyScrollbarOfArea(area, false)) {
+            const QRectF bar = rectOfElement(horizontal, false);
+            if (bar.intersects(rect) && bar.top() > rect.top())
+                rect.setBottom(std::min(rect.bottom(), bar.top()));
+        }
+        return rect;
     }
     return cropScrollbarsFromRect(rectOfElement(area, false), area);
 }

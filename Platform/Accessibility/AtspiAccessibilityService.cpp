@@ -345,8 +345,14 @@ std::mutex processWorkerMutex;
 
 AtspiAccessibilityService::AtspiAccessibilityService() {
     std::lock_guard lock(processWorkerMutex);
-    if (!processWorker)
+    if (!processWorker) {
+        // libatspi unrefs the missing reply of a call that timed out, and libdbus ends the
+        // process on such a misuse unless told otherwise: a program too busy to answer in
+        // time would take the caller with it. libdbus reads this at its first complaint.
+        if (!qEnvironmentVariableIsSet("DBUS_FATAL_WARNINGS"))
+            qputenv("DBUS_FATAL_WARNINGS", "0");
         processWorker = new std::shared_ptr<Worker>(std::make_shared<Worker>());
+    }
     m_worker = *processWorker;
 }
 

@@ -404,6 +404,41 @@ WindowImage XWindowServer::windowImagePart(const WindowRecord& window, const QRe
     return result;
 }
 
+QImage XWindowServer::desktopBackground(const QRect& rootPixels) {
+    xcb_connection_t* c = m_connection->connection();
+    if (!c || rootPixels.isEmpty() || !m_connection->hasExtension(Extension::Composite))
+        return {};
+    const xcb_window_t window = xcb_generate_id(c);
+    // Override-redirect: no window manager frames or places it. Its background is the root's
+    // own, aligned to the root.
+    const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    xcb_generic_error_t* problem = xcb_request_check(
+        c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, m_connection->root(),
+                                     qint16(rootPixels.x()), qint16(rootPixels.y()),
+                                     quint16(rootPixels.width()), quint16(rootPixels.height()), 0,
+                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                     XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values));
+    if (problem) {
+        std::free(problem);
+        return {};
+    }
+    QImage image;
+    // Redirected by hand before it is mapped, it is never drawn on the screen: the server
+    // paints its background into its own pixmap alone.
+    problem = xcb_request_check(
+        c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_MANUAL));
+    if (!problem) {
+        problem = xcb_request_check(c, xcb_map_window_checked(c, window));
+        if (!problem)
+            image = m_grabber->grabDrawable(window, QRect(QPoint(0, 0), rootPixels.size()),
+                                            m_connection->rootDepth());
+    }
+    std::free(problem);
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    return image;
+}
+
 std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
     return cursorImageReply(requestCursorImage(), error);
 }

@@ -121,6 +121,10 @@ public:
     quint32 activeWindow() override;
     bool activate(quint32 window, Error* error = nullptr) override;
     bool keepOnAllDesktops(quint32 window, Error* error = nullptr) override;
+    // The desktop's own background over `rootPixels`, as if no window were open: a window of
+    // the root's background kept off the screen (Composite's manual redirection) is painted
+    // there by the server and read back. Null without Composite or on a failure.
+    QImage desktopBackground(const QRect& rootPixels);
 
     // For tests: runs between reading the window tree and reading its windows, where a
     // window may go away.

@@ -1,6 +1,7 @@
 #include "Platform/Media/AssetReader.h"
 
 #include "Platform/Core/Limits.h"
+#include "Platform/Media/ConverterImage.h"
 #include "Platform/Media/FFmpegInput.h"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ struct VideoTrackReader::State {
             }
         QImage fresh;
         if (!buffer) {
-            fresh = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
+            fresh = imageForPictureConverter(outputSize, QImage::Format_ARGB32_Premultiplied);
             if (fresh.isNull())
                 return {};
             if (pool.size() < kPoolSize) {

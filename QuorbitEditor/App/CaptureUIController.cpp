@@ -361,8 +361,14 @@ void CaptureUIController::captureFinishedShouldEdit(bool edit) {
     const bool visible = m_wasEditorVisibleBeforeCapture ||
                          (m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible());
     finalizeCapture();
+    // The windows taken off the screen for the capture come back (a Preferences window open
+    // without the editor's window too), but for the editor's own window when the capture
+    // opens in it: the opened document decides where that shows.
+    QWidget* const editor = edit && m_delegate.editorWindow ? m_delegate.editorWindow() : nullptr;
+    for (const QPointer<QWidget>& window : m_hiddenWindows)
+        if (window && window != editor)
+            window->show();
     if (!edit && visible) {
-        showHiddenWindows();
         // The capture is not opened by the helper: it waits in the pending folder.
         if (m_delegate.processPendingCaptures)
             m_delegate.processPendingCaptures();
@@ -375,8 +381,7 @@ void CaptureUIController::captureFinishedShouldEdit(bool edit) {
 }
 
 void CaptureUIController::captureCanceled() {
-    if (m_wasEditorVisibleBeforeCapture)
-        showHiddenWindows();
+    showHiddenWindows();
     m_hiddenWindows.clear();
     finalizeCapture();
 }
@@ -454,7 +459,9 @@ void CaptureUIController::hideVistrelBasedOnPref() {
     // Windows cannot be left out of another program's screen image here: they are taken
     // off the screen instead, and the answer waits until the display has done so.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
+        // A minimised window is off the screen already; hidden and shown again it would come
+        // back as a normal one, on the screen, during the capture.
+        if (!window->isVisible() || window->isMinimized())
             continue;
         m_hiddenWindows << window;
         window->hide();

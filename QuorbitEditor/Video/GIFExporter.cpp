@@ -28,6 +28,8 @@
 #include <deque>
 #include <mutex>
 
+#include <sys/stat.h>
+
 using Platform::Media::MediaTime;
 
 namespace {
@@ -386,6 +388,15 @@ void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool c
                            const Platform::Error& failure) {
     job->writer.reset();
     Platform::Error error = failure;
+    if (written) {
+        // giflib makes its file for its owner alone: a new GIF gets the mode of every other
+        // file saved (0644), one saved over an old file keeps the old file's.
+        struct stat old {};
+        const mode_t mode = ::stat(QFile::encodeName(job->outputFileURL).constData(), &old) == 0
+                                ? (old.st_mode & 07777)
+                                : 0644;
+        ::chmod(QFile::encodeName(job->writingURL).constData(), mode);
+    }
     if (written && std::rename(QFile::encodeName(job->writingURL).constData(),
                                QFile::encodeName(job->outputFileURL).constData()) != 0) {
         const int code = errno;

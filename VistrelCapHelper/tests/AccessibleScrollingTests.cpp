@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 using namespace Platform::Accessibility;
 using Platform::Display::FakeWindowServer;
@@ -32,10 +34,12 @@ QImage randomDocument(int width, int height) {
     return picture;
 }
 
-// An area of `viewport` pixels over a document; each bar's value is its offset in pixels.
+// An area of `viewport` pixels over a document; each bar's value is its offset in pixels,
+// unless the vertical one counts `rowsPerUnit` rows a unit (whole units only when `whole`, as
+// a text view's lines).
 struct AccessibleDesk {
     AccessibleDesk(QSize documentSize, QSize viewportSize, bool withHorizontal,
-                   std::uint32_t verticalStates)
+                   std::uint32_t verticalStates, double rowsPerUnit = 1, bool whole = false)
         : document(randomDocument(documentSize.width(), documentSize.height())),
           viewport(viewportSize) {
         const Element app = tree.addApplication(QStringLiteral("Viewer"), 77);
@@ -43,12 +47,13 @@ struct AccessibleDesk {
             app, {Role::Frame, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
         area = tree.add(
             frame, {Role::Filler, {}, QRect(0, 0, viewport.width() + 14, viewport.height() + 14)});
-        vertical =
-            tree.add(area, {Role::ScrollBar,
-                            {},
-                            QRect(viewport.width(), 0, 14, viewport.height()),
-                            verticalStates,
-                            ValueRange{0, double(document.height() - viewport.height()), 120}});
+        vertical = tree.add(
+            area, {Role::ScrollBar,
+                   {},
+                   QRect(viewport.width(), 0, 14, viewport.height()),
+                   verticalStates,
+                   ValueRange{0, double(document.height() - viewport.height()) / rowsPerUnit,
+                              120 / rowsPerUnit}});
         if (withHorizontal)
             horizontal =
                 tree.add(area, {Role::ScrollBar,
@@ -56,8 +61,14 @@ struct AccessibleDesk {
                                 QRect(0, viewport.height(), viewport.width(), 14),
                                 Showing | Visible | Enabled | Horizontal,
                                 ValueRange{0, double(document.width() - viewport.width()), 0}});
-        tree.setOnValueSet([this](const Element& bar, double value) {
-            (bar == vertical ? y : x) = int(value);
+        tree.setOnValueSet([this, rowsPerUnit, whole](const Element& bar, double value) {
+            if (bar != vertical) {
+                x = int(value);
+            } else {
+                if (whole)
+                    value = std::round(value);
+                y = int(std::lround(value * rowsPerUnit));
+            }
             show();
             return value;
         });
@@ -68,8 +79,11 @@ struct AccessibleDesk {
     void show() {
         QImage window(record.frame.size(), QImage::Format_ARGB32_Premultiplied);
         window.fill(Qt::gray);
-        QPainter(&window).drawImage(QPoint(0, 0),
-                                    document.copy(x, y, viewport.width(), viewport.height()));
+        QPainter painter(&window);
+        painter.drawImage(QPoint(0, 0), document.copy(x, y, viewport.width(), viewport.height()));
+        // The caret blinks with every picture the program shows.
+        if (caret && (caretOn = !caretOn))
+            painter.fillRect(kCaret, Qt::black);
         windows->images[record.id] = {Platform::Display::WindowImage::Status::Ok, window};
     }
     ScrollingCaptureDescription description(qint32 direction) const {
@@ -93,6 +107,8 @@ struct AccessibleDesk {
     FakeAccessibilityTree tree;
     Element area, vertical, horizontal;
     int x = 0, y = 120;
+    bool caret = false, caretOn = false;
+    static constexpr QRect kCaret{10, 40, 2, 8};
     std::chrono::microseconds slept{0};
     Platform::Display::WindowRecord record;
     std::shared_ptr<FakeWindowServer> windows = std::make_shared<FakeWindowServer>();
@@ -172,8 +188,10 @@ TEST(AccessibleScrolling, ColumnsRunFromTheTopDownThenUpAndThePositionIsPutBack)
 TEST(AccessibleScrolling, AValueThatStopsChangingEndsTheColumnAtTheThirdRepeat) {
     AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), false,
                         Showing | Visible | Enabled | Vertical);
-    // The program goes no further than row 180.
+    // The program goes no further than row 180; the steps after it ask for row 270.
+    int pastTheEnd = 0;
     desk.tree.setOnValueSet([&](const Element&, double value) {
+        pastTheEnd += value > 200;
         desk.y = std::min(int(value), 180);
         desk.show();
         return double(desk.y);
@@ -182,8 +200,10 @@ TEST(AccessibleScrolling, AValueThatStopsChangingEndsTheColumnAtTheThirdRepeat) 
     int frames = 0;
     Platform::Error error;
     ASSERT_TRUE(capturer.createImages([&](int, const QImage&) { ++frames; }, &error));
-    // Frames at 0, 90, 180; the next two readings of 180 still give frames, the third ends it.
-    EXPECT_EQ(frames, 5);
+    // Frames at 0, 90, 180; the readings of 180 after it show nothing new and are not kept,
+    // and the third of them ends the column.
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(pastTheEnd, 3);
 }
 
 // Where the bar's value puts a frame in the whole picture (the viewport plus the bar's range):
@@ -234,6 +254,121 @@ TEST(AccessibleScrollingCreator, TheStitchedPictureIsTheDocumentAndTheFactoryPre
     desk.tree.setValuesReadOnly(false);
     EXPECT_TRUE(dynamic_cast<WheelScrollingCaptureCreator*>(
         ScrollingCaptureFactory::creatorForDescription(window, desk.environment(), {}).get()));
+}
+
+// Whatever a bar's value counts, the picture is the document, each row once: steps are sized
+// by how far the content moved, and one that went past the viewport is taken back.
+TEST(AccessibleScrollingCreator, WhateverTheBarCountsThePictureIsTheDocumentEachRowOnce) {
+    const struct {
+        const char* name;
+        double rowsPerUnit;
+        bool whole;
+        bool caret;
+    } cases[] = {
+        {"pixels", 1, false, false},
+        {"lines of 17 rows, as a plain-text view", 17, true, false},
+        {"a range of 0 to 1", 850, false, false},
+        {"lines, with a blinking caret", 17, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessibleDesk desk(QSize(200, 1000), QSize(200, 150), false,
+                            Showing | Visible | Enabled | Vertical, c.rowsPerUnit, c.whole);
+        desk.caret = c.caret;
+        GenericScrollingCaptureCreator creator(desk.description(1), desk.environment());
+        Platform::Error error;
+        const QImage image = creator.doScrollingCaptureWithError(&error).image().convertToFormat(
+            QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+        ASSERT_EQ(image.size(), desk.document.size());
+        QImage expected = desk.document.convertToFormat(QImage::Format_RGB32);
+        QImage got = image;
+        if (c.caret) {
+            // Wherever the caret came in, its columns are left out of the comparison.
+            QPainter(&expected).fillRect(0, 0, 16, expected.height(), Qt::white);
+            QPainter(&got).fillRect(0, 0, 16, got.height(), Qt::white);
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// A program too busy to answer the bus in time gives readings of its bar that say nothing:
+// none, libatspi's 0 for a property that timed out, an empty range. They neither end the
+// column nor put a frame in the wrong place: the picture is still the document, each row once.
+TEST(AccessibleScrollingCreator, ReadingsThatTimedOutNeitherEndTheColumnNorMisplaceAFrame) {
+    const struct {
+        const char* name;
+        double rowsPerUnit;
+        bool whole;
+        // Of every `period` readings, the first `bad` say nothing.
+        int period, bad;
+        std::optional<ValueRange> (*answer)(ValueRange);
+    } cases[] = {
+        {"every other reading unanswered, pixels", 1, false, 2, 1,
+         [](ValueRange) -> std::optional<ValueRange> { return std::nullopt; }},
+        {"every other reading 0, lines of 17 rows", 17, true, 2, 1,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = 0;
+             return range;
+         }},
+        {"every third reading an empty range, pixels", 1, false, 3, 1,
+         [](ValueRange) -> std::optional<ValueRange> { return ValueRange{}; }},
+        {"five unanswered readings in every eight, lines of 17 rows", 17, true, 8, 5,
+         [](ValueRange) -> std::optional<ValueRange> { return std::nullopt; }},
+        {"five readings of 0 in every eight, pixels", 1, false, 8, 5,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = 0;
+             return range;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessibleDesk desk(QSize(200, 1000), QSize(200, 150), false,
+                            Showing | Visible | Enabled | Vertical, c.rowsPerUnit, c.whole);
+        // Set-up reads the bar before anything waits, and is answered; the scrolling after
+        // it is what a loaded desktop slows down.
+        int readings = 0;
+        desk.tree.setOnValueRead(
+            [&](const Element& bar, std::optional<ValueRange> value) -> std::optional<ValueRange> {
+                if (bar != desk.vertical || !value || desk.slept.count() == 0)
+                    return value;
+                return readings++ % c.period < c.bad ? c.answer(*value) : value;
+            });
+        GenericScrollingCaptureCreator creator(desk.description(1), desk.environment());
+        Platform::Error error;
+        const QImage image = creator.doScrollingCaptureWithError(&error).image().convertToFormat(
+            QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+        EXPECT_GT(readings, 0);
+        ASSERT_EQ(image.size(), desk.document.size());
+        EXPECT_EQ(image, desk.document.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// Two frames' shift: the rows the content moved, either way; none when they share nothing,
+// and a caret's few pixels do not stop a match.
+TEST(AccessibleScrolling, TheContentsShiftIsMeasuredOnThePixels) {
+    const QImage document = randomDocument(200, 1000);
+    const auto at = [&](int top) { return document.copy(0, top, 200, 150); };
+    QImage caret = at(60);
+    QPainter(&caret).fillRect(10, 40, 2, 8, Qt::black);
+    const struct {
+        const char* name;
+        QImage earlier, later;
+        bool downwards;
+        std::optional<int> shift;
+    } cases[] = {
+        {"down by 90", at(0), at(90), true, 90},
+        {"up by 90", at(90), at(0), false, -90},
+        {"not moved", at(30), at(30), true, 0},
+        {"a caret in the later one", at(0), caret, true, 60},
+        {"past the viewport", at(0), at(400), true, std::nullopt},
+        {"sharing less than an eighth", at(0), at(140), true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GenericScrollingCapturer::contentShift(c.earlier, c.later, c.downwards), c.shift);
+    }
 }
 
 // Both ways: the second column is taken upwards, and the creator still gives the document.

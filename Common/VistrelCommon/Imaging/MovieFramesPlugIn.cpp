@@ -5,6 +5,7 @@
 
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Media/ConverterImage.h"
 
 #include <QFile>
 
@@ -62,7 +63,7 @@ Input openInput(const QString& path) {
 
 QImage convert(const AVFrame* frame, int width, int height,
                QImage::Format format = QImage::Format_RGBA8888) {
-    QImage image(width, height, format);
+    QImage image = Platform::Media::imageForPictureConverter(QSize(width, height), format);
     if (image.isNull())
         return {};
     const AVPixelFormat target =

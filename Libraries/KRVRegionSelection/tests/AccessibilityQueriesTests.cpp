@@ -282,6 +282,15 @@ TEST(AccessibilityQueries, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     // What it shows is its viewport, within the area; an area of bars alone loses their room.
     EXPECT_EQ(ax.viewportOfScrollArea(frameless), QRectF(100, 100, 285, 200));
     EXPECT_EQ(ax.viewportOfScrollArea(area), QRectF(101, 301, 284, 198));
+
+    // Bars laid over the content, as GTK's: the viewport ends where they begin.
+    const Element overlaid = tree.add(window, {Role::ScrollPane, {}, QRect(100, 100, 300, 200)});
+    tree.add(overlaid, {Role::Other, {}, QRect(100, 100, 300, 200)});
+    tree.add(overlaid,
+             {Role::ScrollBar, {}, QRect(388, 100, 12, 200), Showing | Vertical, scrolls()});
+    tree.add(overlaid,
+             {Role::ScrollBar, {}, QRect(100, 290, 288, 10), Showing | Horizontal, scrolls()});
+    EXPECT_EQ(ax.viewportOfScrollArea(overlaid), QRectF(100, 100, 288, 190));
 }
 
 TEST(AccessibilityQueries, CropsAndAttributes) {

@@ -136,7 +136,8 @@ QRect FakeAccessibilityTree::extents(const Element& element) {
 
 std::optional<ValueRange> FakeAccessibilityTree::value(const Element& element) {
     const std::optional<Entry> entry = lookup(element);
-    return entry ? entry->node.value : std::nullopt;
+    std::optional<ValueRange> value = entry ? entry->node.value : std::nullopt;
+    return m_onValueRead ? m_onValueRead(element, value) : value;
 }
 
 bool FakeAccessibilityTree::setCurrentValue(const Element& element, double wanted) {

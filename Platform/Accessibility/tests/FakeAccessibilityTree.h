@@ -52,6 +52,12 @@ public:
     void setOnValueSet(std::function<double(const Element&, double)> hook) {
         m_onValueSet = std::move(hook);
     }
+    // What a reading of a value answers, given the true one (a program too busy to answer in
+    // time).
+    void setOnValueRead(
+        std::function<std::optional<ValueRange>(const Element&, std::optional<ValueRange>)> hook) {
+        m_onValueRead = std::move(hook);
+    }
     // Values set refuse to change, as a read-only bar's.
     void setValuesReadOnly(bool readOnly) { m_readOnly = readOnly; }
     QString documentUrl(const Element& element) override;
@@ -76,6 +82,8 @@ private:
     bool m_available = true;
     std::function<void()> m_beforeLookup;
     std::function<double(const Element&, double)> m_onValueSet;
+    std::function<std::optional<ValueRange>(const Element&, std::optional<ValueRange>)>
+        m_onValueRead;
     bool m_readOnly = false;
     std::atomic<int> m_lookups{0};
     std::vector<std::thread> m_tasks;

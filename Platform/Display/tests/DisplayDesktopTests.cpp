@@ -189,6 +189,25 @@ TEST(DesktopWindows, CoveredWindowGivesItsOwnPixelsAndVanishedGivesNoImage) {
     EXPECT_TRUE(gone.image.isNull());
 }
 
+// The desktop's own background under a window, as if it were not there; reading it shows
+// nothing on the screen.
+TEST(DesktopWindows, TheDesktopBackgroundIsTheRootsUnderAnyWindow) {
+    auto server = redirectedServer();
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+400+400")});
+    ASSERT_TRUE(window.waitUntilShown());
+    const QRect area = windowGeometry(window.window());
+    ASSERT_FALSE(area.isEmpty());
+    XScreenGrabber grabber(XConnection::forProcess());
+    const QImage before = grabber.grab(QRect(300, 300, 500, 400));
+    const QImage background = server->desktopBackground(QRect(300, 300, 500, 400));
+    ASSERT_EQ(background.size(), QSize(500, 400));
+    for (const QPoint at : {QPoint(10, 10), area.center() - QPoint(300, 300), QPoint(490, 390)})
+        EXPECT_EQ(pixel(background, at.x(), at.y()), QColor(0x3a, 0x6e, 0xa5))
+            << at.x() << "," << at.y();
+    EXPECT_EQ(grabber.grab(QRect(300, 300, 500, 400)), before);
+}
+
 TEST(DesktopPointer, CursorImageAndHotSpotArePatternWindows) {
     auto server = redirectedServer();
     TestSupport::PatternWindowProcess window(

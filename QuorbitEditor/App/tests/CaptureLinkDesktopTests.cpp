@@ -73,31 +73,62 @@ TEST(CaptureLink, WillStartCaptureReturnsOnlyOnceTheWindowsAreOffTheScreen) {
     }
 }
 
+// The editor's window is left to the file the capture opens; every other window hidden for
+// the capture comes back (a Preferences window too, open with or without the editor's), and a
+// minimised window is never touched.
 TEST(CaptureLink, AFinishedCaptureThatOpensTheEditorLeavesTheWindowsToTheOpenedFile) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
     shared.setBool(true, QLatin1String(keySharedPref_HideDuringCapture));
     bool windowVisible = true;
-    CaptureUIController::Delegate delegate;
-    delegate.isEditorWindowVisible = [&windowVisible] { return windowVisible; };
-    CaptureUIController link(delegate);
     QWidget window;
     window.resize(200, 100);
+    QWidget preferences;
+    preferences.setWindowTitle("Preferences stand-in");
+    preferences.resize(200, 100);
+    CaptureUIController::Delegate delegate;
+    delegate.isEditorWindowVisible = [&] { return windowVisible && window.isVisible(); };
+    delegate.editorWindow = [&window]() -> QWidget* { return &window; };
+    CaptureUIController link(delegate);
     struct Row {
+        const char* name;
         bool edit;
+        bool editorOpen;
         bool shownAfter;
     };
-    for (const Row row : {Row{true, false}, Row{false, true}}) {
-        SCOPED_TRACE(row.edit ? "edit" : "no edit");
-        window.show();
-        windowVisible = true;
+    for (const Row row : {Row{"edit", true, true, false}, Row{"no edit", false, true, true},
+                          Row{"edit, Preferences alone", true, false, false},
+                          Row{"no edit, Preferences alone", false, false, false}}) {
+        SCOPED_TRACE(row.name);
+        if (row.editorOpen)
+            window.show();
+        preferences.show();
+        windowVisible = row.editorOpen;
         link.willStartCaptureForType(1);
         windowVisible = window.isVisible();
         ASSERT_FALSE(windowVisible);
+        ASSERT_FALSE(preferences.isVisible());
         link.captureFinishedShouldEdit(row.edit);
         EXPECT_EQ(window.isVisible(), row.shownAfter);
+        EXPECT_TRUE(preferences.isVisible()) << "the Preferences window did not come back";
         window.hide();
+        preferences.hide();
     }
+
+    // Minimised, it stays so: neither hidden for the capture nor shown after it.
+    window.show();
+    ASSERT_TRUE(TestSupport::waitUntil(mappedWindowOfThisProcess));
+    window.showMinimized();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isMinimized(); }));
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "no edit");
+        windowVisible = true;
+        link.willStartCaptureForType(1);
+        EXPECT_TRUE(window.isMinimized());
+        link.captureFinishedShouldEdit(edit);
+        EXPECT_TRUE(window.isMinimized());
+    }
+    window.hide();
 }
 
 // The paths that only end with the sheet: a failure shows the capturer's text until its

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct ToolRun {
@@ -116,6 +118,47 @@ TEST_F(GifExportTool, EachOptionShowsInTheWrittenGif) {
     EXPECT_NEAR(totalDelay(*gif), 1.0, 0.011);
     EXPECT_EQ(gif->frame(0).pixelColor(20, 10), QColor(255, 0, 0));
     EXPECT_EQ(gif->frame(gif->frameCount() - 1).pixelColor(20, 10), QColor(0, 0, 255));
+}
+
+// Every column of every frame comes through, whatever the width (the picture converter works
+// in blocks of 8 pixels); a new GIF is as readable as the movie it is made of, and one saved
+// over an old file keeps that file's mode.
+TEST_F(GifExportTool, EveryColumnIsOpaqueAtAnyWidthAndTheFileHasTheUsualMode) {
+    for (const int width : {342, 340, 338, 336}) {
+        SCOPED_TRACE(width);
+        const QString wide = dir.filePath(QStringLiteral("wide-%1.mp4").arg(width));
+        ASSERT_TRUE(MovieFixtures::writeCodedMovie(wide, 15, 30, false, QSize(width, 96)));
+        const QString out = dir.filePath(QStringLiteral("wide-%1.gif").arg(width));
+        const ToolRun run = runTool({wide, out});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        auto gif = Platform::GifAnimation::open(out, nullptr);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->size(), QSize(width, 96));
+        for (int i = 0; i < gif->frameCount(); ++i) {
+            const QImage frame = gif->frame(i).convertToFormat(QImage::Format_ARGB32);
+            int clear = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    clear += qAlpha(frame.pixel(x, y)) != 255;
+            EXPECT_EQ(clear, 0) << "frame " << i;
+            EXPECT_NEAR(qGray(frame.pixel(width - 1, 60)), 90, 12) << "frame " << i;
+        }
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, 0644u);
+    }
+    const QString kept = dir.filePath(QStringLiteral("kept.gif"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an old GIF");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    ASSERT_EQ(runTool({movie, kept}).exitCode, 0);
+    struct stat over {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &over), 0);
+    EXPECT_EQ(over.st_mode & 07777, 0640u);
+    EXPECT_NE(bytesOf(kept), "an old GIF");
 }
 
 // Wrong arguments are usage errors (2), unreadable input, impossible sizes and unwritable

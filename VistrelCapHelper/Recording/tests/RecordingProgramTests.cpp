@@ -408,6 +408,7 @@ TEST_F(RecordingProgram,
         false, QLatin1String(keySharedPref_ShowVideoCountdown));
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const QImage desktop = grabRoot();
     ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
     drag(QPoint(0, 0), QPoint(1919, 1079));
     const TestSupport::WindowGeometry panel =
@@ -447,8 +448,35 @@ TEST_F(RecordingProgram,
     EXPECT_GT(windowSized(helper, VideoSelectionViewController::kPanelSize).width, 0)
         << helper.log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
-    EXPECT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
         << helper.log().toStdString();
+
+    // The corner panel stood on the recorded screen, but the movie shows the desktop there:
+    // its first frames, before the pointer went to Pause.
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingRecordings().first()),
+                                 CaptureArchive::defaultVideoFolders(), &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QRect cornerRect(corner.x, corner.y, corner.width, corner.height);
+    for (const int index : {0, 5}) {
+        SCOPED_TRACE(index);
+        const QImage frame = movieFrame(capture->videoPath(), index, QSize(1920, 1080));
+        ASSERT_FALSE(frame.isNull());
+        double apart = 0;
+        for (int y = cornerRect.top(); y <= cornerRect.bottom(); ++y)
+            for (int x = cornerRect.left(); x <= cornerRect.right(); ++x) {
+                const QRgb a = frame.pixel(x, y), b = desktop.pixel(x, y);
+                apart += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                         std::abs(qBlue(a) - qBlue(b));
+            }
+        apart /= 3.0 * cornerRect.width() * cornerRect.height();
+        EXPECT_LT(apart, 8) << "the corner panel is in the movie";
+        if (index == 0)
+            frame.copy(cornerRect.adjusted(-40, -40, 15, 15))
+                .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-corner-in-the-movie.png"));
+    }
 }
 
 TEST_F(RecordingProgram, EscapeInTheSizeFieldGoesOnToTheSelectionAndCancelsIt) {
