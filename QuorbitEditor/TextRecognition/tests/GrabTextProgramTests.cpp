@@ -301,7 +301,7 @@ TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWor
             kept = metadata && metadata->ocrText() ? *metadata->ocrText() : QString();
             return kept.contains(QStringLiteral("pelican"), Qt::CaseInsensitive);
         },
-        std::chrono::seconds(120)))
+        2 * kReading)) // background reading, after the engines are made
         << "recognised: " << kept.toStdString();
 
     // The library's search finds the note by a word only its text holds.
@@ -357,7 +357,7 @@ TEST(LibraryRecognitionProgram, ACaptureTakenInIsReadInTheBackgroundAndItsWordsK
             }
             return kept.contains(QStringLiteral("gannets"), Qt::CaseInsensitive);
         },
-        std::chrono::seconds(120)))
+        2 * kReading)) // background reading, after the engines are made
         << "recognised: " << kept.toStdString();
     EXPECT_TRUE(kept.contains(QStringLiteral("lighthouse"), Qt::CaseInsensitive))
         << kept.toStdString();
