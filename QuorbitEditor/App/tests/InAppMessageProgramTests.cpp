@@ -76,8 +76,8 @@ void useSetting(const char* key, qint64 value) {
     editor.synchronize();
 }
 
-// Reading even a few words waits for the text reader's engines to be made, which a machine
-// busy on every core can stretch to minutes.
+// Reading even a few words, the first reading of the run, takes minutes on a machine busy on
+// every core.
 constexpr std::chrono::seconds kReading{240};
 
 } // namespace
