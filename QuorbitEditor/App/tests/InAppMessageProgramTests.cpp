@@ -76,6 +76,10 @@ void useSetting(const char* key, qint64 value) {
     editor.synchronize();
 }
 
+// Reading even a few words, the first reading of the run, takes minutes on a machine busy on
+// every core.
+constexpr std::chrono::seconds kReading{240};
+
 } // namespace
 
 TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesTheStrip) {
@@ -118,11 +122,10 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
                            0 ||
                        windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
             },
-            std::chrono::seconds(60)))
+            kReading))
             << "the tip's button did not grab the text";
-        ASSERT_TRUE(
-            waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0; },
-                    std::chrono::seconds(60)));
+        ASSERT_TRUE(waitFor(
+            [&] { return windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0; }, kReading));
         keyTo(windowNamed(editor.pid(), QStringLiteral("Grab Text")), "Escape");
 
         // × at the strip's right end: the tip goes and the next one follows.

@@ -140,7 +140,7 @@ TEST(EditTextProgram,
             made = savedObjectsOf<TextGraphic>(project);
             return made.size() >= 2;
         },
-        std::chrono::seconds(120)))
+        std::chrono::seconds(480))) // reading on a machine busy on every core
         << "no text objects were made: " << made.size() << " saved, " << writes
         << " writes, readable " << (readProject(project) != nullptr);
     ASSERT_EQ(made.size(), 2);

@@ -98,6 +98,10 @@ QImage screen() {
     return screenshot().convertToFormat(QImage::Format_RGB32);
 }
 
+// The text reader's engines are made on the first reading; a machine busy on every core can
+// stretch that, and the page's reading, to minutes.
+constexpr std::chrono::seconds kReading{240};
+
 } // namespace
 
 TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTheClipboard) {
@@ -140,7 +144,7 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
                 results = windowNamed(editor.pid(), QStringLiteral("Grab Text – Reading text…"));
                 return results != 0 || windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
             },
-            std::chrono::seconds(60)))
+            kReading))
             << "the results window did not come";
         ASSERT_NE(results, 0u) << "the results window came only once all was read";
         if (!dark) {
@@ -158,7 +162,7 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
 
         // Reading ends: the title is the window's own again, the progress line is gone.
         ASSERT_TRUE(waitFor([&] { return windowName(results) == QStringLiteral("Grab Text"); },
-                            std::chrono::seconds(120)))
+                            2 * kReading))
             << "reading did not end";
         // Once drawn again without it, the window stays as it is.
         QImage shot, before;
@@ -297,7 +301,7 @@ TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWor
             kept = metadata && metadata->ocrText() ? *metadata->ocrText() : QString();
             return kept.contains(QStringLiteral("pelican"), Qt::CaseInsensitive);
         },
-        std::chrono::seconds(120)))
+        2 * kReading)) // background reading, after the engines are made
         << "recognised: " << kept.toStdString();
 
     // The library's search finds the note by a word only its text holds.
@@ -353,7 +357,7 @@ TEST(LibraryRecognitionProgram, ACaptureTakenInIsReadInTheBackgroundAndItsWordsK
             }
             return kept.contains(QStringLiteral("gannets"), Qt::CaseInsensitive);
         },
-        std::chrono::seconds(120)))
+        2 * kReading)) // background reading, after the engines are made
         << "recognised: " << kept.toStdString();
     EXPECT_TRUE(kept.contains(QStringLiteral("lighthouse"), Qt::CaseInsensitive))
         << kept.toStdString();
