@@ -2,6 +2,8 @@
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Media/Asset.h"
+#include "Platform/Media/Composition.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
@@ -13,6 +15,7 @@
 #include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
+#include "QuorbitEditor/Video/AssetAdditions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +77,8 @@ TrayCollectionViewItem::TrayCollectionViewItem(TrayManager& tray, QObject* paren
     : QAbstractListModel(parent), m_tray(tray) {
     connect(&tray, &TrayManager::itemsChanged, this, [this] {
         beginResetModel();
+        m_frameRow = -1;
+        m_frameImage = QImage();
         endResetModel();
     });
     connect(&tray, &TrayManager::selectionIndexesChanged, this, [this] {
@@ -95,6 +101,8 @@ QVariant TrayCollectionViewItem::data(const QModelIndex& index, int role) const 
         return {};
     switch (role) {
     case Qt::DecorationRole:
+        if (index.row() == m_frameRow && !m_frameImage.isNull())
+            return m_frameImage;
         return item->documentThumbnail();
     case Qt::ToolTipRole:
         return item->tooltipForItem();
@@ -123,6 +131,15 @@ void TrayCollectionViewItem::setHoveredRow(int row) {
     for (const int each : {previous, row})
         if (each >= 0 && each < rowCount())
             emit dataChanged(index(each), index(each), {HoveredRole});
+}
+
+void TrayCollectionViewItem::setFrameImage(int row, const QImage& frame) {
+    const int previous = m_frameRow;
+    m_frameRow = frame.isNull() ? -1 : row;
+    m_frameImage = frame;
+    for (const int each : {previous, m_frameRow})
+        if (each >= 0 && each < rowCount())
+            emit dataChanged(index(each), index(each), {Qt::DecorationRole});
 }
 
 // ---- one entry
@@ -273,8 +290,19 @@ TrayCollectionView::TrayCollectionView(TrayManager& tray, QWidget* parent)
             scrollTo(m_items->index(row));
     });
     connect(&tray, &TrayManager::hoverCleared, this, [this] { m_items->setHoveredRow(-1); });
+    m_scrubbingDelayTimer = new QTimer(this);
+    m_scrubbingDelayTimer->setSingleShot(true);
+    m_scrubbingDelayTimer->setInterval(kScrubbingDelayMilliseconds);
+    connect(m_scrubbingDelayTimer, &QTimer::timeout, this,
+            &TrayCollectionView::delayStartScrubbing);
     // The rows move when items come and go: find the hovered one again under the pointer.
     connect(&tray, &TrayManager::itemsChanged, this, [this] {
+        // The previewed movie may have gone or moved to another row: start its preview anew.
+        m_movieToScrub.reset();
+        m_scrubbingDelayTimer->stop();
+        m_scrubbing = false;
+        m_fractionOfWidth = 0;
+        m_scrubRow = -1;
         m_items->setHoveredRow(-1);
         if (m_pointerInside)
             updateHoverItem(m_lastPointerPosition);
@@ -486,6 +514,13 @@ void TrayCollectionView::mousePressEvent(QMouseEvent* event) {
 void TrayCollectionView::mouseMoveEvent(QMouseEvent* event) {
     m_pointerInside = true;
     updateHoverItem(event->position().toPoint());
+    const QModelIndex under = indexAt(event->position().toPoint());
+    const int row = under.isValid() ? under.row() : -1;
+    if (row != m_scrubRow) {
+        pointerLeftScrubRow();
+        pointerEnteredRow(row);
+    }
+    updateScrubberWithPosition(event->position().toPoint());
     if (m_closePressRow >= 0)
         return;
     DragDroppableCollectionView::mouseMoveEvent(event);
@@ -506,6 +541,7 @@ void TrayCollectionView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TrayCollectionView::leaveEvent(QEvent* event) {
     m_pointerInside = false;
+    pointerLeftScrubRow();
     m_items->setHoveredRow(-1);
     DragDroppableCollectionView::leaveEvent(event);
 }
@@ -513,6 +549,7 @@ void TrayCollectionView::leaveEvent(QEvent* event) {
 bool TrayCollectionView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         m_pointerInside = false;
+        pointerLeftScrubRow();
         m_items->setHoveredRow(-1);
     } else if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
@@ -535,4 +572,71 @@ bool TrayCollectionView::viewportEvent(QEvent* event) {
         }
     }
     return DragDroppableCollectionView::viewportEvent(event);
+}
+
+// ---- frame preview of videos
+
+Platform::Media::MediaTime
+TrayCollectionView::scrubTimeForFraction(const Platform::Media::MediaTime& duration,
+                                         float fractionOfWidth) {
+    Platform::Media::MediaTime time = duration;
+    const auto value = std::int64_t(float(duration.value) * fractionOfWidth);
+    time.value = std::clamp<std::int64_t>(value, 0, duration.value);
+    return time;
+}
+
+void TrayCollectionView::pointerEnteredRow(int row) {
+    m_scrubRow = row;
+    const auto item = m_items->itemAt(row);
+    if (!item || !item->isVideo())
+        return;
+    // A selected entry is the one in the editor: it is not previewed.
+    if (m_tray.isItemSelected(item)) {
+        m_scrubbing = false;
+        m_fractionOfWidth = 0;
+        return;
+    }
+    m_scrubbingDelayTimer->start();
+}
+
+void TrayCollectionView::pointerLeftScrubRow() {
+    if (m_scrubRow < 0)
+        return;
+    m_movieToScrub.reset();
+    m_scrubbingDelayTimer->stop();
+    m_fractionOfWidth = 0;
+    m_scrubbing = false;
+    m_scrubRow = -1;
+    m_items->setFrameImage(-1, QImage());
+}
+
+void TrayCollectionView::delayStartScrubbing() {
+    m_scrubbing = true;
+}
+
+void TrayCollectionView::updateScrubberWithPosition(const QPoint& position) {
+    const auto item = m_items->itemAt(m_scrubRow);
+    if (!m_scrubbing || !item || m_tray.isItemSelected(item))
+        return;
+    if (!m_movieToScrub) {
+        const auto asset = Platform::Media::Asset::open(item->documentURL());
+        if (!asset)
+            return;
+        const auto composition = Platform::Media::Composition::fromAsset(asset);
+        m_movieToScrub = AssetAdditions::createFrameGeneratorWithVideoComposition(composition);
+        m_movieDuration = composition.duration();
+        if (!m_movieToScrub)
+            return;
+    }
+    const QRect bounds = visualRect(m_items->index(m_scrubRow));
+    if (bounds.width() <= 0)
+        return;
+    m_fractionOfWidth = float(position.x() - bounds.x()) / float(bounds.width());
+    const QImage thumbnail = item->documentThumbnail();
+    const QSizeF maxSize =
+        thumbnail.isNull() ? QSizeF(TrayItemView::kItemSize)
+                           : QSizeF(thumbnail.size()) / std::max(1.0, thumbnail.devicePixelRatio());
+    const QImage frame = m_movieToScrub->generateFrameWithTime(
+        scrubTimeForFraction(m_movieDuration, m_fractionOfWidth), maxSize);
+    m_items->setFrameImage(m_scrubRow, frame);
 }

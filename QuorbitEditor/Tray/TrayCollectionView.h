@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Media/MediaTime.h"
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 
 #include <QAbstractListModel>
@@ -11,7 +12,9 @@
 #include <memory>
 #include <utility>
 
+class FrameGenerator;
 class MediaDocument;
+class QTimer;
 
 class TrayItem;
 class TrayManager;
@@ -30,10 +33,15 @@ public:
     // The entry under the pointer (-1 for none): at most one, the one showing its close button.
     int hoveredRow() const { return m_hoveredRow; }
     void setHoveredRow(int row);
+    // A movie frame shown instead of the entry's thumbnail while the pointer scrubs it; a
+    // null image (or row -1) puts the thumbnail back.
+    void setFrameImage(int row, const QImage& frame);
 
 private:
     TrayManager& m_tray;
     int m_hoveredRow = -1;
+    int m_frameRow = -1;
+    QImage m_frameImage;
 };
 
 // Draws one tray entry: the thumbnail at its own size, centred on whole points, inside a
@@ -91,6 +99,12 @@ public:
     // become the hovered one.
     void closeItem(int row);
     int hoveredRow() const { return m_items->hoveredRow(); }
+    // How long the pointer rests on a video entry before its frames follow the pointer.
+    static constexpr int kScrubbingDelayMilliseconds = 1000;
+    // The movie time shown with the pointer at `fractionOfWidth` across a video entry: that
+    // share of the duration's value, truncated, never past the duration.
+    static Platform::Media::MediaTime
+    scrubTimeForFraction(const Platform::Media::MediaTime& duration, float fractionOfWidth);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,6 +115,11 @@ protected:
 
 private:
     void updateHoverItem(const QPoint& position);
+    // Frame preview of a video entry: the pointer enters and leaves entries' rectangles.
+    void pointerEnteredRow(int row);
+    void pointerLeftScrubRow();
+    void delayStartScrubbing();
+    void updateScrubberWithPosition(const QPoint& position);
     // The row whose close button lies under `position` (viewport coordinates), or -1.
     int closeButtonRowAt(const QPoint& position) const;
 
@@ -115,4 +134,12 @@ private:
     QPoint m_lastPointerPosition;
     bool m_pointerInside = false;
     int m_closePressRow = -1;
+    // The entry whose rectangle holds the pointer, for the frame preview; -1 for none.
+    int m_scrubRow = -1;
+    bool m_scrubbing = false;
+    float m_fractionOfWidth = 0;
+    QTimer* m_scrubbingDelayTimer = nullptr;
+    // Opened at the first move after the delay, kept while the pointer stays on the entry.
+    std::unique_ptr<FrameGenerator> m_movieToScrub;
+    Platform::Media::MediaTime m_movieDuration;
 };

@@ -690,3 +690,28 @@ TEST_F(TrayManagerTest, ARefreshedDocumentTakesItsEntrysPlaceAndIsShownWhenItsEn
     EXPECT_EQ(shown.size(), 1);
     (void)green;
 }
+
+// Where the pointer is across a video entry picks the movie time: the duration's value scaled
+// and truncated (never rounded up to a later frame), never past the end, on the duration's own
+// timescale.
+TEST(TrayVideoPreview, ThePointersShareOfTheEntryWidthPicksThatShareOfTheDuration) {
+    using Platform::Media::MediaTime;
+    struct Case {
+        std::int64_t durationValue;
+        float fraction;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {600, 0.0f, 0},    {600, 0.5f, 300},
+        {600, 1.0f, 600},  {1001, 0.999f, 999}, // 999.999 truncates
+        {600, 1.25f, 600},                      // the pointer beyond the right edge shows the end
+        {600, -0.1f, 0},
+    };
+    for (const Case& c : cases) {
+        const MediaTime duration = MediaTime::make(c.durationValue, 600);
+        const MediaTime time = TrayCollectionView::scrubTimeForFraction(duration, c.fraction);
+        EXPECT_EQ(time.value, c.expected) << c.durationValue << " at " << c.fraction;
+        EXPECT_EQ(time.timescale, duration.timescale);
+        EXPECT_EQ(time.flags, duration.flags);
+    }
+}

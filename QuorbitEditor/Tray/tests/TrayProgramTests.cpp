@@ -8,6 +8,7 @@
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/SecretStore.h"
+#include "Platform/Media/MovieEncoder.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -84,6 +85,27 @@ std::pair<int, QRect> pixelsOf(const QImage& band, QRgb colour) {
     for (int y = 0; y < band.height(); ++y)
         for (int x = 0; x < band.width(); ++x)
             if (band.pixel(x, y) == colour) {
+                ++count;
+                found |= QRect(x, y, 1, 1);
+            }
+    return {count, found};
+}
+
+// Whether a pixel is near the pure colour a movie coded it from (its coding shifts it a little).
+bool reddish(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 70 && qBlue(p) < 70;
+}
+bool bluish(QRgb p) {
+    return qBlue(p) > 200 && qRed(p) < 70 && qGreen(p) < 70;
+}
+
+// The pixels of a kind in the band: how many, and the rectangle around them.
+std::pair<int, QRect> pixelsWhere(const QImage& band, bool (*kind)(QRgb)) {
+    int count = 0;
+    QRect found;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            if (kind(band.pixel(x, y))) {
                 ++count;
                 found |= QRect(x, y, 1, 1);
             }
@@ -746,5 +768,101 @@ TEST(TrayProgram, AProjectsEntryDraggedOutDeliversItsPictureAsImageDataAndAsAPNG
     const QImage picture(file.captured(1));
     EXPECT_EQ(picture.size(), QSize(300, 200));
     EXPECT_EQ(QColor(picture.pixel(150, 100)), colour);
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(TrayProgram, AVideoEntryRestedOnShowsTheFramesUnderThePointerAndItsThumbnailOnceLeft) {
+    // Two seconds of movie: red for the first, blue for the second.
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("halves.mp4"));
+    {
+        Platform::Media::MovieEncoder encoder;
+        Platform::Media::MovieSettings settings;
+        settings.videoSize = QSize(160, 100);
+        settings.frameRate = 30;
+        ASSERT_TRUE(encoder.open(clip, settings));
+        QImage frame(settings.videoSize, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 60; ++i) {
+            frame.fill(i < 30 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+            ASSERT_TRUE(encoder.writeVideoFrame(frame.constBits(), frame.bytesPerLine(), i));
+        }
+        ASSERT_TRUE(encoder.finish());
+    }
+    const QString green = folder.filePath(QStringLiteral("green.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(picture.save(green));
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    EditorProcess editor({clip, green});
+    quint32 window = 0;
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return (window = largestWindow(editor.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+             QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    std::optional<QPoint> picked;
+    QRect video;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage band = stripBand(window);
+            picked = centreOf(band, qRgb(0, 255, 0));
+            const auto [count, place] = pixelsWhere(band, reddish);
+            video = place;
+            return picked && count > 500;
+        },
+        20s));
+    const QRect geometry = windowGeometry(window);
+    const QPoint bandOrigin(geometry.x(), geometry.bottom() - 170);
+    // The picture's entry is the one in the editor, so the video's is not selected.
+    clickOnScreen(bandOrigin + *picked);
+    // Rested on the video's left part, then moved to its right part: once the preview has
+    // started, the right part's blue frames show in the entry.
+    const QPoint left = bandOrigin + QPoint(video.left() + 10, video.center().y());
+    const QPoint right = bandOrigin + QPoint(video.right() - 12, video.center().y());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(left.x()),
+             QString::number(left.y())});
+    int step = 0;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                     QString::number(right.x() + (step++ % 2)), QString::number(right.y())});
+            const auto [count, place] = pixelsWhere(stripBand(window), bluish);
+            return count > 500 && video.contains(place.center());
+        },
+        15s));
+    // Back on the left part the first second's red shows again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(left.x()),
+             QString::number(left.y())});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                     QString::number(left.x() + (step++ % 2)), QString::number(left.y())});
+            return pixelsWhere(stripBand(window), bluish).first == 0 &&
+                   pixelsWhere(stripBand(window), reddish).first > 500;
+        },
+        10s));
+    // Moved back to the right part and then off the strip, the entry shows its thumbnail (the
+    // first frame) again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(right.x()),
+             QString::number(right.y())});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                     QString::number(right.x() + (step++ % 2)), QString::number(right.y())});
+            return pixelsWhere(stripBand(window), bluish).first > 500;
+        },
+        10s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QString::number(geometry.center().x()), QString::number(geometry.top() + 200)});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return pixelsWhere(stripBand(window), bluish).first == 0 &&
+                   pixelsWhere(stripBand(window), reddish).first > 500;
+        },
+        10s));
     EXPECT_TRUE(editor.quit(window));
 }
