@@ -671,8 +671,11 @@ public:
 
         std::vector<Page> pages;
         for (size_t index = 0; index < m_images.size(); ++index) {
-            int lastStage = -1, lastPercentage = -1;
-            bool cancelled = false;
+            // The backend reports from every reading thread.
+            int lastStage = -1;
+            std::atomic<int> lastPercentage{-1};
+            std::atomic<bool> cancelled{false};
+            std::mutex asking; // the sinks are asked from one thread at a time
             const ProgressCallback progress = [&](int percentage, int stage) {
                 if (stage != lastStage) {
                     lastStage = stage;
@@ -681,6 +684,7 @@ public:
                 }
                 if (percentage != lastPercentage) {
                     lastPercentage = percentage;
+                    const std::lock_guard lock(asking);
                     for (auto& advised : m_sinks) {
                         VARIANT_BOOL cancel = VARIANT_FALSE;
                         advised.second->OnProgress(this, percentage, &cancel);
@@ -693,6 +697,8 @@ public:
             auto data = std::make_shared<PageData>();
             data->image = m_images[index];
             settings.onLeadingPieces = [&](const RecognisedPage& run) {
+                if (cancelled)
+                    return;
                 auto part = std::make_shared<PageData>();
                 part->image = data->image;
                 part->page = run;
@@ -700,6 +706,15 @@ public:
                 for (auto& advised : m_sinks)
                     advised.second->OnPagePart(this, static_cast<int>(index), page);
                 page->Release();
+                // A partial is what a person stops on: asked at once, so that no later run is
+                // handed out after the answer was to stop.
+                const std::lock_guard lock(asking);
+                for (auto& advised : m_sinks) {
+                    VARIANT_BOOL cancel = VARIANT_FALSE;
+                    advised.second->OnProgress(this, std::max(0, lastPercentage.load()), &cancel);
+                    if (cancel != VARIANT_FALSE)
+                        cancelled = true;
+                }
             };
             QString error;
             const HRESULT result =
