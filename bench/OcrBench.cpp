@@ -11,6 +11,7 @@
 #include "BenchMemory.h"
 
 #include "Libraries/TextRecognition/OCREngine.h"
+#include "Libraries/TextRecognition/tests/TerminalCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,30 +74,10 @@ QImage renderPage(int width, int height, int pixelSize) {
     return page;
 }
 
-const QStringList kTerminalLines = {
-    QStringLiteral("user@build:~/src/vistrel$ git log --oneline -3"),
-    QStringLiteral("3cdf95fb Magnifier test chooses Blur by its key"),
-    QStringLiteral("8de2d9f3 The Magnifier is drawn at once (#105)"),
-    QStringLiteral("user@build:~/src/vistrel$ ls -l build/bin | wc -l"),
-    QStringLiteral("42"),
-};
-
 // A small terminal window's capture: 13-pixel monospace lines, light on a dark ground.
 QImage renderTerminal() {
     ensureOffscreenGuiApplication();
-    const int id = QFontDatabase::addApplicationFont(
-        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    QImage image(600, 103, QImage::Format_RGB32);
-    image.fill(QColor(0x30, 0x0a, 0x24));
-    QPainter painter(&image);
-    QFont font(families.isEmpty() ? QStringLiteral("DejaVu Sans Mono") : families.first());
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(QColor(0xee, 0xee, 0xec));
-    for (int line = 0; line < kTerminalLines.size(); ++line)
-        painter.drawText(QPoint(4, 16 + line * 19), kTerminalLines[line]);
-    return image;
+    return TerminalCapture::render(QColor(0xee, 0xee, 0xec), QColor(0x30, 0x0a, 0x24));
 }
 
 struct Pages {
@@ -141,25 +122,11 @@ int wordCount(const QString& text) {
 // Characters to insert, delete or change to turn the text read into the terminal's lines,
 // spaces and line breaks counted as one space, per 100 characters of the lines.
 double characterErrorPercent(const QString& text) {
-    const QString expected = kTerminalLines.join(QLatin1Char(' '));
+    const QString expected = TerminalCapture::lines().join(QLatin1Char(' '));
     const QString read =
         text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts)
             .join(QLatin1Char(' '));
-    std::vector<int> row(static_cast<size_t>(read.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= expected.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= read.size(); ++j) {
-            const auto at = static_cast<size_t>(j);
-            const int above = row[at];
-            row[at] = std::min({row[at] + 1, row[at - 1] + 1,
-                                diagonal + (expected[i - 1] == read[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return 100.0 * row.back() / double(expected.size());
+    return 100.0 * TerminalCapture::editDistance(expected, read) / double(expected.size());
 }
 
 void recogniseThroughFacade(benchmark::State& state, const QImage& image) {

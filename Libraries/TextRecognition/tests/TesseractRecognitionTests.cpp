@@ -4,6 +4,7 @@
 #include "Libraries/TextRecognition/OCRProgressProtocol.h"
 #include "Libraries/TextRecognition/TextRegion.h"
 #include "Libraries/TextRecognition/tests/OcrTestSupport.h"
+#include "Libraries/TextRecognition/tests/TerminalCapture.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -298,36 +299,6 @@ TEST(TesseractRecognitionTest, CancellingAfterTheFirstPartialStopsThePiecesAndAn
 
 namespace {
 
-// What a small terminal window shows: light monospace text on a dark ground, lines close
-// together, a capture of 600 × 103 pixels.
-const QStringList kTerminalLines = {
-    QStringLiteral("user@build:~/src/vistrel$ git log --oneline -3"),
-    QStringLiteral("3cdf95fb Magnifier test chooses Blur by its key"),
-    QStringLiteral("8de2d9f3 The Magnifier is drawn at once (#105)"),
-    QStringLiteral("user@build:~/src/vistrel$ ls -l build/bin | wc -l"),
-    QStringLiteral("42"),
-};
-
-QImage renderTerminal(QColor text, QColor ground) {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QStringLiteral("DejaVu Sans Mono") : families.first();
-    }();
-    QImage image(600, 103, QImage::Format_RGB32);
-    image.fill(ground);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(family);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(text);
-    for (int line = 0; line < kTerminalLines.size(); ++line)
-        painter.drawText(QPoint(4, 16 + line * 19), kTerminalLines[line]);
-    return image;
-}
-
 // The pixels that differ clearly from the ground.
 QRect inkOf(const QImage& image, QColor ground) {
     QRect ink;
@@ -336,25 +307,6 @@ QRect inkOf(const QImage& image, QColor ground) {
             if (qAbs(qGray(image.pixel(x, y)) - qGray(ground.rgb())) > 60)
                 ink = ink.united(QRect(x, y, 1, 1));
     return ink;
-}
-
-// Edits (insertions, deletions, substitutions) that turn one string into the other.
-int editDistance(const QString& a, const QString& b) {
-    std::vector<int> row(static_cast<size_t>(b.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const auto at = static_cast<size_t>(j);
-            const int above = row[at];
-            row[at] =
-                std::min({row[at] + 1, row[at - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row.back();
 }
 
 } // namespace
@@ -368,14 +320,15 @@ TEST(TesseractRecognitionTest, ASmallTerminalCaptureIsReadWithAtMostOneCharacter
         {"light on dark", QColor(0xee, 0xee, 0xec), QColor(0x30, 0x0a, 0x24)},
         {"dark on light", QColor(0x2e, 0x34, 0x36), QColor(0xff, 0xff, 0xff)},
     };
-    const QString expected = kTerminalLines.join(QLatin1Char(' '));
+    const QString expected = TerminalCapture::lines().join(QLatin1Char(' '));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage image = renderTerminal(c.text, c.ground);
+        const QImage image = TerminalCapture::render(c.text, c.ground);
         const auto text = OCREngine::processImage(image);
         ASSERT_TRUE(text);
         const QString read = wordsOf(text->string()).join(QLatin1Char(' '));
-        EXPECT_LE(editDistance(expected, read), expected.size() / 90) << qPrintable(read);
+        EXPECT_LE(TerminalCapture::editDistance(expected, read), expected.size() / 90)
+            << qPrintable(read);
         // Small text is read enlarged; the boxes still lie on the capture's own pixels.
         const auto regions = OCREngine::textRegionsInImage(image);
         ASSERT_TRUE(regions);
