@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -34,7 +36,7 @@ QDialog* copyingSheet() {
     return nullptr;
 }
 
-// Feeds the pipe `before` blocks, and `after` more once `release` is set.
+// Feeds the pipe `before` blocks, and `after` more once `release()` is called.
 struct Feeder {
     Feeder(const QString& fifo, int before, int after) {
         thread = std::thread([this, fifo, before, after] {
@@ -45,17 +47,21 @@ struct Feeder {
             for (int i = 0; i < before; ++i)
                 out.write(block), fed += block.size();
             out.flush();
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            released.wait();
             for (int i = 0; i < after; ++i)
                 out.write(block), fed += block.size();
         });
     }
     ~Feeder() {
-        release = true;
+        release();
         thread.join();
     }
-    std::atomic<bool> release{false};
+    void release() {
+        std::call_once(releasedOnce, [this] { releasing.set_value(); });
+    }
+    std::promise<void> releasing;
+    std::shared_future<void> released = releasing.get_future().share();
+    std::once_flag releasedOnce;
     std::atomic<qint64> fed{0};
     std::thread thread;
 };
@@ -89,7 +95,7 @@ TEST(VideoFileCopy, TheCopyRunsUnderTheSheetAndCancelLeavesNoPartialMovie) {
                     if (button->text() == QStringLiteral("Cancel"))
                         button->click();
             }
-            feeder.release = true;
+            feeder.release();
         });
         look.start(10);
         const bool copied = WholeDocPasteboardProvider::copyVideoFile(fifo, copy);

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -110,6 +111,17 @@ protected:
         xdotool({"windowactivate", "--sync", QString::number(window)});
         xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
     }
+    // Ctrl+S in the editor, then the project's file written anew (or a short deadline, for
+    // the caller's next try).
+    void save() {
+        const auto stamp = [this] {
+            const QFileInfo file(project);
+            return file.exists() ? file.lastModified().toMSecsSinceEpoch() : qint64(-1);
+        };
+        const qint64 before = stamp();
+        key("ctrl+s");
+        TestSupport::waitUntil([&] { return stamp() != before; }, std::chrono::seconds(2));
+    }
     void type(const QString& text) { xdotool({"type", "--delay", "30", text}); }
     QPoint screenPoint(QPointF canvasPoint) const {
         return QPoint(canvas.left() + int(canvasPoint.x()),
@@ -133,8 +145,7 @@ protected:
     saveUntil(const std::function<bool(const QList<std::shared_ptr<LineGraphic>>&)>& accept) {
         QList<std::shared_ptr<LineGraphic>> lines;
         waitFor([&] {
-            key("ctrl+s");
-            QThread::msleep(300);
+            save();
             lines = savedObjectsOf<LineGraphic>(project);
             return accept(lines);
         });
@@ -393,8 +404,7 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
     key("ctrl+v");
     QList<std::shared_ptr<TextGraphic>> texts;
     EXPECT_TRUE(waitFor([&] {
-        key("ctrl+s");
-        QThread::msleep(300);
+        save();
         texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1;
     }));
@@ -467,8 +477,7 @@ TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow)
     click(sidebar().topLeft() + QPoint(edge + 8, label->y()));
     QList<std::shared_ptr<TextGraphic>> texts;
     EXPECT_TRUE(waitFor([&] {
-        key("ctrl+s");
-        QThread::msleep(300);
+        save();
         texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1 && texts[0]->shadow() && texts[0]->shadow()->offset().x() < 0;
     })) << "the saved text has no shadow to the left";
@@ -547,9 +556,7 @@ TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOne
     const auto underlined = [&](qint64 expected) {
         QList<std::shared_ptr<TextGraphic>> texts;
         return waitFor([&] {
-            xdotool({"windowactivate", "--sync", QString::number(window)});
-            xdotool({"key", "--clearmodifiers", "ctrl+s"});
-            QThread::msleep(300);
+            save();
             texts = savedObjectsOf<TextGraphic>(project);
             return texts.size() == 1 &&
                    texts[0]->currentText()
@@ -599,8 +606,7 @@ TEST_F(SidebarInTheEditor, TheTextPanelsAlignmentAreaOpensAndItsRightButtonAlign
     click(sidebar().topLeft() + *right);
     QList<std::shared_ptr<TextGraphic>> texts;
     EXPECT_TRUE(waitFor([&] {
-        key("ctrl+s");
-        QThread::msleep(300);
+        save();
         texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1 && texts[0]->horizontalTextAlignment() == 1;
     })) << "the saved text is not right-aligned";

@@ -12,6 +12,7 @@
 #include "VistrelCapHelper/Recording/tests/FakeRecorderLink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -349,7 +350,10 @@ TEST(UnfinishedRecordingsTest, ALaterStartFindsOnlyTheMarkedMoviesThatAreStillTh
         TestSupport::writeFile(movie, "movie data");
     TestSupport::writeFile(emptyMovie, "");
     ASSERT_TRUE(UnfinishedRecordings::begin(first, QRectF(1, 2, 30, 40)));
-    QThread::msleep(5);
+    // The marks keep their moment to the millisecond: the second is begun in a later one.
+    const QDateTime firstBegun = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QDateTime::currentDateTimeUtc() > firstBegun; }, 5s));
     ASSERT_TRUE(UnfinishedRecordings::begin(second, QRectF(5, 6, 70, 80)));
     for (const QString& movie : {emptyMovie, gone, handedOver})
         ASSERT_TRUE(UnfinishedRecordings::begin(movie, QRectF()));
