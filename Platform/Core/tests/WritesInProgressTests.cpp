@@ -1,5 +1,6 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/WritesInProgress.h"
+#include "Platform/Core/tests/KilledWrite.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -76,31 +77,7 @@ TEST(WritesInProgress, AKilledWritesTemporaryFileGoesAtTheNextStartWhereverItWas
     const QString lookAlike = exports + QStringLiteral("/.other.png.abc123");
     TestSupport::writeFile(lookAlike, "someone else's");
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        FileSystem::writeFileAtomically(target, [&](QIODevice& out, Platform::Error*) {
-            out.write(QByteArray(2 * 1024 * 1024, 'p'));
-            const char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
-            for (;;)
-                ::pause();
-            return true;
-        });
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    pollfd wait{ready[0], POLLIN, 0};
-    const bool writing = ::poll(&wait, 1, 30000) == 1;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    ASSERT_TRUE(writing) << "the writer never got to its contents";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(KilledWrite::killHalfWay(target)) << "the writer never got to its contents";
 
     const QStringList left = entries(exports);
     ASSERT_EQ(left.size(), 3) << left.join(QLatin1Char(' ')).toStdString();

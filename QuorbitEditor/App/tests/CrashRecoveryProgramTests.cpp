@@ -6,6 +6,7 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/tests/KilledWrite.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
@@ -227,29 +228,7 @@ TEST(CrashRecoveryProgram, AStartRemovesWhatAKilledWriteLeftInAFolderOfTheUsers)
     TestSupport::writeFile(lookAlike, "someone else's");
 
     // A write of the export killed half-way, by a process of ours that is gone.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        ::close(ready[0]);
-        Platform::FileSystem::writeFileAtomically(exported, [&](QIODevice& out, Platform::Error*) {
-            out.write(QByteArray(2 * 1024 * 1024, 'p'));
-            const char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
-            for (;;)
-                ::pause();
-            return true;
-        });
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    pollfd wait{ready[0], POLLIN, 0};
-    const bool writing = ::poll(&wait, 1, 30000) == 1;
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
-    ::close(ready[0]);
-    ASSERT_TRUE(writing) << "the writer never got to its contents";
+    ASSERT_TRUE(KilledWrite::killHalfWay(exported)) << "the writer never got to its contents";
     const auto leftovers = [&] {
         return QDir(exports).entryList({QStringLiteral(".big.png.*")},
                                        QDir::Files | QDir::Hidden | QDir::System);
