@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace Platform {
 
@@ -28,11 +29,22 @@ private:
     const DispatchQueue* m_previous;
 };
 
+// Static initialisation runs on the process's first thread, the one the application will live
+// on; known before any application exists.
+const std::thread::id kProcessMainThread = std::this_thread::get_id();
+
 class MainQueue final : public DispatchQueue {
 public:
     void async(Task task) override {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
+            if (std::this_thread::get_id() != kProcessMainThread) {
+                // An answer from a worker once the application has gone (or in a program that
+                // never made one) would run on the worker, among objects being destroyed.
+                log(QStringLiteral("A main queue task from another thread is dropped: no "
+                                   "application runs"));
+                return;
+            }
             // Without an event loop there is no main queue to wait for.
             log(QStringLiteral("Main queue used before the application exists"));
             task();
