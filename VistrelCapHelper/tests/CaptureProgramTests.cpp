@@ -2056,10 +2056,13 @@ TEST_F(CaptureProgram, TheScrollKeyOverAWindowThatDoesNotScrollSaysSoAndWritesNo
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
 
-// Stop keeps what was taken: a capture of the document's top part, shorter than the whole.
+// Stop keeps what was taken: a capture of the document's top part, shorter than the whole. The
+// document is long enough that, however loaded the machine, the click lands while it scrolls.
 TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasScrolled) {
     QTemporaryDir folder;
-    DocumentScene doc(folder.path());
+    constexpr int kLength = 24000;
+    DocumentScene doc(folder.path(),
+                      {QStringLiteral("--document"), QStringLiteral("800x%1").arg(kLength)});
     ASSERT_TRUE(doc.shown);
     ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
     xdotool({QStringLiteral("key"), QStringLiteral("d")});
@@ -2086,7 +2089,7 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     ASSERT_GT(image.height(), doc.client.height);
-    EXPECT_LT(image.height(), DocumentScene::kBar + 6000);
+    EXPECT_LT(image.height(), DocumentScene::kBar + kLength);
     // What it has is the document from its top.
     const int rows = image.height() - DocumentScene::kBar;
     EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)),

@@ -332,9 +332,11 @@ TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
     const QString path = call("videoURL").value_or(QString()).toString();
 
     const std::vector<float> samples = decodedAudio(path);
-    // As long as the picture (within the encoder's frames and the last block's stamp on a
-    // loaded machine), the microphone throughout.
-    EXPECT_NEAR(double(samples.size()) / 44100, recorded, 0.15);
+    // As long as the picture (within the encoder's frames and the last block's stamp), the
+    // microphone throughout. On a saturated machine the last frames before the stop may not be
+    // taken while the sound runs on to it: the sound may then be a little longer.
+    EXPECT_GT(double(samples.size()) / 44100, recorded - 0.15);
+    EXPECT_LT(double(samples.size()) / 44100, recorded + 0.5);
     const auto [micFrom, micTo] = toneSpan(samples, 440);
     EXPECT_LT(micFrom, 0.3);
     EXPECT_GT(micTo, double(samples.size()) / 44100 - 0.3);

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -395,8 +396,11 @@ public:
     // Quits through the window's Quit key; the key is sent again while a window manager's
     // focus change may still be on its way.
     bool quit(quint32 window) {
-        for (int attempt = 0; attempt < 10 && m_process.state() != QProcess::NotRunning;
-             ++attempt) {
+        // A loaded machine may take long to write what the quit writes; a key lost before the
+        // window took focus is pressed again.
+        QElapsedTimer trying;
+        trying.start();
+        while (m_process.state() != QProcess::NotRunning && trying.elapsed() < 60000) {
             TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
             TestSupport::runTool("xdotool", {"key", "ctrl+q"});
             m_process.waitForFinished(1500);

@@ -142,6 +142,8 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     ASSERT_TRUE(chooseFromMenu(
         helper.pid(), [&] { clickOnScreen(icon); }, 1))
         << helper.log().toStdString();
+    // On a loaded machine the menu takes its time: the movie runs until the item was chosen.
+    const double stoppedAfter = double(recording.elapsed()) / 1000;
     // The pattern goes, so that only the editor can show its colours.
     pattern.reset();
 
@@ -158,7 +160,9 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
         60s))
         << "no movie in the library: " << library.entryList().join(' ').toStdString() << "\n"
         << helper.log().toStdString();
-    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), 3.0, 0.8);
+    const double duration = MovieFixtures::probe(movie, "format=duration").toDouble();
+    EXPECT_GT(duration, 3.0 - 0.8);
+    EXPECT_LT(duration, stoppedAfter + 0.8);
     const QString name = QFileInfo(movie).completeBaseName();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {

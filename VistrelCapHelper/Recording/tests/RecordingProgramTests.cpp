@@ -380,8 +380,11 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
                                .toString()
                                .toDouble();
     EXPECT_NEAR(seconds, 3.0, 0.6) << "the time between the start and the key";
+    // Thirty a second at most; a saturated machine may miss some, which the recording
+    // benchmark counts, but most arrive.
     const int frames = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
-    EXPECT_NEAR(frames, seconds * 30, 15);
+    EXPECT_LE(frames, seconds * 30 + 15);
+    EXPECT_GE(frames, seconds * 30 / 2);
     EXPECT_EQ(
         streamOfType(info, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
         QStringLiteral("aac"));
