@@ -37,8 +37,10 @@
 #include "Platform/Desktop/Workspace.h"
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/WindowServer.h"
+#include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
+#include "Platform/Ipc/ServerNames.h"
 #include "VistrelCapHelper/HelperSignIn.h"
 #include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 #include "VistrelCapHelper/Recording/VideoRecordingController.h"
@@ -234,12 +236,28 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     return true;
 }
 
-void VistrelCapHelperServer::offerUnfinishedRecordings() {
+void VistrelCapHelperServer::offerUnfinishedRecordings(int waitedRounds) {
     const auto tr = [](const char* text) {
         return QCoreApplication::translate("VistrelCapHelperServer", text);
     };
     const auto left =
         UnfinishedRecordings::leftBehind(URLVistrelDirectories::vistrelSharedTemporaryURL());
+    // A helper that died leaves its recorder finishing the movie (it ends with its parent):
+    // handed on before that recorder is gone, the movie could be read half-written.
+    constexpr int kRoundsToWaitForAnEarlierRecorder = 60;
+    if (!left.isEmpty() && waitedRounds < kRoundsToWaitForAnEarlierRecorder &&
+        Platform::BusCredentials::session()->processId(
+            QString::fromLatin1(Platform::ServerNames::kRecorder))) {
+        if (waitedRounds == 0)
+            Platform::log(QStringLiteral("An earlier recorder is still finishing; the unfinished "
+                                         "recordings wait for it"));
+        QTimer::singleShot(500, m_workspaceMonitor, [this, waitedRounds] {
+            if (!m_terminating)
+                offerUnfinishedRecordings(waitedRounds + 1);
+        });
+        return;
+    }
+    Platform::log(QStringLiteral("Unfinished recordings left behind: %d"), int(left.size()));
     for (const UnfinishedRecordings::Recording& recording : left) {
         const QString movie = recording.moviePath;
         if (!UnfinishedRecordings::holdsMovie(movie)) {

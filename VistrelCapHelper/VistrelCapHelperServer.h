@@ -137,7 +137,7 @@ public:
     static void forceKillHelperApps();
     // Recordings a killed recorder or helper left unfinished: each is offered, to open as the
     // recording or to delete.
-    void offerUnfinishedRecordings();
+    void offerUnfinishedRecordings(int waitedRounds = 0);
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }
 

@@ -710,14 +710,16 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
         }
         ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 30s))
             << helper->log().toStdString();
-        EXPECT_GE(pendingMovieSeconds(), 2.0) << "the seconds recorded before the kill";
+        EXPECT_GE(pendingMovieSeconds(), 2.0) << "the seconds recorded before the kill\n"
+                                              << helper->log().toStdString();
         EXPECT_TRUE(
             TestSupport::waitUntil([&] { return recorderChildrenOf(helper->pid()) == 0; }, 30s));
         // Handed on once: a start after this offers nothing.
         helper.reset();
         Helper again;
         ASSERT_TRUE(again.started);
-        TestSupport::waitUntil([] { return false; }, 1s);
+        ASSERT_TRUE(again.waitForLog(QStringLiteral("Unfinished recordings left behind"), 30s))
+            << again.log().toStdString();
         EXPECT_FALSE(again.log().contains(QStringLiteral("Offering:")))
             << again.log().toStdString();
     }
