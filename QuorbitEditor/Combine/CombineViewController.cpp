@@ -29,42 +29,6 @@
 CombineCollectionView::CombineCollectionView(CombineViewController* controller, QWidget* parent)
     : DragDroppableCollectionView(parent), m_controller(controller) {}
 
-bool CombineCollectionView::acceptsMove(const QDropEvent* event) const {
-    // Only a cell of this grid moves; drops from elsewhere are refused.
-    return event->source() == this &&
-           event->mimeData()->hasFormat(QString::fromLatin1(kCellMimeType)) &&
-           m_controller->draggingIndex() >= 0;
-}
-
-void CombineCollectionView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!acceptsMove(event))
-        return event->ignore();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void CombineCollectionView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!acceptsMove(event))
-        return event->ignore();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void CombineCollectionView::dropEvent(QDropEvent* event) {
-    if (!acceptsMove(event))
-        return event->ignore();
-    // A drop onto a cell goes before it; past the last cell, to the end.
-    const QModelIndex target = indexAt(event->position().toPoint());
-    const int proposed =
-        target.isValid() ? target.row() : int(m_controller->selectedDocuments().size());
-    if (m_controller->moveItem(m_controller->draggingIndex(), proposed, 1)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
 void CombineCollectionView::mouseMoveEvent(QMouseEvent* event) {
     // A drag runs to its end inside the base handler; the dragged cell is let go after it.
     DragDroppableCollectionView::mouseMoveEvent(event);
@@ -257,6 +221,10 @@ bool CombineViewController::moveItem(int from, int proposed, int draggedCount) {
 }
 
 void CombineViewController::collectionViewClickedItem(int, Qt::KeyboardModifiers) {}
+
+int CombineViewController::draggedRow(const QMimeData* data, const QObject* source) {
+    return source == m_grid && data && data->hasFormat(dragType()) ? m_draggingIndex : -1;
+}
 
 QMimeData* CombineViewController::collectionViewMimeDataForDrag(int index) {
     if (index < 0 || index >= m_documents.size())

@@ -26,14 +26,10 @@ public:
     static constexpr const char* kCellMimeType = "application/x-vistrel-combine-cell";
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool acceptsMove(const QDropEvent* event) const;
     CombineViewController* m_controller;
 };
 
@@ -94,6 +90,12 @@ public:
     void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
     QMimeData* collectionViewMimeDataForDrag(int index) override;
     Qt::DropActions dragActions() const override { return Qt::MoveAction; }
+    QString dragType() const override {
+        return QString::fromLatin1(CombineCollectionView::kCellMimeType);
+    }
+    // Only the cell this grid is dragging, one at a time; drops from elsewhere move nothing.
+    int draggedRow(const QMimeData* data, const QObject* source) override;
+    void moveObjectToArrangedObjectIndex(int row, int index) override { moveItem(row, index, 1); }
     int dragThreshold() const override { return 6; }
 
 protected:

@@ -1,11 +1,17 @@
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -46,6 +52,15 @@ void DragDroppableCollectionView::mouseMoveEvent(QMouseEvent* event) {
     if (!data)
         return;
     m_dragging = true;
+    m_dragInProgress = true;
+    // Qt's own autoscroll runs only from its drag handlers, which these replace.
+    if (!m_scrollTimer) {
+        m_scrollTimer = new QTimer(this);
+        m_scrollTimer->setInterval(100);
+        connect(m_scrollTimer, &QTimer::timeout, this,
+                &DragDroppableCollectionView::customAutoscroll);
+    }
+    m_scrollTimer->start();
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     const QModelIndex index = model() ? model()->index(m_pressedIndex, 0) : QModelIndex();
@@ -58,18 +73,49 @@ void DragDroppableCollectionView::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     drag->exec(m_delegate->dragActions() | Qt::CopyAction, Qt::CopyAction);
+    m_scrollTimer->stop();
     m_dragging = false;
+    endDragInProgress();
+}
+
+void DragDroppableCollectionView::customAutoscroll() {
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    const QRect bounds = viewport()->rect();
+    if (pointer.x() <= bounds.left() || pointer.x() >= bounds.right())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int step = std::max(bar->singleStep(), 10);
+    if (pointer.y() < bounds.top() + autoScrollMargin())
+        bar->setValue(bar->value() - step);
+    else if (pointer.y() > bounds.bottom() - autoScrollMargin())
+        bar->setValue(bar->value() + step);
+}
+
+int DragDroppableCollectionView::indexOfPoint(const QPoint& point) const {
+    const QModelIndex target = indexAt(point);
+    if (!target.isValid())
+        return kNotFound;
+    const QRect frame = visualRect(target);
+    return point.x() > frame.x() + frame.width() * 0.5 ? target.row() + 1 : target.row();
+}
+
+void DragDroppableCollectionView::endDragInProgress() {
+    m_dragInProgress = false;
+    m_dragInProgressLocation = -1;
+    viewport()->update();
 }
 
 void DragDroppableCollectionView::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDragging = m_dragging;
     m_readyForDrag = false;
     m_dragging = false;
-    if (event->button() != Qt::LeftButton || wasDragging || !m_delegate)
-        return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.row() == m_pressedIndex)
+    if (event->button() == Qt::LeftButton && !wasDragging && m_delegate && index.isValid() &&
+        index.row() == m_pressedIndex)
         m_delegate->collectionViewClickedItem(index.row(), event->modifiers());
+    if (m_scrollTimer)
+        m_scrollTimer->stop();
+    endDragInProgress();
 }
 
 void DragDroppableCollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -90,8 +136,17 @@ bool DragDroppableCollectionView::acceptsDrop(const QDropEvent* event) const {
     return m_delegate && m_delegate->collectionViewCanDrop(event->mimeData());
 }
 
+bool DragDroppableCollectionView::carriesOwnType(const QDropEvent* event) const {
+    const QString type = m_delegate ? m_delegate->dragType() : QString();
+    return !type.isEmpty() && event->mimeData() && event->mimeData()->hasFormat(type);
+}
+
 void DragDroppableCollectionView::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(event)) {
+    if (carriesOwnType(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        viewport()->update();
+    } else if (acceptsDrop(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -100,7 +155,13 @@ void DragDroppableCollectionView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void DragDroppableCollectionView::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(event)) {
+    if (carriesOwnType(event)) {
+        m_dragInProgress = true;
+        m_dragInProgressLocation = indexOfPoint(event->position().toPoint());
+        viewport()->update();
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else if (acceptsDrop(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -108,7 +169,24 @@ void DragDroppableCollectionView::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
+void DragDroppableCollectionView::dragLeaveEvent(QDragLeaveEvent* event) {
+    endDragInProgress();
+    event->accept();
+}
+
 void DragDroppableCollectionView::dropEvent(QDropEvent* event) {
+    if (carriesOwnType(event)) {
+        const int row = m_delegate->draggedRow(event->mimeData(), event->source());
+        int index = indexOfPoint(event->position().toPoint());
+        if (index == kNotFound)
+            index = model() ? model()->rowCount() : 0;
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        endDragInProgress();
+        if (row >= 0)
+            m_delegate->moveObjectToArrangedObjectIndex(row, index);
+        return;
+    }
     if (!acceptsDrop(event)) {
         event->ignore();
         return;
@@ -116,4 +194,26 @@ void DragDroppableCollectionView::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     m_delegate->collectionViewDrop(event->mimeData());
+}
+
+void DragDroppableCollectionView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!m_dragInProgress || m_dragInProgressLocation < 0 || !model())
+        return;
+    // A pin at the insertion index: a round head on the item's top, its line down the edge.
+    const int location = m_dragInProgressLocation;
+    const int count = model()->rowCount();
+    const bool after = location > count - 1;
+    const int k = after ? count - 1 : location;
+    const QModelIndex index = k >= 0 ? model()->index(k, 0) : QModelIndex();
+    const QRectF frame = index.isValid() ? QRectF(visualRect(index)) : QRectF();
+    const qreal x = after ? frame.x() + frame.width() : frame.x() + 2;
+    QPainterPath path;
+    path.addEllipse(QRectF(x - 1.5, frame.y() + 2, 3, 3));
+    path.moveTo(x, frame.y() + 5);
+    path.lineTo(x, frame.y() + frame.height());
+    // Unsmoothed, so the line keeps to one column of pixels.
+    QPainter painter(viewport());
+    painter.fillPath(path, Qt::white);
+    painter.strokePath(path, QPen(KRKThemeManager::sharedInstance().vistrelBlueColor(), 1));
 }

@@ -258,50 +258,30 @@ void GalleryCollectionView::scrollToIndex(int index) {
         scrollTo(m_model->index(row, 0));
 }
 
+QString GalleryCollectionView::dragType() const {
+    return m_manager ? m_manager->dragMimeType() : QString();
+}
+
+int GalleryCollectionView::draggedRow(const QMimeData* data, const QObject* source) {
+    const GalleryItemRef item = m_manager ? m_manager->itemForDrop(data, source == this) : nullptr;
+    const int index = item ? int(m_manager->arrangedObjects().indexOf(item)) : -1;
+    return index >= 0 ? m_model->rowForItemIndex(index) : -1;
+}
+
+void GalleryCollectionView::moveObjectToArrangedObjectIndex(int row, int index) {
+    m_manager->moveObjectToArrangedObjectIndex(m_model->itemAt(row), itemIndexForInsertion(index));
+}
+
+int GalleryCollectionView::itemIndexForInsertion(int index) const {
+    // The header takes a row of the model but no place among the items: a drop on it goes
+    // where the second section starts.
+    const int header = m_model ? m_model->headerRow() : -1;
+    return header >= 0 && index > header ? index - 1 : index;
+}
+
 int GalleryCollectionView::dropIndexAt(const QPoint& point) const {
-    const QModelIndex index = indexAt(point);
-    if (!index.isValid())
-        return m_model ? m_model->rowCount() - (m_model->headerRow() >= 0 ? 1 : 0) : 0;
-    const QRect cell = visualRect(index);
-    const int item = m_model->itemIndexForRow(index.row());
-    const int at = item < 0 ? m_model->headerRow() : item;
-    return item >= 0 && point.x() > cell.center().x() ? at + 1 : at;
-}
-
-bool GalleryCollectionView::ownDrop(const QDropEvent* event) const {
-    return m_manager && m_manager->itemForDrop(event->mimeData(), event->source() == this);
-}
-
-void GalleryCollectionView::dragEnterEvent(QDragEnterEvent* event) {
-    if (ownDrop(event)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        return;
-    }
-    DragDroppableCollectionView::dragEnterEvent(event);
-}
-
-void GalleryCollectionView::dragMoveEvent(QDragMoveEvent* event) {
-    if (ownDrop(event)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        return;
-    }
-    DragDroppableCollectionView::dragMoveEvent(event);
-}
-
-void GalleryCollectionView::dropEvent(QDropEvent* event) {
-    // Only a drag of this gallery with an id it gave out moves an item; anything else is refused
-    // by the base (which takes nothing from elsewhere).
-    const GalleryItemRef item =
-        m_manager ? m_manager->itemForDrop(event->mimeData(), event->source() == this) : nullptr;
-    if (!item) {
-        DragDroppableCollectionView::dropEvent(event);
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    m_manager->moveObjectToArrangedObjectIndex(item, dropIndexAt(event->position().toPoint()));
+    const int index = indexOfPoint(point);
+    return itemIndexForInsertion(index == kNotFound ? (m_model ? m_model->rowCount() : 0) : index);
 }
 
 void GalleryCollectionView::collectionViewClickedItem(int row, Qt::KeyboardModifiers) {

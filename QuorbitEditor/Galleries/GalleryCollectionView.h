@@ -86,8 +86,8 @@ public:
 
     void reloadData();
     void scrollToIndex(int index);
-    // Where a drop at a point of the viewport goes: before the item under it, after it on its
-    // right half, after the last item below them.
+    // Where a drop at a point of the viewport goes among the items: before the item under it,
+    // after it on its right half, after the last item below them.
     int dropIndexAt(const QPoint& point) const;
     QRect cellRect(int index) const {
         return visualRect(m_model->index(m_model->rowForItemIndex(index), 0));
@@ -96,9 +96,6 @@ public:
     QRect headerRect() const;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -111,7 +108,12 @@ private:
     int dragThreshold() const override;
     // A style dragged within the gallery moves; onto the canvas it is copied.
     Qt::DropActions dragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
-    bool ownDrop(const QDropEvent* event) const;
+    // Only a drag of this gallery with an id it gave out moves an item.
+    QString dragType() const override;
+    int draggedRow(const QMimeData* data, const QObject* source) override;
+    void moveObjectToArrangedObjectIndex(int row, int index) override;
+    // The items' index of an insertion index among the model's rows.
+    int itemIndexForInsertion(int index) const;
     void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries,
                   const QPoint& globalPosition);
 

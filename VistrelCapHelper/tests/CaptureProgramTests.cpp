@@ -1997,6 +1997,68 @@ TEST_F(CaptureProgram, TheScrollKeyOverABrowsersAccessibleAreaScrollsItByTheWhee
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
 }
 
+// A browser's page wider and taller than its window, taken both ways by the wheel: columns
+// down, right, up, ... joined into the whole page, both bars put back. Firefox's tree tells
+// both bars, so "x" starts it; Chromium's tells nothing, so only the combined button does.
+TEST_F(CaptureProgram, BothWaysOverABrowsersPageTakesItsWholeWideAndTallDocumentByTheWheel) {
+    struct Case {
+        const char* windowClass;
+        bool byButton;
+    };
+    for (const Case& c : {Case{"firefox", false}, Case{"Chromium", true}}) {
+        SCOPED_TRACE(c.windowClass);
+        QTemporaryDir folder;
+        DocumentScene doc(folder.path(),
+                          {QStringLiteral("--document"), QStringLiteral("1200x2000"),
+                           QStringLiteral("--width"), QStringLiteral("600"),
+                           QStringLiteral("--geometry"), QStringLiteral("616x648+540+300"),
+                           QStringLiteral("--class"), QString::fromLatin1(c.windowClass)});
+        ASSERT_TRUE(doc.shown);
+        ASSERT_EQ(doc.document.size(), QSize(1200, 2000));
+        const auto shown = [&] {
+            return grabRoot().copy(doc.client.x, doc.client.y + DocumentScene::kBar, 600, 400);
+        };
+        const QImage top = shown();
+        ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-120, 0)));
+        const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+        const QPoint inArea(doc.client.x + 200, doc.client.y + DocumentScene::kBar + 100);
+        TestSupport::movePointerTo(doc.inDocument() + QPoint(-100, 0));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                const QImage now = grabRoot();
+                return now.pixel(inArea) == before.pixel(inArea) &&
+                       now.pixel(inBar) == darkened(before.pixel(inBar));
+            },
+            10s))
+            << helper->log().toStdString();
+        if (c.byButton) {
+            // "x" is no way in here: it starts nothing, and the button still does.
+            xdotool({QStringLiteral("key"), QStringLiteral("x")});
+            EXPECT_FALSE(TestSupport::waitUntil(
+                [&] { return helper->log().contains("Scrolling capture of window"); }, 2s));
+            // The combined button sits in the area's lower right corner.
+            TestSupport::movePointerTo(
+                {doc.client.x + doc.client.width - 40, doc.client.y + doc.client.height - 40});
+            xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        } else {
+            xdotool({QStringLiteral("key"), QStringLiteral("x")});
+        }
+        ASSERT_TRUE(onePendingCaptureWithin(120s)) << helper->log().toStdString();
+        EXPECT_TRUE(helper->log().contains("Scrolling capture of a browser by the wheel"))
+            << helper->log().toStdString();
+        Platform::Error error;
+        const auto capture = firstPendingCapture(&error);
+        ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+        const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image.size(), QSize(1200, 2000)) << helper->log().toStdString();
+        EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return shown() == top; }, 10s));
+        if (::testing::Test::HasFailure())
+            return;
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+    }
+}
+
 namespace {
 
 // The progress window of a running scrolling capture; 0 until it shows.

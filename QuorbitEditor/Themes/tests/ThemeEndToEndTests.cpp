@@ -591,6 +591,86 @@ TEST_F(ThemesInTheEditor,
     EXPECT_TRUE(sameColours(storedArrowColours(basic), expected));
 }
 
+// Columns of the screenshot between `left` and `right` holding a vertical run of at least
+// `length` pixels of the theme's blue within the rows `rows`.
+QList<int> blueColumns(const QImage& shot, int left, int right, const QRect& rows, int length) {
+    const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    QList<int> columns;
+    for (int x = std::max(0, left); x <= std::min(right, shot.width() - 1); ++x) {
+        int run = 0, longest = 0;
+        for (int y = std::max(0, rows.top()); y <= std::min(rows.bottom(), shot.height() - 1);
+             ++y) {
+            run = near(QColor(shot.pixel(x, y)), blue, 12) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= length)
+            columns.append(x);
+    }
+    return columns;
+}
+
+TEST_F(ThemesInTheEditor, WhileAQuickStyleIsDraggedInTheGalleryAPinShowsWhereItWillGo) {
+    key("ctrl+shift+a");
+    QImage shot;
+    const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
+    ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
+    const QRect first = styleOnScreen(shot, canvas, kBasicFirstColour);
+    ASSERT_TRUE(first.isValid());
+    const QString basic = themes + QStringLiteral("/Basic");
+    QList<QColor> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = storedArrowColours(basic);
+        return before.size() >= 3;
+    }));
+    const QColor second = before[1];
+    const QRect secondBox = styleOnScreen(shot, canvas, second);
+    ASSERT_TRUE(firstRowShows(shot, canvas, {kBasicFirstColour, second, kBasicThirdColour}));
+    // The pin goes in the gap between the first two cells; what is blue there already (a
+    // selection's frame) does not count. The dragged picture hangs around the pointer, held
+    // low in the cell, so the pin's upper part shows above it.
+    const QRect rows(0, secondBox.top() - 20, 1, secondBox.height() / 2 + 20);
+    const int length = 6;
+    const QList<int> already =
+        blueColumns(shot, first.right() + 1, secondBox.center().x(), rows, length);
+
+    // The third style held over the left half of the second cell.
+    const QPoint over(secondBox.center().x() - 10, secondBox.bottom());
+    ASSERT_TRUE(TestSupport::movePointerTo(third.center()));
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        TestSupport::movePointerTo(third.center() + (over - third.center()) * i / 12);
+    QList<int> pinned;
+    const bool shown = waitFor([&] {
+        TestSupport::movePointerTo(over + QPoint(0, -1));
+        TestSupport::movePointerTo(over);
+        shot = screenshot();
+        pinned = blueColumns(shot, first.right() + 1, secondBox.center().x(), rows, length);
+        for (int column : already)
+            pinned.removeAll(column);
+        return !pinned.isEmpty();
+    });
+    keepWholeScreenshot(shot, "gallery-drag-pin.png");
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(shown) << "no pin between the first two styles while the drag is held";
+    EXPECT_LE(pinned.size(), 2) << "one line, not a band";
+
+    QList<QColor> expected = before;
+    expected.move(2, 1);
+    QList<QColor> stored;
+    ASSERT_TRUE(waitFor([&] {
+        stored = storedArrowColours(basic);
+        return sameColours(stored, expected);
+    })) << "the theme is saved in the new order";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return firstRowShows(shot, canvas, {kBasicFirstColour, kBasicThirdColour, second});
+    })) << "the sidebar shows the dragged style second";
+    QList<int> left = blueColumns(shot, first.right() + 1, secondBox.center().x(), rows, length);
+    for (int column : already)
+        left.removeAll(column);
+    EXPECT_TRUE(left.isEmpty()) << "the pin goes with the drag";
+}
+
 // The editor started with no favourite styles.
 class FavoritesInTheEditor : public ThemesInTheEditor {
 protected:
