@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/AutoSaveMoveAlerts.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
@@ -360,6 +361,9 @@ void EditorDocumentController::dropDocument(const DocumentRef& document) {
         QString::fromLatin1(MediaDocument::kWillCloseNotification));
     removeDocument(document);
     m_autosavedChangeCounts.remove(document.get());
+    // Closed: saved, or its changes thrown away with "Don't Save".
+    if (const auto image = std::dynamic_pointer_cast<ImageDocument>(document))
+        AutosavedEdits::remove(*image);
     // glibc keeps what a closed capture's pictures freed (its mmap threshold has grown past
     // their size, so they came from the heap) until told; by the delay the window, the undo
     // and the background writes have let the document go.

@@ -19,6 +19,7 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
@@ -568,6 +569,9 @@ void ImageDocument::updateChangeCount(ChangeType change) {
     MediaDocument::updateChangeCount(change);
     if (change != ChangeCleared)
         startUnsavedSaveTimer();
+    else
+        // The file holds what the person chose; edits autosaved beside it are not offered again.
+        AutosavedEdits::remove(*this);
     std::weak_ptr<Platform::Object> weak = weak_from_this();
     Platform::DispatchQueue::main()->async([weak] {
         const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
