@@ -14,6 +14,7 @@
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/AutosavedEdits.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QDir>
@@ -356,4 +357,48 @@ TEST(CrashRecoveryProgram, EditsAutosavedBesideAProjectElsewhereAreOfferedAfterA
     }
     EXPECT_EQ(arrowsIn(project).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST(CrashRecoveryProgram, AnEditKilledSecondsLaterIsInItsProjectAtTheNextStart) {
+    QuorbitAnnotations::registerAll();
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    {
+        Platform::UserDefaults preferences = editorPreferences();
+        preferences.setInteger(ShapeGraphic::ToolArrow,
+                               QString::fromLatin1(ToolController::kLastUsedToolKey));
+        ASSERT_TRUE(preferences.synchronize());
+    }
+    // A project of the autosave folder: an unsaved document, written whole 15 s after an edit.
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Journalled.vistproj");
+    ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+    const QString journal = EditJournal::pathFor(project);
+    QFile::remove(journal);
+
+    QElapsedTimer sinceTheEdit;
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
+        sinceTheEdit.start();
+        // Killed as soon as the edit is durable, long before its project's write.
+        ASSERT_TRUE(waitFor([&] {
+            return QFileInfo::exists(journal) && arrowsIn(journal).size() == 1;
+        })) << "no journal of the edit";
+        ASSERT_TRUE(start.kill());
+    }
+    std::cout << "journal on disk " << sinceTheEdit.elapsed() << " ms after the drag\n";
+    if (!arrowsIn(project).isEmpty())
+        std::cout << "note: the machine was so slow that the project's own write came first\n";
+
+    Start start(project);
+    ASSERT_NE(start.window(), 0u);
+    EXPECT_EQ(arrowsIn(project).size(), 1) << "the edit is not in the project";
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_TRUE(start.editor().quit(start.window()));
+    EXPECT_EQ(arrowsIn(project).size(), 1);
 }

@@ -16,6 +16,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/AutosavedEditsOffer.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
@@ -49,6 +50,7 @@ using Platform::Document;
 namespace {
 
 const Platform::Color kRed = Platform::Color::rgb(1, 0, 0, 1);
+const Platform::Color kBlue = Platform::Color::rgb(0, 0, 1, 1);
 
 QString canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
@@ -1360,4 +1362,140 @@ TEST_F(EditorDocumentControllerTest, OnlyACopyNamingAFileIsOfferedAndNeverTheCop
     opened->updateChangeCount(Document::ChangeCleared);
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+}
+
+TEST_F(EditorDocumentControllerTest,
+       AnEditIsJournalledAfterAQuietSecondAndAtTheLatestTwoAfterTheFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::chrono::milliseconds> edits;
+        // The journal is not there at `notBefore` and is there at `by`, both after the first edit.
+        std::chrono::milliseconds notBefore;
+        std::chrono::milliseconds by;
+    };
+    const std::vector<Case> cases{
+        {"one edit", {0ms}, 999ms, 1000ms},
+        {"a second edit 800 ms later", {0ms, 800ms}, 1799ms, 1800ms},
+        {"edits every half second", {0ms, 500ms, 1000ms, 1500ms, 1900ms}, 1999ms, 2000ms},
+    };
+    const auto journalsLanded = [&] {
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return controller.journalsInFlight() == 0; }));
+        // A removal runs on the write queue too.
+        Platform::Document::writeQueue()->sync([] {});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = capture();
+        const QString path = document->fileURL();
+        const QString journal = EditJournal::pathFor(path);
+        std::chrono::milliseconds now{0};
+        const auto until = [&](std::chrono::milliseconds at) {
+            advance(at - now);
+            now = at;
+            journalsLanded();
+        };
+        for (const auto at : c.edits) {
+            until(at);
+            if (at < c.notBefore) {
+                EXPECT_FALSE(QFileInfo::exists(journal)) << at.count();
+            }
+            document->docData()->setBackgroundColor(at == c.edits.back() ? kRed : kBlue);
+            document->updateChangeCount(Document::ChangeDone);
+        }
+        until(c.notBefore);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        until(c.by);
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        EXPECT_EQ(backgroundColourInFile(journal), kRed) << "the journal holds the last edit";
+        EXPECT_NE(backgroundColourInFile(path), kRed) << "the project waits for its 15 seconds";
+        EXPECT_FALSE(ImageDocument::previewDataForDocument(journal).has_value())
+            << "a journal renders no preview";
+
+        // The whole write holds it all: the journal goes.
+        until(15s);
+        EXPECT_EQ(backgroundColourInFile(path), kRed);
+        journalsLanded();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(closeAndWait(document));
+    }
+
+    // An edit undone before the whole write: its journal goes with the next round.
+    const auto document = capture();
+    const QString journal = EditJournal::pathFor(document->fileURL());
+    document->updateChangeCount(Document::ChangeDone);
+    advance(1s);
+    journalsLanded();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    document->updateChangeCount(Document::ChangeUndone);
+    ASSERT_FALSE(document->isDocumentEditedForUnsaved());
+    advance(1s);
+    journalsLanded();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+TEST_F(EditorDocumentControllerTest, AStartGivesAProjectTheEditsOfItsNewerJournalAndLosesNothing) {
+    const QString kAttribute = QStringLiteral("com.korvane.vistrel.captureMetadata");
+    const time_t hourAgo = time(nullptr) - 3600;
+    struct Case {
+        const char* name;
+        // Makes the journal of `project` (holding red) what the case says.
+        std::function<void(const QString& project, const QString& journal)> arrange;
+        bool projectTakesIt;
+    };
+    const auto age = [](const QString& path, time_t when) {
+        const utimbuf times{when, when};
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    };
+    const std::vector<Case> cases{
+        {"newer than its project",
+         [&](const QString& project, const QString&) { age(project, hourAgo); }, true},
+        {"older than its project",
+         [&](const QString&, const QString& journal) { age(journal, hourAgo); }, false},
+        {"its project never written",
+         [&](const QString& project, const QString&) { ASSERT_TRUE(QFile::remove(project)); },
+         true},
+        {"damaged",
+         [&](const QString& project, const QString& journal) {
+             TestSupport::writeFile(journal, "not a project");
+             age(project, hourAgo);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = capture();
+        const QString project = document->fileURL();
+        const QString journal = EditJournal::pathFor(project);
+        ASSERT_TRUE(Platform::ExtendedAttributes::setValue(project, kAttribute, "taken"));
+        document->docData()->setBackgroundColor(kRed);
+        // Behind what the first write left to do on the write queue, as a journal is.
+        Platform::Document::writeQueue()->sync([] {});
+        Platform::Error error;
+        ASSERT_TRUE(Document::writeSnapshot(
+            document->snapshotOfType("com.korvane.vistproj", &error), journal, &error));
+        // Killed: the project never got the edit.
+        controller.removeDocument(document);
+        const auto before = backgroundColourInFile(project);
+        ASSERT_NE(before, kRed);
+        c.arrange(project, journal);
+
+        controller.setUp();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        if (c.projectTakesIt) {
+            EXPECT_EQ(backgroundColourInFile(project), kRed);
+            EXPECT_TRUE(ImageDocument::previewDataForDocument(project).has_value())
+                << "the project is written whole";
+        } else {
+            EXPECT_EQ(backgroundColourInFile(project), before);
+        }
+        if (QString(c.name) != QLatin1String("its project never written")) {
+            EXPECT_EQ(Platform::ExtendedAttributes::value(project, kAttribute),
+                      std::optional(QByteArray("taken")));
+        }
+        if (QString(c.name) == QLatin1String("damaged")) {
+            const QStringList aside = QDir(folder).entryList({QFileInfo(journal).fileName() + "*"},
+                                                             QDir::Files | QDir::Hidden);
+            EXPECT_EQ(aside.size(), 1) << "a journal that does not read is set aside, not lost";
+        }
+    }
 }
