@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "bench/BenchApplication.h"
@@ -130,6 +131,33 @@ void BM_SaveAfterAnObjectMoved(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveAfterAnObjectMoved)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Making an edit durable between the whole writes: the journal of a capture after an object
+// moved, from the snapshot on the main thread until it is on disk. Beside
+// BM_SaveAfterAnObjectMoved, the whole write of the same change. Target: ≤ 0.25 × that.
+void BM_JournalAfterAnObjectMoved(benchmark::State& state) {
+    const auto document = captureDocument();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Capture.vistproj"));
+    bool saved = false;
+    document->saveToURL(path, kProject, Platform::Document::SaveOperationSave,
+                        [&](const Platform::Error&) { saved = true; });
+    waitFor(saved);
+    const QString journal = EditJournal::pathFor(path);
+    const auto moved = std::dynamic_pointer_cast<ShapeGraphic>(document->objects().value(0));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (moved)
+            moved->moveBy(QPointF(step++ % 2 ? -5 : 5, 0));
+        state.ResumeTiming();
+        const auto encoder =
+            document->snapshotOfType(QString::fromLatin1(EditJournal::kSnapshotType), nullptr);
+        if (!Platform::Document::writeSnapshot(encoder, journal, nullptr))
+            state.SkipWithError("the journal was not written");
+    }
+}
+BENCHMARK(BM_JournalAfterAnObjectMoved)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first save of a document, whose background has no PNG bytes kept yet.
 void BM_FirstSaveCompletes(benchmark::State& state) {

@@ -54,6 +54,7 @@
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/AutosavedEditsOffer.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -522,6 +523,12 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     });
     m_window->router().refresh();
     openFiles(files);
+    // Edits a stopped editor autosaved but never wrote to their files are offered once the
+    // files named at the start are open, so a restore takes the place of their documents.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [documents = m_documents.get()] { AutosavedEditsOffer::offer(*documents); },
+        Qt::QueuedConnection);
     // From here on every event brings back a helper that has vanished.
     m_helperLauncher->setStartHelperIfNotRunning(true);
     EventTaskManager::sharedEventTaskManager().addTask(m_helperLauncher);

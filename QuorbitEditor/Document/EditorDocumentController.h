@@ -207,6 +207,12 @@ public:
     void saveUnsavedDocuments();
     // Saves whose clearing on the main queue has not run yet.
     int unsavedSavesInFlight() const { return m_savesInFlight; }
+    // The edited unsaved documents' journals (EditJournal), written on the write queue from
+    // snapshots taken here: after a quiet second of edits, at the latest two seconds after the
+    // first. A document no longer edited loses its journal.
+    void journalUnsavedEdits();
+    // Journals asked for whose outcome has not reached the main thread yet.
+    int journalsInFlight() const { return m_journalsInFlight; }
     void saveAllDocuments();
     // The 60-second autosave of edited documents that live elsewhere.
     void autosaveDocumentsElsewhere();
@@ -276,6 +282,7 @@ private:
     void moveCompleted(const MoveOperation::Result& result);
     void fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result);
     void startAutosaveTimer();
+    void scheduleJournal();
     void resumeDocumentWrites();
 
     Platform::Clock& m_clock;
@@ -289,6 +296,10 @@ private:
     QHash<QString, bool> m_openDocumentsFromWithinVistrel;
 
     Platform::Timer m_unsavedDocTimer;
+    Platform::Timer m_journalQuietTimer;
+    Platform::Timer m_journalDeadlineTimer;
+    bool m_journalDeadlineSet = false;
+    int m_journalsInFlight = 0;
     // Set from scheduling until the save's clearing on the main queue.
     bool m_unsavedDocTimerSet = false;
     // The change count of each document elsewhere at its last autosave.

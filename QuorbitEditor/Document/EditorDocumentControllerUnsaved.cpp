@@ -14,7 +14,9 @@
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/AutoSaveMoveAlerts.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -69,8 +71,14 @@ struct EditorDocumentController::PendingWrite {
 
 void EditorDocumentController::setUp() {
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
+        // Before any document opens: the edits a crash kept only in a journal reach their
+        // projects.
+        if (const int recovered = EditJournal::recover(folder))
+            Platform::log(QStringLiteral("%@ unsaved documents took the edits of their journals"),
+                          QString::number(recovered));
+    }
     // Wherever a killed write was going (an export, a document saved elsewhere), its temporary
     // file is known by name and goes now, not only those of the autosave folder.
     if (const int removed = Platform::WritesInProgress::removeFilesOfKilledWrites())
@@ -81,6 +89,8 @@ void EditorDocumentController::setUp() {
 // The timer.
 
 void EditorDocumentController::putUnsavedDocumentSaveTimerOnline() {
+    // Every change: its journal is written soon, whatever the whole write's wait.
+    scheduleJournal();
     // Later changes do not restart it: the first change after a save starts the wait.
     if (m_unsavedDocTimerSet)
         return;
@@ -90,6 +100,75 @@ void EditorDocumentController::putUnsavedDocumentSaveTimerOnline() {
         if (!alive.expired())
             saveUnsavedDocumentsOnSeparateThread(true);
     });
+}
+
+void EditorDocumentController::scheduleJournal() {
+    std::weak_ptr<bool> alive = m_alive;
+    auto fire = [this, alive] {
+        if (!alive.expired())
+            journalUnsavedEdits();
+    };
+    // Restarted by each change, but held back by none beyond the longest wait.
+    m_journalQuietTimer = m_clock.schedule(EditJournal::kQuietTime, fire);
+    if (!m_journalDeadlineSet) {
+        m_journalDeadlineSet = true;
+        m_journalDeadlineTimer = m_clock.schedule(EditJournal::kLongestWait, fire);
+    }
+}
+
+void EditorDocumentController::journalUnsavedEdits() {
+    m_journalQuietTimer.cancel();
+    m_journalDeadlineTimer.cancel();
+    m_journalDeadlineSet = false;
+    // Nothing is written into a folder being moved; its end writes every edited document whole.
+    if (moveIsRunning() || Platform::Document::writesArePaused())
+        return;
+    const DocumentList documents = m_documents;
+    std::weak_ptr<bool> alive = m_alive;
+    for (const auto& document : documents) {
+        if (!document->isUnsavedDoc())
+            continue;
+        const QString path = document->fileURL();
+        if (!document->isDocumentEditedForUnsaved()) {
+            // Undone back to what its project holds.
+            EditJournal::remove(path);
+            continue;
+        }
+        Platform::Error error;
+        Platform::Document::DataEncoder encoder =
+            document->snapshotOfType(QString::fromLatin1(EditJournal::kSnapshotType), &error);
+        if (!encoder) {
+            Platform::log(QStringLiteral("The edits of %@ could not be journalled: %@"), path,
+                          error.description());
+            continue;
+        }
+        const quint64 generation = document->changeGeneration();
+        std::weak_ptr<MediaDocument> weak = document;
+        ++m_journalsInFlight;
+        Platform::Document::writeQueue()->async([this, alive, weak, encoder, path, generation] {
+            Platform::Error failure;
+            const bool written =
+                Platform::Document::writeSnapshot(encoder, EditJournal::pathFor(path), &failure);
+            Platform::DispatchQueue::main()->async(
+                [this, alive, weak, path, generation, written, failure] {
+                    if (alive.expired())
+                        return;
+                    --m_journalsInFlight;
+                    if (!written) {
+                        // The whole write still comes; a full disk is said by it.
+                        Platform::log(QStringLiteral("The journal of %@ could not be written: %@"),
+                                      path, failure.description());
+                        return;
+                    }
+                    // A whole write of this very state landed meanwhile (or the document closed,
+                    // which writes it whole): the journal holds nothing its project lacks.
+                    const auto journalled = weak.lock();
+                    if (!journalled || (!journalled->isDocumentEditedForUnsaved() &&
+                                        journalled->changeGeneration() == generation))
+                        EditJournal::remove(path);
+                });
+        });
+    }
 }
 
 std::vector<EditorDocumentController::PendingWrite> EditorDocumentController::takeSnapshots() {
@@ -137,8 +216,11 @@ void EditorDocumentController::finishWrites(const std::vector<PendingWrite>& wri
         m_failedWritesSaid.remove(document.get());
         // A change made while the snapshot was written stays to be saved, even when undo
         // brought the count back to where it was.
-        if (document->changeGeneration() == write.generation && document->fileURL() == write.path)
+        if (document->changeGeneration() == write.generation && document->fileURL() == write.path) {
             document->updateChangeCount(Platform::Document::ChangeCleared);
+            // The project holds every edit: its journal has nothing more.
+            EditJournal::remove(write.path);
+        }
         if (document->fileURL() == write.path)
             document->unsavedFileWritten();
     }
@@ -360,6 +442,12 @@ void EditorDocumentController::dropDocument(const DocumentRef& document) {
         QString::fromLatin1(MediaDocument::kWillCloseNotification));
     removeDocument(document);
     m_autosavedChangeCounts.remove(document.get());
+    // Closed: saved, or its changes thrown away with "Don't Save".
+    if (const auto image = std::dynamic_pointer_cast<ImageDocument>(document))
+        AutosavedEdits::remove(*image);
+    // An unsaved document closes once written whole (or discarded).
+    if (document->isUnsavedDoc())
+        EditJournal::remove(document->fileURL());
     // glibc keeps what a closed capture's pictures freed (its mmap threshold has grown past
     // their size, so they came from the heap) until told; by the delay the window, the undo
     // and the background writes have let the document go.

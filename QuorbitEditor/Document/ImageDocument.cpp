@@ -19,8 +19,10 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
@@ -383,44 +385,48 @@ Platform::Document::DataEncoder ImageDocument::snapshotOfType(const QString& typ
                                                               Platform::Error* error) {
     QVariantMap dictionary;
     const auto snapshot = snapshotData(dictionary);
-    if (isProjectType(type) || type == QLatin1String(kLegacyProjectType)) {
+    const bool journal = type == QLatin1String(EditJournal::kSnapshotType);
+    if (isProjectType(type) || type == QLatin1String(kLegacyProjectType) || journal) {
         std::weak_ptr<const ImageDocumentData> live = m_data;
         // The preview follows the user's downsampling choice, as exported images do.
         const bool downsamplePreview = shouldDownsample();
-        return
-            [dictionary, snapshot, live, downsamplePreview](Platform::Error* encodeError) mutable {
-                // The background's PNG, when the document had none cached, is encoded beside
-                // the preview and kept for the next save.
-                std::future<QByteArray> background;
-                const auto& bitmap = snapshot->backgroundImageRep();
-                const QString imageKey = QStringLiteral("imageRepData");
-                if (bitmap && !dictionary.contains(imageKey))
-                    background = std::async(std::launch::async, [image = *bitmap] {
-                        return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
-                    });
+        return [dictionary, snapshot, live, downsamplePreview,
+                journal](Platform::Error* encodeError) mutable {
+            // The background's PNG, when the document had none cached, is encoded beside
+            // the preview and kept for the next save.
+            std::future<QByteArray> background;
+            const auto& bitmap = snapshot->backgroundImageRep();
+            const QString imageKey = QStringLiteral("imageRepData");
+            if (bitmap && !dictionary.contains(imageKey))
+                background = std::async(std::launch::async, [image = *bitmap] {
+                    return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
+                });
+            // A journal is the state alone: the whole write after it renders the preview.
+            if (!journal) {
                 const auto renderer =
                     ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, downsamplePreview);
                 const QByteArray preview = renderer->renderPNGData();
                 if (!preview.isEmpty())
                     dictionary.insert(QStringLiteral("previewImageData"), preview);
-                if (background.valid()) {
-                    const QByteArray png = background.get();
-                    if (png.isEmpty()) {
-                        setWriteError(encodeError);
-                        return QByteArray();
-                    }
-                    dictionary.insert(imageKey, png);
-                    const qint64 cacheKey = bitmap->image().cacheKey();
-                    Platform::DispatchQueue::main()->async([live, png, cacheKey] {
-                        if (const auto data = live.lock())
-                            data->cacheBitmapPNG(png, cacheKey);
-                    });
-                }
-                const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
-                if (data.isEmpty())
+            }
+            if (background.valid()) {
+                const QByteArray png = background.get();
+                if (png.isEmpty()) {
                     setWriteError(encodeError);
-                return data;
-            };
+                    return QByteArray();
+                }
+                dictionary.insert(imageKey, png);
+                const qint64 cacheKey = bitmap->image().cacheKey();
+                Platform::DispatchQueue::main()->async([live, png, cacheKey] {
+                    if (const auto data = live.lock())
+                        data->cacheBitmapPNG(png, cacheKey);
+                });
+            }
+            const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
+            if (data.isEmpty())
+                setWriteError(encodeError);
+            return data;
+        };
     }
     const bool downsample = shouldDownsample();
     if (type == QLatin1String(kPDFType)) {
@@ -568,6 +574,9 @@ void ImageDocument::updateChangeCount(ChangeType change) {
     MediaDocument::updateChangeCount(change);
     if (change != ChangeCleared)
         startUnsavedSaveTimer();
+    else
+        // The file holds what the person chose; edits autosaved beside it are not offered again.
+        AutosavedEdits::remove(*this);
     std::weak_ptr<Platform::Object> weak = weak_from_this();
     Platform::DispatchQueue::main()->async([weak] {
         const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());

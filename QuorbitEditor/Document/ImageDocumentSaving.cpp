@@ -10,6 +10,7 @@
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -272,7 +273,7 @@ void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOper
     const bool owned = !weak.expired();
     // The steps after a Save As wait for the write: a failed one leaves everything as it was,
     // and a document is never closed while its file is being written.
-    auto finished = [weak, self, owned, saveAsOfUnsaved, previousPath,
+    auto finished = [weak, self, owned, saveAsOfUnsaved, previousPath, operation,
                      completion](const Platform::Error& error) {
         ImageDocument* document = self;
         std::shared_ptr<Platform::Object> keep;
@@ -283,6 +284,8 @@ void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOper
         if (document) {
             if (error.isNull() && saveAsOfUnsaved)
                 document->finishSaveAsOfUnsavedDocument(previousPath);
+            if (error.isNull() && operation == SaveOperationAutosaveElsewhere)
+                AutosavedEdits::written(*document, previousPath);
             if (const auto update = editorHooks().updateEditorWindowTitle)
                 update(*document);
         }

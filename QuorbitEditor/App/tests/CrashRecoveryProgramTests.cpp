@@ -2,7 +2,9 @@
 // crash twice by the signal of a bad memory access, the next start tells the user where the
 // interrupted capture went and starts with the Move tool, and the start after that is an
 // ordinary one again. And a start removes the temporary file a killed write left in a folder
-// of the user's, and nothing else there.
+// of the user's, and nothing else there. And the edits of a project elsewhere that an autosave
+// kept when the editor was killed are offered at the next start, until restored and saved or
+// thrown away.
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Paths.h"
@@ -10,6 +12,9 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 
 #include <QDir>
@@ -70,8 +75,10 @@ int windowsNamed(qint64 pid, const QString& name) {
 // One start of the editor on the project.
 class Start {
 public:
-    explicit Start(const QString& project) : m_editor(QStringList{project}) {
-        m_window = waitForWindowNamed(m_editor.pid(), QStringLiteral("Drawn"));
+    // The window is named after the project; `keepTray`: the tray the last run left.
+    explicit Start(const QString& project, bool keepTray = false)
+        : m_editor(QStringList{project}, keepTray) {
+        m_window = waitForWindowNamed(m_editor.pid(), QFileInfo(project).completeBaseName());
     }
     quint32 window() const { return m_window; }
     EditorProcess& editor() { return m_editor; }
@@ -99,6 +106,12 @@ public:
         ::kill(static_cast<pid_t>(m_editor.pid()), SIGSEGV);
         return m_editor.process().waitForFinished(20000) &&
                m_editor.process().exitStatus() == QProcess::CrashExit;
+    }
+
+    // Killed at once, as nothing can catch; true once it has ended.
+    bool kill() {
+        ::kill(static_cast<pid_t>(m_editor.pid()), SIGKILL);
+        return m_editor.process().waitForFinished(20000);
     }
 
 private:
@@ -244,4 +257,148 @@ TEST(CrashRecoveryProgram, AStartRemovesWhatAKilledWriteLeftInAFolderOfTheUsers)
     EXPECT_EQ(TestSupport::readFile(exported), QByteArray("the export before"));
     EXPECT_EQ(TestSupport::readFile(lookAlike), QByteArray("someone else's"));
     EXPECT_TRUE(start.editor().quit(start.window()));
+}
+
+TEST(CrashRecoveryProgram, EditsAutosavedBesideAProjectElsewhereAreOfferedAfterAKill) {
+    QuorbitAnnotations::registerAll();
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    {
+        Platform::UserDefaults preferences = editorPreferences();
+        preferences.setInteger(ShapeGraphic::ToolArrow,
+                               QString::fromLatin1(ToolController::kLastUsedToolKey));
+        ASSERT_TRUE(preferences.synchronize());
+    }
+    const QString work = Platform::Paths::home() + QStringLiteral("/Work");
+    QDir(work).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString project = work + QStringLiteral("/mine.vistproj");
+    ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+    // Where the autosave of a document elsewhere writes it: its name in the autosave folder.
+    const QString copy =
+        AutoSaveDirectoryHelper::autoSaveDirectory() + QStringLiteral("/mine.vistproj");
+    QFile::remove(copy);
+    const auto copyHolds = [&](int arrows) {
+        return AutosavedEdits::fileOf(copy) == project && arrowsIn(copy).size() == arrows;
+    };
+    // The autosave runs every minute.
+    constexpr auto kAutosaveWait = std::chrono::seconds(150);
+    // The offer's alert, once the start shows it; 0 when none came.
+    const auto offer = [](Start& start, QString* text) {
+        quint32 alert = 0;
+        waitFor(
+            [&] {
+                for (const quint32 id : visibleWindows(start.editor().pid()))
+                    if (id != start.window())
+                        alert = id;
+                if (alert == 0)
+                    return false;
+                *text = recognisedText(screenshotOf(alert));
+                return text->contains(QStringLiteral("Restore"));
+            },
+            std::chrono::seconds(60));
+        return text->contains(QStringLiteral("Restore")) ? alert : 0u;
+    };
+
+    // An arrow drawn, autosaved beside the project, and the editor killed before any save.
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
+        ASSERT_TRUE(waitFor([&] { return copyHolds(1); }, kAutosaveWait))
+            << "no autosaved copy naming the project";
+        ASSERT_TRUE(start.kill());
+    }
+    ASSERT_TRUE(arrowsIn(project).isEmpty());
+
+    // The next start offers the edit; "Restore" gives it to the project's document, which a
+    // save writes to the project, and the copy goes with that save.
+    {
+        Start start(project, true);
+        ASSERT_NE(start.window(), 0u);
+        QString text;
+        const quint32 alert = offer(start, &text);
+        ASSERT_NE(alert, 0u) << "no offer; read: " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("mine.vistproj"))) << text.toStdString();
+        keyTo(alert, QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows(start.editor().pid()).contains(alert); }));
+        EXPECT_TRUE(arrowsIn(project).isEmpty()) << "restored as a change, not written";
+        EXPECT_TRUE(start.saveUntil([&] { return arrowsIn(project).size() == 1; }))
+            << "the restored arrow did not reach the project";
+        EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(copy); }))
+            << "a saved document's copy stays to be offered";
+
+        // A second arrow, autosaved, and killed again.
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        dragOnScreen(canvas.topLeft() + QPoint(100, 300), canvas.topLeft() + QPoint(400, 360), 12);
+        ASSERT_TRUE(waitFor([&] { return copyHolds(2); }, kAutosaveWait));
+        ASSERT_TRUE(start.kill());
+    }
+
+    // "Keep File": the project as it was saved, and the copy is gone.
+    {
+        Start start(project, true);
+        ASSERT_NE(start.window(), 0u);
+        QString text;
+        const quint32 alert = offer(start, &text);
+        ASSERT_NE(alert, 0u) << "no offer; read: " << text.toStdString();
+        const QRect place = windowGeometry(alert);
+        const auto keep = placeOfWord(screenshotOf(alert), QStringLiteral("Keep"));
+        ASSERT_TRUE(keep.has_value()) << text.toStdString();
+        clickOnScreen(place.topLeft() + *keep);
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows(start.editor().pid()).contains(alert); }));
+        EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(copy); }));
+        EXPECT_EQ(arrowsIn(project).size(), 1);
+        // The document is the file's, unchanged: the quit asks nothing.
+        EXPECT_TRUE(start.editor().quit(start.window()));
+    }
+    EXPECT_EQ(arrowsIn(project).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST(CrashRecoveryProgram, AnEditKilledSecondsLaterIsInItsProjectAtTheNextStart) {
+    QuorbitAnnotations::registerAll();
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    {
+        Platform::UserDefaults preferences = editorPreferences();
+        preferences.setInteger(ShapeGraphic::ToolArrow,
+                               QString::fromLatin1(ToolController::kLastUsedToolKey));
+        ASSERT_TRUE(preferences.synchronize());
+    }
+    // A project of the autosave folder: an unsaved document, written whole 15 s after an edit.
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Journalled.vistproj");
+    ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+    const QString journal = EditJournal::pathFor(project);
+    QFile::remove(journal);
+
+    QElapsedTimer sinceTheEdit;
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
+        sinceTheEdit.start();
+        // Killed as soon as the edit is durable, long before its project's write.
+        ASSERT_TRUE(waitFor([&] {
+            return QFileInfo::exists(journal) && arrowsIn(journal).size() == 1;
+        })) << "no journal of the edit";
+        ASSERT_TRUE(start.kill());
+    }
+    std::cout << "journal on disk " << sinceTheEdit.elapsed() << " ms after the drag\n";
+    if (!arrowsIn(project).isEmpty())
+        std::cout << "note: the machine was so slow that the project's own write came first\n";
+
+    Start start(project);
+    ASSERT_NE(start.window(), 0u);
+    EXPECT_EQ(arrowsIn(project).size(), 1) << "the edit is not in the project";
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_TRUE(start.editor().quit(start.window()));
+    EXPECT_EQ(arrowsIn(project).size(), 1);
 }

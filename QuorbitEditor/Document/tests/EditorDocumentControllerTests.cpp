@@ -14,6 +14,9 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/AutosavedEdits.h"
+#include "QuorbitEditor/Document/AutosavedEditsOffer.h"
+#include "QuorbitEditor/Document/EditJournal.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
@@ -47,6 +50,7 @@ using Platform::Document;
 namespace {
 
 const Platform::Color kRed = Platform::Color::rgb(1, 0, 0, 1);
+const Platform::Color kBlue = Platform::Color::rgb(0, 0, 1, 1);
 
 QString canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
@@ -1177,4 +1181,321 @@ TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereFollowsItsProjectThrough
     const QString moved = destination + "/Autosaved Captures/elsewhere.png.vistproj";
     EXPECT_EQ(canonical(opened->autosavedContentsFileURL()), canonical(moved));
     EXPECT_FALSE(QFileInfo::exists(destination + "/Autosaved Captures/elsewhere.png (1).vistproj"));
+}
+
+TEST_F(EditorDocumentControllerTest,
+       AutosavedEditsOfAFileElsewhereAreOfferedAtTheNextStartOnlyUntilDecided) {
+    const QString kProject = QStringLiteral("com.korvane.vistproj");
+    const QString kKeep = QStringLiteral("Keep File");
+    const QString kRestore = QStringLiteral("Restore");
+    // Before: what happened to the edited document before the editor stopped. After the stop,
+    // the tray may have reopened the file.
+    struct Case {
+        const char* name;
+        std::function<void(const EditorDocumentController::DocumentRef&, const QString& png)>
+            before;
+        bool reopened;
+        // The button pressed; empty when nothing is to be offered.
+        QString answer;
+        bool copyStays;
+    };
+    const auto saved = [](const auto& document, const QString& png) {
+        std::optional<Platform::Error> outcome;
+        document->saveToURL(png, QStringLiteral("public.png"), Document::SaveOperationSave,
+                            [&](const Platform::Error& error) { outcome = error; });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->isNull());
+    };
+    const std::vector<Case> cases{
+        {"killed, the tray reopened the file, restored", {}, true, kRestore, true},
+        {"killed, nothing reopened the file, restored", {}, false, kRestore, true},
+        {"killed, the file kept", {}, true, kKeep, false},
+        {"saved before the stop", saved, true, {}, false},
+        {"closed with Don't Save",
+         [&](const auto& document, const QString&) {
+             answerFor = [](const Alert&) { return Alert::kThirdButtonReturn; };
+             controller.selectAndCloseDocument(document);
+             answerFor = {};
+             ASSERT_FALSE(controller.documents().contains(document));
+         },
+         true,
+         {},
+         false},
+        {"the file written again after the edits",
+         [](const auto& document, const QString& png) {
+             const time_t before = time(nullptr) - 1800;
+             const utimbuf times{before, before};
+             ASSERT_EQ(::utime(QFile::encodeName(document->autosavedContentsFileURL()).constData(),
+                               &times),
+                       0);
+             ASSERT_TRUE(Platform::ImageCodecs::writeFile(png, picture(8, 8),
+                                                          Platform::BitmapFileType::PNG));
+         },
+         true,
+         {},
+         true},
+        {"the file gone",
+         [](const auto&, const QString& png) { ASSERT_TRUE(QFile::remove(png)); },
+         false,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeEverything();
+        const QString png = elsewhere.file("shot.png");
+        ASSERT_TRUE(
+            Platform::ImageCodecs::writeFile(png, picture(8, 8), Platform::BitmapFileType::PNG));
+        // Written a while before the edits.
+        const time_t old = time(nullptr) - 3600;
+        const utimbuf times{old, old};
+        ASSERT_EQ(::utime(QFile::encodeName(png).constData(), &times), 0);
+        const QByteArray original = TestSupport::readFile(png);
+        EditorDocumentController::DocumentRef opened;
+        controller.openDocumentWithContentsOfURL(
+            png, false, [&](const auto& document, bool, const auto&) { opened = document; });
+        ASSERT_TRUE(opened);
+        std::static_pointer_cast<ImageDocument>(opened)->docData()->setBackgroundColor(kRed);
+        opened->updateChangeCount(Document::ChangeDone);
+        advance(60s);
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return QFileInfo::exists(opened->autosavedContentsFileURL()) && !opened->isSaving();
+        }));
+        const QString copy = opened->autosavedContentsFileURL();
+        EXPECT_EQ(AutosavedEdits::fileOf(copy), QFileInfo(png).absoluteFilePath());
+        EXPECT_EQ(backgroundColourInFile(copy), kRed);
+        if (c.before)
+            c.before(opened, png);
+        // The stop: the documents go without a word, as in a killed editor.
+        for (const auto& document : controller.documents())
+            controller.removeDocument(document);
+        opened.reset();
+        Alert::clearRecordedAlerts();
+
+        EditorDocumentController::DocumentRef reopened;
+        if (c.reopened && QFileInfo::exists(png))
+            controller.openDocumentWithContentsOfURL(
+                png, true, [&](const auto& document, bool, const auto&) { reopened = document; });
+        answerFor = [&](const Alert& alert) {
+            return alert.buttons.value(0) == kRestore && c.answer == kKeep
+                       ? Alert::kSecondButtonReturn
+                       : Alert::kFirstButtonReturn;
+        };
+        AutosavedEditsOffer::offer(controller);
+        answerFor = {};
+        const auto alerts = Alert::recordedAlerts();
+        if (c.answer.isEmpty()) {
+            EXPECT_TRUE(alerts.isEmpty()) << alerts.value(0).messageText.toStdString();
+        } else {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.first().messageText,
+                      QStringLiteral("Restore the unsaved changes to “shot.png”?"));
+            EXPECT_EQ(alerts.first().buttons, QStringList({kRestore, kKeep}));
+        }
+        EXPECT_EQ(QFileInfo::exists(copy), c.copyStays);
+        if (c.answer == kKeep) {
+            EXPECT_EQ(TestSupport::readFile(png), original) << "the file is left as it is";
+        }
+
+        int ofTheFile = 0;
+        EditorDocumentController::DocumentRef restored;
+        for (const auto& document : controller.documents())
+            if (canonical(document->fileURL()) == canonical(png)) {
+                ++ofTheFile;
+                restored = document;
+            }
+        if (c.answer == kRestore) {
+            ASSERT_EQ(ofTheFile, 1) << "one document of the file, not a second beside it";
+            EXPECT_NE(restored, reopened);
+            EXPECT_TRUE(restored->isDocumentEdited());
+            EXPECT_EQ(
+                std::static_pointer_cast<ImageDocument>(restored)->docData()->backgroundColor(),
+                kRed);
+            EXPECT_EQ(window.currentDocument(), restored);
+            EXPECT_EQ(TestSupport::readFile(png), original) << "restored as an unsaved change";
+            // Saving the restored edits removes their copy; nothing is offered again.
+            saved(restored, png);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            Alert::clearRecordedAlerts();
+            AutosavedEditsOffer::offer(controller);
+            EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+        } else {
+            EXPECT_EQ(ofTheFile, reopened ? 1 : 0);
+            if (reopened) {
+                EXPECT_FALSE(reopened->isDocumentEdited());
+            }
+        }
+        QFile::remove(copy);
+    }
+}
+
+TEST_F(EditorDocumentControllerTest, OnlyACopyNamingAFileIsOfferedAndNeverTheCopyOfAnother) {
+    // A capture's own project in the autosave folder names no file: it is no autosaved edit.
+    const auto document = capture();
+    const QString png = elsewhere.file("other.png");
+    ASSERT_TRUE(
+        Platform::ImageCodecs::writeFile(png, picture(8, 8), Platform::BitmapFileType::PNG));
+    const time_t old = time(nullptr) - 3600;
+    const utimbuf times{old, old};
+    ASSERT_EQ(::utime(QFile::encodeName(png).constData(), &times), 0);
+    EXPECT_TRUE(AutosavedEditsOffer::editsToOffer(controller).isEmpty());
+
+    // One naming a relative path or a folder is not offered either.
+    const QString copy = folder + "/named.vistproj";
+    ASSERT_TRUE(QFile::copy(document->fileURL(), copy));
+    for (const QString& named : {QStringLiteral("other.png"), elsewhere.path()}) {
+        ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+            copy, QString::fromLatin1(AutosavedEdits::kFileAttribute), named));
+        EXPECT_TRUE(AutosavedEditsOffer::editsToOffer(controller).isEmpty()) << named.toStdString();
+    }
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(
+        copy, QString::fromLatin1(AutosavedEdits::kFileAttribute), png));
+    ASSERT_EQ(AutosavedEditsOffer::editsToOffer(controller).size(), 1);
+
+    // A document of that file that is saved removes only its own copy, not one that names the
+    // file but that it did not write.
+    EditorDocumentController::DocumentRef opened;
+    controller.openDocumentWithContentsOfURL(
+        png, false, [&](const auto& each, bool, const auto&) { opened = each; });
+    ASSERT_TRUE(opened);
+    opened->updateChangeCount(Document::ChangeDone);
+    opened->updateChangeCount(Document::ChangeCleared);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+}
+
+TEST_F(EditorDocumentControllerTest,
+       AnEditIsJournalledAfterAQuietSecondAndAtTheLatestTwoAfterTheFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::chrono::milliseconds> edits;
+        // The journal is not there at `notBefore` and is there at `by`, both after the first edit.
+        std::chrono::milliseconds notBefore;
+        std::chrono::milliseconds by;
+    };
+    const std::vector<Case> cases{
+        {"one edit", {0ms}, 999ms, 1000ms},
+        {"a second edit 800 ms later", {0ms, 800ms}, 1799ms, 1800ms},
+        {"edits every half second", {0ms, 500ms, 1000ms, 1500ms, 1900ms}, 1999ms, 2000ms},
+    };
+    const auto journalsLanded = [&] {
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return controller.journalsInFlight() == 0; }));
+        // A removal runs on the write queue too.
+        Platform::Document::writeQueue()->sync([] {});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = capture();
+        const QString path = document->fileURL();
+        const QString journal = EditJournal::pathFor(path);
+        std::chrono::milliseconds now{0};
+        const auto until = [&](std::chrono::milliseconds at) {
+            advance(at - now);
+            now = at;
+            journalsLanded();
+        };
+        for (const auto at : c.edits) {
+            until(at);
+            if (at < c.notBefore) {
+                EXPECT_FALSE(QFileInfo::exists(journal)) << at.count();
+            }
+            document->docData()->setBackgroundColor(at == c.edits.back() ? kRed : kBlue);
+            document->updateChangeCount(Document::ChangeDone);
+        }
+        until(c.notBefore);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        until(c.by);
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        EXPECT_EQ(backgroundColourInFile(journal), kRed) << "the journal holds the last edit";
+        EXPECT_NE(backgroundColourInFile(path), kRed) << "the project waits for its 15 seconds";
+        EXPECT_FALSE(ImageDocument::previewDataForDocument(journal).has_value())
+            << "a journal renders no preview";
+
+        // The whole write holds it all: the journal goes.
+        until(15s);
+        EXPECT_EQ(backgroundColourInFile(path), kRed);
+        journalsLanded();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(closeAndWait(document));
+    }
+
+    // An edit undone before the whole write: its journal goes with the next round.
+    const auto document = capture();
+    const QString journal = EditJournal::pathFor(document->fileURL());
+    document->updateChangeCount(Document::ChangeDone);
+    advance(1s);
+    journalsLanded();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    document->updateChangeCount(Document::ChangeUndone);
+    ASSERT_FALSE(document->isDocumentEditedForUnsaved());
+    advance(1s);
+    journalsLanded();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+TEST_F(EditorDocumentControllerTest, AStartGivesAProjectTheEditsOfItsNewerJournalAndLosesNothing) {
+    const QString kAttribute = QStringLiteral("com.korvane.vistrel.captureMetadata");
+    const time_t hourAgo = time(nullptr) - 3600;
+    struct Case {
+        const char* name;
+        // Makes the journal of `project` (holding red) what the case says.
+        std::function<void(const QString& project, const QString& journal)> arrange;
+        bool projectTakesIt;
+    };
+    const auto age = [](const QString& path, time_t when) {
+        const utimbuf times{when, when};
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    };
+    const std::vector<Case> cases{
+        {"newer than its project",
+         [&](const QString& project, const QString&) { age(project, hourAgo); }, true},
+        {"older than its project",
+         [&](const QString&, const QString& journal) { age(journal, hourAgo); }, false},
+        {"its project never written",
+         [&](const QString& project, const QString&) { ASSERT_TRUE(QFile::remove(project)); },
+         true},
+        {"damaged",
+         [&](const QString& project, const QString& journal) {
+             TestSupport::writeFile(journal, "not a project");
+             age(project, hourAgo);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = capture();
+        const QString project = document->fileURL();
+        const QString journal = EditJournal::pathFor(project);
+        ASSERT_TRUE(Platform::ExtendedAttributes::setValue(project, kAttribute, "taken"));
+        document->docData()->setBackgroundColor(kRed);
+        // Behind what the first write left to do on the write queue, as a journal is.
+        Platform::Document::writeQueue()->sync([] {});
+        Platform::Error error;
+        ASSERT_TRUE(Document::writeSnapshot(
+            document->snapshotOfType("com.korvane.vistproj", &error), journal, &error));
+        // Killed: the project never got the edit.
+        controller.removeDocument(document);
+        const auto before = backgroundColourInFile(project);
+        ASSERT_NE(before, kRed);
+        c.arrange(project, journal);
+
+        controller.setUp();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        if (c.projectTakesIt) {
+            EXPECT_EQ(backgroundColourInFile(project), kRed);
+            EXPECT_TRUE(ImageDocument::previewDataForDocument(project).has_value())
+                << "the project is written whole";
+        } else {
+            EXPECT_EQ(backgroundColourInFile(project), before);
+        }
+        if (QString(c.name) != QLatin1String("its project never written")) {
+            EXPECT_EQ(Platform::ExtendedAttributes::value(project, kAttribute),
+                      std::optional(QByteArray("taken")));
+        }
+        if (QString(c.name) == QLatin1String("damaged")) {
+            const QStringList aside = QDir(folder).entryList({QFileInfo(journal).fileName() + "*"},
+                                                             QDir::Files | QDir::Hidden);
+            EXPECT_EQ(aside.size(), 1) << "a journal that does not read is set aside, not lost";
+        }
+    }
 }
