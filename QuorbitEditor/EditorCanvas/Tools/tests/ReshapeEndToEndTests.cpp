@@ -364,8 +364,8 @@ TEST_F(ReshapingInTheEditor, ACutOutAfterACropOfAPictureWithoutObjectsAsksNothin
 }
 
 // Image ▸ Cut Out ▸ Horizontal Torn Edge, as a person finds it with the keyboard: the strip
-// dragged across goes, and a torn gap 20 points high is left between the two pieces.
-TEST_F(ReshapingInTheEditor, TheImageMenusHorizontalTornEdgeLeavesATornGapBetweenThePieces) {
+// dragged across goes, and a torn gap 20 points high is left where it was.
+TEST_F(ReshapingInTheEditor, TheImageMenusHorizontalTornEdgeLeavesATornGapWhereTheStripWas) {
     ASSERT_EQ(writeProject(project, plainPicture({640, 480})), QString());
     start();
     const QRect canvas = canvasShown({640, 480});
@@ -406,7 +406,7 @@ TEST_F(ReshapingInTheEditor, TheImageMenusHorizontalTornEdgeLeavesATornGapBetwee
     })) << shown.width()
         << "x" << shown.height();
     // The gap in every column: the 20 rows after the 150 kept above the strip, widened by the
-    // tear to half the gap and the pattern's depth into each piece, its edges torn, so that
+    // tear to half the gap and the pattern's depth above and below, its edges torn, so that
     // they do not lie on one row across the picture.
     const QImage shot = EditorDesktop::screenshot().copy(shown);
     QSet<int> tops, bottoms;
