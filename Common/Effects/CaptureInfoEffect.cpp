@@ -248,7 +248,7 @@ double CaptureInfoEffect::textPadding() const {
 }
 
 int CaptureInfoEffect::numberOfEnabledItems() const {
-    return int(m_showAppName) + int(m_showAppVersion) + int(m_showDate) + int(m_showOS);
+    return int(m_showAppName) + int(showsVersionLabel()) + int(m_showDate) + int(m_showOS);
 }
 
 bool CaptureInfoEffect::isStringTooWide(const std::optional<QString>& text) const {
@@ -262,7 +262,7 @@ bool CaptureInfoEffect::needsSingleColumnLayout() const {
     if (!m_isReal)
         return false;
     return (m_showAppName && isStringTooWide(appNameString())) ||
-           (m_showAppVersion && isStringTooWide(fullVersionString())) ||
+           (showsVersionLabel() && isStringTooWide(fullVersionString())) ||
            (m_showDate && isStringTooWide(captureDateString())) ||
            (m_showOS &&
             isStringTooWide(m_metadata ? m_metadata->operatingSystemVersion() : std::nullopt));
@@ -309,14 +309,36 @@ QString CaptureInfoEffect::appNameString() const {
     return tr("Unknown Application");
 }
 
+namespace {
+// A text the capture filled in: an empty one is what a window without a version gives.
+std::optional<QString> readText(const std::optional<QString>& text) {
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+} // namespace
+
+// Programs here carry no version to read, so a version that was not read is left out rather
+// than named unknown on every capture: the label keeps what is known, or goes.
 QString CaptureInfoEffect::fullVersionString() const {
-    const auto version = m_metadata ? m_metadata->appVersion() : std::nullopt;
-    QString v = version ? *version : tr("Unknown Version");
-    if (const auto build = m_metadata ? m_metadata->appBuildNumber() : std::nullopt)
-        v = tr("%1 (%2)").arg(v, *build);
+    const auto version = readText(m_metadata ? m_metadata->appVersion() : std::nullopt);
+    const auto build = readText(m_metadata ? m_metadata->appBuildNumber() : std::nullopt);
+    QString v = version ? *version : QString();
+    if (build)
+        v = version ? tr("%1 (%2)").arg(v, *build) : tr("(%1)").arg(*build);
     if (m_metadata && m_metadata->webURL() && m_metadata->appName())
-        v = tr("%1 %2").arg(*m_metadata->appName(), v);
+        v = v.isEmpty() && !version ? *m_metadata->appName()
+                                    : tr("%1 %2").arg(*m_metadata->appName(), v);
     return v;
+}
+
+bool CaptureInfoEffect::showsVersionLabel() const {
+    if (!m_showAppVersion)
+        return false;
+    // A preview shows every row it is set to show.
+    if (!m_isReal)
+        return true;
+    const auto version = readText(m_metadata ? m_metadata->appVersion() : std::nullopt);
+    const auto build = readText(m_metadata ? m_metadata->appBuildNumber() : std::nullopt);
+    return version || build || (m_metadata && m_metadata->webURL() && m_metadata->appName());
 }
 
 QString CaptureInfoEffect::captureDateString() const {
@@ -373,7 +395,7 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::measuredTexts(double h, const 
         Text::Fit fit;
     } labels[] = {
         {m_showAppName, appNameString(), Text::Fit::Elide},
-        {m_showAppVersion, fullVersionString(), Text::Fit::Elide},
+        {showsVersionLabel(), fullVersionString(), Text::Fit::Elide},
         {m_showDate, captureDateString(), Text::Fit::Whole},
         {m_showOS, operatingSystemString(), Text::Fit::Whole},
     };

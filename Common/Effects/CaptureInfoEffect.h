@@ -102,6 +102,9 @@ public:
     QSizeF sizeOfCustomText(const QString& text) const;
     QString appNameString() const;
     QString fullVersionString() const;
+    // Whether the version label has a place in the band: it is shown and something of the
+    // version (or the application of a web address) was read.
+    bool showsVersionLabel() const;
     QString captureDateString() const;
     QString operatingSystemString() const;
     QRectF coalesceRect() const { return targetRect(); }

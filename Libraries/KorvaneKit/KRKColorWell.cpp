@@ -10,8 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,20 @@ void paintSwatch(QPainter& painter, const QRectF& rect, const QColor& color) {
 }
 
 } // namespace
+
+QPoint KRKColorWell::popupPlace(const QRect& anchor, const QSize& popup, const QRect& screen) {
+    // Under the well where it fits, else above it; then moved in from the screen's sides, so
+    // that a well near an edge never has swatches out of reach.
+    QPoint at(anchor.left(), anchor.top() + anchor.height());
+    if (at.y() + popup.height() > screen.top() + screen.height() &&
+        anchor.top() - popup.height() >= screen.top())
+        at.setY(anchor.top() - popup.height());
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.left() + screen.width() - popup.width())));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.top() + screen.height() - popup.height())));
+    return at;
+}
 
 KRKColorWell::KRKColorWell(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -104,7 +121,9 @@ void KRKColorWell::showPopup() {
             QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
     });
     QWidget* anchor = m_relativeView ? m_relativeView.data() : this;
-    popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popup->adjustSize();
+    popup->move(popupPlace(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), popup->size(),
+                           anchor->screen()->availableGeometry()));
     popup->show();
     // Return or Space opens the colour picker from the keyboard.
     more->setFocus(Qt::PopupFocusReason);

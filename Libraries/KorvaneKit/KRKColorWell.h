@@ -44,8 +44,12 @@ public:
     // The twelve presets of the pop-up; subclasses decide them.
     virtual QVector<PresetEntry> overrideColors() const;
 
-    // Opens the preset pop-up below the positioning view.
+    // Opens the preset pop-up below the positioning view, or above it without room below,
+    // always inside the view's screen.
     void showPopup();
+    // Where a pop-up of `popup` size goes for a view at `anchor` (global) on a screen's
+    // available area `screen`.
+    static QPoint popupPlace(const QRect& anchor, const QSize& popup, const QRect& screen);
     // Opens the shared colour picker on this well.
     void openColorPicker();
 

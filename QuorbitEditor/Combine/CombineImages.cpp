@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <vector>
 
@@ -186,7 +187,9 @@ QSizeF CombineImages::sizeOfCombinedDocument(CombineOrientation orientation) con
         width = std::max(width, CombineImagesSettings::minimumDocumentWidth);
     height += m_settings.calculateTitleSize(width);
     height += calculateTotalCaptionHeight(orientation);
-    return QSizeF(width, height);
+    // Measured text makes the height fractional. The picture is written a whole pixel larger
+    // while the size is shown truncated: the canvas is whole points, the room rounded up.
+    return QSizeF(std::ceil(width - 1e-6), std::ceil(height - 1e-6));
 }
 
 std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {

@@ -27,13 +27,16 @@ RenameViewController::RenameViewController(const QString& path, QWidget* parent)
     m_message->setObjectName(QStringLiteral("RenameMessage"));
     m_message->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    buttons->addButton(tr("Rename"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    QPushButton* rename = buttons->addButton(tr("Rename"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &RenameViewController::attempt);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_name);
     layout->addWidget(m_message);
     layout->addWidget(buttons);
+    // Only a button already inside the dialog becomes its default: made default before, the
+    // dialog would choose the first button (Cancel) on showing, and Return would cancel.
+    rename->setDefault(true);
 }
 
 void RenameViewController::attempt() {

@@ -182,8 +182,13 @@ void StyleControlBinding::show(const QVariant& value) {
                          !Platform::isMarker(value, Platform::KeyValueMarker::NoSelection);
     if (auto* well = qobject_cast<StyleColorWell*>(m_control)) {
         well->setShowsMixedState(mixed);
-        if (!Platform::isMarker(value) &&
-            value.metaType() == QMetaType::fromType<Platform::Color>())
+        // The controller reads a colour that is not there (a shape without a fill) as black;
+        // the well shows that there is none.
+        const auto tools = m_toolController.lock();
+        if (!Platform::isMarker(value) && tools && !tools->hasStyleValueForKey(m_valueKey))
+            well->setColor(QColor(Qt::transparent));
+        else if (!Platform::isMarker(value) &&
+                 value.metaType() == QMetaType::fromType<Platform::Color>())
             well->setColor(value.value<Platform::Color>().toQColor());
     } else if (auto* field = qobject_cast<StyleNumberField*>(m_control)) {
         if (!Platform::isMarker(value) && value.isValid())

@@ -438,6 +438,34 @@ TEST(KRKColorWell, PopoverSettingsAreKeptAndTheDarkAccentDiffersByTheme) {
     theme.setThemeKey(QStringLiteral("Light"));
 }
 
+// A well near each edge of a 1920 × 1080 screen whose top 30 pixels are a panel: the pop-up
+// lies whole on the available area, under the well where there is room, else above it.
+TEST(KRKColorWell, ThePopupLiesWholeOnTheScreenBesideItsWell) {
+    const QRect screen(0, 30, 1920, 1050);
+    const QSize popup(170, 90);
+    const struct {
+        const char* where;
+        QRect well;
+        QPoint at;
+    } cases[] = {
+        {"middle", QRect(800, 500, 44, 24), QPoint(800, 524)},
+        {"right edge", QRect(1890, 500, 44, 24), QPoint(1750, 524)},
+        {"bottom edge", QRect(800, 1050, 44, 24), QPoint(800, 960)},
+        {"bottom right corner", QRect(1890, 1050, 44, 24), QPoint(1750, 960)},
+        {"left of the screen", QRect(-20, 500, 44, 24), QPoint(0, 524)},
+        {"under the panel", QRect(800, 10, 44, 24), QPoint(800, 34)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QPoint at = KRKColorWell::popupPlace(c.well, popup, screen);
+        EXPECT_EQ(at, c.at);
+        EXPECT_TRUE(screen.contains(QRect(at, popup)));
+    }
+    // A screen smaller than the pop-up: its top left corner shows.
+    EXPECT_EQ(KRKColorWell::popupPlace(QRect(50, 50, 44, 24), popup, QRect(0, 0, 100, 60)),
+              QPoint(0, 0));
+}
+
 TEST(KRKButton, AtItsOwnSizeTheTitleIsDrawnWhole) {
     // The title's text pixels at the button's own size and with room to spare: centred, the
     // same glyphs either way unless the title was cut short.

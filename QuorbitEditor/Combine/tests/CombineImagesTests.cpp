@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -246,6 +247,39 @@ TEST_F(CombineImagesTest, ObjectsAreImagesWithTheirObjectsThenTitleStepsAndCapti
     EXPECT_NEAR(images[1].y() + 100, images[0].y() - 20 - caption1.height() - 20, 0.5);
     EXPECT_EQ(texts[1]->horizontalTextAlignment(), 2u);
     EXPECT_EQ(texts[1]->fontSize(), 20);
+}
+
+// Measured titles and captions have fractional heights; the picture written and the size the
+// bottom bar shows are the same whole numbers.
+TEST_F(CombineImagesTest, TheCanvasIsWholePointsSoThePictureHasTheSizeShown) {
+    const struct {
+        CombineOrientation orientation;
+        const char* title;
+        QStringList captions;
+    } cases[] = {
+        {CombineOrientation::portrait, "Steps", {"First", "Second"}},
+        {CombineOrientation::landscape, "Steps", {"First", "Second"}},
+        {CombineOrientation::portrait,
+         "A title long enough to wrap onto a second line here",
+         {"One", "A caption long enough to wrap onto a second line under the picture"}},
+        {CombineOrientation::landscape, "", {"", "Only the second"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CombineImagesSettings settings;
+        settings.setOrientation(c.orientation);
+        settings.title = QString::fromUtf8(c.title);
+        settings.captions = c.captions;
+        const auto result = combine(settings, {document(333, 201), document(120, 77)});
+        const QSizeF size = result->canvasRect().size();
+        EXPECT_EQ(size, QSizeF(size.toSize())) << size.width() << "x" << size.height();
+        const auto renderer =
+            ImageDocumentRenderer::pixelRenderForDocumentData(result->docData(), false);
+        ASSERT_TRUE(renderer);
+        const QSize picture = renderer->renderArea(result->canvasRect(), true).image().size();
+        EXPECT_EQ(result->canvasSizeAsString(),
+                  QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
+    }
 }
 
 TEST_F(CombineImagesTest, SettingsReadBackAndFallBackOnWhatCannotBeRead) {

@@ -985,6 +985,40 @@ TEST_F(EffectDrawing, TheKeptCaptureInformationLayoutFollowsEveryChange) {
     EXPECT_FALSE(shown().isEmpty());
 }
 
+// On a capture, the version's label goes when nothing of the version was read: its row is
+// not kept empty, and no text says it is unknown.
+TEST_F(EffectDrawing, CaptureInformationLeavesOutAVersionThatWasNotRead) {
+    const struct {
+        std::shared_ptr<CaptureMetadata> m;
+        int texts;
+    } rows[] = {
+        {metadata("Pattern", "2.1", std::nullopt), 4},
+        {metadata("Pattern", std::nullopt, "77"), 4},
+        {metadata("Pattern", std::nullopt, std::nullopt), 3},
+        {metadata("Pattern", QString(), QString()), 3},
+        {metadata("Safari", std::nullopt, std::nullopt, "https://localhost/page"), 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.texts);
+        Canvas canvas(plainCapture({800, 300}));
+        auto effect = info(row.m);
+        canvas.apply(effect);
+        QStringList texts;
+        for (const auto& text : effect->layoutTexts())
+            texts << text.text;
+        EXPECT_EQ(texts.size(), row.texts) << texts.join(" | ").toStdString();
+        EXPECT_FALSE(texts.join(" ").contains("Unknown Version"));
+        EXPECT_FALSE(texts.contains(QString())) << "an empty row";
+        // Two columns: four labels take two rows, three take two as well; the band is what
+        // the shown labels need.
+        auto hidden = info(row.m);
+        hidden->setShouldShowAppVersion(row.texts == 4);
+        Canvas other(plainCapture({800, 300}));
+        other.apply(hidden);
+        EXPECT_EQ(other.document->canvasSize(), canvas.document->canvasSize());
+    }
+}
+
 TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
     const struct {
         std::shared_ptr<CaptureMetadata> m;
@@ -993,10 +1027,13 @@ TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
         {metadata("Safari", "12.0", "14606", "https://localhost/page"), "https://localhost/page",
          "Safari 12.0 (14606)"},
         {metadata("Pattern", "2.1", std::nullopt), "Pattern", "2.1"},
-        {metadata("Pattern", std::nullopt, "77"), "Pattern", "Unknown Version (77)"},
-        {metadata(std::nullopt, std::nullopt, std::nullopt), "Unknown Application",
-         "Unknown Version"},
+        // A version that was not read is left out, never named unknown.
+        {metadata("Pattern", std::nullopt, "77"), "Pattern", "(77)"},
+        {metadata(std::nullopt, std::nullopt, std::nullopt), "Unknown Application", ""},
         {metadata(QString(), QString(), std::nullopt), "", ""},
+        {metadata("Pattern", QString(), QString()), "Pattern", ""},
+        {metadata("Safari", std::nullopt, std::nullopt, "https://localhost/page"),
+         "https://localhost/page", "Safari"},
     };
     for (const auto& row : rows) {
         const auto effect = info(row.m);

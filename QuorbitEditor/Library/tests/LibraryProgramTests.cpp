@@ -492,6 +492,62 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
     EXPECT_TRUE(editor.quit(window));
 }
 
+// A cell's Rename..., a new name typed and Return, as a person renames, in both looks: the
+// file takes the name, its extension kept.
+TEST(LibraryProgram, RenameFromACellsMenuTakesTheNameTypedWhenReturnIsPressed) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    for (const auto& [dark, from, to] :
+         {std::tuple(false, "Red sunset", "Evening"), std::tuple(true, "Evening", "Dusk")}) {
+        SCOPED_TRACE(to);
+        if (!QFile::exists(library.filePath(QString::fromLatin1(from) + ".png")))
+            writePicture(library.filePath(QString::fromLatin1(from) + ".png"), kRed);
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setInteger(dark ? 1 : 0, QStringLiteral("editorThemeMode402"));
+        defaults.synchronize();
+        EditorProcess editor({start});
+        const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+        ASSERT_NE(window, 0u);
+        keyTo(window, QStringLiteral("ctrl+l"));
+        ASSERT_TRUE(waitFor([] { return shows(kRed); }));
+        clickAt(patchOf(screenshot(), kRed).centre, 3);
+        quint32 menu = 0;
+        ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; }))
+            << "the cell's menu";
+        std::optional<QPoint> rename;
+        ASSERT_TRUE(waitFor([&] {
+            return (rename = placeOfWord(screenshotOf(menu), QStringLiteral("Rename"), true))
+                .has_value();
+        })) << recognisedText(screenshotOf(menu)).toStdString();
+        clickOnScreen(windowGeometry(menu).topLeft() + *rename);
+        const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Rename"));
+        ASSERT_NE(sheet, 0u) << "no Rename sheet";
+        // The present name is chosen in the field: what is typed replaces it.
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(sheet)});
+        TestSupport::runTool("xdotool", {"type", "--delay", "40", to});
+        ASSERT_TRUE(waitFor([&] {
+            return recognisedText(screenshotOf(sheet)).contains(QString::fromLatin1(to));
+        })) << "the typed name";
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-rename-%1.png")
+                                     .arg(dark ? "dark" : "light"));
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        EXPECT_TRUE(waitFor([&] {
+            return QFile::exists(library.filePath(QString::fromLatin1(to) + ".png")) &&
+                   !QFile::exists(library.filePath(QString::fromLatin1(from) + ".png"));
+        })) << library.entryList(QDir::Files).join(", ").toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return windowNamed(editor.pid(), QStringLiteral("Rename")) == 0;
+        })) << "the sheet stays";
+        EXPECT_TRUE(editor.quit(window));
+    }
+}
+
 // The library folder moved through Preferences ▸ Advanced ▸ Change...: the captures go to the
 // chosen folder, and the library shows and follows them there.
 TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {

@@ -108,19 +108,31 @@ TEST(RenameViewController, LockedFilesAreRefused) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-TEST(RenameViewController, EscapeLeavesTheFile) {
-    QTemporaryDir dir;
-    const QString shot = touch(dir.filePath(QStringLiteral("shot.png")));
-    RenameViewController sheet(shot);
-    EXPECT_EQ(sheet.nameField()->text(), "shot");
-    sheet.nameField()->setText(QStringLiteral("changed"));
-    QTimer::singleShot(0, &sheet, [&] {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(sheet.nameField(), &escape);
-    });
-    EXPECT_EQ(sheet.exec(), QDialog::Rejected);
-    EXPECT_TRUE(QFile::exists(shot));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("changed.png"))));
+// The keys a person ends the sheet with, typed into its name field while it shows.
+TEST(RenameViewController, ReturnAndEnterRenameAndEscapeLeavesTheFile) {
+    const struct {
+        Qt::Key key;
+        QDialog::DialogCode result;
+        const char* left; // the file's name afterwards
+    } cases[] = {
+        {Qt::Key_Return, QDialog::Accepted, "changed.png"},
+        {Qt::Key_Enter, QDialog::Accepted, "changed.png"},
+        {Qt::Key_Escape, QDialog::Rejected, "shot.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        QTemporaryDir dir;
+        const QString shot = touch(dir.filePath(QStringLiteral("shot.png")));
+        RenameViewController sheet(shot);
+        EXPECT_EQ(sheet.nameField()->text(), "shot");
+        sheet.nameField()->setText(QStringLiteral("changed"));
+        QTimer::singleShot(0, &sheet, [&] {
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(sheet.nameField(), &press);
+        });
+        EXPECT_EQ(sheet.exec(), c.result);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(c.left)});
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
@@ -616,6 +617,103 @@ TEST_F(SidebarInTheEditor, TheTextPanelsAlignmentAreaOpensAndItsRightButtonAlign
         .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-alignment.png"));
     d.synchronize();
     EXPECT_TRUE(d.boolForKey(QStringLiteral("showAdvancedProperties")));
+}
+
+// Pixels near the red of the diagonal the kit draws across a swatch of no colour.
+int noColourStrokePixels(const QImage& shot, const QRect& area) {
+    int count = 0;
+    const QRect within = area & shot.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 110 && c.blue() < 110;
+        }
+    return count;
+}
+
+// A square of pure black at least `side` across somewhere in the area: a black swatch.
+bool showsABlackSquare(const QImage& shot, const QRect& area, int side) {
+    const QRect within = area & shot.rect();
+    for (int y = within.top(); y + side <= within.bottom(); ++y)
+        for (int x = within.left(); x + side <= within.right(); ++x) {
+            bool black = true;
+            for (int dy = 0; dy < side && black; ++dy)
+                for (int dx = 0; dx < side && black; ++dx)
+                    black = shot.pixel(x + dx, y + dy) == qRgb(0, 0, 0);
+            if (black)
+                return true;
+        }
+    return false;
+}
+
+// A rectangle without a fill, selected: its Fill well shows no colour (the kit's white swatch
+// with a red stroke), never a black one. Its pop-up, opened with the window pushed to the
+// screen's lower right corner, lies whole on the screen above the well. In both looks.
+TEST_F(SidebarInTheEditor, AnUnfilledRectanglesFillWellShowsNoColourAndItsPopupStaysOnTheScreen) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        {
+            Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+            d.setInteger(dark ? 1 : 0, QStringLiteral("editorThemeMode402"));
+            d.synchronize();
+        }
+        auto rectangle = std::make_shared<RegularPolygonGraphic>(QPointF(150, 100));
+        rectangle->setPoints({QPointF(150, 100), QPointF(450, 300)});
+        rectangle->setStrokeColor(Platform::Color::fromQColor(kMagenta));
+        rectangle->setStrokeWidth(6);
+        rectangle->setFillColor(std::nullopt);
+        open({rectangle});
+        click(screenPoint(QPointF(150, 200)));
+        // The outline well shows the magenta; the fill well is the one above it.
+        const QRect outline = wellShowing(kMagenta);
+        const bool selected = !outline.isEmpty();
+        if (!selected)
+            screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/unfilled-shape-failed.png"));
+        ASSERT_TRUE(selected) << "the rectangle is not selected";
+        const QRect fill(outline.left(), outline.top() - 36, outline.width(), 34);
+        EXPECT_TRUE(waitFor([&] { return noColourStrokePixels(screenshot(), fill) >= 3; }))
+            << "the fill well does not show no colour";
+        EXPECT_FALSE(showsABlackSquare(screenshot(), fill, 8)) << "a black swatch";
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        screenshot()
+            .copy(windowGeometry(window))
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/unfilled-shape-sidebar-%1.png")
+                      .arg(dark ? "dark" : "light"));
+
+        // The window moved so that the well sits 20 pixels above the bottom and right edges.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect frame = windowGeometry(window);
+        const QPoint shift(screen.right() - 20 - fill.right(),
+                           screen.bottom() - 20 - fill.bottom());
+        xdotool({"windowmove", "--sync", QString::number(window),
+                 QString::number(frame.left() + shift.x()),
+                 QString::number(frame.top() + shift.y())});
+        ASSERT_TRUE(waitFor([&] {
+            return windowGeometry(window).topLeft() == frame.topLeft() + shift;
+        })) << "the window manager kept the window in place";
+        const QRect well = fill.translated(shift);
+        const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor->pid());
+        click(well.center());
+        quint32 popup = 0;
+        ASSERT_TRUE(waitFor([&] {
+            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+                if (!windowsBefore.contains(id))
+                    popup = id;
+            return popup != 0;
+        })) << "the well's pop-up did not open";
+        QRect place;
+        EXPECT_TRUE(waitFor([&] {
+            place = windowGeometry(popup);
+            return place.width() > 60 && screen.contains(place) && place.bottom() < well.top();
+        })) << place.x()
+            << ", " << place.y() << " " << place.width() << "x" << place.height();
+        screenshot()
+            .copy(place.adjusted(-60, -10, 10, 40) & screen)
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/color-well-popup-at-screen-corner-%1.png")
+                      .arg(dark ? "dark" : "light"));
+        xdotool({"key", "Escape"});
+        editor.reset();
+    }
 }
 
 // The fill well of a selected callout is there only while its body has a shape to fill: a

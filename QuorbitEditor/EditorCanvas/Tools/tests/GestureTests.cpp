@@ -110,6 +110,14 @@ TEST_F(Gestures, EachDrawingToolKeepsAnObjectOnlyWhenTheDragReachesItsThreshold)
         {7, "FilterGraphic", {100, 130}, true},
         {5, "HighlightGraphic", {101, 101}, false},
         {5, "HighlightGraphic", {140, 120}, true},
+        // A highlighter is its area alone: one without height or width would show nothing.
+        {5, "HighlightGraphic", {300, 100}, false},
+        {5, "HighlightGraphic", {300, 101}, false},
+        {5, "HighlightGraphic", {100, 300}, false},
+        {5, "HighlightGraphic", {300, 102}, true},
+        {5, "HighlightGraphic", {102, 300}, true},
+        // A shape keeps its outline: a flat drag still draws a line.
+        {9, "RegularPolygonGraphic", {300, 100}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " to " + std::to_string(c.to.x()) + "," +

@@ -14,10 +14,12 @@
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,109 @@ TEST_F(ReshapingInTheEditor,
         return saved.canvasSize() == QSizeF(640, 480) && saved.objects().size() == 1;
     })) << "the object is back as an object\n"
         << editor->log().toStdString();
+}
+
+// A crop leaves nothing to flatten: the cut-out that follows it asks no question.
+TEST_F(ReshapingInTheEditor, ACutOutAfterACropOfAPictureWithoutObjectsAsksNothing) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480})), QString());
+    start();
+    QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    key("ctrl+shift+c");
+    dragOnScreen(canvas.topLeft() + QPoint(100, 80), canvas.topLeft() + QPoint(500, 380), 10);
+    key("Return");
+    ASSERT_TRUE(
+        saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(400, 300); }));
+    canvas = canvasShown({400, 300});
+    ASSERT_EQ(canvas.size(), QSize(400, 300));
+    key("ctrl+shift+x");
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    dragOnScreen(canvas.topLeft() + QPoint(200, 100), canvas.topLeft() + QPoint(200, 160), 10);
+    // The cut is made at once; a question would hold it until answered.
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        return saved.canvasSize() == QSizeF(400, 240) && saved.objects().isEmpty();
+    })) << "not cut";
+    QStringList others;
+    for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+        if (!before.contains(id))
+            others << EditorDesktop::windowName(id);
+    EXPECT_TRUE(others.isEmpty()) << others.join(", ").toStdString();
+}
+
+// Image ▸ Cut Out ▸ Horizontal Torn Edge, as a person finds it with the keyboard: the strip
+// dragged across goes, and a torn gap 20 points high is left where it was.
+TEST_F(ReshapingInTheEditor, TheImageMenusHorizontalTornEdgeLeavesATornGapWhereTheStripWas) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480})), QString());
+    start();
+    const QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    // The Image menu opens on Crop to Canvas; Trim and Rotate... come before Cut Out.
+    const int cutOut = 3;
+    bool chosen = false;
+    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+        const auto menus = [&] {
+            int count = 0;
+            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+                count += !before.contains(id);
+            return count;
+        };
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "alt+i"});
+        if (!TestSupport::waitUntil([&] { return menus() == 1; }, std::chrono::seconds(3)))
+            continue;
+        for (int press = 0; press < cutOut; ++press)
+            xdotool({"key", "--delay", "80", "Down"});
+        xdotool({"key", "Right"});
+        if (TestSupport::waitUntil([&] { return menus() == 2; }, std::chrono::seconds(3))) {
+            // The submenu opens on "Horizontal"; the torn edge is the next.
+            xdotool({"key", "--delay", "80", "Down", "Return"});
+            chosen = TestSupport::waitUntil([&] { return menus() == 0; }, std::chrono::seconds(3));
+        }
+        if (!chosen)
+            xdotool({"key", "Escape", "Escape", "Escape"});
+    }
+    ASSERT_TRUE(chosen) << "no Cut Out submenu";
+    dragOnScreen(canvas.topLeft() + QPoint(320, 150), canvas.topLeft() + QPoint(320, 250), 10);
+    // 100 points out, 20 back for the gap.
+    QRect shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = boxOfColour(EditorDesktop::screenshot(), kCanvasColour);
+        return shown.size() == QSize(640, 400);
+    })) << shown.width()
+        << "x" << shown.height();
+    // The gap in every column: the 20 rows after the 150 kept above the strip, widened by the
+    // tear to half the gap and the pattern's depth above and below, its edges torn, so that
+    // they do not lie on one row across the picture.
+    const QImage shot = EditorDesktop::screenshot().copy(shown);
+    QSet<int> tops, bottoms;
+    int columnsWithAGap = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            if (QColor(shot.pixel(x, y)) != kCanvasColour) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        if (top < 0)
+            continue;
+        ++columnsWithAGap;
+        tops.insert(top);
+        bottoms.insert(bottom);
+        EXPECT_TRUE(top > 125 && top <= 150) << "column " << x << ": from " << top;
+        EXPECT_TRUE(bottom >= 170 && bottom < 195) << "column " << x << ": to " << bottom;
+    }
+    EXPECT_EQ(columnsWithAGap, shot.width()) << "the gap does not cross the picture";
+    EXPECT_GT(tops.size(), 3u) << "the upper edge is straight";
+    EXPECT_GT(bottoms.size(), 3u) << "the lower edge is straight";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    EditorDesktop::screenshotOf(window).save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/cut-out-torn-edge.png"));
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        return saved.canvasSize() == QSizeF(640, 400) && saved.backgroundImageRep() &&
+               saved.backgroundImageRep()->image().size() == QSize(640, 400);
+    }));
 }
 
 } // namespace
