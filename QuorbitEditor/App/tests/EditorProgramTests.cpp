@@ -943,6 +943,50 @@ TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
     ASSERT_TRUE(editor.quit(found.first()));
 }
 
+// The window comes back as the person left it at the last quit: at its place and size, or
+// maximised (then over the whole work area again, not at the size it had before).
+TEST(EditorProgram, ARestartBringsTheWindowBackAtItsPlaceAndSizeOrMaximised) {
+    const struct Case {
+        const char* name;
+        bool maximise;
+    } cases[] = {{"moved and resized", false}, {"maximised", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect left;
+        {
+            Editor editor({});
+            const quint32 main = EditorDesktop::waitForMainWindow(editor.pid());
+            ASSERT_NE(main, 0u);
+            const QRect first = EditorDesktop::windowGeometry(main);
+            if (c.maximise) {
+                ASSERT_TRUE(TestSupport::maximiseThroughWindowManager(main));
+                ASSERT_TRUE(waitFor([&] {
+                    return TestSupport::isMaximised(main) &&
+                           EditorDesktop::windowGeometry(main).width() > first.width();
+                }));
+            } else {
+                const QString id = QString::number(main);
+                TestSupport::runTool("xdotool", {"windowsize", "--sync", id, "900", "640"});
+                TestSupport::runTool("xdotool", {"windowmove", "--sync", id, "230", "170"});
+                ASSERT_TRUE(waitFor([&] {
+                    const QRect now = EditorDesktop::windowGeometry(main);
+                    return now.size() == QSize(900, 640) && now.topLeft() != first.topLeft();
+                })) << "the window manager never moved the window";
+            }
+            left = EditorDesktop::windowGeometry(main);
+            ASSERT_TRUE(editor.quit(main));
+        }
+        Editor again({});
+        const quint32 main = EditorDesktop::waitForMainWindow(again.pid());
+        ASSERT_NE(main, 0u);
+        EXPECT_TRUE(waitFor([&] { return EditorDesktop::windowGeometry(main) == left; }))
+            << "left at " << left.x() << "," << left.y() << " " << left.width() << " × "
+            << left.height();
+        EXPECT_EQ(TestSupport::isMaximised(main), c.maximise);
+        ASSERT_TRUE(again.quit(main));
+    }
+}
+
 namespace {
 
 // The remote ends of the process's internet sockets that lead outside this machine, as
