@@ -1,4 +1,5 @@
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 
 #include "QuorbitEditor/Library/LibraryViewController.h"
@@ -271,6 +272,9 @@ void EditorWindow::makeEditorKeyIfVisible() {
 }
 
 void EditorWindow::activateEditorWindow() {
+    if (CaptureUIController* capture = CaptureUIController::sharedController();
+        capture && capture->keepBackDuringCapture(this))
+        return;
     if (isMinimized())
         showNormal();
     show();

@@ -1,5 +1,6 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
@@ -941,6 +942,52 @@ TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
         return !found.isEmpty();
     }));
     ASSERT_TRUE(editor.quit(found.first()));
+}
+
+// A file handed to the editor while the capture overlay is up opens, but its window stays off
+// the screen until the capture ends: mapped under the overlay it would stand in the window list
+// the selection reads, though the frozen screen does not show it, and a click on the window
+// beneath it would capture the editor's frame.
+TEST(EditorProgram, AFileHandedOverDuringACaptureShowsTheWindowOnlyOnceTheCaptureEnds) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(first);
+    writeProject(second);
+    Editor editor({first}, false, true);
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    ASSERT_TRUE(waitFor([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }));
+    // The overlay: a window of the helper over the whole screen.
+    const qint64 helper = ownerPid(VistrelProcesses::kCaptureServer);
+    const auto overlayShown = [&] {
+        for (const quint32 id : EditorDesktop::visibleWindows(helper))
+            if (EditorDesktop::windowGeometry(id) == QRect(0, 0, 1920, 1080))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+        return TestSupport::waitUntil(overlayShown, std::chrono::seconds(1));
+    })) << "the capture key opened no overlay";
+    ASSERT_TRUE(windows(editor.pid()).isEmpty()) << "the editor stayed on the screen";
+
+    Editor later({second});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    // The editor has opened the file when it says the window waits, or shows the window.
+    ASSERT_TRUE(waitFor([&] {
+        return editor.log().contains("waits for its end") || !windows(editor.pid()).isEmpty();
+    }));
+    EXPECT_TRUE(windows(editor.pid()).isEmpty()) << "the window came during the capture";
+    EXPECT_TRUE(overlayShown()) << "the capture ended before its Escape";
+
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Second");
+        return !shown.isEmpty();
+    })) << "the window never came back";
+    ASSERT_TRUE(editor.quit(shown.first()));
 }
 
 // The window comes back as the person left it at the last quit: at its place and size, or
