@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,4 +560,20 @@ TEST(BottomBar, AfterTheLibraryTheZoomAndSizeButtonsShowTheirTitlesAgain) {
                 << " in " << bar->width() << " × " << bar->height();
         }
     }
+#ifdef VISTREL_SCREENSHOT_DIR
+    // The bar as the window shows it back from the library, in both themes.
+    Window w;
+    w.window->editorViewController().toggleLibraryEditor();
+    processEventsFor(50);
+    w.window->editorViewController().toggleLibraryEditor();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        processEventsFor(50);
+        w.bottomBar().view()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/bottom-bar-after-library-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }

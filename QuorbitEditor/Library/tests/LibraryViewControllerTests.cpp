@@ -319,6 +319,20 @@ TEST(LibraryViewController, TheGridShowsAPictureForImagesAndTheFirstFrameForMovi
                   40)
             << middle.name().toStdString();
     }
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    library.view()->resize(520, 300);
+    library.view()->show();
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        library.view()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-grid-movie-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }
 
 QStringList menuTitles(const QMenu& menu) {

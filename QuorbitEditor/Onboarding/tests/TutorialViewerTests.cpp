@@ -1,3 +1,4 @@
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
 #include "QuorbitEditor/Onboarding/tests/OnboardingFixture.h"
 
@@ -242,4 +243,17 @@ TEST_F(TutorialViewerTest, TheWindowTakesThePagesHeightWithinTheScreen) {
         }
         window->close();
     }
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        programs.loadHTMLTutorial(QStringLiteral("simplify"), QString(), QString(), false, {});
+        QApplication::processEvents();
+        programs.window()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/simplify-tutorial-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+        programs.window()->close();
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -328,6 +329,26 @@ TEST(RecordingPanelToggles, EachSoundToggleLooksPressedExactlyWhileItsSoundIsRec
     EXPECT_EQ(panel.systemAudioButton()->records(),
               VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
                   QLatin1String(keySharedPref_SystemAudioEnabled)));
+#ifdef VISTREL_SCREENSHOT_DIR
+    // The two toggles as the panel has them: the microphone muted with the system sound off,
+    // then both on (as with a monitor source), in both themes.
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    panel.resize(panel.sizeHint().expandedTo(QSize(380, 80)));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        for (const bool muted : {true, false}) {
+            panel.muteToggleButton()->setChecked(muted);
+            panel.systemAudioButton()->setEnabled(true);
+            panel.systemAudioButton()->setChecked(!muted);
+            QApplication::processEvents();
+            panel.grab().save(
+                QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-sound-toggles-%1-%2.png")
+                    .arg(muted ? QStringLiteral("mic-muted") : QStringLiteral("both-on"),
+                         QString::fromLatin1(theme).toLower()));
+        }
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }
 
 struct CountdownEnds : VideoCountdownDelegate {
