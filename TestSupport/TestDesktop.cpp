@@ -7,7 +7,9 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace TestSupport {
 
@@ -124,16 +126,25 @@ void dragAcross(const QPoint& from, const QPoint& to) {
 // The send waits for the server's answer before hanging up: a busy X server that sees the
 // hang-up together with the last request ends the connection without reading it, and the
 // window manager never hears of the close.
-bool closeThroughWindowManager(quint32 window) {
+namespace {
+
+// Sends the window manager a request about `window`, as pagers and title bars do; false when
+// the server refused it.
+bool askWindowManager(quint32 window, const char* request, const std::array<quint32, 4>& data) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return false;
     }
-    const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom) {
+    const auto intern = [c](const char* name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        return value;
+    };
+    const xcb_atom_t type = intern(request);
+    if (type == XCB_ATOM_NONE) {
         xcb_disconnect(c);
         return false;
     }
@@ -141,10 +152,9 @@ bool closeThroughWindowManager(quint32 window) {
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom->atom;
-    event.data.data32[0] = XCB_CURRENT_TIME;
-    event.data.data32[1] = 2; // asked for by the person
-    std::free(atom);
+    event.type = type;
+    for (size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_generic_error_t* problem =
         xcb_request_check(c, xcb_send_event_checked(c, 0, root,
@@ -155,6 +165,41 @@ bool closeThroughWindowManager(quint32 window) {
     std::free(problem);
     xcb_disconnect(c);
     return sent;
+}
+
+quint32 atomOf(const char* name) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    quint32 value = XCB_ATOM_NONE;
+    if (!xcb_connection_has_error(c)) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+        value = atom ? atom->atom : quint32(XCB_ATOM_NONE);
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return value;
+}
+
+} // namespace
+
+bool closeThroughWindowManager(quint32 window) {
+    // 2: asked for by the person.
+    return askWindowManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0});
+}
+
+bool maximiseThroughWindowManager(quint32 window) {
+    // 1: add the states; 2: asked for by the person.
+    return askWindowManager(
+        window, "_NET_WM_STATE",
+        {1, atomOf("_NET_WM_STATE_MAXIMIZED_VERT"), atomOf("_NET_WM_STATE_MAXIMIZED_HORZ"), 2});
+}
+
+bool isMaximised(quint32 window) {
+    const QByteArray out =
+        runTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    return out.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+           out.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 } // namespace TestSupport

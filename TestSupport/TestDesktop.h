@@ -83,5 +83,10 @@ void dragAcross(const QPoint& from, const QPoint& to);
 // (_NET_CLOSE_WINDOW; the manager then asks the window itself); false when the server refused
 // the request.
 bool closeThroughWindowManager(quint32 window);
+// Asks the window manager to maximise the window, as its title bar's button does; false when
+// the server refused the request.
+bool maximiseThroughWindowManager(quint32 window);
+// Whether the window manager has the window maximised both ways (its _NET_WM_STATE).
+bool isMaximised(quint32 window);
 
 } // namespace TestSupport

@@ -1,6 +1,8 @@
 #include "Common/Sharing/SharingManager.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
@@ -187,6 +189,9 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     DataCollector::sharedDataCollector().incrementKey(counted, QStringLiteral("Sharing"));
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"),
                                                       QStringLiteral("Engagement Metric"));
+    // Getting Started ticks its share task by this key, whichever program shared.
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QString::fromLatin1(OnboardingConstants::onboardingSharedACapturePref));
     // The person hears of it at once; the record (whose thumbnail decodes the file) and the
     // profile are written before the share counts as ended, so that a quit waiting for the
     // shares in progress cannot cut them off.

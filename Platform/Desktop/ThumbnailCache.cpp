@@ -114,16 +114,22 @@ bool ThumbnailCache::hasFailed(const QString& file, const QString& program) {
 }
 
 std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size size,
-                                                    const QString& program) {
+                                                    const QString& program,
+                                                    const Decoder& decoder) {
     if (QFileInfo(file).absoluteFilePath().startsWith(root() + QLatin1Char('/')))
         return std::nullopt;
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
     const int side = int(size);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > side || full.height() > side))
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    QImage image;
+    if (decoder) {
+        image = decoder(file);
+    } else {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > side || full.height() > side))
+            reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatio));
+        image = reader.read();
+    }
     if (image.isNull()) {
         QImage marker(1, 1, QImage::Format_ARGB32);
         marker.fill(Qt::transparent);
@@ -137,12 +143,12 @@ std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size si
 }
 
 std::optional<QImage> ThumbnailCache::thumbnail(const QString& file, Size size,
-                                                const QString& program) {
+                                                const QString& program, const Decoder& decoder) {
     if (auto cached = cachedThumbnail(file, size))
         return cached;
     if (hasFailed(file, program))
         return std::nullopt;
-    return makeThumbnail(file, size, program);
+    return makeThumbnail(file, size, program, decoder);
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Platform {
@@ -26,12 +27,17 @@ public:
     // True when a failure entry for the file's present version exists.
     static bool hasFailed(const QString& file, const QString& program);
 
+    // Reads the full picture of a file that is no image file (a movie's first frame); a null
+    // image when it cannot.
+    using Decoder = std::function<QImage(const QString& file)>;
     // The file's picture fitted into the size (never enlarged), stored; none when it cannot be
     // decoded (a failure entry is stored then). Files inside the cache are never thumbnailed.
+    // Without a decoder the file is read as an image file.
     static std::optional<QImage> makeThumbnail(const QString& file, Size size,
-                                               const QString& program);
+                                               const QString& program, const Decoder& decoder = {});
     // The cached picture, or one made now.
-    static std::optional<QImage> thumbnail(const QString& file, Size size, const QString& program);
+    static std::optional<QImage> thumbnail(const QString& file, Size size, const QString& program,
+                                           const Decoder& decoder = {});
 };
 
 } // namespace Platform

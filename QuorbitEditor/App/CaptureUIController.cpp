@@ -488,6 +488,15 @@ void CaptureUIController::hideVistrelBasedOnPref() {
                   kUnmapWaitMs);
 }
 
+bool CaptureUIController::keepBackDuringCapture(QWidget* window) {
+    if (!m_captureUnderWay || !window)
+        return false;
+    if (!m_hiddenWindows.contains(window))
+        m_hiddenWindows << window;
+    Platform::log(QStringLiteral("A window asked to show during a capture waits for its end"));
+    return true;
+}
+
 void CaptureUIController::showHiddenWindows() {
     for (const QPointer<QWidget>& window : m_hiddenWindows)
         if (window)

@@ -91,6 +91,12 @@ public:
     // ends here, the hidden windows come back and the person is told.
     void captureHelperVanished();
     bool isCaptureUnderWay() const { return m_captureUnderWay; }
+    // While a capture is under way a window of the editor that would come on the screen (a
+    // capture opened late, a file handed over) waits for the capture's end, shown then with
+    // the windows hidden for it: mapped during the capture it would join the window list the
+    // selection reads without being in the screen image, and a click meant for the window
+    // beneath it would take its frame. True when the window was kept back.
+    bool keepBackDuringCapture(QWidget* window);
 
     // Before a capture: with "hideVistrelForCapture" on, hides the editor's windows and
     // returns once the display no longer maps any of them, so the helper's grab that

@@ -1,4 +1,5 @@
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 
 #include "QuorbitEditor/Library/LibraryViewController.h"
@@ -55,6 +56,8 @@ using Platform::CommandRouter;
 
 namespace {
 const QString kAppTitle = QStringLiteral("Vistrel 2019");
+// The window's place, size and maximised state between launches.
+const QString kFrameAutosaveName = QStringLiteral("VistrelMainEditorWindow");
 
 Platform::UserDefaults& defaults() {
     return Platform::UserDefaults::standardUserDefaults();
@@ -67,6 +70,8 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     m_editorViewController = std::make_unique<EditorWindowViewController>(*this);
     setCentralWidget(m_editorViewController->view());
     resize(1000, 700);
+    if (const QByteArray frame = defaults().dataForKey(kFrameAutosaveName); !frame.isEmpty())
+        restoreGeometry(frame);
     buildRouter();
     buildMenus();
     m_router.validateKeysPressedIn(this);
@@ -202,6 +207,8 @@ void EditorWindow::themeDidChange() {
 
 void EditorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        rememberFrame();
     if (event->type() == QEvent::WindowTitleChange && m_titleView)
         m_titleView->setText(windowTitle());
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
@@ -265,6 +272,9 @@ void EditorWindow::makeEditorKeyIfVisible() {
 }
 
 void EditorWindow::activateEditorWindow() {
+    if (CaptureUIController* capture = CaptureUIController::sharedController();
+        capture && capture->keepBackDuringCapture(this))
+        return;
     if (isMinimized())
         showNormal();
     show();
@@ -415,7 +425,17 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void EditorWindow::rememberFrame() {
+    // Hidden for a capture, minimised or on its way out, the window is not where the person
+    // left it.
+    if (!isVisible() || isMinimized() || m_windowClosing)
+        return;
+    defaults().setObject(saveGeometry(), kFrameAutosaveName);
+}
+
 bool EditorWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        rememberFrame();
     if (event->type() == QEvent::UpdateRequest && !m_afterNextPaint.empty()) {
         const bool handled = QMainWindow::event(event);
         QMetaObject::invokeMethod(

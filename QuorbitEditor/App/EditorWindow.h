@@ -202,6 +202,8 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:
+    // Stores the window's frame in the defaults, as each move, resize or maximise leaves it.
+    void rememberFrame();
     void buildMenus();
     // What follows a stamp import that added something.
     StampImporter::Ending stampImportEnding();

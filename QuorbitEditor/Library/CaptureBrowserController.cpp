@@ -279,15 +279,18 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
         title = [](const Decorated& d) { return groupTitleForSize(d.size); };
         break;
     case Language:
-        compare = [](const Decorated& a, const Decorated& b) {
-            const bool ha = !a.item->languageCode().isEmpty();
-            const bool hb = !b.item->languageCode().isEmpty();
+        compare = [unknown = groupTitleForLanguage(QString())](const Decorated& a,
+                                                               const Decorated& b) {
+            const QString ta = groupTitleForLanguage(a.item->languageCode());
+            const QString tb = groupTitleForLanguage(b.item->languageCode());
+            // A code no language is known by is as good as none: sorted among the named
+            // languages it would make a second "(Unknown)" group apart from the first.
+            const bool ha = ta != unknown;
+            const bool hb = tb != unknown;
             // Items without a language come first newest-first and last oldest-first.
             if (ha != hb)
                 return ha ? -1 : 1;
-            const int byName =
-                groupTitleForLanguage(a.item->languageCode())
-                    .compare(groupTitleForLanguage(b.item->languageCode()), Qt::CaseInsensitive);
+            const int byName = ta.compare(tb, Qt::CaseInsensitive);
             if (byName != 0)
                 return byName;
             return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);

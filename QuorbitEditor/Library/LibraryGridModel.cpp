@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 
+#include "Common/VistrelCommon/Imaging/MovieFrameReader.h"
 #include "Platform/Desktop/ThumbnailCache.h"
 #include "QuorbitEditor/Document/ProjectPreviewReader.h"
 
@@ -92,7 +93,7 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
                             QLatin1Char('@') + QString::number(m_side);
         if (const QImage* image = m_thumbnails.object(key))
             return *image;
-        requestThumbnail(key, path);
+        requestThumbnail(key, path, row.item->typeCategory() == CaptureBrowserItem::Video);
         return {};
     }
     default:
@@ -100,7 +101,7 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void LibraryGridModel::requestThumbnail(const QString& key, const QString& path) const {
+void LibraryGridModel::requestThumbnail(const QString& key, const QString& path, bool movie) const {
     if (m_loading.contains(key))
         return;
     m_loading.insert(key);
@@ -108,7 +109,7 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
     auto* self = const_cast<LibraryGridModel*>(this);
     const int side = m_side;
     // Decoded at the cell's pixel size on a worker, so the grid never waits on a file.
-    Platform::DispatchQueue::global()->async([self, alive, key, path, side] {
+    Platform::DispatchQueue::global()->async([self, alive, key, path, side, movie] {
         QImage image;
         if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
             // A project shows the preview it stores; building its document would take far longer.
@@ -117,9 +118,14 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
         } else {
             // From the desktop's thumbnail cache, made there on a miss, so a restart (and other
             // programs) read a small picture instead of the capture.
+            // A movie shows its first frame. Its failures are kept under a name of their own:
+            // earlier versions read movies as pictures and marked every one undecodable.
             using Platform::ThumbnailCache;
-            image = ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side),
-                                              QStringLiteral("vistrel-2019"))
+            image = (movie ? ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side),
+                                                       QStringLiteral("vistrel-2019-movies"),
+                                                       &MovieFrameReader::firstFrame)
+                           : ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side),
+                                                       QStringLiteral("vistrel-2019")))
                         .value_or(QImage());
         }
         if (!image.isNull() && (image.width() > side || image.height() > side))

@@ -53,7 +53,8 @@ private:
         QString header;
         CaptureBrowserController::ItemRef item;
     };
-    void requestThumbnail(const QString& key, const QString& path) const;
+    // `movie`: the picture is the movie's first frame.
+    void requestThumbnail(const QString& key, const QString& path, bool movie) const;
 
     QList<Row> m_rows;
     int m_side = kThumbnailSide;

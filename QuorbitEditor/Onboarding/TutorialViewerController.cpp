@@ -8,17 +8,27 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
 #include <QPalette>
+#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kWindowWidth = 560;
+constexpr int kSmallestHeight = 160;
+} // namespace
 
 class TutorialViewerWindow : public QWidget {
 public:
     explicit TutorialViewerWindow(TutorialViewerController& owner) : m_owner(owner) {
         setObjectName(QStringLiteral("TutorialViewer"));
-        resize(560, 600);
+        resize(kWindowWidth, 600);
     }
 
 protected:
@@ -86,6 +96,22 @@ TutorialViewerController::TutorialViewerController(QString onboardingFolder)
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_webView);
+    // A page reached by one of its links fits the window too.
+    QObject::connect(m_webView, &QTextBrowser::sourceChanged, m_window.get(),
+                     [this] { fitWindowToPage(); });
+}
+
+void TutorialViewerController::fitWindowToPage() {
+    // The pages are short: a window of one fixed height stood mostly empty below them. It
+    // takes the page's height at its width, up to most of the screen; a longer page scrolls.
+    const int frame = 2 * m_webView->frameWidth();
+    QTextDocument* page = m_webView->document();
+    page->setTextWidth(kWindowWidth - frame);
+    int height = int(std::ceil(page->size().height())) + frame;
+    if (const QScreen* screen =
+            m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen())
+        height = std::min(height, screen->availableGeometry().height() * 4 / 5);
+    m_window->resize(kWindowWidth, std::max(height, kSmallestHeight));
 }
 
 TutorialViewerController::~TutorialViewerController() = default;
@@ -126,6 +152,7 @@ void TutorialViewerController::loadHTMLTutorial(const QString& tutorialName,
         Platform::log("No tutorial page at %@", page);
         m_webView->clear();
     }
+    fitWindowToPage();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -60,6 +60,8 @@ private:
     friend class TutorialViewerWindow;
     void windowWillClose();
     void markDone();
+    // The window as high as the page shown, within the screen.
+    void fitWindowToPage();
 
     QString m_onboardingFolder;
     std::unique_ptr<TutorialViewerWindow> m_window;

@@ -72,6 +72,17 @@ void TrayButtonBarView::resizeEvent(QResizeEvent* event) {
         centre(m_centeredView->size(), Rounding::TruncateOrigin);
 }
 
+void TrayButtonBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // While the bar was hidden its view's buttons may have been hidden and shown again (the
+    // library hides the canvas's): the view was fitted to none of them then, and no layout
+    // request comes once they are back.
+    if (m_centeredView) {
+        centre(m_centeredView->sizeHint(), Rounding::TruncateOrigin);
+        updateGeometry();
+    }
+}
+
 bool TrayButtonBarView::eventFilter(QObject* watched, QEvent* event) {
     // The centred view's contents changed (a new zoom or size title, a button shown or
     // hidden): it takes its new size and is centred again.

@@ -2,6 +2,8 @@
 // the notifications of the capture helper, and the Share menu as data.
 #include "Common/Sharing/SharingManager.h"
 #include "Common/Sharing/tests/SharingTestSupport.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "TestSupport/FakeNotifications.h"
@@ -265,6 +267,31 @@ TEST_F(SharingManagerTest, OnlySuccessesJoinTheHistoryWhichTheOtherProgramHearsO
     EXPECT_FALSE(item.profileIcon.isNull());
     EXPECT_EQ(item.thumbnailImageWithSize({100, 100}).size(), QSize(100, 50));
     EXPECT_EQ(QImage(item.thumbnailPath).width(), ShareHistoryThumbnailManager::kThumbnailSide);
+}
+
+// Getting Started's share task is ticked by a share that succeeded, in either program, and by
+// nothing else.
+TEST_F(SharingManagerTest, OnlyASuccessfulShareTicksTheShareTaskOfGettingStarted) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(OnboardingConstants::onboardingSharedACapturePref);
+    shared.removeObjectForKey(key);
+    const struct Case {
+        const char* name;
+        const char* plugin;
+        bool ticked;
+    } cases[] = {{"a failed share", "Dropbox", false}, {"a share by mail", "Email", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output =
+            outputs.addOutputWithName(QString::fromLatin1(c.name), pluginId(c.plugin));
+        const qsizetype failures = sharing.failuresSoFar().size();
+        sharing.shareToShareGuid(output, picture);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return sharing.failuresSoFar().size() > failures || shared.boolForKey(key); },
+            10s));
+        EXPECT_EQ(shared.boolForKey(key), c.ticked);
+    }
+    shared.removeObjectForKey(key);
 }
 
 TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIsSetAside) {

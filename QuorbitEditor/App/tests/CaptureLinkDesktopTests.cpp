@@ -131,6 +131,44 @@ TEST(CaptureLink, AFinishedCaptureThatOpensTheEditorLeavesTheWindowsToTheOpenedF
     window.hide();
 }
 
+// A window that would come on the screen while a capture is under way (a capture opened late,
+// a file handed over) stays off it until the capture ends: the selection's window list never
+// holds a window the screen image does not show. Before and after a capture nothing waits.
+TEST(CaptureLink, AWindowShownDuringACaptureComesOnlyAtItsEnd) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    shared.setBool(true, QLatin1String(keySharedPref_HideDuringCapture));
+    QWidget window;
+    window.setWindowTitle("Editor stand-in");
+    window.resize(300, 200);
+    CaptureUIController::Delegate delegate;
+    delegate.isEditorWindowVisible = [&window] { return window.isVisible(); };
+    CaptureUIController link(delegate);
+    const struct Case {
+        const char* name;
+        std::function<void(CaptureUIController&)> end;
+    } cases[] = {
+        {"cancelled", [](CaptureUIController& c) { c.captureCanceled(); }},
+        {"finished without the editor",
+         [](CaptureUIController& c) { c.captureFinishedShouldEdit(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(link.keepBackDuringCapture(&window)) << "no capture, no wait";
+        link.willStartCaptureForType(1);
+        ASSERT_TRUE(link.keepBackDuringCapture(&window));
+        EXPECT_FALSE(window.isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(mappedWindowOfThisProcess()) << "mapped during the capture";
+        c.end(link);
+        EXPECT_TRUE(window.isVisible()) << "the window never came";
+        ASSERT_TRUE(TestSupport::waitUntil(mappedWindowOfThisProcess));
+        EXPECT_FALSE(link.keepBackDuringCapture(&window));
+        window.hide();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return !mappedWindowOfThisProcess(); }));
+    }
+}
+
 // The paths that only end with the sheet: a failure shows the capturer's text until its
 // button is pressed and frees the editor for the next capture at once; that press must not
 // end a capture started meanwhile; a request while one runs starts nothing; Cancel ends it.

@@ -1,5 +1,6 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
@@ -941,6 +942,96 @@ TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
         return !found.isEmpty();
     }));
     ASSERT_TRUE(editor.quit(found.first()));
+}
+
+// A file handed to the editor while the capture overlay is up opens, but its window stays off
+// the screen until the capture ends: mapped under the overlay it would stand in the window list
+// the selection reads, though the frozen screen does not show it, and a click on the window
+// beneath it would capture the editor's frame.
+TEST(EditorProgram, AFileHandedOverDuringACaptureShowsTheWindowOnlyOnceTheCaptureEnds) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(first);
+    writeProject(second);
+    Editor editor({first}, false, true);
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    ASSERT_TRUE(waitFor([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }));
+    // The overlay: a window of the helper over the whole screen.
+    const qint64 helper = ownerPid(VistrelProcesses::kCaptureServer);
+    const auto overlayShown = [&] {
+        for (const quint32 id : EditorDesktop::visibleWindows(helper))
+            if (EditorDesktop::windowGeometry(id) == QRect(0, 0, 1920, 1080))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+        return TestSupport::waitUntil(overlayShown, std::chrono::seconds(1));
+    })) << "the capture key opened no overlay";
+    ASSERT_TRUE(windows(editor.pid()).isEmpty()) << "the editor stayed on the screen";
+
+    Editor later({second});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    // The editor has opened the file when it says the window waits, or shows the window.
+    ASSERT_TRUE(waitFor([&] {
+        return editor.log().contains("waits for its end") || !windows(editor.pid()).isEmpty();
+    }));
+    EXPECT_TRUE(windows(editor.pid()).isEmpty()) << "the window came during the capture";
+    EXPECT_TRUE(overlayShown()) << "the capture ended before its Escape";
+
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Second");
+        return !shown.isEmpty();
+    })) << "the window never came back";
+    ASSERT_TRUE(editor.quit(shown.first()));
+}
+
+// The window comes back as the person left it at the last quit: at its place and size, or
+// maximised (then over the whole work area again, not at the size it had before).
+TEST(EditorProgram, ARestartBringsTheWindowBackAtItsPlaceAndSizeOrMaximised) {
+    const struct Case {
+        const char* name;
+        bool maximise;
+    } cases[] = {{"moved and resized", false}, {"maximised", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect left;
+        {
+            Editor editor({});
+            const quint32 main = EditorDesktop::waitForMainWindow(editor.pid());
+            ASSERT_NE(main, 0u);
+            const QRect first = EditorDesktop::windowGeometry(main);
+            if (c.maximise) {
+                ASSERT_TRUE(TestSupport::maximiseThroughWindowManager(main));
+                ASSERT_TRUE(waitFor([&] {
+                    return TestSupport::isMaximised(main) &&
+                           EditorDesktop::windowGeometry(main).width() > first.width();
+                }));
+            } else {
+                const QString id = QString::number(main);
+                TestSupport::runTool("xdotool", {"windowsize", "--sync", id, "900", "640"});
+                TestSupport::runTool("xdotool", {"windowmove", "--sync", id, "230", "170"});
+                ASSERT_TRUE(waitFor([&] {
+                    const QRect now = EditorDesktop::windowGeometry(main);
+                    return now.size() == QSize(900, 640) && now.topLeft() != first.topLeft();
+                })) << "the window manager never moved the window";
+            }
+            left = EditorDesktop::windowGeometry(main);
+            ASSERT_TRUE(editor.quit(main));
+        }
+        Editor again({});
+        const quint32 main = EditorDesktop::waitForMainWindow(again.pid());
+        ASSERT_NE(main, 0u);
+        EXPECT_TRUE(waitFor([&] { return EditorDesktop::windowGeometry(main) == left; }))
+            << "left at " << left.x() << "," << left.y() << " " << left.width() << " × "
+            << left.height();
+        EXPECT_EQ(TestSupport::isMaximised(main), c.maximise);
+        ASSERT_TRUE(again.quit(main));
+    }
 }
 
 namespace {

@@ -18,11 +18,13 @@
 #include "QuorbitEditor/EditorCanvas/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Tray/TrayButtonBarView.h"
 
 #include "TestSupport/QtPrinters.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,4 +523,57 @@ TEST(BottomBar, TheZoomPopoverGivesActualSizeAndTheButtonShowsIt) {
     processEventsFor(50);
     EXPECT_TRUE(first.isNull() || first->popover() == nullptr);
     EXPECT_NE(w.bottomBar().zoomViewController(), first.data());
+}
+
+// The canvas's zoom and size buttons are hidden while the library shows; back in the editor
+// they show their titles again, whole inside the dark bar, however the library was left.
+TEST(BottomBar, AfterTheLibraryTheZoomAndSizeButtonsShowTheirTitlesAgain) {
+    const struct Case {
+        const char* name;
+        int roundTrips;
+    } cases[] = {{"one round trip", 1}, {"three round trips", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        processEventsFor(50);
+        const QString zoom = w.bottomBar().zoomButton()->text();
+        const QString size = w.bottomBar().scaleButton()->text();
+        ASSERT_FALSE(zoom.isEmpty());
+        ASSERT_FALSE(size.isEmpty());
+        for (int i = 0; i < c.roundTrips; ++i) {
+            w.window->editorViewController().toggleLibraryEditor();
+            processEventsFor(50);
+            ASSERT_TRUE(w.window->isLibraryShowing());
+            w.window->editorViewController().toggleLibraryEditor();
+            processEventsFor(50);
+            ASSERT_FALSE(w.window->isLibraryShowing());
+        }
+        QWidget* bar = w.bottomBar().buttonBar();
+        for (QToolButton* button : {w.bottomBar().zoomButton(), w.bottomBar().scaleButton()}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_EQ(button->text(), button == w.bottomBar().zoomButton() ? zoom : size);
+            const QRect shown(button->mapTo(bar, QPoint(0, 0)), button->size());
+            EXPECT_GE(shown.width(), button->sizeHint().width()) << "the title is cut";
+            EXPECT_TRUE(bar->rect().contains(shown))
+                << shown.x() << "," << shown.y() << " " << shown.width() << " × " << shown.height()
+                << " in " << bar->width() << " × " << bar->height();
+        }
+    }
+#ifdef VISTREL_SCREENSHOT_DIR
+    // The bar as the window shows it back from the library, in both themes.
+    Window w;
+    w.window->editorViewController().toggleLibraryEditor();
+    processEventsFor(50);
+    w.window->editorViewController().toggleLibraryEditor();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        processEventsFor(50);
+        w.bottomBar().view()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/bottom-bar-after-library-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }

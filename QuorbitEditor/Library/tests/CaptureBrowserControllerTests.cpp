@@ -180,6 +180,30 @@ TEST(CaptureBrowserSort, LanguagesComeByNameThenWithoutOne) {
     EXPECT_EQ(library.shown().first(), "none.png");
 }
 
+// Codes no language is known by ("xx", a damaged one) go with the captures without one: one
+// "(Unknown)" group, last from A to Z and first from Z to A.
+TEST(CaptureBrowserSort, CapturesOfNoKnownLanguageMakeOneGroupWithThoseWithoutOne) {
+    const struct Case {
+        qint64 direction;
+        QStringList groups;
+    } cases[] = {
+        {-1, {"English:1", "German:3", "(Unknown):6"}},
+        {1, {"(Unknown):3", "German:5", "English:6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        Library library;
+        library.add(QStringLiteral("none.png"));
+        library.add(QStringLiteral("xx.png"))->setLanguageCode(QStringLiteral("xx"));
+        library.add(QStringLiteral("de.png"))->setLanguageCode(QStringLiteral("de"));
+        library.add(QStringLiteral("damaged.png"))->setLanguageCode(QStringLiteral("not a code"));
+        library.add(QStringLiteral("en.png"))->setLanguageCode(QStringLiteral("en"));
+        library.add(QStringLiteral("de2.png"))->setLanguageCode(QStringLiteral("de"));
+        library.browser.sortItemsBy(CaptureBrowserController::Language, c.direction);
+        EXPECT_EQ(library.groupTitles(), c.groups) << library.shown().join(' ').toStdString();
+    }
+}
+
 TEST(CaptureBrowserSort, LanguageTitlesAreNamesInTheDisplayLanguage) {
     struct Case {
         const char* code;

@@ -9,6 +9,7 @@
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/tests/MovieFixture.h"
 #include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -280,6 +281,58 @@ TEST(LibraryViewController, AnAutosaveRedrawsItsItemAndANewFileReloadsOnce) {
     ASSERT_TRUE(loaded(library, 2));
     EXPECT_EQ(library.loadCount(), 2);
     EXPECT_EQ(shownTitles(library), QStringList({"new", "other", "shot"}));
+}
+
+// Every cell of the grid gets a picture: an image file its own, a movie its first frame.
+TEST(LibraryViewController, TheGridShowsAPictureForImagesAndTheFirstFrameForMovies) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("shot.png"), {}, {});
+    ASSERT_TRUE(writeTestMovie(folder.filePath(QStringLiteral("clip.mp4")), QSize(64, 48), 5,
+                               QColor(200, 30, 30)));
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    ASSERT_TRUE(model);
+    const struct Case {
+        const char* file;
+        QColor colour;
+    } cases[] = {{"shot.png", Qt::darkCyan}, {"clip.mp4", QColor(200, 30, 30)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int row = model->rowOfPath(folder.filePath(QString::fromLatin1(c.file)));
+        ASSERT_GE(row, 0);
+        QImage shown;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                QApplication::processEvents();
+                shown = model->data(model->index(row), Qt::DecorationRole).value<QImage>();
+                return !shown.isNull();
+            },
+            20s))
+            << "the cell stays blank";
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_LE(std::abs(middle.red() - c.colour.red()) +
+                      std::abs(middle.green() - c.colour.green()) +
+                      std::abs(middle.blue() - c.colour.blue()),
+                  40)
+            << middle.name().toStdString();
+    }
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    library.view()->resize(520, 300);
+    library.view()->show();
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        library.view()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-grid-movie-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }
 
 QStringList menuTitles(const QMenu& menu) {

@@ -1,9 +1,14 @@
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
 #include "QuorbitEditor/Onboarding/tests/OnboardingFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextDocument>
 
 namespace {
@@ -196,4 +201,59 @@ TEST_F(TutorialViewerTest, APictureShownAgainStillPassesTheHookAndShows) {
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(200, 30, 30));
+}
+
+// The window is as high as its page: no empty half window below a short tutorial, and a page
+// longer than the screen scrolls inside a window that stays on it.
+TEST_F(TutorialViewerTest, TheWindowTakesThePagesHeightWithinTheScreen) {
+    QString longPage = QStringLiteral("<html><body><h1>Long</h1>");
+    for (int i = 0; i < 200; ++i)
+        longPage += QStringLiteral("<p>Step %1 of a long lesson.</p>").arg(i);
+    longPage += QStringLiteral("<a href=\"got_it\">Got it</a></body></html>");
+    QDir(folder.path()).mkpath(QStringLiteral("onboarding/tutorials/long"));
+    TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/long/index.html")),
+                           longPage.toUtf8());
+    const QString shipped = QStringLiteral(VISTREL_RESOURCES_DIR "/onboarding");
+    TutorialViewerController programs(shipped);
+    const struct Case {
+        const char* name;
+        TutorialViewerController* viewer;
+        const char* tutorial;
+        bool scrolls;
+    } cases[] = {
+        {"the Simplify tutorial", &programs, "simplify", false},
+        {"the Smart Move tutorial", &programs, "smart_move", false},
+        {"a page of two hundred steps", viewer.get(), "long", true},
+    };
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.viewer->loadHTMLTutorial(QString::fromLatin1(c.tutorial), QString(), QString(), false,
+                                   {});
+        QApplication::processEvents();
+        QWidget* window = c.viewer->window();
+        TutorialBrowser* page = c.viewer->webView();
+        EXPECT_LE(window->height(), screenHeight);
+        EXPECT_EQ(page->verticalScrollBar()->maximum() > 0, c.scrolls);
+        if (!c.scrolls) {
+            // What is left below the page's last line: its bottom margin and little more.
+            const int blank = page->viewport()->height() - int(page->document()->size().height());
+            EXPECT_GE(blank, 0);
+            EXPECT_LT(blank, 40) << "window " << window->height() << " high";
+        }
+        window->close();
+    }
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        programs.loadHTMLTutorial(QStringLiteral("simplify"), QString(), QString(), false, {});
+        QApplication::processEvents();
+        programs.window()->grab().save(
+            QStringLiteral(VISTREL_SCREENSHOT_DIR "/simplify-tutorial-%1.png")
+                .arg(QString::fromLatin1(theme).toLower()));
+        programs.window()->close();
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }

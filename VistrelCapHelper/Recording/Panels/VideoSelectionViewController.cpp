@@ -11,6 +11,7 @@
 #include "Platform/Core/StringTables.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
+#include "VistrelCapHelper/Recording/Panels/AudioSourceToggle.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,9 +62,8 @@ VideoSelectionViewController::VideoSelectionViewController(const QString& audioI
     m_counterLabel->setObjectName(QStringLiteral("counterLabel"));
     m_counterLabel->setGeometry(kDimensionsFrame);
 
-    m_muteToggle = new QToolButton(m_toolTips);
+    m_muteToggle = new AudioSourceToggle(AudioSourceToggle::WhenChecked::Mutes, m_toolTips);
     m_muteToggle->setObjectName(QStringLiteral("muteToggleButton"));
-    m_muteToggle->setCheckable(true);
     m_muteToggle->setText(localized("Mic"));
     m_muteToggle->setToolTip(localized("Mute Microphone"));
     m_muteToggle->setGeometry(10, 40, 40, 26);
@@ -74,9 +74,9 @@ VideoSelectionViewController::VideoSelectionViewController(const QString& audioI
     m_audioLevelIndicator->setObjectName(QStringLiteral("audioLevelIndicator"));
     m_audioLevelIndicator->setRange(kMinimumLevel, kMaximumLevel);
     m_audioLevelIndicator->setGeometry(208, 40, 70, VistrelLevelIndicator::kWarningHeight);
-    m_systemAudioButton = new QToolButton(m_toolTips);
+    m_systemAudioButton =
+        new AudioSourceToggle(AudioSourceToggle::WhenChecked::Records, m_toolTips);
     m_systemAudioButton->setObjectName(QStringLiteral("systemAudioButton"));
-    m_systemAudioButton->setCheckable(true);
     m_systemAudioButton->setText(localized("Sys"));
     m_systemAudioButton->setToolTip(localized("System Audio Recording Off"));
     m_systemAudioButton->setGeometry(282, 40, 44, 26);

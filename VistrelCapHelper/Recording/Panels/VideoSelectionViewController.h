@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Devices/AudioLevelProtocol.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/ObserverToken.h"
+#include "VistrelCapHelper/Recording/Panels/AudioSourceToggle.h"
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
 #include "VistrelCapHelper/Recording/RecordingControls.h"
 
@@ -68,8 +69,8 @@ public:
     QPushButton* stopButton() const { return m_stopButton; }
     QLabel* counterLabel() const { return m_counterLabel; }
     VistrelLevelIndicator* systemAudioLevelIndicator() const { return m_systemAudioLevelIndicator; }
-    QToolButton* muteToggleButton() const { return m_muteToggle; }
-    QToolButton* systemAudioButton() const { return m_systemAudioButton; }
+    AudioSourceToggle* muteToggleButton() const { return m_muteToggle; }
+    AudioSourceToggle* systemAudioButton() const { return m_systemAudioButton; }
     QComboBox* audioPopup() const { return m_audioPopup; }
     QComboBox* presetsPopup() const { return m_presetsPopup; }
     VistrelLevelIndicator* audioLevelIndicator() const { return m_audioLevelIndicator; }
@@ -104,8 +105,8 @@ private:
     QLabel* m_counterLabel = nullptr;
     QComboBox* m_audioPopup = nullptr;
     QComboBox* m_presetsPopup = nullptr;
-    QToolButton* m_muteToggle = nullptr;
-    QToolButton* m_systemAudioButton = nullptr;
+    AudioSourceToggle* m_muteToggle = nullptr;
+    AudioSourceToggle* m_systemAudioButton = nullptr;
     VistrelLevelIndicator* m_audioLevelIndicator = nullptr;
     VistrelLevelIndicator* m_systemAudioLevelIndicator = nullptr;
     Platform::Timer m_meterTimer;

@@ -1,3 +1,4 @@
+#include "VistrelCapHelper/Recording/Panels/AudioSourceToggle.h"
 #include "VistrelCapHelper/Recording/Panels/CameraPreviewWindow.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -284,6 +286,69 @@ TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTool
     EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
         QLatin1String(keySharedPref_SystemAudioEnabled)));
     EXPECT_FALSE(panel.systemAudioButton()->isEnabled());
+}
+
+// The microphone's toggle is checked while muted, the system sound's while recorded; both
+// look pressed exactly while their sound is recorded, so that they read alike side by side.
+TEST(RecordingPanelToggles, EachSoundToggleLooksPressedExactlyWhileItsSoundIsRecorded) {
+    using W = AudioSourceToggle::WhenChecked;
+    const auto picture = [](W meaning, bool checked) {
+        AudioSourceToggle toggle(meaning);
+        toggle.setText(QStringLiteral("Mic"));
+        toggle.resize(40, 26);
+        toggle.setChecked(checked);
+        return toggle.grab().toImage();
+    };
+    const struct Case {
+        const char* name;
+        W meaning;
+        bool checked;
+        bool records;
+    } cases[] = {
+        {"microphone live", W::Mutes, false, true},
+        {"microphone muted", W::Mutes, true, false},
+        {"system sound on", W::Records, true, true},
+        {"system sound off", W::Records, false, false},
+    };
+    const QImage recorded = picture(W::Records, true);
+    const QImage silent = picture(W::Records, false);
+    ASSERT_NE(recorded, silent) << "on and off must look different";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSourceToggle toggle(c.meaning);
+        toggle.setChecked(c.checked);
+        EXPECT_EQ(toggle.records(), c.records);
+        EXPECT_EQ(picture(c.meaning, c.checked), c.records ? recorded : silent);
+    }
+    // The panel's own toggles are of these kinds: muting turns the microphone's look off.
+    Platform::ManualClock clock;
+    VideoSelectionViewController panel(QString(), kTwoScreens, clock);
+    EXPECT_TRUE(panel.muteToggleButton()->records() !=
+                VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                    QLatin1String(keySharedPref_MuteAudio)));
+    EXPECT_EQ(panel.systemAudioButton()->records(),
+              VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                  QLatin1String(keySharedPref_SystemAudioEnabled)));
+#ifdef VISTREL_SCREENSHOT_DIR
+    // The two toggles as the panel has them: the microphone muted with the system sound off,
+    // then both on (as with a monitor source), in both themes.
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    panel.resize(panel.sizeHint().expandedTo(QSize(380, 80)));
+    for (const char* theme : {"Light", "Dark"}) {
+        KRKThemeManager::sharedInstance().setThemeKey(QString::fromLatin1(theme));
+        for (const bool muted : {true, false}) {
+            panel.muteToggleButton()->setChecked(muted);
+            panel.systemAudioButton()->setEnabled(true);
+            panel.systemAudioButton()->setChecked(!muted);
+            QApplication::processEvents();
+            panel.grab().save(
+                QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-sound-toggles-%1-%2.png")
+                    .arg(muted ? QStringLiteral("mic-muted") : QStringLiteral("both-on"),
+                         QString::fromLatin1(theme).toLower()));
+        }
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+#endif
 }
 
 struct CountdownEnds : VideoCountdownDelegate {
