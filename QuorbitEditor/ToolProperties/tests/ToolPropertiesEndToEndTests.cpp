@@ -73,9 +73,13 @@ class SidebarInTheEditor : public ::testing::Test {
 protected:
     // Opens the project of `objects` with the Move tool, or with the tool of `toolType`.
     void open(const QList<std::shared_ptr<ShapeGraphic>>& lines, int toolType = -1) {
-        if (toolType >= 0) {
+        {
             Platform::UserDefaults d(Platform::UserDefaults::standardPath());
-            d.setInteger(toolType, QString::fromLatin1(ToolController::kLastUsedToolKey));
+            if (toolType >= 0)
+                d.setInteger(toolType, QString::fromLatin1(ToolController::kLastUsedToolKey));
+            // Each case places the window anew: the editor brings back where the last one left
+            // its window, and one case pushes it into the screen's corner.
+            d.removeObjectForKey(QStringLiteral("VistrelMainEditorWindow"));
             d.synchronize();
         }
         QuorbitAnnotations::registerAll();
