@@ -16,9 +16,10 @@ inline QString testBundlePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/TestBundle");
 }
 
-// Names a fault of the test recorder: "never-announce", "pause-fails", "exit-after-start" or
-// "system-audio-in-use". The test helper sets it from its --recorder-fault for the recorders
-// it starts.
+// Names a fault of the test recorder: "never-announce", "pause-fails", "exit-after-start",
+// "system-audio-in-use", or "file-size-limit=BYTES" (the real engine, with no file of the
+// recorder's growing past BYTES, as on a full disk). The test helper sets it from its
+// --recorder-fault for the recorders it starts.
 inline constexpr const char* kRecorderFaultVariable = "VISTREL_TEST_RECORDER_FAULT";
 
 } // namespace TestSupport

@@ -168,8 +168,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
             URLVistrelDirectories::vistrelPendingCapturesURL()))
         Platform::log(QStringLiteral("Removed %@ unfinished captures from the pending folder"),
                       QString::number(removed));
-    // Library changes the editor's lock kept from the file at the last quit.
+    // Library and share-history changes the editor's lock kept from their files.
     LibraryMetadataHelper::applyKeptChanges();
+    SharingManager::applyKeptHistoryChanges();
     if (const int removed = Platform::WritesInProgress::removeFilesOfKilledWrites())
         Platform::log(QStringLiteral("Removed %@ temporary files of interrupted writes"),
                       QString::number(removed));

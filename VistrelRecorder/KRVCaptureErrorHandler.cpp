@@ -1,6 +1,7 @@
 #include "VistrelRecorder/KRVCaptureErrorHandler.h"
 
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/OutOfSpace.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 
 #include <QCoreApplication>
@@ -39,23 +40,29 @@ void KRVCaptureErrorHandler::setPoster(std::function<void(const QString&)> post)
 }
 
 void KRVCaptureErrorHandler::observerUpdate() {
-    switch (recorder ? recorder->state() : 0) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        break;
-    case 4: {
-        const QString name = QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse);
-        // The engine may report from any thread; the bus is the main thread's.
+    // The engine may report from any thread; the bus is the main thread's.
+    const auto post = [](const QString& name) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QThread::currentThread() == app->thread())
             postNow(name);
         else
             QMetaObject::invokeMethod(
                 app, [name] { postNow(name); }, Qt::QueuedConnection);
+    };
+    switch (recorder ? recorder->state() : 0) {
+    case 0:
+    case 1:
+    case 2:
         break;
-    }
+    case 3:
+        // Stopped by itself at a write that found no room: the helper ends the recording at
+        // once and says why, instead of recording on into nothing.
+        if (Platform::isOutOfSpace(recorder->failure()))
+            post(QString::fromLatin1(VistrelProcesses::kRecorderDiskFull));
+        break;
+    case 4:
+        post(QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse));
+        break;
     default:
         std::fputs("KRVCaptureErrorHandler: state change not accounted for\n", stdout);
         std::fflush(stdout);

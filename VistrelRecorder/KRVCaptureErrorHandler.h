@@ -6,8 +6,8 @@
 #include <memory>
 
 // Watches an engine recorder's state and announces when another program holds the system
-// audio. Held by shared references only; it keeps its recorder alive, the recorder holds it
-// weakly.
+// audio, or when the recording stopped because its disk is full. Held by shared references only; it
+// keeps its recorder alive, the recorder holds it weakly.
 class KRVCaptureErrorHandler : public KRVCapture::Observer,
                                public std::enable_shared_from_this<KRVCaptureErrorHandler> {
 public:

@@ -1,9 +1,11 @@
 #include "Common/Sharing/SharingManager.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
@@ -205,6 +207,14 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
+}
+
+void SharingManager::applyKeptHistoryChanges() {
+    const QString group = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+    if (group.isEmpty())
+        return;
+    Platform::DispatchQueue::global()->async(
+        [group] { ShareHistoryArchiver::archiverWithUrl(group).applyKeptChanges(); });
 }
 
 ShareHistoryItemModel

@@ -123,6 +123,10 @@ public:
     ShareHistoryArchiver historyArchiver() const {
         return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder());
     }
+    // In the background: the history changes an earlier run kept from the shared group
+    // folder's history (the other program held its lock) are written; the programs call it
+    // as they start.
+    static void applyKeptHistoryChanges();
 
 protected:
     // The capture a file stands for; none shares the file as it is, one without a file

@@ -56,11 +56,13 @@ inline constexpr const char* kCaptureHelperTerminate = "com.korvane.vistrel.capt
 inline constexpr const char* kCaptureCleanup = "com.korvane.vistrel.captureCleanupNotification";
 
 // The recorder the capture helper starts for each recording: its protocol, the notice that
-// its server is registered, and the notice that another program holds the system audio.
+// its server is registered, the notice that another program holds the system audio, and the
+// notice that the recording stopped because its disk is full.
 inline constexpr const char* kRecorderProtocol = "RecorderProtocol";
 inline constexpr const char* kRecorderLaunched = "com.korvane.vistrel.recorderHelperLaunched";
 inline constexpr const char* kRecorderSystemAudioInUse =
     "com.korvane.vistrel.recorderHelperSysAudioInUse";
+inline constexpr const char* kRecorderDiskFull = "com.korvane.vistrel.recorderHelperDiskFull";
 
 // The executable of `identity` in `bundle` (the running program's bundle by default).
 QString executable(const ProcessIdentity& identity);

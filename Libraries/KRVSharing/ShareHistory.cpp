@@ -2,6 +2,7 @@
 
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/LockedFileChanges.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -83,35 +85,96 @@ QList<ShareHistoryItemModel> readItems(const QString& path, const QString& folde
     return items;
 }
 
-// A read-modify-write of the history under its lock.
-bool change(const QString& folder, const QString& path,
-            const std::function<void(QList<ShareHistoryItemModel>&)>& edit) {
+// How long the other program's lock is waited for before the changes are kept for later; see
+// ShareHistoryArchiver::setLockWait.
+std::atomic<int> g_lockWaitMs{Platform::FileLock::kDefaultTimeoutMs};
+
+// A change as data, so that one the other program's lock kept from the file can wait in a
+// file of its own: "add" (a "record" as the file holds it), "remove" (a "guid") or "clear".
+using Change = Platform::LockedFileChanges::Change;
+constexpr const char* kChangeKey = "change";
+
+Change addChange(const ShareHistoryItemModel& item) {
+    return {{QLatin1String(kChangeKey), QStringLiteral("add")},
+            {QStringLiteral("record"), toJson(item).toVariantMap()}};
+}
+
+// What a write did besides the file: records added (their guids, to tell the other
+// program) and thumbnails of records that went.
+struct Applied {
+    QStringList added;
+    QStringList thumbnailsGone;
+};
+
+void apply(const Change& change, const QString& folder, QList<ShareHistoryItemModel>& items,
+           Applied& applied) {
+    const QString what = change.value(QLatin1String(kChangeKey)).toString();
+    if (what == QLatin1String("add")) {
+        const ShareHistoryItemModel item = fromJson(
+            QJsonObject::fromVariantMap(change.value(QStringLiteral("record")).toMap()), folder);
+        if (item.guid.isEmpty())
+            return;
+        items.removeIf([&](const ShareHistoryItemModel& kept) { return kept.guid == item.guid; });
+        items << item;
+        applied.added << item.guid;
+    } else if (what == QLatin1String("remove") || what == QLatin1String("clear")) {
+        const QString guid = change.value(QStringLiteral("guid")).toString();
+        const bool all = what == QLatin1String("clear");
+        items.removeIf([&](const ShareHistoryItemModel& item) {
+            if (!all && item.guid != guid)
+                return false;
+            if (!item.thumbnailPath.isEmpty())
+                applied.thumbnailsGone << item.thumbnailPath;
+            return true;
+        });
+    }
+}
+
+// A read-modify-write of the history under the lock of both programs, after the changes the
+// other program's lock kept from an earlier one; a lock held past the wait keeps these too,
+// for the next write (at the latest the next start's).
+Platform::LockedFileChanges::Outcome change(const QString& folder, const QString& path,
+                                            const Change& change) {
     if (!QDir().mkpath(folder))
-        return false;
-    Platform::Error error;
-    Platform::FileLock lock(path, &error);
-    if (!lock.isLocked()) {
-        Platform::log(QStringLiteral("The share history could not be locked: %@"),
-                      error.description());
-        return false;
-    }
-    bool damaged = false;
-    QList<ShareHistoryItemModel> items = readItems(path, folder, &damaged);
-    if (damaged)
-        Platform::FileSystem::moveAsideDamaged(path);
-    edit(items);
-    while (items.size() > kLargestRecordCount)
-        items.removeFirst();
-    QJsonArray array;
-    for (const ShareHistoryItemModel& item : items)
-        array.append(toJson(item));
-    if (!Platform::FileSystem::writeFileAtomically(
-            path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error, 0600)) {
-        Platform::log(QStringLiteral("The share history could not be written: %@"),
-                      error.description());
-        return false;
-    }
-    return true;
+        return Platform::LockedFileChanges::Outcome::Failed;
+    Applied applied;
+    const auto outcome = Platform::LockedFileChanges::change(
+        path, {change}, g_lockWaitMs.load(),
+        [&](const std::vector<Change>& changes) {
+            bool damaged = false;
+            QList<ShareHistoryItemModel> items = readItems(path, folder, &damaged);
+            if (damaged)
+                Platform::FileSystem::moveAsideDamaged(path);
+            for (const Change& each : changes)
+                apply(each, folder, items, applied);
+            while (items.size() > kLargestRecordCount)
+                items.removeFirst();
+            QJsonArray array;
+            for (const ShareHistoryItemModel& item : items)
+                array.append(toJson(item));
+            Platform::Error error;
+            if (!Platform::FileSystem::writeFileAtomically(
+                    path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error, 0600)) {
+                Platform::log(QStringLiteral("The share history could not be written: %@"),
+                              error.description());
+                return false;
+            }
+            return true;
+        },
+        QStringLiteral("share history"));
+    if (outcome != Platform::LockedFileChanges::Outcome::Written)
+        return outcome;
+    for (const QString& thumbnail : applied.thumbnailsGone)
+        QFile::remove(thumbnail);
+    for (const QString& guid : applied.added)
+        Platform::DistributedNotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kShareHistoryItemAdded), {{QStringLiteral("guid"), guid}});
+    return outcome;
+}
+
+// A change answers false only when it is lost, not when it waits for the next write.
+bool kept(Platform::LockedFileChanges::Outcome outcome) {
+    return outcome != Platform::LockedFileChanges::Outcome::Failed;
 }
 
 } // namespace
@@ -185,16 +248,7 @@ QString ShareHistoryArchiver::historyFilePath() const {
 bool ShareHistoryArchiver::archiveShareHistoryItemModel(const ShareHistoryItemModel& item) {
     if (item.guid.isEmpty())
         return false;
-    const bool written =
-        change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
-            items.removeIf(
-                [&](const ShareHistoryItemModel& kept) { return kept.guid == item.guid; });
-            items << item;
-        });
-    if (written)
-        Platform::DistributedNotificationCenter::defaultCenter().post(
-            QString::fromLatin1(kShareHistoryItemAdded), {{QStringLiteral("guid"), item.guid}});
-    return written;
+    return kept(change(m_folder, historyFilePath(), addChange(item)));
 }
 
 QList<ShareHistoryItemModel> ShareHistoryArchiver::shareHistoryItems() const {
@@ -213,23 +267,27 @@ QList<ShareHistoryItemModel> ShareHistoryArchiver::shareHistoryItems() const {
 }
 
 bool ShareHistoryArchiver::deleteShareHistoryItem(const QString& guid) {
-    QString thumbnail;
-    const bool written =
-        change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
-            for (const ShareHistoryItemModel& item : items)
-                if (item.guid == guid)
-                    thumbnail = item.thumbnailPath;
-            items.removeIf([&](const ShareHistoryItemModel& item) { return item.guid == guid; });
-        });
-    if (written && !thumbnail.isEmpty())
-        QFile::remove(thumbnail);
-    return written;
+    return kept(change(
+        m_folder, historyFilePath(),
+        {{QLatin1String(kChangeKey), QStringLiteral("remove")}, {QStringLiteral("guid"), guid}}));
 }
 
 bool ShareHistoryArchiver::deleteAllShareHistoryItems() {
-    const bool written = change(m_folder, historyFilePath(),
-                                [](QList<ShareHistoryItemModel>& items) { items.clear(); });
-    if (written)
+    const auto outcome =
+        change(m_folder, historyFilePath(), {{QLatin1String(kChangeKey), QStringLiteral("clear")}});
+    // Once the file is empty, nothing is left to show a thumbnail for.
+    if (outcome == Platform::LockedFileChanges::Outcome::Written)
         QDir(thumbnailsFolder(m_folder)).removeRecursively();
-    return written;
+    return kept(outcome);
+}
+
+bool ShareHistoryArchiver::applyKeptChanges() {
+    if (!Platform::LockedFileChanges::hasKeptChanges(historyFilePath()))
+        return true;
+    return kept(
+        change(m_folder, historyFilePath(), {{QLatin1String(kChangeKey), QStringLiteral("none")}}));
+}
+
+void ShareHistoryArchiver::setLockWait(std::chrono::milliseconds wait) {
+    g_lockWaitMs = static_cast<int>(wait.count());
 }

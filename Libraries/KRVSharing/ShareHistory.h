@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
+
 // The distributed notification posted after a record joins the history, so that the other
 // program hears the shares of this one; its user info holds the record's "guid".
 inline constexpr const char* kShareHistoryItemAdded =
@@ -48,7 +50,10 @@ private:
 
 // The history of both programs: one file in the group container's ShareHistory/, changed
 // only under its file lock, so that the editor and the capture helper may add records at
-// the same time. Every call is safe from any thread.
+// the same time. A lock the other program holds past FileLock's deadline (it may be stopped)
+// drops no change: it waits in a file of this program's beside the history and is applied
+// first by the next change, at the latest by applyKeptChanges at the next start. Every call
+// is safe from any thread.
 class ShareHistoryArchiver {
 public:
     static constexpr const char* kFolderName = "ShareHistory";
@@ -60,13 +65,21 @@ public:
     QString historyFilePath() const;
 
     // Adds the record (a record of the same guid is replaced) and tells the other program.
+    // The changes answer false only when they are lost, not when they are kept for later.
     bool archiveShareHistoryItemModel(const ShareHistoryItemModel& item);
     // Oldest first. A damaged history is moved aside and reads as empty.
     QList<ShareHistoryItemModel> shareHistoryItems() const;
     bool deleteShareHistoryItem(const QString& guid);
     bool deleteAllShareHistoryItems();
+    // Writes the changes an earlier run of this program kept from the file, if any; the
+    // programs call it as they start.
+    bool applyKeptChanges();
 
 private:
+    // How long the lock is waited for before the changes are kept for later; shortened by the
+    // tests' accessor (SharingManagerTests.cpp) to outlast it.
+    friend struct ShareHistoryTestAccess;
+    static void setLockWait(std::chrono::milliseconds wait);
     explicit ShareHistoryArchiver(QString folder) : m_folder(std::move(folder)) {}
     QString m_folder;
 };

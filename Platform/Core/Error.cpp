@@ -1,7 +1,9 @@
 #include "Platform/Core/Error.h"
+#include "Platform/Core/OutOfSpace.h"
 
 #include <QVariant>
 
+#include <cerrno>
 #include <cstring>
 
 namespace Platform {
@@ -30,6 +32,11 @@ Error posixError(int errnoValue, const QString& context) {
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
     return Error{QString::fromLatin1(kPOSIXErrorDomain), errnoValue, text, {}, {}};
+}
+
+bool isOutOfSpace(const Error& error) {
+    return error.domain == QLatin1String(kPOSIXErrorDomain) &&
+           (error.code == ENOSPC || error.code == EDQUOT || error.code == EFBIG);
 }
 
 } // namespace Platform

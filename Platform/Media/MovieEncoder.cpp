@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -38,6 +40,15 @@ QString ffmpegText(int code) {
 
 bool ffFail(Error* error, int code, const QString& what) {
     return fail(error, kDomain, code, what + QStringLiteral(": ") + ffmpegText(code));
+}
+
+// A failed write of the file says its system error (a full disk is ENOSPC), so that whoever
+// shows it can tell that case apart; FFmpeg's own codes stay in the media domain.
+Error writeError(int code, const QString& what) {
+    if (code < 0 && code > -4096)
+        return posixError(-code, what);
+    return Error{
+        QString::fromLatin1(kDomain), code, what + QStringLiteral(": ") + ffmpegText(code), {}, {}};
 }
 
 } // namespace
@@ -71,6 +82,11 @@ struct MovieEncoder::State {
     std::int64_t framesWritten = 0;
     std::mutex muxing;               // packets of both encoders meet in the muxer
     std::atomic<bool> failed{false}; // set by either kind's thread
+    Error failure;                   // the first failed write (under muxing)
+    // The length of the file up to the end of its last whole fragment: what is on disk after
+    // the last write that landed (each packet is flushed, and the muxer hands the file whole
+    // fragments only). A failed write may leave part of a fragment beyond it.
+    qint64 wholeLength = 0;
     bool headerWritten = false;
 
     ~State() { release(); }
@@ -121,11 +137,33 @@ struct MovieEncoder::State {
             // the end interleaves them.
             result = settings.fragmented ? av_write_frame(format, packet)
                                          : av_interleaved_write_frame(format, packet);
-            if (result < 0) {
-                failed = true;
-                return ffFail(error, result, QStringLiteral("The movie could not be written"));
+            if (result < 0 || format->pb->error < 0) {
+                if (!failed.exchange(true))
+                    failure = writeError(result < 0 ? result : format->pb->error,
+                                         QStringLiteral("The movie could not be written"));
+                return fail(error, failure);
             }
+            wholeLength = avio_tell(format->pb);
         }
+    }
+
+    // Why a call on a movie that failed is refused: the write that failed.
+    bool refuse(Error* error) {
+        std::lock_guard lock(muxing);
+        return fail(error, failure);
+    }
+
+    // After a failed write: the file is cut back to its last whole fragment, which plays, and
+    // given the index first when there is room for that; otherwise it stays fragmented.
+    void keepWhatWasWritten() {
+        const QByteArray file = QFile::encodeName(writingPath);
+        if (wholeLength > 0 && ::truncate(file.constData(), wholeLength) != 0)
+            return;
+        const QString rewritten = path + QStringLiteral(".faststart.mp4");
+        if (remuxWithIndexFirst(path, rewritten) &&
+            ::rename(QFile::encodeName(rewritten).constData(), file.constData()) == 0)
+            return;
+        QFile::remove(rewritten);
     }
 };
 
@@ -339,13 +377,17 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
         return ffFail(error, result, QStringLiteral("The movie header could not be written"));
     }
     state->headerWritten = true;
+    avio_flush(state->format->pb);
+    state->wholeLength = avio_tell(state->format->pb);
     m_state = std::move(state);
     return true;
 }
 
 bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
                                    std::int64_t frameIndex, Error* error) {
-    if (!m_state || m_state->failed || !m_state->video)
+    if (m_state && m_state->failed)
+        return m_state->refuse(error);
+    if (!m_state || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     int result = av_frame_make_writable(s.videoFrame);
@@ -361,7 +403,9 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
 
 bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3],
                                     std::int64_t frameIndex, Error* error) {
-    if (!m_state || m_state->failed || !m_state->video)
+    if (m_state && m_state->failed)
+        return m_state->refuse(error);
+    if (!m_state || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
@@ -377,7 +421,9 @@ bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int st
 
 bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
                                      MoviePicture& picture, Error* error) {
-    if (!m_state || m_state->failed || !m_state->video)
+    if (m_state && m_state->failed)
+        return m_state->refuse(error);
+    if (!m_state || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (!picture.m_frame) {
@@ -400,7 +446,9 @@ bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
 }
 
 bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error) {
-    if (!m_state || m_state->failed || !m_state->video || !picture.m_frame)
+    if (m_state && m_state->failed)
+        return m_state->refuse(error);
+    if (!m_state || !m_state->video || !picture.m_frame)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     picture.m_frame->pts = frameIndex;
@@ -416,7 +464,9 @@ bool MovieEncoder::writeAudio(const float* samples, int frames, Error* error) {
 
 bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int frames,
                                      Error* error) {
-    if (!m_state || m_state->failed || trackIndex < 0 || trackIndex >= m_state->audioTrackCount)
+    if (m_state && m_state->failed)
+        return m_state->refuse(error);
+    if (!m_state || trackIndex < 0 || trackIndex >= m_state->audioTrackCount)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for audio"));
     State& s = *m_state;
     AudioTrackState& track = s.audioTracks[trackIndex];
@@ -452,35 +502,47 @@ bool MovieEncoder::finish(Error* error) {
     if (!m_state)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open"));
     State& s = *m_state;
+    Error failure;
     bool ok = !s.failed;
     for (int index = 0; ok && index < s.audioTrackCount; ++index) {
         AudioTrackState& track = s.audioTracks[index];
         if (track.filled > 0) {
             track.frame->nb_samples = track.filled;
             track.frame->pts = track.pts;
-            ok = s.encode(track.codec, track.stream, track.packet, track.frame, error);
+            ok = s.encode(track.codec, track.stream, track.packet, track.frame, &failure);
         }
     }
     if (ok && s.video)
-        ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
+        ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, &failure);
     for (int index = 0; ok && index < s.audioTrackCount; ++index)
         ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream,
-                      s.audioTracks[index].packet, nullptr, error);
+                      s.audioTracks[index].packet, nullptr, &failure);
     int result = 0;
-    if (ok && (result = av_write_trailer(s.format)) < 0)
-        ok = ffFail(error, result, QStringLiteral("The movie could not be finished"));
+    if (ok && (result = av_write_trailer(s.format)) < 0) {
+        failure = writeError(result, QStringLiteral("The movie could not be finished"));
+        ok = false;
+    }
     s.headerWritten = false;
-    if (ok && (result = avio_closep(&s.format->pb)) < 0)
-        ok = ffFail(error, result, QStringLiteral("The movie could not be closed"));
+    if (ok && (result = avio_closep(&s.format->pb)) < 0) {
+        failure = writeError(result, QStringLiteral("The movie could not be closed"));
+        ok = false;
+    }
+    if (s.failed)
+        failure = s.failure;
     const QString path = s.path;
     const QString writingPath = s.writingPath;
     const bool fragmented = s.settings.fragmented;
-    m_state.reset();
     if (!ok) {
-        if (!fragmented)
+        s.failed = true; // no trailer over a movie that did not end
+        s.release();
+        if (fragmented)
+            s.keepWhatWasWritten();
+        else
             QFile::remove(writingPath);
-        return false;
+        m_state.reset();
+        return fail(error, failure);
     }
+    m_state.reset();
     if (!fragmented) {
         // The whole movie, index first, is in place only once it is complete.
         if (::rename(QFile::encodeName(writingPath).constData(),
@@ -491,7 +553,8 @@ bool MovieEncoder::finish(Error* error) {
         }
         return true;
     }
-    // The fragmented file stays where it is until the rewrite is whole.
+    // The fragmented file stays where it is until the rewrite is whole; a rewrite that fails
+    // (no room for a second copy) leaves it, whole and playable.
     const QString rewritten = path + QStringLiteral(".faststart.mp4");
     if (!remuxWithIndexFirst(path, rewritten, error)) {
         QFile::remove(rewritten);
@@ -567,11 +630,11 @@ bool remuxWithIndexFirst(const QString& source, const QString& destination, Erro
     }
     av_packet_free(&packet);
     if (result < 0 && result != AVERROR_EOF)
-        return ffFail(error, result, QStringLiteral("The movie could not be copied"));
+        return fail(error, writeError(result, QStringLiteral("The movie could not be copied")));
     if ((result = av_write_trailer(closer.out)) < 0)
-        return ffFail(error, result, QStringLiteral("The movie could not be finished"));
+        return fail(error, writeError(result, QStringLiteral("The movie could not be finished")));
     if ((result = avio_closep(&closer.out->pb)) < 0)
-        return ffFail(error, result, QStringLiteral("The movie could not be closed"));
+        return fail(error, writeError(result, QStringLiteral("The movie could not be closed")));
     return true;
 }
 

@@ -326,8 +326,9 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled());
     // Crash reports stay on this machine, where the next launch's crash recovery reads them.
     CrashReports::setupCrashReporting(QLatin1String(Constants::VistrelBundleName));
-    // Library changes the capture helper's lock kept from the file at the last quit.
+    // Library and share-history changes the capture helper's lock kept from their files.
     LibraryMetadataHelper::applyKeptChanges();
+    SharingManager::applyKeptHistoryChanges();
 
     if (!CaptureHelperLauncher::killHelperApps()) {
         CaptureHelperLauncher::showUnableToLaunch();

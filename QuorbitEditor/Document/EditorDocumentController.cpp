@@ -957,17 +957,27 @@ Platform::Error EditorDocumentController::willPresentError(const Platform::Error
     return readOnly;
 }
 
-void EditorDocumentController::presentError(const Platform::Error& given) {
-    if (given.isNull() || isUserCancelledError(given))
+void EditorDocumentController::presentError(const Platform::Error& given,
+                                            std::function<void()> dismissed) {
+    if (given.isNull() || isUserCancelledError(given)) {
+        if (dismissed)
+            dismissed();
         return;
+    }
     const Platform::Error error = willPresentError(given);
     Platform::Alert alert;
     alert.messageText = error.message;
     alert.informativeText = error.recoverySuggestion;
     alert.buttons = {localized("OK")};
     alert.style = Platform::Alert::Style::Critical;
-    if (m_window)
-        m_window->showAlert(alert, {});
-    else
+    if (m_window) {
+        m_window->showAlert(alert, [dismissed](int) {
+            if (dismissed)
+                dismissed();
+        });
+    } else {
         alert.runModal();
+        if (dismissed)
+            dismissed();
+    }
 }

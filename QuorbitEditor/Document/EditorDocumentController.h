@@ -193,7 +193,8 @@ public:
 
     // Errors: the read-only volume error becomes "The specified location is read-only.".
     Platform::Error willPresentError(const Platform::Error& error) const;
-    void presentError(const Platform::Error& error);
+    // `dismissed` runs once the person has closed the alert.
+    void presentError(const Platform::Error& error, std::function<void()> dismissed = {});
     static QVariantMap errorToVariant(const Platform::Error& error);
     static std::optional<Platform::Error> errorFromVariant(const QVariant& value);
 
@@ -279,6 +280,11 @@ private:
     bool saveDocument(const DocumentRef& document, Platform::Error* error);
     std::vector<PendingWrite> takeSnapshots();
     void finishWrites(const std::vector<PendingWrite>& writes);
+    // A failed write of an unsaved document's own file: said once per run of failures, and
+    // never again while its alert still shows (the quit's Save All and its last write meet
+    // the same failure).
+    void sayUnsavedWriteFailed(const DocumentRef& document, const Platform::Error& error,
+                               bool evenIfSaid);
     void moveCompleted(const MoveOperation::Result& result);
     void fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result);
     void startAutosaveTimer();
@@ -307,6 +313,8 @@ private:
     // The unsaved documents whose last timed write failed and was said: said once per run of
     // failures, which the first write that lands ends.
     QHash<const MediaDocument*, std::weak_ptr<MediaDocument>> m_failedWritesSaid;
+    // Those whose failure alert shows now.
+    QHash<const MediaDocument*, std::weak_ptr<MediaDocument>> m_failedWritesShowing;
     Platform::Timer m_autosaveTimer;
     Platform::Timer m_memoryReleaseTimer;
     int m_savesInFlight = 0;

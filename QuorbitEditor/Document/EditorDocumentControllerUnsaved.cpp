@@ -203,14 +203,10 @@ void EditorDocumentController::finishWrites(const std::vector<PendingWrite>& wri
             Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"),
                           write.path, write.error.description());
             // Said when it happens, once: the timer tries again every round while it fails.
-            const auto said = m_failedWritesSaid.constFind(document.get());
-            if (said == m_failedWritesSaid.constEnd() || said->lock() != document) {
-                m_failedWritesSaid.insert(document.get(), document);
-                Platform::Error error = write.error;
-                if (error.domain == QLatin1String(Platform::kPOSIXErrorDomain))
-                    error = Platform::Document::fileWriteError(error, write.path);
-                presentError(error);
-            }
+            Platform::Error error = write.error;
+            if (error.domain == QLatin1String(Platform::kPOSIXErrorDomain))
+                error = Platform::Document::fileWriteError(error, write.path);
+            sayUnsavedWriteFailed(document, error, false);
             continue;
         }
         m_failedWritesSaid.remove(document.get());
@@ -288,6 +284,28 @@ bool EditorDocumentController::saveDocument(const DocumentRef& document, Platfor
     return true;
 }
 
+void EditorDocumentController::sayUnsavedWriteFailed(const DocumentRef& document,
+                                                     const Platform::Error& error,
+                                                     bool evenIfSaid) {
+    const auto holds = [&document](const auto& table) {
+        const auto found = table.constFind(document.get());
+        return found != table.constEnd() && found->lock() == document;
+    };
+    if (holds(m_failedWritesShowing) || (!evenIfSaid && holds(m_failedWritesSaid))) {
+        Platform::log(QStringLiteral("The failed write of %@ is said already"),
+                      document->fileURL());
+        return;
+    }
+    m_failedWritesSaid.insert(document.get(), document);
+    m_failedWritesShowing.insert(document.get(), document);
+    const MediaDocument* key = document.get();
+    std::weak_ptr<bool> alive = m_alive;
+    presentError(error, [this, alive, key] {
+        if (!alive.expired())
+            m_failedWritesShowing.remove(key);
+    });
+}
+
 void EditorDocumentController::saveAllDocuments() {
     const DocumentList documents = m_documents;
     for (const auto& document : documents) {
@@ -295,8 +313,13 @@ void EditorDocumentController::saveAllDocuments() {
             continue;
         if (document->isUnsavedDoc()) {
             Platform::Error error;
-            if (document->isDocumentEditedForUnsaved() && !document->writeUnsavedFile(&error))
-                presentError(error);
+            if (!document->isDocumentEditedForUnsaved())
+                continue;
+            // Asked for: said again once its earlier alert is gone, not over it.
+            if (!document->writeUnsavedFile(&error))
+                sayUnsavedWriteFailed(document, error, true);
+            else
+                m_failedWritesSaid.remove(document.get());
         } else if (document->isDocumentEdited() && !document->saveDocumentInteractively()) {
             Platform::Error error;
             if (!saveDocument(document, &error))

@@ -10,6 +10,7 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
+#include "Platform/Core/OutOfSpace.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -185,11 +186,6 @@ Platform::Error PendingCapturesConverter::errorLibraryDiskFull(const QString& pa
                           "There is not enough space on the disk for the recording in the "
                           "library. It is kept and added the next time once there is space.",
                           path);
-}
-
-bool PendingCapturesConverter::isOutOfSpace(const Platform::Error& error) {
-    return error.domain == QLatin1String(Platform::kPOSIXErrorDomain) &&
-           (error.code == ENOSPC || error.code == EDQUOT);
 }
 
 // ---- the folder
@@ -549,7 +545,7 @@ void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
         const QString inLibrary =
             share ? LibraryFileImporter::copyIntoLibrary(mpeg4, &moveError)
                   : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4, &moveError);
-        if (inLibrary.isEmpty() && isOutOfSpace(moveError)) {
+        if (inLibrary.isEmpty() && Platform::isOutOfSpace(moveError)) {
             // Nothing is wrong with the recording: it and its archive wait where they are for
             // the next try, once there is room.
             m_lastError = errorLibraryDiskFull(path);

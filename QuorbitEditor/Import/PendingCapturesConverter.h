@@ -117,7 +117,6 @@ public:
                                                                 const QString& path);
     // A recording that did not fit into the library: kept with its archive for the next try.
     static Platform::Error errorLibraryDiskFull(const QString& path);
-    static bool isOutOfSpace(const Platform::Error& error);
 
     PendingCapturesConverter();
     ~PendingCapturesConverter();

@@ -59,20 +59,26 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
                                          if (!alive.expired() && m_process && m_events.announced)
                                              m_events.announced();
                                      });
+    // Only our own recorder speaks for the sound server and for its movie.
+    const auto fromOurRecorder = [this](const Platform::DistributedNotification& note) {
+        if (note.sender.isEmpty() ||
+            Platform::BusCredentials::session()->processId(note.sender).value_or(-1) ==
+                m_process->processId())
+            return true;
+        Platform::log(QStringLiteral("A notice %@ from another process is ignored"), note.name);
+        return false;
+    };
     m_systemAudio = center.addObserver(
         QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse),
-        [this, alive](const Platform::DistributedNotification& note) {
-            if (alive.expired() || !m_process || !m_events.systemAudioInUse)
-                return;
-            // Only our own recorder speaks for the sound server.
-            if (!note.sender.isEmpty() &&
-                Platform::BusCredentials::session()->processId(note.sender).value_or(-1) !=
-                    m_process->processId()) {
-                Platform::log(
-                    QStringLiteral("A system-audio notice from another process is ignored"));
-                return;
-            }
-            m_events.systemAudioInUse();
+        [this, alive, fromOurRecorder](const Platform::DistributedNotification& note) {
+            if (!alive.expired() && m_process && m_events.systemAudioInUse && fromOurRecorder(note))
+                m_events.systemAudioInUse();
+        });
+    m_diskFull = center.addObserver(
+        QString::fromLatin1(VistrelProcesses::kRecorderDiskFull),
+        [this, alive, fromOurRecorder](const Platform::DistributedNotification& note) {
+            if (!alive.expired() && m_process && m_events.diskFull && fromOurRecorder(note))
+                m_events.diskFull();
         });
     m_process = new QProcess();
     m_process->setProgram(m_program);
@@ -142,6 +148,7 @@ bool DBusRecorderLink::isConnected() const {
 void DBusRecorderLink::terminate() {
     m_announced.remove();
     m_systemAudio.remove();
+    m_diskFull.remove();
     m_proxy.reset();
     m_stopProxy.reset();
     QProcess* process = m_process;
@@ -185,13 +192,16 @@ bool DBusRecorderLink::startRecording() {
     return send(Ops::startRecording);
 }
 
-bool DBusRecorderLink::stopRecording() {
+bool DBusRecorderLink::stopRecording(Platform::Error* error) {
     if (!m_stopProxy)
         return false;
-    Platform::Error error;
-    const bool done = m_stopProxy->call(Ops::stopRecording.selector, {}, &error).has_value();
-    if (!done)
-        Platform::log(QStringLiteral("The recorder did not finish its movie: %@"), error.message);
+    Platform::Error failed;
+    const bool done = m_stopProxy->call(Ops::stopRecording.selector, {}, &failed).has_value();
+    if (!done) {
+        Platform::log(QStringLiteral("The recorder did not finish its movie: %@"),
+                      failed.description());
+        Platform::fail(error, failed);
+    }
     return done;
 }
 

@@ -30,7 +30,7 @@ public:
                           bool captureCursor, bool muted, bool systemAudioEnabled,
                           bool systemAudioAvailable) override;
     bool startRecording() override;
-    bool stopRecording() override;
+    bool stopRecording(Platform::Error* error = nullptr) override;
     bool cancelRecording() override;
     std::optional<bool> pauseRecording() override;
     bool resumeRecording() override;
@@ -57,6 +57,7 @@ private:
     std::shared_ptr<Platform::RemoteObjectProxy> m_stopProxy;
     Platform::ObserverToken m_announced;
     Platform::ObserverToken m_systemAudio;
+    Platform::ObserverToken m_diskFull;
     // Answers that arrive after the link is gone go nowhere.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

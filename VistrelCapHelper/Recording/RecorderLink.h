@@ -22,6 +22,8 @@ public:
         std::function<void()> ended;
         // The sound server's system audio is taken by another program.
         std::function<void()> systemAudioInUse;
+        // The recording stopped by itself: the movie could not be written for want of room.
+        std::function<void()> diskFull;
     };
 
     // What a connect attempt found.
@@ -48,7 +50,9 @@ public:
                                   bool captureCursor, bool muted, bool systemAudioEnabled,
                                   bool systemAudioAvailable) = 0;
     virtual bool startRecording() = 0;
-    virtual bool stopRecording() = 0;
+    // The recorder's own reason when it could not finish the movie (a full disk) goes to
+    // `error`; a lost recorder leaves it null.
+    virtual bool stopRecording(Platform::Error* error = nullptr) = 0;
     virtual bool cancelRecording() = 0;
     // True when paused afterwards, false when the engine failed to pause, none when lost.
     virtual std::optional<bool> pauseRecording() = 0;

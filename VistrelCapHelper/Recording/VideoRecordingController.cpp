@@ -14,6 +14,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/OutOfSpace.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -22,6 +23,8 @@
 #include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -143,6 +146,7 @@ void VideoRecordingController::fail(const QString& reason, const QString& title)
 
 void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale) {
     m_ended = false;
+    m_saidDiskFull = false;
     m_started = false;
     m_paused = false;
     m_prepared = false;
@@ -200,6 +204,10 @@ bool VideoRecordingController::launchVistrelRecorder() {
     events.systemAudioInUse = [this, alive] {
         if (!alive.expired())
             systemAudioInUse();
+    };
+    events.diskFull = [this, alive] {
+        if (!alive.expired())
+            recorderDiskFull();
     };
     if (!m_link->launch(arguments, std::move(events))) {
         m_timeoutTimer.cancel();
@@ -442,15 +450,36 @@ void VideoRecordingController::checkDiskSpaceTimerCallback() {
         return;
     Platform::log(QStringLiteral("%lld bytes free, %lld needed: the recording stops"), *available,
                   required);
+    m_saidDiskFull = true; // here, once the recording is handed over
     stopRecording();
+    showDiskFullAlert();
+}
+
+void VideoRecordingController::recorderDiskFull() {
+    if (!m_started || m_ended)
+        return;
+    Platform::log(QStringLiteral("The recorder's disk is full: the recording stops"));
+    // The stop finds the recorder's reason and says it once the movie so far is handed over.
+    stopRecording();
+}
+
+void VideoRecordingController::showDiskFullAlert() {
     Platform::Alert alert;
     alert.style = Platform::Alert::Style::Critical;
-    alert.messageText = localized("Video Capture Stopped");
-    alert.informativeText =
-        localized("You do not have enough free disk space to continue recording. Delete files "
-                  "before recording another video capture. ");
+    alert.messageText = diskFullTitle();
+    alert.informativeText = diskFullText();
     alert.buttons = {localized("OK")};
+    Platform::log(QStringLiteral("Telling: %@ %@"), alert.messageText, alert.informativeText);
     alert.runModal();
+}
+
+QString VideoRecordingController::diskFullTitle() {
+    return localized("Video Capture Stopped");
+}
+
+QString VideoRecordingController::diskFullText() {
+    return localized("You do not have enough free disk space to continue recording. Delete files "
+                     "before recording another video capture. ");
 }
 
 void VideoRecordingController::alertSheet(const QString& message, const QString& informative,
@@ -536,8 +565,25 @@ void VideoRecordingController::stopRecording() {
         return actuallyCancelRecording();
     }
     stopPolling();
-    if (!m_link->stopRecording())
-        return lostRecorder();
+    Platform::Error stopError;
+    if (!m_link->stopRecording(&stopError)) {
+        // A movie that found no room stopped at its first failed write; the recorder kept what
+        // was written before it. Any other failure loses the recorder.
+        if (!Platform::isOutOfSpace(stopError))
+            return lostRecorder();
+        const QString kept = m_link->videoPath().value_or(m_moviePath);
+        quitRecorder();
+        if (!UnfinishedRecordings::holdsMovie(kept)) {
+            UnfinishedRecordings::end(m_moviePath);
+            return fail(diskFullText(), diskFullTitle());
+        }
+        recordDataUse();
+        const bool say = !std::exchange(m_saidDiskFull, true);
+        handOver(kept, recorded);
+        if (say)
+            showDiskFullAlert();
+        return;
+    }
     recordDataUse();
     const QString path = m_link->videoPath().value_or(QString());
     quitRecorder();
@@ -545,6 +591,10 @@ void VideoRecordingController::stopRecording() {
         closeVideoRecordingHUD();
         return fail(unknownErrorText(), failedTitle());
     }
+    handOver(path, recorded);
+}
+
+void VideoRecordingController::handOver(const QString& path, double recorded) {
     m_ended = true;
     Platform::log(QStringLiteral("Recorded %g s into %@"), recorded, path);
     auto capture = VistrelVideoCapture::create(path, m_cachedCaptureRect);

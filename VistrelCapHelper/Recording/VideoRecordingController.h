@@ -137,6 +137,9 @@ public:
     // (none known: 0).
     static QString endedEarlyTitle();
     static QString endedEarlyText(double seconds);
+    // The alert of a recording stopped because its disk is full.
+    static QString diskFullTitle();
+    static QString diskFullText();
 
     // VideoCountdownDelegate
     void videoCountdownWaitFinished() override;
@@ -149,6 +152,11 @@ private:
     bool connectToVistrelRecorder();
     void cleanupCountdown(std::function<void()> then);
     void checkDiskSpaceTimerCallback();
+    // The recorder stopped at a write that found no room.
+    void recorderDiskFull();
+    static void showDiskFullAlert();
+    // The movie at `path` goes to the listener as the recording.
+    void handOver(const QString& path, double recorded);
     void recorderQuit();
     // The recorder ended during the recording: what it wrote until then, when it plays, is
     // handed over as the recording with a note saying so; false when there is nothing.
@@ -181,6 +189,7 @@ private:
     bool m_started = false;
     bool m_paused = false;
     bool m_ended = false;
+    bool m_saidDiskFull = false; // the disk-full alert is shown, or will be by its caller
     int m_numberOfWebcamShows = 0;
     int m_numberOfPauses = 0;
     Platform::Timer m_timeoutTimer;

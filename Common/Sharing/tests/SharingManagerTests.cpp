@@ -4,6 +4,8 @@
 #include "Common/Sharing/tests/SharingTestSupport.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/FileLock.h"
+#include "Platform/Core/LockedFileChanges.h"
 
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "TestSupport/FakeNotifications.h"
@@ -11,6 +13,7 @@
 
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,13 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+
+// The tests' way to a shorter lock wait than FileLock's five seconds.
+struct ShareHistoryTestAccess {
+    static void setLockWait(std::chrono::milliseconds wait) {
+        ShareHistoryArchiver::setLockWait(wait);
+    }
+};
 
 namespace {
 
@@ -333,4 +343,83 @@ TEST_F(SharingManagerTest, AQuitAnywayCancelsEveryShareStillRunning) {
     sharing.cancelAllShares();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, 10s));
     EXPECT_TRUE(sharing.failuresSoFar().isEmpty());
+}
+
+// The other program holding the history's lock past the wait (stopped, say) loses no record
+// and no deletion of this one: they wait beside the history and land in their order with the
+// next change, or at the next start when none comes; the other program hears of the records
+// once they are in the history.
+TEST(ShareHistoryArchiver, ALockTheOtherProgramHoldsPastTheWaitDropsNoChange) {
+    QTemporaryDir group;
+    ShareHistoryArchiver archiver = ShareHistoryArchiver::archiverWithUrl(group.path());
+    const auto record = [](const QString& guid) {
+        return ShareHistoryItemModel::itemWithShareDestinationName(
+            QStringLiteral("Out"), QStringLiteral("file:///tmp/%1.png").arg(guid), {},
+            QDateTime::currentDateTimeUtc(), guid, {});
+    };
+    const auto guids = [&] {
+        QStringList list;
+        for (const ShareHistoryItemModel& item : archiver.shareHistoryItems())
+            list << item.guid;
+        return list;
+    };
+    QStringList heard;
+    const Platform::ObserverToken token =
+        Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(kShareHistoryItemAdded),
+            [&](const Platform::DistributedNotification& note) {
+                heard << note.userInfo.value("guid").toString();
+            });
+    ASSERT_TRUE(archiver.archiveShareHistoryItemModel(record(QStringLiteral("G1"))));
+    ASSERT_TRUE(archiver.archiveShareHistoryItemModel(record(QStringLiteral("G2"))));
+    const QString kept = Platform::LockedFileChanges::keptChangesPath(archiver.historyFilePath());
+    ShareHistoryTestAccess::setLockWait(200ms);
+
+    for (const bool laterChange : {true, false}) {
+        SCOPED_TRACE(laterChange ? "landed by the next change" : "landed by the next start");
+        // The other program: holds the lock until its input ends.
+        QProcess other;
+        other.start(
+            QStringLiteral("flock"),
+            {Platform::FileLock::lockPathFor(archiver.historyFilePath()), QStringLiteral("cat")});
+        ASSERT_TRUE(other.waitForStarted());
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return !Platform::FileLock(archiver.historyFilePath(), nullptr, 0).isLocked(); },
+            10s));
+        const QStringList before = guids();
+        const QString added = laterChange ? QStringLiteral("A1") : QStringLiteral("A2");
+        heard.clear();
+        EXPECT_TRUE(archiver.archiveShareHistoryItemModel(record(added)));
+        EXPECT_TRUE(archiver.deleteShareHistoryItem(before.first()));
+        EXPECT_EQ(guids(), before) << "the file is the other program's while it holds the lock";
+        EXPECT_TRUE(QFileInfo::exists(kept));
+
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
+        QStringList expected = before.mid(1);
+        expected << added;
+        if (laterChange) {
+            ASSERT_TRUE(archiver.archiveShareHistoryItemModel(record(QStringLiteral("B1"))));
+            expected << QStringLiteral("B1");
+        } else {
+            ASSERT_TRUE(archiver.applyKeptChanges());
+        }
+        EXPECT_EQ(guids(), expected);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        // Heard once it is in the history, before what came after it.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                return heard.contains(added) &&
+                       (!laterChange || heard.contains(QStringLiteral("B1")));
+            },
+            10s));
+        if (laterChange) {
+            EXPECT_LT(heard.indexOf(added), heard.indexOf(QStringLiteral("B1")));
+        }
+        // Nothing kept: a start changes nothing.
+        ASSERT_TRUE(archiver.applyKeptChanges());
+        EXPECT_EQ(guids(), expected);
+    }
+    ShareHistoryTestAccess::setLockWait(
+        std::chrono::milliseconds(Platform::FileLock::kDefaultTimeoutMs));
 }

@@ -6,19 +6,18 @@
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/LockedFileChanges.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
@@ -161,42 +160,6 @@ void apply(const Change& change, QVariantMap& root) {
     }
 }
 
-// This program's changes that the other process's lock kept from the file, beside it.
-QString keptChangesPath(const QString& path) {
-    QString program = QCoreApplication::applicationName();
-    program.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    return path + QStringLiteral(".kept-") + (program.isEmpty() ? QStringLiteral("app") : program);
-}
-
-std::vector<Change> readKeptChanges(const QString& keptPath) {
-    std::vector<Change> kept;
-    if (!QFileInfo::exists(keptPath))
-        return kept;
-    Platform::Error error;
-    const auto data = Platform::FileSystem::readRegularFile(
-        keptPath, Platform::Limits::kMaxPropertyListBytes, &error);
-    const auto parsed = data ? Platform::PropertyList::parse(*data, &error) : std::nullopt;
-    if (!parsed || parsed->metaType().id() != QMetaType::QVariantList) {
-        Platform::log(QStringLiteral("The kept library metadata changes %@ are damaged: %@"),
-                      keptPath, error.description());
-        Platform::FileSystem::moveAsideDamaged(keptPath);
-        return kept;
-    }
-    for (const QVariant& item : parsed->toList())
-        kept.push_back(item.toMap());
-    return kept;
-}
-
-bool writeKeptChanges(const QString& keptPath, const std::vector<Change>& changes,
-                      Platform::Error* error) {
-    QVariantList list;
-    for (const Change& change : changes)
-        list.append(change);
-    const QByteArray data =
-        Platform::PropertyList::serialize(list, Platform::PropertyListFormat::Xml, error);
-    return !data.isEmpty() && Platform::FileSystem::writeFileAtomically(keptPath, data, error);
-}
-
 // The read-modify-write of every change in `batch`, in order, with the lock of both
 // processes held throughout, after the changes kept from an earlier write. A lock the other
 // process holds past the wait (it may be stopped) is given up: the changes are kept in a
@@ -208,49 +171,25 @@ void changeLocked(const std::vector<Change>& batch) {
         Platform::log(QStringLiteral("The library metadata is not saved: no app-group container"));
         return;
     }
-    const QString keptPath = keptChangesPath(path);
-    Platform::Error error;
-    Platform::FileLock lock(path, &error, g_lockWaitMs.load());
-    if (!lock.isLocked()) {
-        if (error.code != ETIMEDOUT) {
-            Platform::log(QStringLiteral("The library metadata %@ is not saved (%d changes): %@"),
-                          path, static_cast<int>(batch.size()), error.description());
-            return;
-        }
-        std::vector<Change> kept = readKeptChanges(keptPath);
-        kept.insert(kept.end(), batch.begin(), batch.end());
-        Platform::Error keepError;
-        if (writeKeptChanges(keptPath, kept, &keepError))
-            Platform::log(QStringLiteral("The library metadata %@ is locked by another process "
-                                         "past %d ms; %d changes kept for the next start in %@"),
-                          path, g_lockWaitMs.load(), static_cast<int>(kept.size()), keptPath);
-        else
-            Platform::log(QStringLiteral("The library metadata %@ is locked by another process "
-                                         "past %d ms and %d changes could not be kept: %@"),
-                          path, g_lockWaitMs.load(), static_cast<int>(batch.size()),
-                          keepError.description());
-        return;
-    }
-    const std::vector<Change> kept = readKeptChanges(keptPath);
-    ReadResult read = readRoot(path);
-    if (read.damaged && !keepAside(path, read.reason))
-        return;
-    for (const Change& change : kept)
-        apply(change, read.root);
-    for (const Change& change : batch)
-        apply(change, read.root);
-    const QByteArray data =
-        Platform::PropertyList::serialize(read.root, Platform::PropertyListFormat::Xml, &error);
-    if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error)) {
-        Platform::log(QStringLiteral("Could not save the library metadata %@: %@"), path,
-                      error.description());
-        return;
-    }
-    if (!kept.empty()) {
-        Platform::FileSystem::removeFile(keptPath);
-        Platform::log(QStringLiteral("The library metadata %@ took %d changes kept earlier"), path,
-                      static_cast<int>(kept.size()));
-    }
+    Platform::LockedFileChanges::change(
+        path, batch, g_lockWaitMs.load(),
+        [&path](const std::vector<Change>& changes) {
+            ReadResult read = readRoot(path);
+            if (read.damaged && !keepAside(path, read.reason))
+                return false;
+            for (const Change& change : changes)
+                apply(change, read.root);
+            Platform::Error error;
+            const QByteArray data = Platform::PropertyList::serialize(
+                read.root, Platform::PropertyListFormat::Xml, &error);
+            if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error)) {
+                Platform::log(QStringLiteral("Could not save the library metadata %@: %@"), path,
+                              error.description());
+                return false;
+            }
+            return true;
+        },
+        QStringLiteral("library metadata"));
 }
 
 // The changes of this process wait here in the order they were made; one drain at a time
@@ -408,7 +347,7 @@ void LibraryMetadataHelper::saveLibraryMetadata(const QVariantMap& dictionary) {
 
 void LibraryMetadataHelper::applyKeptChanges() {
     const QString path = URLVistrelDirectories::vistrelLibraryMetadataURL();
-    if (!path.isEmpty() && QFileInfo::exists(keptChangesPath(path)))
+    if (!path.isEmpty() && Platform::LockedFileChanges::hasKeptChanges(path))
         changeInBackground(makeChange("none"));
 }
 

@@ -1049,6 +1049,48 @@ TEST_F(EditorDocumentControllerTest, AFailedTimedWriteIsSaidOnceAndWrittenWhenSp
     EXPECT_TRUE(closeAndWait(document));
 }
 
+// A capture that arrives on a full autosave folder: its failed write is said once, also when
+// the quit's Save All and its last write meet the same failure, and a Save asked for while the
+// alert still shows adds none over it; once it is closed, a Save asked for says it again.
+TEST_F(EditorDocumentControllerTest, AFailedWriteOfACaptureIsSaidOnceNotStackedAtTheQuit) {
+    const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+    const struct {
+        const char* name;
+        bool timerFirst; // the save timer's round fails before the quit
+    } cases[] = {{"a quit at once", false}, {"a quit after the timer's round", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Alert::clearRecordedAlerts();
+        Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+        window.holdAlerts(true);
+        const auto document = controller.openDocForImageCapture(*info, false);
+        ASSERT_TRUE(document);
+        bool drained = false;
+        Document::writeQueue()->async(
+            [&] { Platform::DispatchQueue::main()->async([&] { drained = true; }); });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return drained; }));
+        EXPECT_TRUE(Alert::recordedAlerts().isEmpty()) << "the capture's own write is not said";
+        if (c.timerFirst) {
+            advance(15s);
+            EXPECT_EQ(Alert::recordedAlerts().size(), 1);
+            controller.saveAllDocuments(); // Save, while the alert shows
+            EXPECT_EQ(Alert::recordedAlerts().size(), 1) << "stacked over the one showing";
+        }
+        // The quit's writes: Save All, then the last write of each unsaved document.
+        controller.saveAllDocuments();
+        controller.saveUnsavedDocumentsOnSeparateThread(false);
+        EXPECT_EQ(Alert::recordedAlerts().size(), 1) << "one capture, one alert";
+        EXPECT_TRUE(document->isDocumentEditedForUnsaved());
+        window.dismissAlerts();
+        controller.saveAllDocuments();
+        EXPECT_EQ(Alert::recordedAlerts().size(), 2) << "a Save asked for after it is closed";
+        window.dismissAlerts();
+        window.holdAlerts(false);
+        Platform::FileFaults::clear();
+        ASSERT_NO_FATAL_FAILURE(closeEverything());
+    }
+}
+
 TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocumentsProject) {
     const auto document = capture();
     const QString saved = elsewhere.file("Shot.vistproj");

@@ -6,8 +6,22 @@
 void TestEditorWindow::showAlert(const Platform::Alert& alert, AlertCompletion completion) {
     Platform::Alert shown = alert;
     const int response = shown.runModal();
+    if (m_holdAlerts) {
+        m_shownAlerts.push_back([completion, response] {
+            if (completion)
+                completion(response);
+        });
+        return;
+    }
     if (completion)
         completion(response);
+}
+
+void TestEditorWindow::dismissAlerts() {
+    auto shown = std::move(m_shownAlerts);
+    m_shownAlerts.clear();
+    for (const auto& dismiss : shown)
+        dismiss();
 }
 
 void TestEditorWindow::afterNextPaint(std::function<void()> run) {

@@ -29,6 +29,10 @@ public:
     void afterNextPaint(std::function<void()> run) override;
     void holdPaints(bool hold) { m_holdPaints = hold; }
     void paint();
+    // While held, an alert is answered at once but stays on screen (its completion waits)
+    // until dismissAlerts(), as a sheet the person has not closed yet.
+    void holdAlerts(bool hold) { m_holdAlerts = hold; }
+    void dismissAlerts();
 
     void setVisible(bool visible) { m_visible = visible; }
     void setFrontMost(bool frontMost) { m_frontMost = frontMost; }
@@ -48,5 +52,7 @@ private:
     QStringList m_openPaths;
     QStringList m_events;
     bool m_holdPaints = false;
+    bool m_holdAlerts = false;
+    std::vector<std::function<void()>> m_shownAlerts;
     std::vector<std::function<void()>> m_afterNextPaint;
 };

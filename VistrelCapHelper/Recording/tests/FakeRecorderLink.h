@@ -15,6 +15,8 @@ struct FakeRecorderScript {
     QString videoPath = QStringLiteral("/tmp/recording.mp4");
     // A call of this name answers none, as a recorder that stopped answering does.
     QString failing;
+    // When set, stopRecording fails with this reason of the recorder's own.
+    Platform::Error stopError;
 
     QStringList calls;
     QStringList launchArguments;
@@ -67,9 +69,11 @@ public:
     bool startRecording() override {
         return (m_s->recording = ok(QStringLiteral("startRecording")));
     }
-    bool stopRecording() override {
+    bool stopRecording(Platform::Error* error) override {
         m_s->recording = false;
-        return ok(QStringLiteral("stopRecording"));
+        if (!ok(QStringLiteral("stopRecording")))
+            return false;
+        return m_s->stopError.isNull() || Platform::fail(error, m_s->stopError);
     }
     bool cancelRecording() override {
         m_s->recording = false;

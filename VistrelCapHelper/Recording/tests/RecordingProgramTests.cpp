@@ -725,6 +725,36 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
     }
 }
 
+// The recorder's disk filling up during a recording (its files may grow no further, which
+// fails a write as a full disk does): the recording stops there by itself, the seconds written
+// before are the recording, and the person is told the disk is full, not an unknown error.
+TEST_F(RecordingProgram, AFullDiskStopsTheRecordingKeepsItsSecondsSoFarAndSaysSo) {
+    // A few seconds of the ticking pattern with its sound, far less than a person records.
+    Helper helper({QStringLiteral("--recorder-fault"), QStringLiteral("file-size-limit=400000")},
+                  false, false, CaptureHelperProcess::testBuildPath());
+    ASSERT_TRUE(pressRecord(helper));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
+    TestSupport::movePointerTo({1500, 900});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recorder's disk is full"), 120s))
+        << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog(
+        QStringLiteral("Telling: Video Capture Stopped You do not have enough free disk space to "
+                       "continue recording."),
+        60s))
+        << helper.log().toStdString();
+    EXPECT_FALSE(helper.log().contains(QStringLiteral("An unknown error occurred")))
+        << helper.log().toStdString();
+    // The alert shows, over a recording that has ended.
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).isEmpty(); }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 30s))
+        << helper.log().toStdString();
+    EXPECT_GE(pendingMovieSeconds(), 1.0) << "the seconds written before the disk was full";
+    EXPECT_EQ(helper.log().count(QStringLiteral("Telling: Video Capture Stopped")), 1);
+}
+
 TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideoAndPausesOnItsKey) {
     Helper helper;
     ASSERT_TRUE(pressRecord(helper, true));

@@ -293,6 +293,85 @@ TEST_F(VideoRecording, ARecorderEndingDuringTheRecordingHandsOverTheMovieSoFarWh
     EXPECT_TRUE(QFileInfo::exists(playable)) << "the recording itself stays";
 }
 
+// A recorder whose movie found no room stops at that write and keeps what it wrote; the
+// helper ends the recording at once (on the recorder's notice, or at the person's stop), hands
+// the movie so far on and says the disk is full, once. Any other failure of the stop is still
+// a lost recorder.
+TEST_F(VideoRecording, ARecorderOutOfRoomHandsOverTheMovieSoFarAndSaysTheDiskIsFull) {
+    TestSupport::TemporaryFolder folder;
+    const QString playable = folder.file("playable.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(playable, 45, 30));
+    const QString garbage = folder.file("garbage.mp4");
+    TestSupport::writeFile(garbage, "not a movie at all");
+    const QString diskFull =
+        QStringLiteral("Video Capture Stopped / You do not have enough free disk space to "
+                       "continue recording. Delete files before recording another video capture. ");
+    const QString unknown =
+        QStringLiteral("failed: Video Capture Failed / An unknown error occurred.");
+    const struct {
+        const char* name;
+        int errnoValue;
+        bool notice; // the recorder's notice, or else the person's stop
+        QString movie;
+        QStringList events;
+        QString alert;
+    } cases[] = {
+        {"the notice of a full disk", ENOSPC, true, playable, {"started", "finished"}, diskFull},
+        {"a stop after a full quota", EDQUOT, false, playable, {"started", "finished"}, diskFull},
+        {"the largest file the volume takes",
+         EFBIG,
+         true,
+         playable,
+         {"started", "finished"},
+         diskFull},
+        {"a full disk before anything played",
+         ENOSPC,
+         true,
+         garbage,
+         {"started", "failed: " + diskFull},
+         {}},
+        {"another failure of the stop", EIO, false, playable, {"started", unknown}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<FakeRecorderScript>();
+        script->videoPath = c.movie;
+        listener = Listener();
+        Platform::Alert::clearRecordedAlerts();
+        ASSERT_NO_FATAL_FAILURE(startRecording());
+        clock.advance(1000ms);
+        script->stopError = Platform::posixError(c.errnoValue, QStringLiteral("write"));
+        if (c.notice)
+            script->events.diskFull();
+        else
+            controller->stopRecording();
+        EXPECT_EQ(listener.events, c.events);
+        EXPECT_EQ(script->terminations, 1) << "the recorder goes with its recording";
+        if (c.alert.isEmpty()) {
+            EXPECT_FALSE(listener.capture);
+            EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+        } else {
+            ASSERT_TRUE(listener.capture);
+            EXPECT_EQ(listener.capture->videoPath(), c.movie);
+            ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+            EXPECT_EQ(lastAlert(), c.alert);
+        }
+        // A recorder lost otherwise leaves its movie marked, for the next start to offer.
+        EXPECT_EQ(QFileInfo::exists(c.movie + UnfinishedRecordings::kMarkerSuffix),
+                  c.errnoValue == EIO);
+        UnfinishedRecordings::end(c.movie);
+        // A notice that comes late, and the free-space check, find the recording ended.
+        script->events.diskFull();
+        free = 0;
+        clock.advance(60s);
+        EXPECT_EQ(listener.events.size(), 2) << "one outcome only";
+        EXPECT_LE(Platform::Alert::recordedAlerts().size(), 1);
+        free = qint64(100) * 1000 * 1000 * 1000;
+        controller.reset();
+    }
+    EXPECT_TRUE(QFileInfo::exists(playable)) << "the recording itself stays";
+}
+
 // What counts as a movie a player opens, read by its box headers alone: the type first, then
 // the movie's header and some media, as the recorder's fragments leave it (a fragment cut off
 // by a kill at the end); anything else is no movie, whatever it claims.
