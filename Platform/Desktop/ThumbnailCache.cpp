@@ -1,6 +1,7 @@
 #include "Platform/Desktop/ThumbnailCache.h"
 
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Paths.h"
 
 #include <QBuffer>
@@ -117,7 +118,12 @@ std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size si
                                                     const QString& program) {
     if (QFileInfo(file).absoluteFilePath().startsWith(root() + QLatin1Char('/')))
         return std::nullopt;
-    QImageReader reader(file);
+    // The file is a person's: what is no regular file (a FIFO would hold the reader) or is
+    // larger than a picture may be is no thumbnail.
+    QFile source;
+    if (!FileSystem::openRegularFile(source, file, Limits::kMaxImageFileBytes))
+        return std::nullopt;
+    QImageReader reader(&source, QFileInfo(file).suffix().toLatin1());
     reader.setAutoTransform(true);
     const int side = int(size);
     const QSize full = reader.size();

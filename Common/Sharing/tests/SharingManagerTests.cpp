@@ -3,12 +3,16 @@
 #include "Common/Sharing/SharingManager.h"
 #include "Common/Sharing/tests/SharingTestSupport.h"
 
+#include "Platform/Core/Limits.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "TestSupport/FakeNotifications.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +269,21 @@ TEST_F(SharingManagerTest, OnlySuccessesJoinTheHistoryWhichTheOtherProgramHearsO
     EXPECT_FALSE(item.profileIcon.isNull());
     EXPECT_EQ(item.thumbnailImageWithSize({100, 100}).size(), QSize(100, 50));
     EXPECT_EQ(QImage(item.thumbnailPath).width(), ShareHistoryThumbnailManager::kThumbnailSide);
+}
+
+TEST(ShareHistoryThumbnails, ASharedFileNowNoRegularFileOrTooLargeGetsNoThumbnailUnread) {
+    QTemporaryDir history;
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("Shot.png"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    const ShareHistoryThumbnailManager thumbnails(history.path());
+    for (const auto& file : odd.files()) {
+        ShareHistoryItemModel item = ShareHistoryItemModel::itemWithShareDestinationName(
+            QStringLiteral("Out"), QUrl::fromLocalFile(file.path).toString(), {},
+            QDateTime::currentDateTimeUtc(), QStringLiteral("G1"), {});
+        EXPECT_FALSE(thumbnails.snapshotThumbnailForItemModel(item)) << file.kind;
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the thumbnail's read waited in the FIFO";
 }
 
 TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIsSetAside) {
