@@ -753,6 +753,22 @@ bool EditorDocumentController::newDocumentFromURL(const QString& path) {
 }
 
 void EditorDocumentController::newGIFDocumentFromURL(const QString& path) {
+    if (const auto read = m_services.readAnimatedGIFDocument) {
+        // A GIF export of a long recording is large: it is looked into and read on a worker,
+        // and its document made here once read.
+        Platform::DispatchQueue::global()->async(
+            [this, alive = std::weak_ptr<bool>(m_alive), path, read] {
+                std::function<DocumentRef()> make =
+                    DocumentFileTypes::isSupportedAnimatedGIF(path) ? read(path) : nullptr;
+                Platform::DispatchQueue::main()->async([this, alive, make = std::move(make)] {
+                    if (alive.expired() || !make)
+                        return;
+                    if (auto document = make())
+                        addDocumentBeforeSelected(document, true);
+                });
+            });
+        return;
+    }
     if (!DocumentFileTypes::isSupportedAnimatedGIF(path) ||
         !m_services.newAnimatedGIFDocumentWithURL)
         return;

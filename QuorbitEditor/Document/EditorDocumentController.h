@@ -180,6 +180,8 @@ public:
     void newDocumentFromClipboard();
     void newDocumentFromPasteboard(Platform::Pasteboard& pasteboard);
     bool newDocumentFromURL(const QString& path);
+    // A finished GIF export, in front of the selected tray item; read on a worker when the
+    // readAnimatedGIFDocument service is there, so it lands a little later.
     void newGIFDocumentFromURL(const QString& path);
     bool shouldEnableNewFromClipboard() const;
 

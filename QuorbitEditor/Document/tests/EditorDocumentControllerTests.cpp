@@ -563,6 +563,33 @@ TEST_F(EditorDocumentControllerTest,
     controller.services().newAnimatedGIFDocumentWithURL = nullptr;
 }
 
+TEST_F(EditorDocumentControllerTest, AFinishedGIFExportIsReadOffTheMainThreadThenJoinsTheTray) {
+    QImage first(40, 30, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    QImage second = first;
+    second.fill(Qt::blue);
+    const QString path = elsewhere.file("export.gif");
+    TestSupport::writeFile(path,
+                           Platform::GifWriter::write({{first, 0.5}, {second, 0.5}}, {}, false));
+    QThread* const mainThread = QThread::currentThread();
+    std::atomic<bool> readOnMain{true};
+    const auto made = std::make_shared<ImageDocument>();
+    controller.services().readAnimatedGIFDocument =
+        [&](const QString&) -> std::function<EditorDocumentController::DocumentRef()> {
+        readOnMain = QThread::currentThread() == mainThread;
+        return [&]() -> EditorDocumentController::DocumentRef {
+            made->setFileURL(path);
+            return made;
+        };
+    };
+    controller.newGIFDocumentFromURL(path);
+    EXPECT_FALSE(controller.documents().contains(made)) << "read in place";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller.documents().contains(made); }));
+    EXPECT_FALSE(readOnMain);
+    controller.closeDocument(made);
+    controller.services().readAnimatedGIFDocument = nullptr;
+}
+
 TEST_F(EditorDocumentControllerTest, AReadOnlyVolumeErrorIsShownAsAReadOnlyLocation) {
     auto wrapped = [](qint64 volumeCode, qint64 posixCode) {
         Platform::Error posix{Platform::kPOSIXErrorDomain, posixCode, "system text"};
