@@ -2,12 +2,14 @@
 
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/LockedFileChanges.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
@@ -217,7 +219,12 @@ ShareHistoryThumbnailManager::ShareHistoryThumbnailManager(const QString& histor
 bool ShareHistoryThumbnailManager::snapshotThumbnailForItemModel(
     ShareHistoryItemModel& item) const {
     const QUrl url(item.fileURL);
-    QImageReader reader(url.isLocalFile() ? url.toLocalFile() : item.fileURL);
+    const QString shared = url.isLocalFile() ? url.toLocalFile() : item.fileURL;
+    // The shared file is a person's and may since have been replaced by a FIFO or a device.
+    QFile file;
+    if (!Platform::FileSystem::openRegularFile(file, shared, Platform::Limits::kMaxImageFileBytes))
+        return false;
+    QImageReader reader(&file, QFileInfo(shared).suffix().toLatin1());
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > kThumbnailSide || full.height() > kThumbnailSide))
         reader.setScaledSize(full.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));

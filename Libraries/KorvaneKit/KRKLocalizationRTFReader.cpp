@@ -1,11 +1,13 @@
 #include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
 
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Graphics/RtfReader.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace {
 
@@ -32,16 +34,15 @@ QString pathFromFileURL(const QString& field) {
 
 KRKLocalizationRTFReader::KRKLocalizationRTFReader(const QString& path) {
     const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        Platform::fail(&m_error, kDomain, 1, tr("The translation file could not be read."));
+    Platform::Error refused;
+    const auto contents = Platform::FileSystem::readRegularFile(path, kMaximumFileSize, &refused);
+    if (!contents) {
+        Platform::fail(&m_error, kDomain, 1,
+                       refused.code == EFBIG ? tr("The translation file is too large to import.")
+                                             : tr("The translation file could not be read."));
         return;
     }
-    if (file.size() > kMaximumFileSize) {
-        Platform::fail(&m_error, kDomain, 1, tr("The translation file is too large to import."));
-        return;
-    }
-    m_data = parse(file.readAll(), info.completeBaseName(), &m_error);
+    m_data = parse(*contents, info.completeBaseName(), &m_error);
 }
 
 std::optional<KRKLocalizationData> KRKLocalizationRTFReader::parse(const QByteArray& rtf,

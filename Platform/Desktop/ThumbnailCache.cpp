@@ -1,6 +1,7 @@
 #include "Platform/Desktop/ThumbnailCache.h"
 
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Paths.h"
 
 #include <QBuffer>
@@ -118,12 +119,19 @@ std::optional<QImage> ThumbnailCache::makeThumbnail(const QString& file, Size si
                                                     const Decoder& decoder) {
     if (QFileInfo(file).absoluteFilePath().startsWith(root() + QLatin1Char('/')))
         return std::nullopt;
+    // The file is a person's: what is no regular file (a FIFO would hold the reader), or a
+    // picture larger than a picture may be, is no thumbnail. A movie's decoder reads only what
+    // its first frame needs, so a movie has no such bound.
+    QFile source;
+    if (!FileSystem::openRegularFile(source, file, decoder ? -1 : Limits::kMaxImageFileBytes))
+        return std::nullopt;
     const int side = int(size);
     QImage image;
     if (decoder) {
+        source.close();
         image = decoder(file);
     } else {
-        QImageReader reader(file);
+        QImageReader reader(&source, QFileInfo(file).suffix().toLatin1());
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         if (full.isValid() && (full.width() > side || full.height() > side))

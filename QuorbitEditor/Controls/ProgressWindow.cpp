@@ -9,6 +9,7 @@
 #include "Platform/Core/StringTables.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -144,6 +145,31 @@ std::shared_ptr<ProgressWindow> ProgressWindow::showWindowWithMessage(const QStr
     auto controller = progressWindowWithMessage(message, allowCancel);
     controller->showProgressWindow();
     return controller;
+}
+
+void ProgressWindow::runWithSheet(const QString& message, std::function<void()> work) {
+    struct Run {
+        bool done = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto run = std::make_shared<Run>();
+    const auto sheet = showWindowWithMessage(message, false);
+    sheet->setIndeterminate(true);
+    Platform::DispatchQueue::global()->async([work = std::move(work), run] {
+        work();
+        Platform::DispatchQueue::main()->async([run] {
+            run->done = true;
+            if (run->loop)
+                run->loop->quit();
+        });
+    });
+    if (!run->done) {
+        QEventLoop loop;
+        run->loop = &loop;
+        loop.exec();
+        run->loop = nullptr;
+    }
+    sheet->closeWindow();
 }
 
 std::shared_ptr<ProgressWindow>

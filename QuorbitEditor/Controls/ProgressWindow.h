@@ -33,6 +33,11 @@ public:
     static std::shared_ptr<ProgressWindow> showDeterminateWindowWithMessage(const QString& message,
                                                                             bool allowCancel);
     static void setParentWindowProvider(ParentWindowProvider provider);
+    // Runs `work` on a worker under an indeterminate sheet of `message` without Cancel, shown
+    // at once, while a local loop keeps the windows painting and the session bus answered;
+    // returns once the work is done. For a job a person waits on and may not run twice at once;
+    // the work touches nothing the main thread uses meanwhile.
+    static void runWithSheet(const QString& message, std::function<void()> work);
     // The clock delayed shows wait on (the system clock unless a test sets another).
     static void setClock(Platform::Clock* clock);
 

@@ -426,7 +426,8 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
     Platform::log(QStringLiteral("Reading %@ in the background"), path);
     auto done = [this, alive = std::weak_ptr<bool>(m_alive), path, type, display,
                  completion = std::move(completion), wrapped,
-                 batch](std::optional<QByteArray> contents, Platform::Error error, bool animated) {
+                 batch](std::optional<QByteArray> contents, Platform::Error error, bool animated,
+                        const std::function<DocumentRef()>& makeAnimated) {
         if (alive.expired())
             return;
         DocumentRef document;
@@ -438,7 +439,10 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
             if (completion)
                 completion(open, true, {});
         } else {
-            if (animated && m_services.newAnimatedGIFDocumentWithURL)
+            if (animated && makeAnimated)
+                document = makeAnimated();
+            else if (animated && !m_services.readAnimatedGIFDocument &&
+                     m_services.newAnimatedGIFDocumentWithURL)
                 document = m_services.newAnimatedGIFDocumentWithURL(path);
             if (animated && !document) {
                 // An animated GIF its maker does not take opens as a still picture, read on a
@@ -468,22 +472,27 @@ void EditorDocumentController::openInBackground(const QString& path, const QStri
             showFailedOpens(*batch);
     };
     const bool lookForAnimation = !stillPicture && DocumentFileTypes::isSupportedGIFUTType(type);
-    Platform::DispatchQueue::global()->async(
-        [path, type, lookForAnimation, done = std::move(done)]() mutable {
-            // An animated GIF is made from its path by its own maker: its bytes are not read here.
-            if (lookForAnimation && DocumentFileTypes::isSupportedAnimatedGIF(path)) {
-                Platform::DispatchQueue::main()->async(
-                    [done = std::move(done)]() mutable { done(std::nullopt, {}, true); });
-                return;
-            }
-            Platform::Error error;
-            auto contents = Platform::FileSystem::readRegularFile(
-                path, ImageDocument::largestFileOfType(type), &error);
+    Platform::DispatchQueue::global()->async([path, type, lookForAnimation,
+                                              readAnimated = m_services.readAnimatedGIFDocument,
+                                              done = std::move(done)]() mutable {
+        // An animated GIF is read here by its own reader, and its document made of that
+        // read on the main thread.
+        if (lookForAnimation && DocumentFileTypes::isSupportedAnimatedGIF(path)) {
+            std::function<DocumentRef()> make = readAnimated ? readAnimated(path) : nullptr;
             Platform::DispatchQueue::main()->async(
-                [done = std::move(done), contents = std::move(contents), error]() mutable {
-                    done(std::move(contents), error, false);
+                [done = std::move(done), make = std::move(make)]() mutable {
+                    done(std::nullopt, {}, true, make);
                 });
-        });
+            return;
+        }
+        Platform::Error error;
+        auto contents = Platform::FileSystem::readRegularFile(
+            path, ImageDocument::largestFileOfType(type), &error);
+        Platform::DispatchQueue::main()->async(
+            [done = std::move(done), contents = std::move(contents), error]() mutable {
+                done(std::move(contents), error, false, nullptr);
+            });
+    });
 }
 
 void EditorDocumentController::openDocumentsWithContentsOfURLs(const QStringList& paths,
@@ -744,6 +753,22 @@ bool EditorDocumentController::newDocumentFromURL(const QString& path) {
 }
 
 void EditorDocumentController::newGIFDocumentFromURL(const QString& path) {
+    if (const auto read = m_services.readAnimatedGIFDocument) {
+        // A GIF export of a long recording is large: it is looked into and read on a worker,
+        // and its document made here once read.
+        Platform::DispatchQueue::global()->async(
+            [this, alive = std::weak_ptr<bool>(m_alive), path, read] {
+                std::function<DocumentRef()> make =
+                    DocumentFileTypes::isSupportedAnimatedGIF(path) ? read(path) : nullptr;
+                Platform::DispatchQueue::main()->async([this, alive, make = std::move(make)] {
+                    if (alive.expired() || !make)
+                        return;
+                    if (auto document = make())
+                        addDocumentBeforeSelected(document, true);
+                });
+            });
+        return;
+    }
     if (!DocumentFileTypes::isSupportedAnimatedGIF(path) ||
         !m_services.newAnimatedGIFDocumentWithURL)
         return;

@@ -93,6 +93,11 @@ public:
         // Makers of video documents for movie files; none until video editing exists.
         std::function<DocumentRef(const QString& path)> newVideoDocumentWithURL;
         std::function<DocumentRef(const QString& path)> newAnimatedGIFDocumentWithURL;
+        // Reads an animated GIF for its document on a worker (any thread) and gives back what
+        // makes the document of that read on the main thread, without reading the file again;
+        // empty when the GIF gives no document. Without it, an animated GIF opened in the
+        // background is made by newAnimatedGIFDocumentWithURL on the main thread.
+        std::function<std::function<DocumentRef()>(const QString& path)> readAnimatedGIFDocument;
     };
     // Builds a document from the HTML on a pasteboard and keeps its reader alive until the
     // document is made; true when it started. The pasteboard readers install it.
@@ -175,6 +180,8 @@ public:
     void newDocumentFromClipboard();
     void newDocumentFromPasteboard(Platform::Pasteboard& pasteboard);
     bool newDocumentFromURL(const QString& path);
+    // A finished GIF export, in front of the selected tray item; read on a worker when the
+    // readAnimatedGIFDocument service is there, so it lands a little later.
     void newGIFDocumentFromURL(const QString& path);
     bool shouldEnableNewFromClipboard() const;
 

@@ -1136,16 +1136,18 @@ void LibraryViewController::printDocument() {
     if (!canPrintDocument())
         return;
     const QString path = selectedPaths().first();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Platform::log(QStringLiteral("cannot print %1: %2").arg(path, file.errorString()));
+    // Read as what the file holds: a picture read as a project would not open. The library's
+    // folder is the person's: what lies there may be no regular file.
+    const QString type = Platform::TypeIdentifiers::typeOfFile(path);
+    Platform::Error error;
+    const auto contents =
+        Platform::FileSystem::readRegularFile(path, ImageDocument::largestFileOfType(type), &error);
+    if (!contents) {
+        Platform::log(QStringLiteral("cannot print %1: %2").arg(path, error.description()));
         return;
     }
-    // Read as what the file holds: a picture read as a project would not open.
     const auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path),
-                                        file.readAll(), &error)) {
+    if (!document->initWithContentsRead(path, type, *contents, &error)) {
         Platform::log(QStringLiteral("cannot print %1: %2").arg(path, error.description()));
         return;
     }

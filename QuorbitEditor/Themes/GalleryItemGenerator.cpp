@@ -141,7 +141,8 @@ std::shared_ptr<ShapeGraphic> magnify(const StyleDictionary& info) {
 } // namespace
 
 QStringList& GalleryItemGenerator::requestedFontNames() {
-    static QStringList names;
+    // Per thread: an import builds its theme on a worker while the main thread may build others.
+    static thread_local QStringList names;
     return names;
 }
 

@@ -12,6 +12,7 @@ public:
     static GalleryItemRef galleryItemWithInfo(const StyleDictionary& info);
     // The font family names the text and callout styles read since the list was last emptied;
     // the importer empties it before a file and checks it afterwards for fonts not installed.
+    // One list per thread.
     static QStringList& requestedFontNames();
 };
 

@@ -9,6 +9,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Themes/GalleryItemGenerator.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
@@ -21,6 +22,7 @@
 #include <QJsonParseError>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -200,6 +202,10 @@ QString ToolThemeImporter::invalidFileTitle() {
     return tr("Invalid File");
 }
 
+QString ToolThemeImporter::importingMessage() {
+    return tr("Importing...");
+}
+
 QString ToolThemeImporter::invalidFileMessage() {
     return tr("The theme file is invalid or damaged. Vistrel cannot import the file.");
 }
@@ -274,7 +280,7 @@ void ToolThemeImporter::duplicateNameCheck(const std::shared_ptr<ToolTheme>& the
     auto& manager = *current;
     if (!manager.allThemes().contains(theme->name()) &&
         !manager.damagedThemes().contains(theme->name())) {
-        manager.addNewTheme(theme);
+        manager.addNewTheme(theme, importingMessage());
         return;
     }
     Platform::Alert alert;
@@ -289,14 +295,29 @@ void ToolThemeImporter::duplicateNameCheck(const std::shared_ptr<ToolTheme>& the
     if (answer == Platform::Alert::kFirstButtonReturn ||
         (answer == Platform::Alert::kSecondButtonReturn &&
          manager.damagedThemes().contains(theme->name())))
-        manager.addNewTheme(theme);
+        manager.addNewTheme(theme, importingMessage());
     else if (answer == Platform::Alert::kSecondButtonReturn)
-        manager.overwriteNewTheme(theme);
+        manager.overwriteNewTheme(theme, importingMessage());
 }
 
 void ToolThemeImporter::importTheme(const QString& path) {
-    GalleryItemGenerator::requestedFontNames().clear();
-    const auto read = ToolThemeFiles::readThemeFile(path);
+    // A theme of thousands of styles takes seconds to read, build and measure: that runs on a
+    // worker under a sheet, and only the questions and the adding are the main thread's. The
+    // worker's fonts are its own (the list is per thread) and come back with the theme.
+    ToolThemeFiles::ReadResult read;
+    QStringList fonts;
+    qsizetype saved = 0;
+    ProgressWindow::runWithSheet(importingMessage(), [&] {
+        GalleryItemGenerator::requestedFontNames().clear();
+        read = ToolThemeFiles::readThemeFile(path);
+        fonts = std::exchange(GalleryItemGenerator::requestedFontNames(), {});
+        if (!read.theme)
+            return;
+        read.theme->addNonThemableStyles();
+        read.theme->setName(ToolThemeFiles::fileSafeThemeName(read.theme->name()));
+        saved = read.theme->archivedData().size();
+    });
+    GalleryItemGenerator::requestedFontNames() = fonts;
     if (!read.theme) {
         Platform::log(QStringLiteral("The theme file %@ is refused: %@"), path, read.why);
         showInvalidFileAlert(path);
@@ -304,12 +325,9 @@ void ToolThemeImporter::importTheme(const QString& path) {
     }
     if (!checkForMissingFonts())
         return;
-    read.theme->addNonThemableStyles();
-    read.theme->setName(ToolThemeFiles::fileSafeThemeName(read.theme->name()));
     // What is taken must read back at the next start: a theme whose saved form would pass
     // the bound of a theme file is refused now rather than lost then.
-    if (const qsizetype saved = read.theme->archivedData().size();
-        saved > Platform::Limits::kMaxThemeFileBytes) {
+    if (saved > Platform::Limits::kMaxThemeFileBytes) {
         Platform::log(QStringLiteral("The theme file %@ is refused: saved it would take %@ bytes"),
                       path, QString::number(saved));
         showInvalidFileAlert(path);

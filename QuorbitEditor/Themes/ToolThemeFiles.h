@@ -67,6 +67,8 @@ public:
     // The alert texts, as the user reads them.
     static QString invalidFileTitle();
     static QString invalidFileMessage();
+    // The sheet's message while a theme file is read and its theme written.
+    static QString importingMessage();
 
 private:
     static void importTheme(const QString& path);

@@ -12,6 +12,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/ThemeResources.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
@@ -375,6 +376,26 @@ void ToolThemeManager::backupTheme(ToolTheme& theme) {
                       error.description());
 }
 
+bool ToolThemeManager::writeNewThemeFiles(ToolTheme& theme, QString* why) {
+    if (m_themesDirectory.isEmpty()) {
+        if (why)
+            *why = tr("There is no folder for themes.");
+        return false;
+    }
+    Platform::Paths::ensureDirectory(backupsDirectory());
+    const QString backup =
+        FileNameIncrementor().increment(backupsDirectory() + QLatin1Char('/') + theme.name());
+    theme.setBackupFilePath(backup);
+    const QString path = themeFilePath(theme.name());
+    if (!m_writer.writeNow(path, theme.archivedData(), why))
+        return false;
+    Platform::Error error;
+    if (!Platform::FileSystem::copyFile(path, backup, &error))
+        Platform::log(QStringLiteral("The backup %@ cannot be written: %@"), backup,
+                      error.description());
+    return true;
+}
+
 void ToolThemeManager::addStylesToCurrentTheme(const QList<GalleryItemRef>& styles,
                                                bool reloadGallery) {
     if (!m_currentTheme)
@@ -385,21 +406,27 @@ void ToolThemeManager::addStylesToCurrentTheme(const QList<GalleryItemRef>& styl
         reloadPropertyAndStyles();
 }
 
-bool ToolThemeManager::addNewTheme(const ToolThemeRef& theme) {
+bool ToolThemeManager::addNewTheme(const ToolThemeRef& theme, const QString& progress) {
     theme->setName(freeThemeName(ToolThemeFiles::fileSafeThemeName(theme->name())));
-    if (!overwriteNewTheme(theme))
+    if (!overwriteNewTheme(theme, progress))
         return false;
     if (m_announcer)
         m_announcer(tr("New theme added"));
     return true;
 }
 
-bool ToolThemeManager::overwriteNewTheme(const ToolThemeRef& theme) {
+bool ToolThemeManager::overwriteNewTheme(const ToolThemeRef& theme, const QString& progress) {
     theme->setName(ToolThemeFiles::fileSafeThemeName(theme->name()));
     // The theme must be on disk before it is the current one: a theme that only lived in memory
     // would be gone at the next start.
     QString why;
-    if (!saveThemeNow(*theme, &why)) {
+    bool saved = false;
+    const auto write = [&] { saved = writeNewThemeFiles(*theme, &why); };
+    if (progress.isEmpty())
+        write();
+    else
+        ProgressWindow::runWithSheet(progress, write);
+    if (!saved) {
         Platform::Alert alert;
         alert.style = Platform::Alert::Style::Critical;
         alert.messageText = tr("The theme could not be saved");
@@ -411,7 +438,6 @@ bool ToolThemeManager::overwriteNewTheme(const ToolThemeRef& theme) {
     m_damaged.removeAll(theme->name());
     m_currentTheme = theme;
     setCurrentThemeName(theme->name());
-    backupTheme(*theme);
     reloadPropertyAndStyles();
     return true;
 }

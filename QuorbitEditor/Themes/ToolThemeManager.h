@@ -82,9 +82,11 @@ public:
     void saveCurrentTheme();
     void addStylesToCurrentTheme(const QList<GalleryItemRef>& styles, bool reloadGallery);
     // Under a free name, made current. False (and nothing announced) when it could not be saved.
-    bool addNewTheme(const ToolThemeRef& theme);
+    // With a `progress` message its files are written on a worker under a sheet of that message,
+    // as an imported theme of thousands of styles takes seconds to write.
+    bool addNewTheme(const ToolThemeRef& theme, const QString& progress = {});
     // Current under its own name, in place of a theme of that name.
-    bool overwriteNewTheme(const ToolThemeRef& theme);
+    bool overwriteNewTheme(const ToolThemeRef& theme, const QString& progress = {});
     void replaceCurrentTheme(const ToolThemeRef& theme);
     void duplicateCurrentTheme();
     void deleteCurrentTheme();
@@ -98,6 +100,9 @@ public:
 
     // Takes a backup of the theme into the backups folder and records it in the theme's file.
     void backupTheme(ToolTheme& theme);
+    // A new theme's file and its backup, from one archive of it; any thread, as the folders are
+    // fixed once the manager has started. False with the reason when the theme file failed.
+    bool writeNewThemeFiles(ToolTheme& theme, QString* why);
     // Archives the theme now and hands the snapshot to the writer.
     void saveTheme(const ToolTheme& theme);
     void waitUntilSaved() { m_writer.waitUntilWritten(); }

@@ -22,6 +22,41 @@ QString tr(const char* text) {
 }
 } // namespace
 
+bool AnimatedGIFDocument::Contents::opens() const {
+    return composition && composition->duration() > Platform::Media::MediaTime::zero() &&
+           !size.isEmpty();
+}
+
+AnimatedGIFDocument::Contents AnimatedGIFDocument::readContents(const QString& path) {
+    Contents contents;
+    auto source = Platform::GifAnimation::open(path, nullptr);
+    if (!source)
+        return contents;
+    contents.size = GIFUtil::sizeForGIFImageSource(*source);
+    contents.composition =
+        GIFPlaceholderComposition::createPlaceholderCompositionWithImageSource(*source, path);
+    if (contents.composition) {
+        // Through the GIF's frame generator over the source already open: the placeholder's
+        // own frames are never shown, and the file is read once.
+        auto generator = GIFFrameGenerator::create(
+            path, std::move(source), AssetAdditions::createVideoComposition(*contents.composition));
+        if (generator)
+            contents.thumbnail = generator->generateFrameWithTime(
+                Platform::Media::MediaTime::zero(), QSizeF(kThumbnailMaxSize));
+    }
+    return contents;
+}
+
+std::shared_ptr<AnimatedGIFDocument>
+AnimatedGIFDocument::newDocumentWithContents(const QString& path, Contents contents) {
+    auto document = std::shared_ptr<AnimatedGIFDocument>(new AnimatedGIFDocument);
+    document->m_readContents.emplace(path, std::move(contents));
+    document->setFileType(Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix()));
+    document->setFileURL(path);
+    document->m_readContents.reset();
+    return document;
+}
+
 std::shared_ptr<AnimatedGIFDocument> AnimatedGIFDocument::newDocumentWithURL(const QString& path) {
     auto document = std::shared_ptr<AnimatedGIFDocument>(new AnimatedGIFDocument);
     document->setFileType(Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix()));
@@ -34,12 +69,13 @@ bool AnimatedGIFDocument::isKindOfClass(const QString& name) const {
 }
 
 bool AnimatedGIFDocument::loadMovie(const QString& path, Platform::Error*) {
-    setCanvasSize(GIFUtil::sizeForGIFFileURL(path));
-    setComposition(GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(path));
+    Contents contents = m_readContents && m_readContents->first == path
+                            ? std::exchange(m_readContents, std::nullopt)->second
+                            : readContents(path);
+    setCanvasSize(contents.size);
+    setComposition(contents.composition);
     if (composition()) {
-        // Through the GIF's frame generator: the placeholder's own frames are never shown.
-        setThumbnail(AssetAdditions::imageAtTime(*composition(), Platform::Media::MediaTime::zero(),
-                                                 QSizeF(kThumbnailMaxSize)));
+        setThumbnail(contents.thumbnail);
         setTrayBadgeString(AssetAdditions::durationAsString(*composition()));
     }
     return composition() != nullptr;
@@ -47,6 +83,10 @@ bool AnimatedGIFDocument::loadMovie(const QString& path, Platform::Error*) {
 
 std::shared_ptr<Platform::Media::VideoComposition>
 AnimatedGIFDocument::createVideoComposition() const {
+    // The composition keeps the GIF's size and length: showing the document reads nothing.
+    if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(composition().get());
+        gif && gif->gifFileURL() == fileURL())
+        return AssetAdditions::createVideoComposition(*gif);
     return GIFVideoCompositor::createVideoCompositionGIFFileURL(fileURL());
 }
 

@@ -110,11 +110,17 @@ std::unique_ptr<GIFFrameGenerator> GIFFrameGenerator::create(
     const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition) {
     if (!videoComposition)
         return nullptr;
+    return create(gifFileURL, Platform::GifAnimation::open(gifFileURL, nullptr), videoComposition);
+}
+
+std::unique_ptr<GIFFrameGenerator> GIFFrameGenerator::create(
+    const QString& gifFileURL, std::unique_ptr<Platform::GifAnimation> source,
+    const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition) {
+    if (!videoComposition || !source)
+        return nullptr;
     std::unique_ptr<GIFFrameGenerator> generator(new GIFFrameGenerator);
     generator->m_fileURL = gifFileURL;
-    generator->m_imageSource = Platform::GifAnimation::open(gifFileURL, nullptr);
-    if (!generator->m_imageSource)
-        return nullptr;
+    generator->m_imageSource = std::move(source);
     generator->m_gifTimingMap =
         GIFUtil::createGIFTimingMapWithImageSource(*generator->m_imageSource);
     const auto instructions = videoComposition->instructions();
@@ -153,7 +159,8 @@ QImage imageAtTime(const Composition& composition, const MediaTime& time, const 
 
 QSizeF effectiveSize(const Composition& composition) {
     if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
-        return GIFUtil::sizeForGIFFileURL(gif->gifFileURL());
+        return gif->gifSize().isEmpty() ? GIFUtil::sizeForGIFFileURL(gif->gifFileURL())
+                                        : gif->gifSize();
     for (const CompositionTrack* track : composition.tracksWithMediaType(MediaType::Video))
         if (const AssetTrack* source = track->sourceTrack())
             return QSizeF(source->naturalSize);
@@ -174,7 +181,10 @@ QString durationAsString(const Composition& composition) {
 std::shared_ptr<Platform::Media::VideoComposition>
 createVideoComposition(const Composition& composition) {
     if (const auto* gif = dynamic_cast<const GIFPlaceholderComposition*>(&composition))
-        return GIFVideoCompositor::createVideoCompositionGIFFileURL(gif->gifFileURL());
+        return gif->gifSize().isEmpty()
+                   ? GIFVideoCompositor::createVideoCompositionGIFFileURL(gif->gifFileURL())
+                   : GIFVideoCompositor::createVideoCompositionWithSize(
+                         gif->gifFileURL(), gif->gifSize(), gif->gifDuration());
     return nullptr;
 }
 

@@ -67,6 +67,10 @@ public:
     static std::unique_ptr<GIFFrameGenerator>
     create(const QString& gifFileURL,
            const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition);
+    // Over the GIF already open as `source`; none without a video composition or source.
+    static std::unique_ptr<GIFFrameGenerator>
+    create(const QString& gifFileURL, std::unique_ptr<Platform::GifAnimation> source,
+           const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition);
     ~GIFFrameGenerator() override;
     QImage generateFrameWithTime(const Platform::Media::MediaTime& time,
                                  const QSizeF& maxSize) override;
@@ -88,7 +92,7 @@ MediaTime minimumTrackEndTime(const Composition& composition);
 // The frame at `time` fitted into maxSize (zero: full size); null without one.
 QImage imageAtTime(const Composition& composition, const MediaTime& time, const QSizeF& maxSize);
 // The first video track's natural size (its rotation not applied), a GIF composition's GIF
-// size; zero without video.
+// size (as kept by the composition, else read from the file); zero without video.
 QSizeF effectiveSize(const Composition& composition);
 // "--:--" for an invalid duration, else the whole seconds as "01:05" or "1:02:05".
 QString durationAsString(const MediaTime& duration);

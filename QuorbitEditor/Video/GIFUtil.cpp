@@ -164,19 +164,39 @@ GIFPlaceholderComposition::createPlaceholderCompositionWithGIFFileURL(const QStr
     auto source = Platform::GifAnimation::open(gifFileURL, nullptr);
     if (!source)
         return nullptr;
-    return createPlaceholderCompositionWithDuration(
-        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source)), gifFileURL);
+    return createPlaceholderCompositionWithImageSource(*source, gifFileURL);
+}
+
+std::shared_ptr<GIFPlaceholderComposition>
+GIFPlaceholderComposition::createPlaceholderCompositionWithImageSource(
+    const Platform::GifAnimation& source, const QString& gifFileURL) {
+    const MediaTime duration =
+        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(source));
+    auto composition = createPlaceholderCompositionWithDuration(duration, gifFileURL);
+    if (composition) {
+        composition->m_gifSize = GIFUtil::sizeForGIFImageSource(source);
+        composition->m_gifDuration = duration;
+    }
+    return composition;
 }
 
 std::shared_ptr<GIFVideoCompositor>
 GIFVideoCompositor::createVideoCompositionGIFFileURL(const QString& gifFileURL) {
     auto source = Platform::GifAnimation::open(gifFileURL, nullptr);
-    if (!source || source->size().isEmpty())
+    if (!source)
+        return nullptr;
+    return createVideoCompositionWithSize(
+        gifFileURL, QSizeF(source->size()),
+        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source)));
+}
+
+std::shared_ptr<GIFVideoCompositor>
+GIFVideoCompositor::createVideoCompositionWithSize(const QString& gifFileURL, const QSizeF& size,
+                                                   const MediaTime& duration) {
+    if (size.isEmpty())
         return nullptr;
     std::shared_ptr<GIFVideoCompositor> compositor(new GIFVideoCompositor);
-    compositor->m_renderSize = QSizeF(source->size());
-    const MediaTime duration =
-        GIFUtil::durationAsTime(GIFUtil::calcTotalDurationForImageSource(*source));
+    compositor->m_renderSize = size;
     compositor->m_instruction = std::make_shared<GIFCompositionInstruction>(
         MediaTimeRange{MediaTime::zero(), duration}, gifFileURL);
     compositor->m_renderQueue = Platform::DispatchQueue::makeSerial(QStringLiteral("renderQueue"));

@@ -64,6 +64,10 @@ class GIFPlaceholderComposition : public Platform::Media::Composition {
 public:
     using MediaTime = Platform::Media::MediaTime;
     const QString& gifFileURL() const { return m_gifFileURL; }
+    // The GIF's screen and its length as read when the composition was made from the file;
+    // an empty size when it was made from a duration alone.
+    QSizeF gifSize() const { return m_gifSize; }
+    MediaTime gifDuration() const { return m_gifDuration; }
 
     // The placeholder movie "gifPlaceholder40x40.mov" from the program's resources repeated
     // to `duration`; an empty composition when the movie is missing, none for a duration past
@@ -73,6 +77,11 @@ public:
     // Of the GIF's length; none when the file does not open.
     static std::shared_ptr<GIFPlaceholderComposition>
     createPlaceholderCompositionWithGIFFileURL(const QString& gifFileURL);
+    // Of the GIF already open as `source`, which keeps its size and length: what asks for them
+    // later does not read the file again.
+    static std::shared_ptr<GIFPlaceholderComposition>
+    createPlaceholderCompositionWithImageSource(const Platform::GifAnimation& source,
+                                                const QString& gifFileURL);
     // Where the placeholder movie is looked for (tests point it elsewhere).
     static QString placeholderMoviePath();
     static void setPlaceholderMoviePath(const QString& path);
@@ -80,6 +89,8 @@ public:
 private:
     explicit GIFPlaceholderComposition(QString gifFileURL) : m_gifFileURL(std::move(gifFileURL)) {}
     QString m_gifFileURL;
+    QSizeF m_gifSize;
+    MediaTime m_gifDuration = MediaTime::zero();
 };
 
 class GIFCompositionInstruction : public Platform::Media::VideoCompositionInstruction {
@@ -106,6 +117,11 @@ public:
     // None when the GIF does not open or gives no size.
     static std::shared_ptr<GIFVideoCompositor>
     createVideoCompositionGIFFileURL(const QString& gifFileURL);
+    // Of a GIF whose size and length are known: the file is opened by the first request, on
+    // the render queue. None for an empty size.
+    static std::shared_ptr<GIFVideoCompositor>
+    createVideoCompositionWithSize(const QString& gifFileURL, const QSizeF& size,
+                                   const MediaTime& duration);
     ~GIFVideoCompositor() override;
 
     QSizeF renderSize() const override { return m_renderSize; }

@@ -49,6 +49,15 @@ void registerAll(EditorDocumentController& controller) {
     // A finished GIF export opens through the controller, in front of the selected tray item.
     GIFExporter::setGIFOpener(
         [&controller](const QString& path) { controller.newGIFDocumentFromURL(path); });
+    controller.services().readAnimatedGIFDocument =
+        [](const QString& path) -> std::function<EditorDocumentController::DocumentRef()> {
+        AnimatedGIFDocument::Contents contents = AnimatedGIFDocument::readContents(path);
+        if (!contents.opens())
+            return nullptr;
+        return [path, contents = std::move(contents)]() -> EditorDocumentController::DocumentRef {
+            return AnimatedGIFDocument::newDocumentWithContents(path, contents);
+        };
+    };
     controller.services().newVideoDocumentWithURL =
         [](const QString& path) -> std::shared_ptr<MediaDocument> { return openedDocument(path); };
 }

@@ -7,13 +7,17 @@
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/LockedFileChanges.h"
 
+#include "Platform/Core/Limits.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "TestSupport/FakeNotifications.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +306,21 @@ TEST_F(SharingManagerTest, OnlyASuccessfulShareTicksTheShareTaskOfGettingStarted
         EXPECT_EQ(shared.boolForKey(key), c.ticked);
     }
     shared.removeObjectForKey(key);
+}
+
+TEST(ShareHistoryThumbnails, ASharedFileNowNoRegularFileOrTooLargeGetsNoThumbnailUnread) {
+    QTemporaryDir history;
+    TestSupport::TemporaryFolder folder;
+    TestSupport::OddFiles odd(folder.path(), QStringLiteral("Shot.png"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    const ShareHistoryThumbnailManager thumbnails(history.path());
+    for (const auto& file : odd.files()) {
+        ShareHistoryItemModel item = ShareHistoryItemModel::itemWithShareDestinationName(
+            QStringLiteral("Out"), QUrl::fromLocalFile(file.path).toString(), {},
+            QDateTime::currentDateTimeUtc(), QStringLiteral("G1"), {});
+        EXPECT_FALSE(thumbnails.snapshotThumbnailForItemModel(item)) << file.kind;
+    }
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the thumbnail's read waited in the FIFO";
 }
 
 TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIsSetAside) {

@@ -2,9 +2,11 @@
 
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Imaging/MovieFrameReader.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/TypeIdentifiers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -94,7 +96,12 @@ std::optional<Platform::Image> ImageAdditions::thumbnailForURL(const QString& pa
         return std::nullopt;
     if (Platform::TypeIdentifiers::conformsTo(type,
                                               QLatin1String(Platform::TypeIdentifiers::kImage))) {
-        QImageReader reader(path);
+        // Opened where what is no regular file is refused: the kind may change after the check.
+        QFile file;
+        if (!Platform::FileSystem::openRegularFile(file, path,
+                                                   Platform::Limits::kMaxImageFileBytes))
+            return std::nullopt;
+        QImageReader reader(&file, info.suffix().toLatin1());
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (size.isValid() && !Platform::Limits::imageSizeAllowed(size.width(), size.height()))

@@ -2,6 +2,8 @@
 // again, that another program's thumbnail serves, and that an undecodable file is tried once.
 #include "Platform/Desktop/ThumbnailCache.h"
 
+#include "Platform/Core/Limits.h"
+#include "TestSupport/OddFiles.h"
 #include "TestSupport/QtPrinters.h"
 
 #include <QCryptographicHash>
@@ -82,6 +84,16 @@ TEST_F(ThumbnailCacheTest, StoresAFittedPrivatePngNamedByTheUriAndRedrawsAChange
                                         QStringLiteral("vistrel-2019"))
                   ->size(),
               QSize(40, 30));
+}
+
+TEST_F(ThumbnailCacheTest, WhatIsNoRegularFileOrTooLargeGetsNoThumbnailUnread) {
+    TestSupport::OddFiles odd(files.path(), QStringLiteral("shot.png"),
+                              Platform::Limits::kMaxImageFileBytes + 1);
+    for (const auto& file : odd.files())
+        EXPECT_FALSE(ThumbnailCache::thumbnail(file.path, ThumbnailCache::Size::Large,
+                                               QStringLiteral("vistrel-2019")))
+            << file.kind;
+    EXPECT_FALSE(odd.fifoWasReleased()) << "the thumbnail's read waited in the FIFO";
 }
 
 TEST_F(ThumbnailCacheTest, AnotherProgramsThumbnailServesAndAFailureIsNotTriedAgain) {

@@ -357,6 +357,54 @@ TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDisk
     EXPECT_EQ(editor.process().exitCode(), 0);
 }
 
+TEST(EditorProgram, ALargeAnimatedGIFIsReadOffTheWindowsThreadAndOpensToPlay) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(first);
+    writeProject(second);
+    // Frames of noise, which does not compress: an animated GIF of a few megabytes.
+    QRandomGenerator random(77);
+    QVector<Platform::GifWriter::Frame> frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage noise(800, 800, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | 0xff000000u);
+        frames.append({noise, 0.5});
+    }
+    const QString gif = dir.filePath("Animated.slow.gif");
+    TestSupport::writeFile(gif, Platform::GifWriter::write(frames, {}, false));
+    ASSERT_GT(QFileInfo(gif).size(), EditorDocumentController::kLargestFileReadInPlace);
+
+    qputenv("LD_PRELOAD", SLOW_READS_LIBRARY);
+    Editor editor({first});
+    qunsetenv("LD_PRELOAD");
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    Editor later({gif});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(gif + ".waiting"); })) << "the read began";
+
+    // While the disk holds the GIF, the window answers: a project handed over shows at once.
+    Editor third({second});
+    ASSERT_TRUE(third.process().waitForFinished(15000));
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "Second").isEmpty(); }));
+
+    // Let go, it opens as a GIF to play; no read of it, to open or to show it, was on the
+    // window's thread.
+    TestSupport::writeFile(gif + ".go", {});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Animated.slow.gif");
+        return !shown.isEmpty();
+    }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1) << "no alert";
+    EXPECT_FALSE(QFile::exists(gif + ".main")) << "read on the main thread";
+    ASSERT_TRUE(editor.quit(shown.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+}
+
 namespace {
 
 // Puts the file on the clipboard as a file manager copies it; this process serves it.

@@ -1,5 +1,5 @@
 /* A slow disk for the program tests, loaded into the built editor with LD_PRELOAD: a read of a
- * file whose name ends in ".slow.png" or ".slow.gif" waits until a file of the same name with ".go"
+ * file whose name ends in ".slow.png", ".slow.gif" or ".slow.visttheme" waits until a file of the same name with ".go"
  * after it exists. While it waits, a file with ".waiting" after the name says so, and one with
  * ".main" after it tells that the waiting read was on the program's main thread. A file with
  * ".fail" after the name instead ends the wait as a failing disk would: the read fails with EIO.
@@ -35,7 +35,8 @@ static int waitIfSlow(int fd) {
     char target[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (!endsIn(target, length, ".slow.png") && !endsIn(target, length, ".slow.gif"))
+    if (!endsIn(target, length, ".slow.png") && !endsIn(target, length, ".slow.gif") &&
+        !endsIn(target, length, ".slow.visttheme"))
         return 1;
     target[length] = '\0';
     if (syscall(SYS_gettid) == getpid())

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 
@@ -501,6 +502,96 @@ TEST_F(EditorDocumentControllerTest, ALargeGIFIsReadOnAWorkerAndOpensAsAPictureW
         EXPECT_EQ(askedToAnimate, c.frames > 1 ? QStringList{path} : QStringList());
         controller.closeDocument(*opened);
     }
+}
+
+TEST_F(EditorDocumentControllerTest,
+       ALargeAnimatedGIFIsReadByItsReaderOnAWorkerAndMadeOnTheMainThread) {
+    QRandomGenerator random(11);
+    QVector<Platform::GifWriter::Frame> frames;
+    for (int i = 0; i < 2; ++i) {
+        QImage image(1000, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, random.generate() | 0xff000000u);
+        frames.append({image, 0.5});
+    }
+    const QByteArray gif = Platform::GifWriter::write(frames, {}, false);
+    ASSERT_GT(gif.size(), EditorDocumentController::kLargestFileReadInPlace);
+    // The reader's document, or none: then the GIF opens as a still picture.
+    for (const bool readerGivesADocument : {true, false}) {
+        SCOPED_TRACE(readerGivesADocument ? "a document" : "none");
+        const QString path = elsewhere.file(readerGivesADocument ? "made.gif" : "declined.gif");
+        TestSupport::writeFile(path, gif);
+        QThread* const mainThread = QThread::currentThread();
+        std::atomic<bool> readOnMain{true};
+        bool madeOnMain = false;
+        int askedToAnimate = 0;
+        const auto made = std::make_shared<ImageDocument>();
+        controller.services().newAnimatedGIFDocumentWithURL = [&](const QString&) {
+            ++askedToAnimate;
+            return EditorDocumentController::DocumentRef();
+        };
+        controller.services().readAnimatedGIFDocument =
+            [&, readerGivesADocument](
+                const QString& asked) -> std::function<EditorDocumentController::DocumentRef()> {
+            readOnMain = QThread::currentThread() == mainThread;
+            EXPECT_EQ(asked, path);
+            if (!readerGivesADocument)
+                return nullptr;
+            return [&]() -> EditorDocumentController::DocumentRef {
+                madeOnMain = QThread::currentThread() == mainThread;
+                made->setFileURL(path);
+                return made;
+            };
+        };
+        std::optional<EditorDocumentController::DocumentRef> opened;
+        controller.openDocumentWithContentsOfURL(
+            path, false, [&](const EditorDocumentController::DocumentRef& document, bool, auto) {
+                opened = document;
+            });
+        EXPECT_FALSE(opened) << "read in place";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return opened.has_value(); }));
+        ASSERT_TRUE(*opened);
+        EXPECT_FALSE(readOnMain) << "the reader ran on the main thread";
+        EXPECT_EQ(askedToAnimate, 0) << "the main thread's maker read the file";
+        if (readerGivesADocument) {
+            EXPECT_EQ(*opened, made);
+            EXPECT_TRUE(madeOnMain);
+        } else {
+            EXPECT_NE(*opened, made);
+            EXPECT_EQ((*opened)->fileURL(), path);
+        }
+        controller.closeDocument(*opened);
+    }
+    controller.services().readAnimatedGIFDocument = nullptr;
+    controller.services().newAnimatedGIFDocumentWithURL = nullptr;
+}
+
+TEST_F(EditorDocumentControllerTest, AFinishedGIFExportIsReadOffTheMainThreadThenJoinsTheTray) {
+    QImage first(40, 30, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    QImage second = first;
+    second.fill(Qt::blue);
+    const QString path = elsewhere.file("export.gif");
+    TestSupport::writeFile(path,
+                           Platform::GifWriter::write({{first, 0.5}, {second, 0.5}}, {}, false));
+    QThread* const mainThread = QThread::currentThread();
+    std::atomic<bool> readOnMain{true};
+    const auto made = std::make_shared<ImageDocument>();
+    controller.services().readAnimatedGIFDocument =
+        [&](const QString&) -> std::function<EditorDocumentController::DocumentRef()> {
+        readOnMain = QThread::currentThread() == mainThread;
+        return [&]() -> EditorDocumentController::DocumentRef {
+            made->setFileURL(path);
+            return made;
+        };
+    };
+    controller.newGIFDocumentFromURL(path);
+    EXPECT_FALSE(controller.documents().contains(made)) << "read in place";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller.documents().contains(made); }));
+    EXPECT_FALSE(readOnMain);
+    controller.closeDocument(made);
+    controller.services().readAnimatedGIFDocument = nullptr;
 }
 
 TEST_F(EditorDocumentControllerTest, AReadOnlyVolumeErrorIsShownAsAReadOnlyLocation) {

@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
@@ -304,6 +305,72 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); }))
         << "OK closes it";
+}
+
+// The editor on a slow disk: a read of a file whose name ends in ".slow.visttheme" waits until
+// the test lets it go.
+class ThemesOnASlowDisk : public ThemesInTheEditor {
+protected:
+    void prepare(Platform::UserDefaults&) override { qputenv("LD_PRELOAD", SLOW_READS_LIBRARY); }
+    void SetUp() override {
+        ThemesInTheEditor::SetUp();
+        qunsetenv("LD_PRELOAD");
+    }
+};
+
+TEST_F(ThemesOnASlowDisk, ATenThousandStyleThemeImportsUnderItsSheetWhileTheEditorAnswers) {
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
+    QJsonArray styles;
+    for (int i = 0; i < Platform::Limits::kMaxThemeEntries; ++i)
+        styles.append(QJsonObject{{"ToolMode", "Arrow"},
+                                  {"ArrowEnd", "TArrow"},
+                                  {"ForegroundColor", "#FF1030F0"},
+                                  {"Opacity", 100},
+                                  {"StrokeWidth", 1 + i % 20}});
+    const QString many = dir.filePath("Many.slow.visttheme");
+    {
+        QFile file(many);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"Name", "Many"},
+                                             {"Version", "1.0"},
+                                             {"ThemeColors", QJsonArray{"#FF1030F0"}},
+                                             {"QuickStyles", styles}})
+                       .toJson(QJsonDocument::Compact));
+    }
+    const QString other = dir.filePath("Other.vistproj");
+    ASSERT_EQ(writePlainProject(other, QSize(300, 200), kCanvasColour), QString());
+    const QList<quint32> before = visibleWindows(editor->pid());
+    openWithEditor(many);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(many + ".waiting"); })) << "the read began";
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size() + 1; }))
+        << "the import's sheet";
+
+    // While the disk holds the file, the editor answers: a project handed over opens.
+    openWithEditor(other);
+    EXPECT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Other") != 0; }))
+        << "the project handed over during the import";
+    EXPECT_FALSE(QFile::exists(many + ".main")) << "read on the main thread";
+
+    TestSupport::writeFile(many + ".go", {});
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+    ASSERT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) ==
+               QStringLiteral("Many");
+    })) << "the theme is added and current";
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); }))
+        << "the sheet closes, and no alert";
+
+    // A new start reads it back, current and whole.
+    ASSERT_TRUE(editor->quit(windowTitled(editor->pid(), "Other")));
+    startEditor();
+    defaults.synchronize();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("currentThemeNameKey")), QStringLiteral("Many"));
+    EXPECT_EQ(visibleWindows(editor->pid()).size(), 1) << "no alert at the start";
+    QString why;
+    const auto saved = ToolTheme::unarchiveThemeAtPath(themes + QStringLiteral("/Many"), &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    EXPECT_GE(saved->toolStyles().size(), Platform::Limits::kMaxThemeEntries);
 }
 
 TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays) {

@@ -3,6 +3,7 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
@@ -10,11 +11,15 @@
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
+#include "TestSupport/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 
 #include <cerrno>
 
@@ -442,6 +447,47 @@ TEST_F(ThemeFiles, WhatAnImportTakesReadsBackAndOneStyleMoreIsRefusedAtOnce) {
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Many"));
     EXPECT_FALSE(manager->damagedThemes().contains(QStringLiteral("Many")));
     EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+}
+
+TEST_F(ThemeFiles, AThemeIsReadAndWrittenWhileTheMainLoopGoesOnUnderTheImportingSheet) {
+    auto manager = started();
+    const QString path = newFolder() + QStringLiteral("/Loop.visttheme");
+    ASSERT_TRUE(write(path, QByteArray(R"({"Name": "Loop", "ThemeColors": ["#FF1030F0"],
+        "QuickStyles": [{"ToolMode": "Arrow", "ArrowEnd": "TArrow", "StrokeWidth": 7}]})")));
+    const auto sheetShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(widget) && widget->isVisible())
+                for (const QLabel* label : widget->findChildren<QLabel*>())
+                    if (label->text() == QStringLiteral("Importing..."))
+                        return true;
+        return false;
+    };
+    // One probe is always queued on the main loop while the import runs: each part of the
+    // import that waits on a worker lets at least one through.
+    bool importing = true;
+    int probesDuringImport = 0;
+    int probesWithoutTheSheet = 0;
+    std::function<void()> probe = [&] {
+        if (!importing)
+            return;
+        ++probesDuringImport;
+        if (!sheetShown())
+            ++probesWithoutTheSheet;
+        Platform::DispatchQueue::main()->async(probe);
+    };
+    Platform::DispatchQueue::main()->async(probe);
+    ToolThemeImporter::importStyles(path);
+    importing = false;
+    EXPECT_GE(probesDuringImport, 2) << "the read and the write each let the loop go on";
+    EXPECT_EQ(probesWithoutTheSheet, 0);
+    EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Loop"));
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+    const auto reread = ToolTheme::unarchiveThemeAtPath(manager->themeFilePath("Loop"));
+    ASSERT_TRUE(reread);
+    ASSERT_TRUE(reread->backupFilePath());
+    EXPECT_EQ(bytesOf(*reread->backupFilePath()), bytesOf(manager->themeFilePath("Loop")))
+        << "the backup is the theme's file as written";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sheetShown(); })) << "the sheet closes";
 }
 
 TEST_F(ThemeFiles, MissingFontsAreNamedOnceAndCancelAddsNothing) {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using Platform::Media::MediaTime;
@@ -105,6 +107,56 @@ TEST_F(AnimatedGIFDocumentTest, AGifOpensAsADocumentThatPlaysButCannotBeCut) {
     EXPECT_FALSE(
         dynamic_cast<AnimatedGIFDocument*>(DocumentFileTypes::documentInstanceForURL(still).get()));
     EXPECT_TRUE(controller.services().newAnimatedGIFDocumentWithURL(path));
+    DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::Video, {});
+    DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::AnimatedGIF, {});
+}
+
+TEST_F(AnimatedGIFDocumentTest, TheReaderTakesTheFileOnAWorkerAndItsDocumentReadsItNoMore) {
+    const QString path =
+        writeGif(dir.filePath(QStringLiteral("Read.gif")), {0.1, 0.2, 0.3}, QSize(200, 100));
+    const QString cut = dir.filePath(QStringLiteral("cut.gif"));
+    QFile::copy(path, cut);
+    QFile::resize(cut, 20);
+    EditorDocumentController controller;
+    QuorbitVideo::registerAll(controller);
+    const auto read = controller.services().readAnimatedGIFDocument;
+    ASSERT_TRUE(read);
+    std::function<EditorDocumentController::DocumentRef()> make, makeCut;
+    std::thread worker([&] {
+        make = read(path);
+        makeCut = read(cut);
+    });
+    worker.join();
+    EXPECT_FALSE(makeCut) << "a damaged GIF gives no document";
+    ASSERT_TRUE(make);
+
+    // Made, shown and measured with the file away: all it needs was taken by the read.
+    const QString away = dir.filePath(QStringLiteral("away"));
+    ASSERT_TRUE(QFile::rename(path, away));
+    const auto document = std::dynamic_pointer_cast<AnimatedGIFDocument>(make());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->fileURL(), path);
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 100));
+    ASSERT_TRUE(document->composition());
+    EXPECT_EQ(document->composition()->duration(), MediaTime::make(18000, 30000));
+    EXPECT_EQ(AssetAdditions::effectiveSize(*document->composition()), QSizeF(200, 100));
+    EXPECT_EQ(document->thumbnail().size(), QSize(133, 66));
+    EXPECT_EQ(QColor(document->thumbnail().pixel(60, 30)).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(document->trayBadgeStringForFileURL(path), QStringLiteral("00:00 gif"));
+    const auto compositor =
+        std::dynamic_pointer_cast<GIFVideoCompositor>(document->createVideoComposition());
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(compositor->renderSize(), QSizeF(200, 100));
+    ASSERT_EQ(compositor->instructions().size(), 1u);
+    EXPECT_EQ(compositor->instructions().front()->timeRange().duration,
+              MediaTime::make(18000, 30000));
+
+    // The frames themselves come from the file once playing asks for them.
+    ASSERT_TRUE(QFile::rename(away, path));
+    Platform::Error error;
+    const QImage frame = compositor->renderFrame(MediaTime::fromSeconds(0.15, 600), &error);
+    ASSERT_FALSE(frame.isNull()) << error.description().toStdString();
+    EXPECT_EQ(QColor(frame.pixel(100, 50)).rgb(), QColor::fromHsv(120, 255, 255).rgb());
     DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::Video, {});
     DocumentFileTypes::registerDocumentMaker(DocumentFileTypes::DocumentKind::AnimatedGIF, {});
 }
