@@ -624,8 +624,31 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             return;
         }
         break;
-    case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"),
+                                                          QStringLiteral("Capture"));
+        // The first panoramic capture is preceded by its own tutorial, not the region one.
+        if (!repeatWithRegions && m_services.displayPanoramicScrollingTutorial &&
+            !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                QLatin1String(Constants::kUserHasUsedPanoramic))) {
+            const std::weak_ptr<bool> alive = m_alive;
+            CaptureController* controller = m_controller.get();
+            const auto current = [this, alive, controller] {
+                return !alive.expired() && m_controller.get() == controller;
+            };
+            m_services.displayPanoramicScrollingTutorial(
+                [this, current] {
+                    if (current())
+                        regionStart(false, {});
+                },
+                [this, current] {
+                    if (current())
+                        captureCancelled();
+                });
+            return;
+        }
+        break;
+    case SelectionTypeTask::Region:
     case SelectionTypeTask::Webcam:
     case SelectionTypeTask::GrabTextSelection:
         break;

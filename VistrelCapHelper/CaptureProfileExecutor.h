@@ -91,6 +91,10 @@ struct CaptureProfileExecutorServices {
     // starts or the capture is cancelled. Without it the selection starts at once.
     std::function<void(std::function<void(bool startSelection)> then)>
         displayRegionSelectionTutorial;
+    // Shows the tutorial before a first panoramic capture: `completion` starts the selection,
+    // `cancel` ends the capture. Without it the selection starts at once.
+    std::function<void(std::function<void()> completion, std::function<void()> cancel)>
+        displayPanoramicScrollingTutorial;
     // Makes the panel beside a video selection for the given microphone; without it the
     // released selection is recorded at once.
     std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)>

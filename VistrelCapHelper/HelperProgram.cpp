@@ -85,6 +85,11 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
         server->displayRegionSelectionTutorial(std::move(then));
     };
+    services.displayPanoramicScrollingTutorial = [server](std::function<void()> completion,
+                                                          std::function<void()> cancel) {
+        server->displayPanoramicScrollingTutorialWithCompletion(std::move(completion),
+                                                                std::move(cancel));
+    };
     // The panel beside a video selection.
     services.makeVideoSelectionPanel =
         [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {

@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -1164,6 +1165,83 @@ TEST(HelperTray, EditPresetOpensInTheMiddleOfTheScreenWithOnlyItsOwnButtons) {
     ASSERT_TRUE(TestSupport::closeThroughWindowManager(editor));
     EXPECT_TRUE(helper->waitForLog("The preset editor ends with Cancel"))
         << helper->log().toStdString();
+}
+
+TEST(HelperTray, APanoramicPresetShowsItsTutorialTheFirstTimeWhoseGotItStartsTheSelection) {
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 300 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
+    // The preset list shown, as it was left.
+    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
+    own.setBool(true, QStringLiteral("presetToggleState"));
+    ASSERT_TRUE(own.synchronize());
+    // First-use tutorials on, for a user who has captured before but never panoramically.
+    CaptureHelperProcess helper({.program = CaptureHelperProcess::testBuildPath(),
+                                 .arguments = {"--devices", "microphone"},
+                                 .shared = {{QLatin1String(keySharedPref_AutoShowOnboarding), true},
+                                            {QStringLiteral("userHasCaptured"), true},
+                                            {QStringLiteral("userHasUsedPanoramic"), false}},
+                                 .ready = CaptureHelperProcess::Ready::StatusItem});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = TestSupport::runTool(
+                         "xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+                         .split('\n')
+                         .value(0)
+                         .trimmed()
+                         .toUInt();
+            return window != 0 && geometryOf(window).mapped;
+        },
+        5s));
+    // The list's built-in "Panoramic Scrolling", its last row, loaded and captured with.
+    const Geometry panel = geometryOf(window);
+    const QString loaded = QStringLiteral("The panel loads the preset \"Panoramic Scrolling\"");
+    for (int attempt = 0; attempt < 5 && !helper.log().contains(loaded); ++attempt) {
+        clickAt(panel.x + 120, panel.y + panel.height - 17);
+        helper.waitForLog(loaded, 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains(loaded)) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+c"});
+    // The panoramic tutorial, the one with a second button, says where it put its buttons.
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s)) << helper.log().toStdString();
+    EXPECT_FALSE(overlayShown()) << "the selection waits for the tutorial\n"
+                                 << helper.log().toStdString();
+    // Its "Got it!", where it says it put it (y-up in the window on the screen): the selection
+    // starts and the tutorial is seen.
+    const QRegularExpressionMatch at =
+        QRegularExpression(
+            QStringLiteral("Accept: \\{\\{(\\d+), (\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}"))
+            .match(helper.log());
+    ASSERT_TRUE(at.hasMatch()) << helper.log().toStdString();
+    const QRect gotIt(at.captured(1).toInt(),
+                      1080 - at.captured(2).toInt() - at.captured(4).toInt(),
+                      at.captured(3).toInt(), at.captured(4).toInt());
+    const auto seen = [&] {
+        shared.synchronize();
+        return shared.boolForKey(QStringLiteral("userHasUsedPanoramic"));
+    };
+    for (int attempt = 0; attempt < 5 && !seen(); ++attempt) {
+        clickAt(gotIt.center().x(), gotIt.center().y());
+        TestSupport::waitUntil(seen, 4s);
+    }
+    EXPECT_TRUE(seen()) << helper.log().toStdString();
+    // The panoramic selection follows: the window clicked there is what it scrolls.
+    const QString panoramic = QStringLiteral("Panoramic capture: ");
+    for (int attempt = 0; attempt < 5 && !helper.log().contains(panoramic); ++attempt) {
+        clickAt(probe.x(), probe.y());
+        helper.waitForLog(panoramic, 1, 4s);
+    }
+    EXPECT_TRUE(helper.log().contains(panoramic)) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
 }
 
 TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfThePointersWay) {
