@@ -564,9 +564,19 @@ void CaptureController::captureWindowId(qint32 windowID) {
                                   frame.size())
                : imageFromScreensRect(frame);
     if (!picked && !grabbed.isNull() && !shape.isNull()) {
-        // Only what lies inside the window's shape: its own picture's alpha is the mask.
         QImage cut = grabbed.image();
         QPainter painter(&cut);
+        // Where the window reaches past the screens they hold none of its pixels: its own
+        // picture fills what they miss, under what the screens show of it.
+        QRectF united;
+        for (const Platform::ScreenInfo& screen : m_screens)
+            united = united.isEmpty() ? screen.frame : united.united(screen.frame);
+        if (!united.contains(frame)) {
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(cut.size())),
+                              shape.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        // Only what lies inside the window's shape: its own picture's alpha is the mask.
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(cut.size())),
                           shape.convertToFormat(QImage::Format_ARGB32_Premultiplied));

@@ -6,6 +6,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Display/WindowServer.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -127,7 +128,11 @@ void CapturePresetPopover::keyPressEvent(QKeyEvent* event) {
 
 void CapturePresetPopover::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        m_heldByWindowManager = false;
+    if (isActiveWindow() || !isVisible())
         return;
     // The window manager takes the focus away for a moment while it frames and places a
     // window: only a deactivation that lasts closes it.
@@ -142,6 +147,24 @@ void CapturePresetPopover::changeEvent(QEvent* event) {
 void CapturePresetPopover::closeIfDeactivated() {
     if (!isVisible() || isActiveWindow())
         return;
+    // While the window manager moves or resizes it, it holds the keyboard and Qt hears the
+    // panel deactivated, yet the panel is still the active window: asked again later, so
+    // that only another window becoming active closes it.
+    const auto server = Platform::Display::WindowServer::current();
+    if (server && server->activeWindow() == quint32(winId())) {
+        if (!m_heldByWindowManager)
+            Platform::log(QStringLiteral("The capture panel stays open while the window "
+                                         "manager holds the keyboard"));
+        m_heldByWindowManager = true;
+        QPointer<CapturePresetPopover> self(this);
+        m_deactivationCheck =
+            Platform::Clock::system().schedule(std::chrono::milliseconds(250), [self] {
+                if (self)
+                    self->closeIfDeactivated();
+            });
+        return;
+    }
+    m_heldByWindowManager = false;
     // Our own windows (the preset editor, an alert) and menus keep it; another program's
     // window does not.
     if (QApplication::activeWindow() || QApplication::activePopupWidget() ||
@@ -205,21 +228,33 @@ void CapturePresetPopover::place() {
                          frameGeometry().right() - geometry().right(),
                          frameGeometry().bottom() - geometry().bottom());
     const QSize whole = size().grownBy(frame);
-    move(placement(whole, m_place->anchor, m_place->pointer, m_place->area));
+    const QPoint at = placement(whole, m_place->anchor, m_place->pointer, m_place->area);
+    // Over a tray at the bottom it grows upwards, so its bottom row stays clear of the tray.
+    m_growsUpwards = !m_place->anchor.isEmpty() && at.y() < m_place->anchor.top();
+    move(at);
 }
 
 void CapturePresetPopover::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Grown by its list or its tab: kept wholly on its screen.
-    const QRect frame = frameGeometry();
-    if (!isVisible() || m_area.isEmpty() || m_area.contains(frame))
+    if (!isVisible())
         return;
+    // Grown or shrunk by its list or its tab: the edge beside the tray item stays where it
+    // is, and the whole window on its screen.
+    const QRect frame = frameGeometry();
     QPoint at = frame.topLeft();
+    if (m_growsUpwards && event->oldSize().isValid())
+        at.ry() -= event->size().height() - event->oldSize().height();
+    if (m_area.isEmpty()) {
+        if (at != frame.topLeft())
+            move(at);
+        return;
+    }
     at.setX(std::clamp(at.x(), m_area.left(),
                        std::max(m_area.left(), m_area.right() + 1 - frame.width())));
     at.setY(std::clamp(at.y(), m_area.top(),
                        std::max(m_area.top(), m_area.bottom() + 1 - frame.height())));
-    move(at);
+    if (at != frame.topLeft())
+        move(at);
 }
 
 void CapturePresetPopover::moveEvent(QMoveEvent* event) {

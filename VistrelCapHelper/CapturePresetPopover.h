@@ -64,6 +64,8 @@ private:
     QPushButton* m_stop = nullptr;
     std::function<void()> m_open;
     Platform::Timer m_deactivationCheck;
+    bool m_heldByWindowManager = false;
+    bool m_growsUpwards = false;
     // Where it was asked to be, placed again once the window manager's frame is known.
     struct Place {
         QRect anchor;

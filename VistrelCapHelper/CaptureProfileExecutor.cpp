@@ -62,6 +62,11 @@ QString localized(const char* text) {
     return Platform::tr(kTable, QString::fromUtf8(text));
 }
 
+CaptureProfileExecutorServices::HelpWindowForm helpWindowFormFor(bool video, bool panoramic) {
+    using Form = CaptureProfileExecutorServices::HelpWindowForm;
+    return video ? Form::Video : panoramic ? Form::Panoramic : Form::Image;
+}
+
 constexpr qint64 kDefaultRequiredFreeSpace = 1000000000;
 
 // The controller whose callback is running must outlive it: it goes at the next turn.
@@ -501,11 +506,11 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     DesktopOverlayHost::prepareWindows(frames);
     // The key legend too: made, not shown, it changes nothing on the screen before the grab.
     if (m_services.makeHelpWindow) {
-        // The form the capture's options will ask for: video and panoramic selections show its
-        // video one.
-        m_preparedHelpWindowIsVideo = profile.captureType == CaptureProfile::Video ||
-                                      selectionTypeOf(profile) == SelectionTypeTask::Panoramic;
-        m_preparedHelpWindow = m_services.makeHelpWindow(m_preparedHelpWindowIsVideo);
+        // The form the capture's options will ask for.
+        m_preparedHelpWindowForm =
+            helpWindowFormFor(profile.captureType == CaptureProfile::Video,
+                              selectionTypeOf(profile) == SelectionTypeTask::Panoramic);
+        m_preparedHelpWindow = m_services.makeHelpWindow(m_preparedHelpWindowForm);
     }
     // What the memory given back after the last capture costs the first frame in page faults
     // is paid now, on a worker, while the main thread maps the windows: the grab's shared
@@ -585,12 +590,13 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     }
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
     if (m_services.makeHelpWindow) {
-        const bool videoForm = options->videoMode || options->panoramicMode;
+        const Services::HelpWindowForm form =
+            helpWindowFormFor(options->videoMode, options->panoramicMode);
         std::shared_ptr<RegionSelectionHelpWindow> prepared =
             std::exchange(m_preparedHelpWindow, nullptr);
-        options->helpWindowOwner = prepared && m_preparedHelpWindowIsVideo == videoForm
+        options->helpWindowOwner = prepared && m_preparedHelpWindowForm == form
                                        ? std::move(prepared)
-                                       : m_services.makeHelpWindow(videoForm);
+                                       : m_services.makeHelpWindow(form);
         options->helpWindowController = options->helpWindowOwner.get();
     }
     if (options->videoMode && m_services.makeVideoSelectionPanel) {
@@ -624,8 +630,31 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             return;
         }
         break;
-    case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"),
+                                                          QStringLiteral("Capture"));
+        // The first panoramic capture is preceded by its own tutorial, not the region one.
+        if (!repeatWithRegions && m_services.displayPanoramicScrollingTutorial &&
+            !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+                QLatin1String(Constants::kUserHasUsedPanoramic))) {
+            const std::weak_ptr<bool> alive = m_alive;
+            CaptureController* controller = m_controller.get();
+            const auto current = [this, alive, controller] {
+                return !alive.expired() && m_controller.get() == controller;
+            };
+            m_services.displayPanoramicScrollingTutorial(
+                [this, current] {
+                    if (current())
+                        regionStart(false, {});
+                },
+                [this, current] {
+                    if (current())
+                        captureCancelled();
+                });
+            return;
+        }
+        break;
+    case SelectionTypeTask::Region:
     case SelectionTypeTask::Webcam:
     case SelectionTypeTask::GrabTextSelection:
         break;

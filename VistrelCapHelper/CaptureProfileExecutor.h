@@ -84,13 +84,18 @@ struct CaptureProfileExecutorServices {
     // Watches for Escape while a countdown runs: `pressed` runs at each press until the
     // returned hold is dropped. The key on the whole desktop (HotKeyCenter) when null.
     std::function<std::shared_ptr<void>(std::function<void()> pressed)> watchEscape;
-    // Makes the key legend shown during a region selection: the video form for video and
-    // panoramic captures; none without it.
-    std::function<std::shared_ptr<RegionSelectionHelpWindow>(bool videoForm)> makeHelpWindow;
+    // Makes the key legend shown during a region selection, in the form of the capture's kind
+    // (panoramic captures have the video form's keys, with their own words); none without it.
+    enum class HelpWindowForm { Image, Video, Panoramic };
+    std::function<std::shared_ptr<RegionSelectionHelpWindow>(HelpWindowForm form)> makeHelpWindow;
     // Shows the tutorial before a first region capture; `then` hears whether the selection
     // starts or the capture is cancelled. Without it the selection starts at once.
     std::function<void(std::function<void(bool startSelection)> then)>
         displayRegionSelectionTutorial;
+    // Shows the tutorial before a first panoramic capture: `completion` starts the selection,
+    // `cancel` ends the capture. Without it the selection starts at once.
+    std::function<void(std::function<void()> completion, std::function<void()> cancel)>
+        displayPanoramicScrollingTutorial;
     // Makes the panel beside a video selection for the given microphone; without it the
     // released selection is recorded at once.
     std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)>
@@ -258,9 +263,9 @@ private:
     Services m_services;
     CaptureProfileExecutorDelegate* m_delegate = nullptr;
     std::unique_ptr<CaptureController> m_controller;
-    // The key legend made during the wait before the grab, and whether it is the video one.
+    // The key legend made during the wait before the grab, and its form.
     std::shared_ptr<RegionSelectionHelpWindow> m_preparedHelpWindow;
-    bool m_preparedHelpWindowIsVideo = false;
+    Services::HelpWindowForm m_preparedHelpWindowForm = Services::HelpWindowForm::Image;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
     std::unique_ptr<WebcamCaptureSession> m_webcam;
     CaptureProfileRef m_currentProfile;

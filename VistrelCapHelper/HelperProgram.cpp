@@ -68,10 +68,14 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     static HelperSoundPlayer* sounds = new HelperSoundPlayer();
     CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
     // The key legend of every region selection.
-    services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
-        return std::make_shared<CaptureHelpWindowController>(
-            videoForm ? CaptureHelpWindowController::Form::Video
-                      : CaptureHelpWindowController::Form::Image);
+    services.makeHelpWindow = [](CaptureProfileExecutor::Services::HelpWindowForm form)
+        -> std::shared_ptr<RegionSelectionHelpWindow> {
+        using Form = CaptureHelpWindowController::Form;
+        using Wanted = CaptureProfileExecutor::Services::HelpWindowForm;
+        return std::make_shared<CaptureHelpWindowController>(form == Wanted::Video ? Form::Video
+                                                             : form == Wanted::Panoramic
+                                                                 ? Form::Panoramic
+                                                                 : Form::Image);
     };
     // The tutorials before a first region capture and a first panoramic one.
     server->setTutorialMaker(
@@ -84,6 +88,11 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
         });
     services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
         server->displayRegionSelectionTutorial(std::move(then));
+    };
+    services.displayPanoramicScrollingTutorial = [server](std::function<void()> completion,
+                                                          std::function<void()> cancel) {
+        server->displayPanoramicScrollingTutorialWithCompletion(std::move(completion),
+                                                                std::move(cancel));
     };
     // The panel beside a video selection.
     services.makeVideoSelectionPanel =

@@ -50,12 +50,18 @@ CaptureHelpWindowController::CaptureHelpWindowController(Form form)
         grid->setContentsMargins(int(14 * scale), int(10 * scale), int(14 * scale),
                                  int(10 * scale));
         grid->setHorizontalSpacing(int(12 * scale));
-        const bool video = m_form == Form::Video;
-        addKey(grid, tr("Drag"), video ? tr("Select the area to record") : tr("Select an area"),
+        // A panoramic capture has the video form's keys, but it takes a picture: nothing in it
+        // is recorded.
+        const bool video = m_form != Form::Image;
+        const bool records = m_form == Form::Video;
+        addKey(grid, tr("Drag"),
+               records ? tr("Select the area to record")
+               : video ? tr("Select the area to capture")
+                       : tr("Select an area"),
                scale);
         addKey(grid, tr("Click"),
-               video ? tr("Record the window under the pointer")
-                     : tr("Capture the window under the pointer"),
+               records ? tr("Record the window under the pointer")
+                       : tr("Capture the window under the pointer"),
                scale);
         addKey(grid, tr("Space"), tr("Start or end a selection from the pointer"), scale);
         addKey(grid, tr("Arrows"), tr("Move the pointer one point"), scale);
@@ -63,7 +69,7 @@ CaptureHelpWindowController::CaptureHelpWindowController(Form form)
         if (!video)
             addKey(grid, tr("Ctrl"), tr("Hold to select several areas"), scale);
         addKey(grid, QStringLiteral("F"),
-               video ? tr("Record the full screen") : tr("Capture the full screen"), scale);
+               records ? tr("Record the full screen") : tr("Capture the full screen"), scale);
         if (!video)
             addKey(grid, QStringLiteral("D / R / X"), tr("Scroll down, right or both ways"), scale);
         addKey(grid, QStringLiteral("M"), tr("Show or hide the magnifier"), scale);

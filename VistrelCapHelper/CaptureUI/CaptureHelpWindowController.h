@@ -15,7 +15,7 @@ class QVariantAnimation;
 class CaptureHelpWindowController : public QWidget, public RegionSelectionHelpWindow {
     Q_OBJECT
 public:
-    enum class Form { Image, Video };
+    enum class Form { Image, Video, Panoramic };
     static constexpr int kAnimationMilliseconds = 150;
 
     explicit CaptureHelpWindowController(Form form);

@@ -85,8 +85,17 @@ void CaptureProfileTooltipWindowController::updateWithProfile(const CaptureProfi
 QPoint CaptureProfileTooltipWindowController::placement(const QSize& size, const QPoint& pointer,
                                                         const QRect& screen) {
     QRect frame(QPoint(pointer.x(), pointer.y() + 40), size);
+    if (screen.isEmpty())
+        return frame.topLeft();
+    // The list sits at the bottom of the screen when the panel opens over a tray there: a
+    // tooltip below the screen's edge would be lost, so it goes as far above the pointer.
+    if (frame.bottom() > screen.bottom()) {
+        frame.moveTop(pointer.y() - 40 - frame.height());
+        if (frame.top() < screen.top())
+            frame.moveTop(screen.top());
+    }
     const QPoint topRight(frame.right(), frame.top());
-    if (!screen.contains(frame) && !screen.contains(topRight) && !screen.isEmpty())
+    if (!screen.contains(frame) && !screen.contains(topRight))
         frame.moveRight(screen.right());
     return frame.topLeft();
 }

@@ -46,7 +46,8 @@ public:
 
     // Where the window of `size` goes for a pointer at `pointer` (global, y down): its left
     // edge at the pointer, its top 40 points below it; when the screen holds neither the
-    // whole window nor its top-right corner, moved left to end at the screen's right edge.
+    // whole window nor its top-right corner, moved left to end at the screen's right edge;
+    // when its bottom would lie below the screen, its bottom 40 points above the pointer.
     static QPoint placement(const QSize& size, const QPoint& pointer, const QRect& screen);
 
 private:

@@ -3,6 +3,9 @@
 #include "Platform/Core/Log.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 CaptureProfileWindowController::CaptureProfileWindowController(
@@ -31,6 +34,13 @@ void CaptureProfileWindowController::showWithProfile(const CaptureProfileRef& pr
     setWindowTitle(tr("New Preset"));
     // Kept above the other windows as a modal panel is, without blocking the tray's panel.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Opened from the panel the pointer is on: in the middle of that screen, not wherever
+    // the window manager finds room.
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
     show();
     raise();
     activateWindow();

@@ -164,7 +164,7 @@ void CaptureProfilesViewController::buildView() {
             captureButtonPressed();
     });
 
-    auto* bottomBar = new QWidget(this);
+    auto* bottomBar = m_bottomBar = new QWidget(this);
     bottomBar->setObjectName(QStringLiteral("bottomBarContainerView"));
     auto* bar = new QHBoxLayout(bottomBar);
     bar->setContentsMargins(6, 2, 6, 2);
@@ -199,7 +199,14 @@ void CaptureProfilesViewController::buildView() {
     m_resetButton->setText(QStringLiteral("\u21BA"));
     m_resetButton->setToolTip(tr("Reset"));
     connect(m_resetButton, &QToolButton::clicked, this, [this] { resetButtonPressed(); });
-    bar->addWidget(m_resetButton);
+    // The preset editor's row is Reset, Cancel and Save: the list, the editor and the
+    // settings menu belong to the panel that opened it.
+    if (m_editingEnabled) {
+        bottomButtons->insertWidget(0, m_resetButton);
+        bottomButtons->insertStretch(1, 1);
+    } else {
+        bar->addWidget(m_resetButton);
+    }
     bar->addStretch(1);
     m_openEditorButton = new KRKButton(tr("Open Editor"), bottomBar);
     m_openEditorButton->setObjectName(QStringLiteral("openEditorButton"));
@@ -502,6 +509,7 @@ void CaptureProfilesViewController::updateUIForEditingMode() {
     m_globalRecorder->setVisible(!m_editingEnabled);
     m_saveButton->setVisible(m_editingEnabled);
     m_cancelButton->setVisible(m_editingEnabled);
+    m_bottomBar->setVisible(!m_editingEnabled);
 }
 
 void CaptureProfilesViewController::saveButtonPressed() {

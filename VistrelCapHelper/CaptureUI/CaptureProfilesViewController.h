@@ -165,6 +165,7 @@ private:
     QWidget* m_captureModeContainer = nullptr;
     QVBoxLayout* m_captureModeLayout = nullptr;
     QWidget* m_bottomButtonContainer = nullptr;
+    QWidget* m_bottomBar = nullptr;
     CaptureProfilesCaptureButton* m_captureButton = nullptr;
     ShortcutRecorder* m_globalRecorder = nullptr;
     CaptureProfilesSaveButton* m_saveButton = nullptr;

@@ -34,7 +34,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -957,6 +959,282 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
     EXPECT_TRUE(shown) << helper->log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     EXPECT_TRUE(TestSupport::waitUntil(overlayGone, 10s));
+}
+
+TEST(HelperTray,
+     ThePanelOverTheTrayKeepsItsBottomPerTabItsTooltipsOnScreenAndStaysOpenWhenDragged) {
+    auto helper = std::make_unique<Helper>(QStringList{"--devices", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const Geometry icon = helper->trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    // The tray host's bar along the bottom (its other windows are small and off the screen).
+    Geometry tray;
+    for (const QByteArray& line :
+         TestSupport::runTool("xdotool", {"search", "--class", "trayer"}).split('\n'))
+        if (const quint32 id = line.trimmed().toUInt(); id != 0)
+            if (const Geometry g = geometryOf(id); g.mapped && g.width > tray.width)
+                tray = g;
+    ASSERT_GT(tray.width, 32) << "no tray bar";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper->waitForLog("The preset pop-over is open")) << helper->log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = TestSupport::runTool(
+                         "xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+                         .split('\n')
+                         .value(0)
+                         .trimmed()
+                         .toUInt();
+            return window != 0 && geometryOf(window).mapped;
+        },
+        5s));
+
+    // A preset in the list, so that the list, its tooltip and its row menu are there.
+    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open");
+         ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+n"});
+        helper->waitForLog("The add-preset menu is open", 1, 2s);
+    }
+    ASSERT_TRUE(helper->log().contains("The add-preset menu is open"))
+        << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "c"});
+    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field"))
+        << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"type", "Docs"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\""))
+        << helper->log().toStdString();
+
+    // Every tab: the panel's bottom, where "Open Editor" and the list are, stays where it
+    // opened, above the tray, however high the tab is.
+    Geometry panel = geometryOf(window);
+    const int bottom = panel.y + panel.height;
+    EXPECT_LE(bottom, tray.y);
+    QSet<int> heights{panel.height};
+    const std::pair<const char*, const char*> tabs[] = {
+        {"alt+v", "The capture tabs show capture type 2"},
+        {"alt+a", "The capture tabs show capture type 0"},
+        {"alt+i", "The capture tabs show capture type 1"},
+    };
+    for (const auto& [key, shown] : tabs) {
+        SCOPED_TRACE(key);
+        const int before = int(helper->log().count(QLatin1String(shown)));
+        for (int attempt = 0; attempt < 5 && helper->log().count(QLatin1String(shown)) == before;
+             ++attempt) {
+            TestSupport::runTool("xdotool", {"key", key});
+            helper->waitForLog(QLatin1String(shown), before + 1, 2s);
+        }
+        ASSERT_GT(helper->log().count(QLatin1String(shown)), before) << helper->log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                panel = geometryOf(window);
+                return panel.y + panel.height == bottom;
+            },
+            5s))
+            << "the bottom went from " << bottom << " to " << panel.y + panel.height;
+        heights << panel.height;
+    }
+    EXPECT_GT(heights.size(), 1) << "no tab changed the panel's height";
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen()
+        .copy(panel.x - 20, panel.y - 40, panel.width + 40, 1080 - panel.y + 40)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel-over-the-tray.png"));
+
+    // The list is the panel's last part; its last row ends 0 to 2 pixels above the bottom.
+    const int rowHeight = 32;
+    const QPoint row(panel.x + 120, bottom - rowHeight / 2 - 1);
+    const QList<quint32> beforeTooltip = windowsOf(helper->pid(), true);
+    ASSERT_TRUE(TestSupport::movePointerTo(row));
+    ASSERT_TRUE(helper->waitForLog("The preset tooltip shows", 1, 10s))
+        << helper->log().toStdString();
+    Geometry tooltip;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (quint32 shownWindow : windowsOf(helper->pid(), true))
+                if (!beforeTooltip.contains(shownWindow) &&
+                    (tooltip = geometryOf(shownWindow)).mapped && tooltip.height > 32)
+                    return true;
+            return false;
+        },
+        5s));
+    EXPECT_GT(tooltip.height, 32);
+    EXPECT_GE(tooltip.y, 0);
+    EXPECT_LE(tooltip.y + tooltip.height, 1080)
+        << "the tooltip ends " << tooltip.y + tooltip.height - 1080 << " px below the screen";
+    EXPECT_GE(tooltip.x, 0);
+    EXPECT_LE(tooltip.x + tooltip.width, 1920);
+    grabScreen()
+        .copy(std::min(panel.x, tooltip.x) - 20, std::min(panel.y, tooltip.y) - 40,
+              std::max(panel.width, tooltip.x + tooltip.width - panel.x) + 60,
+              1080 - std::min(panel.y, tooltip.y) + 40)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel-preset-tooltip.png"));
+
+    // Dragged by its title bar it follows the pointer and stays open where it is dropped,
+    // also while the window manager holds the keyboard through the drag.
+    const QPoint grip(panel.x + 40, panel.y - 6);
+    ASSERT_TRUE(TestSupport::movePointerTo(grip));
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    const QPoint by(-400, -300);
+    for (int step = 1; step <= 6; ++step)
+        TestSupport::movePointerTo(grip + by * step / 6);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const Geometry now = geometryOf(window);
+            return now.x == panel.x + by.x() && now.y == panel.y + by.y();
+        },
+        5s));
+    // Held long enough for a panel that takes the move for another program's activation to
+    // close: until it says it stays, or is gone.
+    TestSupport::waitUntil(
+        [&] {
+            return helper->log().contains(
+                       "The capture panel stays open while the window manager holds the "
+                       "keyboard") ||
+                   !geometryOf(window).mapped;
+        },
+        5s);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    const Geometry dropped = geometryOf(window);
+    EXPECT_TRUE(dropped.mapped) << helper->log().toStdString();
+    EXPECT_EQ(QPoint(dropped.x, dropped.y), QPoint(panel.x, panel.y) + by);
+    // It still takes the keyboard: Escape closes it.
+    EXPECT_TRUE(escapeCloses([&] { return !geometryOf(window).mapped; }))
+        << helper->log().toStdString();
+}
+
+TEST(HelperTray, EditPresetOpensInTheMiddleOfTheScreenWithOnlyItsOwnButtons) {
+    auto helper = std::make_unique<Helper>(QStringList{"--devices", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const Geometry icon = helper->trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper->waitForLog("The preset pop-over is open")) << helper->log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open");
+         ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+n"});
+        helper->waitForLog("The add-preset menu is open", 1, 2s);
+    }
+    ASSERT_TRUE(helper->log().contains("The add-preset menu is open"))
+        << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "c"});
+    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field"))
+        << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"type", "Docs"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\""))
+        << helper->log().toStdString();
+    const quint32 window =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+            .split('\n')
+            .value(0)
+            .trimmed()
+            .toUInt();
+    ASSERT_NE(window, 0u);
+    const Geometry panel = geometryOf(window);
+
+    // The row's settings button, the row's last control, then Edit, the menu's first item.
+    const QList<quint32> before = windowsOf(helper->pid(), true);
+    clickAt(panel.x + panel.width - 18, panel.y + panel.height - 17);
+    ASSERT_TRUE(chooseInMenu(helper->pid(), before, 1)) << helper->log().toStdString();
+    ASSERT_TRUE(helper->waitForLog("The preset editor is open")) << helper->log().toStdString();
+    quint32 editor = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            editor = TestSupport::runTool("xdotool",
+                                          {"search", "--onlyvisible", "--name", "^Edit Preset$"})
+                         .split('\n')
+                         .value(0)
+                         .trimmed()
+                         .toUInt();
+            return editor != 0 && geometryOf(editor).mapped;
+        },
+        5s))
+        << helper->log().toStdString();
+    Geometry shown = geometryOf(editor);
+    // In the middle of the screen (its title bar aside), not at an edge.
+    EXPECT_LT(std::abs(shown.x + shown.width / 2 - 960), 20) << shown.x;
+    EXPECT_LT(std::abs(shown.y + shown.height / 2 - 540), 30) << shown.y;
+    // Its tab area and its row of Reset, Cancel and Save, without the panel's footer row and
+    // list below them: shorter than the panel by at least the row and the list's one preset.
+    EXPECT_LE(shown.height, panel.height - 32 - 20) << shown.height << " of " << panel.height;
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen()
+        .copy(shown.x - 10, shown.y - 30, shown.width + 20, shown.height + 40)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/edit-preset.png"));
+    ASSERT_TRUE(TestSupport::closeThroughWindowManager(editor));
+    EXPECT_TRUE(helper->waitForLog("The preset editor ends with Cancel"))
+        << helper->log().toStdString();
+}
+
+TEST(HelperTray, APanoramicPresetShowsItsTutorialTheFirstTimeAndItsGotItMarksItSeen) {
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 300 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
+    // The preset list shown, as it was left.
+    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
+    own.setBool(true, QStringLiteral("presetToggleState"));
+    ASSERT_TRUE(own.synchronize());
+    // First-use tutorials on, for a user who has captured before but never panoramically.
+    CaptureHelperProcess helper({.program = CaptureHelperProcess::testBuildPath(),
+                                 .arguments = {"--devices", "microphone"},
+                                 .shared = {{QLatin1String(keySharedPref_AutoShowOnboarding), true},
+                                            {QStringLiteral("userHasCaptured"), true},
+                                            {QStringLiteral("userHasUsedPanoramic"), false}},
+                                 .ready = CaptureHelperProcess::Ready::StatusItem});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = TestSupport::runTool(
+                         "xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+                         .split('\n')
+                         .value(0)
+                         .trimmed()
+                         .toUInt();
+            return window != 0 && geometryOf(window).mapped;
+        },
+        5s));
+    // The list's built-in "Panoramic Scrolling", its last row, loaded and captured with.
+    const Geometry panel = geometryOf(window);
+    const QString loaded = QStringLiteral("The panel loads the preset \"Panoramic Scrolling\"");
+    for (int attempt = 0; attempt < 5 && !helper.log().contains(loaded); ++attempt) {
+        clickAt(panel.x + 120, panel.y + panel.height - 17);
+        helper.waitForLog(loaded, 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains(loaded)) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+c"});
+    // The panoramic tutorial, the one with a second button, says where it put its buttons.
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s)) << helper.log().toStdString();
+    EXPECT_FALSE(overlayShown()) << "the selection waits for the tutorial\n"
+                                 << helper.log().toStdString();
+    // Its "Got it!", where it says it put it (y-up in the window on the screen): the tutorial
+    // is seen, and the selection it waited for goes on (Escape ends it).
+    const QRegularExpressionMatch at =
+        QRegularExpression(
+            QStringLiteral("Accept: \\{\\{(\\d+), (\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}"))
+            .match(helper.log());
+    ASSERT_TRUE(at.hasMatch()) << helper.log().toStdString();
+    const QRect gotIt(at.captured(1).toInt(),
+                      1080 - at.captured(2).toInt() - at.captured(4).toInt(),
+                      at.captured(3).toInt(), at.captured(4).toInt());
+    const auto seen = [&] {
+        shared.synchronize();
+        return shared.boolForKey(QStringLiteral("userHasUsedPanoramic"));
+    };
+    for (int attempt = 0; attempt < 5 && !seen(); ++attempt) {
+        clickAt(gotIt.center().x(), gotIt.center().y());
+        TestSupport::waitUntil(seen, 4s);
+    }
+    EXPECT_TRUE(seen()) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
 }
 
 TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfThePointersWay) {

@@ -459,6 +459,42 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
     }
 }
 
+TEST_F(CaptureProgram, AWindowPartlyOffTheScreensClickedInTheOverlayIsTakenWithAllItsPixels) {
+    // 640 x 480, its left 299 pixels (less the window manager's border) beyond the first
+    // screen's left edge.
+    TestSupport::PatternWindowProcess wide({"--geometry", "640x480+300+900"});
+    ASSERT_TRUE(wide.waitUntilShown());
+    xdotool({QStringLiteral("windowmove"), QString::number(wide.window()), QStringLiteral("-299"),
+             QStringLiteral("900")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::windowGeometry(wide.window()).x <= -290; }, 10s))
+        << TestSupport::windowGeometry(wide.window()).x;
+    ASSERT_TRUE(overlayOpenedWithoutEditor({150, 1100}));
+    clickAt({150, 1100}, [&] { return grabRoot().pixel(150, 1100) == before.pixel(150, 1100); });
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    auto window = firstPendingCapture(&error);
+    ASSERT_TRUE(window && window->capture()) << error.message.toStdString();
+    const QImage picked = window->capture()->image();
+    EXPECT_EQ(window->frameRect().size(), QSizeF(640, 480));
+    // The quarters off the screen as they are on it, opaque.
+    struct Probe {
+        QPoint at;
+        QColor color;
+    };
+    const Probe probes[] = {
+        {{10, 10}, TestSupport::Pattern::kTopLeft},
+        {{10, 470}, TestSupport::Pattern::kBottomLeft},
+        {{310, 250}, TestSupport::Pattern::kBottomLeft},
+        {{630, 470}, TestSupport::Pattern::kBottomRight},
+    };
+    for (const Probe& probe : probes) {
+        EXPECT_EQ(qAlpha(picked.pixel(probe.at)), 255) << probe.at.x() << "," << probe.at.y();
+        EXPECT_EQ(QColor(picked.pixel(probe.at)).rgb(), probe.color.rgb())
+            << probe.at.x() << "," << probe.at.y();
+    }
+}
+
 TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     // The button sits at the top of the first screen, in its middle.

@@ -22,9 +22,37 @@ TEST(CaptureHelpWindow, ALegendTakingMoreThanFortyPercentOfTheFirstScreenShowsAt
     EXPECT_DOUBLE_EQ(700 * CaptureHelpWindowController::scaleForLegendWidth(700, 1440), 420);
 }
 
+TEST(CaptureHelpWindow, OnlyTheVideoFormSpeaksOfRecordingAndThePanoramicOneHasTheVideoKeys) {
+    using Form = CaptureHelpWindowController::Form;
+    struct Case {
+        Form form;
+        bool records;
+        bool imageKeys; // several areas and the scrolling keys
+    };
+    const Case cases[] = {
+        {Form::Image, false, true},
+        {Form::Video, true, false},
+        {Form::Panoramic, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.form));
+        CaptureHelpWindowController help(c.form);
+        help.expandHelp(true);
+        QStringList texts;
+        for (const QLabel* label : help.expandedHelpView()->findChildren<QLabel*>())
+            texts << label->text();
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_EQ(all.contains(QLatin1String("record"), Qt::CaseInsensitive), c.records)
+            << all.toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("D / R / X")), c.imageKeys) << all.toStdString();
+        EXPECT_EQ(all.contains(QLatin1String("several areas")), c.imageKeys) << all.toStdString();
+    }
+}
+
 TEST(CaptureHelpWindow, EachFormShowsAloneAndTheGuideLineFollowsTheGuides) {
     for (auto form :
-         {CaptureHelpWindowController::Form::Image, CaptureHelpWindowController::Form::Video}) {
+         {CaptureHelpWindowController::Form::Image, CaptureHelpWindowController::Form::Video,
+          CaptureHelpWindowController::Form::Panoramic}) {
         CaptureHelpWindowController help(form);
         help.expandHelp(true);
         help.expandHelp(true);

@@ -10,6 +10,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
 #include "VistrelCapHelper/CaptureUI/tests/CaptureModeTestAccess.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,6 +328,16 @@ TEST_F(CaptureProfilesPanelTest,
     EXPECT_EQ(editor->windowTitle(), "Edit Preset");
     CaptureProfilesViewController* body = editor->captureProfilesViewController();
     ASSERT_TRUE(body && body->editingEnabled());
+    // Its buttons are Reset, Cancel and Save; the panel's footer and list stay with the panel.
+    const std::pair<const char*, bool> buttons[] = {
+        {"resetButton", true},      {"cancelButton", true},      {"presetsButton", false},
+        {"addPresetButton", false}, {"openEditorButton", false}, {"settingsButton", false},
+    };
+    for (const auto& [name, visible] : buttons) {
+        auto* button = body->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->isVisibleTo(editor), visible) << name;
+    }
     body->shownProfile()->captureDelay = 9;
     body->selectCaptureType(CaptureProfile::AllInOne);
     body->cancelButtonPressed();
@@ -350,7 +361,7 @@ TEST_F(CaptureProfilesPanelTest,
 }
 
 TEST(CaptureProfilesPanel,
-     APresetTooltipSitsFortyPointsBelowThePointerAndEndsAtTheScreensRightEdge) {
+     APresetTooltipSitsFortyPointsBelowThePointerOrAboveItAtTheBottomAndEndsAtTheRightEdge) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(240, 120);
     struct Case {
@@ -361,8 +372,11 @@ TEST(CaptureProfilesPanel,
         {{300, 200}, {300, 240}},
         // The top-right corner off the screen: moved left.
         {{1800, 200}, {1680, 240}},
-        // The top-right corner on the screen, the bottom below it: left where it is.
-        {{300, 1000}, {300, 1040}},
+        // The bottom below the screen: as far above the pointer instead.
+        {{300, 1000}, {300, 840}},
+        {{300, 1079}, {300, 919}},
+        // Both: left and above.
+        {{1800, 1000}, {1680, 840}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CaptureProfileTooltipWindowController::placement(size, c.pointer, screen),
