@@ -189,9 +189,9 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
     return std::nullopt;
 }
 
-// Where the text reader finds a line beginning with `text` in a picture (the centre of those
-// words' box, in the picture's coordinates): a menu's item by its title, with its key shortcut or
-// arrow after it. None when no line begins so.
+// Where the text reader finds the words of `text` in a row on one line of a picture (the centre
+// of their box, in the picture's coordinates): a menu's item by its title, whatever icon, key
+// shortcut or arrow stands beside it. None when no line holds them.
 inline std::optional<QPoint> placeOfLine(const QImage& picture, const QString& text) {
     QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
     qint64 sum = 0;
@@ -233,16 +233,17 @@ inline std::optional<QPoint> placeOfLine(const QImage& picture, const QString& t
     }
     for (const QString& line : order) {
         const QList<Word>& words = lines.value(line);
-        if (words.size() < wanted.size())
-            continue;
-        QRect box;
-        bool same = true;
-        for (qsizetype i = 0; i < wanted.size() && same; ++i) {
-            same = words.at(i).text == wanted.at(i);
-            box |= words.at(i).box;
+        // The title's words in a row; the reader may put an item's icon before them as a word.
+        for (qsizetype first = 0; first + wanted.size() <= words.size(); ++first) {
+            QRect box;
+            bool same = true;
+            for (qsizetype i = 0; i < wanted.size() && same; ++i) {
+                same = words.at(first + i).text == wanted.at(i);
+                box |= words.at(first + i).box;
+            }
+            if (same)
+                return box.center() / kScale;
         }
-        if (same)
-            return box.center() / kScale;
     }
     return std::nullopt;
 }
