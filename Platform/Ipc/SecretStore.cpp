@@ -38,21 +38,28 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
-// What is kept in spite of these is the caller's to say (a sign-in, a pairing).
+// A sign-in's alert shows these as they are (the Drive import's); each names its own cause, since
+// each has its own remedy.
 bool unavailable(Error* error) {
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kUnavailable,
-                QCoreApplication::translate("SecretStore", "No keyring is running."));
+                QCoreApplication::translate("SecretStore",
+                                            "No keyring is running, so the sign-in is kept only "
+                                            "until Vistrel quits."));
 }
 
 bool locked(Error* error) {
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kLocked,
-                QCoreApplication::translate("SecretStore", "The keyring is locked."));
+                QCoreApplication::translate("SecretStore",
+                                            "The keyring is locked, so the sign-in is kept only "
+                                            "until Vistrel quits."));
 }
 
 bool noDefaultKeyring(Error* error) {
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain),
                 SecretStore::kNoDefaultKeyring,
-                QCoreApplication::translate("SecretStore", "No default keyring has been made."));
+                QCoreApplication::translate("SecretStore",
+                                            "No default keyring has been made, so the sign-in is "
+                                            "kept only until Vistrel quits."));
 }
 
 // The service's own words; they never hold the secret.

@@ -24,7 +24,7 @@ struct MemoryStorage {
     // What a keyring that does not keep secrets answers.
     Platform::Error refusal{QString::fromLatin1(Platform::SecretStore::kErrorDomain),
                             Platform::SecretStore::kUnavailable,
-                            QStringLiteral("No keyring is running."),
+                            QStringLiteral("No keyring is running"),
                             {}};
     bool answersLater = false;
     std::vector<std::function<void()>> unanswered;
