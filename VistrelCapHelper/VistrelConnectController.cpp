@@ -187,6 +187,10 @@ void VistrelConnectController::showConnectMobileDevicesPanel() {
     m_userWantsToKeepWindowOpen = m_services.alternateKeyHeld && m_services.alternateKeyHeld();
     m_window = new VistrelConnectWindowController(*this, *m_clock);
     m_window->show();
+    // In front, as the person asked for it from the editor: a window manager keeps a window of
+    // another program than the active one behind it otherwise.
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void VistrelConnectController::releaseConnectMobileDevicesPanel() {
@@ -226,6 +230,10 @@ std::optional<QString> VistrelConnectController::currentCodeIdentifier() const {
 void VistrelConnectController::forgetPairedDevices() {
     m_database->clearQRCodeIDs();
     m_code.reset();
+}
+
+Platform::Error VistrelConnectController::keyringRefusal() const {
+    return m_database->keyringRefusal();
 }
 
 bool VistrelConnectController::pairingsPersist() const {

@@ -78,6 +78,8 @@ public:
     // Forgets every paired phone; the next picture carries a new code.
     void forgetPairedDevices();
     bool pairingsPersist() const;
+    // The keyring's refusal while pairings last the run only; null while they persist.
+    Platform::Error keyringRefusal() const;
 
     KRVConnectServer* server() const { return m_server.get(); }
     const Platform::Error& serverStartError() const { return m_serverStartError; }

@@ -5,13 +5,17 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVConnect/KRVConnectServer/KRVConnectServer.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Ipc/SecretStore.h"
 #include "VistrelCapHelper/CaptureUI/EditlessLinkTextView.h"
 #include "VistrelCapHelper/VistrelConnectController.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -40,10 +44,7 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     // The instructions read as part of the window, not as a field to type into.
     m_companionInstructions->viewport()->setAutoFillBackground(false);
     m_companionInstructions->setMinimumWidth(300);
-    m_keyringNote = new QLabel(
-        tr("The keyring is locked or not running: phones paired now stay paired only until "
-           "Vistrel quits."),
-        codePage);
+    m_keyringNote = new QLabel(codePage);
     m_keyringNote->setWordWrap(true);
     m_forget = new QPushButton(tr("Forget Paired Devices"), codePage);
     connect(m_forget, &QPushButton::clicked, this, [this] {
@@ -75,6 +76,13 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     layout->addWidget(m_tabs);
     layout->addWidget(help, 0, Qt::AlignRight);
     resize(680, 360);
+    // Centred where the pointer is, inside what the desktop's panels leave: a window manager's own
+    // choice put it in a corner of the screen, its Help button under a bottom panel.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
 
     // windowDidLoad: the switch and the start error are followed; the instructions loaded.
     m_connectObserver = VistrelSharedUserDefaults::standardUserDefaults().addObserver(
@@ -117,7 +125,29 @@ void VistrelConnectWindowController::updateControls() {
 }
 
 void VistrelConnectWindowController::updateKeyringNote() {
-    m_keyringNote->setVisible(!m_controller.pairingsPersist());
+    const bool persist = m_controller.pairingsPersist();
+    if (!persist)
+        m_keyringNote->setText(keyringNoteFor(m_controller.keyringRefusal()));
+    m_keyringNote->setVisible(!persist);
+}
+
+// Each refusal has its own remedy (start a keyring, unlock it, make one): the note names the one
+// that happened.
+QString VistrelConnectWindowController::keyringNoteFor(const Platform::Error& refusal) {
+    switch (refusal.code) {
+    case Platform::SecretStore::kUnavailable:
+        return tr("No keyring is running: phones paired now stay paired only until Vistrel "
+                  "quits.");
+    case Platform::SecretStore::kLocked:
+        return tr("The keyring is locked: phones paired now stay paired only until Vistrel "
+                  "quits.");
+    case Platform::SecretStore::kNoDefaultKeyring:
+        return tr("No default keyring has been made: phones paired now stay paired only until "
+                  "Vistrel quits.");
+    default:
+        return tr("The keyring did not keep the pairing: phones paired now stay paired only "
+                  "until Vistrel quits.");
+    }
 }
 
 void VistrelConnectWindowController::setErrorInstructionsForError() {
@@ -154,4 +184,8 @@ QImage VistrelConnectWindowController::codeImage() const {
 
 bool VistrelConnectWindowController::keyringNoteShown() const {
     return !m_keyringNote->isHidden();
+}
+
+QString VistrelConnectWindowController::keyringNote() const {
+    return keyringNoteShown() ? m_keyringNote->text() : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/Error.h"
 #include "Platform/Core/ObserverToken.h"
 
 #include <QWidget>
@@ -33,11 +34,13 @@ public:
     QImage codeImage() const;
     QString errorInstructionsResource() const { return m_errorResource; }
     bool keyringNoteShown() const;
+    QString keyringNote() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QString keyringNoteFor(const Platform::Error& refusal);
     void scheduleUpdate();
     void setErrorInstructionsForError();
 

@@ -112,6 +112,11 @@ bool KRVAccount::isKeptForThisRunOnly() const {
     return m_runOnly;
 }
 
+Platform::Error KRVAccount::keyringRefusal() const {
+    std::lock_guard lock(m_mutex);
+    return m_keyringRefusal;
+}
+
 bool KRVAccount::isConfigured() const {
     const auto client = m_environment->oauth2ClientConfiguration();
     return client && !client->clientID.isEmpty() && m_environment->oauth2Endpoint() &&
@@ -287,8 +292,10 @@ void KRVAccount::setTokens(const Tokens& tokens, bool store, std::function<void(
                     Platform::log("The sign-in is kept for this run only: %@", error.message);
                 {
                     std::lock_guard lock(self->m_mutex);
-                    if (self->m_tokens.accessToken == accessToken)
+                    if (self->m_tokens.accessToken == accessToken) {
                         self->m_runOnly = !stored;
+                        self->m_keyringRefusal = stored ? Platform::Error() : error;
+                    }
                 }
                 // The other program reads the keyring when told: only once it answered.
                 self->postDidChange();
@@ -304,6 +311,7 @@ void KRVAccount::clearTokens(bool removeStored) {
         m_tokens = {};
         m_status = kStatusSignedOut;
         m_runOnly = false;
+        m_keyringRefusal = {};
     }
     announce(kStatusSignedOut);
     if (!removeStored)

@@ -52,6 +52,9 @@ public:
     bool isConfigured() const;
     // After a sign-in: the secret service was not reached, the sign-in lasts this run only.
     bool isKeptForThisRunOnly() const;
+    // Why the keyring did not keep this run's sign-in (its error); null while it did or has
+    // not answered yet.
+    Platform::Error keyringRefusal() const;
 
     // The browser's address that starts a sign-in. `state` travels with it and must come
     // back with the code; the PKCE verifier is kept for that state alone. Empty without a
@@ -107,6 +110,7 @@ private:
     int m_status = kStatusUnknown;
     Tokens m_tokens;
     bool m_runOnly = false;
+    Platform::Error m_keyringRefusal;
     QHash<QString, QString> m_verifiers; // state → PKCE verifier
     bool m_refreshing = false;
     std::vector<Completion> m_refreshWaiters;

@@ -38,6 +38,8 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
+// A sign-in's alert shows these as they are (the Drive import's); each names its own cause, since
+// each has its own remedy.
 bool unavailable(Error* error) {
     return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kUnavailable,
                 QCoreApplication::translate("SecretStore",
@@ -50,6 +52,14 @@ bool locked(Error* error) {
                 QCoreApplication::translate("SecretStore",
                                             "The keyring is locked, so the sign-in is kept only "
                                             "until Vistrel quits."));
+}
+
+bool noDefaultKeyring(Error* error) {
+    return fail(error, QString::fromLatin1(SecretStore::kErrorDomain),
+                SecretStore::kNoDefaultKeyring,
+                QCoreApplication::translate("SecretStore",
+                                            "No default keyring has been made, so the sign-in is "
+                                            "kept only until Vistrel quits."));
 }
 
 // The service's own words; they never hold the secret.
@@ -77,8 +87,9 @@ bool spokeToAServiceThatWentAway(const GError* cause) {
            g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
-// What one call to the service came to: done, refused for a locked keyring, or failed.
-enum class Outcome { kDone, kLocked, kFailed };
+// What one call to the service came to: done, refused for a locked keyring or for want of a
+// default one, or failed.
+enum class Outcome { kDone, kLocked, kNoDefaultKeyring, kFailed };
 
 template <typename Call> Outcome onLiveService(Call call, GError** cause) {
     Outcome outcome = call(cause);
@@ -143,6 +154,12 @@ bool SecretStore::isAvailable() {
     return activatable.isValid() && activatable.value().contains(name);
 }
 
+Error SecretStore::notRunningError() {
+    Error error;
+    unavailable(&error);
+    return error;
+}
+
 bool SecretStore::isRunning() {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     return bus && bus->isServiceRegistered(QString::fromLatin1(kServiceName));
@@ -170,7 +187,7 @@ bool storeInService(const QString& name, const QByteArray& secret, const QString
                 secret_collection_for_alias_sync(secrets.get(), SECRET_COLLECTION_DEFAULT,
                                                  SECRET_COLLECTION_NONE, nullptr, failure));
             if (!collection)
-                return *failure ? Outcome::kFailed : Outcome::kLocked;
+                return *failure ? Outcome::kFailed : Outcome::kNoDefaultKeyring;
             if (secret_collection_get_locked(collection.get()))
                 return Outcome::kLocked;
             GHashTable* attributes = secret_attributes_build(
@@ -188,6 +205,8 @@ bool storeInService(const QString& name, const QByteArray& secret, const QString
         &cause);
     if (outcome == Outcome::kLocked)
         return locked(error);
+    if (outcome == Outcome::kNoDefaultKeyring)
+        return noDefaultKeyring(error);
     return outcome == Outcome::kDone ? true : failed(error, cause);
 }
 

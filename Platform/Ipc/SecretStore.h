@@ -13,10 +13,11 @@ namespace Platform {
 // Secrets (sign-in tokens) kept by the desktop's secret service (org.freedesktop.secrets on
 // the session bus, through libsecret) under a name, in the default collection. A secret
 // never reaches a log, an error text or a file of ours. Where no secret service runs, every
-// call fails with kUnavailable; where the keyring is locked or has no default keyring yet,
-// every call fails at once with kLocked instead of asking for a password (a password dialog
-// would hold the caller for as long as it stands). Callers then keep what they hold for the
-// run only.
+// call fails with kUnavailable; where the keyring is locked, every call fails at once with
+// kLocked, and where it has no default keyring yet, a store fails at once with
+// kNoDefaultKeyring (a read or removal finds nothing there), instead of asking for a password (a
+// password dialog would hold the caller for as long as it stands). Callers then keep what they
+// hold for the run only.
 //
 // Programs use the asynchronous calls: they run on the store's own thread, one after another
 // in the order they were asked, and answer on the main queue, so no window or hot key ever
@@ -24,13 +25,15 @@ namespace Platform {
 class SecretStore {
 public:
     static constexpr const char* kErrorDomain = "SecretStore";
-    enum ErrorCode : qint64 { kUnavailable = 1, kFailed = 2, kLocked = 3 };
+    enum ErrorCode : qint64 { kUnavailable = 1, kFailed = 2, kLocked = 3, kNoDefaultKeyring = 4 };
 
     // Whether a secret service answers on the session bus now (running or started on demand).
     static bool isAvailable();
     // Whether one runs now: reading at a program's start asks only then, so that a start
     // never waits on a keyring being started for it.
     static bool isRunning();
+    // The kUnavailable error, for a caller that asked isRunning() and does not start one.
+    static Error notRunningError();
 
     using Completion = std::function<void(bool done, const Error& error)>;
     using LoadCompletion =

@@ -12,6 +12,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderInstaller.h"
 #include "QuorbitEditor/Cloud/UserDestinations.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
@@ -33,6 +34,23 @@ void alert(const QString& title, const QString& message) {
     shown.messageText = title;
     shown.informativeText = message;
     shown.runModal();
+}
+
+// Each of the keyring's refusals has its own remedy (start one, unlock it, make one), so the
+// alert names the one that happened.
+QString keptForThisRunOnlyText(const Platform::Error& refusal) {
+    switch (refusal.code) {
+    case Platform::SecretStore::kUnavailable:
+        return text("No keyring is running, so you stay signed in only until Vistrel quits.");
+    case Platform::SecretStore::kLocked:
+        return text("The keyring is locked, so you stay signed in only until Vistrel quits.");
+    case Platform::SecretStore::kNoDefaultKeyring:
+        return text("No default keyring has been made, so you stay signed in only until Vistrel "
+                    "quits.");
+    default:
+        return text("The keyring did not keep the sign-in, so you stay signed in only until "
+                    "Vistrel quits.");
+    }
 }
 
 QMenu* editMenu(QMenuBar& bar) {
@@ -164,8 +182,7 @@ void EditorCloudAccount::signInWithAuthorizationCode(
                 if (!ok)
                     alert(text("Sign In"), text("Signing in failed: %1").arg(error.message));
                 else if (account->isKeptForThisRunOnly())
-                    alert(text("Sign In"), text("No keyring is running, so you stay signed in only "
-                                                "until Vistrel quits."));
+                    alert(text("Sign In"), keptForThisRunOnlyText(account->keyringRefusal()));
                 if (completion)
                     completion(ok, error.message);
             });

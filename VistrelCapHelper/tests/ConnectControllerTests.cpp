@@ -392,6 +392,35 @@ TEST_F(ConnectController, AKeyringThatHasNotAnsweredHoldsNeitherTheCodeNorTheWin
     EXPECT_EQ(again->status, 200);
 }
 
+// What the window says is true of the keyring the person has: each refusal names its own cause.
+TEST_F(ConnectController, TheKeyringNoteNamesWhyPairingsLastTheRun) {
+    const struct {
+        Platform::SecretStore::ErrorCode refusal;
+        const char* says;
+    } cases[] = {
+        {Platform::SecretStore::kUnavailable, "No keyring is running"},
+        {Platform::SecretStore::kLocked, "The keyring is locked"},
+        {Platform::SecretStore::kNoDefaultKeyring, "No default keyring has been made"},
+        {Platform::SecretStore::kFailed, "The keyring did not keep the pairing"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.says);
+        storage.keyringRuns = false;
+        storage.refusal = Platform::Error{QString::fromLatin1(Platform::SecretStore::kErrorDomain),
+                                          each.refusal,
+                                          QStringLiteral("refused"),
+                                          {}};
+        make();
+        controller->showConnectMobileDevicesPanel();
+        auto* window = controller->connectWindowController();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->keyringNote().startsWith(QLatin1String(each.says)))
+            << window->keyringNote().toStdString();
+        EXPECT_TRUE(window->keyringNote().contains(QLatin1String("until Vistrel quits")));
+        controller.reset();
+    }
+}
+
 TEST_F(ConnectController, WithoutAKeyringTheWindowSaysPairingsLastTheRun) {
     storage.keyringRuns = false;
     make();

@@ -157,6 +157,13 @@ TEST(ConnectProgram,
         return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value();
     })) << "no code on the screen";
     const QImage shown = screenshotOf(window);
+    // The whole window shows in the middle of the screen, clear of a panel along any edge (a
+    // corner put its Help button under the desktop's bottom panel).
+    const QRect place = windowGeometry(window);
+    const QRect screen = screenshot().rect();
+    EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y();
+    EXPECT_LT((place.center() - screen.center()).manhattanLength(), 80)
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
 #ifdef VISTREL_SCREENSHOT_DIR
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     shown.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/connect-mobile-device.png"));
@@ -305,6 +312,17 @@ TEST(ConnectProgram, AKeyringThatWouldAskForAPasswordHoldsNeitherTheCodeNorTheCa
     const auto reply = client.readReply(5s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 204);
+    // Once the keyring refused, the window says why pairings last the run, and says it truly:
+    // a keyring runs, it has no default keyring yet.
+    const quint32 window = windowNamed(desk.helper, QStringLiteral("Connect Mobile Device"));
+    QString said;
+    EXPECT_TRUE(waitFor([&] {
+        said = recognisedText(screenshotOf(window)).simplified();
+        return said.contains(QStringLiteral("until Vistrel quits"));
+    })) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("No default keyring has been made")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("No keyring is running"))) << said.toStdString();
 
     // The capture key opens the helper's overlay over the whole screen.
     const QList<quint32> before = visibleWindowsOfProcess(desk.helper);
@@ -365,6 +383,11 @@ TEST(ConnectProgram, APhonePairedWithAKeyringIsStillPairedAfterTheHelperStartsAg
         pairing = pairingFromTheScreen(main, editor.pid(), helper);
         ASSERT_TRUE(pairing) << "no code on the screen";
         EXPECT_EQ(status(MobileConnectClient(*pairing), "POST", "/krv/v1/handshake"), 204);
+        // A keyring that keeps the pairing gets no word about keyrings in the window.
+        const QString said = recognisedText(
+            screenshotOf(windowNamed(helper, QStringLiteral("Connect Mobile Device"))));
+        EXPECT_TRUE(said.contains(QStringLiteral("Scan the code"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("keyring"))) << said.toStdString();
         ASSERT_TRUE(editor.quit(main));
     }
     ASSERT_EQ(ownerPid(VistrelProcesses::kCaptureHelper.identifier), 0)

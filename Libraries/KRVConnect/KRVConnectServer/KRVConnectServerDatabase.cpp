@@ -35,9 +35,9 @@ KRVConnectServerDatabase::database(Platform::Clock& clock) {
     };
     // A keyring that does not run is not started for a pairing.
     storage.storeSecret = [](const QString& identifier, const QByteArray& secret,
-                             std::function<void(bool)> answer) {
+                             std::function<void(const Platform::Error&)> answer) {
         if (!Platform::SecretStore::isRunning()) {
-            answer(false);
+            answer(Platform::SecretStore::notRunningError());
             return;
         }
         Platform::SecretStore::storeAsync(
@@ -46,7 +46,7 @@ KRVConnectServerDatabase::database(Platform::Clock& clock) {
                 if (!stored)
                     Platform::log(QStringLiteral("The pairing lasts this run only: %@"),
                                   error.description());
-                answer(stored);
+                answer(stored ? Platform::Error() : error);
             });
     };
     storage.loadSecret = [](const QString& identifier,
@@ -115,12 +115,15 @@ void KRVConnectServerDatabase::secretLoaded(const QString& identifier,
     it->secretPending = false;
 }
 
-void KRVConnectServerDatabase::secretStored(const QString& identifier, bool stored) {
+void KRVConnectServerDatabase::secretStored(const QString& identifier,
+                                            const Platform::Error& refusal) {
+    const bool stored = refusal.isNull();
     std::function<void()> observer;
     {
         std::lock_guard lock(m_mutex);
-        const bool changed = m_persist != stored;
+        const bool changed = m_persist != stored || m_keyringRefusal.code != refusal.code;
         m_persist = stored;
+        m_keyringRefusal = refusal;
         const auto it = m_pairings.find(identifier);
         if (it != m_pairings.end()) {
             it->forThisRunOnly = !stored;
@@ -217,12 +220,12 @@ KRVConnectServerDatabase::Pairing KRVConnectServerDatabase::addPairing() {
     if (m_storage.storeSecret)
         m_storage.storeSecret(pairing.identifier, pairing.secret,
                               [this, alive = std::weak_ptr<bool>(m_alive),
-                               identifier = pairing.identifier](bool stored) {
+                               identifier = pairing.identifier](const Platform::Error& refusal) {
                                   if (alive.lock())
-                                      secretStored(identifier, stored);
+                                      secretStored(identifier, refusal);
                               });
     else
-        secretStored(pairing.identifier, false);
+        secretStored(pairing.identifier, Platform::SecretStore::notRunningError());
     std::lock_guard lock(m_mutex);
     return m_pairings.value(pairing.identifier, pairing);
 }
@@ -276,6 +279,11 @@ int KRVConnectServerDatabase::pairedDeviceCount() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(std::count_if(m_pairings.cbegin(), m_pairings.cend(),
                                           [](const Pairing& p) { return p.confirmed; }));
+}
+
+Platform::Error KRVConnectServerDatabase::keyringRefusal() const {
+    std::lock_guard lock(m_mutex);
+    return m_keyringRefusal;
 }
 
 bool KRVConnectServerDatabase::pairingsPersist() const {

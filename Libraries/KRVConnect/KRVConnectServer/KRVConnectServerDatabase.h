@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/Error.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,9 +33,9 @@ public:
     struct Storage {
         std::function<QVariant()> loadRecord;
         std::function<void(const QVariant&)> saveRecord;
-        // False when the secret could not be kept.
+        // The keyring's refusal when the secret could not be kept; null when it was.
         std::function<void(const QString& identifier, const QByteArray& secret,
-                           std::function<void(bool stored)> answer)>
+                           std::function<void(const Platform::Error& refusal)> answer)>
             storeSecret;
         std::function<void(const QString& identifier,
                            std::function<void(const std::optional<QByteArray>& secret)> answer)>
@@ -76,6 +77,8 @@ public:
     // Whether pairings outlive the run (a keyring keeps the secrets): true until the keyring
     // refused a secret.
     bool pairingsPersist() const;
+    // Why they do not: the keyring's last refusal; null while they persist.
+    Platform::Error keyringRefusal() const;
     // Told on the main queue when the keyring refused a secret, so pairings now last the run.
     void setPersistenceObserver(std::function<void()> observer);
 
@@ -87,7 +90,7 @@ private:
     void saveLocked();
     QVariant recordLocked() const;
     void secretLoaded(const QString& identifier, const std::optional<QByteArray>& secret);
-    void secretStored(const QString& identifier, bool stored);
+    void secretStored(const QString& identifier, const Platform::Error& refusal);
 
     Storage m_storage;
     Platform::Clock& m_clock;
@@ -96,6 +99,7 @@ private:
     mutable QHash<QString, Pairing> m_pairings;
     mutable QStringList m_endedSecrets;
     bool m_persist = true;
+    Platform::Error m_keyringRefusal;
     std::function<void()> m_persistenceObserver;
     // Gone with the database: a keyring's late answer finds nothing to change.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -38,9 +38,9 @@ KRVConnectServerDatabase::Storage corpusStorage() {
     };
     storage.saveRecord = [](const QVariant&) {};
     storage.storeSecret = [secrets](const QString& id, const QByteArray& secret,
-                                    std::function<void(bool)> answer) {
+                                    std::function<void(const Platform::Error&)> answer) {
         secrets->insert(id, secret);
-        answer(true);
+        answer({});
     };
     storage.loadSecret = [secrets](const QString& id,
                                    std::function<void(const std::optional<QByteArray>&)> answer) {

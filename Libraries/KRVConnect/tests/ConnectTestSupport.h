@@ -3,6 +3,7 @@
 #include "Libraries/KRVConnect/KRVConnectServer/FileReceiver.h"
 #include "Libraries/KRVConnect/KRVConnectServer/KRVConnectServer.h"
 #include "Libraries/KRVConnect/KRVConnectServer/KRVConnectServerDatabase.h"
+#include "Platform/Ipc/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -20,6 +21,11 @@ struct MemoryStorage {
     QVariant record;
     QHash<QString, QByteArray> secrets;
     bool keyringRuns = true;
+    // What a keyring that does not keep secrets answers.
+    Platform::Error refusal{QString::fromLatin1(Platform::SecretStore::kErrorDomain),
+                            Platform::SecretStore::kUnavailable,
+                            QStringLiteral("No keyring is running"),
+                            {}};
     bool answersLater = false;
     std::vector<std::function<void()>> unanswered;
 
@@ -36,11 +42,11 @@ struct MemoryStorage {
         out.loadRecord = [this] { return record; };
         out.saveRecord = [this](const QVariant& value) { record = value; };
         out.storeSecret = [this](const QString& id, const QByteArray& secret,
-                                 std::function<void(bool)> done) {
+                                 std::function<void(const Platform::Error&)> done) {
             held([this, id, secret, done] {
                 if (keyringRuns)
                     secrets.insert(id, secret);
-                done(keyringRuns);
+                done(keyringRuns ? Platform::Error() : refusal);
             });
         };
         out.loadSecret = [this](const QString& id,

@@ -103,17 +103,24 @@ TEST(SecretStore, TheAsynchronousCallsAnswerOnTheMainThreadInTheOrderTheyWereAsk
 
 // A person's keyring that would ask for a password: locked since the log-in, or never made (the
 // first secret of the desktop asks "Choose password for new keyring"). Nothing waits on a dialog:
-// each call answers kLocked at once, and no dialog is opened.
+// each call answers at once, saying which of the two it is (what a person is told depends on
+// it), and no dialog is opened.
 TEST(SecretStore, AKeyringThatWouldAskForAPasswordRefusesAtOnceAndOpensNoDialog) {
     using Keyring = TestSupport::KeyringDaemon::Keyring;
-    for (const Keyring keyring : {Keyring::kLocked, Keyring::kNone}) {
-        SCOPED_TRACE(keyring == Keyring::kLocked ? "locked" : "none yet");
-        TestSupport::KeyringDaemon daemon(keyring);
+    const struct {
+        const char* name;
+        Keyring keyring;
+        qint64 refusal;
+    } cases[] = {{"locked", Keyring::kLocked, SecretStore::kLocked},
+                 {"none yet", Keyring::kNone, SecretStore::kNoDefaultKeyring}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        TestSupport::KeyringDaemon daemon(each.keyring);
         ASSERT_TRUE(daemon.waitUntilReady());
         const QString name = QStringLiteral("Vistrel.krvconnect:LOCKED");
         Platform::Error stored;
         EXPECT_FALSE(SecretStore::store(name, "secret", {}, &stored));
-        EXPECT_EQ(stored.code, SecretStore::kLocked) << stored.description().toStdString();
+        EXPECT_EQ(stored.code, each.refusal) << stored.description().toStdString();
         Platform::Error loaded;
         EXPECT_FALSE(SecretStore::load(name, &loaded).has_value());
         // Nothing of ours is in a keyring that was never made; a locked one may hold it.
@@ -125,7 +132,7 @@ TEST(SecretStore, AKeyringThatWouldAskForAPasswordRefusesAtOnceAndOpensNoDialog)
         bool answered = false;
         SecretStore::storeAsync(name, "secret", {}, [&](bool done, const Platform::Error& error) {
             EXPECT_FALSE(done);
-            EXPECT_EQ(error.code, SecretStore::kLocked);
+            EXPECT_EQ(error.code, each.refusal);
             answered = true;
         });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return answered; }, 20s));

@@ -166,6 +166,85 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
     EXPECT_TRUE(editor.quit(window));
 }
 
+// A person whose keyring would ask for a password (locked, or none made yet) signs in: the editor
+// asks for none, keeps the sign-in for the run and its alert names what the keyring is, since
+// each asks for its own remedy.
+TEST(AccountProgram, ASignInTheKeyringDoesNotKeepSaysWhyInTheAlert) {
+    using Keyring = TestSupport::KeyringDaemon::Keyring;
+    const struct {
+        const char* name;
+        Keyring keyring;
+        const char* says;
+    } cases[] = {{"locked", Keyring::kLocked, "keyring is locked"},
+                 {"none yet", Keyring::kNone, "No default keyring"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        TestSupport::KeyringDaemon keyring(each.keyring);
+        ASSERT_TRUE(keyring.waitUntilReady());
+        FakeCloud cloud;
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setObject(QStringLiteral("custom"),
+                         QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+        shared.setObject(cloud.environmentSettings(),
+                         QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+        shared.synchronize();
+        registerTheEditorForItsScheme();
+        TestSupport::TemporaryFolder tools;
+        const QString visited = tools.file(QStringLiteral("visited"));
+        TestSupport::openWebAddressesWith(tools, writeBrowser(tools, visited));
+
+        EditorProcess editor({}, false, true);
+        const quint32 window = waitForMainWindow(editor.pid());
+        ASSERT_NE(window, 0u);
+        QImage menu;
+        QString signedOut;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                signedOut = editMenuText(window, &menu);
+                if (signedOut.contains(QStringLiteral("Sign In")))
+                    return true;
+                closeMenus();
+                return false;
+            },
+            60s))
+            << signedOut.toStdString();
+        const std::optional<QPoint> signIn = placeOfWord(menu, QStringLiteral("Sign"));
+        ASSERT_TRUE(signIn.has_value()) << signedOut.toStdString();
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+        clickOnScreen(*signIn);
+        ASSERT_TRUE(waitFor(
+            [&] { return cloud.tokenExchanges(QStringLiteral("authorization_code")) == 1; }, 30s))
+            << TestSupport::readFile(visited).toStdString() << editor.log().toStdString();
+
+        // The alert, read off the screen as the person reads it.
+        QImage shot;
+        QString said;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const quint32 shown : visibleWindowsOfProcess(editor.pid())) {
+                    if (before.contains(shown))
+                        continue;
+                    shot = screenshotOf(shown);
+                    said = recognisedText(shot).simplified();
+                    if (said.contains(QStringLiteral("signed in only")))
+                        return true;
+                }
+                return false;
+            },
+            60s))
+            << said.toStdString() << editor.log().toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(each.says))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("running"))) << said.toStdString();
+        EXPECT_EQ(keyring.prompter()->promptsBegun(), 0);
+        if (each.keyring == Keyring::kLocked) {
+            QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+            shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/account-keyring-locked.png"));
+        }
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        EXPECT_TRUE(editor.quit(window));
+    }
+}
+
 namespace {
 
 // What the cloud was asked, in order: for a failure's message.

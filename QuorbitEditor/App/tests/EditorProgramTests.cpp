@@ -810,7 +810,7 @@ TEST(EditorProgram, AfterTheQuitQuestionIsCancelledTheQuitKeyTheMenuAndSigtermSt
          [](EditorProcess&, quint32 main) { EditorDesktop::keyTo(main, "ctrl+q"); }},
         {"File > Quit",
          [](EditorProcess& editor, quint32 main) {
-             chooseFromMenu(editor.pid(), main, QStringLiteral("alt+f"), -1);
+             chooseFromEditorMenu(editor.pid(), main, "File", "Quit");
          }},
         {"SIGTERM",
          [](EditorProcess& editor, quint32) { ::kill(static_cast<pid_t>(editor.pid()), SIGTERM); }},

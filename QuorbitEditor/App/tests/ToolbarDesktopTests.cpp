@@ -195,26 +195,12 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     })) << "the drag after the Arrow button made no arrow";
 
     // On a first run the More item's extra tool is Blur; its drop-down lists the tools not on
-    // the toolbar, those this build has enabled (the keys pass over the others).
-    const qint64 magnify = MagnifyTool().toolType();
-    const QStringList onToolbar = TF::imageEditorDefaultItemIdentifiers();
-    int downs = 0;
-    for (const QString& identifier : TF::imageEditorToolIdentifiers(true)) {
-        const qint64 type = *TF::toolTypeOfIdentifier(identifier);
-        if (onToolbar.contains(identifier) || !ToolController::listOfTools().value(type))
-            continue;
-        ++downs;
-        if (type == magnify)
-            break;
-    }
+    // the toolbar.
     const QPoint blur = picture("editor-blurTool");
     ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
-    const quint32 menu = clickToOpen(blur + QPoint(26, 0));
-    ASSERT_NE(menu, 0u) << "the More item's menu did not open";
-    for (int i = 0; i < downs; ++i)
-        xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitForClosed(menu)) << "the More item's menu did not close";
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(blur + QPoint(26, 0)); }, QStringLiteral("Magnify")))
+        << "the More item's menu did not take Magnify";
     // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
     // pressed) and the next drag makes a magnifier.
     dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);

@@ -235,20 +235,22 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
 
-    // The entry's menu: its sixth command imports the picture into the library, which then
+    // The entry's menu: Import to Library imports the picture into the library, which then
     // shows with the copy; back in the editor the copy's entry stands beside the original.
     const QStringList before = libraryFiles();
-    const QList<quint32> windowsBefore = visibleWindowsOfProcess(again.pid());
     const QPoint entry = bandPlace.topLeft() + *dropped;
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(entry.x()),
-             QString::number(entry.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    ASSERT_TRUE(waitForAnotherWindow(again.pid(), windowsBefore));
-    for (int i = 0; i < 6; ++i)
-        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    // Counted before the import, which may take the entry away as soon as it is chosen.
     const int oneEntry = pixelsOf(stripBand(window), qRgb(255, 128, 0)).first;
     ASSERT_GT(oneEntry, 50);
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        again.pid(),
+        [&] {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                     QString::number(entry.x()), QString::number(entry.y())});
+            xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        },
+        QStringLiteral("Import to Library")))
+        << "the entry's menu did not take Import to Library";
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             return libraryFiles().size() > before.size() &&

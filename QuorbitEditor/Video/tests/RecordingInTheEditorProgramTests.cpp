@@ -137,13 +137,13 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
     TestSupport::movePointerTo({dragged.right() + 100, dragged.bottom() + 100});
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
 
-    // The tray item carries the recording menu now; its first item stops.
+    // The tray item carries the recording menu now.
     const QStringList moviesBefore = library.entryList({QStringLiteral("*.mp4")}, QDir::Files);
-    ASSERT_TRUE(chooseFromMenu(
-        helper.pid(), [&] { clickOnScreen(icon); }, 1))
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        helper.pid(), [&] { clickOnScreen(icon); }, QStringLiteral("Stop Recording")))
         << helper.log().toStdString();
-    // On a loaded machine the menu takes its time: the movie runs until the item was chosen.
-    const double stoppedAfter = double(recording.elapsed()) / 1000;
+    // The movie lasts until the stop was chosen, the menu read first.
+    const double stoppedAfter = recording.elapsed() / 1000.0;
     // The pattern goes, so that only the editor can show its colours.
     pattern.reset();
 
@@ -160,9 +160,7 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
         60s))
         << "no movie in the library: " << library.entryList().join(' ').toStdString() << "\n"
         << helper.log().toStdString();
-    const double duration = MovieFixtures::probe(movie, "format=duration").toDouble();
-    EXPECT_GT(duration, 3.0 - 0.8);
-    EXPECT_LT(duration, stoppedAfter + 0.8);
+    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), stoppedAfter, 0.8);
     const QString name = QFileInfo(movie).completeBaseName();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {

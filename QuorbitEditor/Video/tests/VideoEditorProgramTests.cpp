@@ -733,25 +733,27 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
     EXPECT_TRUE(waitUntil(hearsTone)) << "the tone is not heard: " << monitor.levels(440).first;
     EXPECT_GT(codeOnScreen(picture), 0) << "the picture does not move on";
 
-    // Mute from the context menu (its second item): silence while the picture moves on.
-    const auto chooseSecondItem = [&] {
-        return chooseFromMenu(
+    // Mute from the context menu: silence while the picture moves on.
+    const auto chooseFromContextMenu = [&](const QString& item) {
+        return EditorDesktop::chooseMenuItemNamed(
             editor.pid(),
             [&] {
                 xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
                          QString::number(picture.center().y())});
                 xdotool({"click", "3"});
             },
-            2);
+            item);
     };
-    ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Mute";
+    ASSERT_TRUE(chooseFromContextMenu(QStringLiteral("Mute")))
+        << "the context menu did not take Mute";
     const int codeWhenMuted = codeOnScreen(picture);
     EXPECT_TRUE(waitUntil(silent)) << "still heard when muted: " << monitor.levels(440).second;
     EXPECT_TRUE(waitUntil([&] { return codeOnScreen(picture) > codeWhenMuted; }))
         << "muting stopped the picture";
 
     // Unmute: the tone at its level again; Space pauses, and nothing is heard.
-    ASSERT_TRUE(chooseSecondItem()) << "the context menu did not take Unmute";
+    ASSERT_TRUE(chooseFromContextMenu(QStringLiteral("Unmute")))
+        << "the context menu did not take Unmute";
     EXPECT_TRUE(waitUntil(hearsTone))
         << "the tone does not come back: " << monitor.levels(440).first;
     EditorDesktop::keyTo(window, QStringLiteral("space"));

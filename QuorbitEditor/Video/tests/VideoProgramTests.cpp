@@ -321,15 +321,14 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
         grabRoot().save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-no-thumbnail.png"));
         FAIL() << "no thumbnail in the strip";
     }
-    // Close, Close Other Captures, Move to Trash, Get Info..., Duplicate, Import to Library.
-    ASSERT_TRUE(chooseFromMenu(
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
         editor.pid(),
         [&] {
             xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()),
                      QString::number(thumbnail.center().y())});
             xdotool({"click", "3"});
         },
-        6))
+        QStringLiteral("Import to Library")))
         << "the thumbnail's menu did not take Import to Library";
     QString copy;
     ASSERT_TRUE(waitUntil([&] {

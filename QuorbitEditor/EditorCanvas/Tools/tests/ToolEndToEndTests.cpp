@@ -714,9 +714,8 @@ TEST_F(ToolsInTheEditor, AMagnifierDraggedOutIsDrawnAtOnceWithoutAnotherRedraw) 
         std::chrono::seconds(60)))
         << "the toolbar reads: " << EditorDesktop::recognisedText(toolbar).toStdString();
     const QPoint arrow = shown.topLeft() + *blur + QPoint(52, -24);
-    // Its tenth item is Magnify.
-    ASSERT_TRUE(chooseFromMenu(
-        editor->pid(), [&] { clickOnScreen(arrow); }, 10));
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(arrow); }, QStringLiteral("Magnify")));
     const QPoint a = canvas.topLeft() + QPoint(100, 100), b = canvas.topLeft() + QPoint(260, 220);
     dragOnScreen(a, b, 12);
     // Deselected with Escape, which changes no tool: the outline at the middle of its top and
