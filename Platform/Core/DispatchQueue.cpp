@@ -163,8 +163,10 @@ void DispatchQueue::sync(Task task) {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static const std::shared_ptr<DispatchQueue> queue = std::make_shared<MainQueue>();
-    return queue;
+    // Never destroyed: a worker still finishing as the process exits (a keyring answer) asks
+    // for it after static destruction has begun.
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<MainQueue>());
+    return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
