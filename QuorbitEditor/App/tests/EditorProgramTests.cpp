@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -179,9 +180,18 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
             return !main.isEmpty() && windows(editor.pid()).size() >= 2;
         })) << "the editor window and the error on it";
         EXPECT_EQ(editor.process().state(), QProcess::Running);
-        // The error answered, the window stays and takes keys.
-        TestSupport::runTool("xdotool", {"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
+        // The error answered, the window stays and takes keys. On a loaded machine the alert
+        // may take the keyboard only after the first Return: it is pressed again until it goes.
+        QElapsedTimer pressed;
+        ASSERT_TRUE(waitFor([&] {
+            if (windows(editor.pid()).size() == 1)
+                return true;
+            if (!pressed.isValid() || pressed.elapsed() > 2000) {
+                TestSupport::runTool("xdotool", {"key", "Return"});
+                pressed.start();
+            }
+            return false;
+        }));
         ASSERT_TRUE(editor.quit(main.first()));
         EXPECT_EQ(editor.process().exitCode(), 0);
         EXPECT_EQ(digest(row.path), before);

@@ -20,6 +20,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -117,13 +118,26 @@ protected:
     }
 
     void startEditor() {
+        {
+            // Each start places the window anew: the editor brings back where the last one
+            // left its window, and a case that restarts it checks the canvas at its place.
+            Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+            defaults.removeObjectForKey(QStringLiteral("VistrelMainEditorWindow"));
+            defaults.synchronize();
+        }
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = windowTitled(editor->pid(), "Themed");
             return window != 0;
         }));
-        key("ctrl+0");
+        // The actual size, asked again while it does not show: on a loaded machine the first
+        // key may reach the window before it takes keys.
+        QElapsedTimer asked;
         ASSERT_TRUE(waitFor([&] {
+            if (!asked.isValid() || asked.elapsed() > 3000) {
+                key("ctrl+0");
+                asked.start();
+            }
             canvas = canvasOnScreen(screenshot());
             return canvas.width() == 600 && canvas.height() == 400;
         })) << canvas.width()
