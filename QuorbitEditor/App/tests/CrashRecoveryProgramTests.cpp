@@ -5,6 +5,8 @@
 // of the user's, and nothing else there. And the edits of a project elsewhere that an autosave
 // kept when the editor was killed are offered at the next start, until restored and saved or
 // thrown away.
+// And a write that finds no room is said in one alert, whether the save timer, a Save or the
+// quit meets it.
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Paths.h"
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <cmath>
@@ -28,6 +31,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,9 +79,11 @@ int windowsNamed(qint64 pid, const QString& name) {
 // One start of the editor on the project.
 class Start {
 public:
-    // The window is named after the project; `keepTray`: the tray the last run left.
-    explicit Start(const QString& project, bool keepTray = false)
-        : m_editor(QStringList{project}, keepTray) {
+    // The window is named after the project; `keepTray`: the tray the last run left; `readLog`
+    // and `inChild` as for EditorProcess.
+    explicit Start(const QString& project, bool keepTray = false, bool readLog = false,
+                   std::function<void()> inChild = {})
+        : m_editor(QStringList{project}, keepTray, readLog, std::move(inChild)) {
         m_window = waitForWindowNamed(m_editor.pid(), QFileInfo(project).completeBaseName());
     }
     quint32 window() const { return m_window; }
@@ -401,4 +407,140 @@ TEST(CrashRecoveryProgram, AnEditKilledSecondsLaterIsInItsProjectAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_TRUE(start.editor().quit(start.window()));
     EXPECT_EQ(arrowsIn(project).size(), 1);
+}
+
+TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveAndTheQuit) {
+    QuorbitAnnotations::registerAll();
+    {
+        Platform::UserDefaults preferences = editorPreferences();
+        preferences.setInteger(ShapeGraphic::ToolArrow,
+                               QString::fromLatin1(ToolController::kLastUsedToolKey));
+        ASSERT_TRUE(preferences.synchronize());
+    }
+    // A project of the autosave folder, an unsaved document: the canvas's colour above, and
+    // below it noise, which no encoder makes small, so that its whole write is far larger than
+    // anything else the editor writes.
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Roomless.vistproj");
+    {
+        QuorbitDocument::registerAll();
+        QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+        image.fill(kCanvasColour);
+        QRandomGenerator noise(103);
+        for (int y = 200; y < 400; ++y)
+            for (int x = 0; x < 600; ++x)
+                image.setPixel(x, y, 0xff000000u | (noise.generate() & 0xffffffu));
+        auto document = std::make_shared<ImageDocument>();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(image.size())));
+        document->setCanvasSize(QSizeF(image.size()));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
+    }
+    QFile::remove(EditJournal::pathFor(project));
+    const QByteArray before = TestSupport::readFile(project);
+    // No file of the editor may grow past this, as on a full disk (EFBIG, the signal ignored so
+    // that the write fails instead of ending the program).
+    constexpr rlim_t kLargestFile = 160 * 1024;
+    ASSERT_GT(before.size(), qsizetype(2 * kLargestFile));
+    const auto onAFullDisk = [] {
+        const rlimit limit{kLargestFile, kLargestFile};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    };
+
+    Start start(project, false, true, onAFullDisk);
+    ASSERT_NE(start.window(), 0u);
+    EditorProcess& editor = start.editor();
+    // The alerts saying the write failed. Alerts stacked on one place read alike.
+    const auto alerts = [&] {
+        QList<quint32> found;
+        for (const quint32 id : visibleWindows(editor.pid()))
+            if (id != start.window() &&
+                recognisedText(screenshotOf(id)).contains(QStringLiteral("could not be saved")))
+                found.append(id);
+        return found;
+    };
+    // What the editor logged since `from`, and how often `line` is in it.
+    const auto timesLogged = [&](qsizetype from, const QString& line) {
+        return editor.log().mid(from).count(line);
+    };
+    const QString failedWrite = QStringLiteral("Unsaved document ");
+    const auto failedWrites = [&](qsizetype from) {
+        const QStringList lines = editor.log().mid(from).split(QLatin1Char('\n'));
+        return std::count_if(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.contains(failedWrite) &&
+                   line.contains(QStringLiteral("could not be written"));
+        });
+    };
+    // Return answers the alert's one button, OK.
+    const auto closeAlert = [&](quint32 alert) {
+        keyTo(alert, QStringLiteral("Return"));
+        return waitFor([&] { return !visibleWindows(editor.pid()).contains(alert); });
+    };
+
+    keyTo(start.window(), QStringLiteral("ctrl+0"));
+    QRect canvas;
+    ASSERT_TRUE(waitFor([&] {
+        canvas = canvasOnScreen(screenshot());
+        return canvas.size() == QSize(600, 200);
+    })) << "the canvas shows at "
+        << canvas.width() << "x" << canvas.height();
+    dragOnScreen(canvas.topLeft() + QPoint(80, 40), canvas.topLeft() + QPoint(300, 160), 12);
+
+    // A Save at once, long before the save timer's round: its write fails, said in one alert.
+    keyTo(start.window(), QStringLiteral("ctrl+s"));
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] { return !(shown = alerts()).isEmpty(); }, std::chrono::seconds(30)))
+        << "the Save said nothing";
+    EXPECT_EQ(shown.size(), 1);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    // The canvas's plain part and the alert over it: the noise would only weigh.
+    screenshot()
+        .copy(canvas.united(windowGeometry(shown.first())).adjusted(-20, -20, 20, 12))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/write-failed-alert.png"));
+
+    // The timer's round, with that alert still open, fails alike: it is known once the round
+    // is done and said nothing, or once a second alert shows over the first.
+    const qsizetype atTheAlert = editor.log().size();
+    const QString saidAlready = QStringLiteral("is said already");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = alerts();
+            return shown.size() >= 2 ||
+                   (failedWrites(atTheAlert) > 0 && timesLogged(atTheAlert, saidAlready) > 0);
+        },
+        std::chrono::seconds(90)))
+        << "the timer tried no write; logged: " << editor.log().mid(atTheAlert).toStdString();
+    EXPECT_EQ(alerts().size(), 1) << "one document, one failed write, stacked alerts";
+    for (const quint32 alert : alerts()) {
+        ASSERT_TRUE(closeAlert(alert));
+    }
+
+    // A Save asked for once the alert is closed says it again, once.
+    keyTo(start.window(), QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitFor([&] { return !(shown = alerts()).isEmpty(); }, std::chrono::seconds(30)))
+        << "the second Save said nothing";
+    EXPECT_EQ(alerts().size(), 1);
+    ASSERT_TRUE(closeAlert(shown.first()));
+
+    // The quit's Save All and the last write after it fail alike; the second says nothing over
+    // the first, and the quit is not held up by them.
+    const qsizetype atTheQuit = editor.log().size();
+    keyTo(start.window(), QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(editor.process().waitForFinished(60000)) << "the quit did not end the editor";
+    EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_GE(failedWrites(atTheQuit), 2) << editor.log().mid(atTheQuit).toStdString();
+    EXPECT_GE(timesLogged(atTheQuit, saidAlready), 1) << editor.log().mid(atTheQuit).toStdString();
+
+    // Nothing lost: the project on disk is the one before, whole, and no partial file is left.
+    EXPECT_EQ(TestSupport::readFile(project), before);
+    EXPECT_TRUE(QDir(folder)
+                    .entryList({QStringLiteral(".Roomless.vistproj.*")},
+                               QDir::Files | QDir::Hidden | QDir::System)
+                    .filter(QRegularExpression(QStringLiteral("^(?!.*journal$)")))
+                    .isEmpty());
+    QFile::remove(project);
+    QFile::remove(EditJournal::pathFor(project));
 }

@@ -333,13 +333,17 @@ public:
     // later run of this version, so that the window shows what the test opened.
     static inline bool showsTutorialProject = false;
 
+    // `inChild` runs in the new process before the program starts (a resource limit of its
+    // own); only calls safe between fork and exec.
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false,
-                           bool readLog = false) {
+                           bool readLog = false, std::function<void()> inChild = {}) {
         prepareStart(keepTray);
         m_process.setProgram(path());
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(readLog ? QProcess::ForwardedOutputChannel
                                                 : QProcess::ForwardedErrorChannel);
+        if (inChild)
+            m_process.setChildProcessModifier(inChild);
         m_process.start();
         m_process.waitForStarted();
     }
