@@ -16,6 +16,7 @@
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/ServerNames.h"
 
+#include "TestSupport/MenuReading.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
@@ -137,56 +138,6 @@ double changedShare(const QImage& before, const QImage& after, const Geometry& a
             changed += before.pixel(x, y) != after.pixel(x, y);
         }
     return all ? double(changed) / all : 0;
-}
-
-// Chooses in the menu the helper maps after `before` was listed the item `down` presses of
-// Down away, then Return. On a loaded desktop a menu can be mapped before it holds the
-// keyboard and a key sent then is lost: each Down is pressed again until the menu shows
-// another item highlighted, and Return again while the menu stays open. False when no menu
-// came or it never took the keys.
-bool chooseInMenu(qint64 pid, const QList<quint32>& before, int down) {
-    quint32 menu = 0;
-    const auto opened = [&] {
-        for (quint32 window : windowsOf(pid, true))
-            if (!before.contains(window))
-                return (menu = window) != 0;
-        return false;
-    };
-    if (!TestSupport::waitUntil(opened, std::chrono::seconds(10)))
-        return false;
-    const auto menuPixels = [&] {
-        const Geometry place = geometryOf(menu);
-        return grabScreen().copy(place.x, place.y, place.width, place.height);
-    };
-    // Painted: more than one colour in it.
-    TestSupport::waitUntil(
-        [&] {
-            const QImage shown = menuPixels();
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    if (shown.pixel(x, y) != shown.pixel(0, 0))
-                        return true;
-            return false;
-        },
-        std::chrono::seconds(5));
-    for (int step = 0; step < down; ++step) {
-        const QImage shown = menuPixels();
-        bool moved = false;
-        for (int press = 0; press < 5 && !moved; ++press) {
-            TestSupport::runTool("xdotool", {"key", "Down"});
-            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; },
-                                           std::chrono::seconds(3));
-        }
-        if (!moved)
-            return false;
-    }
-    for (int press = 0; press < 5; ++press) {
-        TestSupport::runTool("xdotool", {"key", "Return"});
-        if (TestSupport::waitUntil([&] { return !windowsOf(pid, true).contains(menu); },
-                                   std::chrono::seconds(2)))
-            return true;
-    }
-    return false;
 }
 
 // Settings for helpers that make real recordings: no countdown, and the finished movie left
@@ -654,12 +605,15 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheC
     }
     ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1"))
         << helper.log().toStdString();
-    // The effects pop-up by its caption's key, opened with Space: None, Edge, Border.
-    const QList<quint32> beforeMenu = windowsOf(helper.pid(), true);
-    TestSupport::runTool("xdotool", {"key", "alt+e"});
-    TestSupport::runTool("xdotool", {"key", "space"});
-    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeMenu, 3))
-        << "the effects menu did not open or take the keys";
+    // The effects pop-up by its caption's key, opened with Space.
+    ASSERT_TRUE(TestSupport::chooseMenuItemNamed(
+        helper.pid(),
+        [] {
+            TestSupport::runTool("xdotool", {"key", "alt+e"});
+            TestSupport::runTool("xdotool", {"key", "space"});
+        },
+        QStringLiteral("Border")))
+        << "the effects menu did not open or take Border";
     const auto hasBorder = [](const CaptureProfileRef& preset) {
         if (!preset || !preset->captureEffectTasks || preset->captureEffectTasks->size() != 1)
             return false;
@@ -1133,10 +1087,11 @@ TEST(HelperTray, EditPresetOpensInTheMiddleOfTheScreenWithOnlyItsOwnButtons) {
     ASSERT_NE(window, 0u);
     const Geometry panel = geometryOf(window);
 
-    // The row's settings button, the row's last control, then Edit, the menu's first item.
-    const QList<quint32> before = windowsOf(helper->pid(), true);
-    clickAt(panel.x + panel.width - 18, panel.y + panel.height - 17);
-    ASSERT_TRUE(chooseInMenu(helper->pid(), before, 1)) << helper->log().toStdString();
+    // The row's settings button, the row's last control, then its menu's Edit.
+    ASSERT_TRUE(TestSupport::chooseMenuItemNamed(
+        helper->pid(), [&] { clickAt(panel.x + panel.width - 18, panel.y + panel.height - 17); },
+        QStringLiteral("Edit")))
+        << helper->log().toStdString();
     ASSERT_TRUE(helper->waitForLog("The preset editor is open")) << helper->log().toStdString();
     quint32 editor = 0;
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -1458,11 +1413,11 @@ TEST(HelperTray,
             return all;
         }()
         << " strip at " << stripX;
-    // The delay pop-up at the top right of the pop-over; one item down from 5 seconds is 10.
-    const QList<quint32> beforeDelays = windowsOf(helper.pid(), true);
-    clickAt(popover.x + popover.width - 40, popover.y + 24);
-    ASSERT_TRUE(chooseInMenu(helper.pid(), beforeDelays, 1))
-        << "the delay menu did not open or take the keys";
+    // The delay pop-up at the top right of the pop-over, from 5 seconds to 10.
+    ASSERT_TRUE(TestSupport::chooseMenuItemNamed(
+        helper.pid(), [&] { clickAt(popover.x + popover.width - 40, popover.y + 24); },
+        QStringLiteral("10")))
+        << "the delay menu did not open or take 10 seconds";
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             return Platform::UserDefaults(sharedFile)
@@ -1629,26 +1584,26 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         const Geometry icon = helper.trayIcon();
         ASSERT_GT(icon.width, 0);
         ASSERT_TRUE(startRealRecording(helper, window));
-        QList<quint32> before = windowsOf(helper.pid(), true);
-        clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+        const auto clickIcon = [&] { clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2); };
+        // Pause Recording pauses the recording; the menu then offers to resume.
+        ASSERT_TRUE(TestSupport::chooseMenuItemNamed(helper.pid(), clickIcon,
+                                                     QStringLiteral("Pause Recording")))
+            << helper.log().toStdString();
         ASSERT_TRUE(helper.waitForLog("The recording menu shows:")) << helper.log().toStdString();
         EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording menu shows: ") +
                                           QString::fromLatin1(c.shows) + QLatin1Char('\n')))
             << helper.log().toStdString();
         EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
-
-        // The second item pauses the recording; the menu then offers to resume.
-        ASSERT_TRUE(chooseInMenu(helper.pid(), before, 2)) << helper.log().toStdString();
         ASSERT_TRUE(helper.waitForLog("The recording is paused", 1, 20s))
-            << helper.log().toStdString();
-        before = windowsOf(helper.pid(), true);
-        clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
-        ASSERT_TRUE(
-            helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
             << helper.log().toStdString();
         // Stopping ends the recording into a pending movie and returns the item to its idle
         // form: the next click opens the pop-over.
-        ASSERT_TRUE(chooseInMenu(helper.pid(), before, 1)) << helper.log().toStdString();
+        ASSERT_TRUE(TestSupport::chooseMenuItemNamed(helper.pid(), clickIcon,
+                                                     QStringLiteral("Stop Recording")))
+            << helper.log().toStdString();
+        ASSERT_TRUE(
+            helper.waitForLog("The recording menu shows: Stop Recording | Resume Recording"))
+            << helper.log().toStdString();
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] {
                 return !QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty();

@@ -5,11 +5,11 @@
 // capture helper's overlay opened with the capture key and a region dragged on it.
 
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "TestSupport/MenuReading.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMap>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -189,114 +189,9 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
     return std::nullopt;
 }
 
-// Where the text reader finds the words of `text` in a row on one line of a picture (the centre
-// of their box, in the picture's coordinates): a menu's item by its title, whatever icon, key
-// shortcut or arrow stands beside it. None when no line holds them.
-inline std::optional<QPoint> placeOfLine(const QImage& picture, const QString& text) {
-    QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
-    qint64 sum = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            sum += qGray(page.pixel(x, y));
-    if (page.width() * page.height() > 0 && sum / (page.width() * page.height()) < 128)
-        page.invertPixels();
-    constexpr int kScale = 3;
-    page = page.scaled(page.size() * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.png"));
-    page.save(path);
-    // One block of lines, as a menu lays its items out.
-    const QByteArray out = TestSupport::runTool(
-        "env", {kOneReaderThread, "tesseract", path, "stdout", "--psm", "6", "tsv"}, nullptr,
-        std::chrono::seconds(60));
-    const QStringList wanted = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    struct Word {
-        QString text;
-        QRect box;
-    };
-    // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence,
-    // text.
-    QMap<QString, QList<Word>> lines;
-    QStringList order;
-    for (const QByteArray& row : out.split('\n')) {
-        const QList<QByteArray> fields = row.split('\t');
-        if (fields.size() < 12 || fields[0] != "5")
-            continue;
-        const QString word = QString::fromUtf8(fields[11]).trimmed();
-        if (word.isEmpty())
-            continue;
-        const QString line = QString::fromLatin1(fields[2] + '.' + fields[3] + '.' + fields[4]);
-        if (!lines.contains(line))
-            order.append(line);
-        lines[line].append({word, QRect(fields[6].toInt(), fields[7].toInt(), fields[8].toInt(),
-                                        fields[9].toInt())});
-    }
-    for (const QString& line : order) {
-        const QList<Word>& words = lines.value(line);
-        // The title's words in a row; the reader may put an item's icon before them as a word.
-        for (qsizetype first = 0; first + wanted.size() <= words.size(); ++first) {
-            QRect box;
-            bool same = true;
-            for (qsizetype i = 0; i < wanted.size() && same; ++i) {
-                same = words.at(first + i).text == wanted.at(i);
-                box |= words.at(first + i).box;
-            }
-            if (same)
-                return box.center() / kScale;
-        }
-    }
-    return std::nullopt;
-}
-
-// Opens a menu of the process with `open` (a click, a key: a context menu, a pop-up button's
-// list) and chooses its item titled `title` with a click on it, as a person does: the item is
-// found by reading the menu, so neither the menu's order nor a lost key press matters. The menu
-// is read again until the title shows (a menu may draw after it maps). False when no menu came,
-// it shows no such item, or it stayed open.
-inline bool chooseMenuItemNamed(qint64 pid, const std::function<void()>& open,
-                                const QString& title) {
-    const QList<quint32> before = visibleWindowsOfProcess(pid);
-    const auto newWindows = [&] {
-        QList<quint32> shown;
-        for (const quint32 each : visibleWindowsOfProcess(pid))
-            if (!before.contains(each))
-                shown.append(each);
-        return shown;
-    };
-    for (int attempt = 0; attempt < 10 && newWindows().isEmpty(); ++attempt) {
-        open();
-        TestSupport::waitUntil([&] { return !newWindows().isEmpty(); }, std::chrono::seconds(3));
-    }
-    // The menu is the new window that shows the title: another may have come with it (a drag's
-    // picture that has not gone yet).
-    quint32 menu = 0;
-    QPoint at;
-    if (!TestSupport::waitUntil(
-            [&] {
-                for (const quint32 each : newWindows()) {
-                    const QRect place = windowGeometry(each);
-                    // Every monitor's pixels: a menu may open on any.
-                    if (const auto item = placeOfLine(grabRoot().copy(place), title)) {
-                        menu = each;
-                        at = place.topLeft() + *item;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            std::chrono::seconds(30)))
-        return false;
-    const auto menuClosed = [&] { return !visibleWindowsOfProcess(pid).contains(menu); };
-    for (int click = 0; click < 5; ++click) {
-        // The pointer on it first: a menu takes a click on the item it highlights.
-        TestSupport::runTool(
-            "xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-        TestSupport::runTool("xdotool", {"click", "1"});
-        if (TestSupport::waitUntil(menuClosed, std::chrono::seconds(3)))
-            return true;
-    }
-    return false;
-}
+// A menu's item by its title, read off the open menu; shared with the capture helper's tests.
+using TestSupport::chooseMenuItemNamed;
+using TestSupport::placeOfLine;
 
 // A pixel as the capture overlay shows the frozen screen outside the region: grey, half as light.
 inline QRgb darkened(QRgb p) {

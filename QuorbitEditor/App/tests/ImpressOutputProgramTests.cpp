@@ -130,9 +130,15 @@ struct EditorOnCapture {
             editor->quit(window);
         QFile::remove(project);
     }
-    // Share ▸ the output `down` items below the first.
-    bool share(int down) {
-        return chooseFromMenu(editor->pid(), window, QStringLiteral("alt+s"), down);
+    // Share ▸ the output named `output`.
+    bool share(const QString& output) {
+        return chooseMenuItemNamed(
+            editor->pid(),
+            [&] {
+                xdotool({"windowactivate", "--sync", QString::number(window)});
+                xdotool({"key", "--clearmodifiers", "alt+s"});
+            },
+            output);
     }
     QString project;
     bool written = false;
@@ -166,12 +172,14 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
         slides = all.isEmpty() ? QJsonArray() : all.at(0)[QStringLiteral("slides")].toArray();
         return slides;
     };
-    ASSERT_TRUE(capture.share(0)) << capture.editor->log().toStdString();
+    ASSERT_TRUE(capture.share(QStringLiteral("Impress New Slide")))
+        << capture.editor->log().toStdString();
     ASSERT_TRUE(waitFor(
         [&] { return slidesNow().size() == 2 && !graphicsOn(slides.at(1).toObject()).isEmpty(); },
         60s))
         << QJsonDocument(slides).toJson().toStdString() << capture.editor->log().toStdString();
-    ASSERT_TRUE(capture.share(1)) << capture.editor->log().toStdString();
+    ASSERT_TRUE(capture.share(QStringLiteral("Impress Current Slide")))
+        << capture.editor->log().toStdString();
     ASSERT_TRUE(waitFor([&] { return !graphicsOn(slidesNow().at(0).toObject()).isEmpty(); }, 60s))
         << QJsonDocument(slides).toJson().toStdString() << capture.editor->log().toStdString();
 
@@ -216,7 +224,8 @@ TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
     TestSupport::TemporaryFolder tools;
     EditorOnCapture capture(QStringLiteral("2026-12-28_02-41-00"), tools.path().toLocal8Bit());
     ASSERT_NE(capture.window, 0u) << capture.editor->log().toStdString();
-    ASSERT_TRUE(capture.share(0)) << capture.editor->log().toStdString();
+    ASSERT_TRUE(capture.share(QStringLiteral("Impress New Slide")))
+        << capture.editor->log().toStdString();
     QString said;
     QImage shot;
     quint32 alert = 0;

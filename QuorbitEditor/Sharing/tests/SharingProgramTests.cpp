@@ -7,6 +7,7 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
@@ -385,19 +386,24 @@ TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheS
     EXPECT_EQ(first.size(), QSize(320, 200));
     EXPECT_EQ(first.pixelColor(160, 100).rgb(), kCanvasColour.rgb());
 
-    // The action bar's Share opens the Share menu under it; its first output shares again.
+    // The action bar's Share opens the Share menu under it; its output, chosen by its name,
+    // shares again.
     const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
     std::optional<QPoint> share;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return (share = placeOfColour(shown.window, 0, 90, blue, 200)).has_value(); },
         std::chrono::seconds(20)))
         << "no share button in the action bar";
-    const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
-    clickOnScreen(*share);
-    ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "the Share menu did not open";
-    saveShot(QStringLiteral("action-bar-share-menu.png"));
-    xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        shown.editor->pid(),
+        [&] {
+            const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
+            clickOnScreen(*share);
+            if (waitForAnotherWindow(shown.editor->pid(), before))
+                saveShot(QStringLiteral("action-bar-share-menu.png"));
+        },
+        QStringLiteral("Shots Folder")))
+        << "the Share menu did not take Shots Folder";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; },
                                        std::chrono::seconds(30)))
         << picturesIn(target.path()).join(", ").toStdString();

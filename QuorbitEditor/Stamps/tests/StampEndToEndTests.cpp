@@ -275,16 +275,19 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     QRect cyan;
     ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
 
-    // The tile's menu: "Add to Favorites", then "Edit Search Terms..." (no quick styles to reset).
-    xdotool({"mousemove", "--sync", QString::number(cyan.center().x()),
-             QString::number(cyan.center().y())});
-    xdotool({"click", "3"});
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the tile's menu";
-    const QList<quint32> withMenu = visibleWindowsOfProcess(editor->pid());
-    xdotool({"key", "Down", "Down", "Return"});
+    // The tile's menu, chosen by the item's title.
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(),
+        [&] {
+            xdotool({"mousemove", "--sync", QString::number(cyan.center().x()),
+                     QString::number(cyan.center().y())});
+            xdotool({"click", "3"});
+        },
+        QStringLiteral("Edit Search Terms...")))
+        << "the tile's menu did not take Edit Search Terms...";
     // The term editor is a pop-over below the tile, its token field taking the keys: a comma
     // makes "Ocean" a chip, and "Deep" is still being typed when Escape closes the pop-over.
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), withMenu)) << "the term editor's pop-over";
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the term editor's pop-over";
     xdotool({"type", "--delay", "30", "Ocean, Deep"});
     keepScreenshot(screenshot(), "stamps-search-term-editor.png");
     xdotool({"key", "Escape"});
@@ -329,11 +332,11 @@ TEST_F(StampsInTheEditor, TheCategoryMenuOpensABuiltInCategoryWhoseFirstStampThe
     QList<quint32> before;
     QRect cyan;
     ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
-    // The menu above the search field: "Stamps", "Arrows", "Labels", "Symbols", "Custom"; from
-    // "Custom" three up is "Arrows".
-    clickOnScreen(QPoint(cyan.left() + 20, cyan.top() - 48));
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the category menu";
-    xdotool({"key", "Up", "Up", "Up", "Return"});
+    // The menu above the search field, chosen by the category's title.
+    const QPoint categories(cyan.left() + 20, cyan.top() - 48);
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(categories); }, QStringLiteral("Arrows")))
+        << "the category menu did not take Arrows";
     QImage shot;
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();

@@ -792,14 +792,17 @@ TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillTher
     QImage shot;
     const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
     ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
-    // Its menu's "Add to Favorites", after "Reset Default Quick Styles" and a separator.
-    const QList<quint32> before = visibleWindows(editor->pid());
-    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()),
-                                     QString::number(third.center().y())});
-    TestSupport::runTool("xdotool", {"click", "3"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
-        << "the style's menu";
-    xdotool({"key", "Down", "Down", "Return"});
+    // Its menu's "Add to Favorites".
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(),
+        [&] {
+            TestSupport::runTool("xdotool",
+                                 {"mousemove", "--sync", QString::number(third.center().x()),
+                                  QString::number(third.center().y())});
+            TestSupport::runTool("xdotool", {"click", "3"});
+        },
+        QStringLiteral("Add to Favorites")))
+        << "the style's menu did not take Add to Favorites";
     ASSERT_TRUE(waitFor([&] {
         const QList<QColor> stored = storedFavourites();
         return stored.size() == 1 && near(stored[0], kBasicThirdColour, 2);
@@ -845,14 +848,13 @@ TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
         shot = screenshot();
         return styleOnScreen(shot, canvas, kBasicThirdColour).width() > 10;
     }));
-    // The pop-up of the theme strip: its menu, Urban below Basic.
+    // The pop-up of the theme strip: its menu's Urban.
     const QRect basicArea = styleOnScreen(shot, canvas, kBasicFirstColour);
     ASSERT_TRUE(basicArea.isValid());
     const QPoint popUp(canvas.right() + 150, basicArea.top() - 22);
-    clickOnScreen(popUp);
-    xdotool({"key", "Down"});
-    xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(popUp); }, QStringLiteral("Urban")))
+        << "the theme pop-up did not take Urban";
     ASSERT_TRUE(waitFor([&] {
         shot = screenshot();
         return styleOnScreen(shot, canvas, kUrbanFourthColour).width() > 10 &&
@@ -866,13 +868,10 @@ TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
                QLatin1String("Urban");
     }));
     // The gear at the strip's right end opens the theme actions; Duplicate makes a copy current.
-    const QList<quint32> before = visibleWindows(editor->pid());
-    clickOnScreen(gearOnScreen(popUp.y()));
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
-        << "the actions menu";
-    for (int i = 0; i < 3; ++i)
-        xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
+    const QPoint gear = gearOnScreen(popUp.y());
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(gear); }, QStringLiteral("Duplicate")))
+        << "the actions menu did not take Duplicate";
     EXPECT_TRUE(waitFor([&] {
         defaults.synchronize();
         const QString current = defaults.stringForKey(QStringLiteral("currentThemeNameKey"));
@@ -920,11 +919,10 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
         first = styleOnScreen(shot, canvas, kBasicFirstColour);
         return first.width() > 10;
     }));
-    const QList<quint32> before = visibleWindows(editor->pid());
-    clickOnScreen(gearOnScreen(first.top() - 22));
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); }))
-        << "the actions menu";
-    xdotool({"key", "Down", "Return"}); // New Theme..., the first item
+    const QPoint gear = gearOnScreen(first.top() - 22);
+    ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
+        editor->pid(), [&] { clickOnScreen(gear); }, QStringLiteral("New Theme...")))
+        << "the actions menu did not take New Theme...";
     quint32 editorWindow = 0;
     ASSERT_TRUE(waitFor([&] {
         editorWindow = windowTitled(editor->pid(), "New Theme");

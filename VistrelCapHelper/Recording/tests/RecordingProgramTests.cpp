@@ -16,6 +16,7 @@
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/ServerNames.h"
+#include "TestSupport/MenuReading.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/PanoramicScrollingViewController.h"
@@ -110,42 +111,6 @@ QList<TestSupport::WindowGeometry> visibleWindowsOf(qint64 pid) {
 void click(QPoint at) {
     TestSupport::movePointerTo(at);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Chooses the item `down` rows into the menu the helper opened since `before` (Down again until
-// the highlight moves, Return again until the menu closes): on a loaded desktop a menu can be
-// mapped before it holds the keyboard, and a key sent then is lost.
-template <typename Helper>
-bool chooseFromMenu(Helper& helper, const QList<TestSupport::WindowGeometry>& before, int down) {
-    TestSupport::WindowGeometry menu;
-    const auto opened = [&] {
-        for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
-            if (!before.contains(w))
-                return (menu = w).width > 0;
-        return false;
-    };
-    if (!TestSupport::waitUntil(opened, 5s))
-        return false;
-    const auto menuPixels = [&] {
-        return grabRoot().copy(menu.x, menu.y, menu.width, menu.height);
-    };
-    for (int step = 0; step < down; ++step) {
-        const QImage shown = menuPixels();
-        bool moved = false;
-        for (int press = 0; press < 5 && !moved; ++press) {
-            xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-            moved = TestSupport::waitUntil([&] { return menuPixels() != shown; }, 3s);
-        }
-        if (!moved)
-            return false;
-    }
-    for (int press = 0; press < 5; ++press) {
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (TestSupport::waitUntil([&] { return !visibleWindowsOf(helper.pid()).contains(menu); },
-                                   2s))
-            return true;
-    }
-    return false;
 }
 
 // The helper's shown windows of that title.
@@ -545,14 +510,15 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
-    // The item carries the recording menu now; its first item stops.
-    const QList<TestSupport::WindowGeometry> before = visibleWindowsOf(helper.pid());
-    click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
+    // The item carries the recording menu now; its Stop Recording stops.
+    ASSERT_TRUE(TestSupport::chooseMenuItemNamed(
+        helper.pid(), [&] { click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2)); },
+        QStringLiteral("Stop Recording")))
+        << helper.log().toStdString();
+    const double stoppedAfter = recording.elapsed() / 1000.0;
     ASSERT_TRUE(helper.waitForLog(
         QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
         << helper.log().toStdString();
-    ASSERT_TRUE(chooseFromMenu(helper, before, 1)) << helper.log().toStdString();
-    const double stoppedAfter = recording.elapsed() / 1000.0;
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
         << helper.log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil(
