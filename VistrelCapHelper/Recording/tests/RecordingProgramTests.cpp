@@ -680,8 +680,11 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
                                               << helper->log().toStdString();
         EXPECT_TRUE(
             TestSupport::waitUntil([&] { return recorderChildrenOf(helper->pid()) == 0; }, 30s));
-        // Handed on once: a start after this offers nothing.
+        // Handed on once: a start after this offers nothing. The next helper starts once the
+        // bus has let go of this one's name, or it would leave at once for the one still there.
         helper.reset();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0; }, 30s));
         Helper again;
         ASSERT_TRUE(again.started);
         ASSERT_TRUE(again.waitForLog(QStringLiteral("Unfinished recordings left behind"), 30s))
