@@ -50,6 +50,20 @@ Platform::UserDefaults editorPreferences() {
     return Platform::UserDefaults(Platform::UserDefaults::standardPath());
 }
 
+// The crash reports of earlier cases go, so that a case counts only its own.
+void removeEditorReports() {
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+}
+
+// The next editor starts with the Arrow tool, so that a drag on the canvas draws one.
+bool startWithTheArrowTool() {
+    Platform::UserDefaults preferences = editorPreferences();
+    preferences.setInteger(ShapeGraphic::ToolArrow,
+                           QString::fromLatin1(ToolController::kLastUsedToolKey));
+    return preferences.synchronize();
+}
+
 QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);
 }
@@ -129,8 +143,7 @@ private:
 
 TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAndUsesTheMoveTool) {
     QuorbitAnnotations::registerAll();
-    for (const QString& name : editorReports())
-        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    removeEditorReports();
     {
         Platform::UserDefaults preferences = editorPreferences();
         preferences.removeObjectForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey));
@@ -235,8 +248,7 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
 }
 
 TEST(CrashRecoveryProgram, AStartRemovesWhatAKilledWriteLeftInAFolderOfTheUsers) {
-    for (const QString& name : editorReports())
-        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    removeEditorReports();
     const QString exports = Platform::Paths::home() + QStringLiteral("/Exports");
     QDir(exports).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(exports));
@@ -267,14 +279,8 @@ TEST(CrashRecoveryProgram, AStartRemovesWhatAKilledWriteLeftInAFolderOfTheUsers)
 
 TEST(CrashRecoveryProgram, EditsAutosavedBesideAProjectElsewhereAreOfferedAfterAKill) {
     QuorbitAnnotations::registerAll();
-    for (const QString& name : editorReports())
-        QFile::remove(QDir(CrashReports::folder()).filePath(name));
-    {
-        Platform::UserDefaults preferences = editorPreferences();
-        preferences.setInteger(ShapeGraphic::ToolArrow,
-                               QString::fromLatin1(ToolController::kLastUsedToolKey));
-        ASSERT_TRUE(preferences.synchronize());
-    }
+    removeEditorReports();
+    ASSERT_TRUE(startWithTheArrowTool());
     const QString work = Platform::Paths::home() + QStringLiteral("/Work");
     QDir(work).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(work));
@@ -367,14 +373,8 @@ TEST(CrashRecoveryProgram, EditsAutosavedBesideAProjectElsewhereAreOfferedAfterA
 
 TEST(CrashRecoveryProgram, AnEditKilledSecondsLaterIsInItsProjectAtTheNextStart) {
     QuorbitAnnotations::registerAll();
-    for (const QString& name : editorReports())
-        QFile::remove(QDir(CrashReports::folder()).filePath(name));
-    {
-        Platform::UserDefaults preferences = editorPreferences();
-        preferences.setInteger(ShapeGraphic::ToolArrow,
-                               QString::fromLatin1(ToolController::kLastUsedToolKey));
-        ASSERT_TRUE(preferences.synchronize());
-    }
+    removeEditorReports();
+    ASSERT_TRUE(startWithTheArrowTool());
     // A project of the autosave folder: an unsaved document, written whole 15 s after an edit.
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -411,12 +411,7 @@ TEST(CrashRecoveryProgram, AnEditKilledSecondsLaterIsInItsProjectAtTheNextStart)
 
 TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveAndTheQuit) {
     QuorbitAnnotations::registerAll();
-    {
-        Platform::UserDefaults preferences = editorPreferences();
-        preferences.setInteger(ShapeGraphic::ToolArrow,
-                               QString::fromLatin1(ToolController::kLastUsedToolKey));
-        ASSERT_TRUE(preferences.synchronize());
-    }
+    ASSERT_TRUE(startWithTheArrowTool());
     // A project of the autosave folder, an unsaved document: the canvas's colour above, and
     // below it noise, which no encoder makes small, so that its whole write is far larger than
     // anything else the editor writes.
