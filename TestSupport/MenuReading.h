@@ -140,16 +140,17 @@ inline std::optional<QPoint> placeOfLine(const QImage& picture, const QString& t
 }
 
 // Opens a menu of the process with `open` (a click, a key: a context menu, a pop-up button's
-// list, a tray item's menu) and chooses its item titled `title` with a click on it. The menu is
-// read again until the title shows (a menu may draw after it maps). False when no menu came, it
-// shows no such item, or it stayed open.
-inline bool chooseMenuItemNamed(qint64 pid, const std::function<void()>& open,
-                                const QString& title) {
-    const QList<quint32> before = shownWindowsOf(pid);
+// list, a tray item's menu, a menu bar's menu) and follows `path` by the items' titles: each but
+// the last opens its submenu (the pointer rests on it and clicks it), the last is clicked. Each
+// menu is read again until its title shows (a menu may draw after it maps). False when no menu
+// came, one shows no such item, or the menu stayed open.
+inline bool chooseMenuPathNamed(qint64 pid, const std::function<void()>& open,
+                                const QStringList& path) {
+    QList<quint32> known = shownWindowsOf(pid);
     const auto newWindows = [&] {
         QList<quint32> shown;
         for (const quint32 each : shownWindowsOf(pid))
-            if (!before.contains(each))
+            if (!known.contains(each))
                 shown.append(each);
         return shown;
     };
@@ -161,32 +162,53 @@ inline bool chooseMenuItemNamed(qint64 pid, const std::function<void()>& open,
     // picture that has not gone yet).
     quint32 menu = 0;
     QPoint at;
-    if (!waitUntil(
-            [&] {
-                for (const quint32 each : newWindows()) {
-                    const WindowGeometry place = windowGeometry(each);
-                    const QRect area(place.x, place.y, place.width, place.height);
-                    // Read from the screen, whichever monitor the menu opened on.
-                    if (const auto item = placeOfLine(screenPixels(area), title)) {
-                        menu = each;
-                        at = area.topLeft() + *item;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            std::chrono::seconds(30)))
+    const auto find = [&](const QString& title) {
+        for (const quint32 each : newWindows()) {
+            const WindowGeometry place = windowGeometry(each);
+            const QRect area(place.x, place.y, place.width, place.height);
+            // Read from the screen, whichever monitor the menu opened on.
+            if (const auto item = placeOfLine(screenPixels(area), title)) {
+                menu = each;
+                at = area.topLeft() + *item;
+                return true;
+            }
+        }
         return false;
-    const auto menuClosed = [&] { return !shownWindowsOf(pid).contains(menu); };
-    for (int click = 0; click < 5; ++click) {
+    };
+    const auto pointAndClick = [&] {
         // The pointer on it first: a menu takes a click on the item it highlights.
         runTool("xdotool",
                 {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
         runTool("xdotool", {"click", "1"});
+    };
+    if (path.isEmpty() || !waitUntil([&] { return find(path.first()); }, std::chrono::seconds(30)))
+        return false;
+    for (qsizetype level = 1; level < path.size(); ++level) {
+        // The submenu is a window that was not there while its parent was read.
+        const QPoint opener = at;
+        known = shownWindowsOf(pid);
+        bool opened = false;
+        for (int click = 0; click < 5 && !opened; ++click) {
+            at = opener;
+            pointAndClick();
+            opened = waitUntil([&] { return find(path.at(level)); }, std::chrono::seconds(6));
+        }
+        if (!opened)
+            return false;
+    }
+    const auto menuClosed = [&] { return !shownWindowsOf(pid).contains(menu); };
+    for (int click = 0; click < 5; ++click) {
+        pointAndClick();
         if (waitUntil(menuClosed, std::chrono::seconds(3)))
             return true;
     }
     return false;
+}
+
+// A single menu's item chosen by its title: `chooseMenuPathNamed` with no submenu.
+inline bool chooseMenuItemNamed(qint64 pid, const std::function<void()>& open,
+                                const QString& title) {
+    return chooseMenuPathNamed(pid, open, QStringList{title});
 }
 
 } // namespace TestSupport

@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 
+#include "TestSupport/MenuReading.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -363,39 +364,20 @@ TEST_F(ReshapingInTheEditor, ACutOutAfterACropOfAPictureWithoutObjectsAsksNothin
     EXPECT_TRUE(others.isEmpty()) << others.join(", ").toStdString();
 }
 
-// Image ▸ Cut Out ▸ Horizontal Torn Edge, as a person finds it with the keyboard: the strip
+// Image ▸ Cut Out ▸ Horizontal Torn Edge, as a person finds it in the menu: the strip
 // dragged across goes, and a torn gap 20 points high is left where it was.
 TEST_F(ReshapingInTheEditor, TheImageMenusHorizontalTornEdgeLeavesATornGapWhereTheStripWas) {
     ASSERT_EQ(writeProject(project, plainPicture({640, 480})), QString());
     start();
     const QRect canvas = canvasShown({640, 480});
     ASSERT_EQ(canvas.size(), QSize(640, 480));
-    // The Image menu opens on Crop to Canvas; Trim and Rotate... come before Cut Out.
-    const int cutOut = 3;
-    bool chosen = false;
-    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
-        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
-        const auto menus = [&] {
-            int count = 0;
-            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
-                count += !before.contains(id);
-            return count;
-        };
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", "alt+i"});
-        if (!TestSupport::waitUntil([&] { return menus() == 1; }, std::chrono::seconds(3)))
-            continue;
-        for (int press = 0; press < cutOut; ++press)
-            xdotool({"key", "--delay", "80", "Down"});
-        xdotool({"key", "Right"});
-        if (TestSupport::waitUntil([&] { return menus() == 2; }, std::chrono::seconds(3))) {
-            // The submenu opens on "Horizontal"; the torn edge is the next.
-            xdotool({"key", "--delay", "80", "Down", "Return"});
-            chosen = TestSupport::waitUntil([&] { return menus() == 0; }, std::chrono::seconds(3));
-        }
-        if (!chosen)
-            xdotool({"key", "Escape", "Escape", "Escape"});
-    }
+    const bool chosen = TestSupport::chooseMenuPathNamed(
+        editor->pid(),
+        [&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", "alt+i"});
+        },
+        {QStringLiteral("Cut Out"), QStringLiteral("Horizontal Torn Edge")});
     ASSERT_TRUE(chosen) << "no Cut Out submenu";
     dragOnScreen(canvas.topLeft() + QPoint(320, 150), canvas.topLeft() + QPoint(320, 250), 10);
     // 100 points out, 20 back for the gap.
