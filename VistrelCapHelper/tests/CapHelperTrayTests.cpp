@@ -1123,11 +1123,6 @@ TEST(HelperTray, EditPresetOpensInTheMiddleOfTheScreenWithOnlyItsOwnButtons) {
 }
 
 TEST(HelperTray, APanoramicPresetShowsItsTutorialTheFirstTimeAndItsGotItMarksItSeen) {
-    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
-    ASSERT_TRUE(pattern.waitUntilShown());
-    const QPoint probe(200 + 225, 300 + 150);
-    const QRgb before = grabScreen().pixel(probe);
-    const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
     // The preset list shown, as it was left.
     Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
     own.setBool(true, QStringLiteral("presetToggleState"));
@@ -1168,8 +1163,25 @@ TEST(HelperTray, APanoramicPresetShowsItsTutorialTheFirstTimeAndItsGotItMarksItS
     TestSupport::runTool("xdotool", {"key", "alt+c"});
     // The panoramic tutorial, the one with a second button, says where it put its buttons.
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Accept: "), 20s)) << helper.log().toStdString();
-    EXPECT_FALSE(overlayShown()) << "the selection waits for the tutorial\n"
-                                 << helper.log().toStdString();
+    // The tutorial dims the whole screen itself, so each is told by its window: the overlay's
+    // windows wait mapped beyond the screens until a selection moves them into place.
+    const auto onScreen = [](const char* title) {
+        const QByteArray found = TestSupport::runTool(
+            "xdotool", {"search", "--onlyvisible", "--name", QString::fromLatin1(title)});
+        for (const QByteArray& line : found.split('\n')) {
+            if (line.trimmed().toUInt() == 0)
+                continue;
+            const Geometry g = geometryOf(line.trimmed().toUInt());
+            if (g.mapped && QRect(g.x, g.y, g.width, g.height).intersects(QRect(0, 0, 1920, 1080)))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return onScreen("^Vistrel Tutorial$"); }, 20s))
+        << helper.log().toStdString();
+    EXPECT_FALSE(onScreen("^Vistrel selection overlay$"))
+        << "the selection waits for the tutorial\n"
+        << helper.log().toStdString();
     // Its "Got it!", where it says it put it (y-up in the window on the screen): the tutorial
     // is seen, and the selection it waited for goes on (Escape ends it).
     const QRegularExpressionMatch at =
@@ -1189,6 +1201,10 @@ TEST(HelperTray, APanoramicPresetShowsItsTutorialTheFirstTimeAndItsGotItMarksItS
         TestSupport::waitUntil(seen, 4s);
     }
     EXPECT_TRUE(seen()) << helper.log().toStdString();
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return onScreen("^Vistrel selection overlay$"); }, 20s))
+        << "no selection after the tutorial\n"
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
 }
 
