@@ -199,7 +199,9 @@ inline bool chooseMenuPathNamed(qint64 pid, const std::function<void()>& open,
     const auto menuClosed = [&] { return !shownWindowsOf(pid).contains(menu); };
     for (int click = 0; click < 5; ++click) {
         pointAndClick();
-        if (waitUntil(menuClosed, std::chrono::seconds(3)))
+        // A chosen item may keep the program busy before its menu is unmapped: a second click
+        // only once the first has plainly been lost, or it could choose the item twice.
+        if (waitUntil(menuClosed, std::chrono::seconds(10)))
             return true;
     }
     return false;

@@ -216,8 +216,10 @@ void quitEditorStartedByTheHelper() {
             TestSupport::runTool("xdotool",
                                  {"windowactivate", "--sync", QString::number(windows.first())});
         TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        // A loaded machine may take seconds over the quit's last writes: the key again only
+        // once it has plainly been lost.
         TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
-                               1500ms);
+                               8s);
     }
     EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
 }
