@@ -26,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +50,25 @@ namespace {
 
 qint64 ownerPid(const char* name) {
     return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+// The bus says, in a definite answer, that nobody owns the name: a question that timed out on a
+// loaded bus is no answer.
+bool nameIsFree(const char* name) {
+    const QDBusReply<bool> owned =
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(name));
+    return owned.isValid() && !owned.value();
+}
+
+// Who holds a bus name, for a failure's message.
+QString nameHolder(const char* name) {
+    const qint64 pid = ownerPid(name);
+    if (pid <= 0)
+        return QStringLiteral("nobody");
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    const QByteArray command = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    return QStringLiteral("%1 (%2)").arg(pid).arg(
+        QString::fromLocal8Bit(command).replace(QLatin1Char('\0'), QLatin1Char(' ')));
 }
 
 QImage grabRoot() {
@@ -684,11 +705,13 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
         // bus has let go of this one's name, or it would leave at once for the one still there.
         helper.reset();
         ASSERT_TRUE(TestSupport::waitUntil(
-            [] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0; }, 30s));
+            [] { return nameIsFree(VistrelProcesses::kCaptureHelper.identifier); }, 30s))
+            << nameHolder(VistrelProcesses::kCaptureHelper.identifier).toStdString();
         Helper again;
         ASSERT_TRUE(again.started);
         ASSERT_TRUE(again.waitForLog(QStringLiteral("Unfinished recordings left behind"), 30s))
-            << again.log().toStdString();
+            << again.log().toStdString() << "\nthe name's holder: "
+            << nameHolder(VistrelProcesses::kCaptureHelper.identifier).toStdString();
         EXPECT_FALSE(again.log().contains(QStringLiteral("Offering:")))
             << again.log().toStdString();
     }
