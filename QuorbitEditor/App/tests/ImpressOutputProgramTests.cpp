@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -51,6 +52,18 @@ void setOutputs(const QList<std::pair<QString, int>>& outputs) {
         manager.profileManager().setProfile(*profile, kPlugin);
     }
     manager.profileManager().saveProfiles();
+}
+
+// The output's pipe is the user's one name in LibreOffice's fixed /tmp, whatever the test's own
+// temporary folder: a second test run on the machine (another checkout's suite) would meet
+// this one's Impress, or its absence. Runs take turns, held for the whole program.
+void holdTheImpressPipe() {
+    static QLockFile lock(QStringLiteral("/tmp/vistrel-impress-%1.lock").arg(::getuid()));
+    static const bool held = [] {
+        lock.setStaleLockTime(0);
+        return lock.tryLock(15 * 60 * 1000);
+    }();
+    ASSERT_TRUE(held) << "another run held LibreOffice's pipe for 15 minutes";
 }
 
 // A headless LibreOffice with a profile of its own, answering on the output's pipe.
@@ -149,6 +162,7 @@ struct EditorOnCapture {
 } // namespace
 
 TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentation) {
+    ASSERT_NO_FATAL_FAILURE(holdTheImpressPipe());
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         << "LibreOffice is not installed";
     TestSupport::TemporaryFolder profile;
@@ -218,6 +232,7 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
 }
 
 TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
+    ASSERT_NO_FATAL_FAILURE(holdTheImpressPipe());
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     setOutputs({{QStringLiteral("Impress New Slide"), 1}});
     // A PATH holding nothing but what the editor's own children need: no LibreOffice on it.
@@ -259,6 +274,7 @@ TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
 }
 
 TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAndTheVideoPlatform) {
+    ASSERT_NO_FATAL_FAILURE(holdTheImpressPipe());
     // A first start: no outputs yet; the preferences open on the Outputs pane.
     const QDir group(URLVistrelDirectories::vistrelSharedGroupContainerURL());
     QFile::remove(group.filePath(QStringLiteral("ShareButtonInfo")));
