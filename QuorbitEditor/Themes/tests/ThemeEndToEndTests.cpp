@@ -351,8 +351,10 @@ TEST_F(ThemesOnASlowDisk, ATenThousandStyleThemeImportsUnderItsSheetWhileTheEdit
                                              {"QuickStyles", styles}})
                        .toJson(QJsonDocument::Compact));
     }
+    // Of its own colour: the restart below finds the themed project's canvas by its colour, and
+    // may bring this one back beside it.
     const QString other = dir.filePath("Other.vistproj");
-    ASSERT_EQ(writePlainProject(other, QSize(300, 200), kCanvasColour), QString());
+    ASSERT_EQ(writePlainProject(other, QSize(300, 200), QColor(200, 60, 60)), QString());
     const QList<quint32> before = visibleWindows(editor->pid());
     openWithEditor(many);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(many + ".waiting"); })) << "the read began";
