@@ -120,8 +120,9 @@ inline bool editorStoreHolds(const char* key) {
 // before the pop-over held the keyboard). With a window, only its panel area is read.
 inline void closeThePanel(quint32 window = 0) {
     const QRect area = window ? panelAreaOf(window) : QRect();
+    QString said;
     const auto open = [&] {
-        QString said;
+        said.clear();
         screenReads({}, nullptr, &said, area);
         // The segments' titles read on every ground, light or dark.
         return said.contains(QLatin1String("Welcome")) || said.contains(QLatin1String("Smart")) ||
@@ -132,7 +133,8 @@ inline void closeThePanel(quint32 window = 0) {
         if (waitFor([&] { return !open(); }, 5s))
             return;
     }
-    ASSERT_FALSE(open()) << "the onboarding panel stays open";
+    ASSERT_FALSE(open()) << "the onboarding panel stays open; the screen reads: "
+                         << said.toStdString();
 }
 
 } // namespace OnboardingDesktop
