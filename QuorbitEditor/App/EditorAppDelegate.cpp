@@ -574,6 +574,13 @@ void EditorAppDelegate::startAnalytics() {
         return;
     if (const auto client = collector.analyticsClient())
         client->setOptedOut(!allowed);
+    // A start beside an older version's editor is counted once, by the next allowed start.
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString previous = QStringLiteral("Launched Previous Version");
+    if (allowed && defaults.boolForKey(previous)) {
+        collector.incrementKey(previous, QStringLiteral("Environment"));
+        defaults.setBool(false, previous);
+    }
 }
 
 void EditorAppDelegate::stopAnalytics() {
