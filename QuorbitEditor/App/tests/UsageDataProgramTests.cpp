@@ -7,6 +7,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -103,62 +104,83 @@ TEST(UsageDataProgram, TheFirstStartAsksOnceAndTheAnswerIsKeptAcrossARestart) {
     }
 }
 
-TEST(UsageDataProgram, ACropAndARotateAPersonMakesRaiseTheirCountsOnDisk) {
+TEST(UsageDataProgram, ACropARotateAndAHelpRequestAPersonMakesRaiseTheirCountsOnDisk) {
     setSharedBool("sendTallyfinchData", true);
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("Counted.vistproj"));
     ASSERT_EQ(writePlainProject(picture, QSize(320, 200), Qt::darkCyan), QString());
+    // The desktop's opener, first on the path of the editor started below: it notes what help
+    // it was given and opens nothing.
+    TestSupport::TemporaryFolder tools;
+    const QString opened = tools.file(QStringLiteral("opened"));
+    QDir().mkpath(tools.file(QStringLiteral("bin")));
+    const QString opener = tools.file(QStringLiteral("bin/xdg-open"));
+    TestSupport::writeFile(
+        opener, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.file(QStringLiteral("bin")).toLocal8Bit() + ':' + path);
     QFile::remove(UsageCounts::defaultPath());
     const UsageCounts counts;
-    const auto counted = [&](const char* event) {
-        return counts.countFor(QStringLiteral("Editor"), QString::fromLatin1(event));
+    const auto counted = [&](const char* category, const char* event) {
+        return counts.countFor(QString::fromLatin1(category), QString::fromLatin1(event));
     };
     EditorProcess editor({picture}, false, true);
+    qputenv("PATH", path);
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Counted"));
     ASSERT_NE(window, 0u) << editor.log().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] {
-            return counts.countFor(QStringLiteral("Environment"),
-                                   QStringLiteral("Vistrel Run Count")) == 1;
-        },
-        std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return counted("Environment", "Vistrel Run Count") == 1; },
+                               std::chrono::seconds(20)));
 
     // Each as a person does it: the menu item, and the sheet's OK where it opens one.
     struct Step {
         const char* what;
-        const char* menuItem; // in the Image menu
-        const char* confirm;  // a key for the sheet it opens, or none
+        const char* menu;
+        const char* menuItem;
+        const char* confirm; // a key for the sheet it opens, or none
+        const char* category;
         const char* event;
     } steps[] = {
-        {"Image > Crop to Canvas", "Crop to Canvas", nullptr, "Crop Used"},
-        {"Image > Rotate..., then OK", "Rotate...", "Return", "Rotate Used"},
-        {"Image > Crop to Canvas again", "Crop to Canvas", nullptr, "Crop Used"},
+        {"Image > Crop to Canvas", "Image", "Crop to Canvas", nullptr, "Editor", "Crop Used"},
+        {"Image > Rotate..., then OK", "Image", "Rotate...", "Return", "Editor", "Rotate Used"},
+        {"Image > Crop to Canvas again", "Image", "Crop to Canvas", nullptr, "Editor", "Crop Used"},
+        {"Help > Vistrel Help", "Help", "Vistrel Help", nullptr, "Environment", "Help Used"},
     };
     QHash<QString, qint64> expected;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const qint64 before = counted(step.event);
+        const qint64 before = counted(step.category, step.event);
         ASSERT_TRUE(
-            chooseFromEditorMenu(editor.pid(), window, "Image", step.menuItem, MenuEnd::kTop))
+            chooseFromEditorMenu(editor.pid(), window, step.menu, step.menuItem, MenuEnd::kTop))
             << editor.log().toStdString();
         if (step.confirm) {
             // The sheet's OK, pressed again until the sheet has taken it.
             EXPECT_TRUE(waitFor([&] {
-                if (counted(step.event) > before)
+                if (counted(step.category, step.event) > before)
                     return true;
                 TestSupport::runTool("xdotool", {"key", step.confirm});
-                return TestSupport::waitUntil([&] { return counted(step.event) > before; },
-                                              std::chrono::seconds(2));
+                return TestSupport::waitUntil(
+                    [&] { return counted(step.category, step.event) > before; },
+                    std::chrono::seconds(2));
             }));
         }
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return counted(step.event) == before + 1; },
-                                           std::chrono::seconds(20)))
-            << counted(step.event) << " after " << before << "\n"
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return counted(step.category, step.event) == before + 1; },
+                                   std::chrono::seconds(20)))
+            << counted(step.category, step.event) << " after " << before << "\n"
             << editor.log().toStdString();
-        ++expected[QString::fromLatin1(step.event)];
+        ++expected[QStringLiteral("%1 / %2").arg(QLatin1String(step.category),
+                                                 QLatin1String(step.event))];
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        EXPECT_EQ(counted(qPrintable(it.key())), it.value()) << it.key().toStdString();
+        EXPECT_EQ(counts.countFor(it.key().section(QStringLiteral(" / "), 0, 0),
+                                  it.key().section(QStringLiteral(" / "), 1)),
+                  it.value())
+            << it.key().toStdString();
+    // The help went to the desktop's opener, and only there.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(opened).size() > 0; },
+                                       std::chrono::seconds(20)));
     // Saved, so that the quit asks nothing.
     EXPECT_TRUE(waitFor([&] {
         return saveAndWaitForWrite([&] { keyTo(window, QStringLiteral("ctrl+s")); }, picture);
