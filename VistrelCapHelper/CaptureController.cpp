@@ -99,6 +99,8 @@ QString CaptureController::noMenusText() {
 }
 
 void CaptureController::startMenuCapture() {
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Menu Capture"),
+                                                      QStringLiteral("Capture"));
     MenuCreator::Sources sources;
     sources.windowServer = m_environment.sources.windowServer;
     sources.accessibility = m_environment.accessibility
@@ -483,6 +485,14 @@ bool CaptureController::selectWindowId(qint32 windowID) {
         selectionCancelled();
         return true;
     }
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    if (m_selection->currentSelectionMode() == 1)
+        collector.incrementKey(m_options->videoMode ? QStringLiteral("Video Window Capture")
+                                                    : QStringLiteral("Image Window Capture"),
+                               m_options->videoMode ? QStringLiteral("Video")
+                                                    : QStringLiteral("Capture"));
+    else if (m_selection->currentSelectionMode() == 2)
+        collector.incrementKey(QStringLiteral("Expose Capture"), QStringLiteral("Capture"));
     captureWindowId(windowID);
     return true;
 }
@@ -525,6 +535,8 @@ void CaptureController::captureRect(const QRectF& rect) {
         m_recordingRegion = true;
         return videoCaptureRect(rect, ScreenLookup::scaleFactor(screens.last()));
     }
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Region Capture"),
+                                                      QStringLiteral("Capture"));
     // The region's picture is the capture itself, which the editor takes as it is: opaque, it
     // says so by its format.
     m_current->setCapture(imageFromScreensRect(rect, m_screens, frozenImages(),
@@ -549,11 +561,8 @@ void CaptureController::captureWindowId(qint32 windowID) {
     const auto screens = ScreenLookup::screensIntersectingRect(frame, false, m_screens);
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
-    if (m_options->videoMode) {
-        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Window Capture"),
-                                                          QStringLiteral("Video"));
+    if (m_options->videoMode)
         return videoCaptureRect(frame, ScreenLookup::scaleFactor(screens.last()));
-    }
     if (found->image().isNull() && !found->imageUnavailable())
         WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
     const QImage shape = found->image();
@@ -601,6 +610,8 @@ void CaptureController::captureScreen(quint64 index) {
         return videoCaptureRect(recorded.frame, ScreenLookup::scaleFactor(recorded));
     }
     captureCursor();
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullscreen Image Capture"),
+                                                      QStringLiteral("Capture"));
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
     const QImage& frozen = frozenImages().at(int(index));
     QImage image;
@@ -784,6 +795,11 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         fail(ScrollingCaptureErrors::alertTextFor(error),
              ScrollingCaptureErrors::alertTitleFor(error));
     };
+    // The tips learn of it through the shared store, which the editor replays.
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Scrolling Capture"),
+                                                      QStringLiteral("Capture"));
+    DataCollector::incrementInAppMessageWithTrigger(QStringLiteral("%1: %2").arg(
+        QStringLiteral("Capture"), QStringLiteral("Scrolling Capture")));
     WindowInfoRef found;
     for (const WindowInfoRef& window : m_selection->windowInfos())
         if (window->windowID() == windowID && !window->isDesktop())

@@ -633,6 +633,8 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     case SelectionTypeTask::Panoramic:
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Image Panoramic Capture"),
                                                           QStringLiteral("Capture"));
+        DataCollector::incrementInAppMessageWithTrigger(QStringLiteral("%1: %2").arg(
+            QStringLiteral("Capture"), QStringLiteral("Image Panoramic Capture")));
         // The first panoramic capture is preceded by its own tutorial, not the region one.
         if (!repeatWithRegions && m_services.displayPanoramicScrollingTutorial &&
             !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
@@ -896,6 +898,17 @@ void CaptureProfileExecutor::attachPresetTasks(VistrelCapture& capture) const {
     capture.setCaptureTasks(presetCaptureTasks());
 }
 
+void CaptureProfileExecutor::saveProfileData() const {
+    if (!m_currentProfile)
+        return;
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    if (!m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()).isEmpty())
+        collector.incrementKey(QStringLiteral("Preset with Effect"), QStringLiteral("Capture"));
+    const CaptureTaskList tasks = presetCaptureTasks();
+    if (!tasks.isEmpty() && std::dynamic_pointer_cast<ShareDestinationTask>(tasks.first()))
+        collector.incrementKey(QStringLiteral("Preset with Share"), QStringLiteral("Capture"));
+}
+
 void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageCapture>& captured,
                                              const CaptureChunkRef& cursor) {
     finishImageCapture(captured, cursor);
@@ -917,6 +930,7 @@ bool CaptureProfileExecutor::finishImageCapture(
     const bool grabText = m_currentProfile && m_currentProfile->hasGrabTextSelection();
     bool copied = false;
     const bool edit = capturesOpenInEditor();
+    saveProfileData();
     if (edit)
         attachPresetTasks(*captured);
     const VistrelImageCapture& capture = *captured;
@@ -1064,6 +1078,7 @@ CaptureProfileExecutor::writeCaptureInfo(const std::shared_ptr<VistrelCapture>& 
     // helper never applies effects, and sharing it without them would drop them unseen.
     const bool edit = capturesOpenInEditor();
     const CaptureTaskList tasks = presetCaptureTasks();
+    saveProfileData();
     if (edit)
         attachPresetTasks(*capture);
     const auto picture = std::dynamic_pointer_cast<VistrelImageCapture>(capture);

@@ -227,6 +227,8 @@ public:
     CaptureTaskList presetCaptureTasks() const;
     // Hands the preset's effect, share and text tasks to a capture the editor opens.
     void attachPresetTasks(VistrelCapture& capture) const;
+    // Counts a capture of a preset with effects, and of one whose first task shares it.
+    void saveProfileData() const;
 
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);

@@ -13,6 +13,7 @@
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
+#include "Common/VistrelCommon/Diagnostics/AnalyticsClient.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -151,6 +152,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     // The helper's reports lie beside the editor's; its name keeps them out of the editor's
     // crash recovery.
     CrashReports::setupCrashReporting(Platform::Bundle::main().name());
+    CapHelperAnalytics::startAnalytics();
     Platform::TerminationSignal::install([this] { handleTerminationSignal(); });
 
     // Only one helper of this version per session: a second start ends here, before it can
@@ -384,6 +386,19 @@ void VistrelCapHelperServer::quitHelper() {
     });
 }
 
+void CapHelperAnalytics::startAnalytics() {
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    collector.setUsageDataAllowed(shared.isTallyfinchEnabled());
+    if (shared.boolForKey(QStringLiteral("sendTallyfinchData")))
+        collector.setupAnalyticsClient();
+}
+
+void CapHelperAnalytics::stopAnalytics() {
+    if (const auto client = DataCollector::sharedDataCollector().analyticsClient())
+        client->stop();
+}
+
 void VistrelCapHelperServer::terminate() {
     // One quit at a time: a request while one runs (an event during its calls, a second
     // notification or signal) does nothing.
@@ -405,6 +420,7 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     // Presets changed just before the quit reach their files.
     CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
     LibraryMetadataHelper::waitForPendingUpdates();
+    CapHelperAnalytics::stopAnalytics();
     forceKillHelperApps();
     if (!m_terminatedByNotification && m_tellEditorAtQuit) {
         connectToVistrelSilently(true);

@@ -52,6 +52,14 @@ struct CapHelperPrefsHelper {
     static void migrateCaptureCountPrefToSharedDefaults();
 };
 
+// The helper's usage counters count into the counts the editor keeps too, while the user
+// allows usage data; nothing is sent anywhere.
+struct CapHelperAnalytics {
+    static void startAnalytics();
+    // Every count made so far is written before the helper ends.
+    static void stopAnalytics();
+};
+
 // The capture helper's application delegate: its launch, its quit rule, its remote-object
 // server for the editor and its link back to the editor.
 class VistrelCapHelperServer : public EventTask,

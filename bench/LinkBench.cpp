@@ -7,10 +7,12 @@
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Application.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "bench/BenchPlatformApplication.h"
 
@@ -103,6 +105,10 @@ void measureLaunch(benchmark::State& state, const QString& program, bool keep) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(keep, QStringLiteral("keepHelperAlwaysRunning"));
     shared.synchronize();
+    // The editor's first start would wait on its usage-data question.
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.setBool(true, QString::fromLatin1(EditorAppDelegate::kAskedToSendUsageDataKey));
+    editorDefaults.synchronize();
     int launched = 0;
     auto token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),

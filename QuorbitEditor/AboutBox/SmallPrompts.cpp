@@ -71,7 +71,7 @@ void UsageDataPromptController::setOpener(Opener opener) {
 }
 
 UsageDataPromptController::UsageDataPromptController() {
-    setWindowTitle(text("Vistrel 2019"));
+    setWindowTitle(text("Usage Data"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(text("Help make Vistrel better"), this);

@@ -17,6 +17,7 @@
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/Diagnostics/AnalyticsClient.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -33,12 +34,14 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/UserNotifications.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
+#include "QuorbitEditor/AboutBox/SmallPrompts.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
@@ -321,9 +324,9 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     PreferencesUpgrader::upgradeLegacyPreferences();
     GroupContainersUpgrader::upgrade();
     PreferencesUpgrader::migratePrefsToLatestMajorVersion();
-    // Usage is counted only with the user's consent; the counts stay in this process.
-    DataCollector::sharedDataCollector().setUsageDataAllowed(
-        VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled());
+    // Usage is counted only with the user's consent, asked once; the counts stay on this
+    // machine.
+    askToSendUsageData();
     // Crash reports stay on this machine, where the next launch's crash recovery reads them.
     CrashReports::setupCrashReporting(QLatin1String(Constants::VistrelBundleName));
     // Library and share-history changes the capture helper's lock kept from their files.
@@ -460,6 +463,11 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_preferences->registerOutputHotkeys();
     setUpLibraryServices();
     StampGalleryManager::createCustomStampsPathIfDoesntExist();
+    m_helpCountObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        QLatin1String(kVistrelIncrementHelpCount), nullptr, [](const Platform::Notification&) {
+            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Help Used"),
+                                                              QStringLiteral("Environment"));
+        });
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -535,7 +543,49 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     EventTaskManager::sharedEventTaskManager().addTask(m_helperLauncher);
     // Captures left unread by the last run are read in the background.
     CaptureOCRProcessor::shared().resumeProcessing();
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Vistrel Run Count"),
+                                                      QStringLiteral("Environment"));
     return true;
+}
+
+void EditorAppDelegate::askToSendUsageData() {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString asked = QString::fromLatin1(kAskedToSendUsageDataKey);
+    if (!defaults.boolForKey(asked)) {
+        // Recorded before the question, so that a run ended while it shows does not ask again.
+        defaults.setBool(true, asked);
+        defaults.synchronize();
+        UsageDataPromptController::promptWithCompletionHandler([](unsigned result) {
+            const bool send = result == UsageDataPromptController::kConsentTag;
+            auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+            shared.setBool(send, QStringLiteral("sendTallyfinchData"));
+            shared.setBool(send, QStringLiteral("sendCrashReports"));
+            shared.synchronize();
+        });
+    }
+    startAnalytics();
+}
+
+void EditorAppDelegate::startAnalytics() {
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    const bool allowed = VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled();
+    collector.setUsageDataAllowed(allowed);
+    if (collector.setupAnalyticsClient() != 0)
+        return;
+    if (const auto client = collector.analyticsClient())
+        client->setOptedOut(!allowed);
+    // A start beside an older version's editor is counted once, by the next allowed start.
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString previous = QStringLiteral("Launched Previous Version");
+    if (allowed && defaults.boolForKey(previous)) {
+        collector.incrementKey(previous, QStringLiteral("Environment"));
+        defaults.setBool(false, previous);
+    }
+}
+
+void EditorAppDelegate::stopAnalytics() {
+    if (const auto client = DataCollector::sharedDataCollector().analyticsClient())
+        client->stop();
 }
 
 bool EditorAppDelegate::openDefaultTrayItems() {
@@ -921,6 +971,7 @@ void EditorAppDelegate::willTerminate() {
     Onboarding::saveOnboardingWatchedPreferences(OnboardingServices::current());
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     PendingCapturesConverter::applicationWillTerminate();
+    stopAnalytics();
     // Tags changed just before the quit reach the file, or are kept for the next start.
     LibraryMetadataHelper::waitForPendingUpdates();
     defaults.synchronize();

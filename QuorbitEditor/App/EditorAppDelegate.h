@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Desktop/CommandRouter.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
 #include "QuorbitEditor/App/SingleInstance.h"
@@ -96,6 +97,16 @@ public:
     // shown. True when it was opened.
     bool openDefaultTrayItems();
 
+    // The editor preference that records the usage-data question was asked.
+    static constexpr const char* kAskedToSendUsageDataKey = "askedToSendUsageData";
+    // The first time: asks whether usage data and crash reports may be sent and stores the
+    // answer in "sendTallyfinchData" and "sendCrashReports"; then startAnalytics.
+    static void askToSendUsageData();
+    // The usage counters count into the kept counts while the user allows usage data.
+    static void startAnalytics();
+    // Every count made so far is written before the editor ends.
+    static void stopAnalytics();
+
 private:
     // Address routing, the update client and its policy, the debug menu.
     void setUpShellPolicies();
@@ -122,6 +133,8 @@ private:
     std::unique_ptr<VistrelDebugController> m_debugController;
     std::unique_ptr<EditorPreferences> m_preferences;
     bool m_safeForOpenFileToRun = false;
+    // Every help request counts as one use of help.
+    Platform::ObserverToken m_helpCountObserver;
     // The device source before the editor's own (the permissions read the machine's).
     std::shared_ptr<DeviceSource> m_previousDevices;
 };

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Document/WholeDocPasteboardProvider.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/FileNameIncrementor.h"
 #include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -55,6 +56,9 @@ QByteArray WholeDocPasteboardProvider::dataForType(const QString& type) {
         return image ? image->documentArchive() : QByteArray();
     }
     if (type == PasteboardManager::pasteDragType()) {
+        DataCollector& collector = DataCollector::sharedDataCollector();
+        collector.incrementKey(QStringLiteral("Output Paste"), QStringLiteral("Sharing"));
+        collector.incrementKey(QStringLiteral("Share Count"), QStringLiteral("Engagement Metric"));
         // The data is always of the declared type: a document read from a JPEG file gives
         // PNG data under the PNG type, rendered like any project.
         return image ? image->dataOfType(DocumentFileTypes::defaultPasteDragUTType(), nullptr)

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
@@ -330,6 +332,8 @@ ImageController::selectionRectIntersectingCropWithSelection(const ObjectRef& sel
 void ImageController::destructiveCrop() {
     if (!m_document)
         return;
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Crop Used"),
+                                                      QStringLiteral("Editor"));
     QRectF r;
     if (m_selections.size() == 1) {
         r = selectionRectIntersectingCropWithSelection(m_selections.first());
@@ -428,6 +432,8 @@ void ImageController::rotateImage() {
         const auto controller = weak.lock();
         if (!controller || result != QDialog::Accepted || !controller->m_document)
             return;
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Rotate Used"),
+                                                          QStringLiteral("Editor"));
         const double degrees = dialog->degrees();
         // A turn by nothing paints nothing in: it does not ask.
         const qint64 count =
@@ -570,6 +576,8 @@ void ImageController::finishCutoutWithCutoutRect(const QRectF& given) {
     }
     if (m_cutoutMaskView)
         m_cutoutMaskView->setCanvasRect(canvasRect());
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Cutout Used"),
+                                                      QStringLiteral("Editor"));
 }
 
 void ImageController::doCutout(const std::shared_ptr<Cutout>& cutout) {

@@ -93,6 +93,8 @@ QList<quint32> visibleWindows(qint64 pid) {
 class Program {
 public:
     Program(const QString& path, const QStringList& arguments) {
+        if (path.endsWith(QLatin1String("/bin/Vistrel2019")))
+            answerUsageDataQuestionForTheEditor();
         m_process.setProgram(path);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -4,6 +4,7 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
@@ -12,6 +13,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
+#include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileFaults.h"
@@ -1761,4 +1763,143 @@ TEST(CaptureTutorials,
     EXPECT_EQ(made.size(), before);
     server->setTutorialMaker({});
     HelpLauncher::setShared(HelpLauncher());
+}
+
+TEST(CaptureUsageCounts, EachWayOfCapturingCountsItsEventsIntoTheKeptCounts) {
+    // Through the controller as the overlay drives it, into a counts file of the test's own:
+    // the events each action leaves there, and the tips' triggers it reports to the editor.
+    using Counted = QList<std::pair<QString, QString>>; // category, event
+    struct Case {
+        const char* what;
+        std::function<void(CaptureController&, Desk&)> act;
+        Counted counted;
+        QString trigger; // reported for the tips, or none
+    };
+    const Counted region{{"Capture", "Image Region Capture"},
+                         {"Engagement Metric", "Image Capture"}};
+    const Case cases[] = {
+        {"a region dragged",
+         [](CaptureController& c, Desk&) {
+             c.startSelectingRegion();
+             c.selectionFinished({10, 20, 100, 50});
+         },
+         region},
+        {"a whole screen clicked",
+         [](CaptureController& c, Desk&) {
+             c.startSelectingRegion();
+             c.selectScreen(0);
+         },
+         {{"Capture", "Fullscreen Image Capture"}, {"Engagement Metric", "Image Capture"}}},
+        {"a window clicked while selecting a region",
+         [](CaptureController& c, Desk&) {
+             c.startSelectingRegion();
+             c.selectWindowId(5);
+         },
+         {{"Capture", "Image Window Capture"}, {"Engagement Metric", "Image Capture"}}},
+        {"a window picked among all windows",
+         [](CaptureController& c, Desk&) {
+             c.startPickingWindow();
+             c.selectWindowId(5);
+         },
+         {{"Capture", "Expose Capture"}}},
+        {"the open menus, none open",
+         [](CaptureController& c, Desk&) { c.startMenuCapture(); },
+         {{"Capture", "Menu Capture"}}},
+        {"a scrolling capture of a window without a scroll area",
+         [](CaptureController& c, Desk&) {
+             c.startSelectingRegion();
+             c.selectScrollingWindowId(5, nullptr, 1);
+         },
+         {{"Capture", "Scrolling Capture"}},
+         QStringLiteral("Capture: Scrolling Capture")},
+    };
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const auto counts =
+            std::make_shared<UsageCounts>(QDir(folder.path()).filePath("UsageCounts.plist"));
+        collector.setAnalyticsClient(counts);
+        collector.setUsageDataAllowed(true);
+        shared.removeObjectForKey(QLatin1String(keySharedPref_InAppMessageTriggerEvents));
+        Desk desk;
+        Platform::Display::WindowRecord window;
+        window.id = 5;
+        window.frame = QRect(40, 40, 120, 80);
+        window.name = QStringLiteral("Notes");
+        desk.windows.windows = {window};
+        QImage own(window.frame.size(), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::darkYellow);
+        desk.windows.images.insert(window.id, {Platform::Display::WindowImage::Status::Ok, own});
+        Platform::Accessibility::FakeAccessibilityTree tree;
+        desk.environment.accessibility = &tree;
+        Outcomes outcomes;
+        {
+            CaptureController controller(&outcomes, imageOptions(), desk.environment);
+            c.act(controller, desk);
+            drainMainQueue();
+        }
+        UsageCounts::waitForPendingCounts();
+        collector.setAnalyticsClient(nullptr);
+        for (const auto& [category, event] : c.counted)
+            EXPECT_EQ(counts->countFor(category, event), 1)
+                << category.toStdString() << " / " << event.toStdString();
+        // Nothing else: an event of another action is no count of this one.
+        qsizetype all = 0;
+        for (const QVariant& names : counts->allCounts())
+            all += names.toMap().size();
+        EXPECT_EQ(all, c.counted.size()) << outcomes.events.join(", ").toStdString();
+        const QVariantMap triggers =
+            shared.dictionaryForKey(QLatin1String(keySharedPref_InAppMessageTriggerEvents));
+        const QVariantMap reported =
+            c.trigger.isEmpty() ? QVariantMap() : QVariantMap{{c.trigger, 1}};
+        EXPECT_EQ(triggers, reported);
+    }
+    shared.removeObjectForKey(QLatin1String(keySharedPref_InAppMessageTriggerEvents));
+}
+
+TEST(CaptureUsageCounts, APresetsCaptureCountsItsShareAndItsEffectsWhenItHasThem) {
+    struct Case {
+        const char* what;
+        bool withEffect;
+        bool shareFirst;
+        bool shareSecond;
+        QStringList counted;
+    } cases[] = {
+        {"a plain preset", false, false, false, {}},
+        {"a preset that shares first", false, true, false, {"Preset with Share"}},
+        {"a preset that shares only after another task", false, false, true, {}},
+        {"a preset with an effect that shares",
+         true,
+         true,
+         false,
+         {"Preset with Effect", "Preset with Share"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        DataCollector& collector = DataCollector::sharedDataCollector();
+        collector.setUsageDataAllowed(true);
+        collector.clearRecordedEvents();
+        const auto preset = HelperTest::imagePreset();
+        CaptureTaskList tasks;
+        if (c.shareSecond)
+            tasks << GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard);
+        if (c.shareFirst || c.shareSecond)
+            tasks << ShareDestinationTask::taskWithShareService(QStringLiteral("Email"));
+        preset->captureTasks = tasks;
+        if (c.withEffect)
+            preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+        f.startRegion(preset);
+        ASSERT_NE(f.executor->captureController(), nullptr);
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+        QStringList counted;
+        for (const auto& event : collector.recordedEvents())
+            if (event.key.startsWith(QLatin1String("Preset with")) &&
+                event.category == QLatin1String("Capture"))
+                counted << event.key;
+        EXPECT_EQ(counted, c.counted);
+    }
 }

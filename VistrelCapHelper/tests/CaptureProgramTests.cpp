@@ -6,6 +6,7 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -338,6 +339,18 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
     EXPECT_EQ(chunks.last()->origin(),
               QPointF(260 - 3 - 220, (1800 - 210) - (16 - 4) - (1800 - 320)));
     EXPECT_EQ(QColor(chunks.last()->image().image().pixel(8, 2)), TestSupport::Pattern::kCursorTop);
+    // The helper counted the capture where the editor's counts are kept: the region, and one
+    // more image capture.
+    const UsageCounts counts;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return counts.countFor(QStringLiteral("Capture"),
+                                   QStringLiteral("Image Region Capture")) == 1 &&
+                   counts.countFor(QStringLiteral("Engagement Metric"),
+                                   QStringLiteral("Image Capture")) == 1;
+        },
+        20s))
+        << counts.allCounts().keys().join(", ").toStdString();
 }
 
 TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilItIsGoneThrough) {

@@ -1,5 +1,8 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
+#include "Common/VistrelCommon/Diagnostics/AnalyticsClient.h"
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
+
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 
@@ -35,9 +38,11 @@ void DataCollector::incrementInAppMessageWithTrigger(const QString& trigger) {
 }
 
 void DataCollector::record(Event event) {
+    std::shared_ptr<AnalyticsClient> client;
     std::lock_guard lock(m_mutex);
     if (!m_allowed)
         return;
+    client = m_client;
     // Captures of each kind also count as one engagement of that kind.
     static const QStringList imageCaptures = {QStringLiteral("Image Region Capture"),
                                               QStringLiteral("Image Window Capture"),
@@ -50,9 +55,32 @@ void DataCollector::record(Event event) {
         derived = QStringLiteral("Image Capture");
     else if (videoCaptures.contains(event.key))
         derived = QStringLiteral("Video Capture");
+    if (client) {
+        client->trackEvent(event.category, event.key, event.number);
+        if (!derived.isEmpty())
+            client->trackEvent(QStringLiteral("Engagement Metric"), derived, std::nullopt);
+    }
     m_events.append(std::move(event));
     if (!derived.isEmpty())
         m_events.append({derived, QStringLiteral("Engagement Metric"), std::nullopt});
+}
+
+int DataCollector::setupAnalyticsClient() {
+    const QString path = UsageCounts::defaultPath();
+    if (path.isEmpty())
+        return 1;
+    setAnalyticsClient(std::make_shared<UsageCounts>(path));
+    return 0;
+}
+
+void DataCollector::setAnalyticsClient(std::shared_ptr<AnalyticsClient> client) {
+    std::lock_guard lock(m_mutex);
+    m_client = std::move(client);
+}
+
+std::shared_ptr<AnalyticsClient> DataCollector::analyticsClient() const {
+    std::lock_guard lock(m_mutex);
+    return m_client;
 }
 
 bool DataCollector::usageDataAllowed() const {

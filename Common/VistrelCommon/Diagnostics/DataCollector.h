@@ -4,12 +4,17 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
-// Stand-in for the editor shell's usage-data collector, until it is built: it keeps the
-// events in memory, where nothing leaves the process, and drops them while usage data is
-// not allowed. Any thread.
+class AnalyticsClient;
+
+// The one entry point of the usage counters, one per process (the editor and the capture
+// helper each have theirs). While usage data is allowed each event goes to the analytics
+// client (UsageCounts, which keeps the counts on this machine); events counted before a
+// client is attached are not kept there. The events of this run are also listed
+// (recordedEvents). Nothing is counted while usage data is not allowed. Any thread.
 class DataCollector {
 public:
     struct Event {
@@ -30,6 +35,13 @@ public:
     // trigger counted for the first time is stored as 1); the whole dictionary is written back.
     static void incrementInAppMessageWithTrigger(const QString& trigger);
 
+    // Makes the analytics client (the counts kept in the shared group folder) and attaches
+    // it; 0 on success, non-zero (and no client) without a shared group folder.
+    int setupAnalyticsClient();
+    // The client the events go to; none detaches it.
+    void setAnalyticsClient(std::shared_ptr<AnalyticsClient> client);
+    std::shared_ptr<AnalyticsClient> analyticsClient() const;
+
     bool usageDataAllowed() const;
     void setUsageDataAllowed(bool allowed);
     QList<Event> recordedEvents() const;
@@ -40,6 +52,7 @@ private:
 
     mutable std::mutex m_mutex;
     bool m_allowed = true;
+    std::shared_ptr<AnalyticsClient> m_client;
     QList<Event> m_events;
     QSet<QString> m_incrementedOnce;
 };

@@ -4,6 +4,9 @@
 //              "heard true", then turns it off itself and exits
 //   tags <n>   prints "ready", adds the tags child-0 ... child-<n-1> one call each, waits
 //              for them to be written and prints "done"
+//   counts <n> prints "ready", counts "Crop Used" in "Editor" <n> times into the usage counts
+//              of the shared group folder, waits for them to be written and prints "done"
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -55,6 +58,18 @@ int main(int argc, char** argv) {
             QThread::usleep(500);
         }
         LibraryMetadataHelper::waitForPendingUpdates();
+        say(QStringLiteral("done"));
+        return 0;
+    }
+    if (args[1] == QLatin1String("counts") && args.size() >= 3) {
+        const int count = args[2].toInt();
+        UsageCounts counts;
+        say(QStringLiteral("ready"));
+        for (int i = 0; i < count; ++i) {
+            counts.trackEvent(QStringLiteral("Editor"), QStringLiteral("Crop Used"), std::nullopt);
+            QThread::usleep(500);
+        }
+        counts.stop();
         say(QStringLiteral("done"));
         return 0;
     }

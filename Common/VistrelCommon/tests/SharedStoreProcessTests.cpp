@@ -1,9 +1,11 @@
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -80,4 +82,25 @@ TEST(SharedStoreBetweenProcesses, TagsAddedByBothProcessesAtOnceAreAllKept) {
         missing += !unique.contains(QStringLiteral("child-%1").arg(i));
     }
     EXPECT_EQ(missing, 0);
+}
+
+// The editor and the capture helper count into one file; each count re-reads and rewrites it
+// under the lock, so neither program's counts are lost.
+TEST(SharedStoreBetweenProcesses, UsageCountedByBothProcessesAtOnceAllArrive) {
+    constexpr int kEach = 100;
+    UsageCounts counts;
+    QFile::remove(counts.path());
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(peerProgram(), {QStringLiteral("counts"), QString::number(kEach)});
+    ASSERT_EQ(nextLine(peer), QStringLiteral("ready"));
+    for (int i = 0; i < kEach; ++i) {
+        counts.trackEvent(QStringLiteral("Editor"), QStringLiteral("Crop Used"), std::nullopt);
+        QThread::usleep(500);
+    }
+    counts.stop();
+    EXPECT_EQ(nextLine(peer, std::chrono::seconds(30)), QStringLiteral("done"));
+    ASSERT_TRUE(finished(peer));
+    EXPECT_EQ(peer.exitCode(), 0);
+    EXPECT_EQ(counts.countFor(QStringLiteral("Editor"), QStringLiteral("Crop Used")), 2 * kEach);
 }

@@ -5,6 +5,7 @@
 // whose user has answered before the questions a case is not about; its log read as it comes,
 // and ended by the test's end if it still runs.
 
+#include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -167,8 +168,14 @@ private:
     // the tutorial before a first region capture was gone through (unless a case shows it),
     // and the low-space question before a video or All-in-One capture is not to be asked
     // again: how full a shared test machine's disk is belongs in no case but that alert's own.
+    // The editor ran before too: its start stored the release switches, and its usage-data
+    // question was answered, so an editor a case starts through the helper asks nothing.
     static void answerEarlierQuestions(const QVariantMap& more = {}) {
         VistrelSharedUserDefaults::initializeSharedPrefs();
+        FeatureSwitchLoader::loadFeatureSwitches();
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("askedToSendUsageData"));
+        EXPECT_TRUE(editor.synchronize());
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
         shared.setBool(showsCaptureTutorial, QLatin1String(keySharedPref_AutoShowOnboarding));

@@ -95,6 +95,7 @@ class UnaskedEditor {
 public:
     UnaskedEditor() {
         answerKeepHelperRunningQuestionForTheEditor(false);
+        answerUsageDataQuestionForTheEditor();
         m_process.setProgram(EditorProcess::path());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();

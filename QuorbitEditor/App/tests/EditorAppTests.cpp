@@ -1,5 +1,9 @@
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -692,4 +696,45 @@ TEST(EditorLaunch, TheUnableToLaunchAlertsHelpButtonOpensTheHelperProgramsHelp) 
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toString().contains(QStringLiteral("Helper_Apps")))
         << opened.first().toString().toStdString();
+}
+
+TEST(EditorAnalytics, TheStartCountsIntoTheKeptCountsOnlyWithConsentAndALaunchBesideAnOlderOnce) {
+    struct Case {
+        const char* what;
+        bool send;
+        bool besideOlder;
+        bool counted; // "Launched Previous Version", and the run's events on disk
+    } cases[] = {
+        {"allowed, after a start beside an older version", true, true, true},
+        {"allowed, no older version", true, false, false},
+        {"not allowed, after a start beside an older version", false, true, false},
+    };
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    const QString previous = QStringLiteral("Launched Previous Version");
+    // As the editor's start configures the release switches.
+    shared.setValue(true, QLatin1String(KRVFeatureSwitchingAnalyticsOnDevKey));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(UsageCounts::defaultPath());
+        shared.setBool(c.send, QStringLiteral("sendTallyfinchData"));
+        defaults.setBool(c.besideOlder, previous);
+        collector.clearRecordedEvents();
+        EditorAppDelegate::startAnalytics();
+        ASSERT_NE(collector.analyticsClient(), nullptr);
+        collector.incrementKey(QStringLiteral("Crop Used"), QStringLiteral("Editor"));
+        EditorAppDelegate::stopAnalytics();
+        const UsageCounts counts;
+        EXPECT_EQ(counts.countFor(QStringLiteral("Environment"), previous), c.counted ? 1 : 0);
+        EXPECT_EQ(counts.countFor(QStringLiteral("Editor"), QStringLiteral("Crop Used")),
+                  c.send ? 1 : 0);
+        // Counted once: the mark is gone after an allowed start, kept for one otherwise.
+        EXPECT_EQ(defaults.boolForKey(previous), c.besideOlder && !c.send);
+    }
+    collector.setAnalyticsClient(nullptr);
+    collector.setUsageDataAllowed(true);
+    shared.setBool(true, QStringLiteral("sendTallyfinchData"));
+    defaults.removeObjectForKey(previous);
+    shared.removeFeatureSwitchOverrides();
 }

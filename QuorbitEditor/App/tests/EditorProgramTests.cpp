@@ -1141,6 +1141,7 @@ QStringList outsideRemoteEnds(qint64 pid) {
 TEST(EditorProgram, UnderTheTestSandboxTheStartedEditorOpensNoConnectionOutsideThisMachine) {
     ASSERT_EQ(qgetenv("VISTREL_REACHABLE_HOSTS"), QByteArray("127.0.0.1,localhost,::1"));
     answerKeepHelperRunningQuestionForTheEditor(true);
+    answerUsageDataQuestionForTheEditor();
     QProcess editor;
     editor.setProgram(EditorProcess::path());
     editor.setProcessChannelMode(QProcess::SeparateChannels);

@@ -46,6 +46,14 @@
 
 // Programs started by a test read their own preference file in the test's home; a test writes
 // there what the user would have answered before.
+// The usage-data question of a first start counts as asked, and "sendTallyfinchData" stays
+// as the store has it; an editor started without it would wait on that window.
+inline void answerUsageDataQuestionForTheEditor() {
+    Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+    editor.setBool(true, QString::fromLatin1(EditorAppDelegate::kAskedToSendUsageDataKey));
+    editor.synchronize();
+}
+
 inline void answerKeepHelperRunningQuestionForTheEditor(bool suppressed) {
     // A test program is of the editor's bundle, so its standard file is the editor's.
     Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
@@ -332,6 +340,9 @@ public:
     // The tutorial project a first run opens has its own test; elsewhere a start counts as a
     // later run of this version, so that the window shows what the test opened.
     static inline bool showsTutorialProject = false;
+    // The usage-data question of a first start has its own test; elsewhere it counts as
+    // answered, and the answer is left as the store has it.
+    static inline bool asksForUsageData = false;
 
     // `inChild` runs in the new process before the program starts (a resource limit of its
     // own); only calls safe between fork and exec.
@@ -377,6 +388,8 @@ public:
                 editor.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion), last);
             editor.synchronize();
         }
+        if (!asksForUsageData)
+            answerUsageDataQuestionForTheEditor();
         if (!keepTray)
             QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
                               .filePath(QStringLiteral("TrayContents.bin")));

@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Document/tests/PasteboardTestSupport.h"
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -248,6 +249,33 @@ TEST_F(PasteboardWritingTest, TrayDragsProvideTiffAndTheDocumentOnlyWhenAsked) {
     const auto tiff = pasteboard.data(QStringLiteral("image/tiff"));
     ASSERT_TRUE(tiff);
     EXPECT_EQ(Platform::ImageCodecs::typeIdentifierOfData(*tiff), QStringLiteral("public.tiff"));
+}
+
+TEST_F(PasteboardWritingTest, OnlyThePasteAndDragPictureOfAWholeDocumentCountsAsAnOutput) {
+    // Each type a receiver may ask of the provider, and what that asking counts.
+    struct Case {
+        QString type;
+        QStringList counted;
+    };
+    const QStringList output{"Output Paste | Sharing", "Share Count | Engagement Metric"};
+    const Case cases[] = {
+        {PasteboardManager::pasteDragType(), output},
+        {PasteboardManager::documentType(), {}},
+        {QStringLiteral("image/tiff"), {}},
+        {QStringLiteral("text/uri-list"), {}},
+    };
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    collector.setUsageDataAllowed(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        collector.clearRecordedEvents();
+        auto provider = WholeDocPasteboardProvider::providerForDocument(redCapture());
+        EXPECT_FALSE(provider->dataForType(c.type).isEmpty());
+        QStringList counted;
+        for (const DataCollector::Event& event : collector.recordedEvents())
+            counted << event.key + " | " + event.category;
+        EXPECT_EQ(counted, c.counted);
+    }
 }
 
 } // namespace

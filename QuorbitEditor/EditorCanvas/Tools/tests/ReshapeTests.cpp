@@ -1,6 +1,7 @@
 // Reshaping the whole image and the canvas's context menu, on a canvas with the real tools.
 #include "ToolTestSupport.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
@@ -20,6 +21,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 
@@ -737,3 +739,85 @@ TEST_F(Reshaping, UndoAllTakesTheEffectsOffInItsOwnStepSoThatUndoingItPutsThemBa
 }
 
 } // namespace
+
+namespace {
+
+// The canvas's open Rotate dialog, as a person finds it.
+RotateDialogController* openRotateDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<RotateDialogController*>(widget);
+            dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Cropping, EachReshapeAPersonFinishesCountsItsUsageEventOnceAndOnlyThen) {
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        true, FlattenWarningDialog::suppressInfoFlattenWarningKey());
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList counted; // in "Editor"
+    };
+    const Case cases[] = {
+        {"a crop applied",
+         [&] {
+             drag({50, 40}, {250, 200});
+             crop().cropAuxViewControllerApplyDestructiveCrop();
+         },
+         {"Crop Used"}},
+        {"a crop begun and cancelled",
+         [&] {
+             drag({50, 40}, {250, 200});
+             tools().clearSelectionAndSetToolType(ShapeGraphic::ToolArrow);
+         },
+         {}},
+        {"a cut-out strip finished",
+         [&] {
+             ASSERT_TRUE(canvas->cutoutFromMenu(0));
+             canvas->finishCutoutWithCutoutRect(QRectF(0, 100, 400, 50));
+         },
+         {"Cutout Used"}},
+        {"a rotation confirmed",
+         [&] {
+             const QSizeF before = document->canvasSize();
+             canvas->rotateImage();
+             RotateDialogController* dialog = openRotateDialog();
+             ASSERT_NE(dialog, nullptr);
+             dialog->setRotationValue(90);
+             dialog->accept();
+             ASSERT_TRUE(TestSupport::waitUntil(
+                 [&] { return document->canvasSize() == before.transposed(); }));
+         },
+         {"Rotate Used"}},
+        {"a rotation cancelled",
+         [&] {
+             canvas->rotateImage();
+             RotateDialogController* dialog = openRotateDialog();
+             ASSERT_NE(dialog, nullptr);
+             dialog->reject();
+         },
+         {}},
+    };
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    collector.setUsageDataAllowed(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCrop);
+        collector.clearRecordedEvents();
+        c.act();
+        QCoreApplication::processEvents();
+        QStringList counted;
+        for (const DataCollector::Event& event : collector.recordedEvents())
+            if (event.category == QLatin1String("Editor"))
+                counted << event.key;
+        EXPECT_EQ(counted, c.counted);
+    }
+    Platform::Alert::setTestScript({});
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, FlattenWarningDialog::suppressInfoFlattenWarningKey());
+}
