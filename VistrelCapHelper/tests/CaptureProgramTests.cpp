@@ -1409,6 +1409,9 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
                      int(size.height()));
     };
     EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
+    // The opener as the screen shows it with its menu open (no selection froze the screen).
+    EXPECT_EQ(chunks.at(0)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(rootRect(chunks.at(0))));
     EXPECT_EQ(rootRect(chunks.at(1)), QRect(menu.x, menu.y, menu.width, menu.height));
     EXPECT_EQ(rootRect(chunks.at(2)), QRect(submenu.x, submenu.y, submenu.width, submenu.height));
     // Each menu's own picture: the submenu as on the screen, the menu where the submenu does
@@ -1439,6 +1442,133 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
         20s))
         << helper->log().toStdString();
     EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
+// The GTK 3 window of this folder's gtk-menu-window.py: a menu bar of "File" and "Edit", whose
+// File menu has a "Recent" submenu. It prints its window, its menu-bar items' places and each
+// menu's window as it maps.
+class GtkMenuWindow {
+public:
+    explicit GtkMenuWindow(const QString& geometry) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VISTREL_GTK_MENU_WINDOW), QStringLiteral("--geometry"), geometry});
+    }
+    ~GtkMenuWindow() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished(10000);
+            }
+        }
+    }
+    bool waitUntilShown() {
+        return TestSupport::waitUntil([&] { return output().contains("item Edit "); }, 30s);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // A menu-bar item's place in root pixels.
+    QRect item(const QByteArray& title) {
+        for (const QByteArray& line : output().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 6 && words[0] == "item" && words[1] == title)
+                return QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(),
+                             words[5].toInt());
+        }
+        return {};
+    }
+    QList<quint32> shownMenus() {
+        QList<quint32> menus;
+        for (const QByteArray& line : output().split('\n'))
+            if (line.startsWith("menu 0x"))
+                menus << line.mid(7).trimmed().toUInt(nullptr, 16);
+        return menus;
+    }
+
+private:
+    QByteArray output() {
+        m_process.waitForReadyRead(50);
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+// GTK's menus are windows of their own whose accessible objects hang under the menu-bar item;
+// the item that opened the menu is taken with it, as the screen shows it.
+TEST_F(CaptureProgram, TheMenuKeyTakesAnOpenGtkMenuWithTheMenuBarItemThatOpenedIt) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    GtkMenuWindow window(QStringLiteral("320x240+700+150"));
+    ASSERT_TRUE(window.waitUntilShown());
+    const QRect file = window.item("File");
+    ASSERT_FALSE(file.isEmpty());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    TestSupport::movePointerTo({file.x() + 150, file.y() + 120});
+
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    TestSupport::movePointerTo(file.center());
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.shownMenus().size() >= 1; }, 10s));
+    const TestSupport::WindowGeometry menu =
+        TestSupport::windowGeometry(window.shownMenus().first());
+    // Off the menu, so that no item is lit and the screen stays as it is.
+    TestSupport::movePointerTo({menu.x + menu.width + 40, menu.y + menu.height + 40});
+    const QImage screen = settledGrab();
+
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QList<CaptureChunkRef> chunks = capture->captureImages();
+    // The "File" item, the menu, and the pointer last.
+    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    const QRectF frame = capture->frameRect();
+    const auto rootRect = [&](const CaptureChunkRef& chunk) {
+        const QSizeF size = chunk->image().size();
+        const QPointF origin = chunk->origin() + frame.topLeft();
+        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
+                     int(size.height()));
+    };
+    const QRect openerAt = rootRect(chunks.at(0));
+    EXPECT_TRUE(openerAt.contains(file.center())) << "the opener";
+    const QRect menuAt = rootRect(chunks.at(1));
+    EXPECT_EQ(menuAt, QRect(menu.x, menu.y, menu.width, menu.height));
+    // Both pieces as the screen shows them, the opener's band included.
+    EXPECT_EQ(chunks.at(0)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(openerAt));
+    EXPECT_EQ(chunks.at(1)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(menuAt));
+    // In the composed picture, every pixel of the opener and of the menu is opaque and the
+    // screen's.
+    const QImage whole = capture->renderImage().image().convertToFormat(QImage::Format_ARGB32);
+    const QPoint origin(int(frame.x()), int(1800 - frame.y() - frame.height()));
+    const QRect taken = file.united(menuAt);
+    int transparent = 0, different = 0;
+    for (int y = taken.top(); y <= taken.bottom(); ++y)
+        for (int x = taken.left(); x <= taken.right(); ++x) {
+            if (!file.contains(x, y) && !menuAt.contains(x, y))
+                continue;
+            const QRgb p = whole.pixel(QPoint(x, y) - origin);
+            transparent += qAlpha(p) != 255;
+            different += qAlpha(p) == 255 && (p & 0xffffff) != (screen.pixel(x, y) & 0xffffff);
+        }
+    EXPECT_EQ(transparent, 0) << whole.width() << " x " << whole.height();
+    EXPECT_EQ(different, 0);
+    if (HasFailure() && QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)))
+        whole.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/gtk-menu-capture.png"));
 }
 
 // ---- the window picker ---------------------------------------------------------------------
