@@ -2076,14 +2076,9 @@ TEST_F(CaptureProgram, TheScrollKeyOverAQtTextViewTakesEveryLineOnceInOrder) {
 }
 
 // GTK's text view (zenity's), whose bar counts pixels and whose pictures come with the
-// overlay scroll bar drawn over the text.
-//
-// Disabled: on a saturated machine (load average 50 and more) it still loses lines in about
-// one run in five. The helper's log of such a run shows every retaken step read back at the
-// bar's end, as if a late answer of another property had been taken for the one asked; that
-// is not understood yet. It passes on an idle machine and in most loaded runs; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(CaptureProgram, DISABLED_TheScrollKeyOverAGtkTextViewTakesEveryLineOnceInOrder) {
+// overlay scroll bar drawn over the text. On a loaded desktop its bar is read now and then at
+// its end after a step that moved the text by one step.
+TEST_F(CaptureProgram, TheScrollKeyOverAGtkTextViewTakesEveryLineOnceInOrder) {
     QTemporaryDir folder;
     const QString text = writeNumberedLines(folder.path(), 300);
     // A large monospaced font, read back reliably.
