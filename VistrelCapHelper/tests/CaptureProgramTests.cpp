@@ -1446,6 +1446,85 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
 
 namespace {
 
+// The client windows from the bottom of the window manager's stack to its top.
+QList<quint32> stackedWindows() {
+    const QByteArray out = TestSupport::runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QList<quint32> windows;
+    const qsizetype hash = out.indexOf('#');
+    if (hash < 0)
+        return windows;
+    for (const QByteArray& id : out.mid(hash + 1).split(','))
+        if (const quint32 window = id.trimmed().toUInt(nullptr, 16))
+            windows << window;
+    return windows;
+}
+
+quint32 activeWindow() {
+    return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt();
+}
+
+} // namespace
+
+// The person works in another program while the menu capture counts down; the alert that no
+// menu was found is not left behind that program's window.
+TEST_F(CaptureProgram, TheMenuCaptureFailedAlertComesInFrontOfTheProgramBeingWorkedIn) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("500x400+400+300")});
+    ASSERT_TRUE(window.waitUntilShown());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    TestSupport::movePointerTo({client.x + 250, client.y + 200});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // Typing in it until the capture has failed.
+    QElapsedTimer typing;
+    typing.start();
+    while (
+        typing.elapsed() < 30000 &&
+        !TestSupport::waitUntil([&] { return helper->log().contains("Capture failed:"); }, 100ms))
+        xdotool({QStringLiteral("key"), QStringLiteral("a")});
+    ASSERT_TRUE(helper->log().contains("Menu Capture Failed No menus were found to capture."))
+        << helper->log().toStdString();
+    quint32 alert = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            // Among the managed windows (the alert's title may be empty): the helper's, but
+            // not its countdown panel.
+            for (const quint32 shown : stackedWindows()) {
+                const QByteArray about = TestSupport::runTool(
+                    "xprop", {"-id", QString::number(shown), "_NET_WM_PID", "WM_NAME"});
+                if (about.contains(" = " + QByteArray::number(helper->pid()) + "\n") &&
+                    !about.contains("\"Menu Capture\"") &&
+                    TestSupport::windowGeometry(shown).mapped)
+                    alert = shown;
+            }
+            return alert != 0;
+        },
+        20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QList<quint32> stack = stackedWindows();
+            return activeWindow() == alert && !stack.isEmpty() && stack.last() == alert;
+        },
+        10s))
+        << "active " << activeWindow() << ", the alert " << alert << ", top "
+        << (stackedWindows().isEmpty() ? 0 : stackedWindows().last());
+    if (HasFailure() && QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)))
+        grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/menu-capture-failed-alert.png"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
 // The GTK 3 window of this folder's gtk-menu-window.py: a menu bar of "File" and "Edit", whose
 // File menu has a "Recent" submenu. It prints its window, its menu-bar items' places and each
 // menu's window as it maps.
