@@ -107,8 +107,12 @@ void CaptureController::startMenuCapture() {
                                 ? m_environment.accessibility
                                 : &Platform::Accessibility::AtspiAccessibilityService::shared();
     sources.screens = m_screens;
-    sources.screenPicture = [this](const QRectF& rect) {
-        return imageFromScreensRect(rect).image();
+    // No selection froze the screens for a menu capture: the opener (and a menu whose own
+    // picture cannot be read) is taken from the screen as it is now, with the menu open.
+    const QList<Platform::ScreenInfo> screens = m_screens;
+    const auto live = m_environment.liveScreenPicture;
+    sources.screenPicture = [screens, live](const QRectF& rect) {
+        return (live ? live(rect) : liveImageFromScreensRect(rect, screens)).image();
     };
     const QList<MenuRef> menus = MenuCreator::getAllVisibleSystemMenus(sources);
     if (menus.isEmpty()) {

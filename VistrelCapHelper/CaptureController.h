@@ -63,8 +63,8 @@ struct CaptureControllerEnvironment {
     Platform::Accessibility::AccessibilityService* accessibility = nullptr;
     // What scrolling captures scroll and grab with; the desktop's where unset.
     WheelScrollingCapturer::Environment scrolling;
-    // The live picture of a rectangle (y-up points) for the frames of a panoramic capture;
-    // grabbed from the screens when null.
+    // The live picture of a rectangle (y-up points) for the frames of a panoramic capture and
+    // a menu capture's opener; grabbed from the screens when null.
     std::function<Platform::Bitmap(const QRectF&)> liveScreenPicture;
     // The recorder and the panels of a recording; the real ones where unset.
     VideoRecordingEnvironment recording;

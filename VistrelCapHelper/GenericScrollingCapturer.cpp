@@ -82,26 +82,42 @@ void FixedStepSizeStepper::resetCounts() {
 }
 
 std::optional<float> FixedStepSizeStepper::readingAfterStep(float target) {
-    // A program too busy to answer the bus in time gives no range, an empty one, or a value
-    // behind the one it had (libatspi answers 0 for a property read that timed out). None of
-    // these says where the bar is, so it is read again. A value that did not move is read
-    // again too, and stands when it is read the same each time: the bar is stuck.
+    // A program too busy to answer the bus in time gives no range, an empty one, a value
+    // behind the one it had (libatspi answers 0 for a property read that timed out), or one
+    // past where the bar was sent (a late answer of another property, the maximum, taken for
+    // the value). None of these says where the bar is, so it is read again. A value that did
+    // not move is read again too, and stands when it is read the same each time: the bar is
+    // stuck.
+    m_lastReading.reset();
     std::optional<float> unmoved;
+    std::optional<Platform::Accessibility::ValueRange> unmovedRange;
     for (int attempt = 0; attempt < kReadings; ++attempt) {
         const auto range = m_service.value(m_bar);
         if (!range || range->maximum <= range->minimum)
             continue;
         m_lastRange = range;
-        const float v = float(std::clamp(
-            (range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0));
+        const double span = range->maximum - range->minimum;
+        const float v = float(std::clamp((range->current - range->minimum) / span, 0.0, 1.0));
         if (direction * (v - position) < 0)
             continue;
-        if (v == position && target != position) {
-            unmoved = v;
+        // A bar set to a fraction of a unit may round it up, never more.
+        if (direction * (double(v) - double(target)) > 1.0 / span + 1e-6) {
+            Platform::log(QStringLiteral("Accessible scrolling: the bar read %@ of %@ past where "
+                                         "it was sent (%@) and is read again"),
+                          QString::number(range->current), QString::number(range->maximum),
+                          QString::number(range->minimum + double(target) * span));
             continue;
         }
+        if (v == position && target != position) {
+            unmoved = v;
+            unmovedRange = range;
+            continue;
+        }
+        m_lastReading = range;
         return v;
     }
+    if (unmoved)
+        m_lastReading = unmovedRange;
     return unmoved;
 }
 
@@ -385,9 +401,10 @@ bool GenericScrollingCapturer::captureColumn(int column, FixedStepSizeStepper* s
         stillInARow = 0;
         if (ended)
             stepper->clearEnd();
-        const auto range = m_environment.accessibility->value(m_vertical);
-        // A reading that did not answer in time, or one behind the last, tells nothing of
-        // how far one unit of the bar moves the picture.
+        // The step's own reading, checked against where the bar was sent; one that did not
+        // answer in time, or one behind the last, tells nothing of how far one unit of the
+        // bar moves the picture.
+        const std::optional<Platform::Accessibility::ValueRange> range = stepper->lastReading();
         const bool usable = range && range->maximum > range->minimum &&
                             (!previousKnown || (downwards ? range->current >= previousValue
                                                           : range->current <= previousValue));

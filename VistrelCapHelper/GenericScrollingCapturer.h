@@ -87,8 +87,15 @@ public:
         m_stepsTaken = 0;
     }
 
+    // The bar as read after the last step, when a reading could be trusted; none when the bar
+    // was taken to be where it was sent.
+    const std::optional<Platform::Accessibility::ValueRange>& lastReading() const {
+        return m_lastReading;
+    }
+
 private:
     std::optional<float> readingAfterStep(float target);
+    std::optional<Platform::Accessibility::ValueRange> m_lastReading;
 
     float m_stepSize;
     int m_stepsTaken = 0;

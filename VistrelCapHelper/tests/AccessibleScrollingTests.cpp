@@ -293,8 +293,9 @@ TEST(AccessibleScrollingCreator, WhateverTheBarCountsThePictureIsTheDocumentEach
 }
 
 // A program too busy to answer the bus in time gives readings of its bar that say nothing:
-// none, libatspi's 0 for a property that timed out, an empty range. They neither end the
-// column nor put a frame in the wrong place: the picture is still the document, each row once.
+// none, libatspi's 0 for a property that timed out, an empty range, or the bar's end. They
+// neither end the column nor put a frame in the wrong place: the picture is still the
+// document, each row once.
 TEST(AccessibleScrollingCreator, ReadingsThatTimedOutNeitherEndTheColumnNorMisplaceAFrame) {
     const struct {
         const char* name;
@@ -318,6 +319,18 @@ TEST(AccessibleScrollingCreator, ReadingsThatTimedOutNeitherEndTheColumnNorMispl
         {"five readings of 0 in every eight, pixels", 1, false, 8, 5,
          [](ValueRange range) -> std::optional<ValueRange> {
              range.current = 0;
+             return range;
+         }},
+        // Under load libatspi may hand a late answer of another property for the one asked:
+        // the bar read at its end while the picture moved one step.
+        {"every third reading at the end, pixels", 1, false, 3, 1,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = range.maximum;
+             return range;
+         }},
+        {"every other reading at the end, lines of 17 rows", 17, true, 2, 1,
+         [](ValueRange range) -> std::optional<ValueRange> {
+             range.current = range.maximum;
              return range;
          }},
     };

@@ -1424,6 +1424,9 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
                      int(size.height()));
     };
     EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
+    // The opener as the screen shows it with its menu open (no selection froze the screen).
+    EXPECT_EQ(chunks.at(0)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(rootRect(chunks.at(0))));
     EXPECT_EQ(rootRect(chunks.at(1)), QRect(menu.x, menu.y, menu.width, menu.height));
     EXPECT_EQ(rootRect(chunks.at(2)), QRect(submenu.x, submenu.y, submenu.width, submenu.height));
     // Each menu's own picture: the submenu as on the screen, the menu where the submenu does
@@ -1454,6 +1457,212 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
         20s))
         << helper->log().toStdString();
     EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
+// The client windows from the bottom of the window manager's stack to its top.
+QList<quint32> stackedWindows() {
+    const QByteArray out = TestSupport::runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QList<quint32> windows;
+    const qsizetype hash = out.indexOf('#');
+    if (hash < 0)
+        return windows;
+    for (const QByteArray& id : out.mid(hash + 1).split(','))
+        if (const quint32 window = id.trimmed().toUInt(nullptr, 16))
+            windows << window;
+    return windows;
+}
+
+quint32 activeWindow() {
+    return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt();
+}
+
+} // namespace
+
+// The person works in another program while the menu capture counts down; the alert that no
+// menu was found is not left behind that program's window.
+TEST_F(CaptureProgram, TheMenuCaptureFailedAlertComesInFrontOfTheProgramBeingWorkedIn) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("500x400+400+300")});
+    ASSERT_TRUE(window.waitUntilShown());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    TestSupport::movePointerTo({client.x + 250, client.y + 200});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // Typing in it until the capture has failed.
+    QElapsedTimer typing;
+    typing.start();
+    while (
+        typing.elapsed() < 30000 &&
+        !TestSupport::waitUntil([&] { return helper->log().contains("Capture failed:"); }, 100ms))
+        xdotool({QStringLiteral("key"), QStringLiteral("a")});
+    ASSERT_TRUE(helper->log().contains("Menu Capture Failed No menus were found to capture."))
+        << helper->log().toStdString();
+    quint32 alert = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            // Among the managed windows (the alert's title may be empty): the helper's, but
+            // not its countdown panel.
+            for (const quint32 shown : stackedWindows()) {
+                const QByteArray about = TestSupport::runTool(
+                    "xprop", {"-id", QString::number(shown), "_NET_WM_PID", "WM_NAME"});
+                if (about.contains(" = " + QByteArray::number(helper->pid()) + "\n") &&
+                    !about.contains("\"Menu Capture\"") &&
+                    TestSupport::windowGeometry(shown).mapped)
+                    alert = shown;
+            }
+            return alert != 0;
+        },
+        20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QList<quint32> stack = stackedWindows();
+            return activeWindow() == alert && !stack.isEmpty() && stack.last() == alert;
+        },
+        10s))
+        << "active " << activeWindow() << ", the alert " << alert << ", top "
+        << (stackedWindows().isEmpty() ? 0 : stackedWindows().last());
+    if (HasFailure() && QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)))
+        grabRoot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/menu-capture-failed-alert.png"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
+// The GTK 3 window of this folder's gtk-menu-window.py: a menu bar of "File" and "Edit", whose
+// File menu has a "Recent" submenu. It prints its window, its menu-bar items' places and each
+// menu's window as it maps.
+class GtkMenuWindow {
+public:
+    explicit GtkMenuWindow(const QString& geometry) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VISTREL_GTK_MENU_WINDOW), QStringLiteral("--geometry"), geometry});
+    }
+    ~GtkMenuWindow() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished(10000);
+            }
+        }
+    }
+    bool waitUntilShown() {
+        return TestSupport::waitUntil([&] { return output().contains("item Edit "); }, 30s);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // A menu-bar item's place in root pixels.
+    QRect item(const QByteArray& title) {
+        for (const QByteArray& line : output().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 6 && words[0] == "item" && words[1] == title)
+                return QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(),
+                             words[5].toInt());
+        }
+        return {};
+    }
+    QList<quint32> shownMenus() {
+        QList<quint32> menus;
+        for (const QByteArray& line : output().split('\n'))
+            if (line.startsWith("menu 0x"))
+                menus << line.mid(7).trimmed().toUInt(nullptr, 16);
+        return menus;
+    }
+
+private:
+    QByteArray output() {
+        m_process.waitForReadyRead(50);
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+// GTK's menus are windows of their own whose accessible objects hang under the menu-bar item;
+// the item that opened the menu is taken with it, as the screen shows it.
+TEST_F(CaptureProgram, TheMenuKeyTakesAnOpenGtkMenuWithTheMenuBarItemThatOpenedIt) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    GtkMenuWindow window(QStringLiteral("320x240+700+150"));
+    ASSERT_TRUE(window.waitUntilShown());
+    const QRect file = window.item("File");
+    ASSERT_FALSE(file.isEmpty());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    TestSupport::movePointerTo({file.x() + 150, file.y() + 120});
+
+    ASSERT_TRUE(
+        helper->pressHotKey(QStringLiteral("super+shift+e"), QStringLiteral("menuHotkeyPressed")))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    TestSupport::movePointerTo(file.center());
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.shownMenus().size() >= 1; }, 10s));
+    const TestSupport::WindowGeometry menu =
+        TestSupport::windowGeometry(window.shownMenus().first());
+    // Off the menu, so that no item is lit and the screen stays as it is.
+    TestSupport::movePointerTo({menu.x + menu.width + 40, menu.y + menu.height + 40});
+    const QImage screen = settledGrab();
+
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QList<CaptureChunkRef> chunks = capture->captureImages();
+    // The "File" item, the menu, and the pointer last.
+    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    const QRectF frame = capture->frameRect();
+    const auto rootRect = [&](const CaptureChunkRef& chunk) {
+        const QSizeF size = chunk->image().size();
+        const QPointF origin = chunk->origin() + frame.topLeft();
+        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
+                     int(size.height()));
+    };
+    const QRect openerAt = rootRect(chunks.at(0));
+    EXPECT_TRUE(openerAt.contains(file.center())) << "the opener";
+    const QRect menuAt = rootRect(chunks.at(1));
+    EXPECT_EQ(menuAt, QRect(menu.x, menu.y, menu.width, menu.height));
+    // Both pieces as the screen shows them, the opener's band included.
+    EXPECT_EQ(chunks.at(0)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(openerAt));
+    EXPECT_EQ(chunks.at(1)->image().image().convertToFormat(QImage::Format_RGB32),
+              screen.copy(menuAt));
+    // In the composed picture, every pixel of the opener and of the menu is opaque and the
+    // screen's.
+    const QImage whole = capture->renderImage().image().convertToFormat(QImage::Format_ARGB32);
+    const QPoint origin(int(frame.x()), int(1800 - frame.y() - frame.height()));
+    const QRect taken = file.united(menuAt);
+    int transparent = 0, different = 0;
+    for (int y = taken.top(); y <= taken.bottom(); ++y)
+        for (int x = taken.left(); x <= taken.right(); ++x) {
+            if (!file.contains(x, y) && !menuAt.contains(x, y))
+                continue;
+            const QRgb p = whole.pixel(QPoint(x, y) - origin);
+            transparent += qAlpha(p) != 255;
+            different += qAlpha(p) == 255 && (p & 0xffffff) != (screen.pixel(x, y) & 0xffffff);
+        }
+    EXPECT_EQ(transparent, 0) << whole.width() << " x " << whole.height();
+    EXPECT_EQ(different, 0);
+    if (HasFailure() && QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR)))
+        whole.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/gtk-menu-capture.png"));
 }
 
 // ---- the window picker ---------------------------------------------------------------------
@@ -1961,14 +2170,9 @@ TEST_F(CaptureProgram, TheScrollKeyOverAQtTextViewTakesEveryLineOnceInOrder) {
 }
 
 // GTK's text view (zenity's), whose bar counts pixels and whose pictures come with the
-// overlay scroll bar drawn over the text.
-//
-// Disabled: on a saturated machine (load average 50 and more) it still loses lines in about
-// one run in five. The helper's log of such a run shows every retaken step read back at the
-// bar's end, as if a late answer of another property had been taken for the one asked; that
-// is not understood yet. It passes on an idle machine and in most loaded runs; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(CaptureProgram, DISABLED_TheScrollKeyOverAGtkTextViewTakesEveryLineOnceInOrder) {
+// overlay scroll bar drawn over the text. On a loaded desktop its bar is read now and then at
+// its end after a step that moved the text by one step.
+TEST_F(CaptureProgram, TheScrollKeyOverAGtkTextViewTakesEveryLineOnceInOrder) {
     QTemporaryDir folder;
     const QString text = writeNumberedLines(folder.path(), 300);
     // A large monospaced font, read back reliably.
