@@ -164,9 +164,10 @@ protected:
             [&] { return call("duration").value_or(0).toDouble() >= seconds; }, 30s);
     }
 
-    TestSupport::PatternWindowProcess pattern{{QStringLiteral("--moving"),
-                                               QStringLiteral("--geometry"),
-                                               QStringLiteral("640x360+100+100")}};
+    TestSupport::PatternWindowProcess pattern{
+        {QStringLiteral("--moving"), QStringLiteral("--geometry"),
+         QStringLiteral("640x360+100+100"), QStringLiteral("--class"),
+         QStringLiteral("VistrelMetaDataProbe")}};
     TestSupport::WindowGeometry geometry;
     RecorderProcess recorder;
     TestSupport::TemporaryFolder folder;
@@ -409,6 +410,126 @@ TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScale
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kWidth / 2);
     EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kHeight / 2);
     EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 0.5);
+}
+
+// The lines `krvmetadata-tool` prints for the file: `list`, or `dump` of one stream.
+QStringList metadataTool(const QStringList& arguments) {
+    bool ok = false;
+    const QByteArray out =
+        TestSupport::runTool(QStringLiteral(VISTREL_METADATA_TOOL), arguments, &ok);
+    EXPECT_TRUE(ok) << arguments.join(QLatin1Char(' ')).toStdString();
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The entries of one stream: its time and its value as the tool writes them.
+std::vector<std::pair<double, QString>> dumped(const QString& path, const char* id) {
+    std::vector<std::pair<double, QString>> entries;
+    for (const QString& line :
+         metadataTool({QStringLiteral("dump"), path, QString::fromLatin1(id)})) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        entries.emplace_back(line.left(space).toDouble(), line.mid(space + 1));
+    }
+    return entries;
+}
+
+TEST_F(RecorderEndToEnd, ItsMetadataFollowsThePointerTheClickTheKeyAndTheFrontWindow) {
+    // The test's own window is the active one when the recording starts.
+    TestSupport::runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowactivate"), QString::number(pattern.window())});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return TestSupport::runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getactivewindow")})
+                       .trimmed()
+                       .toULongLong() == pattern.window();
+        },
+        20s));
+    ASSERT_TRUE(TestSupport::movePointerTo(QPoint(geometry.x + 20, geometry.y + 20)));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(0.3));
+
+    // Each move is held a while of the recording's time, so that it is sampled.
+    const QPoint moves[] = {{100, 80}, {420, 200}, {250, 300}};
+    double heldUntil = 0.3;
+    for (const QPoint& to : moves) {
+        ASSERT_TRUE(TestSupport::movePointerTo(QPoint(geometry.x, geometry.y) + to));
+        heldUntil = call("duration").value_or(0).toDouble() + 0.3;
+        ASSERT_TRUE(recordFor(heldUntil));
+    }
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")},
+                         &ok);
+    ASSERT_TRUE(ok);
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")},
+                         &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(recordFor(heldUntil + 0.5));
+    // A pause is a cut of the recording's time.
+    ASSERT_TRUE(call("pauseRecording").value_or(false).toBool());
+    ASSERT_TRUE(call("resumeRecording"));
+    ASSERT_TRUE(recordFor(heldUntil + 0.8));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    // Every stream of the recording is listed: the buttons, the pointer, the cuts, the keys,
+    // the recorded area, the front window's class and title, the scale and the presentation.
+    const QStringList listed = metadataTool({QStringLiteral("list"), path});
+    const char* const streams[] = {
+        "2b7b6aef", "2b7b6af2", "2b7b6af3", "2b7b6af5", "2b7b6af6",
+        "2b7b6af8", "2b7b6af9", "2b7b6afb", "2b7b6a00",
+    };
+    for (const char* id : streams) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(listed.filter(QString::fromLatin1(id) + QStringLiteral("-7a1f-11e2")).size(), 1)
+            << listed.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(listed.filter(QStringLiteral("2b7b6afc")).isEmpty()); // no system data
+    const auto id = [](const char* head) {
+        return QByteArray(head).append("-7a1f-11e2-83d0-0017f200be7f");
+    };
+
+    // The pointer's places in the movie, in the order of the moves, where the test put it.
+    const auto locations = dumped(path, id("2b7b6af2").constData());
+    ASSERT_FALSE(locations.empty()) << recorder.log().toStdString();
+    std::size_t at = 0;
+    double previous = -1;
+    for (const QPoint& to : moves) {
+        SCOPED_TRACE(testing::Message() << to.x() << "," << to.y());
+        const QString expected = QStringLiteral("(%1,%2)").arg(to.x()).arg(to.y());
+        while (at < locations.size() && locations[at].second != expected)
+            ++at;
+        ASSERT_LT(at, locations.size());
+        EXPECT_GE(locations[at].first, previous);
+        previous = locations[at].first;
+    }
+    // The click at the last place, pressed and released.
+    const auto actions = dumped(path, id("2b7b6aef").constData());
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].second, QStringLiteral("1"));
+    EXPECT_EQ(actions[1].second, QStringLiteral("257"));
+    EXPECT_GE(actions[0].first, previous);
+    // The key: "a" down and up, no modifier held.
+    const auto keys = dumped(path, id("2b7b6af5").constData());
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].second, QStringLiteral("(97,0)"));
+    EXPECT_EQ(keys[1].second, QStringLiteral("(97,256)"));
+    EXPECT_GE(keys[0].first, actions[1].first);
+    // The front window is the test's own, by its class.
+    const auto classes = dumped(path, id("2b7b6af8").constData());
+    ASSERT_FALSE(classes.empty());
+    EXPECT_EQ(classes.front().second, QStringLiteral("\"VistrelMetaDataProbe\""));
+    EXPECT_LT(classes.front().first, 0.3);
+    // The recorded area, and one cut.
+    const auto region = dumped(path, id("2b7b6af6").constData());
+    ASSERT_EQ(region.size(), 1u);
+    EXPECT_EQ(region[0].second, QStringLiteral("(%1,%2,%3,%4)")
+                                    .arg(geometry.x)
+                                    .arg(geometry.y)
+                                    .arg(geometry.width)
+                                    .arg(geometry.height));
+    EXPECT_EQ(dumped(path, id("2b7b6af3").constData()).size(), 1u);
 }
 
 TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
