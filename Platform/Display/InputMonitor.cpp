@@ -27,7 +27,9 @@ struct XInputMonitor::Private {
     std::shared_ptr<XConnection> connection;
     std::unique_ptr<XKeyboard> keyboard;
     quint8 opcode = 0;
-    quint32 activeAtom = 0;
+    quint32 activeAtom = 0, netNameAtom = 0, utf8Atom = 0;
+    // The active window, whose title changes are heard too (a browser's tab, an editor's file).
+    quint32 watched = 0;
     int wake = -1;
     std::thread thread;
     std::thread::id threadId;
@@ -105,6 +107,9 @@ bool XInputMonitor::start(Handler handler, Error* error) {
     d->connection = connection;
     d->opcode = extension->major_opcode;
     d->activeAtom = connection->atom("_NET_ACTIVE_WINDOW");
+    d->netNameAtom = connection->atom("_NET_WM_NAME");
+    d->utf8Atom = connection->atom("UTF8_STRING");
+    d->watched = 0;
     d->keyboard = std::make_unique<XKeyboard>(connection);
     d->handler = std::move(handler);
     d->lastPointer = {};
@@ -207,10 +212,18 @@ void XInputMonitor::Private::emitActiveWindow(Clock::time_point when) {
     const QList<quint32> active =
         cardinals(c, xcb_get_property(c, 0, connection->root(), activeAtom, XCB_ATOM_WINDOW, 0, 1));
     event.window = active.isEmpty() ? 0 : active.first();
+    if (event.window != watched) {
+        // Only this client's interest in the windows changes; a window that has gone answers
+        // with an error event, which is passed over.
+        const quint32 none = XCB_EVENT_MASK_NO_EVENT, titles = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (watched)
+            xcb_change_window_attributes(c, watched, XCB_CW_EVENT_MASK, &none);
+        if (event.window)
+            xcb_change_window_attributes(c, event.window, XCB_CW_EVENT_MASK, &titles);
+        watched = event.window;
+    }
     if (event.window) {
-        const quint32 utf8 = connection->atom("UTF8_STRING");
-        const WindowNaming naming =
-            windowNaming(c, event.window, connection->atom("_NET_WM_NAME"), utf8);
+        const WindowNaming naming = windowNaming(c, event.window, netNameAtom, utf8Atom);
         event.windowClass = naming.className;
         event.windowTitle = naming.title;
     }
@@ -223,7 +236,9 @@ void XInputMonitor::Private::handle(xcb_generic_event_t* event) {
     const Clock::time_point now = Clock::now();
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (property->atom == activeAtom && property->window == connection->root())
+        if ((property->atom == activeAtom && property->window == connection->root()) ||
+            (property->window == watched &&
+             (property->atom == netNameAtom || property->atom == XCB_ATOM_WM_NAME)))
             emitActiveWindow(now);
         return;
     }

@@ -294,6 +294,18 @@ TEST(DesktopInputMonitor, HearsTheActiveWindowThePointerItsButtonAndAKeyUntilSto
                    e.windowTitle == QStringLiteral("Probe A");
         });
     }));
+    // The active window's new title is heard too.
+    TestSupport::runTool(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), QString::number(a.window()), QStringLiteral("-f"),
+                          QStringLiteral("_NET_WM_NAME"), QStringLiteral("8u"),
+                          QStringLiteral("-set"), QStringLiteral("_NET_WM_NAME"),
+                          QStringLiteral("Probe A renamed")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return find([&](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::ActiveWindowChanged && e.window == a.window() &&
+                   e.windowTitle == QStringLiteral("Probe A renamed");
+        });
+    }));
     for (const QPoint to : {QPoint(150, 950), QPoint(260, 1000)}) {
         ASSERT_TRUE(TestSupport::movePointerTo(to));
         EXPECT_TRUE(TestSupport::waitUntil([&] {
