@@ -671,8 +671,10 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
     m_prepared = false;
     if (state() != Stopped)
         setState(Stopped);
+    // The write that stopped the recording is the answer, not what it made fail after it
+    // (the metadata's append on the same full disk).
     const Platform::Error failed = failure();
-    if (ok && !failed.isNull())
+    if (!failed.isNull())
         return Platform::fail(error, failed);
     return ok;
 }

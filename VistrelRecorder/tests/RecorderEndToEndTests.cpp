@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -530,6 +534,67 @@ TEST_F(RecorderEndToEnd, ItsMetadataFollowsThePointerTheClickTheKeyAndTheFrontWi
                                     .arg(geometry.width)
                                     .arg(geometry.height));
     EXPECT_EQ(dumped(path, id("2b7b6af3").constData()).size(), 1u);
+}
+
+// How many connections the process holds to the X server, by X-Resource's client ids.
+int xConnectionsOf(qint64 pid) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int count = 0;
+    xcb_res_client_id_spec_t spec{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    if (auto* reply =
+            xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr)) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+             xcb_res_client_id_value_next(&it))
+            if (xcb_res_client_id_value_value_length(it.data) == 1 &&
+                qint64(*xcb_res_client_id_value_value(it.data)) == pid)
+                ++count;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+TEST_F(RecorderEndToEnd, ARecordingThatFailsStopsListeningToTheDesktopThere) {
+    // The real engine under a file size limit: its writes fail as on a full disk.
+    RecorderProcess full;
+    const QString name = QStringLiteral("com.korvane.vistrel.recorderServer.full");
+    full.startTestBuild(QStringLiteral("file-size-limit=60000"),
+                        {QStringLiteral("-recorderServerConnectionName"), name});
+    ASSERT_TRUE(full.waitForLaunch()) << full.log().toStdString();
+    Platform::Error error;
+    auto link = full.connect(name, &error);
+    ASSERT_TRUE(link) << error.message.toStdString();
+    const auto ask = [&](const QString& selector, const QVariantList& arguments = {}) {
+        Platform::Error failed;
+        auto value = link->call(selector, arguments, &failed);
+        return std::make_pair(value, failed);
+    };
+    ASSERT_TRUE(ask(QStringLiteral("setDirectoryURL:"), {folder.path()}).first);
+    ASSERT_TRUE(
+        ask(Ops::prepareRecording.selector, prepareArguments(windowRect(), 1.0, QString())).first);
+    const qint64 pid = full.process().processId();
+    const int before = xConnectionsOf(pid);
+    ASSERT_GE(before, 1);
+    ASSERT_TRUE(ask(QStringLiteral("startRecording")).first);
+    // The listener's own connection while it records, typed at; gone once the write failed.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return xConnectionsOf(pid) == before + 1; }, 20s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            TestSupport::runTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("x")});
+            return !ask(QStringLiteral("isRecording")).first.value_or(true).toBool();
+        },
+        120s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return xConnectionsOf(pid) == before; }, 20s))
+        << xConnectionsOf(pid) << " connections, " << before << " before";
+    // The stop answers the write's error (not the metadata's append that the same limit
+    // refuses), and what was written is there.
+    const QString path = ask(QStringLiteral("videoURL")).first.value_or(QString()).toString();
+    const auto stopped = ask(QStringLiteral("stopRecording"));
+    EXPECT_FALSE(stopped.first);
+    EXPECT_TRUE(stopped.second.message.contains(QStringLiteral("File too large")))
+        << stopped.second.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
