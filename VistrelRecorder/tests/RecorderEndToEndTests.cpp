@@ -524,7 +524,8 @@ TEST_F(RecorderEndToEnd, ItsMetadataFollowsThePointerTheClickTheKeyAndTheFrontWi
     const auto classes = dumped(path, id("2b7b6af8").constData());
     ASSERT_FALSE(classes.empty());
     EXPECT_EQ(classes.front().second, QStringLiteral("\"VistrelMetaDataProbe\""));
-    EXPECT_LT(classes.front().first, 0.3);
+    // Heard before anything the test did in the recording.
+    EXPECT_LE(classes.front().first, locations.front().first);
     // The recorded area, and one cut.
     const auto region = dumped(path, id("2b7b6af6").constData());
     ASSERT_EQ(region.size(), 1u);
