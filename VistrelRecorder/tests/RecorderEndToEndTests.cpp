@@ -535,6 +535,26 @@ TEST_F(RecorderEndToEnd, ItsMetadataFollowsThePointerTheClickTheKeyAndTheFrontWi
                                     .arg(geometry.width)
                                     .arg(geometry.height));
     EXPECT_EQ(dumped(path, id("2b7b6af3").constData()).size(), 1u);
+
+    // The editor's cut of the video keeps every stream, the pointer's entries after the cut
+    // earlier by its length.
+    const QString cutPath = folder.path() + QStringLiteral("/cut.mp4");
+    metadataTool(
+        {QStringLiteral("cut"), path, QStringLiteral("0.05"), QStringLiteral("0.1"), cutPath});
+    const QStringList cutListed = metadataTool({QStringLiteral("list"), cutPath});
+    for (const char* stream : streams)
+        EXPECT_EQ(cutListed.filter(QString::fromLatin1(stream)).size(), 1) << stream;
+    const auto timeOf = [](const std::vector<std::pair<double, QString>>& entries,
+                           const QString& value) {
+        for (const auto& [time, text] : entries)
+            if (text == value)
+                return time;
+        return -1.0;
+    };
+    const QString firstMove = QStringLiteral("(%1,%2)").arg(moves[0].x()).arg(moves[0].y());
+    const double before = timeOf(locations, firstMove);
+    ASSERT_GT(before, 0.15);
+    EXPECT_NEAR(timeOf(dumped(cutPath, id("2b7b6af2").constData()), firstMove), before - 0.1, 1e-6);
 }
 
 // How many connections the process holds to the X server, by X-Resource's client ids.
