@@ -3,7 +3,9 @@
 MP4CaptureHandlerFactory::MP4CaptureHandlerFactory(const KRVCapture::CaptureOptions& options)
     : m_captureHandler(std::make_unique<VistrelVideoCaptureHandler>(
           options.outputPath, options.tempFolderPath, options.screenRectInPixels(),
-          options.handlerValue, options.scale, VistrelVideoCaptureHandler::kMPEG4AACFormat)) {}
+          options.handlerValue, options.scale, VistrelVideoCaptureHandler::kMPEG4AACFormat)),
+      m_presentationDataHandler(
+          KRVCapture::KRVMPresentationDataHandler::create(options.tempFolderPath, {})) {}
 
 MP4CaptureHandlerFactory::~MP4CaptureHandlerFactory() = default;
 
@@ -18,6 +20,16 @@ MP4CaptureHandlerFactory::createSystemAudioCaptureHandler(const KRVCapture::Capt
 KRVCapture::MP4CaptureHandler*
 MP4CaptureHandlerFactory::createCameraCaptureHandler(const KRVCapture::CaptureOptions&) {
     return m_captureHandler.get();
+}
+
+std::shared_ptr<KRVCapture::KRVMPresentationDataHandler>
+MP4CaptureHandlerFactory::createPresentationDataHandler(const std::string&) {
+    return m_presentationDataHandler;
+}
+std::shared_ptr<KRVCapture::MetaDataCaptureHandler>
+MP4CaptureHandlerFactory::createSystemDataFile(const std::vector<std::string>&,
+                                               const std::string&) {
+    return nullptr;
 }
 
 namespace VistrelRecorderBuilder {

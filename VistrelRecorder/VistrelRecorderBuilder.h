@@ -7,7 +7,9 @@
 
 #include <memory>
 
-// The factory's one capture handler serves the screen, the system audio and the camera.
+// The factory's one capture handler serves the screen, the system audio and the camera; the
+// metadata handlers are the engine's defaults but for the presentation data, made with the
+// factory, and the system data, which is not written.
 class MP4CaptureHandlerFactory : public KRVCapture::DefaultMetaDataCaptureHandlerFactory {
 public:
     explicit MP4CaptureHandlerFactory(const KRVCapture::CaptureOptions& options);
@@ -20,10 +22,16 @@ public:
     KRVCapture::MP4CaptureHandler*
     createCameraCaptureHandler(const KRVCapture::CaptureOptions&) override;
 
+    std::shared_ptr<KRVCapture::KRVMPresentationDataHandler>
+    createPresentationDataHandler(const std::string& name) override;
+    std::shared_ptr<KRVCapture::MetaDataCaptureHandler>
+    createSystemDataFile(const std::vector<std::string>& facts, const std::string& name) override;
+
     VistrelVideoCaptureHandler* captureHandler() const { return m_captureHandler.get(); }
 
 private:
     std::unique_ptr<VistrelVideoCaptureHandler> m_captureHandler;
+    std::shared_ptr<KRVCapture::KRVMPresentationDataHandler> m_presentationDataHandler;
 };
 
 namespace VistrelRecorderBuilder {

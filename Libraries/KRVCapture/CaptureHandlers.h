@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Libraries/KRVCapture/CaptureOptions.h"
+#include "Libraries/KRVCapture/MetaDataCaptureHandlers.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Media/MovieEncoder.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -180,7 +182,8 @@ private:
     std::atomic<bool> m_failed{false};
 };
 
-// Answers the engine's requests for handlers.
+// Answers the engine's requests for handlers. A metadata handler that is null leaves its
+// stream out of the recording.
 class CaptureHandlerFactory {
 public:
     virtual ~CaptureHandlerFactory() = default;
@@ -188,13 +191,48 @@ public:
     virtual MP4CaptureHandler* createSystemAudioCaptureHandler(const CaptureOptions& options) = 0;
     virtual MP4CaptureHandler* createCameraCaptureHandler(const CaptureOptions& options) = 0;
     virtual std::vector<std::string> acceptableCameraFormats() { return {}; }
-    // The recording-scale stream appended to the finished movie; false when it could not be.
-    virtual bool createRecordingScaleFactorFile(const std::string& moviePath, double scale,
-                                                Platform::Error* error);
+
+    virtual std::shared_ptr<FrontMostWindowHandler>
+    createFrontMostWindowHandler(const std::string& name);
+    virtual std::shared_ptr<KRVMPresentationDataHandler>
+    createPresentationDataHandler(const std::string& name);
+    virtual std::shared_ptr<CursorLocationHandler>
+    createCursorLocationHandler(const std::string& name);
+    virtual std::shared_ptr<CursorActionHandler> createCursorActionHandler(const std::string& name);
+    virtual std::shared_ptr<KeyStrokeHandler> createKeyStrokeHandler(const std::string& name);
+    // `rect`: the recorded area of the root in native pixels.
+    virtual std::shared_ptr<MetaDataCaptureHandler>
+    createRecordingScaleFactorFile(const QRect& rect, double scale, const std::string& name);
+    virtual std::shared_ptr<MetaDataCaptureHandler>
+    createRecordingRegionFile(const QRect& rect, const std::string& name);
+    virtual std::shared_ptr<MetaDataCaptureHandler>
+    createSystemDataFile(const std::vector<std::string>& facts, const std::string& name);
+    virtual std::shared_ptr<RecordingCutTimeHandler>
+    createRecordingCutTimeHandler(const std::string& name);
 };
 
-// The factory whose metadata handlers write the recording's metadata streams.
-class DefaultMetaDataCaptureHandlerFactory : public CaptureHandlerFactory {};
+// The factory whose metadata handlers write every stream of the recording's metadata.
+class DefaultMetaDataCaptureHandlerFactory : public CaptureHandlerFactory {
+public:
+    std::shared_ptr<FrontMostWindowHandler>
+    createFrontMostWindowHandler(const std::string& name) override;
+    std::shared_ptr<KRVMPresentationDataHandler>
+    createPresentationDataHandler(const std::string& name) override;
+    std::shared_ptr<CursorLocationHandler>
+    createCursorLocationHandler(const std::string& name) override;
+    std::shared_ptr<CursorActionHandler>
+    createCursorActionHandler(const std::string& name) override;
+    std::shared_ptr<KeyStrokeHandler> createKeyStrokeHandler(const std::string& name) override;
+    std::shared_ptr<MetaDataCaptureHandler>
+    createRecordingScaleFactorFile(const QRect& rect, double scale,
+                                   const std::string& name) override;
+    std::shared_ptr<MetaDataCaptureHandler>
+    createRecordingRegionFile(const QRect& rect, const std::string& name) override;
+    std::shared_ptr<MetaDataCaptureHandler>
+    createSystemDataFile(const std::vector<std::string>& facts, const std::string& name) override;
+    std::shared_ptr<RecordingCutTimeHandler>
+    createRecordingCutTimeHandler(const std::string& name) override;
+};
 
 class RecorderBuilder {
 public:

@@ -2,14 +2,11 @@
 
 #include "Libraries/KRVCapture/CaptureHandlers.h"
 #include "Libraries/KRVCapture/ScreenRecorder.h"
-#include "Libraries/KRVMetaData/MP4MetaData.h"
-#include "Libraries/KRVMetaData/MetaDataWriter.h"
 #include "Libraries/KRVMetaData/Uuid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -382,20 +379,86 @@ void MP4AudioOutputHandler::writeMixedAudio(const float* samples, int frames) {
 
 // CaptureHandlerFactory
 
-bool CaptureHandlerFactory::createRecordingScaleFactorFile(const std::string& moviePath,
-                                                           double scale, Platform::Error* error) {
-    std::ostringstream stream;
-    {
-        KRVMetaData::MetaDataStreamWriter<double> writer(stream);
-        const KRVMetaData::uuid id = KRVMetaData::recordingScaleUUID();
-        writer.init(id, KRVMetaData::currentVersionForUUID(id));
-        writer.write(0.0, scale, true);
-    }
-    const KRVMetaData::Status status = KRVMetaData::MP4MetaData::appendMetaData(
-        moviePath, {{KRVMetaData::recordingScaleUUID(), stream.str()}});
-    if (!status.ok())
-        return Platform::fail(error, kDomain, 4, QString::fromStdString(status.message()));
-    return true;
+std::shared_ptr<FrontMostWindowHandler>
+CaptureHandlerFactory::createFrontMostWindowHandler(const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<KRVMPresentationDataHandler>
+CaptureHandlerFactory::createPresentationDataHandler(const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<CursorLocationHandler>
+CaptureHandlerFactory::createCursorLocationHandler(const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<CursorActionHandler>
+CaptureHandlerFactory::createCursorActionHandler(const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<KeyStrokeHandler>
+CaptureHandlerFactory::createKeyStrokeHandler(const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<MetaDataCaptureHandler>
+CaptureHandlerFactory::createRecordingScaleFactorFile(const QRect&, double, const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<MetaDataCaptureHandler>
+CaptureHandlerFactory::createRecordingRegionFile(const QRect&, const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<MetaDataCaptureHandler>
+CaptureHandlerFactory::createSystemDataFile(const std::vector<std::string>&, const std::string&) {
+    return nullptr;
+}
+std::shared_ptr<RecordingCutTimeHandler>
+CaptureHandlerFactory::createRecordingCutTimeHandler(const std::string&) {
+    return nullptr;
+}
+
+// DefaultMetaDataCaptureHandlerFactory
+
+std::shared_ptr<FrontMostWindowHandler>
+DefaultMetaDataCaptureHandlerFactory::createFrontMostWindowHandler(const std::string& name) {
+    return std::make_shared<FrontMostWindowHandler>(name);
+}
+std::shared_ptr<KRVMPresentationDataHandler>
+DefaultMetaDataCaptureHandlerFactory::createPresentationDataHandler(const std::string& name) {
+    return KRVMPresentationDataHandler::create({}, name);
+}
+std::shared_ptr<CursorLocationHandler>
+DefaultMetaDataCaptureHandlerFactory::createCursorLocationHandler(const std::string& name) {
+    return std::make_shared<CursorLocationHandler>(name);
+}
+std::shared_ptr<CursorActionHandler>
+DefaultMetaDataCaptureHandlerFactory::createCursorActionHandler(const std::string& name) {
+    return std::make_shared<CursorActionHandler>(name);
+}
+std::shared_ptr<KeyStrokeHandler>
+DefaultMetaDataCaptureHandlerFactory::createKeyStrokeHandler(const std::string& name) {
+    return std::make_shared<KeyStrokeHandler>(name);
+}
+std::shared_ptr<MetaDataCaptureHandler>
+DefaultMetaDataCaptureHandlerFactory::createRecordingScaleFactorFile(const QRect&, double scale,
+                                                                     const std::string& name) {
+    return std::make_shared<MetaDataFileHandler>(name, KRVMetaData::recordingScaleUUID(), scale);
+}
+std::shared_ptr<MetaDataCaptureHandler>
+DefaultMetaDataCaptureHandlerFactory::createRecordingRegionFile(const QRect& rect,
+                                                                const std::string& name) {
+    return std::make_shared<MetaDataFileHandler>(
+        name, MetaDataStreams::recordingRegion(),
+        KRVMetaData::Rect(rect.x(), rect.y(), rect.width(), rect.height()));
+}
+std::shared_ptr<MetaDataCaptureHandler>
+DefaultMetaDataCaptureHandlerFactory::createSystemDataFile(const std::vector<std::string>& facts,
+                                                           const std::string& name) {
+    return std::make_shared<MetaDataFileHandler>(name, MetaDataStreams::systemData(),
+                                                 KRVMetaData::StringList(facts));
+}
+std::shared_ptr<RecordingCutTimeHandler>
+DefaultMetaDataCaptureHandlerFactory::createRecordingCutTimeHandler(const std::string& name) {
+    return std::make_shared<RecordingCutTimeHandler>(name);
 }
 
 } // namespace KRVCapture

@@ -1,7 +1,10 @@
 #include "Libraries/KRVCapture/ScreenRecorder.h"
 
 #include "Libraries/KRVCapture/LeftOutWindows.h"
+#include "Libraries/KRVCapture/RecordingMetaData.h"
+#include "Libraries/KRVMetaData/MP4MetaData.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Display/InputMonitor.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
@@ -213,6 +216,7 @@ ScreenRecorder::ScreenRecorder() = default;
 ScreenRecorder::~ScreenRecorder() {
     if (state() == Recording || state() == Paused)
         stopRecording();
+    stopListening();
     m_inputs.clear();
 }
 
@@ -305,6 +309,12 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(),
                               m_options.encoderPreset, error))
         return false;
+    m_metaData = std::make_unique<RecordingMetaData>(
+        *m_factory, m_grabRect, m_handler->pixelSize(),
+        m_options.screenScale * double(m_options.scale), m_options.metaDataCaptureMode == 1);
+    if (m_metaData->wantsInput())
+        m_inputMonitor = std::make_unique<Platform::Display::XInputMonitor>(
+            std::chrono::milliseconds(std::max(1, 1000 / m_options.frameRate)));
     Platform::log(
         "Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
         m_handler->pixelSize().width(), m_handler->pixelSize().height(), m_options.frameRate,
@@ -347,6 +357,22 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
     }
     m_convertThread = std::thread([this] { convertLoop(); });
     m_encodeThread = std::thread([this] { encodeLoop(); });
+    if (m_inputMonitor) {
+        RecordingMetaData* metaData = m_metaData.get();
+        Platform::Error listenError;
+        const bool listening = m_inputMonitor->start(
+            [this, metaData](const Platform::Display::InputEvent& event) {
+                double at = 0;
+                metaData->inputEvent(event, recordingTimeOf(event.when, &at)
+                                                ? std::optional<double>(at)
+                                                : std::nullopt);
+            },
+            &listenError);
+        // The picture and the sound go on without the pointer's and the keys' streams.
+        if (!listening)
+            Platform::log("The recording's pointer and keys are not followed: %s",
+                          qPrintable(listenError.message));
+    }
     m_audioOpen.store(true);
     for (const auto& input : m_inputs) {
         MP4CaptureHandler* handler = handlerFor(*input);
@@ -389,12 +415,18 @@ void ScreenRecorder::pauseRecording() {
 void ScreenRecorder::unpauseRecording() {
     if (state() != Paused)
         return;
+    double resumedAt = 0, leftOut = 0;
     {
         std::lock_guard lock(m_timeMutex);
         m_segmentStart = Clock::now();
         m_segmentOpen = true;
+        if (!m_segments.empty())
+            leftOut = std::chrono::duration<double>(m_segmentStart - m_segments.back().end).count();
+        resumedAt = m_earlierSeconds;
         m_segments.push_back({m_segmentStart, Clock::time_point::max(), m_earlierSeconds});
     }
+    if (m_metaData)
+        m_metaData->resumed(resumedAt, leftOut);
     setState(Recording);
 }
 
@@ -558,9 +590,15 @@ MP4CaptureHandler* ScreenRecorder::handlerFor(const PulseInput& input) const {
     return dynamic_cast<AurixSystemAudioInput*>(input.input()) ? m_systemAudioHandler : m_handler;
 }
 
+void ScreenRecorder::stopListening() {
+    if (m_inputMonitor)
+        m_inputMonitor->stop();
+}
+
 void ScreenRecorder::failWith(const Platform::Error& error) {
     setFailure(error);
     closeSegment(Clock::now());
+    stopListening();
     m_stopping.store(true);
     m_queueChanged.notify_all();
     { std::lock_guard lock(m_audioMutex); }
@@ -574,6 +612,7 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
     const bool wasRunning = m_grabThread.joinable();
     // The recording ends now; the picture's last frame and the sound's end are of this moment.
     closeSegment(Clock::now());
+    stopListening();
     m_stopping.store(true);
     m_queueChanged.notify_all();
     if (m_grabThread.joinable())
@@ -620,15 +659,22 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
         ok = m_handler->finishMovie(&finishError);
         if (!ok)
             Platform::fail(error, finishError);
-        else if (wasRunning && m_factory)
-            ok = m_factory->createRecordingScaleFactorFile(
-                m_options.outputPath, m_options.screenScale * double(m_options.scale), error);
+        else if (wasRunning && m_metaData) {
+            const KRVMetaData::Status status = KRVMetaData::MP4MetaData::appendMetaData(
+                m_options.outputPath, m_metaData->streams());
+            if (!status.ok())
+                ok = Platform::fail(error, kDomain, 16, QString::fromStdString(status.message()));
+        }
     }
+    if (m_metaData)
+        m_metaData->discard();
     m_prepared = false;
     if (state() != Stopped)
         setState(Stopped);
+    // The write that stopped the recording is the answer, not what it made fail after it
+    // (the metadata's append on the same full disk).
     const Platform::Error failed = failure();
-    if (ok && !failed.isNull())
+    if (!failed.isNull())
         return Platform::fail(error, failed);
     return ok;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 namespace Platform::Display {
+class InputMonitor;
 class XScreenGrabber;
 class XWindowServer;
 struct CursorImage;
@@ -25,6 +26,7 @@ namespace KRVCapture {
 
 class LeftOutWindows;
 class PulseInput;
+class RecordingMetaData;
 
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
@@ -69,6 +71,8 @@ private:
     MP4CaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image, const Platform::Display::CursorImage& cursor);
     void failWith(const Platform::Error& error);
+    // The desktop's input stops reaching the metadata.
+    void stopListening();
     double activeSeconds(Clock::time_point now) const;
     void closeSegment(Clock::time_point now);
     // The recording's time of a moment; false when it fell in a pause or after the end.
@@ -83,6 +87,10 @@ private:
     std::unique_ptr<LeftOutWindows> m_leftOut;
     QRect m_grabRect;
     std::vector<std::unique_ptr<PulseInput>> m_inputs;
+    // The metadata's handlers and, while the recording runs, what listens to the desktop for
+    // them (made at prepare, so that a failure on any thread finds it).
+    std::unique_ptr<RecordingMetaData> m_metaData;
+    std::unique_ptr<Platform::Display::InputMonitor> m_inputMonitor;
     bool m_prepared = false;
 
     mutable std::mutex m_timeMutex;

@@ -310,15 +310,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
         }
         record.level = levelForWindow(traits);
         record.pid = pid.isEmpty() ? 0 : qint64(pid.first());
-        if (!netName.isEmpty())
-            record.name = QString::fromUtf8(netName);
-        else if (!name.isEmpty())
-            record.name = nameType == utf8Atom          ? QString::fromUtf8(name)
-                          : nameType == XCB_ATOM_STRING ? QString::fromLatin1(name)
-                                                        : QString::fromLocal8Bit(name);
-        const QList<QByteArray> classParts = windowClass.split('\0');
-        if (classParts.size() >= 2 && !classParts[1].isEmpty())
-            record.ownerName = QString::fromLatin1(classParts[1]);
+        record.name = windowTitle(netName, name, nameType, utf8Atom);
+        record.ownerName = windowClassName(windowClass);
         if (!record.pid)
             withoutPid.push_back(size_t(records.size()));
         records << record;

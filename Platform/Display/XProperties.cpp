@@ -33,6 +33,37 @@ QByteArray bytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, quint32*
     return value;
 }
 
+QString windowTitle(const QByteArray& netName, const QByteArray& name, quint32 nameType,
+                    quint32 utf8Atom) {
+    if (!netName.isEmpty())
+        return QString::fromUtf8(netName);
+    if (name.isEmpty())
+        return {};
+    return nameType == utf8Atom          ? QString::fromUtf8(name)
+           : nameType == XCB_ATOM_STRING ? QString::fromLatin1(name)
+                                         : QString::fromLocal8Bit(name);
+}
+
+QString windowClassName(const QByteArray& wmClass) {
+    const QList<QByteArray> parts = wmClass.split('\0');
+    return parts.size() >= 2 && !parts[1].isEmpty() ? QString::fromLatin1(parts[1]) : QString();
+}
+
+WindowNaming windowNaming(xcb_connection_t* c, quint32 window, quint32 netNameAtom,
+                          quint32 utf8Atom) {
+    constexpr quint32 kLongs = 1024;
+    const auto netNameCookie = xcb_get_property(c, 0, window, netNameAtom, utf8Atom, 0, kLongs);
+    const auto nameCookie =
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongs);
+    const auto classCookie =
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kLongs);
+    quint32 nameType = 0;
+    const QByteArray netName = bytes(c, netNameCookie);
+    const QByteArray name = bytes(c, nameCookie, &nameType);
+    const QByteArray wmClass = bytes(c, classCookie);
+    return {windowTitle(netName, name, nameType, utf8Atom), windowClassName(wmClass)};
+}
+
 QList<QString> atomNames(XConnection& x, const QList<quint32>& atoms) {
     xcb_connection_t* c = x.connection();
     QList<xcb_get_atom_name_cookie_t> cookies;

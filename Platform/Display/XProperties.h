@@ -18,6 +18,17 @@ QList<quint32> cardinals(xcb_connection_t* connection, xcb_get_property_cookie_t
 // The bytes of an 8-bit property; null when missing. `type` receives its type atom.
 QByteArray bytes(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
                  quint32* type = nullptr);
+// A window's title (_NET_WM_NAME, else WM_NAME in its own encoding) and its WM_CLASS class.
+QString windowTitle(const QByteArray& netName, const QByteArray& name, quint32 nameType,
+                    quint32 utf8Atom);
+QString windowClassName(const QByteArray& wmClass);
+struct WindowNaming {
+    QString title;
+    QString className;
+};
+// Both read from the window in one round trip; empty for a window that went away.
+WindowNaming windowNaming(xcb_connection_t* connection, quint32 window, quint32 netNameAtom,
+                          quint32 utf8Atom);
 // The names of atoms, all asked in one round trip; an empty string for an unknown atom.
 QList<QString> atomNames(XConnection& connection, const QList<quint32>& atoms);
 

@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -164,9 +168,10 @@ protected:
             [&] { return call("duration").value_or(0).toDouble() >= seconds; }, 30s);
     }
 
-    TestSupport::PatternWindowProcess pattern{{QStringLiteral("--moving"),
-                                               QStringLiteral("--geometry"),
-                                               QStringLiteral("640x360+100+100")}};
+    TestSupport::PatternWindowProcess pattern{
+        {QStringLiteral("--moving"), QStringLiteral("--geometry"),
+         QStringLiteral("640x360+100+100"), QStringLiteral("--class"),
+         QStringLiteral("VistrelMetaDataProbe")}};
     TestSupport::WindowGeometry geometry;
     RecorderProcess recorder;
     TestSupport::TemporaryFolder folder;
@@ -409,6 +414,208 @@ TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScale
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kWidth / 2);
     EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kHeight / 2);
     EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 0.5);
+}
+
+// The lines `krvmetadata-tool` prints for the file: `list`, or `dump` of one stream.
+QStringList metadataTool(const QStringList& arguments) {
+    bool ok = false;
+    const QByteArray out =
+        TestSupport::runTool(QStringLiteral(VISTREL_METADATA_TOOL), arguments, &ok);
+    EXPECT_TRUE(ok) << arguments.join(QLatin1Char(' ')).toStdString();
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The entries of one stream: its time and its value as the tool writes them.
+std::vector<std::pair<double, QString>> dumped(const QString& path, const char* id) {
+    std::vector<std::pair<double, QString>> entries;
+    for (const QString& line :
+         metadataTool({QStringLiteral("dump"), path, QString::fromLatin1(id)})) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        entries.emplace_back(line.left(space).toDouble(), line.mid(space + 1));
+    }
+    return entries;
+}
+
+TEST_F(RecorderEndToEnd, ItsMetadataFollowsThePointerTheClickTheKeyAndTheFrontWindow) {
+    // The test's own window is the active one when the recording starts.
+    TestSupport::runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowactivate"), QString::number(pattern.window())});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return TestSupport::runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getactivewindow")})
+                       .trimmed()
+                       .toULongLong() == pattern.window();
+        },
+        20s));
+    ASSERT_TRUE(TestSupport::movePointerTo(QPoint(geometry.x + 20, geometry.y + 20)));
+    ASSERT_TRUE(call(Ops::prepareRecording, prepareArguments(windowRect(), 1.0, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(0.3));
+
+    // Each move is held a while of the recording's time, so that it is sampled.
+    const QPoint moves[] = {{100, 80}, {420, 200}, {250, 300}};
+    double heldUntil = 0.3;
+    for (const QPoint& to : moves) {
+        ASSERT_TRUE(TestSupport::movePointerTo(QPoint(geometry.x, geometry.y) + to));
+        heldUntil = call("duration").value_or(0).toDouble() + 0.3;
+        ASSERT_TRUE(recordFor(heldUntil));
+    }
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")},
+                         &ok);
+    ASSERT_TRUE(ok);
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")},
+                         &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(recordFor(heldUntil + 0.5));
+    // A pause is a cut of the recording's time.
+    ASSERT_TRUE(call("pauseRecording").value_or(false).toBool());
+    ASSERT_TRUE(call("resumeRecording"));
+    ASSERT_TRUE(recordFor(heldUntil + 0.8));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    // Every stream of the recording is listed: the buttons, the pointer, the cuts, the keys,
+    // the recorded area, the front window's class and title, the scale and the presentation.
+    const QStringList listed = metadataTool({QStringLiteral("list"), path});
+    const char* const streams[] = {
+        "2b7b6aef", "2b7b6af2", "2b7b6af3", "2b7b6af5", "2b7b6af6",
+        "2b7b6af8", "2b7b6af9", "2b7b6afb", "2b7b6a00",
+    };
+    for (const char* id : streams) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(listed.filter(QString::fromLatin1(id) + QStringLiteral("-7a1f-11e2")).size(), 1)
+            << listed.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(listed.filter(QStringLiteral("2b7b6afc")).isEmpty()); // no system data
+    const auto id = [](const char* head) {
+        return QByteArray(head).append("-7a1f-11e2-83d0-0017f200be7f");
+    };
+
+    // The pointer's places in the movie, in the order of the moves, where the test put it.
+    const auto locations = dumped(path, id("2b7b6af2").constData());
+    ASSERT_FALSE(locations.empty()) << recorder.log().toStdString();
+    std::size_t at = 0;
+    double previous = -1;
+    for (const QPoint& to : moves) {
+        SCOPED_TRACE(testing::Message() << to.x() << "," << to.y());
+        const QString expected = QStringLiteral("(%1,%2)").arg(to.x()).arg(to.y());
+        while (at < locations.size() && locations[at].second != expected)
+            ++at;
+        ASSERT_LT(at, locations.size());
+        EXPECT_GE(locations[at].first, previous);
+        previous = locations[at].first;
+    }
+    // The click at the last place, pressed and released.
+    const auto actions = dumped(path, id("2b7b6aef").constData());
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].second, QStringLiteral("1"));
+    EXPECT_EQ(actions[1].second, QStringLiteral("257"));
+    EXPECT_GE(actions[0].first, previous);
+    // The key: "a" down and up, no modifier held.
+    const auto keys = dumped(path, id("2b7b6af5").constData());
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].second, QStringLiteral("(97,0)"));
+    EXPECT_EQ(keys[1].second, QStringLiteral("(97,256)"));
+    EXPECT_GE(keys[0].first, actions[1].first);
+    // The front window is the test's own, by its class.
+    const auto classes = dumped(path, id("2b7b6af8").constData());
+    ASSERT_FALSE(classes.empty());
+    EXPECT_EQ(classes.front().second, QStringLiteral("\"VistrelMetaDataProbe\""));
+    // Heard before anything the test did in the recording.
+    EXPECT_LE(classes.front().first, locations.front().first);
+    // The recorded area, and one cut.
+    const auto region = dumped(path, id("2b7b6af6").constData());
+    ASSERT_EQ(region.size(), 1u);
+    EXPECT_EQ(region[0].second, QStringLiteral("(%1,%2,%3,%4)")
+                                    .arg(geometry.x)
+                                    .arg(geometry.y)
+                                    .arg(geometry.width)
+                                    .arg(geometry.height));
+    EXPECT_EQ(dumped(path, id("2b7b6af3").constData()).size(), 1u);
+
+    // The editor's cut of the video keeps every stream, the pointer's entries after the cut
+    // earlier by its length.
+    const QString cutPath = folder.path() + QStringLiteral("/cut.mp4");
+    metadataTool(
+        {QStringLiteral("cut"), path, QStringLiteral("0.05"), QStringLiteral("0.1"), cutPath});
+    const QStringList cutListed = metadataTool({QStringLiteral("list"), cutPath});
+    for (const char* stream : streams)
+        EXPECT_EQ(cutListed.filter(QString::fromLatin1(stream)).size(), 1) << stream;
+    const auto timeOf = [](const std::vector<std::pair<double, QString>>& entries,
+                           const QString& value) {
+        for (const auto& [time, text] : entries)
+            if (text == value)
+                return time;
+        return -1.0;
+    };
+    const QString firstMove = QStringLiteral("(%1,%2)").arg(moves[0].x()).arg(moves[0].y());
+    const double before = timeOf(locations, firstMove);
+    ASSERT_GT(before, 0.15);
+    EXPECT_NEAR(timeOf(dumped(cutPath, id("2b7b6af2").constData()), firstMove), before - 0.1, 1e-6);
+}
+
+// How many connections the process holds to the X server, by X-Resource's client ids.
+int xConnectionsOf(qint64 pid) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int count = 0;
+    xcb_res_client_id_spec_t wanted{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    if (auto* reply =
+            xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr)) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+             xcb_res_client_id_value_next(&it))
+            if (xcb_res_client_id_value_value_length(it.data) == 1 &&
+                qint64(*xcb_res_client_id_value_value(it.data)) == pid)
+                ++count;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+TEST_F(RecorderEndToEnd, ARecordingThatFailsStopsListeningToTheDesktopThere) {
+    // The real engine under a file size limit: its writes fail as on a full disk.
+    RecorderProcess full;
+    const QString name = QStringLiteral("com.korvane.vistrel.recorderServer.full");
+    full.startTestBuild(QStringLiteral("file-size-limit=60000"),
+                        {QStringLiteral("-recorderServerConnectionName"), name});
+    ASSERT_TRUE(full.waitForLaunch()) << full.log().toStdString();
+    Platform::Error error;
+    auto link = full.connect(name, &error);
+    ASSERT_TRUE(link) << error.message.toStdString();
+    const auto ask = [&](const QString& selector, const QVariantList& arguments = {}) {
+        Platform::Error failed;
+        auto value = link->call(selector, arguments, &failed);
+        return std::make_pair(value, failed);
+    };
+    ASSERT_TRUE(ask(QStringLiteral("setDirectoryURL:"), {folder.path()}).first);
+    ASSERT_TRUE(
+        ask(Ops::prepareRecording.selector, prepareArguments(windowRect(), 1.0, QString())).first);
+    const qint64 pid = full.process().processId();
+    const int before = xConnectionsOf(pid);
+    ASSERT_GE(before, 1);
+    ASSERT_TRUE(ask(QStringLiteral("startRecording")).first);
+    // The listener's own connection while it records, typed at; gone once the write failed.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return xConnectionsOf(pid) == before + 1; }, 20s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            TestSupport::runTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("x")});
+            return !ask(QStringLiteral("isRecording")).first.value_or(true).toBool();
+        },
+        120s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return xConnectionsOf(pid) == before; }, 20s))
+        << xConnectionsOf(pid) << " connections, " << before << " before";
+    // The stop answers the write's error (not the metadata's append that the same limit
+    // refuses), and what was written is there.
+    const QString path = ask(QStringLiteral("videoURL")).first.value_or(QString()).toString();
+    const auto stopped = ask(QStringLiteral("stopRecording"));
+    EXPECT_FALSE(stopped.first);
+    EXPECT_TRUE(stopped.second.message.contains(QStringLiteral("File too large")))
+        << stopped.second.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {

@@ -1,10 +1,14 @@
 // Under the test desktop: two 1440 x 1800 monitors side by side, openbox and a tray host.
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Display/InputMonitor.h"
 #include "Platform/Display/tests/DesktopFixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
@@ -240,4 +244,103 @@ TEST(DesktopWindows, ActivationGoesThroughTheWindowManager) {
         EXPECT_TRUE(TestSupport::waitUntil([&] { return server->activeWindow() == target; }));
     }
     EXPECT_FALSE(server->activate(0));
+}
+
+TEST(DesktopInputMonitor, HearsTheActiveWindowThePointerItsButtonAndAKeyUntilStopped) {
+    auto server = redirectedServer();
+    TestSupport::PatternWindowProcess a(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+100+900"), QStringLiteral("--class"),
+         QStringLiteral("MonitorProbeA"), QStringLiteral("--title"), QStringLiteral("Probe A")});
+    TestSupport::PatternWindowProcess b(
+        {QStringLiteral("--geometry"), QStringLiteral("200x160+400+900"), QStringLiteral("--class"),
+         QStringLiteral("MonitorProbeB")});
+    ASSERT_TRUE(a.waitUntilShown());
+    ASSERT_TRUE(b.waitUntilShown());
+    ASSERT_TRUE(server->activate(b.window()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server->activeWindow() == b.window(); }));
+
+    std::mutex mutex;
+    std::vector<InputEvent> heard;
+    const auto snapshot = [&] {
+        std::lock_guard lock(mutex);
+        return heard;
+    };
+    const auto find = [&](auto matches) {
+        for (const InputEvent& event : snapshot())
+            if (matches(event))
+                return true;
+        return false;
+    };
+    XInputMonitor monitor(std::chrono::milliseconds(10));
+    Error error;
+    ASSERT_TRUE(monitor.start(
+        [&](const InputEvent& event) {
+            std::lock_guard lock(mutex);
+            heard.push_back(event);
+        },
+        &error))
+        << error.message.toStdString();
+    // The window active at the start comes first, by its class.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !snapshot().empty(); }));
+    EXPECT_EQ(snapshot().front().kind, InputEvent::Kind::ActiveWindowChanged);
+    EXPECT_EQ(snapshot().front().window, b.window());
+    EXPECT_EQ(snapshot().front().windowClass, QStringLiteral("MonitorProbeB"));
+
+    ASSERT_TRUE(server->activate(a.window()));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return find([&](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::ActiveWindowChanged && e.window == a.window() &&
+                   e.windowClass == QStringLiteral("MonitorProbeA") &&
+                   e.windowTitle == QStringLiteral("Probe A");
+        });
+    }));
+    // The active window's new title is heard too.
+    TestSupport::runTool(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), QString::number(a.window()), QStringLiteral("-f"),
+                          QStringLiteral("_NET_WM_NAME"), QStringLiteral("8u"),
+                          QStringLiteral("-set"), QStringLiteral("_NET_WM_NAME"),
+                          QStringLiteral("Probe A renamed")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return find([&](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::ActiveWindowChanged && e.window == a.window() &&
+                   e.windowTitle == QStringLiteral("Probe A renamed");
+        });
+    }));
+    for (const QPoint to : {QPoint(150, 950), QPoint(260, 1000)}) {
+        ASSERT_TRUE(TestSupport::movePointerTo(to));
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return find([&](const InputEvent& e) {
+                return e.kind == InputEvent::Kind::PointerMoved && e.position == to;
+            });
+        })) << to.x()
+            << "," << to.y();
+    }
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("b")});
+    const auto pressAndRelease = [&](InputEvent::Kind down, InputEvent::Kind up, auto same) {
+        return TestSupport::waitUntil([&] {
+            bool pressed = false;
+            for (const InputEvent& e : snapshot()) {
+                if (e.kind == down && same(e))
+                    pressed = true;
+                if (pressed && e.kind == up && same(e))
+                    return true;
+            }
+            return false;
+        });
+    };
+    EXPECT_TRUE(pressAndRelease(
+        InputEvent::Kind::ButtonPressed, InputEvent::Kind::ButtonReleased,
+        [](const InputEvent& e) { return e.detail == 3 && e.position == QPoint(260, 1000); }));
+    EXPECT_TRUE(pressAndRelease(InputEvent::Kind::KeyPressed, InputEvent::Kind::KeyReleased,
+                                [](const InputEvent& e) { return e.keySym == 0x62; }));
+
+    // Once stopped it hears nothing more.
+    monitor.stop();
+    const std::size_t before = snapshot().size();
+    ASSERT_TRUE(TestSupport::movePointerTo(QPoint(120, 920)));
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("c")});
+    ASSERT_TRUE(server->activate(b.window()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server->activeWindow() == b.window(); }));
+    EXPECT_EQ(snapshot().size(), before);
 }
