@@ -182,10 +182,21 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     }
     if (m_options->startWithWebcam && m_controls)
         m_controls->webcamSwitch(true);
-    if (!launchVistrelRecorder()) {
-        closeVideoRecordingHUD();
-        fail(unknownErrorText(), failedTitle());
-    }
+    // Starting the recorder holds the main thread for a moment (much longer on a busy
+    // machine): the first number is drawn before it.
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto launch = [this, alive] {
+        if (alive.expired() || m_ended)
+            return;
+        if (!launchVistrelRecorder()) {
+            closeVideoRecordingHUD();
+            fail(unknownErrorText(), failedTitle());
+        }
+    };
+    if (m_countdown)
+        m_countdown->whenShown(launch);
+    else
+        launch();
 }
 
 bool VideoRecordingController::launchVistrelRecorder() {
