@@ -11,11 +11,18 @@
 //   as one raw file plus one session-bus round trip.
 // - With no editor running, the mouse-up to the capture in the editor the helper starts:
 //   target <= 600 ms (5 rounds).
+// - The first capture of a home that has never run the suite, as a person meets it: the
+//   helper's tutorial shown by the capture key and gone through with its button, the region
+//   dragged, the mouse-up to the editor showing it; beside it, in the same round and home, the
+//   next capture the same way. Target: the first <= 2x the next. Argument 0: the editor was
+//   started first (it starts the helper); 1: the helper runs alone and the capture starts the
+//   editor (3 rounds each).
 #include "BenchCaptureHelper.h"
 #include "BenchWidgetApplication.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -341,19 +348,9 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     report(state, times);
 }
 
-// One round: the overlay opened, the region dragged, and the time from the mouse-up until the
-// editor's window shows the region's colour; -1 when it never does.
-double mouseUpToEditor(Input& input, RegionWindow& region, int round, int limitMs) {
-    const QColor colour = roundColour(round + 1);
-    region.show(colour);
-    const QRgb before = probePixel();
-    QElapsedTimer opening;
-    opening.start();
-    double opened = -1;
-    while (opened < 0 && opening.elapsed() < 10000)
-        opened = keyToOverlay(input, before);
-    if (opened < 0)
-        return -1;
+// With the overlay open over the region showing `colour`: the region dragged, and the time from
+// the mouse-up until the editor's window shows the colour; -1 when it never does.
+double dragToEditor(Input& input, RegionWindow& region, const QColor& colour, int limitMs) {
     const QRgb darkened = probePixel();
     input.moveTo(kRegion.topLeft());
     input.button(XCB_BUTTON_PRESS);
@@ -372,6 +369,22 @@ double mouseUpToEditor(Input& input, RegionWindow& region, int round, int limitM
     region.hide();
     return msUntil(
         timer, [&] { return screenShows(colour.rgb()); }, limitMs);
+}
+
+// One round: the overlay opened, the region dragged, and the time from the mouse-up until the
+// editor's window shows the region's colour; -1 when it never does.
+double mouseUpToEditor(Input& input, RegionWindow& region, int round, int limitMs) {
+    const QColor colour = roundColour(round + 1);
+    region.show(colour);
+    const QRgb before = probePixel();
+    QElapsedTimer opening;
+    opening.start();
+    double opened = -1;
+    while (opened < 0 && opening.elapsed() < 10000)
+        opened = keyToOverlay(input, before);
+    if (opened < 0)
+        return -1;
+    return dragToEditor(input, region, colour, limitMs);
 }
 
 void BM_MouseUpToCaptureInTheRunningEditor(benchmark::State& state) {
@@ -401,6 +414,47 @@ void BM_MouseUpToCaptureInTheRunningEditor(benchmark::State& state) {
     report(state, times);
 }
 
+// Ends the running editor once it has taken its pending captures in, as a person ends it
+// (Ctrl+Q): killed while its converter's flag is still set on disk (a busy machine can take
+// longer than any fixed wait), the next start would rightly ask about a damaged capture instead
+// of showing its own. False when it had to be killed.
+bool quitTheEditor() {
+    QElapsedTimer converted;
+    converted.start();
+    msUntil(
+        converted,
+        [] {
+            return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                .entryList(QDir::Files)
+                .isEmpty();
+        },
+        10000);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier);
+        if (started <= 0)
+            break;
+        const QList<quint32> windows = visibleWindowsOfProcess(started);
+        if (!windows.isEmpty())
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                     QString::number(windows.first())});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        QElapsedTimer quitting;
+        quitting.start();
+        msUntil(
+            quitting, [] { return ownerPid(VistrelProcesses::kEditor.identifier) <= 0; }, 1500);
+    }
+    if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0) {
+        ::kill(pid_t(started), SIGKILL);
+        return false;
+    }
+    return true;
+}
+
+QString helperPath() {
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
+}
+
 void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
     if (!haveDesktop(state))
         return;
@@ -418,8 +472,7 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         setShared("keepHelperAlwaysRunning", true);
         setShared("editAfterCapture", true);
         QProcess helper;
-        helper.setProgram(QCoreApplication::applicationDirPath() +
-                          QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+        helper.setProgram(helperPath());
         helper.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         helper.setStandardErrorFile(
             qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()),
@@ -436,38 +489,7 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         state.PauseTiming();
         if (ms < 0 && qEnvironmentVariableIsSet("CAPTURE_BENCH_SHOT"))
             grabRoot(QRect(0, 0, 2880, 1800)).save(qEnvironmentVariable("CAPTURE_BENCH_SHOT"));
-        // Ended once it has taken the capture in, and as a person ends it (Ctrl+Q): killed
-        // while its converter's flag is still set on disk (a busy machine can take longer than
-        // any fixed wait), the next start would rightly ask about a damaged capture instead
-        // of showing its own.
-        QElapsedTimer converted;
-        converted.start();
-        msUntil(
-            converted,
-            [] {
-                return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
-                    .entryList(QDir::Files)
-                    .isEmpty();
-            },
-            10000);
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier);
-            if (started <= 0)
-                break;
-            const QList<quint32> windows = visibleWindowsOfProcess(started);
-            if (!windows.isEmpty())
-                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                         QString::number(windows.first())});
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            QElapsedTimer quitting;
-            quitting.start();
-            msUntil(
-                quitting, [] { return ownerPid(VistrelProcesses::kEditor.identifier) <= 0; }, 1500);
-        }
-        if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0) {
-            ::kill(pid_t(started), SIGKILL);
-            ++killed;
-        }
+        killed += quitTheEditor() ? 0 : 1;
         helper.kill();
         helper.waitForFinished(5000);
         QElapsedTimer gone;
@@ -483,6 +505,181 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
     }
     state.counters["editors_killed"] = killed;
     report(state, times);
+}
+
+// A home that has never run the suite, made the process's own (and so its children's) for one
+// round; the one before comes back with it.
+class FreshHome {
+public:
+    FreshHome() {
+        for (const char* name : kVariables)
+            m_saved.append(qgetenv(name));
+        qputenv("HOME", m_folder.path().toLocal8Bit());
+        for (const char* name : kVariables)
+            if (qstrcmp(name, "HOME") != 0)
+                qunsetenv(name);
+    }
+    ~FreshHome() {
+        for (qsizetype index = 0; index < m_saved.size(); ++index) {
+            if (m_saved[index].isNull())
+                qunsetenv(kVariables[index]);
+            else
+                qputenv(kVariables[index], m_saved[index]);
+        }
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+private:
+    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                                 "XDG_CACHE_HOME"};
+    QTemporaryDir m_folder;
+    QList<QByteArray> m_saved;
+};
+
+// The tutorial's main button: the lowest patch of its blue on the first screen.
+std::optional<QPoint> tutorialButton() {
+    const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    const QImage shot = grabRoot(QRect(0, 0, 1440, 1800));
+    const auto isBlue = [&](QRgb p) {
+        return std::abs(qRed(p) - blue.red()) <= 8 && std::abs(qGreen(p) - blue.green()) <= 8 &&
+               std::abs(qBlue(p) - blue.blue()) <= 8;
+    };
+    int lowest = -1;
+    for (int y = shot.height() - 1; y >= 0 && lowest < 0; --y)
+        for (int x = 0; x < shot.width() && lowest < 0; x += 2)
+            if (isBlue(shot.pixel(x, y)))
+                lowest = y;
+    if (lowest < 0)
+        return std::nullopt;
+    qint64 sumX = 0, sumY = 0, count = 0;
+    for (int y = std::max(0, lowest - 40); y <= lowest; ++y)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (isBlue(shot.pixel(x, y))) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    return QPoint(int(sumX / count), int(sumY / count));
+}
+
+bool tutorialShown() {
+    return !TestSupport::runTool("xdotool",
+                                 {"search", "--onlyvisible", "--name", "^Vistrel Tutorial$"})
+                .trimmed()
+                .isEmpty();
+}
+
+// The capture key until the tutorial's windows show (everything else under them dimmed), then
+// its button until they are gone and the overlay is there; false when no tutorial came (the
+// overlay that came instead is closed) or it did not end.
+bool throughTheTutorial(Input& input, QRgb before) {
+    std::optional<QPoint> button;
+    QElapsedTimer showing;
+    showing.start();
+    while (!button && showing.elapsed() < 60000) {
+        if (keyToOverlay(input, before) < 0)
+            continue;
+        QElapsedTimer dimming;
+        dimming.start();
+        if (msUntil(
+                dimming, [&] { return tutorialShown() && (button = tutorialButton()); }, 10000) <
+            0) {
+            endOverlay(input, before);
+            return false;
+        }
+    }
+    if (!button)
+        return false;
+    input.moveTo(*button);
+    input.button(XCB_BUTTON_PRESS);
+    input.button(XCB_BUTTON_RELEASE);
+    input.sync();
+    QElapsedTimer selecting;
+    selecting.start();
+    return msUntil(
+               selecting, [&] { return !tutorialShown() && probePixel() != before; }, 10000) >= 0;
+}
+
+void BM_FirstCaptureAfterTheTutorial(benchmark::State& state) {
+    ensureWidgetApplication("CaptureLatencyBench");
+    if (!onTwoMonitorDesktop(state))
+        return;
+    const bool editorFirst = state.range(0) == 0;
+    RegionWindow region;
+    Input input;
+    std::vector<double> firsts, laters;
+    int round = 200;
+    for (auto _ : state) {
+        FreshHome home;
+        region.show(roundColour(round));
+        // Started as a person starts them: no preference of the tests' own is set.
+        QProcess started;
+        if (editorFirst) {
+            started.setProgram(EditorProcess::path());
+        } else {
+            VistrelSharedUserDefaults shared;
+            shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+            shared.synchronize();
+            started.setProgram(helperPath());
+        }
+        started.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        started.setStandardErrorFile(
+            qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()),
+            QIODevice::Append);
+        started.start();
+        QElapsedTimer ready;
+        ready.start();
+        msUntil(
+            ready, [] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 60000);
+        pump(1000); // its hot keys registered
+        const QColor first = roundColour(++round);
+        region.show(first);
+        double firstMs = -1, laterMs = -1;
+        const bool tutorial = throughTheTutorial(input, probePixel());
+        if (tutorial) {
+            firstMs = dragToEditor(input, region, first, 60000);
+            if (!editorFirst && firstMs >= 0)
+                quitTheEditor();
+            laterMs = mouseUpToEditor(input, region, ++round, 60000);
+        }
+        state.SetIterationTime(std::max(0.0, firstMs) / 1000.0);
+        state.PauseTiming();
+        if (firstMs < 0 && qEnvironmentVariableIsSet("CAPTURE_BENCH_SHOT"))
+            grabRoot(QRect(0, 0, 2880, 1800)).save(qEnvironmentVariable("CAPTURE_BENCH_SHOT"));
+        quitTheEditor();
+        if (started.state() != QProcess::NotRunning) {
+            started.kill();
+            started.waitForFinished(5000);
+        }
+        if (const qint64 left = ownerPid(VistrelProcesses::kCaptureServer); left > 0)
+            ::kill(pid_t(left), SIGTERM);
+        QElapsedTimer gone;
+        gone.start();
+        msUntil(
+            gone,
+            [] {
+                return ownerPid(VistrelProcesses::kEditor.identifier) == 0 &&
+                       ownerPid(VistrelProcesses::kCaptureServer) == 0;
+            },
+            10000);
+        state.ResumeTiming();
+        if (firstMs < 0 || laterMs < 0) {
+            state.SkipWithError(!tutorial     ? "no tutorial came before the first capture"
+                                : firstMs < 0 ? "the first capture did not show in the editor"
+                                              : "the next capture did not show in the editor");
+            break;
+        }
+        firsts.push_back(firstMs);
+        laters.push_back(laterMs);
+    }
+    if (firsts.empty())
+        return;
+    std::sort(firsts.begin(), firsts.end());
+    std::sort(laters.begin(), laters.end());
+    state.counters["first_median_ms"] = firsts[firsts.size() / 2];
+    state.counters["next_median_ms"] = laters[laters.size() / 2];
+    state.counters["first_over_next"] = firsts[firsts.size() / 2] / laters[laters.size() / 2];
 }
 
 } // namespace
@@ -507,3 +704,9 @@ BENCHMARK(BM_MouseUpToCaptureWithNoEditorRunning)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(BM_FirstCaptureAfterTheTutorial)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

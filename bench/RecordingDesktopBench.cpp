@@ -4,17 +4,25 @@
 //   recording runs with its controls (meters every 0.05 s, elapsed time every second), beside
 //   the same watchdog with nothing running (goal: at most 50 ms);
 // - Record to the recording started with the countdown off, beside the recorder's own launch
-//   to its announcement alone (goal: at most the 2-s waiting cycle + 0.5 s).
+//   to its announcement alone (goal: at most the 2-s waiting cycle + 0.5 s);
+// - with the countdown on (as shipped), Record to the first digit on the screen and to the
+//   recording's first frame, read from the movie (the stop's moment less the picture's
+//   length), beside the same launch alone (goal: the first frame at most the 3-s countdown
+//   + 300 ms after Record, the digit at once).
 //   scripts/test-env --monitors 2880x1800+0+0 --dbus --sound -- build/bench/RecordingDesktopBench
 #include "BenchWidgetApplication.h"
 
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Platform/Core/ObserverToken.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/ServerNames.h"
+#include "Platform/Media/Asset.h"
 #include "VistrelCapHelper/Recording/DBusRecorderLink.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
@@ -23,6 +31,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,7 +80,8 @@ struct Listener : VideoRecordingListener {
     void videoRecordingStarted() override { started = true; }
     void videoRecordingStopped() override {}
     void videoRecordingWindowSwitched() override {}
-    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>&) override {
+    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override {
+        moviePath = capture ? capture->videoPath() : QString();
         ended = true;
     }
     void videoRecordingCancelled() override { ended = true; }
@@ -83,14 +93,15 @@ struct Listener : VideoRecordingListener {
     bool started = false;
     bool ended = false;
     QString failure;
+    QString moviePath;
 };
 
-// A recording as the helper makes one: the recorder program, the countdown's dots and the
-// controls with their band.
+// A recording as the helper makes one: the recorder program, the countdown's window (its
+// numbers only with `countdown`) and the controls with their band.
 struct Recording {
-    explicit Recording(const QString& folder) {
+    explicit Recording(const QString& folder, bool countdown = false) {
         VistrelSharedUserDefaults::standardUserDefaults().setBool(
-            false, QLatin1String(keySharedPref_ShowVideoCountdown));
+            countdown, QLatin1String(keySharedPref_ShowVideoCountdown));
         auto options = std::make_shared<CaptureOptions>();
         options->muted = true;
         VideoRecordingController::Environment environment;
@@ -169,6 +180,63 @@ void BM_RecordToStarted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordToStarted)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Whether the countdown's white digit shows in the middle of the screen: of every fourth pixel
+// there the 220-point 3 covers some thousands, the waiting dots a few hundred.
+bool digitShows() {
+    static Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    const QImage shot =
+        grabber.grab(QRect(1440 - 200, 900 - 200, 400, 400)).convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            white += qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230;
+        }
+    return white > 1000;
+}
+
+void BM_RecordToFirstFrameWithTheCountdown(benchmark::State& state) {
+    ensureWidgetApplication("RecordingDesktopBench");
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        Recording recording(folder.path(), true);
+        QElapsedTimer record;
+        record.start();
+        recording.controller->videoCaptureRect(QRectF(0, 0, 2880, 1800), 1);
+        double digitMs = -1;
+        runUntil(
+            [&] {
+                if (digitMs < 0 && digitShows())
+                    digitMs = double(record.nsecsElapsed()) / 1e6;
+                return recording.listener.started || recording.listener.ended;
+            },
+            std::chrono::seconds(30));
+        if (!recording.listener.started) {
+            state.SkipWithError(
+                ("no recording: " + recording.listener.failure).toStdString().c_str());
+            return;
+        }
+        const double startedMs = double(record.nsecsElapsed()) / 1e6;
+        runUntil([&] { return record.elapsed() >= startedMs + 2000; }, std::chrono::seconds(5));
+        const double stoppedMs = double(record.nsecsElapsed()) / 1e6;
+        recording.controller->stopRecording();
+        runUntil([&] { return recording.listener.ended; }, std::chrono::seconds(60));
+        const auto movie = Platform::Media::Asset::open(recording.listener.moviePath);
+        const auto videos = movie ? movie->tracksWithMediaType(Platform::Media::MediaType::Video)
+                                  : std::vector<const Platform::Media::AssetTrack*>{};
+        if (videos.empty()) {
+            state.SkipWithError("the recording left no movie with a picture");
+            return;
+        }
+        state.counters["record_to_digit_ms"] = digitMs;
+        state.counters["record_to_started_ms"] = startedMs;
+        state.counters["record_to_first_frame_ms"] =
+            stoppedMs - videos.front()->timeRange.duration.seconds() * 1000;
+        QFile::remove(recording.listener.moviePath);
+    }
+}
+BENCHMARK(BM_RecordToFirstFrameWithTheCountdown)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

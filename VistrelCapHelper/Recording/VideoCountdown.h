@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QRectF>
 
@@ -31,4 +32,8 @@ public:
     virtual bool isWaiting() const = 0;
     virtual bool isCountingDown() const = 0;
     virtual void close() = 0;
+    // Runs `then` once the window shows its first picture (at once where nothing is drawn):
+    // what blocks the main thread for a moment, such as starting the recorder, waits for it,
+    // so that the first number is on the screen meanwhile.
+    virtual void whenShown(std::function<void()> then) { then(); }
 };

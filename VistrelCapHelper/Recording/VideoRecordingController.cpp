@@ -151,6 +151,7 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     m_paused = false;
     m_prepared = false;
     m_announced = false;
+    m_countedDown = false;
     m_videoRecordingScale = scale > 0 ? scale : 1.0;
     shared().setBool(m_options->muted, key(keySharedPref_MuteAudio));
     shared().setBool(m_options->systemAudioEnabled, key(keySharedPref_SystemAudioEnabled));
@@ -171,14 +172,31 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
         m_controls->show();
     if (m_countdown) {
         m_countdown->showCentredIn(rect);
-        m_countdown->startWaitingAnimation();
+        // The numbers count while the recorder starts, so that they show at once and the
+        // recording begins as they end; only a recorder still not ready then is waited for,
+        // with the dots. Without the numbers the dots wait for it from the start.
+        if (shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
+            m_countdown->startCountdownAnimation();
+        else
+            m_countdown->startWaitingAnimation();
     }
     if (m_options->startWithWebcam && m_controls)
         m_controls->webcamSwitch(true);
-    if (!launchVistrelRecorder()) {
-        closeVideoRecordingHUD();
-        fail(unknownErrorText(), failedTitle());
-    }
+    // Starting the recorder holds the main thread for a moment (much longer on a busy
+    // machine): the first number is drawn before it.
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto launch = [this, alive] {
+        if (alive.expired() || m_ended)
+            return;
+        if (!launchVistrelRecorder()) {
+            closeVideoRecordingHUD();
+            fail(unknownErrorText(), failedTitle());
+        }
+    };
+    if (m_countdown)
+        m_countdown->whenShown(launch);
+    else
+        launch();
 }
 
 bool VideoRecordingController::launchVistrelRecorder() {
@@ -288,11 +306,12 @@ bool VideoRecordingController::connectToVistrelRecorder() {
         microphone, muted ? QStringLiteral(" muted") : QString(),
         systemAudio ? QStringLiteral("on") : QStringLiteral("off"),
         installed ? QString() : QStringLiteral(", none offered"));
-    // Without a countdown window the recording starts once the recorder is ready.
-    if (!m_countdown && !m_started) {
+    // Without a countdown window, or with its numbers already over, the recording starts
+    // once the recorder is ready.
+    if ((!m_countdown || m_countedDown) && !m_started) {
         const std::weak_ptr<bool> alive = m_alive;
         Platform::DispatchQueue::main()->async([this, alive] {
-            if (!alive.expired() && !m_ended && !m_started)
+            if (!alive.expired() && !m_ended && !m_started && (!m_countdown || m_countedDown))
                 videoCountdownFinished();
         });
     }
@@ -309,7 +328,7 @@ void VideoRecordingController::videoCountdownWaitFinished() {
     if (m_ended || !m_countdown)
         return;
     if (m_prepared && connected()) {
-        if (!shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
+        if (m_countedDown || !shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
             videoCountdownFinished();
         else
             m_countdown->startCountdownAnimation();
@@ -319,6 +338,19 @@ void VideoRecordingController::videoCountdownWaitFinished() {
 }
 
 void VideoRecordingController::videoCountdownFinished() {
+    if (m_countdown && !(m_prepared && connected())) {
+        // The numbers ended before the recorder was ready: the dots show until it is.
+        if (m_announced && !m_prepared)
+            connectToVistrelRecorder();
+        if (m_ended || !m_countdown)
+            return;
+        if (!(m_prepared && connected())) {
+            m_countedDown = true;
+            m_countdown->startWaitingAnimation();
+            return;
+        }
+    }
+    m_countedDown = false;
     cleanupCountdown([this] {
         if (m_ended || !connected())
             return;
@@ -825,10 +857,13 @@ bool VideoRecordingController::isRecordingWebcam() const {
 }
 
 void VideoRecordingController::webcamSwitched(bool on) {
-    // The numbers start again for the new picture; the dots go on until the recorder is ready.
-    if (m_countdown && m_prepared && (isCountingDown() || isWaiting()) &&
-        shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
+    // The numbers start again for the new picture, whether the recorder is ready yet or not;
+    // the dots go on until it is.
+    if (m_countdown && (isCountingDown() || (isWaiting() && m_prepared)) &&
+        shared().boolForKey(key(keySharedPref_ShowVideoCountdown))) {
+        m_countedDown = false;
         m_countdown->restartCountdown();
+    }
     if (on)
         ++m_numberOfWebcamShows;
 }

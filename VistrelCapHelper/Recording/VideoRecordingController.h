@@ -186,6 +186,8 @@ private:
     double m_videoRecordingScale = 1.0;
     bool m_announced = false;
     bool m_prepared = false;
+    // The numbers have ended and the dots wait for the recorder: it starts once ready.
+    bool m_countedDown = false;
     bool m_started = false;
     bool m_paused = false;
     bool m_ended = false;

@@ -1,10 +1,13 @@
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Desktop/Screens.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <utility>
 
 namespace {
 
@@ -118,7 +121,26 @@ void VideoCountdownView::fired() {
         m_delegate->videoCountdownFinished();
 }
 
+void VideoCountdownView::afterFirstPaint(std::function<void()> then,
+                                         std::chrono::milliseconds limit) {
+    if (m_painted)
+        return then();
+    m_afterPaint = std::move(then);
+    m_afterPaintLimit = m_clock.schedule(limit, [this] {
+        if (auto waiting = std::exchange(m_afterPaint, nullptr))
+            waiting();
+    });
+}
+
 void VideoCountdownView::paintEvent(QPaintEvent*) {
+    m_painted = true;
+    if (m_afterPaint) {
+        // After this paint has gone to the screen: the main queue runs once the repaint that
+        // holds it is over.
+        m_afterPaintLimit.cancel();
+        Platform::DispatchQueue::main()->async(
+            [then = std::exchange(m_afterPaint, nullptr)] { then(); });
+    }
     QPainter painter(this);
     // Without a compositor the window cannot let the screen through: the rectangle as it was
     // is drawn under the black at 0.6.
@@ -174,6 +196,10 @@ void VideoCountdownController::showCentredIn(const QRectF& rect) {
     m_view->setWindowSizeMode(mode);
     m_window->show();
     m_window->raise();
+}
+
+void VideoCountdownController::whenShown(std::function<void()> then) {
+    m_view->afterFirstPaint(std::move(then), kFirstPaintLimit);
 }
 
 void VideoCountdownController::startWaitingAnimation() {

@@ -25,6 +25,9 @@ public:
     // What lies under the rectangle, drawn darkened where no compositor shows the screen
     // through the window.
     void setBackdrop(const QImage& picture) { m_backdrop = picture; }
+    // Runs `then` on the main queue after the view's next paint, or after `limit` when none
+    // comes; at once when it has painted already.
+    void afterFirstPaint(std::function<void()> then, std::chrono::milliseconds limit);
 
     void startWaitingAnimation();
     void startCountdownAnimation();
@@ -63,6 +66,9 @@ private:
     double m_verticalScale = 1;
     bool m_animating = false;
     Platform::Timer m_timer;
+    bool m_painted = false;
+    std::function<void()> m_afterPaint;
+    Platform::Timer m_afterPaintLimit;
 };
 
 // The countdown window over the recorded rectangle: above the other windows, ignoring the
@@ -78,6 +84,10 @@ public:
     static quint32 determineWindowSizeWithRect(const QSizeF& size);
 
     void showCentredIn(const QRectF& rect) override;
+    // A window that never gets its first paint (no expose from the server) holds nothing up
+    // for longer than this.
+    static constexpr std::chrono::milliseconds kFirstPaintLimit{300};
+    void whenShown(std::function<void()> then) override;
     void startWaitingAnimation() override;
     void startCountdownAnimation() override;
     void restartCountdown() override;

@@ -441,6 +441,40 @@ TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchSta
     EXPECT_FALSE(countdown.isCountingDown());
 }
 
+// What waits for the countdown's first picture (the recorder's start, which holds the main
+// thread) runs after the window's first paint, once; a window that never paints holds it up
+// for the limit only.
+TEST(RecordingCountdown, WhatWaitsForTheFirstNumberRunsOnceAfterTheFirstPaintOrTheLimit) {
+    Platform::ManualClock clock;
+    CountdownEnds ends;
+    VideoCountdownController shown(&ends, {}, clock);
+    shown.showCentredIn(QRectF(100, 100, 640, 480));
+    shown.startCountdownAnimation();
+    int ran = 0;
+    shown.whenShown([&] { ++ran; });
+    EXPECT_EQ(ran, 0) << "nothing is on the screen yet";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return ran > 0;
+        },
+        10s));
+    clock.advance(VideoCountdownController::kFirstPaintLimit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+    shown.whenShown([&] { ++ran; });
+    EXPECT_EQ(ran, 2) << "painted already: at once";
+
+    VideoCountdownController hidden(&ends, {}, clock);
+    int waited = 0;
+    hidden.whenShown([&] { ++waited; });
+    clock.advance(VideoCountdownController::kFirstPaintLimit - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waited, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(waited, 1);
+}
+
 TEST(RecordingFrame, TheBandLiesThirtyPointsAroundTheRectangleWithItsLineTouchingTheEdgeOutside) {
     const QRectF recorded(100, 100, 640, 480);
     VideoFrameWindow frame(recorded);

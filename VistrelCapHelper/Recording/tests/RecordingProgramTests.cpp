@@ -317,7 +317,7 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
         << clicksBefore.constData() << helper.log().toStdString();
     // The pointer out of the way: the recording shows it.
     TestSupport::movePointerTo({1500, 900});
-    // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
+    // The recorder is started, announced and prepared while 3-2-1 run, then it records.
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
         << helper.log().toStdString();
     const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
@@ -388,6 +388,50 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
         << std::hex << last.pixel(dragged.width() - 30, 300);
     EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8),
               last.copy(0, dragged.height() - 12, dragged.width(), 8));
+}
+
+// The countdown's numbers do not wait for the recorder: the white 3 shows in the darkened
+// rectangle at once, while the recorder still starts, and the recording follows.
+TEST_F(RecordingProgram, RecordShowsTheFirstDigitAtOnceWhileTheRecorderStarts) {
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    VistrelSharedUserDefaults::standardUserDefaults().setBool(
+        true, QLatin1String(keySharedPref_ShowVideoCountdown));
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper));
+    QElapsedTimer sinceRecord;
+    sinceRecord.start();
+    // Under the countdown's black at 0.6 the pattern is at most 102 bright: only the digit is
+    // white there.
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    const QRect middle(dragged.center() - QPoint(100, 100), QSize(200, 200));
+    const QPoint inside = dragged.topLeft() + QPoint(30, 30); // the pattern's red, darkened
+    const auto digitShown = [&] {
+        const QImage corner =
+            grabber.grab(QRect(inside, QSize(1, 1))).convertToFormat(QImage::Format_RGB32);
+        if (corner.isNull() || !near(corner.pixel(0, 0), qRgb(102, 0, 0), 12))
+            return false;
+        const QImage shot = grabber.grab(middle).convertToFormat(QImage::Format_RGB32);
+        int white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                white += near(shot.pixel(x, y), qRgb(255, 255, 255), 20);
+        return white > 100;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(digitShown, 20s)) << helper.log().toStdString();
+    // Waiting for the recorder, the digits came after the dots' 2-s cycle at the earliest.
+    EXPECT_LT(sinceRecord.elapsed(), 1800) << helper.log().toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot()
+        .copy(dragged.adjusted(-20, -20, 20, 20))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-countdown.png"));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(
+        TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s))
+        << "the recorder goes with its recording";
 }
 
 TEST_F(RecordingProgram,

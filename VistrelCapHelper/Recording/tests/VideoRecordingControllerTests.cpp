@@ -99,12 +99,11 @@ protected:
         environment.screens = {screen(scale)};
         controller = std::make_unique<VideoRecordingController>(&listener, options, environment);
     }
-    // Launch, announcement, the dots and the numbers: the recording runs.
+    // Launch, announcement and the numbers: the recording runs.
     void startRecording(qreal scale = 1) {
         make(scale);
         controller->videoCaptureRect(QRectF(100, 200, 640, 480), scale);
         script->events.announced();
-        clock.advance(2000ms); // the dots
         clock.advance(3000ms); // 3, 2, 1
         clock.advance(100ms);
         ASSERT_EQ(listener.events, QStringList{QStringLiteral("started")});
@@ -136,7 +135,7 @@ TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedI
                            QStringLiteral("com.korvane.vistrel.recorderServer")}));
     // y-down from the first screen's top: 900 - 200 - 480.
     EXPECT_EQ(controller->currentCaptureRect(), QRectF(100, 220, 640, 480));
-    EXPECT_TRUE(controller->isWaiting());
+    EXPECT_TRUE(controller->isCountingDown()) << "the numbers count while the recorder starts";
     script->events.announced();
     EXPECT_EQ(
         script->calls,
@@ -146,7 +145,7 @@ TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedI
                                     "muted 0 system 0/1")}));
     clock.advance(2000ms);
     EXPECT_TRUE(controller->isCountingDown());
-    clock.advance(3000ms);
+    clock.advance(1000ms);
     EXPECT_FALSE(controller->isCountingDown());
     EXPECT_TRUE(listener.events.isEmpty()) << "the controls are told 0.1 s after the countdown";
     clock.advance(100ms);
@@ -467,6 +466,37 @@ TEST_F(VideoRecording, WithoutTheCountdownTheRecordingStartsWhenTheFirstDotsEndA
     EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
 }
 
+// The numbers show from Record on while the recorder starts. The recording begins as they end
+// (0.1 s later, the controls' turn), or, with a recorder ready only after them, as soon as it
+// is, the dots showing meanwhile.
+TEST_F(VideoRecording, TheNumbersCountWhileTheRecorderStartsAndTheRecordingBeginsOnceBothAreDone) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds announced, started;
+    };
+    for (const Case& c :
+         {Case{"ready at once", 0ms, 3100ms}, Case{"ready during the numbers", 2500ms, 3100ms},
+          Case{"ready after them", 4200ms, 4300ms}}) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<FakeRecorderScript>();
+        listener = Listener();
+        make();
+        controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+        EXPECT_TRUE(controller->isCountingDown());
+        clock.advance(c.announced);
+        EXPECT_EQ(controller->isWaiting(), c.announced > 3000ms);
+        script->events.announced();
+        QCoreApplication::processEvents();
+        clock.advance(c.started - c.announced - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(listener.events.isEmpty());
+        clock.advance(1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+        EXPECT_EQ(script->calls.last(), QStringLiteral("startRecording"));
+    }
+}
+
 TEST_F(VideoRecording,
        CancelAndRestartAreIgnoredDuringTheCountdownButAnUnreachableRecorderCanBeGivenUp) {
     make();
@@ -489,8 +519,8 @@ TEST_F(VideoRecording,
     make();
     controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
     script->events.announced();
-    clock.advance(2000ms);
-    ASSERT_TRUE(controller->isWaiting());
+    clock.advance(3000ms);
+    ASSERT_TRUE(controller->isWaiting()) << "the numbers are over, the recorder is not there";
     controller->cancelRecording();
     EXPECT_EQ(listener.events, QStringList{QStringLiteral("cancelled")});
     EXPECT_EQ(script->terminations, 1);
@@ -500,11 +530,24 @@ TEST_F(VideoRecording, ACameraSwitchDuringTheNumbersStartsThemAgainFromThree) {
     make();
     controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
     script->events.announced();
-    clock.advance(2000ms);
     clock.advance(2500ms);
     ASSERT_TRUE(controller->isCountingDown());
     controller->webcamSwitched(true);
     clock.advance(2999ms);
+    EXPECT_TRUE(listener.events.isEmpty()) << "3 s from the switch";
+    clock.advance(1ms + 100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+
+    // So they do while the recorder is still starting.
+    script = std::make_shared<FakeRecorderScript>();
+    listener = Listener();
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    clock.advance(1500ms);
+    controller->webcamSwitched(true);
+    clock.advance(500ms);
+    script->events.announced();
+    clock.advance(2499ms);
     EXPECT_TRUE(listener.events.isEmpty()) << "3 s from the switch";
     clock.advance(1ms + 100ms);
     EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
