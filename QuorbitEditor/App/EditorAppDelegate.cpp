@@ -33,6 +33,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Paths.h"
@@ -99,8 +100,10 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -223,15 +226,100 @@ void setUpToolThemes() {
 // Set once the quit is decided (a signal, the helper's request, an answered question): the
 // window's close that the application's quit brings asks nothing more.
 bool s_terminationDecided = false;
+// The launched editor, whose unwritten edits may hold a quit back.
+EditorAppDelegate* s_launchedDelegate = nullptr;
 } // namespace
 
 void EditorAppDelegate::requestTerminate() {
     s_terminationDecided = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            // With the window hidden, the application's quit asks no window first.
+            if (s_launchedDelegate && s_launchedDelegate->unwrittenEditsHoldTheQuit())
+                return;
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+bool EditorAppDelegate::unwrittenEditsHoldTheQuit() {
+    if (!m_documents)
+        return false;
+    auto unwritten = m_documents->writeUnsavedDocumentsBeforeQuit();
+    // Quit Anyway gave up these very edits; an edit made since is asked about again.
+    const auto accepted = [this](const EditorDocumentController::UnwrittenDocument& each) {
+        const auto found = m_unwrittenEditsAccepted.constFind(each.document.get());
+        return found != m_unwrittenEditsAccepted.constEnd() &&
+               found->first.lock() == each.document &&
+               found->second == each.document->changeGeneration();
+    };
+    if (std::all_of(unwritten.cbegin(), unwritten.cend(), accepted))
+        return false;
+    for (auto& each : unwritten)
+        each.error = m_documents->willPresentError(each.error);
+    Platform::log(QStringLiteral("The quit is held: %@ unsaved documents could not be written"),
+                  QString::number(unwritten.size()));
+    // Whoever asked, the program stays: a later quit asks again as the person's own would.
+    m_heldQuitWasDecided = m_heldQuitWasDecided || s_terminationDecided;
+    s_terminationDecided = false;
+    if (!m_window || m_unwrittenEditsAlertShowing) {
+        if (m_window)
+            m_window->activateEditorWindow();
+        return true;
+    }
+    m_window->displayEditorIfHiddenDuringLaunch();
+    m_window->showDocument(unwritten.first().document);
+    m_window->activateEditorWindow();
+    m_unwrittenEditsAlertShowing = true;
+    QList<std::pair<std::weak_ptr<MediaDocument>, quint64>> shown;
+    for (const auto& each : unwritten)
+        shown.append({each.document, each.document->changeGeneration()});
+    m_window->showAlert(unwrittenEditsAlert(unwritten), [this, shown](int response) {
+        m_unwrittenEditsAlertShowing = false;
+        const bool decided = std::exchange(m_heldQuitWasDecided, false);
+        if (response != Platform::Alert::kSecondButtonReturn) {
+            Platform::log(QStringLiteral("The editor stays open with the edits not written"));
+            return;
+        }
+        Platform::log(QStringLiteral("Quitting without the edits that could not be written"));
+        for (const auto& [document, generation] : shown)
+            if (const auto alive = document.lock())
+                m_unwrittenEditsAccepted.insert(alive.get(), {document, generation});
+        if (decided)
+            requestTerminate();
+        else
+            m_window->requestQuit();
+    });
+    return true;
+}
+
+Platform::Alert EditorAppDelegate::unwrittenEditsAlert(
+    const QList<EditorDocumentController::UnwrittenDocument>& unwritten) {
+    Platform::Alert alert;
+    alert.style = Platform::Alert::Style::Critical;
+    const Platform::Error first = unwritten.isEmpty() ? Platform::Error{} : unwritten.first().error;
+    alert.messageText =
+        unwritten.size() == 1
+            ? first.message
+            : Platform::format(QCoreApplication::translate("EditorAppDelegate",
+                                                           "%@ documents could not be saved."),
+                               QString::number(unwritten.size()));
+    const QString stays = QCoreApplication::translate(
+        "EditorAppDelegate", "Vistrel stays open so that your changes are not lost. Quit again "
+                             "once they can be saved, or quit anyway and lose them.");
+    alert.informativeText = first.recoverySuggestion.isEmpty()
+                                ? stays
+                                : first.recoverySuggestion + QStringLiteral("\n\n") + stays;
+    // Return and Escape keep the changes; losing them takes a deliberate choice.
+    alert.buttons = QStringList{QCoreApplication::translate("EditorAppDelegate", "Cancel"),
+                                QCoreApplication::translate("EditorAppDelegate", "Quit Anyway")};
+    return alert;
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (s_launchedDelegate == this)
+        s_launchedDelegate = nullptr;
     if (m_previousDevices)
         DeviceSource::install(std::move(m_previousDevices));
     if (m_editorContext && &EditorContext::current() == m_editorContext.get())
@@ -469,9 +557,18 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
                                                               QStringLiteral("Environment"));
         });
     m_safeForOpenFileToRun = true;
-    // Quitting may be refused: by the question whether the capture helper keeps running, or
-    // while a recording runs. A refused quit after the window's close brings the window back.
+    s_launchedDelegate = this;
+    // The window's close (the last window closed, or the quit's close of it) comes before its
+    // documents close and write.
+    m_window->setQuitGate([this] { return unwrittenEditsHoldTheQuit(); });
+    // Quitting may be refused: by edits that cannot be written, by the question whether the
+    // capture helper keeps running, or while a recording runs. A refused quit after the
+    // window's close brings the window back.
     m_window->setQuitHandler([this] {
+        if (unwrittenEditsHoldTheQuit()) {
+            m_window->quitWasRefused();
+            return;
+        }
         if (s_terminationDecided || applicationShouldTerminate()) {
             s_terminationDecided = true;
             QCoreApplication::quit();

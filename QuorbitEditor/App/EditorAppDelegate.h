@@ -2,15 +2,19 @@
 
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/ObserverToken.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/CommandRouter.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
 #include "QuorbitEditor/App/SingleInstance.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CaptureHelperLauncher;
 class CaptureUIController;
@@ -18,7 +22,6 @@ class EditorURLRouter;
 class EditorCloudAccount;
 class FeedUpdateClient;
 class VistrelDebugController;
-class EditorDocumentController;
 class EditorWindow;
 class EditorContext;
 class EditorPreferences;
@@ -80,6 +83,13 @@ public:
     bool applicationShouldTerminate();
     // An ordinary quit, from the main loop (the helper's request, SIGTERM, a failed launch).
     static void requestTerminate();
+    // Every quit asks this first, before anything closes: the edited unsaved documents are
+    // written now, and when one fails (a full disk) the quit is held back, the document stays
+    // open and the alert says so, with a way to quit anyway. True while the quit is held.
+    bool unwrittenEditsHoldTheQuit();
+    // The alert of a held quit: the first button keeps the program open, the second quits.
+    static Platform::Alert
+    unwrittenEditsAlert(const QList<EditorDocumentController::UnwrittenDocument>& unwritten);
 
     // The debug menu's export: the current image document's PNG written in one step to
     // "VistrelTest.png" on the Desktop; enabled only while an image document is current.
@@ -135,6 +145,12 @@ private:
     bool m_safeForOpenFileToRun = false;
     // Every help request counts as one use of help.
     Platform::ObserverToken m_helpCountObserver;
+    // The edits the person chose to lose with Quit Anyway: each document at the change it had.
+    QHash<const MediaDocument*, std::pair<std::weak_ptr<MediaDocument>, quint64>>
+        m_unwrittenEditsAccepted;
+    bool m_unwrittenEditsAlertShowing = false;
+    // The held quit was decided already (a signal, the helper's request): no question follows.
+    bool m_heldQuitWasDecided = false;
     // The device source before the editor's own (the permissions read the machine's).
     std::shared_ptr<DeviceSource> m_previousDevices;
 };

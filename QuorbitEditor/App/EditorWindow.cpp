@@ -770,6 +770,9 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_windowClosing)
         return;
+    // Edits that cannot be written keep the window and its documents open; the gate says so.
+    if (m_quitGate && m_quitGate())
+        return;
     stopListeningForDocumentChanges();
     m_documents.reviewUnsavedDocuments(
         tr("Vistrel"), true, [this, alive = std::weak_ptr<bool>(m_alive)](bool reviewedAll) {

@@ -128,6 +128,8 @@ public:
     // program ends (`setQuitHandler` replaces the application's quit, for tests).
     void windowWillClose();
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // Asked first at every close of the window; true holds the close (and the quit) back.
+    void setQuitGate(std::function<bool()> holds) { m_quitGate = std::move(holds); }
     // The Quit command and the window's close end the program through the quit handler.
     void requestQuit();
     // The quit a close of the window asked for was refused (Cancel in the question whether
@@ -238,5 +240,6 @@ private:
     Platform::Timer m_autosaveTimer;
     Platform::ObserverToken m_themeObservation;
     std::function<void()> m_quit;
+    std::function<bool()> m_quitGate;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

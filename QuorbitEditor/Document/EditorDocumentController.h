@@ -222,6 +222,16 @@ public:
     // Journals asked for whose outcome has not reached the main thread yet.
     int journalsInFlight() const { return m_journalsInFlight; }
     void saveAllDocuments();
+    // A quit's write of every edited unsaved document, at once on this thread and behind the
+    // writes already asked for. Nothing is shown here: the quit tells of what failed, and that
+    // counts as said (the save timer's next round of failures adds no alert). Answers those
+    // whose write failed, each with why; their edits are in memory only, so a quit that ended
+    // now would lose them.
+    struct UnwrittenDocument {
+        DocumentRef document;
+        Platform::Error error;
+    };
+    QList<UnwrittenDocument> writeUnsavedDocumentsBeforeQuit();
     // The 60-second autosave of edited documents that live elsewhere.
     void autosaveDocumentsElsewhere();
 

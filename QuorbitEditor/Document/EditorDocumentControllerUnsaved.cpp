@@ -328,6 +328,31 @@ void EditorDocumentController::saveAllDocuments() {
     }
 }
 
+QList<EditorDocumentController::UnwrittenDocument>
+EditorDocumentController::writeUnsavedDocumentsBeforeQuit() {
+    QList<UnwrittenDocument> unwritten;
+    const DocumentList documents = m_documents;
+    for (const auto& document : documents) {
+        if (!document->isUnsavedDoc() || !document->isDocumentEditedForUnsaved())
+            continue;
+        Platform::Error error;
+        if (!document->writeUnsavedFile(&error)) {
+            // A write that failed and says nothing of why still lost the edits.
+            if (error.isNull())
+                error = Platform::Document::fileWriteError({}, document->fileURL());
+            // The quit's alert says it: the save timer's next round adds none over it.
+            m_failedWritesSaid.insert(document.get(), document);
+            unwritten.append({document, error});
+            continue;
+        }
+        m_failedWritesSaid.remove(document.get());
+        // The project holds every edit: its journal has nothing more.
+        if (!document->isDocumentEditedForUnsaved())
+            EditJournal::remove(document->fileURL());
+    }
+    return unwritten;
+}
+
 void EditorDocumentController::startAutosaveTimer() {
     std::weak_ptr<bool> alive = m_alive;
     m_autosaveTimer = m_clock.schedule(

@@ -6,7 +6,7 @@
 // kept when the editor was killed are offered at the next start, until restored and saved or
 // thrown away.
 // And a write that finds no room is said in one alert, whether the save timer, a Save or the
-// quit meets it.
+// quit meets it; and such a quit keeps the editor open with the edit until it can be written.
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Paths.h"
@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,70 @@ int windowsNamed(qint64 pid, const QString& name) {
     for (const quint32 id : visibleWindows(pid))
         count += windowName(id) == name ? 1 : 0;
     return count;
+}
+
+// No file of the editor may grow past this, as on a full disk (EFBIG, the signal ignored so that
+// the write fails instead of ending the program). Run in the editor's process before it starts.
+// The hard limit stays, so that the room can be given back from outside without privileges.
+constexpr rlim_t kLargestFile = 160 * 1024;
+void onAFullDisk() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLargestFile;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Room again for the process `pid` under onAFullDisk: its file size limit back to the hard one.
+bool roomAgainFor(qint64 pid) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const QString hard = limit.rlim_max == RLIM_INFINITY ? QStringLiteral("unlimited")
+                                                         : QString::number(limit.rlim_max);
+    return QProcess::execute(QStringLiteral("prlimit"),
+                             {QStringLiteral("--pid"), QString::number(pid),
+                              QStringLiteral("--fsize=") + hard + QLatin1Char(':')}) == 0;
+}
+
+// A project of the autosave folder, an unsaved document: the canvas's colour above, and below it
+// noise, which no encoder makes small, so that its whole write is far larger than the full
+// disk's room and than anything else the editor writes.
+void writeProjectLargerThanTheDiskTakes(const QString& project) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(project).absolutePath()));
+    QuorbitDocument::registerAll();
+    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kCanvasColour);
+    QRandomGenerator noise(103);
+    for (int y = 200; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            image.setPixel(x, y, 0xff000000u | (noise.generate() & 0xffffffu));
+    auto document = std::make_shared<ImageDocument>();
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(image.size())));
+    document->setCanvasSize(QSizeF(image.size()));
+    Platform::Error error;
+    ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+        << error.message.toStdString();
+    QFile::remove(EditJournal::pathFor(project));
+    ASSERT_GT(QFileInfo(project).size(), qint64(2 * kLargestFile));
+}
+
+// The editor's alerts (its visible windows but `main`) whose text reads `words`.
+QList<quint32> alertsReading(qint64 pid, quint32 main, const QString& words) {
+    QList<quint32> found;
+    for (const quint32 id : visibleWindows(pid))
+        if (id != main && recognisedText(screenshotOf(id)).contains(words))
+            found.append(id);
+    return found;
+}
+
+// Presses the button of `alert` whose title holds `word`, read off the screen.
+bool pressAlertButton(quint32 alert, const QString& word) {
+    const QRect place = windowGeometry(alert);
+    const std::optional<QPoint> button = placeOfWord(screenshot().copy(place), word);
+    if (!button)
+        return false;
+    clickOnScreen(place.topLeft() + *button);
+    return true;
 }
 
 // One start of the editor on the project.
@@ -416,46 +481,16 @@ TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveA
     // below it noise, which no encoder makes small, so that its whole write is far larger than
     // anything else the editor writes.
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString project = folder + QStringLiteral("/Roomless.vistproj");
-    {
-        QuorbitDocument::registerAll();
-        QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
-        image.fill(kCanvasColour);
-        QRandomGenerator noise(103);
-        for (int y = 200; y < 400; ++y)
-            for (int x = 0; x < 600; ++x)
-                image.setPixel(x, y, 0xff000000u | (noise.generate() & 0xffffffu));
-        auto document = std::make_shared<ImageDocument>();
-        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(image.size())));
-        document->setCanvasSize(QSizeF(image.size()));
-        Platform::Error error;
-        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
-            << error.message.toStdString();
-    }
-    QFile::remove(EditJournal::pathFor(project));
+    ASSERT_NO_FATAL_FAILURE(writeProjectLargerThanTheDiskTakes(project));
     const QByteArray before = TestSupport::readFile(project);
-    // No file of the editor may grow past this, as on a full disk (EFBIG, the signal ignored so
-    // that the write fails instead of ending the program).
-    constexpr rlim_t kLargestFile = 160 * 1024;
-    ASSERT_GT(before.size(), qsizetype(2 * kLargestFile));
-    const auto onAFullDisk = [] {
-        const rlimit limit{kLargestFile, kLargestFile};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);
-    };
 
     Start start(project, false, true, onAFullDisk);
     ASSERT_NE(start.window(), 0u);
     EditorProcess& editor = start.editor();
     // The alerts saying the write failed. Alerts stacked on one place read alike.
     const auto alerts = [&] {
-        QList<quint32> found;
-        for (const quint32 id : visibleWindows(editor.pid()))
-            if (id != start.window() &&
-                recognisedText(screenshotOf(id)).contains(QStringLiteral("could not be saved")))
-                found.append(id);
-        return found;
+        return alertsReading(editor.pid(), start.window(), QStringLiteral("could not be saved"));
     };
     // What the editor logged since `from`, and how often `line` is in it.
     const auto timesLogged = [&](qsizetype from, const QString& line) {
@@ -520,10 +555,15 @@ TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveA
     EXPECT_EQ(alerts().size(), 1);
     ASSERT_TRUE(closeAlert(shown.first()));
 
-    // The quit's Save All and the last write after it fail alike; the second says nothing over
-    // the first, and the quit is not held up by them.
+    // The quit's own write fails alike: the quit is held, in one alert. Quitting anyway, the
+    // writes on the way out fail too; the second says nothing over the first.
     const qsizetype atTheQuit = editor.log().size();
     keyTo(start.window(), QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitFor([&] { return !(shown = alerts()).isEmpty(); }, std::chrono::seconds(30)))
+        << "the quit said nothing";
+    EXPECT_EQ(alerts().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return pressAlertButton(shown.first(), QStringLiteral("Anyway")); }))
+        << "no Quit Anyway in the alert";
     ASSERT_TRUE(editor.process().waitForFinished(60000)) << "the quit did not end the editor";
     EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit);
     EXPECT_GE(failedWrites(atTheQuit), 2) << editor.log().mid(atTheQuit).toStdString();
@@ -538,4 +578,139 @@ TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveA
                     .isEmpty());
     QFile::remove(project);
     QFile::remove(EditJournal::pathFor(project));
+}
+
+// A quit on a full disk whose own write of an unsaved document fails does not end the editor: the
+// document stays open with its edit and the alert says so, and it stays on screen. Once there is
+// room again (the limit lifted from outside), the next quit writes the edit and ends. Every way of
+// quitting: the Quit key, File > Quit, closing the last window, and a session's end (SIGTERM).
+TEST(CrashRecoveryProgram, AQuitWhoseWriteFindsNoRoomKeepsTheEditorOpenUntilTheEditIsWritten) {
+    QuorbitAnnotations::registerAll();
+    const struct Case {
+        const char* name;
+        std::function<void(EditorProcess&, quint32 main)> quit;
+    } cases[] = {
+        {"the Quit key", [](EditorProcess&, quint32 main) { keyTo(main, "ctrl+q"); }},
+        {"File > Quit",
+         [](EditorProcess& editor, quint32 main) {
+             chooseFromEditorMenu(editor.pid(), main, "File", "Quit");
+         }},
+        {"closing the window",
+         [](EditorProcess&, quint32 main) { TestSupport::closeThroughWindowManager(main); }},
+        {"a session's end",
+         [](EditorProcess& editor, quint32) { ::kill(static_cast<pid_t>(editor.pid()), SIGTERM); }},
+    };
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    const QString project = folder + QStringLiteral("/Held.vistproj");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startWithTheArrowTool());
+        ASSERT_NO_FATAL_FAILURE(writeProjectLargerThanTheDiskTakes(project));
+        const QByteArray before = TestSupport::readFile(project);
+        ASSERT_TRUE(arrowsIn(project).isEmpty());
+
+        Start start(project, false, true, onAFullDisk);
+        ASSERT_NE(start.window(), 0u);
+        EditorProcess& editor = start.editor();
+        keyTo(start.window(), QStringLiteral("ctrl+0"));
+        QRect canvas;
+        ASSERT_TRUE(waitFor([&] {
+            canvas = canvasOnScreen(screenshot());
+            return canvas.size() == QSize(600, 200);
+        })) << "the canvas shows at "
+            << canvas.width() << "x" << canvas.height();
+        dragOnScreen(canvas.topLeft() + QPoint(80, 40), canvas.topLeft() + QPoint(300, 160), 12);
+        const auto failureAlerts = [&] {
+            return alertsReading(editor.pid(), start.window(),
+                                 QStringLiteral("could not be saved"));
+        };
+
+        // Quit, then wait for the held quit's alert. The save timer's round may come first on a
+        // loaded machine; its alert (OK only) takes the keys, so it is closed and the quit asked
+        // again (a second SIGTERM does nothing: the first one's quit is the one held). The quit
+        // is asked again only once no alert is left: keys meant for a menu would land in the
+        // held alert, and a menu's last Return can answer it (Cancel) before it is read here.
+        // An alert is read once it has shown for one look, so that it is read drawn whole.
+        const qsizetype windowsAtStart = visibleWindows(editor.pid()).size();
+        QList<quint32> held;
+        QList<quint32> seen;
+        bool askToQuit = true;
+        qsizetype heldWhenAsked = 0;
+        const auto timesHeld = [&] {
+            return editor.log().count(QStringLiteral("The quit is held"));
+        };
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (editor.process().state() != QProcess::Running)
+                    return true;
+                for (const quint32 id : visibleWindows(editor.pid())) {
+                    if (id == start.window())
+                        continue;
+                    if (!seen.contains(id)) {
+                        seen.append(id);
+                        continue;
+                    }
+                    const QString text = recognisedText(screenshotOf(id));
+                    if (text.contains(QStringLiteral("Anyway")) ||
+                        text.contains(QStringLiteral("stays open"))) {
+                        held = {id};
+                        return true;
+                    }
+                    if (text.contains(QStringLiteral("could not be saved")) &&
+                        !text.contains(QStringLiteral("quit"), Qt::CaseInsensitive) &&
+                        !text.contains(QStringLiteral("Cancel"))) {
+                        keyTo(id, QStringLiteral("Return"));
+                        askToQuit = true;
+                    }
+                }
+                if (timesHeld() > heldWhenAsked &&
+                    visibleWindows(editor.pid()).size() <= windowsAtStart)
+                    askToQuit = true;
+                if (std::exchange(askToQuit, false)) {
+                    heldWhenAsked = timesHeld();
+                    c.quit(editor, start.window());
+                }
+                return false;
+            },
+            std::chrono::seconds(90)))
+            << "no alert held the quit; logged: " << editor.log().toStdString();
+        ASSERT_EQ(editor.process().state(), QProcess::Running)
+            << "the quit ended the editor without the edit; logged: " << editor.log().toStdString();
+        EXPECT_EQ(held.size(), 1);
+        const QString said = recognisedText(screenshotOf(held.first()));
+        for (const QString& words : {QStringLiteral("could not be saved"),
+                                     QStringLiteral("stays open"), QStringLiteral("Cancel")})
+            EXPECT_TRUE(said.contains(words))
+                << words.toStdString() << " in: " << said.toStdString();
+        if (&c == &cases[0]) {
+            QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+            screenshot()
+                .copy(canvas.united(windowGeometry(held.first())).adjusted(-20, -20, 20, 12))
+                .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/quit-held-by-a-failed-write.png"));
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return editor.log().contains(QStringLiteral("The quit is held"));
+        })) << editor.log().toStdString();
+
+        // Cancel, the default: the editor stays, with its window, the document and its edit.
+        keyTo(held.first(), QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows(editor.pid()).contains(held.first()); }));
+        for (const quint32 other : failureAlerts())
+            keyTo(other, QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return failureAlerts().isEmpty(); }));
+        EXPECT_EQ(editor.process().state(), QProcess::Running);
+        EXPECT_EQ(windowNamed(editor.pid(), QStringLiteral("Held")), start.window());
+        EXPECT_EQ(TestSupport::readFile(project), before) << "the good file stays as it was";
+
+        // Room again: the limit lifted from outside, then a quit that writes and ends.
+        ASSERT_TRUE(roomAgainFor(editor.pid()));
+        keyTo(start.window(), QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(editor.process().waitForFinished(60000))
+            << "the quit after room came back did not end the editor; logged: "
+            << editor.log().toStdString();
+        EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(arrowsIn(project).size(), 1) << "the edit is not in the project";
+        QFile::remove(project);
+        QFile::remove(EditJournal::pathFor(project));
+    }
 }

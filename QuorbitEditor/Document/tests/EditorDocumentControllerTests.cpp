@@ -1182,6 +1182,80 @@ TEST_F(EditorDocumentControllerTest, AFailedWriteOfACaptureIsSaidOnceNotStackedA
     }
 }
 
+// A quit's own writes, and which of their failures hold it back: every edited unsaved document
+// whose write fails, for whatever reason, since its edits are then in memory only. Not one whose
+// write lands, one with nothing to write, nor a file elsewhere, which the quit's review asks
+// about. The writes themselves say nothing, nor does the save timer's next failing round: the
+// held quit tells of them in its own alert.
+TEST_F(EditorDocumentControllerTest, AQuitIsHeldByEachUnsavedDocumentWhoseWriteFails) {
+    const QString png = elsewhere.file("elsewhere.png");
+    ASSERT_TRUE(
+        Platform::ImageCodecs::writeFile(png, picture(10, 10), Platform::BitmapFileType::PNG));
+    const struct {
+        const char* name;
+        bool unsaved; // a capture of the autosave folder, or the PNG elsewhere
+        bool edited;
+        int fault; // the errno every write in both folders fails with; 0 for none
+        bool holds;
+    } cases[] = {
+        {"a full disk", true, true, ENOSPC, true},
+        {"a file larger than the process may write", true, true, EFBIG, true},
+        {"a quota", true, true, EDQUOT, true},
+        {"a failing disk", true, true, EIO, true},
+        {"a read-only folder", true, true, EROFS, true},
+        {"the write lands", true, true, 0, false},
+        {"nothing to write", true, false, ENOSPC, false},
+        {"a file elsewhere", false, true, ENOSPC, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Alert::clearRecordedAlerts();
+        EditorDocumentController::DocumentRef document;
+        if (c.unsaved) {
+            document = capture();
+            if (c.edited)
+                std::static_pointer_cast<ImageDocument>(document)->docData()->setBackgroundColor(
+                    kRed);
+        } else {
+            controller.openDocumentWithContentsOfURL(
+                png, false, [&](const auto& opened, bool, const auto&) { document = opened; });
+        }
+        ASSERT_TRUE(document);
+        if (c.edited)
+            document->updateChangeCount(Document::ChangeDone);
+        const QString path = document->fileURL();
+        const QByteArray before = TestSupport::readFile(path);
+        if (c.fault) {
+            Platform::FileFaults::inject(Platform::FileOperation::Write, c.fault, folder);
+            Platform::FileFaults::inject(Platform::FileOperation::Write, c.fault, elsewhere.path());
+        }
+
+        const auto unwritten = controller.writeUnsavedDocumentsBeforeQuit();
+        ASSERT_EQ(unwritten.size(), c.holds ? 1 : 0);
+        // While the quit's alert shows, the save timer's round fails alike and says nothing.
+        if (c.holds)
+            advance(15s);
+        Platform::FileFaults::clear();
+        EXPECT_TRUE(Alert::recordedAlerts().isEmpty()) << "said by the quit, not by the writes";
+        if (c.holds) {
+            EXPECT_EQ(unwritten.first().document, document);
+            EXPECT_TRUE(unwritten.first().error.message.contains(QFileInfo(path).fileName()))
+                << unwritten.first().error.message.toStdString();
+            EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << "the edits are kept";
+            EXPECT_EQ(TestSupport::readFile(path), before) << "the good file stays as it was";
+        } else if (c.unsaved) {
+            EXPECT_FALSE(document->isDocumentEditedForUnsaved());
+            EXPECT_EQ(backgroundColourInFile(path) == kRed, c.edited);
+        } else {
+            EXPECT_EQ(TestSupport::readFile(path), before) << "no project data in a PNG";
+            EXPECT_TRUE(document->isDocumentEdited()) << "left to the review's question";
+            document->updateChangeCount(Document::ChangeCleared);
+        }
+        ASSERT_NO_FATAL_FAILURE(closeEverything());
+        ASSERT_TRUE(controller.documents().isEmpty());
+    }
+}
+
 TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocumentsProject) {
     const auto document = capture();
     const QString saved = elsewhere.file("Shot.vistproj");
