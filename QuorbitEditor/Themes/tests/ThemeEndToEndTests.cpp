@@ -76,6 +76,26 @@ QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);
 }
 
+// The plain canvas alone: the rows where a long run of its colour lies, so that a small picture
+// of the same project elsewhere (the strip's thumbnail) does not widen it.
+QRect plainCanvasOnScreen(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        int start = -1;
+        for (int x = 0; x <= shot.width(); ++x) {
+            const bool inside = x < shot.width() && QColor(shot.pixel(x, y)) == kCanvasColour;
+            if (inside && start < 0)
+                start = x;
+            if (!inside && start >= 0) {
+                if (x - start >= 300)
+                    box |= QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return box;
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
@@ -133,15 +153,26 @@ protected:
         // The actual size, asked again while it does not show: on a loaded machine the first
         // key may reach the window before it takes keys.
         QElapsedTimer asked;
-        ASSERT_TRUE(waitFor([&] {
+        QRect whole;
+        QImage shot;
+        const bool shown = waitFor([&] {
             if (!asked.isValid() || asked.elapsed() > 3000) {
                 key("ctrl+0");
                 asked.start();
             }
-            canvas = canvasOnScreen(screenshot());
+            shot = screenshot();
+            canvas = plainCanvasOnScreen(shot);
+            whole = canvasOnScreen(shot);
             return canvas.width() == 600 && canvas.height() == 400;
-        })) << canvas.width()
-            << "x" << canvas.height();
+        });
+        if (!shown) {
+            QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+            shot.save(
+                QStringLiteral(VISTREL_SCREENSHOT_DIR "/theme-start-without-actual-size.png"));
+        }
+        ASSERT_TRUE(shown) << canvas.width() << "x" << canvas.height()
+                           << " in a box of its colour of " << whole.width() << "x"
+                           << whole.height() << " at " << whole.x() << "," << whole.y();
     }
 
     // What the preferences hold before the editor starts.

@@ -745,6 +745,18 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
                                               << helper->log().toStdString();
         EXPECT_TRUE(
             TestSupport::waitUntil([&] { return recorderChildrenOf(helper->pid()) == 0; }, 30s));
+        if (killTheHelper) {
+            // Open handed the recording to an editor the helper started. It ends first: its
+            // watch over the helper would start one beside the next start below.
+            qint64 editor = 0;
+            if (TestSupport::waitUntil(
+                    [&] { return (editor = ownerPid(VistrelProcesses::kEditor.identifier)) > 0; },
+                    30s)) {
+                ::kill(static_cast<pid_t>(editor), SIGTERM);
+                EXPECT_TRUE(TestSupport::waitUntil(
+                    [] { return nameIsFree(VistrelProcesses::kEditor.identifier); }, 60s));
+            }
+        }
         // Handed on once: a start after this offers nothing. The next helper starts once the
         // bus has let go of this one's name, or it would leave at once for the one still there.
         helper.reset();
