@@ -2,13 +2,14 @@
 
 #include "Common/Cloud/VistrelCloud.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Desktop/Application.h"
-#include "Platform/Desktop/SleepWakeSource.h"
 #include "Platform/Desktop/UserNotifications.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
@@ -17,6 +18,7 @@
 #include "VistrelCapHelper/CaptureUI/RegionSelectionTutorialWindowController.h"
 #include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
+#include "VistrelCapHelper/MobileSharingPlugIn.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
@@ -24,11 +26,41 @@
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
-#include "VistrelCapHelper/VistrelConnectController.h"
 
 #include <QGuiApplication>
 
 #include <chrono>
+
+namespace {
+
+// The mobile-sharing plug-in, loaded at its first need.
+struct MobileSharingLoad {
+    MobileSharingHooks hooks;
+    bool started = false;
+
+    // Whether the controller runs (it is made at the first call).
+    bool start() {
+        if (started)
+            return true;
+        using Start = void (*)(const MobileSharingHooks*);
+        const auto entry = reinterpret_cast<Start>(
+            Platform::PlugIns::resolve(QLatin1String(MobileSharingPlugIn::kPlugInFileName),
+                                       MobileSharingPlugIn::kStartSymbol));
+        if (!entry)
+            return false;
+        entry(&hooks);
+        started = true;
+        return true;
+    }
+    void call(const char* symbol) {
+        using Entry = void (*)();
+        if (const auto entry = reinterpret_cast<Entry>(Platform::PlugIns::resolve(
+                QLatin1String(MobileSharingPlugIn::kPlugInFileName), symbol)))
+            entry();
+    }
+};
+
+} // namespace
 
 int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& setup) {
     Platform::Application::prepareProcess();
@@ -129,9 +161,11 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     server->setRecordingCourseHandler(
         [&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
     surfaces.applicationDidFinishLaunching();
-    // Mobile sharing: the server runs from now on while its switch is on.
+    // Mobile sharing: the server runs from now on while its switch is on; its plug-in is
+    // loaded when the switch is first on, or for its window.
     Platform::UserNotifications connectNotices(QString::fromLatin1(Constants::VistrelBundleName));
-    VistrelConnectController::Services connect;
+    auto mobileSharing = std::make_shared<MobileSharingLoad>();
+    MobileSharingHooks& connect = mobileSharing->hooks;
     connect.showProgress = [&surfaces](double fraction) { surfaces.showProgress(fraction); };
     connect.endProgress = [&surfaces] { surfaces.endProgress(); };
     connect.notify = [&connectNotices](const QString& title, const QString& text) {
@@ -141,21 +175,33 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
                                            Platform::Error* error) {
         return executor.writeCaptureInfo(capture, error);
     };
-    // Sleep is what it governs in this process: the mobile-sharing listener stops before it.
-    connect.sleepWake = Platform::SleepWakeSource::system(
-        QStringLiteral("Vistrel Capture Helper"), QStringLiteral("Stopping mobile sharing"));
     connect.alternateKeyHeld = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     };
-    VistrelConnectController::setSharedInstance(
-        VistrelConnectController::create(std::move(connect)));
-    server->setVistrelConnectInfoHandler([] {
-        if (auto* controller = VistrelConnectController::sharedInstance())
-            controller->showConnectMobileDevicesPanel();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    if (shared.vistrelConnectEnabled())
+        mobileSharing->start();
+    // Once started, the controller follows the switch itself.
+    const Platform::ObserverToken connectSwitch = shared.addObserver(
+        QLatin1String(keySharedPref_krvConnect),
+        [weak = std::weak_ptr<MobileSharingLoad>(mobileSharing)](
+            const Platform::UserDefaults::Change&) {
+            // Changes of the other process arrive on the main queue, ours on our own thread.
+            Platform::DispatchQueue::main()->async([weak] {
+                const auto load = weak.lock();
+                if (load && !load->started &&
+                    VistrelSharedUserDefaults::standardUserDefaults().vistrelConnectEnabled())
+                    load->start();
+            });
+        });
+    server->setVistrelConnectInfoHandler([mobileSharing] {
+        if (mobileSharing->start())
+            mobileSharing->call(MobileSharingPlugIn::kShowWindowSymbol);
     });
     const int code = application.exec();
     server->setVistrelConnectInfoHandler({});
-    VistrelConnectController::setSharedInstance(nullptr);
+    if (mobileSharing->started)
+        mobileSharing->call(MobileSharingPlugIn::kEndSymbol);
     // The surfaces go before the server: it tells them nothing more.
     server->setCaptureCourseHandler({});
     server->setRecordingCourseHandler({});

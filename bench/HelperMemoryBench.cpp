@@ -1,5 +1,6 @@
-// The resident capture helper's memory and threads, beside a bare tray program in the same run.
-// Needs the built helper on a one-monitor 2880 x 1800 test desktop with a tray and a bus:
+// The resident capture helper's memory and threads, beside a bare tray program in the same run,
+// and the editor's with no document open. Needs the built programs on a one-monitor
+// 2880 x 1800 test desktop with a tray and a bus:
 //   scripts/test-env --monitors 2880x1800+0+0 --wm --tray --dbus -- build/bench/HelperMemoryBench
 // Targets: idle at most 60 MB resident and 6 threads; the peak growth of a 2880 x 1800
 // full-screen capture at most 3 x W x H x 4 bytes (three copies of the capture's pixels); after
@@ -9,7 +10,10 @@
 // TrayBaselineProgram (a Qt application and one tray icon). Figures are read from /proc of the
 // program measured; HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files
 // that get the helper's /proc/<pid>/smaps when idle and after the ten captures,
-// HELPER_MEMORY_BENCH_LOG one that gets its log.
+// HELPER_MEMORY_BENCH_LOG one that gets its log. The editor's case reads the same figures 3 s
+// after its window shows and once settled (EDITOR_MEMORY_BENCH_IDLE_SMAPS gets its smaps):
+// resident, file-backed, libraries mapped and threads, beside the bare tray program; no target
+// of its own, its before and after are compared.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
@@ -19,6 +23,7 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,11 +31,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,10 +121,28 @@ void waitUntilSettled(qint64 pid) {
     }
 }
 
+// The shared libraries `pid` maps, each file once.
+qint64 librariesMapped(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && line.indexOf(".so", slash) >= 0)
+            files.insert(line.mid(slash));
+    }
+    return files.size();
+}
+
 void reportIdle(benchmark::State& state, qint64 pid, const char* prefix) {
     const std::string p(prefix);
     state.counters[p + "rss_MB"] = double(rssBytes(pid)) / kMB;
     state.counters[p + "pss_MB"] = double(pssBytes(pid)) / kMB;
+    state.counters[p + "file_backed_MB"] =
+        double(procNumber(pid, "status", "RssFile") + procNumber(pid, "status", "RssShmem")) *
+        1024 / kMB;
+    state.counters[p + "libraries"] = double(librariesMapped(pid));
     state.counters[p + "threads"] = double(threadsOf(pid));
 }
 
@@ -414,8 +439,40 @@ void BM_HelperDuringARecording(benchmark::State& state) {
     }
 }
 
+// The editor started with no document (no tutorial project, no onboarding): its window's
+// first showing, 3 s on (the pool threads of the first paints still run), and settled.
+void BM_EditorIdleWithNoDocument(benchmark::State& state) {
+    if (!onDesktop(state))
+        return;
+    for (auto _ : state) {
+        EditorProcess::prepareStart();
+        QProcess editor;
+        editor.setProgram(EditorProcess::path());
+        editor.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        editor.setStandardErrorFile(QProcess::nullDevice());
+        editor.start();
+        const qint64 pid = editor.waitForStarted(10000) ? editor.processId() : 0;
+        if (!pid || !waitFor([&] { return !visibleWindowsOfProcess(pid).isEmpty(); }, 60000)) {
+            state.SkipWithError("the editor showed no window");
+            return;
+        }
+        waitFor([] { return false; }, 3000);
+        reportIdle(state, pid, "at_3s_");
+        waitUntilSettled(pid);
+        reportIdle(state, pid, "settled_");
+        keepMaps(pid, "EDITOR_MEMORY_BENCH_IDLE_SMAPS");
+        ::kill(pid_t(pid), SIGTERM);
+        if (!editor.waitForFinished(30000)) {
+            editor.kill();
+            editor.waitForFinished(5000);
+        }
+        EditorProcess::waitForTheHelperToLeave();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_TrayProgramIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HelperIdleCaptureAndAfterTen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditorIdleWithNoDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HelperDuringARecording)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -12,6 +12,7 @@
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -91,10 +92,22 @@ OutputManager::OutputManager(Options options)
             profilesFolder());
     QDir().mkpath(profilesFolder());
     m_profiles.setSettingsPathOnDisk(profilesFolder());
-    m_plugins.loadAllBundles();
     if (convert && QFileInfo(profilesFolder()).isDir())
         convertEarlierList(earlier);
     loadProfileNames();
+}
+
+KRVSharingPluginManager& OutputManager::plugins() const {
+    // The plug-ins map the network and cloud libraries (TLS, curl, Kerberos...): a process
+    // loads them at its first share or output list, not at its launch.
+    std::call_once(m_pluginsLoaded, [this] {
+        m_plugins.loadAllBundles();
+        // Their objects belong to the main thread whichever thread asked first, so that a
+        // worker's end leaves them no thread.
+        if (auto* application = QCoreApplication::instance())
+            m_plugins.moveObjectsToThread(application->thread());
+    });
+    return m_plugins;
 }
 
 bool OutputManager::setAsideEarlierList() {
@@ -125,7 +138,7 @@ void OutputManager::convertEarlierList(const QByteArray& data) {
             continue;
         profile.settings = map.value(QStringLiteral("profile")).toMap();
         profile.settings.remove(QStringLiteral("pluginIdentifier"));
-        const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(identifier);
+        const KRVSharingPlugin* plugin = plugins().pluginForIdentifier(identifier);
         m_profiles.setProfile(profile, identifier,
                               plugin ? plugin->secretSettingKeys() : QStringList());
         ProfileButtonModel button;
@@ -189,7 +202,7 @@ void OutputManager::addOrphanedProfiles() {
         if (hasButton)
             continue;
         ProfileButtonModel button;
-        const QString name = m_plugins.pluginNameForIdentifier(profile->pluginIdentifier);
+        const QString name = plugins().pluginNameForIdentifier(profile->pluginIdentifier);
         button.buttonName = name.isEmpty() ? profile->guid : name;
         button.profileGuid = profile->guid;
         m_buttons << button;
@@ -212,8 +225,8 @@ void OutputManager::setupOutputPlugins() {
         if (!m_profiles.loadProfiles()) {
             for (const QString& identifier :
                  defaultPluginsOrdered(m_options.localisation, m_options.restrictedOwn))
-                if (m_plugins.pluginForIdentifier(identifier))
-                    addOutputLocked(m_plugins.pluginNameForIdentifier(identifier), identifier,
+                if (plugins().pluginForIdentifier(identifier))
+                    addOutputLocked(plugins().pluginNameForIdentifier(identifier), identifier,
                                     true);
         }
     }
@@ -281,7 +294,7 @@ QString OutputManager::addOutputWithName(const QString& name, const QString& plu
 
 QString OutputManager::addOutputLocked(const QString& name, const QString& pluginIdentifier,
                                        bool addToEnd) {
-    KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(pluginIdentifier);
+    KRVSharingPlugin* plugin = plugins().pluginForIdentifier(pluginIdentifier);
     if (!plugin)
         return {};
     KRVSharingProfile profile;
@@ -344,7 +357,7 @@ QString OutputManager::nameForProfile(const QString& profileGuid) const {
 }
 
 QImage OutputManager::iconForBundleId(const QString& pluginIdentifier) const {
-    return m_plugins.iconForBundleIdentifier(pluginIdentifier);
+    return plugins().iconForBundleIdentifier(pluginIdentifier);
 }
 
 QImage OutputManager::iconForProfile(const QString& profileGuid) {
@@ -381,12 +394,12 @@ QString OutputManager::identifierForProfileGuid(const QString& profileGuid) cons
 }
 
 QString OutputManager::pluginNameForIdentifier(const QString& identifier) const {
-    return m_plugins.pluginNameForIdentifier(identifier);
+    return plugins().pluginNameForIdentifier(identifier);
 }
 
 bool OutputManager::pluginIdentifierSupportsUTIType(const QString& pluginIdentifier,
                                                     const QString& type) const {
-    const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(pluginIdentifier);
+    const KRVSharingPlugin* plugin = plugins().pluginForIdentifier(pluginIdentifier);
     if (!plugin)
         return false;
     for (const QString& supported : plugin->supportedUTITypes())
@@ -402,6 +415,6 @@ bool OutputManager::profileGuidSupportsUTIType(const QString& profileGuid,
 
 QString OutputManager::pluginDescriptionForProfileGuid(const QString& profileGuid) const {
     const KRVSharingPlugin* plugin =
-        m_plugins.pluginForIdentifier(identifierForProfileGuid(profileGuid));
+        plugins().pluginForIdentifier(identifierForProfileGuid(profileGuid));
     return plugin ? plugin->humanReadableDescription() : QString();
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The outputs of one process: the plug-ins of the install tree, their saved profiles and
@@ -82,25 +83,28 @@ public:
                                          const QString& type) const;
     bool profileGuidSupportsUTIType(const QString& profileGuid, const QString& type) const;
     QString pluginDescriptionForProfileGuid(const QString& profileGuid) const;
-    QStringList allPluginIdentifiers() const { return m_plugins.allPluginIdentifiers(); }
+    QStringList allPluginIdentifiers() const { return plugins().allPluginIdentifiers(); }
     QString pluginNameForIdentifier(const QString& identifier) const;
     QStringList restrictedOwn() const { return m_options.restrictedOwn; }
 
     QString groupFolder() const { return m_options.groupFolder; }
     QString buttonFilePath() const;
     QString profilesFolder() const;
-    KRVSharingPluginManager& pluginManager() { return m_plugins; }
-    const KRVSharingPluginManager& pluginManager() const { return m_plugins; }
+    // Loaded at the first call, as at every other use of the plug-ins.
+    KRVSharingPluginManager& pluginManager() { return plugins(); }
+    const KRVSharingPluginManager& pluginManager() const { return plugins(); }
     KRVSharingProfileManager& profileManager() { return m_profiles; }
 
 private:
+    KRVSharingPluginManager& plugins() const;
     bool setAsideEarlierList();
     void convertEarlierList(const QByteArray& data);
     bool saveLocked();
     QString addOutputLocked(const QString& name, const QString& pluginIdentifier, bool addToEnd);
 
     Options m_options;
-    KRVSharingPluginManager m_plugins;
+    mutable KRVSharingPluginManager m_plugins;
+    mutable std::once_flag m_pluginsLoaded;
     KRVSharingProfileManager m_profiles;
     mutable QRecursiveMutex m_mutex;
     QList<ProfileButtonModel> m_buttons;

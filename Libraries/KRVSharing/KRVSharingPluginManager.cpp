@@ -76,6 +76,14 @@ void KRVSharingPluginManager::loadAllBundles() {
     }
 }
 
+void KRVSharingPluginManager::moveObjectsToThread(QThread* thread) {
+    for (QPluginLoader* loader : std::as_const(m_loaders)) {
+        loader->moveToThread(thread);
+        if (QObject* instance = loader->instance())
+            instance->moveToThread(thread);
+    }
+}
+
 QStringList KRVSharingPluginManager::allPluginIdentifiers() const {
     return m_order;
 }

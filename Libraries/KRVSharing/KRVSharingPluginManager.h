@@ -8,6 +8,7 @@
 #include <memory>
 
 class QPluginLoader;
+class QThread;
 
 // Loads the share plug-ins of one folder. Only a folder and files that no one but their
 // owner (the user or root) can change are trusted: a plug-in runs with the user's rights,
@@ -20,6 +21,8 @@ public:
     QString path() const { return m_path; }
     // Loads every plug-in of the folder; a refused or broken one is logged and skipped.
     void loadAllBundles();
+    // Gives the loaded plug-ins' objects to `thread`; called on the thread that loaded them.
+    void moveObjectsToThread(QThread* thread);
     QStringList allPluginIdentifiers() const;
     KRVSharingPlugin* pluginForIdentifier(const QString& identifier) const;
     QString pluginNameForIdentifier(const QString& identifier) const;

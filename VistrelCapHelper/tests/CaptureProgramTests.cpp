@@ -1172,12 +1172,17 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
     quitEditorStartedByTheHelper();
 }
 
-// What of the browser engine, the graphics driver and the movie codecs a process holds: the
-// engine's library, the software renderer's and FFmpeg's in its map, the renderer's threads.
+// What of the browser engine, the graphics driver, the movie codecs, the HEIF codec, the share
+// plug-ins and the mobile-sharing server a process holds: the engine's library, the software
+// renderer's, FFmpeg's, libheif, a plug-in of the share outputs' folder and the HTTP server's
+// with its TLS in its map, the renderer's threads.
 struct HeavyParts {
     bool browserEngine = false;
     bool graphicsDriver = false;
     bool movieCodecs = false;
+    bool heifCodec = false;
+    bool sharePlugIns = false;
+    bool mobileSharingServer = false;
     int rendererThreads = 0;
 };
 
@@ -1190,6 +1195,10 @@ HeavyParts heavyPartsOf(qint64 pid) {
         parts.graphicsDriver =
             text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
         parts.movieCodecs = text.contains("libavcodec") || text.contains("libavformat");
+        parts.heifCodec = text.contains("libheif");
+        parts.sharePlugIns = text.contains("/DefaultPlugins/");
+        parts.mobileSharingServer = text.contains("libmicrohttpd") || text.contains("libgnutls") ||
+                                    text.contains("VistrelHelperMobileSharing");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -1200,9 +1209,10 @@ HeavyParts heavyPartsOf(qint64 pid) {
     return parts;
 }
 
-// The helper idles without the browser engine, a graphics context or the movie codecs (with
-// the libraries they bring); a web-page preset's hot key loads the engine, and the page typed into
-// the window it opens becomes a pending capture.
+// The helper idles without the browser engine, a graphics context, the movie codecs, the HEIF
+// codec, the share plug-ins or the mobile-sharing server (with the libraries they bring); a
+// web-page preset's hot key loads the engine, and the page typed into the window it opens becomes a
+// pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html",
@@ -1223,6 +1233,9 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_FALSE(idle.browserEngine);
     EXPECT_FALSE(idle.graphicsDriver);
     EXPECT_FALSE(idle.movieCodecs);
+    EXPECT_FALSE(idle.heifCodec);
+    EXPECT_FALSE(idle.sharePlugIns);
+    EXPECT_FALSE(idle.mobileSharingServer);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;

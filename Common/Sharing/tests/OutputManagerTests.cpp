@@ -4,9 +4,13 @@
 
 #include "Platform/Core/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -17,7 +21,44 @@ QStringList names(const OutputManager& outputs) {
     return list;
 }
 
+// Whether this process maps a file of `folder`.
+bool mapsAFileOf(const QString& folder) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) &&
+           maps.readAll().contains(QFile::encodeName(folder + QLatin1Char('/')));
+}
+
 } // namespace
+
+TEST(OutputManager, PlugInsAreLoadedAtTheirFirstUseNotWithTheSavedListAndBelongToTheMainThread) {
+    const QStringList saved{"Slow Test",    "Drovel Test", "Handlerless Test",
+                            "Failing Test", "File",        "Mail Test"};
+    SharingFixtureFolders earlier;
+    {
+        OutputManager first(earlier.options());
+        first.setupOutputPlugins();
+        ASSERT_EQ(names(first), saved);
+    }
+    // The same saved outputs over a copy of the plug-ins no earlier manager has loaded.
+    SharingFixtureFolders fresh;
+    OutputManager::Options options = earlier.options();
+    options.pluginsFolder = fresh.plugins;
+    OutputManager outputs(options);
+    outputs.setupOutputPlugins();
+    EXPECT_EQ(names(outputs), saved);
+    EXPECT_FALSE(mapsAFileOf(fresh.plugins)) << "the list alone loaded the plug-ins";
+
+    // First asked for by a worker, as a share's report may be.
+    QString name;
+    std::thread worker([&] { name = outputs.pluginNameForIdentifier(pluginId("FileSystem")); });
+    worker.join();
+    EXPECT_EQ(name, QStringLiteral("File"));
+    EXPECT_TRUE(mapsAFileOf(fresh.plugins));
+    const QObject* plugin = dynamic_cast<const QObject*>(
+        outputs.pluginManager().pluginForIdentifier(pluginId("Email")));
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->thread(), QCoreApplication::instance()->thread());
+}
 
 TEST(OutputManager, FirstStartMakesTheDefaultOutputsOfLoadedPluginsInTableOrder) {
     struct Case {
