@@ -1,10 +1,15 @@
 // Laying out and drawing 200 text objects, without and with an outline, on a 1600 x 1200 picture:
 // target under 50 ms for the whole set. Every pass builds each object's text document anew.
+// The editor draws as one task on the global pool (DrawingFrame::runOnPool), and so do the
+// cases; the same drawing on the calling thread shows what that avoids (off the pool, Qt's
+// raster engine hands each fill of many spans to the pool's threads and waits for them).
 #include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "bench/BenchApplication.h"
+#include "bench/BenchCpuTime.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -34,18 +39,37 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
         texts << t;
     }
     QImage picture(1600, 1200, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        picture.fill(Qt::white);
+    // The drawing thread's own CPU time: a loaded machine stretches the wall time by its waits
+    // for a core. Off the pool the helpers' share of each fill is left out of it.
+    double cpu = 0;
+    const auto draw = [&] {
+        const double start = threadCpuMilliseconds();
         DrawingContext context(picture);
         DrawingContext::Scope scope(context);
         const QVariantMap info =
             context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
         for (const auto& t : texts)
             t->drawer()->drawWithContextInfo(info);
+        cpu += threadCpuMilliseconds() - start;
+    };
+    const bool onPool = state.range(1) != 0;
+    for (auto _ : state) {
+        picture.fill(Qt::white);
+        if (onPool)
+            DrawingFrame::runOnPool(draw);
+        else
+            draw();
         benchmark::DoNotOptimize(picture.constBits());
     }
+    state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
 }
-// Argument: the outline width (0 for none).
-BENCHMARK(BM_LayOutAndDraw200Texts)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+// Arguments: the outline width (0 for none); 1 on the pool as the editor draws, 0 on the
+// benchmark's own thread.
+BENCHMARK(BM_LayOutAndDraw200Texts)
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -348,17 +348,23 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     // store, and a file that decodes to the same pixels. An opaque premultiplied pixel already
     // is its RGB32 pixel, so the writer reads the same memory under a second header rather
     // than a copy as large as the screen; it only reads, and `premultiplied` outlives it.
-    auto opaqueView = [&] {
+    // Other pictures are read through such a header too: `premultiplied` shares its pixels
+    // with the caller's bitmap, and setting the resolution on a shared image copies them all.
+    auto viewAs = [&](QImage::Format format) {
         QImage view(const_cast<uchar*>(premultiplied.constBits()), premultiplied.width(),
-                    premultiplied.height(), premultiplied.bytesPerLine(), QImage::Format_RGB32);
-        // What a conversion would have carried over: the profile and the text chunks.
+                    premultiplied.height(), premultiplied.bytesPerLine(), format);
+        // What a conversion would have carried over: the profile, the offset and the text chunks.
         view.setColorSpace(premultiplied.colorSpace());
+        // The opaque file has always gone without the offset.
+        if (format != QImage::Format_RGB32)
+            view.setOffset(premultiplied.offset());
         for (const QString& key : premultiplied.textKeys())
             view.setText(key, premultiplied.text(key));
         return view;
     };
     QImage image = type == BitmapFileType::PNG
-                       ? (isOpaque(premultiplied) ? opaqueView() : premultiplied)
+                       ? viewAs(isOpaque(premultiplied) ? QImage::Format_RGB32
+                                                        : QImage::Format_ARGB32_Premultiplied)
                        : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));

@@ -624,7 +624,15 @@ void DrawingContext::recordPiece(const QImage& image, const QRect& source, const
                                             : std::pair(first - kept.left(), last - kept.left()));
         }
     }
-    const QImage piece = kept == from->rect() ? *from : from->copy(kept);
+    // A layer's image may be a view of a buffer the next layer at its depth clears and draws
+    // in again: a piece of it is always a copy, or the picture would change with that layer.
+    const bool overLayerBuffer =
+        std::any_of(m_layerBuffers.cbegin(), m_layerBuffers.cend(), [&](const QImage& buffer) {
+            const uchar* start = buffer.constBits();
+            return start && from->constBits() >= start &&
+                   from->constBits() < start + buffer.sizeInBytes();
+        });
+    const QImage piece = kept == from->rect() && !overLayerBuffer ? *from : from->copy(kept);
     m_recording->bytes +=
         piece.sizeInBytes() + qint64(rowSpans.size() * sizeof(std::pair<int, int>));
     m_recording->pieces.push_back({piece, at + (kept.topLeft() - part.topLeft()), mode, opacity,

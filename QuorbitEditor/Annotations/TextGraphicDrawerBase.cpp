@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -231,6 +232,44 @@ QPainterPath TextGraphicDrawerBase::strokedOutline(const StrokeBatch& batch) {
     return area;
 }
 
+QList<QPainterPath> TextGraphicDrawerBase::strokedOutlineParts(const StrokeBatch& batch,
+                                                               const QTransform& toDevice) {
+    QList<QPainterPath> parts;
+    // The device pixels each part may touch, one more all round for anti-aliasing.
+    QList<QRect> reaches;
+    const auto startPart = [&](const QPainterPath& outline, const QRect& reach) {
+        QPainterPath part;
+        part.setFillRule(Qt::WindingFill);
+        part.addPath(outline);
+        parts.append(part);
+        reaches.append(reach);
+    };
+    for (const PlacedGlyph& glyph : batch.glyphs) {
+        StrokeBatch one;
+        one.glyphs = {glyph};
+        one.lineWidth = batch.lineWidth;
+        const QPainterPath outline = strokedOutline(one);
+        const QRect reach =
+            toDevice.mapRect(outline.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (parts.isEmpty()) {
+            startPart(outline, reach);
+            continue;
+        }
+        if (reaches.last().intersects(reach)) {
+            parts.last().addPath(outline);
+            reaches.last() |= reach;
+            continue;
+        }
+        // A glyph reaching back into an earlier part (a mark, a kerned pair out of order):
+        // where parts would meet, only the whole area in one fill gives the same pixels.
+        if (std::any_of(reaches.cbegin(), reaches.cend() - 1,
+                        [&](const QRect& r) { return r.intersects(reach); }))
+            return {strokedOutline(batch)};
+        startPart(outline, reach);
+    }
+    return parts;
+}
+
 void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
     DrawingContext* context = DrawingContext::current();
     if (!context)
@@ -282,7 +321,9 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         painter.scale(1, -1);
         for (const StrokeBatch& batch : batches)
             if (batch.shadow == shadow)
-                painter.fillPath(strokedOutline(batch), batch.color.resolved().toQColor());
+                for (const QPainterPath& part :
+                     strokedOutlineParts(batch, painter.combinedTransform()))
+                    painter.fillPath(part, batch.color.resolved().toQColor());
         // The text's colours carry the object's opacity already.
         if (shadows.size() == 1)
             document->drawContents(&painter);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
+#include <QTransform>
 
 #include <optional>
 
@@ -60,4 +61,10 @@ public:
     // The area a batch's line covers, from outlines kept per font, glyph and width (stroking
     // glyph curves is the costly part of drawing outlined text).
     static QPainterPath strokedOutline(const StrokeBatch& batch);
+    // The same area in parts whose device pixels under `toDevice` lie apart (most often the
+    // words of the batch): filled one after another they give exactly the pixels of the
+    // whole area filled once, and the raster engine fills a small part much faster than a
+    // line's worth of glyphs in one path.
+    static QList<QPainterPath> strokedOutlineParts(const StrokeBatch& batch,
+                                                   const QTransform& toDevice);
 };

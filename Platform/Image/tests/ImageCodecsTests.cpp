@@ -812,3 +812,46 @@ TEST(ImageCodecs, TheFastestPngReadsBackAsTheDefaultOne) {
         EXPECT_EQ(fastest->bitmap.size(), usual->bitmap.size());
     }
 }
+
+// The usual PNG is exactly the file Qt's writer makes of the picture at the point size's
+// resolution (an opaque one without its alpha channel), whether or not the picture shares its
+// pixels with another image: the profile, the offset and the texts go with it.
+TEST(ImageCodecs, TheUsualPngIsQtsWriterFileOfThePicture) {
+    const auto qtsFile = [](QImage image, int dotsPerMeter) {
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        return bytes;
+    };
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        QImage picture(41, 23, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(
+                    x, y,
+                    QColor(x * 5, y * 9, (x * y) % 256, translucent ? (x * 7 + y) % 256 : 255));
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        picture.setOffset(QPoint(3, 5));
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("préversion"));
+        // Twice the pixels of the point size: 144 dpi.
+        const Platform::Bitmap bitmap(picture, QSizeF(20.5, 11.5));
+        const int dotsPerMeter = qRound(144 / 0.0254);
+        const QImage expected =
+            translucent ? picture : picture.convertToFormat(QImage::Format_RGB32);
+        QByteArray file = ImageCodecs::write(bitmap, BitmapFileType::PNG);
+        if (translucent) {
+            EXPECT_EQ(file, qtsFile(expected, dotsPerMeter));
+        } else {
+            // The opaque file goes without the offset, as it always has.
+            QImage withoutOffset = expected;
+            withoutOffset.setOffset(QPoint());
+            EXPECT_EQ(file, qtsFile(withoutOffset, dotsPerMeter));
+        }
+        // The caller's picture keeps its own resolution.
+        EXPECT_EQ(bitmap.image().dotsPerMeterX(), picture.dotsPerMeterX());
+    }
+}

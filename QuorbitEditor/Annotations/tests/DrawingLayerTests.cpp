@@ -214,3 +214,50 @@ TEST(DrawingLayers, ALayerKeepsTheShapeOfTheClip) {
         EXPECT_TRUE(isWhite(image, c.white.x(), c.white.y()));
     }
 }
+
+// A picture keeps what its layers put down, even when a layer's drawing covers all of it and
+// the next picture's layer is drawn in the same memory: put down later, each shows its own.
+TEST(DrawingLayers, APictureKeepsItsPixelsWhateverTheNextOneDraws) {
+    struct Case {
+        std::optional<QRectF> bounds; // the layer's bounds, none for the whole canvas
+        QRectF fill;                  // reaching past the layer on every side
+    };
+    const Case cases[] = {
+        {std::nullopt, QRectF(-10, -10, 200, 200)},
+        {QRectF(10, 10, 30, 20), QRectF(0, 0, 60, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounds ? "bounded" : "whole canvas");
+        const auto draw = [&](DrawingContext& context, const Color& color) {
+            if (c.bounds)
+                context.beginTransparencyLayer(1.0, *c.bounds);
+            else
+                context.beginTransparencyLayer(1.0);
+            context.setFillColor(color);
+            context.fillRect(c.fill);
+            context.endTransparencyLayer();
+        };
+        QImage scratch = blank(60, 40);
+        DrawingContext recorder(scratch);
+        recorder.beginPicture();
+        draw(recorder, Color::rgb(1, 0, 0));
+        const std::optional<DrawingContext::Picture> red = recorder.endPicture();
+        recorder.beginPicture();
+        draw(recorder, Color::rgb(0, 0, 1));
+        const std::optional<DrawingContext::Picture> blue = recorder.endPicture();
+        ASSERT_TRUE(red && blue);
+        for (const auto& [picture, color] :
+             {std::pair{&*red, Color::rgb(1, 0, 0)}, std::pair{&*blue, Color::rgb(0, 0, 1)}}) {
+            QImage kept = blank(60, 40), straight = blank(60, 40);
+            {
+                DrawingContext context(kept);
+                context.drawPicture(*picture);
+            }
+            {
+                DrawingContext context(straight);
+                draw(context, color);
+            }
+            EXPECT_EQ(kept, straight);
+        }
+    }
+}

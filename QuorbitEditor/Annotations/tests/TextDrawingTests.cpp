@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Annotations/TextGraphicDrawerBase.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QTextDocument>
 
 using Platform::AttributedString;
@@ -113,4 +114,60 @@ TEST(TextStrokePass, TheOutlineShowsOutsideTheLetters) {
     EXPECT_GT(red, 50);
     // The letters are filled on top of their outline.
     EXPECT_GT(outlinedDark, plainDark / 2);
+}
+
+// The outline filled in parts that lie apart gives the very pixels of the whole outline filled
+// once, whatever the transform and however translucent the colour; glyphs that reach back into
+// an earlier part keep the whole outline in one fill.
+TEST(TextStrokePass, TheOutlineInPartsIsTheWholeOutlineFilledOnce) {
+    struct Case {
+        const char* text;
+        double width;
+        QTransform toDevice;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"Callout 12\nsecond line", 2, QTransform::fromTranslate(10.3, 20.6), QColor(255, 0, 0)},
+        {"Callout 12\nsecond line", 2, QTransform::fromTranslate(10.3, 20.6),
+         QColor(0, 0, 255, 120)},
+        {"a b  c d", 1, QTransform::fromTranslate(3.5, 4.25).scale(2, 2), QColor(0, 128, 0)},
+        {"AVAV W i.j", 3, QTransform().translate(60, 5).rotate(30), QColor(20, 20, 20, 200)},
+        {"x", 4, QTransform::fromTranslate(0.5, 0.5), QColor(200, 0, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto text = outlined(c.width, Color::rgb(1, 0, 0), QString::fromUtf8(c.text));
+        const QList<Batch> batches = batchesOf(*text);
+        ASSERT_FALSE(batches.isEmpty());
+        const auto draw = [&](bool inParts) {
+            QImage image(420, 240, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(c.toDevice);
+            for (const Batch& batch : batches) {
+                if (!inParts) {
+                    painter.fillPath(TextGraphicDrawerBase::strokedOutline(batch), c.color);
+                    continue;
+                }
+                for (const QPainterPath& part :
+                     TextGraphicDrawerBase::strokedOutlineParts(batch, painter.combinedTransform()))
+                    painter.fillPath(part, c.color);
+            }
+            return image;
+        };
+        const QImage whole = draw(false);
+        EXPECT_EQ(draw(true), whole);
+        // Something was drawn at all.
+        EXPECT_NE(whole, [] {
+            QImage white(420, 240, QImage::Format_ARGB32_Premultiplied);
+            white.fill(Qt::white);
+            return white;
+        }());
+    }
+    // The words of a line come apart, so the fills are small.
+    const QList<Batch> words =
+        batchesOf(*outlined(2, Color::rgb(1, 0, 0), QStringLiteral("ab cd")));
+    ASSERT_EQ(words.size(), 1);
+    EXPECT_GE(TextGraphicDrawerBase::strokedOutlineParts(words.first(), QTransform()).size(), 2);
 }
