@@ -27,6 +27,7 @@
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -1684,12 +1685,26 @@ TEST_F(EditorDocumentControllerTest, DocumentsNotShownLetTheirPicturesGoAndGetTh
             return document;
         };
     };
+    const auto replacedAndWritten = [this, replacedBy](const QImage& image) {
+        return [this, replace = replacedBy(image)](std::shared_ptr<ShapeGraphic>& edit) {
+            const auto document = replace(edit);
+            controller.saveAllDocuments();
+            settle();
+            return document;
+        };
+    };
     const Case cases[] = {
         {"an opaque capture", captureOf(varied(QImage::Format_ARGB32_Premultiplied, false)), false,
          Case::AtOnce},
         {"an opaque capture without alpha", captureOf(varied(QImage::Format_RGB32, false)), false,
          Case::AtOnce},
         {"a see-through capture", captureOf(varied(QImage::Format_ARGB32_Premultiplied, true)),
+         false, Case::AtOnce},
+        {"a capture tagged Display P3", captureOf([] {
+             QImage image = varied(QImage::Format_ARGB32_Premultiplied, false);
+             image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+             return image;
+         }()),
          false, Case::AtOnce},
         {"a capture with an unsaved edit",
          [this](std::shared_ptr<ShapeGraphic>& edit) {
@@ -1721,8 +1736,8 @@ TEST_F(EditorDocumentControllerTest, DocumentsNotShownLetTheirPicturesGoAndGetTh
          false, Case::AtOnce},
         {"a background replaced since the last write",
          replacedBy(varied(QImage::Format_ARGB32_Premultiplied, true)), false, Case::AfterTheWrite},
-        {"a background whose PNG does not read back", replacedBy(inconsistentPremultiplied()),
-         false, Case::Never},
+        {"a background whose PNG does not read back",
+         replacedAndWritten(inconsistentPremultiplied()), false, Case::Never},
         {"the shown document", captureOf(varied(QImage::Format_RGB32, false)), true, Case::Never},
     };
     for (const Case& c : cases) {
