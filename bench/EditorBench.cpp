@@ -10,23 +10,17 @@
 // Run under the test display:
 //   scripts/test-env --monitors 2880x1800+0+0 --wm -- build/bench/EditorBench
 #include "BenchDocuments.h"
+#include "BenchEditorWindow.h"
 #include "BenchWidgetApplication.h"
 
 #include "Platform/Core/Error.h"
-#include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
-#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
-#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -95,54 +89,6 @@ double residentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The editor as the program makes it: the controller, the tray stand-in, the shown window.
-struct Editor {
-    Editor() {
-        EditorDocumentController::install(&documents);
-        window = std::make_unique<EditorWindow>(documents);
-        documents.setEditorWindow(window.get());
-        window->resize(1440, 900);
-        window->show();
-        for (int i = 0; i < 500 && !(window->windowHandle() && window->windowHandle()->isExposed());
-             ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        settle();
-    }
-    ~Editor() {
-        documents.setEditorWindow(nullptr);
-        window.reset();
-        EditorDocumentController::install(nullptr);
-    }
-    static void settle() {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    // Opens the file and answers once the canvas has composed a frame of it; false when no
-    // frame came within about ten seconds.
-    bool openAndPaint(const QString& path) {
-        auto* view = window->scrollView()->imageView();
-        const int before = view->framesComposed();
-        documents.openDocumentWithContentsOfURL(path, true, {});
-        QElapsedTimer waited;
-        waited.start();
-        while (view->framesComposed() == before && waited.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
-        return view->framesComposed() != before;
-    }
-    void closeAll() {
-        const auto list = documents.documents();
-        for (const auto& document : list)
-            documents.removeDocument(document);
-        settle();
-    }
-
-    EditorDocumentController documents;
-    RecordingTrayManager tray{documents};
-    std::unique_ptr<EditorWindow> window;
-};
-
 // Argument: the number of objects.
 void BM_BaselineReadProject(benchmark::State& state) {
     const QString& path = project(int(state.range(0)));
@@ -164,7 +110,7 @@ BENCHMARK(BM_BaselineReadProject)
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
     const QString& path = project(int(state.range(0)));
-    Editor editor;
+    BenchEditor editor;
     for (auto _ : state) {
         if (!editor.openAndPaint(path)) {
             state.SkipWithError("the canvas never painted");
@@ -188,7 +134,7 @@ BENCHMARK(BM_OpenToFirstPaint)
 void BM_OpenToFirstPaintBesideAShownDocument(benchmark::State& state) {
     const QString& shown = project(0);
     const QString& capture = project(int(state.range(0)));
-    Editor editor;
+    BenchEditor editor;
     if (!editor.openAndPaint(shown)) {
         state.SkipWithError("the canvas never painted");
         return;
@@ -201,7 +147,7 @@ void BM_OpenToFirstPaintBesideAShownDocument(benchmark::State& state) {
         state.PauseTiming();
         if (const auto opened = editor.documents.documentForURL(capture))
             editor.documents.removeDocument(opened);
-        Editor::settle();
+        BenchEditor::settle();
         state.ResumeTiming();
     }
 }
@@ -213,13 +159,13 @@ BENCHMARK(BM_OpenToFirstPaintBesideAShownDocument)
 void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
     const QString& path = capture5120();
     for (auto _ : state) {
-        Editor editor;
+        BenchEditor editor;
         const double empty = residentMegabytes();
         if (!editor.openAndPaint(path)) {
             state.SkipWithError("the canvas never painted");
             break;
         }
-        Editor::settle();
+        BenchEditor::settle();
         const double open = residentMegabytes();
         state.counters["emptyMB"] = empty;
         state.counters["openMB"] = open;

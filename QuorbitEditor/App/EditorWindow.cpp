@@ -314,6 +314,7 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
     if (document == m_current.lock())
         return;
     m_current = document;
+    m_documents.documentShown(document);
     if (document) {
         setWindowTitle(windowTitleForDocumentDisplayName(*document, document->displayName()));
         const qsizetype index = indexOfDocument(document);

@@ -32,6 +32,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <malloc.h>
+
 namespace {
 
 EditorDocumentController* g_shared = nullptr;
@@ -262,12 +264,117 @@ void EditorDocumentController::removeDocument(const DocumentRef& document) {
         if (m_listeners.contains(listener))
             listener->documentRemoved(document);
     removeFromList(document);
+    m_hiddenSince.remove(document.get());
 }
 
 void EditorDocumentController::insertIntoList(const DocumentRef& document) {
     if (m_documents.contains(document))
         return;
     changeValueForKey(QStringLiteral("documents"), [&] { m_documents.append(document); });
+    if (!m_hiddenSince.contains(document.get()) && document != this->document())
+        m_hiddenSince.insert(document.get(), m_clock.monotonicNow());
+    scheduleHiddenPicturesRelease();
+}
+
+// Pictures of documents not shown.
+
+void EditorDocumentController::documentShown(const DocumentRef& document) {
+    const auto now = m_clock.monotonicNow();
+    for (const auto& open : std::as_const(m_documents))
+        if (open != document && !m_hiddenSince.contains(open.get()))
+            m_hiddenSince.insert(open.get(), now);
+    if (document)
+        m_hiddenSince.remove(document.get());
+    // The window paints the document next: its picture, if let go, is decoded meanwhile
+    // beside the switch's own work (the paint waits for it under the data's lock).
+    if (const auto image = std::dynamic_pointer_cast<ImageDocument>(document);
+        image && image->docData()->backgroundPixelsReleased())
+        Platform::DispatchQueue::global()->async(
+            [data = std::weak_ptr<ImageDocumentData>(image->docData())] {
+                if (const auto live = data.lock())
+                    live->backgroundImageRep();
+            });
+    scheduleHiddenPicturesRelease();
+}
+
+void EditorDocumentController::scheduleHiddenPicturesRelease() {
+    if (m_hiddenPicturesTimer.isActive())
+        return;
+    m_hiddenPicturesTimer =
+        m_clock.schedule(kHiddenPicturesReleaseDelay, [this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                releaseHiddenPictures();
+        });
+}
+
+void EditorDocumentController::releaseHiddenPictures() {
+    const DocumentRef shown = document();
+    const auto now = m_clock.monotonicNow();
+    bool waiting = false;
+    int released = 0;
+    for (const auto& open : std::as_const(m_documents)) {
+        const auto image = std::dynamic_pointer_cast<ImageDocument>(open);
+        if (!image || open == shown)
+            continue;
+        const auto& data = image->docData();
+        if (data->backgroundPixelsReleased() || !data->hasBackgroundImage())
+            continue;
+        const auto since = m_hiddenSince.constFind(open.get());
+        if (since == m_hiddenSince.constEnd()) {
+            m_hiddenSince.insert(open.get(), now);
+            waiting = true;
+            continue;
+        }
+        if (now - *since < kHiddenPicturesReleaseDelay) {
+            waiting = true;
+            continue;
+        }
+        if (data->releaseBackgroundPixels()) {
+            ++released;
+            continue;
+        }
+        // Until its first write, or the next after an edit, the document has no PNG: the
+        // pixels are its only form.
+        waiting = true;
+        const auto check = data->backgroundReadBackToCheck();
+        if (!check || m_readBacksInFlight.contains(open.get()))
+            continue;
+        m_readBacksInFlight.insert(open.get());
+        if (!m_readBackQueue)
+            m_readBackQueue =
+                Platform::DispatchQueue::makeSerial(QStringLiteral("Background read-back"));
+        const std::weak_ptr<ImageDocumentData> weakData = data;
+        const MediaDocument* key = open.get();
+        m_readBackQueue->async(
+            [this, alive = std::weak_ptr<bool>(m_alive), weakData, key, check = *check] {
+                const bool same = ImageDocumentData::readsBackAs(check);
+                Platform::DispatchQueue::main()->async([this, alive, weakData, key, check, same] {
+                    if (alive.expired())
+                        return;
+                    m_readBacksInFlight.remove(key);
+                    const auto live = weakData.lock();
+                    if (!live)
+                        return;
+                    if (same)
+                        live->noteBackgroundReadsBack(check);
+                    else
+                        Platform::log(QStringLiteral(
+                            "A background's PNG does not read back as its pixels; they stay"));
+                    releaseHiddenPictures();
+                });
+            });
+    }
+    // The pictures came from the heap (glibc's mmap threshold has grown past their size): it
+    // is trimmed once the round's checks are all back, not after each.
+    m_picturesLetGoUntrimmed += released;
+    if (m_picturesLetGoUntrimmed > 0 && m_readBacksInFlight.isEmpty()) {
+        malloc_trim(0);
+        Platform::log(QStringLiteral("Documents not shown let their pictures go: %1")
+                          .arg(m_picturesLetGoUntrimmed));
+        m_picturesLetGoUntrimmed = 0;
+    }
+    if (waiting)
+        scheduleHiddenPicturesRelease();
 }
 
 void EditorDocumentController::removeFromList(const DocumentRef& document) {

@@ -10,6 +10,7 @@ class CaptureMetadata;
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -31,8 +32,9 @@ class TrayManagerProtocol;
 class VistrelImageCapture;
 
 namespace Platform {
+class DispatchQueue;
 class Pasteboard;
-}
+} // namespace Platform
 
 // The editor's one document controller: the open documents and their listeners (the
 // tray), opening files, new documents, captures handed over by the capture helper, the
@@ -56,6 +58,9 @@ public:
     static constexpr std::chrono::seconds kSecurityScopeReleaseDelay{2};
     // After the last of closes in a row, the heap's free pages go back to the system.
     static constexpr std::chrono::seconds kMemoryReleaseDelay{3};
+    // An image document not shown for this long lets go of its background's pixels, keeping
+    // the PNG it holds for saves, and decodes them again when next asked for.
+    static constexpr std::chrono::seconds kHiddenPicturesReleaseDelay{10};
     // The error shown for a save into a read-only location.
     static constexpr const char* kVistrelErrorDomain = "Vistrel";
     // Posted on the main thread once a capture's share tasks are kept with its written file
@@ -136,6 +141,9 @@ public:
     // The platform's entry: switches unless the program itself opened the file.
     void addDocument(const DocumentRef& document);
     void removeDocument(const DocumentRef& document);
+    // The editor window tells which document it shows now (none for the library or an
+    // empty window); the others count as not shown from here on.
+    void documentShown(const DocumentRef& document);
     // Not owned; a listener unregisters before it goes.
     void addDocumentAddRemoveListener(DocumentAddRemoveListener* listener);
     void removeDocumentAddRemoveListener(DocumentAddRemoveListener* listener);
@@ -253,6 +261,8 @@ public:
     void closeDocument(const DocumentRef& document, CloseCompletion done = {});
     // Closes being written: their outcome has not reached the main thread yet.
     int closesInFlight() const { return m_closesInFlight; }
+    // Checks that a background's PNG reads back as its pixels, not yet back on the main thread.
+    int pictureReadBacksInFlight() const { return int(m_readBacksInFlight.size()); }
     // The save prompt of an edited document: Save, Cancel, Don't Save. Answers whether the
     // document may close.
     void canCloseDocument(const DocumentRef& document, std::function<void(bool)> completion);
@@ -307,6 +317,10 @@ private:
     void startAutosaveTimer();
     void scheduleJournal();
     void resumeDocumentWrites();
+    // Lets go of the pictures of documents not shown for kHiddenPicturesReleaseDelay, and
+    // looks again while some wait (for the delay, a PNG or its read-back check).
+    void releaseHiddenPictures();
+    void scheduleHiddenPicturesRelease();
 
     Platform::Clock& m_clock;
     Services m_services;
@@ -334,6 +348,13 @@ private:
     QHash<const MediaDocument*, std::weak_ptr<MediaDocument>> m_failedWritesShowing;
     Platform::Timer m_autosaveTimer;
     Platform::Timer m_memoryReleaseTimer;
+    Platform::Timer m_hiddenPicturesTimer;
+    // Since when (the clock's monotonic time) each open document has not been shown.
+    QHash<const MediaDocument*, std::chrono::milliseconds> m_hiddenSince;
+    QSet<const MediaDocument*> m_readBacksInFlight;
+    int m_picturesLetGoUntrimmed = 0;
+    // One read-back check at a time: each decodes a whole picture.
+    std::shared_ptr<Platform::DispatchQueue> m_readBackQueue;
     int m_savesInFlight = 0;
     int m_closesInFlight = 0;
 

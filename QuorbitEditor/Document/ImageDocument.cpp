@@ -84,7 +84,8 @@ using Platform::mapItems;
 // A new data object with the picture and canvas of `data`, and no objects yet.
 std::shared_ptr<ImageDocumentData> dataWithCanvasOf(const ImageDocumentData& data) {
     auto copy = std::make_shared<ImageDocumentData>();
-    copy->setBackgroundImageRep(data.backgroundImageRep());
+    // Only the PNG of a background that was let go: the snapshot decodes off the main thread.
+    copy->setBackgroundLike(data);
     copy->setBackgroundPosition(data.backgroundPosition());
     copy->setBackgroundSize(data.backgroundSize());
     copy->setCanvasSize(data.canvasSize());

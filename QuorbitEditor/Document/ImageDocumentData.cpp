@@ -11,11 +11,13 @@
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Archive/MutableDictionary.h"
 #include "Platform/Core/Format.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "Platform/Image/QuickPng.h"
 #include "QuorbitEditor/Annotations/AnnotationKinds.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
@@ -74,6 +76,19 @@ QString stringOf(const QVariant& value) {
     return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
 }
 
+bool unsupportedColorSpace(QImage::Format format, const QColorSpace& space) {
+    switch (format) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Alpha8:
+        return true;
+    default:
+        return !space.isValid();
+    }
+}
+
 bool failLoad(Platform::Error* error, const QString& message) {
     return Platform::fail(error, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
                           Platform::KeyedUnarchiver::WrongKind, message);
@@ -100,8 +115,13 @@ void ImageDocumentData::resetToEmptyDoc() {
     m_flattenedGraphics.clear();
     forgetEffectRenderer();
     m_shouldAutoZoomToFit = sharedScaleToFit();
-    m_bitmap.reset();
-    m_bitmapPng.clear();
+    {
+        const std::lock_guard lock(m_bitmapLock);
+        m_bitmap.reset();
+        m_bitmapPng.clear();
+        m_bitmapPngReadsBack = false;
+        m_released.reset();
+    }
     m_backgroundPosition = {};
     m_backgroundSize = {};
     const auto& defaults = Platform::UserDefaults::standardUserDefaults();
@@ -119,13 +139,18 @@ void ImageDocumentData::resetToEmptyDoc() {
 }
 
 bool ImageDocumentData::isDocumentEmpty() const {
-    return m_graphics.isEmpty() && m_flattenedGraphics.isEmpty() && !m_bitmap && !m_shadow &&
-           m_backgroundColor.alpha() == 0.0;
+    return m_graphics.isEmpty() && m_flattenedGraphics.isEmpty() && !hasBackgroundImage() &&
+           !m_shadow && m_backgroundColor.alpha() == 0.0;
 }
 
 void ImageDocumentData::setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap) {
-    m_bitmap = bitmap;
-    m_bitmapPng.clear();
+    {
+        const std::lock_guard lock(m_bitmapLock);
+        m_bitmap = bitmap;
+        m_bitmapPng.clear();
+        m_bitmapPngReadsBack = false;
+        m_released.reset();
+    }
     noteVisibleChange();
     if (!bitmap)
         return;
@@ -133,6 +158,126 @@ void ImageDocumentData::setBackgroundImageRep(const std::optional<Platform::Bitm
     // A bitmap without a point width keeps the previous scale: the division means nothing.
     if (bitmap->size().width() > 0)
         m_scale = bitmap->image().width() / bitmap->size().width();
+}
+
+const std::optional<Platform::Bitmap>& ImageDocumentData::backgroundImageRep() const {
+    const std::lock_guard lock(m_bitmapLock);
+    if (m_released) {
+        const QImage image = m_released->decode(m_bitmapPng);
+        if (image.isNull()) {
+            // The PNG read back once, so this is a failing allocation; it stays the document's
+            // picture and every save still writes it.
+            Platform::log(QStringLiteral("A background could not be decoded again (%1 × %2)")
+                              .arg(m_released->size.width())
+                              .arg(m_released->size.height()));
+        } else {
+            m_bitmap = Platform::Bitmap(image, m_released->size);
+            m_bitmapPngReadsBack = true;
+            m_released.reset();
+        }
+    }
+    return m_bitmap;
+}
+
+bool ImageDocumentData::hasBackgroundImage() const {
+    const std::lock_guard lock(m_bitmapLock);
+    return m_bitmap.has_value() || m_released.has_value();
+}
+
+ImageDocumentData::ReleasedBackground
+ImageDocumentData::ReleasedBackground::of(const Platform::Bitmap& bitmap) {
+    const QImage& image = bitmap.image();
+    ReleasedBackground kept;
+    kept.format = image.format();
+    kept.colorSpace = image.colorSpace();
+    kept.size = bitmap.size();
+    kept.devicePixelRatio = image.devicePixelRatio();
+    kept.dotsPerMeterX = image.dotsPerMeterX();
+    kept.dotsPerMeterY = image.dotsPerMeterY();
+    return kept;
+}
+
+QImage ImageDocumentData::ReleasedBackground::decode(const QByteArray& png) const {
+    // The picture is shown as soon as this returns: the plain PNGs of captures and projects
+    // go the fast way, any other through the general reader.
+    QImage image;
+    if (auto quick = Platform::QuickPng::read(png, format)) {
+        image = std::move(*quick);
+    } else {
+        const auto decoded = Platform::ImageCodecs::read(png);
+        if (!decoded || decoded->bitmap.isNull())
+            return {};
+        image = decoded->bitmap.image();
+    }
+    if (image.format() != format)
+        image = image.convertToFormat(format);
+    // What the picture was tagged with, as it was: the PNG holds the same profile.
+    image.setColorSpace(colorSpace);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.setDotsPerMeterX(dotsPerMeterX);
+    image.setDotsPerMeterY(dotsPerMeterY);
+    return image;
+}
+
+std::optional<ImageDocumentData::BackgroundReadBack>
+ImageDocumentData::backgroundReadBackToCheck() const {
+    const std::lock_guard lock(m_bitmapLock);
+    if (!m_bitmap || m_bitmap->isNull() || m_bitmapPng.isEmpty() || m_bitmapPngReadsBack)
+        return std::nullopt;
+    return BackgroundReadBack{m_bitmap->image(), m_bitmapPng};
+}
+
+bool ImageDocumentData::readsBackAs(const BackgroundReadBack& check) {
+    const QImage back = ReleasedBackground::of(Platform::Bitmap(check.image)).decode(check.png);
+    return !back.isNull() && back.size() == check.image.size() &&
+           back.format() == check.image.format() && back.colorSpace() == check.image.colorSpace() &&
+           back == check.image;
+}
+
+void ImageDocumentData::noteBackgroundReadsBack(const BackgroundReadBack& checked) {
+    const std::lock_guard lock(m_bitmapLock);
+    // The check holds the bytes it compared, so an equal address is the same PNG.
+    if (m_bitmap && m_bitmap->image().cacheKey() == checked.image.cacheKey() &&
+        m_bitmapPng.constData() == checked.png.constData() &&
+        m_bitmapPng.size() == checked.png.size())
+        m_bitmapPngReadsBack = true;
+}
+
+bool ImageDocumentData::releaseBackgroundPixels() {
+    const std::lock_guard lock(m_bitmapLock);
+    if (!m_bitmap || m_bitmap->isNull() || m_bitmapPng.isEmpty() || !m_bitmapPngReadsBack)
+        return false;
+    m_released = ReleasedBackground::of(*m_bitmap);
+    m_bitmap.reset();
+    return true;
+}
+
+bool ImageDocumentData::backgroundPixelsReleased() const {
+    const std::lock_guard lock(m_bitmapLock);
+    return m_released.has_value();
+}
+
+void ImageDocumentData::setBackgroundLike(const ImageDocumentData& other) {
+    std::optional<Platform::Bitmap> bitmap;
+    QByteArray png;
+    bool readsBack = false;
+    std::optional<ReleasedBackground> released;
+    {
+        const std::lock_guard lock(other.m_bitmapLock);
+        bitmap = other.m_bitmap;
+        png = other.m_bitmapPng;
+        readsBack = other.m_bitmapPngReadsBack;
+        released = other.m_released;
+    }
+    setBackgroundImageRep(bitmap);
+    const std::lock_guard lock(m_bitmapLock);
+    m_bitmapPng = png;
+    m_bitmapPngReadsBack = readsBack;
+    m_released = released;
+    if (released) {
+        m_backgroundSize = released->size;
+        m_scale = other.m_scale;
+    }
 }
 
 void ImageDocumentData::setStepToolNextInc(const QString& value) {
@@ -212,32 +357,35 @@ QRectF ImageDocumentData::perspectiveEffectedRect() const {
 }
 
 bool ImageDocumentData::hasUnsupportedColorSpace(const Platform::Bitmap& bitmap) {
-    switch (bitmap.image().format()) {
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16:
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Alpha8:
-        return true;
-    default:
-        return !bitmap.image().colorSpace().isValid();
-    }
+    return unsupportedColorSpace(bitmap.image().format(), bitmap.image().colorSpace());
 }
 
 QColorSpace ImageDocumentData::captureColorSpace() const {
-    if (m_bitmap && !hasUnsupportedColorSpace(*m_bitmap))
-        return m_bitmap->image().colorSpace();
+    {
+        // Known without decoding a background that was let go.
+        const std::lock_guard lock(m_bitmapLock);
+        if (m_released && !unsupportedColorSpace(m_released->format, m_released->colorSpace))
+            return m_released->colorSpace;
+        if (m_bitmap && !hasUnsupportedColorSpace(*m_bitmap))
+            return m_bitmap->image().colorSpace();
+    }
     return QColorSpace(QColorSpace::SRgb);
 }
 
 void ImageDocumentData::setCaptureColorSpace(const QColorSpace& space) {
-    if (!m_bitmap || !space.isValid())
+    if (!space.isValid() || !backgroundImageRep())
         return;
-    QImage image = m_bitmap->image();
-    image.setColorSpace(space);
-    const QSizeF size = m_bitmap->size();
-    m_bitmap = Platform::Bitmap(image, size);
-    m_bitmapPng.clear();
+    {
+        const std::lock_guard lock(m_bitmapLock);
+        if (!m_bitmap)
+            return;
+        QImage image = m_bitmap->image();
+        image.setColorSpace(space);
+        const QSizeF size = m_bitmap->size();
+        m_bitmap = Platform::Bitmap(image, size);
+        m_bitmapPng.clear();
+        m_bitmapPngReadsBack = false;
+    }
     noteVisibleChange();
 }
 
@@ -272,21 +420,35 @@ ImageDocumentData::ObjectList& ImageDocumentData::trimInvalidGraphics(ObjectList
 }
 
 QVariantMap ImageDocumentData::dictionaryRep() const {
-    if (m_bitmap && m_bitmapPng.isEmpty())
-        m_bitmapPng = Platform::ImageCodecs::write(*m_bitmap, Platform::BitmapFileType::PNG);
+    {
+        const std::lock_guard lock(m_bitmapLock);
+        if (m_bitmap && m_bitmapPng.isEmpty()) {
+            m_bitmapPng = Platform::ImageCodecs::write(*m_bitmap, Platform::BitmapFileType::PNG);
+            m_bitmapPngReadsBack = false;
+        }
+    }
     return dictionaryRepDeferringBitmap();
 }
 
 void ImageDocumentData::cacheBitmapPNG(const QByteArray& png, qint64 imageCacheKey) const {
-    if (m_bitmap && m_bitmap->image().cacheKey() == imageCacheKey && !png.isEmpty())
+    const std::lock_guard lock(m_bitmapLock);
+    if (m_bitmap && m_bitmap->image().cacheKey() == imageCacheKey && !png.isEmpty() &&
+        png.constData() != m_bitmapPng.constData()) {
         m_bitmapPng = png;
+        m_bitmapPngReadsBack = false;
+    }
 }
 
 QVariantMap ImageDocumentData::dictionaryRepDeferringBitmap() const {
     QVariantMap root;
-    if (m_bitmap) {
-        if (!m_bitmapPng.isEmpty())
-            root.insert(key("imageRepData"), m_bitmapPng);
+    QByteArray png;
+    {
+        const std::lock_guard lock(m_bitmapLock);
+        png = m_bitmapPng;
+    }
+    if (hasBackgroundImage()) {
+        if (!png.isEmpty())
+            root.insert(key("imageRepData"), png);
         root.insert(key("position"), Platform::BraceStrings::fromPoint(m_backgroundPosition));
         root.insert(key("backgroundSize"), Platform::BraceStrings::fromSize(m_backgroundSize));
     }
@@ -377,7 +539,8 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
         setBackgroundImageRep(value.value<Platform::Bitmap>());
     } else if (dictionary.contains(key("imageRepData"))) {
         QByteArray png = dictionary.value(key("imageRepData")).toByteArray();
-        if (validatePNGGammaChunk(png) == 2)
+        const int repair = validatePNGGammaChunk(png);
+        if (repair == 2)
             m_gammaWasCorrected = true;
         Platform::Error decodeError;
         const auto decoded = Platform::ImageCodecs::read(png, &decodeError);
@@ -386,6 +549,13 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
                                                     "no image: %@",
                                                     decodeError.message));
         setBackgroundImageRep(decoded->bitmap);
+        // The file's bytes are the background's PNG: saves need not encode it again, and a
+        // document not shown can let go of the pixels they decode to. Bytes with a damaged
+        // chunk are encoded afresh at the next save, as before.
+        if (repair != 1) {
+            const std::lock_guard lock(m_bitmapLock);
+            m_bitmapPng = png;
+        }
     }
 
     for (const char* listKey : {"graphics", "flatGraphics", "originalGraphics"}) {

@@ -68,9 +68,35 @@ public:
     const ObjectList& originalGraphics() const { return m_originalGraphics; }
     void setOriginalGraphics(const ObjectList& list) { m_originalGraphics = list; }
 
-    // Setting the bitmap also sets the background size and the scale from it.
-    const std::optional<Platform::Bitmap>& backgroundImageRep() const { return m_bitmap; }
+    // Setting the bitmap also sets the background size and the scale from it. A background
+    // whose pixels were let go (`releaseBackgroundPixels`) is decoded again from its PNG here,
+    // on whichever thread asks first.
+    const std::optional<Platform::Bitmap>& backgroundImageRep() const;
     void setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap);
+    // Whether there is a background, decoded or not; never decodes.
+    bool hasBackgroundImage() const;
+
+    // A document that is not shown lets go of its background's pixels and keeps only the PNG
+    // it holds anyway for saves, once that PNG has been shown to read back as the very same
+    // picture (pixels, format and colour space): nothing the user made can change by it.
+    struct BackgroundReadBack {
+        QImage image;
+        QByteArray png;
+    };
+    // The picture and its PNG to compare, when the PNG is cached but not yet compared; none
+    // otherwise (no background, no PNG yet, compared already, or let go).
+    std::optional<BackgroundReadBack> backgroundReadBackToCheck() const;
+    // Decodes the PNG as a released background would be and compares; any thread.
+    static bool readsBackAs(const BackgroundReadBack& check);
+    // Records a comparison that held, if the background and its PNG are still those compared.
+    void noteBackgroundReadsBack(const BackgroundReadBack& checked);
+    // Lets the pixels go when the PNG was shown to read back as them; false otherwise. Main
+    // thread; changes nothing the document shows or saves (no revision, no change count).
+    bool releaseBackgroundPixels();
+    bool backgroundPixelsReleased() const;
+    // Takes the other's background as it stands (its pixels, or only its PNG when they were
+    // let go), so a snapshot decodes nothing on the main thread.
+    void setBackgroundLike(const ImageDocumentData& other);
 
     Platform::Color backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const Platform::Color& color) {
@@ -185,6 +211,17 @@ public:
 
 private:
     void forgetEffectRenderer();
+    // What a background let go of keeps of its picture, to decode it back the same.
+    struct ReleasedBackground {
+        QImage::Format format = QImage::Format_Invalid;
+        QColorSpace colorSpace;
+        QSizeF size;
+        qreal devicePixelRatio = 1;
+        int dotsPerMeterX = 0;
+        int dotsPerMeterY = 0;
+        static ReleasedBackground of(const Platform::Bitmap& bitmap);
+        QImage decode(const QByteArray& png) const;
+    };
 
     ObjectList m_graphics;
     ObjectList m_flattenedGraphics;
@@ -192,9 +229,14 @@ private:
     // Found lazily, also by renders on background queues: guarded.
     mutable std::mutex m_effectRendererLock;
     mutable std::shared_ptr<EffectRendererProtocol> m_effectRenderer;
-    std::optional<Platform::Bitmap> m_bitmap;
+    // Decoded on demand from any thread after a release: guarded.
+    mutable std::mutex m_bitmapLock;
+    mutable std::optional<Platform::Bitmap> m_bitmap;
     // The PNG of the bitmap, kept until the bitmap changes: every save needs it.
     mutable QByteArray m_bitmapPng;
+    // The PNG reads back as the bitmap, pixel for pixel.
+    mutable bool m_bitmapPngReadsBack = false;
+    mutable std::optional<ReleasedBackground> m_released;
     Platform::Color m_backgroundColor = Platform::Color::clear();
     QSizeF m_canvasSize;
     QPointF m_backgroundPosition;

@@ -4,6 +4,7 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
+#include "Platform/Image/QuickPng.h"
 #include "Platform/Image/TiffCodec.h"
 #include "Platform/Image/UncompressedTiff.h"
 #include "TestSupport/TestSupport.h"
@@ -853,5 +854,93 @@ TEST(ImageCodecs, TheUsualPngIsQtsWriterFileOfThePicture) {
         }
         // The caller's picture keeps its own resolution.
         EXPECT_EQ(bitmap.image().dotsPerMeterX(), picture.dotsPerMeterX());
+    }
+}
+
+namespace {
+
+// Every pixel its own value, each of the five row filters likely somewhere, and (when
+// `alpha`) every degree of transparency.
+QImage filterPicture(bool alpha) {
+    QImage image(97, 61, QImage::Format_ARGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool noisy = (y / 8) % 2 == 1;
+            const int r = noisy ? int(random() % 256) : (x * 3) % 256;
+            const int g = noisy ? int(random() % 256) : (y * 5 + x) % 256;
+            image.setPixel(x, y, qRgba(r, g, (x ^ y) % 256, alpha ? (x * 7 + y) % 256 : 255));
+        }
+    return image;
+}
+
+QByteArray qtPng(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    EXPECT_TRUE(writer.write(image));
+    return png;
+}
+
+} // namespace
+
+// The fast reader gives what Qt's reader gives, converted to the format asked for, for the
+// PNGs it takes; every other PNG, and every damaged one, it leaves to the general reader.
+TEST(QuickPngRead, GivesQtsPixelsForPlainPngsAndLeavesTheRestToTheGeneralReader) {
+    QString problem;
+    const struct {
+        const char* name;
+        QByteArray png;
+    } taken[] = {
+        {"Qt's RGB", qtPng(filterPicture(false).convertToFormat(QImage::Format_RGB32))},
+        {"Qt's RGBA", qtPng(filterPicture(true))},
+        {"Qt's RGBA of premultiplied pixels",
+         qtPng(filterPicture(true).convertToFormat(QImage::Format_ARGB32_Premultiplied))},
+        {"the quick writer's RGB",
+         Platform::QuickPng::write(filterPicture(false).convertToFormat(QImage::Format_RGB32),
+                                   &problem)},
+        {"the quick writer's RGBA",
+         Platform::QuickPng::write(filterPicture(true).convertToFormat(QImage::Format_RGBA8888),
+                                   &problem)},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.png.isEmpty()) << problem.toStdString();
+        const QImage qt = QImage::fromData(c.png, "png");
+        ASSERT_FALSE(qt.isNull());
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+              QImage::Format_RGBA8888}) {
+            SCOPED_TRACE(int(format));
+            const auto quick = Platform::QuickPng::read(c.png, format);
+            ASSERT_TRUE(quick);
+            const QImage wanted = qt.convertToFormat(format);
+            EXPECT_EQ(quick->convertToFormat(format), wanted);
+            if (format != QImage::Format_RGBA8888) {
+                EXPECT_EQ(quick->format(), format == QImage::Format_RGB32 ? qt.format() : format);
+            }
+        }
+    }
+
+    const QByteArray good = qtPng(filterPicture(true));
+    QByteArray flipped = good;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x10);
+    QImage palette = opaquePicture().convertToFormat(QImage::Format_Indexed8);
+    const struct {
+        const char* name;
+        QByteArray png;
+    } refused[] = {
+        {"sixteen bits", qtPng(filterPicture(true).convertToFormat(QImage::Format_RGBA64))},
+        {"a palette", qtPng(palette)},
+        {"grey", qtPng(filterPicture(false).convertToFormat(QImage::Format_Grayscale8))},
+        {"a byte flipped", flipped},
+        {"cut short", good.left(good.size() - 20)},
+        {"no PNG", QByteArray("GIF89a and then some bytes")},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Platform::QuickPng::read(c.png, QImage::Format_ARGB32_Premultiplied));
     }
 }

@@ -220,6 +220,75 @@ TEST(EditorProgram, ASecondStartHandsItsFileToTheRunningEditor) {
     ASSERT_TRUE(editor.quit(shown.first()));
 }
 
+// A document not shown lets its picture go after a while and decodes it when shown again:
+// each switch draws that document's own picture.
+TEST(EditorProgram, SwitchingToADocumentThatLetItsPictureGoDrawsItsPicture) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    const QColor firstColour(200, 40, 120), secondColour(40, 90, 210);
+    ASSERT_EQ(writePlainProject(first, QSize(600, 400), firstColour), QString());
+    ASSERT_EQ(writePlainProject(second, QSize(600, 400), secondColour), QString());
+    Editor editor({first}, false, true);
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    Editor later({second});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Second");
+        return !shown.isEmpty();
+    }));
+    const quint32 window = shown.first();
+    const auto centreIs = [&](const QColor& colour) {
+        QImage shot;
+        const bool same = TestSupport::waitUntil(
+            [&] {
+                shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+                return !shot.isNull() &&
+                       QColor(shot.pixel(shot.width() / 2, shot.height() / 2)) == colour;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(same)
+            << "centre pixel "
+            << QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).name().toStdString()
+            << ", wanted " << colour.name().toStdString();
+        return same;
+    };
+    ASSERT_TRUE(centreIs(secondColour));
+    const auto lettingGo = [&] {
+        return editor.log().count("Documents not shown let their pictures go");
+    };
+    // The tray's order decides which of the two keys leads to the other document.
+    const auto switchTo = [&](const char* title) {
+        bool forward = true;
+        return TestSupport::waitUntil(
+            [&] {
+                if (EditorDesktop::windowName(window) == QLatin1String(title))
+                    return true;
+                EditorDesktop::keyTo(window, forward ? QStringLiteral("ctrl+Next")
+                                                     : QStringLiteral("ctrl+Prior"));
+                forward = !forward;
+                return TestSupport::waitUntil(
+                    [&] { return EditorDesktop::windowName(window) == QLatin1String(title); },
+                    std::chrono::seconds(3));
+            },
+            std::chrono::seconds(30));
+    };
+
+    // The first document, out of sight, lets its picture go; shown again, it is drawn.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return lettingGo() >= 1; }, std::chrono::seconds(90)))
+        << editor.log().toStdString();
+    ASSERT_TRUE(switchTo("First"));
+    EXPECT_TRUE(centreIs(firstColour));
+    // And the second, which was shown until now, the same way.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return lettingGo() >= 2; }, std::chrono::seconds(90)))
+        << editor.log().toStdString();
+    ASSERT_TRUE(switchTo("Second"));
+    EXPECT_TRUE(centreIs(secondColour));
+    ASSERT_TRUE(editor.quit(window));
+    EXPECT_FALSE(editor.log().contains("could not be decoded again"));
+}
+
 TEST(EditorProgram, AHandOverOfManyUnreadableFilesShowsOneAlertAndTheEditorStillAnswers) {
     QTemporaryDir dir;
     const QString first = dir.filePath("First.vistproj");

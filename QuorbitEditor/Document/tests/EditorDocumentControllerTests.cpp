@@ -13,6 +13,7 @@
 #include "Platform/Image/GifWriter.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/AutosavedEdits.h"
 #include "QuorbitEditor/Document/AutosavedEditsOffer.h"
@@ -26,6 +27,7 @@
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -1704,5 +1706,178 @@ TEST_F(EditorDocumentControllerTest, AStartGivesAProjectTheEditsOfItsNewerJourna
                                                              QDir::Files | QDir::Hidden);
             EXPECT_EQ(aside.size(), 1) << "a journal that does not read is set aside, not lost";
         }
+    }
+}
+
+namespace {
+
+// Every pixel its own value, so a picture decoded wrongly cannot pass for the original.
+QImage varied(QImage::Format format, bool seeThrough) {
+    QImage image(64, 48, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = seeThrough ? (x * 4 + y) % 256 : 255;
+            image.setPixel(x, y, qPremultiply(qRgba(x * 4, y * 5, (x ^ y) * 3, alpha)));
+        }
+    return image;
+}
+
+// Colour above alpha: no straight-alpha PNG holds these, so they never read back.
+QImage inconsistentPremultiplied() {
+    QImage image(32, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0x0AC8C8C8);
+    return image;
+}
+
+} // namespace
+
+// A document not shown lets go of its background's pixels once its PNG reads back as them,
+// and decodes them again, the same, when asked; its edits, undo and writes are untouched.
+TEST_F(EditorDocumentControllerTest, DocumentsNotShownLetTheirPicturesGoAndGetThemBackTheSame) {
+    ShapeGraphic::registerArchiveClass();
+    RegularPolygonGraphic::registerArchiveClass();
+    struct Case {
+        const char* name;
+        // Makes the document; `edit` is set to the object whose change is left unsaved.
+        std::function<std::shared_ptr<ImageDocument>(std::shared_ptr<ShapeGraphic>& edit)> make;
+        bool shown;
+        // Let go at the first look, once the last write lands, or never.
+        enum { AtOnce, AfterTheWrite, Never } release;
+    };
+    const auto captureOf = [this](const QImage& image) {
+        return [this, image](std::shared_ptr<ShapeGraphic>&) {
+            const auto info =
+                VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, QSizeF(32, 24)));
+            return written(controller.openDocForImageCapture(*info, false));
+        };
+    };
+    const auto replacedBy = [this](const QImage& image) {
+        return [this, image](std::shared_ptr<ShapeGraphic>&) {
+            const auto document = capture();
+            document->setBackgroundImageRep(Platform::Bitmap(image));
+            document->updateChangeCount(Document::ChangeDone);
+            return document;
+        };
+    };
+    const auto replacedAndWritten = [this, replacedBy](const QImage& image) {
+        return [this, replace = replacedBy(image)](std::shared_ptr<ShapeGraphic>& edit) {
+            const auto document = replace(edit);
+            controller.saveAllDocuments();
+            settle();
+            return document;
+        };
+    };
+    const Case cases[] = {
+        {"an opaque capture", captureOf(varied(QImage::Format_ARGB32_Premultiplied, false)), false,
+         Case::AtOnce},
+        {"an opaque capture without alpha", captureOf(varied(QImage::Format_RGB32, false)), false,
+         Case::AtOnce},
+        {"a see-through capture", captureOf(varied(QImage::Format_ARGB32_Premultiplied, true)),
+         false, Case::AtOnce},
+        {"a capture tagged Display P3", captureOf([] {
+             QImage image = varied(QImage::Format_ARGB32_Premultiplied, false);
+             image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+             return image;
+         }()),
+         false, Case::AtOnce},
+        {"a capture with an unsaved edit",
+         [this](std::shared_ptr<ShapeGraphic>& edit) {
+             const auto document = capture();
+             auto shape = std::make_shared<RegularPolygonGraphic>();
+             shape->updatePointsForRect({4, 4, 20, 10});
+             document->addObject(shape);
+             document->updateChangeCount(Document::ChangeDone);
+             shape->setValue(7.0f, QStringLiteral("strokeWidth"));
+             QCoreApplication::processEvents();
+             edit = shape;
+             return document;
+         },
+         false, Case::AtOnce},
+        {"a project opened from its file",
+         [this](std::shared_ptr<ShapeGraphic>&) {
+             ImageDocument project;
+             project.setBackgroundImageRep(
+                 Platform::Bitmap(varied(QImage::Format_ARGB32_Premultiplied, true)));
+             project.docData()->setCanvasSize({64, 48});
+             const QString path = elsewhere.file("opened.vistproj");
+             EXPECT_TRUE(project.writeToURL(path, "com.korvane.vistproj", nullptr));
+             auto document = std::make_shared<ImageDocument>();
+             Platform::Error error;
+             EXPECT_TRUE(document->initWithContentsOfURL(path, "com.korvane.vistproj", &error));
+             controller.addDocumentWithoutSwitching(document);
+             return document;
+         },
+         false, Case::AtOnce},
+        {"a background replaced since the last write",
+         replacedBy(varied(QImage::Format_ARGB32_Premultiplied, true)), false, Case::AfterTheWrite},
+        {"a background whose PNG does not read back",
+         replacedAndWritten(inconsistentPremultiplied()), false, Case::Never},
+        {"the shown document", captureOf(varied(QImage::Format_RGB32, false)), true, Case::Never},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ShapeGraphic> edit;
+        const auto document = c.make(edit);
+        ASSERT_TRUE(document);
+        const auto other = capture();
+        const auto show = [&](const std::shared_ptr<MediaDocument>& shown) {
+            window.showDocument(shown);
+            controller.documentShown(shown);
+        };
+        show(c.shown ? std::static_pointer_cast<MediaDocument>(document) : other);
+        const QImage before = document->backgroundImageRep()->image().copy();
+        const QSizeF pointsBefore = document->backgroundImageRep()->size();
+        const quint64 revision = document->docData()->revision();
+        const bool edited = document->isDocumentEditedForUnsaved();
+        const auto letGo = [&] {
+            EXPECT_TRUE(
+                TestSupport::waitUntil([&] { return controller.pictureReadBacksInFlight() == 0; }));
+            return document->docData()->backgroundPixelsReleased();
+        };
+
+        // Not before the delay.
+        clock.advance(EditorDocumentController::kHiddenPicturesReleaseDelay - 1s);
+        EXPECT_FALSE(letGo());
+        clock.advance(1s);
+        if (c.release == Case::AfterTheWrite) {
+            EXPECT_FALSE(letGo()) << "let go with no PNG to decode again";
+            advance(EditorDocumentController::kUnsavedDocumentSaveDelay);
+            clock.advance(EditorDocumentController::kHiddenPicturesReleaseDelay);
+        }
+        EXPECT_EQ(letGo(), c.release != Case::Never);
+        EXPECT_EQ(document->docData()->revision(), revision) << "letting go is no visible change";
+        EXPECT_EQ(document->isDocumentEditedForUnsaved(),
+                  edited && c.release != Case::AfterTheWrite);
+
+        if (edit) {
+            // The edit is written from the PNG alone; the document stays without its pixels.
+            advance(EditorDocumentController::kUnsavedDocumentSaveDelay);
+            EXPECT_FALSE(document->isDocumentEditedForUnsaved());
+            EXPECT_TRUE(document->docData()->backgroundPixelsReleased());
+            ImageDocument written;
+            ASSERT_TRUE(written.initWithContentsOfURL(document->fileURL(), "com.korvane.vistproj",
+                                                      nullptr));
+            ASSERT_EQ(written.objects().size(), 1);
+            EXPECT_EQ(written.backgroundImageRep()->image().convertToFormat(before.format()),
+                      before);
+        }
+
+        show(document);
+        const auto& back = document->backgroundImageRep();
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(document->docData()->backgroundPixelsReleased());
+        EXPECT_EQ(back->image().format(), before.format());
+        EXPECT_EQ(back->image().colorSpace(), before.colorSpace());
+        EXPECT_EQ(back->image(), before);
+        EXPECT_EQ(back->size(), pointsBefore);
+        if (edit) {
+            ASSERT_EQ(document->objects().size(), 1);
+            EXPECT_EQ(edit->strokeWidth(), 7.0f);
+            ASSERT_TRUE(document->undoManager()->canUndo());
+            document->undoManager()->undo();
+            EXPECT_EQ(edit->strokeWidth(), 5.0f) << "the undo history went with the pixels";
+        }
+        show(nullptr);
+        closeEverything();
     }
 }
