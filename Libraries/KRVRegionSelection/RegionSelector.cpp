@@ -611,6 +611,14 @@ void RegionSelector::mouseDown(const SelectorEvent& event) {
     if (event.location != m_currentScreenLocation)
         polledMouseLocationChangedWithPoint(
             QPointF(std::trunc(event.location.x()), std::trunc(event.location.y())));
+    // The press carries the keyboard's own Shift state. A Shift change the overlay never
+    // heard (let go before it held the keyboard, or to another window) would otherwise
+    // invert the aspect lock for this whole drag, and the rectangle would not be the one
+    // dragged.
+    if (const bool shift = event.has(SelectorEvent::Shift); shift != m_shiftDown) {
+        m_shiftDown = shift;
+        updateAspectRatio();
+    }
     beginRegionSelection(event);
 }
 

@@ -2546,7 +2546,8 @@ TEST_F(PanoramicProgram, APanoramicPresetTakesTheRectangleAsThePersonScrollsIt) 
     EXPECT_GT(image.height(), rect.height() + 200) << helper->log().toStdString();
     EXPECT_EQ(capture->scale(), 1);
     EXPECT_EQ(capture->frameRect(),
-              QRectF(rect.x(), 1800 - rect.y() - rect.height(), rect.width(), rect.height()));
+              QRectF(rect.x(), 1800 - rect.y() - rect.height(), rect.width(), rect.height()))
+        << helper->log().toStdString();
     // The document from the rectangle's top row on, as far as it was scrolled.
     EXPECT_EQ(differingFromDocumentPart(image, doc.document, inViewport), 0);
     EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),

@@ -308,6 +308,44 @@ TEST_F(Scenario, ShiftInvertsTheAspectLockAndTakesTheShapeOfItsMoment) {
     EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 300, 200));
 }
 
+// The overlay hears Shift only while it holds the keyboard: a Shift let go before that, or
+// one that went to another window, must not lock the rectangle being drawn. The press tells
+// the keyboard's real state, and a Shift really held locks the shape of the window under the
+// pointer at that moment (4 : 3 here) as a heard one does.
+TEST_F(Scenario, TheShiftStateOfThePressDecidesTheLockWhateverTheOverlayHeardBefore) {
+    struct Case {
+        const char* name;
+        bool heardDown;
+        unsigned pressFlags;
+        QRectF expected;
+    };
+    const QRectF free(200, 1100, 300, 200);
+    const QRectF locked(200, 1100, 300, 225);
+    const QList<Case> cases = {
+        {"no Shift at all", false, 0, free},
+        {"heard going down, let go unheard", true, 0, free},
+        {"held before the overlay opened", false, SelectorEvent::Shift, locked},
+        {"heard going down and held", true, SelectorEvent::Shift, locked},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        open();
+        moveTo(QPointF(200, 1100));
+        ASSERT_EQ(selector->currentSelectionRect(), QRectF(100, 1000, 400, 300)) << c.name;
+        if (c.heardDown)
+            sink()->overlayFlagsChanged(
+                key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
+        sink()->overlayMouseDown(at(QPointF(200, 1100), c.pressFlags));
+        moveTo(QPointF(400, 1200));
+        sink()->overlayMouseDragged(at(QPointF(400, 1200), c.pressFlags));
+        moveTo(QPointF(500, 1300));
+        sink()->overlayMouseDragged(at(QPointF(500, 1300), c.pressFlags));
+        release(QPointF(500, 1300), c.pressFlags);
+        ASSERT_EQ(parent.reports.size(), 1) << c.name;
+        EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), c.expected})) << c.name;
+    }
+}
+
 TEST_F(Scenario, SizeGuidesShowWithinTwentyPercentSnapAtThreePointsAndLetGoAtTwenty) {
     options->allowToggleAspectGuides = true;
     open();
