@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -25,6 +26,8 @@ public:
 
     // The number as written inside the braces.
     static QString number(double value);
+    // The same text appended as Latin-1, for stored forms that are bytes (colour components).
+    static void appendNumber(QByteArray& out, double value);
 };
 
 } // namespace Platform

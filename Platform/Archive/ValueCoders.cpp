@@ -97,10 +97,13 @@ template <typename T> bool holds(const QVariant& v) {
 // ---- colours: components as ASCII text, the way the published format keeps them
 
 QByteArray componentText(std::initializer_list<double> components) {
-    QStringList parts;
-    for (double c : components)
-        parts.append(BraceStrings::number(c));
-    QByteArray text = parts.join(QLatin1Char(' ')).toLatin1();
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(components.size()) * 24 + 1);
+    for (double c : components) {
+        if (!text.isEmpty())
+            text.append(' ');
+        BraceStrings::appendNumber(text, c);
+    }
     text.append('\0');
     return text;
 }
