@@ -8,14 +8,13 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/LockedFileChanges.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/OrderedBackgroundWrites.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -139,47 +138,11 @@ void changeLocked(const QString& path, const std::vector<Change>& batch) {
         QStringLiteral("usage counts"));
 }
 
-// Counts wait here in the order they were made; one drain at a time writes those that have
-// gathered for a file under one lock.
-struct PendingCounts {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<std::pair<QString, Change>> queued;
-    int count = 0; // queued or being written
-    bool draining = false;
-};
-
-PendingCounts& pendingCounts() {
-    static PendingCounts pending;
+// Counts are written in the order they were made, those that have gathered for a file under
+// one lock.
+Platform::OrderedBackgroundWrites<Change>& pendingCounts() {
+    static Platform::OrderedBackgroundWrites<Change> pending(changeLocked);
     return pending;
-}
-
-void drainPendingCounts() {
-    PendingCounts& pending = pendingCounts();
-    for (;;) {
-        std::vector<std::pair<QString, Change>> queued;
-        {
-            std::lock_guard lock(pending.mutex);
-            if (pending.queued.empty()) {
-                pending.draining = false;
-                pending.done.notify_all();
-                return;
-            }
-            queued.swap(pending.queued);
-        }
-        for (std::size_t first = 0; first < queued.size();) {
-            std::size_t end = first;
-            std::vector<Change> batch;
-            while (end < queued.size() && queued[end].first == queued[first].first)
-                batch.push_back(queued[end++].second);
-            changeLocked(queued[first].first, batch);
-            first = end;
-        }
-        std::lock_guard lock(pending.mutex);
-        pending.count -= static_cast<int>(queued.size());
-        if (pending.count == 0)
-            pending.done.notify_all();
-    }
 }
 
 } // namespace
@@ -188,18 +151,8 @@ UsageCounts::UsageCounts() : UsageCounts(defaultPath()) {}
 
 UsageCounts::UsageCounts(QString path) : m_path(std::move(path)) {
     // Counts another run could not write for the other program's lock go in first.
-    if (!m_path.isEmpty() && Platform::LockedFileChanges::hasKeptChanges(m_path)) {
-        PendingCounts& pending = pendingCounts();
-        {
-            std::lock_guard lock(pending.mutex);
-            pending.queued.emplace_back(m_path, Change{});
-            ++pending.count;
-            if (pending.draining)
-                return;
-            pending.draining = true;
-        }
-        Platform::DispatchQueue::global()->async([] { drainPendingCounts(); });
-    }
+    if (!m_path.isEmpty() && Platform::LockedFileChanges::hasKeptChanges(m_path))
+        pendingCounts().add(m_path, Change{});
 }
 
 QString UsageCounts::defaultPath() {
@@ -214,16 +167,7 @@ void UsageCounts::trackEvent(const QString& category, const QString& name,
     Change change{{QLatin1String(kCategoryKey), category}, {QLatin1String(kNameKey), name}};
     if (number)
         change.insert(QLatin1String(kNumberKey), *number);
-    PendingCounts& pending = pendingCounts();
-    {
-        std::lock_guard lock(pending.mutex);
-        pending.queued.emplace_back(m_path, std::move(change));
-        ++pending.count;
-        if (pending.draining)
-            return;
-        pending.draining = true;
-    }
-    Platform::DispatchQueue::global()->async([] { drainPendingCounts(); });
+    pendingCounts().add(m_path, std::move(change));
 }
 
 void UsageCounts::setOptedOut(bool optedOut) {
@@ -249,9 +193,7 @@ QVariantMap UsageCounts::allCounts() const {
 }
 
 void UsageCounts::waitForPendingCounts() {
-    PendingCounts& pending = pendingCounts();
-    std::unique_lock lock(pending.mutex);
-    pending.done.wait(lock, [&] { return pending.count == 0 && !pending.draining; });
+    pendingCounts().waitUntilWritten();
 }
 
 void UsageCounts::setLockWait(std::chrono::milliseconds wait) {

@@ -8,6 +8,7 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/LockedFileChanges.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/OrderedBackgroundWrites.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
@@ -192,54 +193,16 @@ void changeLocked(const std::vector<Change>& batch) {
         QStringLiteral("library metadata"));
 }
 
-// The changes of this process wait here in the order they were made; one drain at a time
-// writes all that have gathered under one lock, so the two processes take turns in few
-// writes and a later change is never applied before an earlier one.
-struct PendingUpdates {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<Change> queued;
-    int count = 0; // queued or being written
-    bool draining = false;
-};
-
-PendingUpdates& pendingUpdates() {
-    static PendingUpdates pending;
+// The changes of this process are written in the order they were made, all that have gathered
+// under one lock, so that the two processes take turns in few writes.
+Platform::OrderedBackgroundWrites<Change>& pendingUpdates() {
+    static Platform::OrderedBackgroundWrites<Change> pending(
+        [](const QString&, const std::vector<Change>& batch) { changeLocked(batch); });
     return pending;
 }
 
-void drainPendingChanges() {
-    PendingUpdates& pending = pendingUpdates();
-    for (;;) {
-        std::vector<Change> batch;
-        {
-            std::lock_guard lock(pending.mutex);
-            if (pending.queued.empty()) {
-                pending.draining = false;
-                return;
-            }
-            batch.swap(pending.queued);
-        }
-        changeLocked(batch);
-        std::lock_guard lock(pending.mutex);
-        pending.count -= static_cast<int>(batch.size());
-        if (pending.count == 0)
-            pending.done.notify_all();
-    }
-}
-
 void changeInBackground(Change change) {
-    PendingUpdates& pending = pendingUpdates();
-    bool startDrain = false;
-    {
-        std::lock_guard lock(pending.mutex);
-        pending.queued.push_back(std::move(change));
-        ++pending.count;
-        startDrain = !pending.draining;
-        pending.draining = true;
-    }
-    if (startDrain)
-        Platform::DispatchQueue::global()->async([] { drainPendingChanges(); });
+    pendingUpdates().add(QString(), std::move(change));
 }
 
 // Scaled to fill the icon square along its longer side, up or down, aspect kept. This is the
@@ -356,7 +319,5 @@ void LibraryMetadataHelper::setLockWait(std::chrono::milliseconds wait) {
 }
 
 void LibraryMetadataHelper::waitForPendingUpdates() {
-    PendingUpdates& pending = pendingUpdates();
-    std::unique_lock lock(pending.mutex);
-    pending.done.wait(lock, [&] { return pending.count == 0; });
+    pendingUpdates().waitUntilWritten();
 }
