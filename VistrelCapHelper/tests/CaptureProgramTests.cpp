@@ -225,6 +225,15 @@ void quitEditorStartedByTheHelper() {
     EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
 }
 
+// Where a piece of a capture lies on the two-monitor desktop, in root pixels (the capture's
+// points have their origin at the bottom left).
+QRect rootRectOf(const CaptureChunkRef& chunk, const QRectF& frame) {
+    const QSizeF size = chunk->image().size();
+    const QPointF origin = chunk->origin() + frame.topLeft();
+    return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
+                 int(size.height()));
+}
+
 // The region dragged in every case: inside the pattern window, in root pixels.
 const QRect kDragged(220, 170, 200, 150);
 
@@ -1430,12 +1439,7 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     // pointer last.
     ASSERT_EQ(chunks.size(), 4) << helper->log().toStdString();
     const QRectF frame = capture->frameRect();
-    const auto rootRect = [&](const CaptureChunkRef& chunk) {
-        const QSizeF size = chunk->image().size();
-        const QPointF origin = chunk->origin() + frame.topLeft();
-        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
-                     int(size.height()));
-    };
+    const auto rootRect = [&](const CaptureChunkRef& chunk) { return rootRectOf(chunk, frame); };
     EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
     // The opener as the screen shows it with its menu open (no selection froze the screen).
     EXPECT_EQ(chunks.at(0)->image().image().convertToFormat(QImage::Format_RGB32),
@@ -1643,12 +1647,7 @@ TEST_F(CaptureProgram, TheMenuKeyTakesAnOpenGtkMenuWithTheMenuBarItemThatOpenedI
     // The "File" item, the menu, and the pointer last.
     ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
     const QRectF frame = capture->frameRect();
-    const auto rootRect = [&](const CaptureChunkRef& chunk) {
-        const QSizeF size = chunk->image().size();
-        const QPointF origin = chunk->origin() + frame.topLeft();
-        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()),
-                     int(size.height()));
-    };
+    const auto rootRect = [&](const CaptureChunkRef& chunk) { return rootRectOf(chunk, frame); };
     const QRect openerAt = rootRect(chunks.at(0));
     EXPECT_TRUE(openerAt.contains(file.center())) << "the opener";
     const QRect menuAt = rootRect(chunks.at(1));
