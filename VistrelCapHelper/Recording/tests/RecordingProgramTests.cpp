@@ -392,14 +392,12 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
 
 // The countdown's numbers do not wait for the recorder: the white 3 shows in the darkened
 // rectangle at once, while the recorder still starts, and the recording follows.
-TEST_F(RecordingProgram, RecordShowsTheFirstDigitAtOnceWhileTheRecorderStarts) {
+TEST_F(RecordingProgram, RecordShowsTheCountdownsFirstDigitBeforeTheRecordingStarts) {
     VistrelSharedUserDefaults::initializeSharedPrefs();
     VistrelSharedUserDefaults::standardUserDefaults().setBool(
         true, QLatin1String(keySharedPref_ShowVideoCountdown));
     Helper helper;
     ASSERT_TRUE(pressRecord(helper));
-    QElapsedTimer sinceRecord;
-    sinceRecord.start();
     // Under the countdown's black at 0.6 the pattern is at most 102 bright: only the digit is
     // white there.
     Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
@@ -418,8 +416,11 @@ TEST_F(RecordingProgram, RecordShowsTheFirstDigitAtOnceWhileTheRecorderStarts) {
         return white > 100;
     };
     ASSERT_TRUE(TestSupport::waitUntil(digitShown, 20s)) << helper.log().toStdString();
-    // Waiting for the recorder, the digits came after the dots' 2-s cycle at the earliest.
-    EXPECT_LT(sinceRecord.elapsed(), 1800) << helper.log().toStdString();
+    // The digit counts down before the recording: how soon it comes after Record is the
+    // recording benchmark's figure, and the order of numbers and recorder the controller's
+    // tests on their own clock, since a loaded desktop stretches every wall-clock bound.
+    EXPECT_FALSE(helper.log().contains(QStringLiteral("Recording started")))
+        << helper.log().toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     grabRoot()
         .copy(dragged.adjusted(-20, -20, 20, 20))
