@@ -207,7 +207,8 @@ struct Scene {
 };
 
 // The editor the helper started for a capture, asked to quit as a person would.
-void quitEditorStartedByTheHelper() {
+// `log` gives what the helper and the editor it started have logged, for a quit that fails.
+void quitEditorStartedByTheHelper(const std::function<QString()>& log = {}) {
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
     for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0;
@@ -222,7 +223,8 @@ void quitEditorStartedByTheHelper() {
         TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
                                8s);
     }
-    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0)
+        << (log ? log().toStdString() : std::string());
 }
 
 // Where a piece of a capture lies on the two-monitor desktop, in root pixels (the capture's
@@ -799,7 +801,7 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     const qint64 next = ownerPid(VistrelProcesses::kEditor.identifier);
     EXPECT_GT(next, 0);
     EXPECT_NE(next, killed);
-    quitEditorStartedByTheHelper();
+    quitEditorStartedByTheHelper([&] { return helper->log(); });
 }
 
 TEST_F(CaptureProgram, FromItsFirstFrameTheOverlayShowsTheScreenNeverABlackOne) {
@@ -918,7 +920,7 @@ TEST_F(CaptureProgram,
         },
         20s))
         << helper->log().toStdString();
-    quitEditorStartedByTheHelper();
+    quitEditorStartedByTheHelper([&] { return helper->log(); });
 }
 
 // A saved preset with an effect and a share task, started by its own hot key: the capture
@@ -984,7 +986,7 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
         << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s))
         << "the editor took it over";
-    quitEditorStartedByTheHelper();
+    quitEditorStartedByTheHelper([&] { return helper->log(); });
 }
 
 // A person holding a preset's keys down: the server repeats the key (here after 30 ms, 100 a
@@ -1079,7 +1081,7 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     // The editor window shows the capture: no flatten question stands in its way.
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor).size() == 1; }, 20s));
-    quitEditorStartedByTheHelper();
+    quitEditorStartedByTheHelper([&] { return helper->log(); });
 
     std::shared_ptr<ImageDocument> captured;
     const QDir autosave(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
@@ -1178,7 +1180,7 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
     EXPECT_TRUE(rich.startsWith("{\\rtf1")) << rich.left(80).toStdString();
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage())
         << "the text is copied, not the picture";
-    quitEditorStartedByTheHelper();
+    quitEditorStartedByTheHelper([&] { return helper->log(); });
 }
 
 // What of the browser engine, the graphics driver, the movie codecs, the HEIF codec, the share
