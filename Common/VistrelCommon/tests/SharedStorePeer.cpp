@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         UsageCounts counts;
         say(QStringLiteral("ready"));
         for (int i = 0; i < count; ++i) {
+            // Each count on disk before the next, so that the two processes' writes interleave.
             counts.trackEvent(QStringLiteral("Editor"), QStringLiteral("Crop Used"), std::nullopt);
-            QThread::usleep(500);
+            UsageCounts::waitForPendingCounts();
         }
         counts.stop();
         say(QStringLiteral("done"));

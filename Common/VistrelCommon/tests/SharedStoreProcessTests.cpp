@@ -95,8 +95,9 @@ TEST(SharedStoreBetweenProcesses, UsageCountedByBothProcessesAtOnceAllArrive) {
     peer.start(peerProgram(), {QStringLiteral("counts"), QString::number(kEach)});
     ASSERT_EQ(nextLine(peer), QStringLiteral("ready"));
     for (int i = 0; i < kEach; ++i) {
+        // Each count on disk before the next, so that the two processes' writes interleave.
         counts.trackEvent(QStringLiteral("Editor"), QStringLiteral("Crop Used"), std::nullopt);
-        QThread::usleep(500);
+        UsageCounts::waitForPendingCounts();
     }
     counts.stop();
     EXPECT_EQ(nextLine(peer, std::chrono::seconds(30)), QStringLiteral("done"));
