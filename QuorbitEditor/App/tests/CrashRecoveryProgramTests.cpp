@@ -69,6 +69,18 @@ QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);
 }
 
+// The 600 × 200 project's canvas at its actual size, and an arrow dragged across it with the
+// tool the editor starts with; `canvas` is where it shows.
+void drawAnArrowAtActualSize(quint32 window, QRect& canvas) {
+    keyTo(window, QStringLiteral("ctrl+0"));
+    ASSERT_TRUE(waitFor([&] {
+        canvas = canvasOnScreen(screenshot());
+        return canvas.size() == QSize(600, 200);
+    })) << "the canvas shows at "
+        << canvas.width() << "x" << canvas.height();
+    dragOnScreen(canvas.topLeft() + QPoint(80, 40), canvas.topLeft() + QPoint(300, 160), 12);
+}
+
 QList<std::shared_ptr<LineGraphic>> arrowsIn(const QString& project) {
     return savedObjectsOf<LineGraphic>(project);
 }
@@ -510,14 +522,8 @@ TEST(CrashRecoveryProgram, AWriteThatFindsNoRoomIsSaidInOneAlertAtTheTimerASaveA
         return waitFor([&] { return !visibleWindows(editor.pid()).contains(alert); });
     };
 
-    keyTo(start.window(), QStringLiteral("ctrl+0"));
     QRect canvas;
-    ASSERT_TRUE(waitFor([&] {
-        canvas = canvasOnScreen(screenshot());
-        return canvas.size() == QSize(600, 200);
-    })) << "the canvas shows at "
-        << canvas.width() << "x" << canvas.height();
-    dragOnScreen(canvas.topLeft() + QPoint(80, 40), canvas.topLeft() + QPoint(300, 160), 12);
+    ASSERT_NO_FATAL_FAILURE(drawAnArrowAtActualSize(start.window(), canvas));
 
     // A Save at once, long before the save timer's round: its write fails, said in one alert.
     keyTo(start.window(), QStringLiteral("ctrl+s"));
@@ -612,14 +618,8 @@ TEST(CrashRecoveryProgram, AQuitWhoseWriteFindsNoRoomKeepsTheEditorOpenUntilTheE
         Start start(project, false, true, onAFullDisk);
         ASSERT_NE(start.window(), 0u);
         EditorProcess& editor = start.editor();
-        keyTo(start.window(), QStringLiteral("ctrl+0"));
         QRect canvas;
-        ASSERT_TRUE(waitFor([&] {
-            canvas = canvasOnScreen(screenshot());
-            return canvas.size() == QSize(600, 200);
-        })) << "the canvas shows at "
-            << canvas.width() << "x" << canvas.height();
-        dragOnScreen(canvas.topLeft() + QPoint(80, 40), canvas.topLeft() + QPoint(300, 160), 12);
+        ASSERT_NO_FATAL_FAILURE(drawAnArrowAtActualSize(start.window(), canvas));
         const auto failureAlerts = [&] {
             return alertsReading(editor.pid(), start.window(),
                                  QStringLiteral("could not be saved"));
