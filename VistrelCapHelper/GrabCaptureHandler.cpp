@@ -277,7 +277,13 @@ void GrabCaptureHandler::grabScreenshot(const QString& path, Kind kind) {
         auto capture = captureFromScreenshot(path);
         if (!capture)
             return; // the file stays where it is
-        Platform::DispatchQueue::main()->async([this, alive, path, capture] {
+        // Read from the file as it is now, not as the store's last folder event left it: a
+        // "keep the original" turned on just before this screenshot must keep it.
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.synchronize();
+        const bool keepOriginal =
+            shared.boolForKey(QString::fromLatin1(keySharedPref_KeepOriginalSystemCapture));
+        Platform::DispatchQueue::main()->async([this, alive, path, capture, keepOriginal] {
             if (alive.expired())
                 return;
             const bool written = m_services.captureFinished && m_services.captureFinished(capture);
@@ -285,7 +291,7 @@ void GrabCaptureHandler::grabScreenshot(const QString& path, Kind kind) {
                 m_services.countEvent(QStringLiteral("Grab Capture"),
                                       QStringLiteral("Initiate Capture"));
             // The original goes only once the capture's own file holds its pixels.
-            if (!written || sharedBool(keySharedPref_KeepOriginalSystemCapture))
+            if (!written || keepOriginal)
                 return;
             Platform::Error error;
             if (!Platform::FileSystem::removeFile(path, &error))
