@@ -15,16 +15,18 @@ namespace {
 
 // A stand-in for the Impress runner: writes its arguments as JSON and answers `answer`.
 QString writeRunner(const TestSupport::TemporaryFolder& folder, const QString& answer,
-                    bool hang = false) {
+                    bool hang = false, const QString& afterAnswer = {}) {
     const QString runner = folder.file(QStringLiteral("runner"));
     TestSupport::writeFile(runner,
                            QStringLiteral("#!/usr/bin/env python3\n"
                                           "import json, sys, time\n"
                                           "open('%1', 'w').write(json.dumps(sys.argv[1:]))\n"
                                           "%2"
-                                          "print('%3')\n")
+                                          "print('%3')\n"
+                                          "%4")
                                .arg(folder.file(QStringLiteral("argv.json")),
-                                    hang ? QStringLiteral("time.sleep(600)\n") : QString(), answer)
+                                    hang ? QStringLiteral("time.sleep(600)\n") : QString(), answer,
+                                    afterAnswer)
                                .toUtf8());
     QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return runner;
@@ -116,6 +118,31 @@ TEST(Slidewell, ThePicturesPathReachesTheRunnerUnchangedAndAStuckRunnerIsEnded) 
     SlidewellImpressInserter::setRunnerTimeLimit(500ms);
     EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(),
               -10000);
+
+    // How the runner ends after its answer does not change it: "{}" is written once the
+    // picture is on the slide, and a crash in the bridge's teardown must not report a failure.
+    SlidewellImpressInserter::setRunnerTimeLimit(30s);
+    const struct {
+        const char* answer;
+        const char* after;
+        bool succeeds;
+    } endings[] = {
+        {"{}", "import os, signal; sys.stdout.flush(); os.kill(os.getpid(), signal.SIGSEGV)\n",
+         true},
+        {"{}", "sys.stdout.flush(); sys.exit(3)\n", true},
+        {"", "import os, signal; sys.stdout.flush(); os.kill(os.getpid(), signal.SIGSEGV)\n",
+         false},
+        {"not an answer", "sys.exit(1)\n", false},
+    };
+    for (const auto& ending : endings) {
+        SlidewellImpressInserter::setRunner(writeRunner(folder, QString::fromLatin1(ending.answer),
+                                                        false, QString::fromLatin1(ending.after)));
+        const QVariantMap answer = SlidewellImpressInserter::insert(1, path);
+        EXPECT_EQ(answer.isEmpty(), ending.succeeds) << ending.answer << " then " << ending.after;
+        if (!ending.succeeds) {
+            EXPECT_EQ(answer.value(QStringLiteral("number")).toInt(), -10000) << ending.after;
+        }
+    }
 
     SlidewellImpressInserter::setRunner(folder.file(QStringLiteral("no-such-runner")));
     EXPECT_EQ(SlidewellImpressInserter::insert(1, path).value(QStringLiteral("number")).toInt(),

@@ -1,6 +1,7 @@
 #include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellImpressInserter.h"
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Log.h"
 
 #include <QImageReader>
 #include <QJsonDocument>
@@ -77,6 +78,8 @@ QVariantMap SlidewellImpressInserter::insert(int slideOption, const QString& ima
     if (!process.waitForStarted())
         return unreachable;
     if (!process.waitForFinished(int(limit.count()))) {
+        Platform::log(QStringLiteral("The Impress runner did not finish within %@ ms"),
+                      QString::number(limit.count()));
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished(5000);
         return unreachable;
@@ -84,8 +87,18 @@ QVariantMap SlidewellImpressInserter::insert(int slideOption, const QString& ima
     const QByteArray output = process.readAllStandardOutput().trimmed();
     const QByteArray last = output.split('\n').last();
     const QJsonObject answer = QJsonDocument::fromJson(last).object();
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && answer.isEmpty())
+    // "{}" is written once the picture is on the slide: what the runner does after that
+    // (a crash in the bridge's teardown) does not undo the share.
+    if (last == "{}" || (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                         answer.isEmpty()))
         return {};
+    // The alert can only say what the answer's number means; the log keeps how the runner
+    // ended and what it wrote.
+    Platform::log(QStringLiteral("The Impress runner ended with status %@ (%@) and wrote: %@"),
+                  QString::number(process.exitCode()),
+                  process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited")
+                                                               : QStringLiteral("crashed"),
+                  QString::fromLocal8Bit(output + '\n' + process.readAllStandardError()).trimmed());
     QVariantMap error = answer.toVariantMap();
     if (error.isEmpty())
         error = unreachable;
