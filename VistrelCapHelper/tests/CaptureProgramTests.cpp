@@ -223,8 +223,20 @@ void quitEditorStartedByTheHelper(const std::function<QString()>& log = {}) {
         TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
                                8s);
     }
-    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0)
-        << (log ? log().toStdString() : std::string());
+    if (ownerPid(VistrelProcesses::kEditor.identifier) == 0)
+        return;
+    // What held it is on the screen (a question, an alert) or in the windows' names.
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    if (const auto grabber = Platform::Display::ScreenGrabber::current())
+        grabber->grab(QRect(0, 0, 2880, 1800))
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/editor-did-not-quit.png"));
+    QString windows;
+    for (const quint32 window : visibleWindowsOf(editor))
+        windows +=
+            QStringLiteral("\n  ") +
+            TestSupport::runTool("xdotool", {"getwindowname", QString::number(window)}).trimmed();
+    ADD_FAILURE() << "the editor did not quit; its windows:" << windows.toStdString() << "\n"
+                  << (log ? log().toStdString() : std::string());
 }
 
 // Where a piece of a capture lies on the two-monitor desktop, in root pixels (the capture's
