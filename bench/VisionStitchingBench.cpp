@@ -428,9 +428,9 @@ BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime
 // The same bytes through plain calls: each frame made as the store's caller makes it and
 // written; read back in the same random order, each read followed by one frame written out,
 // as the store makes room for what it reads. With "kept" the frames stay in memory as the
-// store keeps them (those within its limit, the oldest written when a new one comes), so a new
-// frame lands in memory never touched before, as it does beside the store; without, each frame
-// is written and let go at once, and the next one reuses its memory.
+// store keeps them (those within its limit, the oldest written when a new one comes), and the
+// frame written is an old one, as the store's is; without, each frame is written as it is made
+// and let go at once.
 void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
     framesFromFreshMemory();
     const bool kept = state.range(0) != 0;
