@@ -26,6 +26,8 @@
 #include <cstring>
 #include <random>
 
+#include <malloc.h>
+
 using namespace KRVV;
 
 namespace {
@@ -180,6 +182,9 @@ void BM_ExemplarFill(benchmark::State& state) {
     // One thread: OpenCV's own workers off for the run.
     const int threads = cv::getNumThreads();
     cv::setNumThreads(0);
+    // Memory an earlier case freed would otherwise be reused without showing in the resident
+    // size, and a later case would look lighter than it is.
+    ::malloc_trim(0);
     resetPeak();
     const double before = residentMegabytes();
     int patches = 0;
@@ -191,11 +196,13 @@ void BM_ExemplarFill(benchmark::State& state) {
         filled = inpainter.Inpaint(l.damaged, l.hole, counting, Common::CancellationToken::None())
                      .clone();
     }
+    // What the fill itself holds at its peak, beside the picture's own size; read before the
+    // score below, whose double-precision differences would otherwise be the peak.
+    const double working = peakMegabytes() - before;
     cv::setNumThreads(threads);
     state.counters["patches"] = patches;
     state.counters["psnr"] = filled.empty() ? 0.0 : holePsnr(filled, l);
-    // What the fill itself holds at its peak, beside the picture's own size.
-    state.counters["workingMB"] = peakMegabytes() - before;
+    state.counters["workingMB"] = working;
     state.counters["pictureMB"] = double(l.truth.total() * l.truth.elemSize()) / 1048576.0;
 }
 BENCHMARK(BM_ExemplarFill)

@@ -10,7 +10,8 @@
 //   complex magnitude, on noisy frames with a moving pointer: how often each finds the shift;
 // - the spill store with 60 frames of 1920 x 1080 x 4 under its 200 MiB limit: peak resident
 //   (<= limit + 2 frames + working set), write and read-back throughput beside plain write and
-//   read calls of the same bytes (>= 0.7 x).
+//   read calls of the same bytes (>= 0.7 x), each frame made in fresh memory in both; and the
+//   store's calls alone beside the write calls alone.
 #include "Libraries/KRVScrollingCapture/Shared/StitcherAdapter.h"
 #include "Libraries/Visorix/Shared/Common/MathUtilities.h"
 #include "Libraries/Visorix/Shared/Stitching/MemoryEfficientImageProvider.h"
@@ -28,12 +29,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace KRVV;
@@ -362,20 +365,35 @@ std::string benchFolder() {
     return made ? std::string(made) + "/" : std::string();
 }
 
+// Every frame-sized block its own mapping, given back when let go, in both spill cases: a new
+// frame is then memory never touched before whichever case runs first. glibc's moving mapping
+// threshold would otherwise rise at the first frame the store lets go, and the case run after
+// would make its frames in memory the one before freed, at a fraction of the cost. The spill
+// cases run last, so no other case sees the fixed threshold.
+void framesFromFreshMemory() {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // 60 frames of 1920 x 1080 x 4 added and read back in random order; each frame is made just
 // before it is added, so what stays resident is the store's.
 void SpillStore(benchmark::State& state) {
+    framesFromFreshMemory();
     const cv::Mat source(kHeight + 60, kWidth, CV_8UC4, cv::Scalar(10, 20, 30, 255));
     const std::string folder = benchFolder();
-    double writeSeconds = 0, readSeconds = 0, written = 0, read = 0, peak = 0;
+    double writeSeconds = 0, addSeconds = 0, readSeconds = 0, written = 0, read = 0, peak = 0;
     std::mt19937 random(60);
     for (auto _ : state) {
         resetPeak();
         const double startMB = residentMB();
         Stitching::MemoryEfficientImageProvider store(folder);
         auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < 60; ++k)
-            store.Add(source(cv::Rect(0, k, kWidth, kHeight)).clone());
+        for (int k = 0; k < 60; ++k) {
+            cv::Mat frame = source(cv::Rect(0, k, kWidth, kHeight)).clone();
+            const auto added = std::chrono::steady_clock::now();
+            store.Add(frame);
+            addSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - added).count();
+        }
         writeSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (std::uint64_t k = 0; k < store.Count(); ++k)
@@ -396,6 +414,10 @@ void SpillStore(benchmark::State& state) {
     }
     ::rmdir(folder.c_str());
     state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
+    // The store's own calls, without making the frames.
+    state.counters["add_calls_MB_per_s"] = written / 1e6 / addSeconds;
+    state.counters["frames_made_ms"] =
+        (writeSeconds - addSeconds) * 1e3 / double(state.iterations());
     state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
     state.counters["peak_over_start_MB"] = peak;
     state.counters["limit_plus_2_frames_MB"] =
@@ -405,27 +427,49 @@ BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime
 
 // The same bytes through plain calls: each frame made as the store's caller makes it and
 // written; read back in the same random order, each read followed by one frame written out,
-// as the store makes room for what it reads.
+// as the store makes room for what it reads. With "kept" the frames stay in memory as the
+// store keeps them (those within its limit, the oldest written when a new one comes), and the
+// frame written is an old one, as the store's is; without, each frame is written as it is made
+// and let go at once.
 void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
+    framesFromFreshMemory();
+    const bool kept = state.range(0) != 0;
     const cv::Mat source(kHeight + 60, kWidth, CV_8UC4, cv::Scalar(10, 20, 30, 255));
     const std::size_t length = std::size_t(kWidth) * kHeight * 4;
     const std::string folder = benchFolder();
-    double writeSeconds = 0, readSeconds = 0, written = 0, read = 0;
+    double writeSeconds = 0, callSeconds = 0, readSeconds = 0, written = 0, read = 0;
     std::mt19937 random(60);
     for (auto _ : state) {
-        const int files = 60 - int(209715200 / length);
-        auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < 60; ++k) {
-            const cv::Mat frame = source(cv::Rect(0, k, kWidth, kHeight)).clone();
-            if (k >= files)
-                continue;
+        const std::size_t resident = std::size_t(209715200 / length);
+        const int files = 60 - int(resident);
+        auto writeOut = [&](const cv::Mat& frame, int k) {
+            const auto called = std::chrono::steady_clock::now();
             const std::string path = folder + std::to_string(k);
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             benchmark::DoNotOptimize(::write(fd, frame.data, length));
             ::close(fd);
+            callSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
+        };
+        std::deque<cv::Mat> inMemory;
+        int next = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 60; ++k) {
+            cv::Mat frame = source(cv::Rect(0, k, kWidth, kHeight)).clone();
+            if (!kept) {
+                if (k < files)
+                    writeOut(frame, k);
+                continue;
+            }
+            if (inMemory.size() >= resident) {
+                writeOut(inMemory.front(), next++);
+                inMemory.pop_front();
+            }
+            inMemory.push_back(std::move(frame));
         }
         writeSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        inMemory.clear();
         written += double(files) * double(length);
         std::vector<int> order(files);
         for (int k = 0; k < files; ++k)
@@ -451,9 +495,16 @@ void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
     }
     ::rmdir(folder.c_str());
     state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
+    // The write calls alone, without making the frames.
+    state.counters["write_calls_MB_per_s"] = written / 1e6 / callSeconds;
+    state.counters["frames_made_ms"] =
+        (writeSeconds - callSeconds) * 1e3 / double(state.iterations());
     state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
 }
 BENCHMARK(SpillStoreBaselinePlainWriteRead)
+    ->ArgName("kept")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -1,6 +1,7 @@
-// Stroke-width text detection on a 1920 x 1080 page of 31 rendered lines (dark on light) and
-// its inverse, on one thread, beside Tesseract's layout analysis (text-line boxes) and
-// OpenCV's MSER regions of the same page, in the same run:
+// Stroke-width text detection on a 1920 x 1080 page of rendered lines (dark on light; 31 laid
+// out, of which the 28 that reach the page are scored) and its inverse, on one thread, beside
+// Tesseract's layout analysis (text-line boxes) and OpenCV's MSER regions of the same page, in the
+// same run:
 // - time per stage (both transforms, components, letter filter, pairing, chaining, pruning),
 //   candidate and pair counts; target: 2 s in total and 1 GB at the peak;
 // - lines found (a line counts when one box covers 90 % of its drawn box), false boxes (those
@@ -24,6 +25,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -43,7 +45,9 @@ struct Page {
     std::vector<cv::Rect> lines;
 };
 
-// 31 lines of words in three sizes, dark on light, each line's drawn box kept.
+// 31 lines of words in three sizes, dark on light, each line's drawn box kept. The last three
+// fall below the page: they leave no ink and no line to find (an empty box would count as found
+// by any box, or by none).
 Page textPage(bool inverse) {
     Page page;
     page.gray = cv::Mat(1080, 1920, CV_8UC1, cv::Scalar(246));
@@ -69,7 +73,9 @@ Page textPage(bool inverse) {
         cv::Mat ink = cv::Mat::zeros(page.gray.size(), CV_8UC1);
         cv::putText(ink, text, cv::Point(40, y), cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255),
                     2, cv::LINE_AA);
-        page.lines.push_back(cv::boundingRect(ink));
+        const cv::Rect drawn = cv::boundingRect(ink);
+        if (!drawn.empty())
+            page.lines.push_back(drawn);
         y += baseline + 10;
     }
     if (inverse)
@@ -90,18 +96,32 @@ double since(std::chrono::steady_clock::time_point start) {
 
 // Lines covered to 90 % by one box ("lines"; "alone" when that box is also no more than half
 // as high again as the line, so one box over two lines counts for neither), and boxes that
-// touch no line.
+// touch no line. A line not found is told as "missed_split" when two or more boxes each cover
+// a tenth of it and together 85 % (the line cut in two at a gap), or "missed_short" when one box
+// covers 80 % of it (the line found, less a part of its ink: a dot, a first letter).
 void score(benchmark::State& state, const Page& page, const std::vector<cv::Rect>& boxes) {
-    int found = 0, alone = 0, falseBoxes = 0;
+    int found = 0, alone = 0, falseBoxes = 0, split = 0, shortOf = 0;
     for (const cv::Rect& line : page.lines) {
         bool covered = false, single = false;
+        int parts = 0;
+        double partsCover = 0, bestCover = 0;
         for (const cv::Rect& box : boxes) {
-            const bool covers = (box & line).area() >= 0.9 * line.area();
+            const double cover = double((box & line).area()) / double(line.area());
+            const bool covers = cover >= 0.9;
             covered = covered || covers;
             single = single || (covers && box.height <= 1.5 * line.height);
+            bestCover = std::max(bestCover, cover);
+            if (cover >= 0.1) {
+                ++parts;
+                partsCover += cover;
+            }
         }
         found += covered ? 1 : 0;
         alone += single ? 1 : 0;
+        if (!covered && parts >= 2 && partsCover >= 0.85)
+            ++split;
+        else if (!covered && bestCover >= 0.8)
+            ++shortOf;
     }
     for (const cv::Rect& box : boxes) {
         bool touches = false;
@@ -114,6 +134,8 @@ void score(benchmark::State& state, const Page& page, const std::vector<cv::Rect
     state.counters["of"] = double(page.lines.size());
     state.counters["false"] = falseBoxes;
     state.counters["boxes"] = double(boxes.size());
+    state.counters["missed_split"] = split;
+    state.counters["missed_short"] = shortOf;
 }
 
 void BM_TextStrokeWidth(benchmark::State& state) {
