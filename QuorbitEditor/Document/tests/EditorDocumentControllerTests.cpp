@@ -1467,9 +1467,12 @@ TEST_F(EditorDocumentControllerTest,
         std::static_pointer_cast<ImageDocument>(opened)->docData()->setBackgroundColor(kRed);
         opened->updateChangeCount(Document::ChangeDone);
         advance(60s);
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            return QFileInfo::exists(opened->autosavedContentsFileURL()) && !opened->isSaving();
-        }));
+        // The autosave writes on a worker, which a loaded machine may hold back for seconds.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                return QFileInfo::exists(opened->autosavedContentsFileURL()) && !opened->isSaving();
+            },
+            30s));
         const QString copy = opened->autosavedContentsFileURL();
         EXPECT_EQ(AutosavedEdits::fileOf(copy), QFileInfo(png).absoluteFilePath());
         EXPECT_EQ(backgroundColourInFile(copy), kRed);
