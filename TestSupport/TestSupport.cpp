@@ -69,6 +69,17 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
+bool mapsFile(qint64 pid, const QByteArray& part) {
+    // Only the file names of the mappings: an address or a flag never matches a name.
+    const QByteArray maps = readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+    for (const QByteArray& line : maps.split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && line.indexOf(part, slash) >= 0)
+            return true;
+    }
+    return false;
+}
+
 void writeFile(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

@@ -526,8 +526,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<RecognitionBackend> makeTesseractBackend() {
-    return std::make_unique<TesseractBackend>();
-}
-
 } // namespace OcrKit
+
+// The plug-in's entry (TesseractPlugIn.cpp): a new backend the caller owns.
+extern "C" __attribute__((visibility("default"))) OcrKit::RecognitionBackend*
+vistrelMakeTesseractBackend() {
+    return new OcrKit::TesseractBackend();
+}

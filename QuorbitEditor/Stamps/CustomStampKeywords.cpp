@@ -5,18 +5,13 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/PlugIns.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <exception>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,34 +28,35 @@ QStringList termsOfKeywords(const QString& keywords) {
     return terms;
 }
 
-// The parsed document over its bytes, which must outlive it.
-struct OpenedPdf {
-    QByteArray bytes;
-    QPDF pdf;
-};
+// libqpdf is a plug-in (StampPdfTagsPlugIn.cpp), loaded at the first stamp PDF asked for
+// its terms.
+constexpr const char* kPlugInFileName = "QuorbitStampPdfTags.so";
 
-// Throws (qpdf's exceptions) on a damaged document; none when the file is unreadable.
-std::unique_ptr<OpenedPdf> openPdf(const QString& path) {
-    const auto bytes = Platform::FileSystem::readRegularFile(path, kMaxPdfBytes);
-    if (!bytes)
-        return nullptr;
-    auto opened = std::make_unique<OpenedPdf>();
-    opened->bytes = *bytes;
-    opened->pdf.setSuppressWarnings(true);
+// A stamp PDF's keywords: its terms, none when it has none, nullopt when it is unreadable or
+// damaged (`failure` then says why; empty for an unreadable file).
+std::optional<std::optional<QString>> pdfKeywords(const QString& path, QByteArray* bytes,
+                                                  QString* failure) {
+    using Read = int (*)(const QByteArray*, const QByteArray*, QString*, QString*);
+    static const auto read = reinterpret_cast<Read>(
+        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelStampPdfKeywords"));
+    const auto data = Platform::FileSystem::readRegularFile(path, kMaxPdfBytes);
+    if (!data)
+        return std::nullopt;
+    if (!read) {
+        *failure = QStringLiteral("the PDF plug-in is missing");
+        return std::nullopt;
+    }
+    *bytes = *data;
     const QByteArray name = path.toUtf8();
-    opened->pdf.processMemoryFile(name.constData(), opened->bytes.constData(),
-                                  size_t(opened->bytes.size()));
-    return opened;
-}
-
-std::optional<QStringList> keywordsOf(QPDF& pdf) {
-    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    if (!info.isDictionary())
+    QString keywords;
+    switch (read(&name, bytes, &keywords, failure)) {
+    case 1:
+        return std::optional<QString>(keywords);
+    case 0:
+        return std::optional<QString>();
+    default:
         return std::nullopt;
-    QPDFObjectHandle keywords = info.getKey("/Keywords");
-    if (!keywords.isString())
-        return std::nullopt;
-    return termsOfKeywords(QString::fromStdString(keywords.getUTF8Value()));
+    }
 }
 
 } // namespace
@@ -145,47 +141,42 @@ bool CustomStampKeywords::setKeywordsForStamp(const QStringList& keywords, const
 }
 
 std::optional<QStringList> CustomStampKeywords::loadPdfTags(const QString& path) {
-    try {
-        const auto opened = openPdf(path);
-        if (!opened)
-            return std::nullopt;
-        // A PDF without document information has no terms of its own.
-        return keywordsOf(opened->pdf).value_or(QStringList());
-    } catch (const std::exception&) {
+    QByteArray bytes;
+    QString failure;
+    const auto keywords = pdfKeywords(path, &bytes, &failure);
+    if (!keywords)
         return std::nullopt;
-    }
+    // A PDF without document information has no terms of its own.
+    return keywords->has_value() ? termsOfKeywords(**keywords) : QStringList();
 }
 
 bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& terms) {
-    QByteArray written;
-    try {
-        const auto opened = openPdf(path);
-        if (!opened) {
+    QByteArray bytes;
+    QString failure;
+    const auto keywords = pdfKeywords(path, &bytes, &failure);
+    if (!keywords) {
+        if (failure.isEmpty())
             Platform::Log::write(
                 QStringLiteral("stamp search terms not written, PDF unreadable: %1").arg(path));
-            return false;
-        }
-        QPDF& pdf = opened->pdf;
-        // No terms and none asked for is no change either.
-        if (keywordsOf(pdf).value_or(QStringList()) == terms)
-            return true;
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        QPDFObjectHandle info = trailer.getKey("/Info");
-        if (!info.isDictionary()) {
-            info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", info);
-        }
-        info.replaceKey("/Keywords", QPDFObjectHandle::newUnicodeString(
-                                         terms.join(QLatin1String(kSeparator)).toStdString()));
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        written = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                             qsizetype(buffer->getSize()));
-    } catch (const std::exception& failure) {
+        else
+            Platform::Log::write(
+                QStringLiteral("stamp search terms not written, PDF damaged: %1: %2")
+                    .arg(path, failure));
+        return false;
+    }
+    // No terms and none asked for is no change either.
+    if ((keywords->has_value() ? termsOfKeywords(**keywords) : QStringList()) == terms)
+        return true;
+    using Write =
+        bool (*)(const QByteArray*, const QByteArray*, const QString*, QByteArray*, QString*);
+    static const auto write = reinterpret_cast<Write>(
+        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelStampPdfWithKeywords"));
+    const QByteArray name = path.toUtf8();
+    const QString joined = terms.join(QLatin1String(kSeparator));
+    QByteArray written;
+    if (!write || !write(&name, &bytes, &joined, &written, &failure)) {
         Platform::Log::write(QStringLiteral("stamp search terms not written, PDF damaged: %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(failure.what())));
+                                 .arg(path, write ? failure : QStringLiteral("no PDF plug-in")));
         return false;
     }
     Platform::Error error;

@@ -174,6 +174,8 @@ bool near(const QColor& a, const QColor& b, int tolerance = 12) {
 
 TEST_F(StampsInTheEditor,
        AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTheirStampsByClickAndDrag) {
+    // No stamp has been searched yet: qpdf comes with the first search that reads a PDF's terms.
+    EXPECT_FALSE(TestSupport::mapsFile(editor->pid(), "libqpdf"));
     const QString pack = dir.filePath("Mine.vistrelstamps");
     writePack(pack,
               {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
@@ -243,6 +245,8 @@ TEST_F(StampsInTheEditor,
         return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() &&
                !inSidebar(shot, kPackColour).isValid();
     })) << "the built-in arrow found by its term, the pack's stamps gone";
+    // Its term was read from its PDF.
+    EXPECT_TRUE(TestSupport::mapsFile(editor->pid(), "libqpdf"));
     keepScreenshot(shot, "stamps-search-other-category.png");
     // Above the other category's matches, the header's title: dark text in the band just over
     // the arrow's line, which the search field does not reach.

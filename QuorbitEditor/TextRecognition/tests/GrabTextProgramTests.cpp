@@ -1,9 +1,9 @@
 // Grab Text as a person meets it in the built editor on the test desktop: a picture of two
 // columns of words opened, the toolbar's Grab Text clicked, the results window up while the
 // page is still read, its text in column order, Copy filling the clipboard with rich and
-// plain text and the desktop notification sent; a picture of text dragged into the library
-// found by the library's search once it was read in the background, and a capture taken in
-// read the same way.
+// plain text and the desktop notification sent, Tesseract loaded only by that reading; a
+// picture of text dragged into the library found by the library's search once it was read in
+// the background, and a capture taken in read the same way.
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
@@ -19,6 +19,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -125,6 +126,10 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
             return main != 0;
         })) << "no window shows the picture";
         xdotool({"windowactivate", "--sync", QString::number(main)});
+        // Tesseract and the libraries it links are loaded by the first reading, not before.
+        if (!dark) {
+            EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), "libtesseract"));
+        }
         // The Grab Text button, by its picture in the theme's text colour.
         const QColor ink = KRKThemeManager::colorInTheme(QStringLiteral("textColor"), dark);
         QPoint button;
@@ -164,6 +169,7 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
         ASSERT_TRUE(waitFor([&] { return windowName(results) == QStringLiteral("Grab Text"); },
                             2 * kReading))
             << "reading did not end";
+        EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "libtesseract"));
         // Once drawn again without it, the window stays as it is.
         QImage shot, before;
         ASSERT_TRUE(waitFor([&] {
