@@ -1,14 +1,17 @@
 // The effects on a 2880 × 1800 capture: the border pass (with the clearing around the framed
 // area) beside a bare QPainter stroke of the same rectangle in copy compositing; the flat
 // pass with the document's shadow beside the pass without it plus cv::GaussianBlur of an
-// alpha plane at the shadow's sigma, with the peak memory above the plain pass; applying
+// alpha plane at the shadow's sigma, with the peak memory above the plain pass (also by the
+// process's CPU time, which counts the pool's and OpenCV's threads); applying
 // and removing a border on a document with 200 objects beside ImageController::setCanvasRect
 // with the same rectangles. Each pixel effect on the capture at scale 1 and 2 beside a baseline
 // on the same pixels: the torn edge beside a clearing fill of the same path, the perspective
-// beside a bare cv::warpPerspective of the same corners, the reflection beside the mirrored band
-// through a DestinationIn gradient, the fade beside four gradient fills in DestinationOut, each
-// filter beside its cv::transform (or blur and addWeighted), the capture information beside one
-// fillRect and five drawText, and edge + border + filter + fade + capture information together.
+// beside a bare cv::warpPerspective of the same corners (also by the process's CPU time, which
+// counts OpenCV's threads), the reflection beside the mirrored band through a DestinationIn
+// gradient, the fade beside four gradient fills in DestinationOut (and beside each filled twice,
+// as the fade's mask is), each filter beside its cv::transform (or blur and addWeighted), the
+// capture information beside one fillRect and five drawText, and edge + border + filter + fade +
+// capture information together.
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
 #include "BenchMemory.h"
@@ -161,6 +164,14 @@ BENCHMARK(BM_ShadowedFlatPass)
     ->Arg(50)
     ->ArgName("blur")
     ->Unit(benchmark::kMillisecond);
+// The flat pass draws on the pool and the blur on OpenCV's threads: by the process's CPU time.
+BENCHMARK(BM_ShadowedFlatPass)
+    ->Arg(5)
+    ->Arg(25)
+    ->Arg(50)
+    ->ArgName("blur")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The pass without a shadow, then the blur of an alpha plane of the canvas at the sigma the
 // shadow pass uses (half the blur radius).
@@ -192,6 +203,13 @@ BENCHMARK(BM_PlainFlatPassPlusBlurBaseline)
     ->Arg(25)
     ->Arg(50)
     ->ArgName("blur")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFlatPassPlusBlurBaseline)
+    ->Arg(5)
+    ->Arg(25)
+    ->Arg(50)
+    ->ArgName("blur")
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_PlainFlatPass(benchmark::State& state) {
@@ -367,6 +385,14 @@ void BM_PerspectivePass(benchmark::State& state) {
     effectPass(state, {std::make_shared<PerspectiveEffect>()});
 }
 BENCHMARK(BM_PerspectivePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+// The warp runs on OpenCV's threads as well, whose time the calling thread's CPU leaves out: the
+// process's CPU time compares the pass with the bare warp.
+BENCHMARK(BM_PerspectivePass)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PerspectiveWarpBaseline(benchmark::State& state) {
     registerOnce();
@@ -395,6 +421,12 @@ BENCHMARK(BM_PerspectiveWarpBaseline)
     ->Arg(1)
     ->Arg(2)
     ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerspectiveWarpBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReflectionPass(benchmark::State& state) {
@@ -461,6 +493,38 @@ void BM_FadeGradientsBaseline(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FadeGradientsBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
+
+// The fade's mask lands on itself a second time (a pixel keeps (1 - a)^2 of its opacity), so its
+// own bare form is each band's gradient filled twice in DestinationOut.
+void BM_FadeGradientsTwiceBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    const double b = 12 * scale, w = pixels.image.width(), h = pixels.image.height();
+    const struct {
+        QRectF rect;
+        QPointF from, to;
+    } bands[] = {{QRectF(0, 0, b, h), {0, 0}, {b, 0}},
+                 {QRectF(w - b, 0, b, h), {w, 0}, {w - b, 0}},
+                 {QRectF(0, 0, w, b), {0, 0}, {0, b}},
+                 {QRectF(0, h - b, w, b), {0, h}, {0, h - b}}};
+    timed(state, pixels, [&] {
+        QPainter painter(&pixels.image);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        for (const auto& band : bands) {
+            QLinearGradient gradient(band.from, band.to);
+            gradient.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.8f));
+            gradient.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+            painter.fillRect(band.rect, gradient);
+            painter.fillRect(band.rect, gradient);
+        }
+    });
+}
+BENCHMARK(BM_FadeGradientsTwiceBaseline)
     ->Arg(1)
     ->Arg(2)
     ->ArgName("scale")

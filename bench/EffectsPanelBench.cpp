@@ -4,7 +4,8 @@
 //   the document renderer straight at cell size (goal: 1.3× at most; aim: 5 ms);
 // - the styles' `propertyChanged` with 50 stored styles after one setting change, beside
 //   comparing the 50 styles with `isEqualTo` alone (goal: 1.5× at most), and beside the same
-//   setting change and the same search done with `isEqualTo` alone;
+//   setting change and the same search done with `isEqualTo` alone; and the search alone after
+//   the change;
 // - a row's gear click to the pop-over's first paint, beside showing a KRKPopover holding an
 //   empty widget (the ratio is reported; aim: 100 ms).
 #include "BenchApplication.h"
@@ -141,6 +142,26 @@ void BM_GalleryPropertyChanged50(benchmark::State& state) {
         EffectsGalleryController::kEffectGalleryItemsKey);
 }
 BENCHMARK(BM_GalleryPropertyChanged50)->Unit(benchmark::kMicrosecond);
+
+// The styles' search alone, after the change: what the gallery adds to comparing the 50 styles
+// (the setting change above goes through the panel's binding to the document's effect).
+void BM_GalleryPropertyChanged50SearchAlone(benchmark::State& state) {
+    registerOnce();
+    EffectsController controller;
+    auto canvas = std::make_shared<Canvas>();
+    controller.setTarget(canvas, {}, {});
+    EffectsGalleryController gallery(&controller);
+    gallery.resetDefaultGalleryItems(fiftyStyles());
+    EffectsGalleryCollectionView view(gallery);
+    gallery.syncPropertiesToObject(gallery.items()[10]);
+    controller.panelEffectOfClass(QStringLiteral("BorderEffect"))
+        ->setValue(12.0f, QStringLiteral("borderWidth"));
+    for (auto _ : state)
+        view.propertyChanged();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        EffectsGalleryController::kEffectGalleryItemsKey);
+}
+BENCHMARK(BM_GalleryPropertyChanged50SearchAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_GalleryPropertyChanged50BaselineIsEqualTo(benchmark::State& state) {
     registerOnce();

@@ -1,7 +1,7 @@
 // Rewriting a recording of about 1 GB with its first sound track only (MP4TrackRemovingWriter,
-// copied, nothing re-encoded) beside `cp` of the same file in the same run; both read it from
-// the page cache after a first pass. The fixture (1080p Motion JPEG with two AAC tracks, made
-// by ffmpeg) is cut off at 1 GB.
+// copied, nothing re-encoded) beside `cp` of the same file and beside the same stream copy by
+// the ffmpeg command in the same run; all read it from the page cache after a first pass. The
+// fixture (1080p Motion JPEG with two AAC tracks, made by ffmpeg) is cut off at 1 GB.
 //   build/bench/TrackRemoverBench   (TRACK_REMOVER_FIXTURE=file uses a fixture made before)
 #include "Common/VistrelCommon/Movies/MP4TrackRemovingWriter.h"
 #include "Platform/Media/tests/MovieFixtures.h"
@@ -69,6 +69,22 @@ void BM_CopyWithCp(benchmark::State& state) {
     setBytes(state);
 }
 
+// The same rewrite by the ffmpeg command: every track but the second and later sound tracks,
+// copied, to an MP4. A copy of packets, unlike cp's copy of the file within the kernel.
+void BM_StreamCopyWithFfmpeg(benchmark::State& state) {
+    const QString source = fixture();
+    const QString out = folder().filePath("ffmpeg.mp4");
+    for (auto _ : state) {
+        QFile::remove(out);
+        if (!MovieFixtures::ffmpeg(
+                {"-i", source, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "mp4", out}))
+            state.SkipWithError("ffmpeg failed");
+    }
+    state.counters["outMB"] = double(QFileInfo(out).size()) / 1e6;
+    QFile::remove(out);
+    setBytes(state);
+}
+
 void BM_TrackRemover(benchmark::State& state) {
     const QString source = fixture();
     const QString out = folder().filePath("shared.mp4");
@@ -91,4 +107,5 @@ void BM_TrackRemover(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StreamCopyWithFfmpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TrackRemover)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

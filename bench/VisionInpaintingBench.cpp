@@ -2,7 +2,8 @@
 // - Dingo7 on a 3840 x 2160 picture with a 500 x 500 hole (< 100 ms), beside cv::inpaint
 //   (Telea) of the same hole;
 // - Navier-Stokes on a 1920 x 1080 picture with a 200 x 200 hole, radius 3, beside cv::inpaint
-//   called directly: the wrapper is to add no more than 5 %;
+//   called directly: the wrapper is to add no more than 5 % of CPU time (both run on the calling
+//   thread; on a loaded machine their wall times vary by a quarter from run to run);
 // - the exemplar inpainter at (detail, quality) = (50, 50) and the three presets on an 800 x 600
 //   picture with an 80 x 80 hole (< 5 s) and a 1920 x 1080 picture with a 200 x 150 hole
 //   (< 60 s), one thread, its working memory at the peak under ten times the picture: patch count

@@ -6,6 +6,7 @@
 #include "Platform/Model/UndoManager.h"
 
 #include <cmath>
+#include <typeinfo>
 
 const Platform::PropertyTable& BaseEffect::propertyTable() const {
     static const Platform::PropertyTable table =
@@ -28,6 +29,17 @@ void BaseEffect::unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtoco
 }
 
 bool BaseEffect::isEqualTo(const BaseEffect& other) const {
+    if (effectType() != other.effectType())
+        return false;
+    return typeid(*this) == typeid(other) ? hasEqualSettings(other)
+                                          : hasEqualModifiableKeyValues(other);
+}
+
+bool BaseEffect::hasEqualSettings(const BaseEffect& other) const {
+    return hasEqualModifiableKeyValues(other);
+}
+
+bool BaseEffect::hasEqualModifiableKeyValues(const BaseEffect& other) const {
     if (effectType() != other.effectType())
         return false;
     for (const QString& key : effectModifiableKeys()) {

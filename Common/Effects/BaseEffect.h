@@ -16,8 +16,9 @@
 // What every effect has in common. An effect is a whole-image treatment: at most one of each
 // kind is applied to a document, its settings are the keys of effectModifiableKeys on the
 // key-value layer (observation, undo of a setting, equality and the panel binding all go
-// through them), and it works on its target rectangle. The pixels of each kind are drawn by
-// the editor's pass for its class; this floor holds no drawing.
+// through them; each kind's equality reads the same settings through its getters), and it
+// works on its target rectangle. The pixels of each kind are drawn by the editor's pass for its
+// class; this floor holds no drawing.
 class BaseEffect : public Platform::Object {
 public:
     // The kinds, by their archived numbers.
@@ -64,6 +65,9 @@ public:
 
     // Same kind, and every modifiable key equal (a value missing on one side only differs).
     bool isEqualTo(const BaseEffect& other) const;
+    // The same answer through the key-value layer alone: what each kind's own comparison
+    // must agree with.
+    bool hasEqualModifiableKeyValues(const BaseEffect& other) const;
 
     virtual void moveBy(const QPointF& delta);
     void canvasShiftedBy(const QPointF& delta) { moveBy(delta); }
@@ -82,6 +86,12 @@ public:
     static bool isAcceptableLength(double length);
 
 protected:
+    // The modifiable settings of `other`, an effect of this very class, compared through their
+    // getters with their own equality, as the key-value layer compares them: the styles gallery
+    // compares every style after each setting change, and looking up and boxing each key's
+    // value was most of that. The base compares the keys.
+    virtual bool hasEqualSettings(const BaseEffect& other) const;
+
     // Runs `change` with undo registration off on the target's undo manager: the canvas moves
     // an effect makes are undone by whoever applied or edited the effect.
     static void withoutUndo(const std::shared_ptr<EffectTargetProtocol>& target,

@@ -43,6 +43,12 @@ QStringList BorderEffect::effectModifiableKeys() const {
     return {QStringLiteral("borderWidth"), QStringLiteral("effectColor")};
 }
 
+bool BorderEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const BorderEffect&>(other);
+    return borderWidth() == that.borderWidth() && effectColor() == that.effectColor();
+}
+
 QString BorderEffect::humanReadableName() const {
     return tr("Border");
 }

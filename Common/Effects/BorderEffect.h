@@ -48,6 +48,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     float m_version = 1.0f;
     float m_opacity = 100.0f;

@@ -156,6 +156,19 @@ QStringList CaptureInfoEffect::effectModifiableKeys() const {
             kCustomText, kColor,      kFont, kFontColor, kFontSize};
 }
 
+bool CaptureInfoEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const CaptureInfoEffect&>(other);
+    return shouldShowAppName() == that.shouldShowAppName() &&
+           shouldShowAppVersion() == that.shouldShowAppVersion() &&
+           shouldShowDateAndTime() == that.shouldShowDateAndTime() &&
+           shouldShowOSInfo() == that.shouldShowOSInfo() &&
+           shouldShowCustomText() == that.shouldShowCustomText() &&
+           customText() == that.customText() && effectColor() == that.effectColor() &&
+           effectFont() == that.effectFont() && effectFontColor() == that.effectFontColor() &&
+           effectFontSize() == that.effectFontSize();
+}
+
 QString CaptureInfoEffect::humanReadableName() const {
     return tr("Capture Info");
 }

@@ -125,6 +125,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     // The band as last laid out, with what it was laid out against besides the settings
     // (whose setters drop it): the rectangles, scales and the metadata's values, which can

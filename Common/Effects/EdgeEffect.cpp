@@ -48,6 +48,13 @@ QStringList EdgeEffect::effectModifiableKeys() const {
     return {kSides, kStyle, kSize};
 }
 
+bool EdgeEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const EdgeEffect&>(other);
+    return edgeEffectSides() == that.edgeEffectSides() &&
+           edgeEffectStyle() == that.edgeEffectStyle() && edgeEffectSize() == that.edgeEffectSize();
+}
+
 QString EdgeEffect::humanReadableName() const {
     return tr("Edges");
 }

@@ -77,6 +77,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     void discardPath() { m_path.reset(); }
     void styleToPoint(Platform::BezierPath& path, const QPointF& corner,

@@ -37,6 +37,14 @@ QStringList FadeEffect::effectModifiableKeys() const {
     return {kSides, kSize, kIntensity};
 }
 
+bool FadeEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const FadeEffect&>(other);
+    return fadeEffectSides() == that.fadeEffectSides() &&
+           fadeEffectSize() == that.fadeEffectSize() &&
+           fadeEffectIntensity() == that.fadeEffectIntensity();
+}
+
 QString FadeEffect::humanReadableName() const {
     return tr("Fade");
 }

@@ -38,6 +38,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     quint32 m_sides = Right | Bottom;
     float m_size = 12.0f;

@@ -36,6 +36,13 @@ QStringList FilterEffect::effectModifiableKeys() const {
     return {kKind, kIntensity};
 }
 
+bool FilterEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const FilterEffect&>(other);
+    return filterEffectType() == that.filterEffectType() &&
+           filterIntensity() == that.filterIntensity();
+}
+
 QString FilterEffect::humanReadableName() const {
     return tr("Color Filters");
 }

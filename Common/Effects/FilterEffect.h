@@ -36,6 +36,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     float m_intensity = 100.0f;
     quint64 m_kind = Monochrome;

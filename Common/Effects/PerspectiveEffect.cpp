@@ -48,6 +48,13 @@ QStringList PerspectiveEffect::effectModifiableKeys() const {
     return {kX, kY, kAmount};
 }
 
+bool PerspectiveEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const PerspectiveEffect&>(other);
+    return xRotation() == that.xRotation() && yRotation() == that.yRotation() &&
+           perspectiveAmount() == that.perspectiveAmount();
+}
+
 QString PerspectiveEffect::humanReadableName() const {
     return tr("Perspective");
 }

@@ -43,6 +43,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     float m_xRotation = 10.0f;
     float m_yRotation = 20.0f;

@@ -44,6 +44,12 @@ QStringList ReflectionEffect::effectModifiableKeys() const {
     return {kAmount, kTransparency};
 }
 
+bool ReflectionEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const ReflectionEffect&>(other);
+    return amount() == that.amount() && transparencyAmount() == that.transparencyAmount();
+}
+
 QString ReflectionEffect::humanReadableName() const {
     return tr("Reflection");
 }

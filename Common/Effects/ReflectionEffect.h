@@ -56,6 +56,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     float m_amount = 0.2f;
     float m_transparency = 80.0f;

@@ -64,6 +64,16 @@ QStringList ShadowEffect::effectModifiableKeys() const {
     return {kOffset, kMultiplier, kBlur, kColor, kControl};
 }
 
+bool ShadowEffect::hasEqualSettings(const BaseEffect& other) const {
+    // The getters of effectModifiableKeys, in its order.
+    const auto& that = static_cast<const ShadowEffect&>(other);
+    return shadowEffectOffset() == that.shadowEffectOffset() &&
+           shadowEffectOffsetMultiplier() == that.shadowEffectOffsetMultiplier() &&
+           shadowEffectBlurRadius() == that.shadowEffectBlurRadius() &&
+           effectColor() == that.effectColor() &&
+           m_controlShadow == that.m_controlShadow; // what effectShadowControlShadow boxes
+}
+
 QString ShadowEffect::humanReadableName() const {
     return tr("Shadow");
 }

@@ -58,6 +58,9 @@ public:
 
     static void registerArchiveClass();
 
+protected:
+    bool hasEqualSettings(const BaseEffect& other) const override;
+
 private:
     void shadowUpdatedFromOldShadow(const Platform::Shadow& old);
 

@@ -4,6 +4,7 @@
 #include "Platform/Media/FFmpegInput.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -203,8 +204,16 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
         if (!streams.count(int(i)))
             input->streams[i]->discard = AVDISCARD_ALL;
     // Straight to the file, not through avio's 32 KiB buffer: the samples are copied once.
-    int result =
-        avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT);
+    // The file is the write's own, made empty beside the destination, and is not truncated
+    // again: on ext4 a truncation marks a file to have its blocks allocated and written back
+    // when it is closed, and the close of a 1 GB copy then waited for the disk (≈ 1.3 s).
+    // A file already written (the second pass) is truncated as usual.
+    AVDictionary* openOptions = nullptr;
+    if (QFileInfo(path).size() == 0)
+        av_dict_set(&openOptions, "truncate", "0", 0);
+    int result = avio_open2(&output.context->pb, file.constData(),
+                            AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT, nullptr, &openOptions);
+    av_dict_free(&openOptions);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate, Internal::ffmpegText(result));
     // About the index's size: at most a few entries of a few bytes per sample, the tracks'

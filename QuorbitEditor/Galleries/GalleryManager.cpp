@@ -205,15 +205,17 @@ void GalleryManager::enableUpdates() {
 QList<GalleryItemRef> GalleryManager::currentObjects() {
     const GalleryPredicate filter = GalleryPredicate::fromFormat(predicate());
     // Asked after every style change: when every item shows, the list is shared, not copied.
+    // Read through a const view: the list's own operator[] checks for sharing on every item.
+    const QList<GalleryItemRef>& content = m_content;
     qsizetype first = 0;
-    while (first < m_content.size() && m_content[first] && filter.matches(*m_content[first]))
+    while (first < content.size() && content[first] && filter.matches(*content[first]))
         ++first;
-    if (first == m_content.size())
-        return m_content;
-    QList<GalleryItemRef> shown = m_content.first(first);
-    for (qsizetype i = first + 1; i < m_content.size(); ++i)
-        if (m_content[i] && filter.matches(*m_content[i]))
-            shown.append(m_content[i]);
+    if (first == content.size())
+        return content;
+    QList<GalleryItemRef> shown = content.first(first);
+    for (qsizetype i = first + 1; i < content.size(); ++i)
+        if (content[i] && filter.matches(*content[i]))
+            shown.append(content[i]);
     return shown;
 }
 

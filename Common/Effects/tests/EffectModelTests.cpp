@@ -1,4 +1,5 @@
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EffectKinds.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 
@@ -162,6 +163,70 @@ TEST_F(EffectModel, EqualityIsKindAndSettings) {
     EXPECT_FALSE(a.isEqualTo(s));
     const auto copy = s.copyEffect();
     EXPECT_TRUE(s.isEqualTo(*copy));
+}
+
+namespace {
+
+// Values unlike `value`, of its own kind, for a setter to take (setters clamp and round).
+QVariantList valuesUnlike(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return {!value.toBool()};
+    case QMetaType::QString:
+        return {value.toString() + QStringLiteral("x")};
+    case QMetaType::QSizeF:
+        return {QVariant(value.toSizeF() + QSizeF(3, 2)), QVariant(QSizeF(0.5, -0.5)),
+                QVariant(QSizeF(-0.5, 0.5))};
+    default:
+        break;
+    }
+    // The shadow's control shadow: another one, or none.
+    if (!value.isValid() || value.metaType() == QMetaType::fromType<Platform::Shadow>())
+        return {QVariant::fromValue(
+                    Platform::Shadow(QPointF(0.5, -0.5), 4, Platform::Color::rgb(0, 0, 1, 0.5))),
+                QVariant()};
+    if (value.metaType() == QMetaType::fromType<Platform::Color>())
+        return {QVariant::fromValue(Platform::Color::rgb(0.2, 0.4, 0.6, 0.8)),
+                QVariant::fromValue(Platform::Color::rgb(0.9, 0.1, 0.3))};
+    QVariantList unlike;
+    for (const double delta : {1.0, -1.0, 5.0, -5.0, 0.5}) {
+        QVariant other(value.toDouble() + delta);
+        if (other.convert(value.metaType()))
+            unlike.append(other);
+    }
+    return unlike;
+}
+
+} // namespace
+
+// Each kind compares its settings itself; it must answer as comparing every modifiable key's
+// value does, for a copy and for each key changed alone.
+TEST_F(EffectModel, EachKindsEqualityAnswersAsItsModifiableKeysValues) {
+    for (const EffectKindRecord& kind : kEffectKinds) {
+        const EffectRef effect = kind.make();
+        const QString name = effect->className();
+        const EffectRef copy = effect->copyEffect();
+        copy->setTargetRect(QRectF(3, 4, 50, 60)); // takes no part
+        EXPECT_TRUE(effect->isEqualTo(*copy)) << name.toStdString();
+        EXPECT_TRUE(effect->hasEqualModifiableKeyValues(*copy)) << name.toStdString();
+        for (const QString& key : effect->effectModifiableKeys()) {
+            const QVariant before = effect->valueForKey(key);
+            const EffectRef changed = effect->copyEffect();
+            bool differs = false;
+            for (const QVariant& value : valuesUnlike(before)) {
+                changed->setValue(value, key);
+                if ((differs = changed->valueForKey(key) != before))
+                    break;
+            }
+            ASSERT_TRUE(differs) << name.toStdString() << " " << key.toStdString();
+            SCOPED_TRACE(name.toStdString() + " " + key.toStdString());
+            EXPECT_FALSE(changed->hasEqualModifiableKeyValues(*effect));
+            EXPECT_FALSE(effect->isEqualTo(*changed));
+            EXPECT_FALSE(changed->isEqualTo(*effect));
+            changed->setValue(before, key);
+            EXPECT_EQ(changed->isEqualTo(*effect), changed->hasEqualModifiableKeyValues(*effect));
+        }
+    }
 }
 
 TEST_F(EffectModel, ArchivesRoundTripAndRefuseWhatDoesNotFit) {
