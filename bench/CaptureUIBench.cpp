@@ -2,7 +2,8 @@
 // baseline of the same run:
 // - building a tab with its stacks and reloading its items (Image with an effect, Video),
 //   beside building a plain QWidget with as many child widgets in a grid (goal 3x at most;
-//   aim 30 ms);
+//   aim 30 ms), and beside the same plain widgets whose labels and buttons carry the tab's
+//   own texts (what laying out those texts costs Qt by itself);
 // - one meter level set and painted (update, then the paint it asks for), beside a plain
 //   widget's update and paint of the same rectangle (goal 2x at most);
 // - under the test desktop with a tray (scripts/test-env --wm --tray --dbus --
@@ -41,9 +42,11 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
@@ -106,6 +109,64 @@ void BM_PlainWidgetWithChildren(benchmark::State& state) {
         view->adjustSize();
         benchmark::DoNotOptimize(view.get());
     }
+}
+
+// What one widget of a built tab is, for a plain copy: a label or a button keeps its text (and
+// so its text layout and size hint), everything else is a bare widget.
+struct PlainPart {
+    enum Kind { Bare, Label, Button } kind = Bare;
+    QString text;
+};
+
+QList<PlainPart> plainPartsOfTab(qint32 type) {
+    static QHash<qint32, QList<PlainPart>> parts;
+    auto found = parts.find(type);
+    if (found != parts.end())
+        return *found;
+    QList<PlainPart> made;
+    const auto tab = openTab(presetOfType(type));
+    for (QWidget* child : tab->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(child))
+            made.append(PlainPart{PlainPart::Label, label->text()});
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            made.append(PlainPart{PlainPart::Button, button->text()});
+        else
+            made.append(PlainPart{PlainPart::Bare, {}});
+    }
+    return *parts.insert(type, made);
+}
+
+// The plain baseline with the tab's own texts: as many widgets as the tab, in a grid, its
+// labels as QLabels and its buttons as QPushButtons with the same texts, the rest bare.
+void BM_PlainWidgetsWithTheTabsTexts(benchmark::State& state) {
+    setUp();
+    const QList<PlainPart> parts = plainPartsOfTab(qint32(state.range(0)));
+    int texts = 0;
+    for (const PlainPart& part : parts)
+        texts += part.kind != PlainPart::Bare;
+    for (auto _ : state) {
+        auto view = std::make_unique<QWidget>();
+        auto* grid = new QGridLayout(view.get());
+        for (int i = 0; i < parts.size(); ++i) {
+            QWidget* child = nullptr;
+            switch (parts[i].kind) {
+            case PlainPart::Label:
+                child = new QLabel(parts[i].text, view.get());
+                break;
+            case PlainPart::Button:
+                child = new QPushButton(parts[i].text, view.get());
+                break;
+            case PlainPart::Bare:
+                child = new QWidget(view.get());
+                break;
+            }
+            grid->addWidget(child, i / 2, i % 2);
+        }
+        view->adjustSize();
+        benchmark::DoNotOptimize(view.get());
+    }
+    state.counters["children"] = double(parts.size());
+    state.counters["with_text"] = texts;
 }
 
 class PlainMeter : public QWidget {
@@ -535,6 +596,12 @@ BENCHMARK(BM_PlainWidgetWithChildren)
     ->Arg(26)
     ->Arg(23)
     ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_PlainWidgetsWithTheTabsTexts)
+    ->Arg(CaptureProfile::Image)
+    ->Arg(CaptureProfile::Video)
+    ->Arg(CaptureProfile::AllInOne)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
 BENCHMARK(BM_MeterUpdate)->Unit(benchmark::kMicrosecond)->MinTime(1);

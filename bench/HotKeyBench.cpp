@@ -3,8 +3,9 @@
 // Target: from starting `xdotool key super+shift+s` to the hot key's handler at most 20 ms
 // median, through Qt's own connection and native event filter as in the helper (with
 // xdotool's own 12 ms key delay, and without it). Beside it: one X round trip
-// (GetInputFocus) on the same connection, an XTEST press to the handler (our own part), and
-// the start of xdotool by itself.
+// (GetInputFocus) on the same connection, an XTEST press to the handler (our own part), the
+// start of xdotool by itself, and the same xdotool run to a bare XGrabKey of another
+// combination on a plain connection: xdotool's own share, under which no hot-key code can go.
 #include "Platform/Desktop/Application.h"
 #include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/XConnection.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <poll.h>
 #include <vector>
 
 namespace {
@@ -116,6 +118,76 @@ void BM_XdotoolKeyToHandler(benchmark::State& state) {
     hotKey.reportLatencies();
 }
 BENCHMARK(BM_XdotoolKeyToHandler)
+    ->Arg(-1) // xdotool's own delay
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+
+// The same xdotool run to a bare grab of another combination (Super+Shift+D) on a connection
+// of its own, with no Qt and no hot-key code: what xdotool takes to start and deliver a
+// combination's press by itself. The hot key's case above less this is our part of it.
+void BM_XdotoolKeyToBareGrab(benchmark::State& state) {
+    application();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        state.SkipWithError("no X display");
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // D on the evdev keymap, as the keys below.
+    constexpr xcb_keycode_t kD = 40;
+    constexpr uint16_t kModifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    if (xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, kModifiers, kD,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))) {
+        std::free(error);
+        xcb_disconnect(c);
+        state.SkipWithError("Super+Shift+D is grabbed by another client");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QStringList arguments{QStringLiteral("key")};
+        if (state.range(0) >= 0)
+            arguments << QStringLiteral("--delay") << QString::number(state.range(0));
+        arguments << QStringLiteral("super+shift+d");
+        QProcess xdotool;
+        QElapsedTimer timer;
+        timer.start();
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        bool pressed = false;
+        while (!pressed && timer.elapsed() < 2000) {
+            xcb_generic_event_t* event = xcb_poll_for_event(c);
+            if (!event) {
+                pollfd wait{xcb_get_file_descriptor(c), POLLIN, 0};
+                ::poll(&wait, 1, 5);
+                continue;
+            }
+            pressed = (event->response_type & 0x7f) == XCB_KEY_PRESS;
+            std::free(event);
+        }
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(double(elapsed) / 1e9);
+        samples.push_back(double(elapsed) / 1e6);
+        xdotool.waitForFinished(2000);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+            std::free(event);
+        if (!pressed) {
+            state.SkipWithError("the grab did not see the press");
+            break;
+        }
+    }
+    xcb_ungrab_key(c, kD, root, kModifiers);
+    xcb_disconnect(c);
+    if (!samples.empty()) {
+        std::sort(samples.begin(), samples.end());
+        state.counters["median_ms"] = samples[samples.size() / 2];
+        state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+    }
+}
+BENCHMARK(BM_XdotoolKeyToBareGrab)
     ->Arg(-1) // xdotool's own delay
     ->Arg(0)
     ->UseManualTime()

@@ -3,7 +3,9 @@
 //     KRKPopover of the same size holding an empty view. Goal: ≤ 150 ms and ≤ 2 × the baseline;
 //   - a checklist row's tutorial from the call to its page painted, in a new tutorial window
 //     and in the one window showing another page again, beside QTextBrowser::setSource of the
-//     same page alone. Goal: ≤ 200 ms and ≤ 1.5 × the baseline;
+//     same page alone. Goal: ≤ 200 ms and ≤ 1.5 × the baseline. That baseline neither shows
+//     nor paints, so beside it each case also has a bare QTextBrowser window shown with the
+//     same page until painted, new and again: the measure of the tutorial's own work;
 //   - the hint orb pulsing over the editor window for 10 s: the process's CPU time beyond that
 //     of the same idle editor window over the 10 s just before. Goal: ≤ 2 % of one core.
 // Run under the test display (offscreen without one, where painting costs less):
@@ -290,6 +292,69 @@ void BM_TutorialAgainBaselineSetSourceAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TutorialAgainBaselineSetSourceAlone)->Unit(benchmark::kMillisecond);
+
+// The same page in a bare QTextBrowser window of the tutorial's width, from setSource and show
+// until its page painted: what showing any page in a new window costs, beside which the
+// tutorial's own work is the rest. Window construction is left out, as it is for the tutorial.
+bool browserShownAndPainted(QTextBrowser& browser, const QUrl& page) {
+    return waitForPaint(
+        [&] {
+            browser.setSource(page);
+            browser.show();
+        },
+        [&browser](QWidget* widget) { return widget == browser.viewport(); });
+}
+
+void BM_TutorialBaselineBrowserWindowShownAndPainted(benchmark::State& state) {
+    ensureApplication();
+    const QUrl page = tutorialPage();
+    if (!QFileInfo(page.toLocalFile()).isFile()) {
+        state.SkipWithError("no tutorial pages in the build's resources");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto browser = std::make_unique<QTextBrowser>();
+        browser->resize(560, 600);
+        state.ResumeTiming();
+        if (!browserShownAndPainted(*browser, page)) {
+            state.SkipWithError("the browser window never painted");
+            break;
+        }
+        state.PauseTiming();
+        browser.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TutorialBaselineBrowserWindowShownAndPainted)->Unit(benchmark::kMillisecond);
+
+// One bare browser window closed and shown again with the other page, as the tutorial's
+// window is in BM_TutorialShownAgainAndPainted.
+void BM_TutorialAgainBaselineBrowserWindowShownAndPainted(benchmark::State& state) {
+    ensureApplication();
+    const QUrl page = tutorialPage();
+    const QUrl otherPage = tutorialPage(kOtherTutorial);
+    if (!QFileInfo(page.toLocalFile()).isFile() || !QFileInfo(otherPage.toLocalFile()).isFile()) {
+        state.SkipWithError("no tutorial pages in the build's resources");
+        return;
+    }
+    QTextBrowser browser;
+    browser.resize(560, 600);
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        if (!browserShownAndPainted(browser, other ? otherPage : page)) {
+            state.SkipWithError("the browser window never painted");
+            break;
+        }
+        state.PauseTiming();
+        browser.close();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TutorialAgainBaselineBrowserWindowShownAndPainted)->Unit(benchmark::kMillisecond);
 
 double processCpuSeconds() {
     timespec now{};

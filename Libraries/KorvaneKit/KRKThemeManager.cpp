@@ -71,7 +71,8 @@ void KRKThemeManager::setThemeKey(const QString& key) {
     if (key == m_themeKey)
         return;
     m_themeKey = key;
-    m_dark.store(isDark(), std::memory_order_relaxed);
+    m_dark.store(key.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0,
+                 std::memory_order_relaxed);
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(KRKThemeDidChangeNotification));
     emit themeDidChange();
@@ -82,7 +83,8 @@ bool KRKThemeManager::isCurrentThemeForKeyWithThemeKey(const QString& key) const
 }
 
 bool KRKThemeManager::isDark() const {
-    return m_themeKey.toLower() == QLatin1String("dark");
+    // Kept with the key by setThemeKey; every colour asks, so it is not worked out each time.
+    return m_dark.load(std::memory_order_relaxed);
 }
 
 QColor KRKThemeManager::colorInTheme(const QString& name, bool dark) {
@@ -123,6 +125,15 @@ BevelShades bevelShades(bool dark) {
 } // namespace
 
 QPalette KRKThemeManager::popoverAppearance() const {
+    // Every pop-up button of every capture tab takes it as it is made: one palette per theme,
+    // made at its first use (widgets, so the main thread only).
+    std::optional<QPalette>& kept = m_popoverAppearance[isDark() ? 1 : 0];
+    if (!kept)
+        kept = makePopoverAppearance();
+    return *kept;
+}
+
+QPalette KRKThemeManager::makePopoverAppearance() const {
     const BevelShades bevel = bevelShades(isDark());
     const QColor text = textColor();
     const QColor faded = textFadedColor();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // Posted on the default notification centre, with no sender, after every change of theme.
 inline constexpr const char* KRKThemeDidChangeNotification = "KRKThemeDidChangeNotification";
@@ -70,6 +71,9 @@ signals:
 
 private:
     KRKThemeManager();
+    QPalette makePopoverAppearance() const;
     QString m_themeKey;
     std::atomic<bool> m_dark{false};
+    // popoverAppearance for the light theme [0] and the dark one [1].
+    mutable std::optional<QPalette> m_popoverAppearance[2];
 };

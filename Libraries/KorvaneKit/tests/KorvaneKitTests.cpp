@@ -84,9 +84,20 @@ TEST(KRKImage, TintingKeepsTheShapeAndTheKnownNamesHaveArtwork) {
 
 TEST(KRKThemeManager, PopoverPalettesSetEveryRoleOfEveryGroup) {
     KRKThemeManager& theme = KRKThemeManager::sharedInstance();
-    for (const QString& key : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
+    // Back and forth, and a key in another case: each palette is the theme's at that moment,
+    // never one kept from the theme before.
+    for (const QString& key : {QStringLiteral("Light"), QStringLiteral("Dark"),
+                               QStringLiteral("Light"), QStringLiteral("dark")}) {
         theme.setThemeKey(key);
+        const bool dark = key.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(theme.isDark(), dark) << key.toStdString();
         const QPalette palette = theme.popoverAppearance();
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::Window),
+                  KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), dark))
+            << key.toStdString();
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::WindowText),
+                  KRKThemeManager::colorInTheme(QStringLiteral("textColor"), dark))
+            << key.toStdString();
         for (const QPalette::ColorGroup group :
              {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             for (int role = 0; role < QPalette::NColorRoles; ++role) {

@@ -220,14 +220,21 @@ TEST_F(TutorialViewerTest, TheWindowTakesThePagesHeightWithinTheScreen) {
         TutorialViewerController* viewer;
         const char* tutorial;
         bool scrolls;
+        // The window's height before the showing, as the person left it; 0 leaves it.
+        int heightBefore = 0;
     } cases[] = {
         {"the Simplify tutorial", &programs, "simplify", false},
+        // The same page again: the browser keeps it, yet the window is fitted again.
+        {"the Simplify tutorial again, after its window was made taller", &programs, "simplify",
+         false, 900},
         {"the Smart Move tutorial", &programs, "smart_move", false},
         {"a page of two hundred steps", viewer.get(), "long", true},
     };
     const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.heightBefore)
+            c.viewer->window()->resize(c.viewer->window()->width(), c.heightBefore);
         c.viewer->loadHTMLTutorial(QString::fromLatin1(c.tutorial), QString(), QString(), false,
                                    {});
         QApplication::processEvents();
