@@ -250,6 +250,7 @@ void BM_MaskResizeStep(benchmark::State& state) {
     QApplication::processEvents();
     CanvasMaskView* mask = host.controller().canvasMaskView();
     const QRectF start = mask->boundingBox();
+    const int flatBuilds = host.view()->flatCacheBuilds();
     int step = 0;
     for (auto _ : state) {
         const double d = -(step++ % 200);
@@ -258,6 +259,8 @@ void BM_MaskResizeStep(benchmark::State& state) {
         QApplication::processEvents();
     }
     mask->setLiveRect(std::nullopt);
+    // The flat picture stays as it is while only the mask moves.
+    state.counters["flat_rebuilds"] = host.view()->flatCacheBuilds() - flatBuilds;
 }
 BENCHMARK(BM_MaskResizeStep)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // Saving a cut movie: a 60-s 1080p30 H.264 + AAC recording made in the run, two cuts, written
 // by MP4Writer beside ffmpeg doing the same cuts (select/aselect, setpts, libx264 veryfast
-// CRF 23 and AAC 128 kbit/s); and an undo with 50 cuts beside one composition build.
+// CRF 23 and AAC 128 kbit/s), each with its peak resident size; and an undo with 50 cuts
+// beside one composition build.
 //   build/bench/VideoWriteBench
 #include "BenchWidgetApplication.h"
 #include "Platform/Media/Asset.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 using namespace Platform::Media;
 
@@ -133,6 +135,10 @@ void BM_FfmpegTwoCuts(benchmark::State& state) {
                                     folder().filePath("ffmpeg.mp4")}))
             state.SkipWithError("ffmpeg failed");
     }
+    // The largest resident size of a child waited for: ffmpeg is the only child of this run.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    state.counters["peakMB"] = double(children.ru_maxrss) * 1024 / 1e6;
 }
 
 std::shared_ptr<VideoDocument> documentWithCuts(int cuts) {

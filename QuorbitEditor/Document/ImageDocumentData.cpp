@@ -30,6 +30,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -109,10 +110,16 @@ ImageDocumentData::ImageDocumentData() {
     resetToEmptyDoc();
 }
 
+void ImageDocumentData::noteObjectListsChange() {
+    static std::atomic<quint64> lastRevision{0};
+    m_objectListsRevision = ++lastRevision;
+}
+
 void ImageDocumentData::resetToEmptyDoc() {
     noteVisibleChange();
     m_graphics.clear();
     m_flattenedGraphics.clear();
+    noteObjectListsChange();
     forgetEffectRenderer();
     m_shouldAutoZoomToFit = sharedScaleToFit();
     {
@@ -299,6 +306,7 @@ void ImageDocumentData::setStepToolNextIncUpper(const QString& value) {
 
 void ImageDocumentData::setFlattenedGraphics(const ObjectList& list) {
     m_flattenedGraphics = list;
+    noteObjectListsChange();
     noteVisibleChange();
     // A renderer that left the list is no longer the document's.
     const std::lock_guard lock(m_effectRendererLock);
@@ -334,6 +342,7 @@ void ImageDocumentData::setEffectRenderer(const std::shared_ptr<EffectRendererPr
     if (current == renderer)
         return;
     noteVisibleChange();
+    noteObjectListsChange();
     if (current)
         m_flattenedGraphics.removeAll(std::dynamic_pointer_cast<Platform::Object>(current));
     {
@@ -581,6 +590,7 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
     m_graphics = trimInvalidGraphics(graphics);
     forgetEffectRenderer();
     m_flattenedGraphics = flat;
+    noteObjectListsChange();
     m_originalGraphics = trimInvalidGraphics(original);
 
     const auto sizeOf = [&](const char* name) {

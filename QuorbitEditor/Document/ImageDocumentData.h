@@ -58,9 +58,15 @@ public:
     quint64 revision() const { return m_revision; }
     void noteVisibleChange() { ++m_revision; }
 
+    // Changes whenever the live or the flattened list itself changes (never for a change of an
+    // object in it), and is never the same for two lists of any two documents: what is worked
+    // out from the lists alone may be kept while it stays.
+    quint64 objectListsRevision() const { return m_objectListsRevision; }
+
     const ObjectList& graphics() const { return m_graphics; }
     void setGraphics(const ObjectList& list) {
         m_graphics = list;
+        noteObjectListsChange();
         noteVisibleChange();
     }
     const ObjectList& flattenedGraphics() const { return m_flattenedGraphics; }
@@ -223,8 +229,11 @@ private:
         QImage decode(const QByteArray& png) const;
     };
 
+    void noteObjectListsChange();
+
     ObjectList m_graphics;
     ObjectList m_flattenedGraphics;
+    quint64 m_objectListsRevision = 0;
     ObjectList m_originalGraphics;
     // Found lazily, also by renders on background queues: guarded.
     mutable std::mutex m_effectRendererLock;

@@ -284,15 +284,30 @@ void ImageController::redrawObject(const ObjectRef& object) {
 
 void ImageController::redrawObjects(const QList<ObjectRef>& objects) {
     m_selectionModified = false;
-    QList<std::shared_ptr<FilterGraphic>> filters;
-    if (m_document && !objects.isEmpty())
-        for (const auto* list : {&m_document->objects(), &m_document->flattenedObjects()})
-            for (const auto& entry : *list)
-                if (auto filter = std::dynamic_pointer_cast<FilterGraphic>(entry))
-                    filters.append(std::move(filter));
+    const QList<std::shared_ptr<FilterGraphic>> filters =
+        objects.isEmpty() ? QList<std::shared_ptr<FilterGraphic>>() : documentFilters();
     for (const ObjectRef& object : objects)
         if (object)
             objectChangedAmongFilters(object, filters);
+}
+
+QList<std::shared_ptr<FilterGraphic>> ImageController::documentFilters() {
+    QList<std::shared_ptr<FilterGraphic>> filters;
+    if (!m_document)
+        return filters;
+    const quint64 revision = m_document->docData()->objectListsRevision();
+    if (m_documentFiltersRevision != revision) {
+        m_documentFilters.clear();
+        for (const auto* list : {&m_document->objects(), &m_document->flattenedObjects()})
+            for (const auto& entry : *list)
+                if (auto filter = std::dynamic_pointer_cast<FilterGraphic>(entry))
+                    m_documentFilters.append(filter);
+        m_documentFiltersRevision = revision;
+    }
+    for (const auto& weak : std::as_const(m_documentFilters))
+        if (auto filter = weak.lock())
+            filters.append(std::move(filter));
+    return filters;
 }
 
 void ImageController::objectChangedAmongFilters(

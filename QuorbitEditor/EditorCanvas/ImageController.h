@@ -557,6 +557,10 @@ private:
     ImageController() = default;
     void objectChangedAmongFilters(const Platform::ObjectRef& object,
                                    const QList<std::shared_ptr<FilterGraphic>>& filters);
+    // The document's blurs, found again only when its object lists change: a drag step
+    // changes every moved object twice, and a cast over a thousand objects each time was
+    // most of the step.
+    QList<std::shared_ptr<FilterGraphic>> documentFilters();
     struct PendingInsert;
     enum class InsertAnswer { Nothing, Objects, Later };
     // Asks the pasteboard's readers for the objects to place around `point`; they are placed
@@ -618,6 +622,9 @@ private:
     Platform::Timer m_liveZoomTimer;
     int m_thumbnailDirtyCount = 0;
     bool m_selectionModified = false;
+    // Held weakly, so that a removed blur goes at once.
+    QList<std::weak_ptr<FilterGraphic>> m_documentFilters;
+    std::optional<quint64> m_documentFiltersRevision;
     bool m_ignoreAutoExpandCanvas = false;
     bool m_isCropping = false;
     // Mouse and keys.

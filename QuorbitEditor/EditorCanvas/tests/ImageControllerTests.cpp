@@ -213,6 +213,35 @@ TEST_F(Canvas, AChangeNearABlurRedrawsTheBlur) {
     EXPECT_FALSE(redrawsBlur(far));
 }
 
+// The blurs a change is checked against are found again only when the object lists change:
+// each way a blur comes or goes between two changes of the same object counts at once.
+TEST_F(Canvas, TheBlursAChangeRedrawsFollowTheObjectLists) {
+    const auto near = rectangleAt(QRectF(130, 100, 60, 60));
+    step([&] { controller->addGraphic(near); });
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(200, 100, 80, 60));
+    blur->setBlurRadius(float(12 / 2.7));
+    const QRectF blurRect = blur->dirtyRects().value(0);
+    const auto redrawsBlur = [&] {
+        view.redrawn.clear();
+        controller->objectChanged(near);
+        return view.redrawn.contains(blurRect);
+    };
+    EXPECT_FALSE(redrawsBlur()) << "no blur yet";
+    step([&] { controller->addGraphic(blur); });
+    EXPECT_TRUE(redrawsBlur()) << "a blur added";
+    step([&] { controller->removeGraphic(blur); });
+    EXPECT_FALSE(redrawsBlur()) << "the blur removed";
+    undo().undo();
+    EXPECT_TRUE(redrawsBlur()) << "its removal undone";
+    undo().undo();
+    EXPECT_FALSE(redrawsBlur()) << "its adding undone";
+    document->setFlattenedObjects({blur});
+    EXPECT_TRUE(redrawsBlur()) << "a blur among the flattened objects";
+    document->setFlattenedObjects({});
+    EXPECT_FALSE(redrawsBlur()) << "the flattened objects emptied";
+}
+
 TEST_F(Canvas, AnObjectDraggedPastTheLeftEdgeGrowsTheCanvas) {
     const auto moved = rectangleAt(QRectF(10, 50, 60, 40));
     const auto other = rectangleAt(QRectF(200, 50, 30, 30));
