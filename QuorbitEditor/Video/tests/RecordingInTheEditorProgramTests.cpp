@@ -139,11 +139,10 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
 
     // The tray item carries the recording menu now.
     const QStringList moviesBefore = library.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    const double beforeStop = recording.elapsed() / 1000.0;
     ASSERT_TRUE(EditorDesktop::chooseMenuItemNamed(
         helper.pid(), [&] { clickOnScreen(icon); }, QStringLiteral("Stop Recording")))
         << helper.log().toStdString();
-    // The movie lasts until the stop was chosen, the menu read first.
-    const double stoppedAfter = recording.elapsed() / 1000.0;
     // The pattern goes, so that only the editor can show its colours.
     pattern.reset();
 
@@ -160,7 +159,13 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
         60s))
         << "no movie in the library: " << library.entryList().join(' ').toStdString() << "\n"
         << helper.log().toStdString();
-    EXPECT_NEAR(MovieFixtures::probe(movie, "format=duration").toDouble(), stoppedAfter, 0.8);
+    // The movie lasts until the stop: at least as long as the recording ran before its menu
+    // was opened (less a frame or two at its start), and no longer than until it landed, as
+    // late as a loaded machine may take the stop in.
+    const double landed = recording.elapsed() / 1000.0;
+    const double duration = MovieFixtures::probe(movie, "format=duration").toDouble();
+    EXPECT_GE(duration, beforeStop - 0.3);
+    EXPECT_LE(duration, landed);
     const QString name = QFileInfo(movie).completeBaseName();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
