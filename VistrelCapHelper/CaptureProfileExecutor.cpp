@@ -706,8 +706,11 @@ void CaptureProfileExecutor::startPortalCapture() {
         if (image.isNull()) {
             if (error.code == Platform::Display::kPortalCancelled)
                 return captureCancelled();
-            return captureFailed(error.recoverySuggestion.isEmpty() ? error.message
-                                                                    : error.recoverySuggestion,
+            // What happened, then what to do about it (how to allow screenshots again).
+            return captureFailed(error.recoverySuggestion.isEmpty()
+                                     ? error.message
+                                     : error.message + QStringLiteral("\n\n") +
+                                           error.recoverySuggestion,
                                  CaptureController::failedTitle());
         }
         const qreal scale = std::max<qreal>(1, image.devicePixelRatio());
