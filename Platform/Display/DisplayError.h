@@ -18,6 +18,7 @@ enum DisplayErrorCode : qint64 {
     kInvalidHotKey = 9,   // no key or no modifier
     kUnknownKeyCode = 10, // a key code missing from the key table
     kWrongThread = 11,    // a call that belongs on the main thread
+    kPortalRefused = 12,  // the desktop said no to a screenshot (now, or by an answer it keeps)
 };
 
 // Error::userInfo key: the X protocol error code behind a failure, when there was one.
