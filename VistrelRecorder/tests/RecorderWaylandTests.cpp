@@ -1,0 +1,289 @@
+// The built recorder in a Wayland session: the screen comes from the desktop portal's
+// screen-cast session, here the test portal (ScreenCastTestPortal) on the test's own bus,
+// streaming a moving picture through a PipeWire daemon the test starts in a runtime folder of
+// its own. The screens' geometry still comes from the test's X display.
+#include "Common/VistrelLink/RecorderOperations.h"
+#include "Platform/Desktop/Screens.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelRecorder/RealTimeRecorder.h"
+#include "VistrelRecorder/tests/RecorderMovies.h"
+#include "VistrelRecorder/tests/RecorderTestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace Ops = RecorderOperations;
+using RecorderMovies::decodedFrames;
+using RecorderMovies::probe;
+using RecorderMovies::streamOfType;
+
+// The shared screen and the recorded part of it, in native pixels; the portal's pointer, in
+// the stream's pixels.
+constexpr int kStreamWidth = 640, kStreamHeight = 480;
+const QRect kRegion(40, 40, 320, 240);
+const QPoint kPointer(100, 60);
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb pixelAt(const QByteArray& frames, int frame, int x, int y) {
+    const qsizetype at = (qsizetype(frame) * kRegion.width() * kRegion.height() +
+                          qsizetype(y) * kRegion.width() + x) *
+                         3;
+    return {uchar(frames[at]), uchar(frames[at + 1]), uchar(frames[at + 2])};
+}
+bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
+    return std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+// A child of the test, ended by it.
+class Child {
+public:
+    ~Child() { end(); }
+    void start(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program, arguments);
+        m_process.waitForStarted();
+    }
+    void end() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(20000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+};
+
+class RecorderWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+        pipeWireEnvironment = QProcessEnvironment::systemEnvironment();
+        pipeWireEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        pipeWireEnvironment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.file("state"));
+        pipeWireEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.file("config"));
+        pipeWireEnvironment.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        pipeWire.start(QStringLiteral("pipewire"), {}, pipeWireEnvironment);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return QFileInfo::exists(runtime.file("pipewire-0")); }, 30s))
+            << pipeWire.output().toStdString();
+        // The session manager links the recorder's stream to the portal's node.
+        sessionManager.start(QStringLiteral("wireplumber"), {}, pipeWireEnvironment);
+        ASSERT_TRUE(sessionManager.running());
+
+        recorderEnvironment = QProcessEnvironment::systemEnvironment();
+        recorderEnvironment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        recorderEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        recorderEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    }
+
+    void startPortal(const QString& answer) {
+        portal.end();
+        portal.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/ScreenCastTestPortal"),
+            {QStringLiteral("--log"), portalLog(), QStringLiteral("--answer"), answer,
+             QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
+             QStringLiteral("--cursor"),
+             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y())},
+            pipeWireEnvironment);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30s))
+            << portal.output().toStdString();
+    }
+    QString portalLog() const { return runtime.file("portal.log"); }
+    QStringList portalEvents() const {
+        return QString::fromUtf8(TestSupport::readFile(portalLog()))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A recorder of its own for each recording, as the capture helper starts one.
+    void startRecorder(RecorderProcess& recorder) {
+        recorder.setEnvironment(recorderEnvironment);
+        recorder.start({QStringLiteral("-recorderServerConnectionName"),
+                        QStringLiteral("com.korvane.vistrel.recorderServer")});
+        ASSERT_TRUE(recorder.waitForLaunch()) << recorder.log().toStdString();
+        Platform::Error error;
+        proxy = recorder.connect(QStringLiteral("com.korvane.vistrel.recorderServer"), &error);
+        ASSERT_TRUE(proxy) << error.message.toStdString();
+        ASSERT_TRUE(proxy->call(QStringLiteral("setDirectoryURL:"), {folder.path()}, &error))
+            << error.message.toStdString();
+    }
+    std::optional<QVariant> call(const QString& selector, const QVariantList& arguments = {},
+                                 Platform::Error* error = nullptr) {
+        Platform::Error own;
+        auto value = proxy->call(selector, arguments, error ? error : &own);
+        if (!value && !error)
+            ADD_FAILURE() << selector.toStdString() << ": " << own.message.toStdString();
+        return value;
+    }
+    QVariantList prepareArguments(const QString& microphone = {}) const {
+        return {Ops::rectArgument(Platform::Screens::fromNativePixels(kRegion)),
+                1.0,
+                microphone,
+                true,
+                false,
+                true,
+                !microphone.isEmpty()};
+    }
+    bool recordFor(double seconds) {
+        return TestSupport::waitUntil(
+            [&] { return call(QStringLiteral("duration")).value_or(0).toDouble() >= seconds; },
+            60s);
+    }
+    QStringList moviesInFolder() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    TestSupport::TemporaryFolder runtime;
+    TestSupport::TemporaryFolder settings;
+    TestSupport::TemporaryFolder folder;
+    QProcessEnvironment pipeWireEnvironment, recorderEnvironment;
+    Child pipeWire, sessionManager, portal;
+    std::shared_ptr<Platform::RemoteObjectProxy> proxy;
+};
+
+TEST_F(RecorderWayland, ATenSecondRecordingIsAMovieOfTheRegionOfTheSharedScreenWithItsPointer) {
+    startPortal(QStringLiteral("grant"));
+    RecorderProcess recorder;
+    startRecorder(recorder);
+    ASSERT_TRUE(
+        call(Ops::prepareRecording.selector, prepareArguments(QStringLiteral("vistrel_mic"))))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(call(QStringLiteral("startRecording")));
+    ASSERT_TRUE(recordFor(10.0));
+    ASSERT_TRUE(call(QStringLiteral("stopRecording"))) << recorder.log().toStdString();
+    const QString path = call(QStringLiteral("videoURL")).value_or(QString()).toString();
+    ASSERT_TRUE(QFileInfo::exists(path)) << recorder.log().toStdString();
+    // The portal was asked for the pointer beside the frames (its only way here) and kept.
+    EXPECT_TRUE(portalEvents().contains(QStringLiteral("dialog")));
+    EXPECT_TRUE(portalEvents()
+                    .filter(QStringLiteral("started"))
+                    .value(0)
+                    .endsWith(QStringLiteral("cursor 4")))
+        << portalEvents().join(QLatin1Char('|')).toStdString();
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    EXPECT_EQ(audioStreams, 1); // the microphone and the system audio, mixed as on X11
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kRegion.width());
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kRegion.height());
+    const double duration = video.value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(duration, 10.0, 0.3);
+    // A frame missed on a loaded machine leaves its slot out; the others keep their times.
+    const int frameCount = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    EXPECT_GE(frameCount, 240);
+    EXPECT_LE(frameCount, 302);
+
+    // The frames are the region of the stream: its grey ground, the pointer drawn from the
+    // metadata where the portal put it, and the block moving along the middle row.
+    const QByteArray frames = decodedFrames(path);
+    const int decoded = int(frames.size() / (kRegion.width() * kRegion.height() * 3));
+    ASSERT_GE(decoded, 240);
+    const QPoint pointer = kPointer - kRegion.topLeft();
+    const int row = kStreamHeight / 2 - kRegion.top();
+    QSet<int> blockPlaces;
+    for (int f = 0; f < decoded; f += 3) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(near(pixelAt(frames, f, 300, 10), {32, 32, 32}));
+        EXPECT_TRUE(near(pixelAt(frames, f, pointer.x() + 8, pointer.y() + 8), {255, 0, 255}, 60));
+        for (int x = 0; x < kRegion.width(); ++x) {
+            if (near(pixelAt(frames, f, x, row), {32, 192, 64}, 50)) {
+                blockPlaces.insert(x);
+                break;
+            }
+        }
+    }
+    EXPECT_GE(blockPlaces.size(), 20);
+}
+
+TEST_F(RecorderWayland, ARefusedOrCancelledShareSaysSoAndWritesNothing) {
+    const struct {
+        const char* answer;
+        const char* says;
+    } cases[] = {{"refuse", "refused to share the screen"}, {"cancel", "cancelled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        startPortal(QString::fromLatin1(c.answer));
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        Platform::Error error;
+        EXPECT_FALSE(call(Ops::prepareRecording.selector, prepareArguments(), &error));
+        EXPECT_TRUE(error.message.contains(QString::fromLatin1(c.says)))
+            << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(QStringLiteral("Nothing was recorded")));
+        // Asked to record anyway, it records nothing.
+        call(QStringLiteral("startRecording"), {}, &error);
+        call(QStringLiteral("stopRecording"), {}, &error);
+        EXPECT_TRUE(moviesInFolder().isEmpty())
+            << moviesInFolder().join(QLatin1Char(' ')).toStdString();
+        // The half-made session is closed again.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return portalEvents().contains(QStringLiteral("closed")); }, 20s));
+        EXPECT_TRUE(portalEvents().filter(QStringLiteral("started")).isEmpty());
+        recorder.end();
+        QFile::remove(portalLog());
+    }
+}
+
+TEST_F(RecorderWayland, TheSecondRecordingStartsWithTheFirstOnesAnswerAndAsksNothing) {
+    startPortal(QStringLiteral("grant"));
+    for (int recording = 0; recording < 2; ++recording) {
+        SCOPED_TRACE(recording);
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments()))
+            << recorder.log().toStdString();
+        ASSERT_TRUE(call(QStringLiteral("startRecording")));
+        ASSERT_TRUE(recordFor(1.0));
+        ASSERT_TRUE(call(QStringLiteral("stopRecording")));
+        recorder.end();
+        // The desktop stops sharing when the recording's session closes.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return portalEvents().count(QStringLiteral("closed")) == recording + 1; }, 20s));
+    }
+    EXPECT_EQ(moviesInFolder().size(), 2);
+    // The person was asked once; the second session came back with the token the first one
+    // got, kept in the recorder's settings.
+    EXPECT_EQ(portalEvents().filter(QStringLiteral("dialog")).size(), 1)
+        << portalEvents().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(portalEvents().filter(QStringLiteral("restored")).size(), 1);
+    bool kept = false;
+    for (QDirIterator it(settings.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        kept = kept || TestSupport::readFile(it.next()).contains(
+                           RealTimeRecorder::kScreenCastRestoreTokenKey);
+    EXPECT_TRUE(kept);
+}
+
+} // namespace
