@@ -1,9 +1,11 @@
-// The built recorder in a Wayland session: the screen comes from the desktop portal's
-// screen-cast session, here the test portal (ScreenCastTestPortal) on the test's own bus,
-// streaming a moving picture through a PipeWire daemon the test starts in a runtime folder of
-// its own. The screens' geometry still comes from the test's X display.
+// The built recorder on the Wayland test desktop: the screen comes from the desktop portal's
+// screen-cast session, here the test portal (ScreenCastTestPortal, which takes the portal's
+// name on the test's own bus before the desktop's would start) streaming a moving picture
+// through the test desktop's PipeWire daemon. The wlroots portal of the test desktop cannot
+// cast a screen without a GPU.
 #include "Common/VistrelLink/RecorderOperations.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Display/DisplayServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelRecorder/RealTimeRecorder.h"
@@ -19,8 +21,6 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -82,23 +82,12 @@ private:
 class RecorderWayland : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-        pipeWireEnvironment = QProcessEnvironment::systemEnvironment();
-        pipeWireEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        pipeWireEnvironment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.file("state"));
-        pipeWireEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.file("config"));
-        pipeWireEnvironment.remove(QStringLiteral("PIPEWIRE_REMOTE"));
-        pipeWire.start(QStringLiteral("pipewire"), {}, pipeWireEnvironment);
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return QFileInfo::exists(runtime.file("pipewire-0")); }, 30s))
-            << pipeWire.output().toStdString();
-        // The session manager links the recorder's stream to the portal's node.
-        sessionManager.start(QStringLiteral("wireplumber"), {}, pipeWireEnvironment);
-        ASSERT_TRUE(sessionManager.running());
-
+        // The test desktop's pipewire, in the test's runtime folder.
+        ASSERT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                      QStringLiteral("/pipewire-0")));
+        ASSERT_EQ(Platform::Display::DisplayServer::detect(),
+                  Platform::Display::DisplayServer::Kind::Wayland);
         recorderEnvironment = QProcessEnvironment::systemEnvironment();
-        recorderEnvironment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-        recorderEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         recorderEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     }
 
@@ -110,7 +99,7 @@ protected:
              QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
              QStringLiteral("--cursor"),
              QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y())},
-            pipeWireEnvironment);
+            QProcessEnvironment::systemEnvironment());
         ASSERT_TRUE(TestSupport::waitUntil(
             [] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered(
@@ -119,7 +108,7 @@ protected:
             30s))
             << portal.output().toStdString();
     }
-    QString portalLog() const { return runtime.file("portal.log"); }
+    QString portalLog() const { return logs.file("portal.log"); }
     QStringList portalEvents() const {
         return QString::fromUtf8(TestSupport::readFile(portalLog()))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -163,11 +152,11 @@ protected:
         return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
 
-    TestSupport::TemporaryFolder runtime;
+    TestSupport::TemporaryFolder logs;
     TestSupport::TemporaryFolder settings;
     TestSupport::TemporaryFolder folder;
-    QProcessEnvironment pipeWireEnvironment, recorderEnvironment;
-    Child pipeWire, sessionManager, portal;
+    QProcessEnvironment recorderEnvironment;
+    Child portal;
     std::shared_ptr<Platform::RemoteObjectProxy> proxy;
 };
 
