@@ -28,7 +28,7 @@ public:
     bool enableCrashReporting() override;
     bool prepareRecording(const QRectF& rect, double scale, const QString& audioID,
                           bool captureCursor, bool muted, bool systemAudioEnabled,
-                          bool systemAudioAvailable) override;
+                          bool systemAudioAvailable, Platform::Error* error = nullptr) override;
     bool startRecording() override;
     bool stopRecording(Platform::Error* error = nullptr) override;
     bool cancelRecording() override;
