@@ -184,10 +184,10 @@ bool DBusRecorderLink::enableCrashReporting() {
 bool DBusRecorderLink::prepareRecording(const QRectF& rect, double scale, const QString& audioID,
                                         bool captureCursor, bool muted, bool systemAudioEnabled,
                                         bool systemAudioAvailable, Platform::Error* error) {
-    if (!m_proxy)
+    if (!m_stopProxy)
         return false;
     Platform::Error failed;
-    const bool done = m_proxy
+    const bool done = m_stopProxy
                           ->call(Ops::prepareRecording.selector,
                                  {Ops::rectArgument(rect), scale, audioID, captureCursor, muted,
                                   systemAudioEnabled, systemAudioAvailable},

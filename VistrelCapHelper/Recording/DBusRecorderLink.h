@@ -54,6 +54,7 @@ private:
     Events m_events;
     QProcess* m_process = nullptr;
     std::shared_ptr<Platform::RemoteObjectProxy> m_proxy;
+    // The calls that may take long (kStopTimeout): stop and prepare.
     std::shared_ptr<Platform::RemoteObjectProxy> m_stopProxy;
     Platform::ObserverToken m_announced;
     Platform::ObserverToken m_systemAudio;

@@ -30,7 +30,8 @@ public:
     enum class ConnectResult { Connected, NotYet, Impostor };
 
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
-    // Stopping finishes the movie file, which may take long for a long recording.
+    // Stopping finishes the movie file, which may take long for a long recording; preparing
+    // under Wayland waits for the person's answer to the desktop's sharing dialog.
     static constexpr std::chrono::milliseconds kStopTimeout{60000};
 
     virtual ~RecorderLink() = default;
