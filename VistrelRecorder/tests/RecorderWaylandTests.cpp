@@ -91,15 +91,26 @@ protected:
         recorderEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     }
 
-    void startPortal(const QString& answer) {
+    void startPortal(const QString& answer, QPoint position = {}, int frameScale = 1) {
         portal.end();
+        // The name is free again once the bus has seen the portal before go.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30s));
         portal.start(
             QCoreApplication::applicationDirPath() + QStringLiteral("/ScreenCastTestPortal"),
             {QStringLiteral("--log"), portalLog(), QStringLiteral("--answer"), answer,
              QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
              QStringLiteral("--cursor"),
-             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y())},
+             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
+             QStringLiteral("--position"),
+             QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
+             QStringLiteral("--frame-scale"), QString::number(frameScale)},
             QProcessEnvironment::systemEnvironment());
+
         ASSERT_TRUE(TestSupport::waitUntil(
             [] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered(
@@ -134,8 +145,9 @@ protected:
             ADD_FAILURE() << selector.toStdString() << ": " << own.message.toStdString();
         return value;
     }
-    QVariantList prepareArguments(const QString& microphone = {}) const {
-        return {Ops::rectArgument(Platform::Screens::fromNativePixels(kRegion)),
+    QVariantList prepareArguments(const QString& microphone = {},
+                                  const QRect& region = kRegion) const {
+        return {Ops::rectArgument(Platform::Screens::fromNativePixels(region)),
                 1.0,
                 microphone,
                 true,
@@ -215,6 +227,40 @@ TEST_F(RecorderWayland, ATenSecondRecordingIsAMovieOfTheRegionOfTheSharedScreenW
         }
     }
     EXPECT_GE(blockPlaces.size(), 20);
+}
+
+// A stream that lies elsewhere in the layout, or whose frames are larger than its logical size
+// (a scaled output), gives the same part of its picture for the region over that part.
+TEST_F(RecorderWayland, TheRegionIsCroppedAtTheStreamsPlaceInTheLayoutAndItsScale) {
+    const struct {
+        QPoint position;
+        int frameScale;
+        QRect region; // native pixels of the layout over the stream's pixels 40,40 320 x 240
+    } cases[] = {
+        {{100, 50}, 1, QRect(140, 90, 320, 240)},
+        {{100, 50}, 2, QRect(240, 140, 320, 240)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameScale);
+        startPortal(QStringLiteral("grant"), c.position, c.frameScale);
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments({}, c.region)))
+            << recorder.log().toStdString();
+        ASSERT_TRUE(call(QStringLiteral("startRecording")));
+        ASSERT_TRUE(recordFor(1.0));
+        ASSERT_TRUE(call(QStringLiteral("stopRecording")));
+        const QString path = call(QStringLiteral("videoURL")).value_or(QString()).toString();
+        recorder.end();
+        const QByteArray frames = decodedFrames(path);
+        ASSERT_GE(frames.size(), kRegion.width() * kRegion.height() * 3 * 10);
+        // The pointer at its place in the stream's pixels, the ground around it.
+        const QPoint pointer = kPointer - QPoint(40, 40);
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() + 8, pointer.y() + 8), {255, 0, 255}, 60));
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() - 8, pointer.y() + 8), {32, 32, 32}));
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() + 8, pointer.y() - 8), {32, 32, 32}));
+        QFile::remove(path);
+    }
 }
 
 TEST_F(RecorderWayland, ARefusedOrCancelledShareSaysSoAndWritesNothing) {

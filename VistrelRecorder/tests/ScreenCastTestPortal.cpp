@@ -3,7 +3,10 @@
 // XDG_RUNTIME_DIR names), with the pointer sent beside the frames.
 //
 //   ScreenCastTestPortal --log FILE [--size WxH] [--position X,Y] [--answer grant|refuse|cancel]
-//                        [--cursor-modes N] [--cursor X,Y]
+//                        [--cursor-modes N] [--cursor X,Y] [--frame-scale N]
+//
+// --size and --position are the stream's place in the desktop's layout, in logical pixels;
+// its frames are --frame-scale times as large, as on a scaled output.
 //
 // The picture: a dark grey screen with a green 48 × 48 block moving 8 pixels a frame to the
 // right along the middle row, at 30 frames a second; the pointer: a magenta 16 × 16 square
@@ -400,8 +403,10 @@ int main(int argc, char** argv) {
                                          QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption cursorOption(QStringLiteral("cursor"), QString(),
                                           QStringLiteral("X,Y"), QStringLiteral("100,60"));
-    parser.addOptions(
-        {logOption, sizeOption, positionOption, answerOption, modesOption, cursorOption});
+    const QCommandLineOption frameScaleOption(QStringLiteral("frame-scale"), QString(),
+                                              QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({logOption, sizeOption, positionOption, answerOption, modesOption,
+                       cursorOption, frameScaleOption});
     parser.process(app);
 
     QFile log(parser.value(logOption));
@@ -414,7 +419,9 @@ int main(int argc, char** argv) {
     qDBusRegisterMetaType<QList<StreamEntry>>();
     qDBusRegisterMetaType<IntPair>();
 
-    Producer producer(size, pairArgument(parser.value(cursorOption), QLatin1Char(',')));
+    const int frameScale = std::max(1, parser.value(frameScaleOption).toInt());
+    Producer producer(size * frameScale,
+                      pairArgument(parser.value(cursorOption), QLatin1Char(',')));
     if (!producer.start())
         return 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
