@@ -209,7 +209,10 @@ bool PortalScreenCast::call(const QString& method, QVariantList arguments, QVari
                                      QStringLiteral("The desktop refused to share the screen "
                                                     "for the recording. Nothing was recorded."),
                                      QStringLiteral("Allow Vistrel to share the screen when the "
-                                                    "desktop asks, then record again.")));
+                                                    "desktop asks, then record again. A desktop "
+                                                    "that refuses without asking may be unable "
+                                                    "to share a screen on this computer: some "
+                                                    "need a graphics card for it.")));
     if (results)
         *results = m_results;
     return true;

@@ -5,6 +5,7 @@
 // cast a screen without a GPU.
 #include "Common/VistrelLink/RecorderOperations.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Display/DisplayError.h"
 #include "Platform/Display/DisplayServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -290,6 +291,23 @@ TEST_F(RecorderWayland, ARefusedOrCancelledShareSaysSoAndWritesNothing) {
         recorder.end();
         QFile::remove(portalLog());
     }
+}
+
+// The test desktop's own portal (wlroots, started on demand when no test portal holds the
+// name) offers ScreenCast but refuses it without a GPU, asking nobody: the recorder says the
+// desktop refused, with what may be the cause, and writes nothing.
+TEST_F(RecorderWayland, TheDesktopsOwnPortalRefusingWithoutAGraphicsCardIsSaidAndWritesNothing) {
+    RecorderProcess recorder;
+    startRecorder(recorder);
+    Platform::Error error;
+    EXPECT_FALSE(call(Ops::prepareRecording.selector, prepareArguments(), &error));
+    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::Display::kDisplayErrorDomain));
+    EXPECT_TRUE(error.message.contains(QStringLiteral("refused to share the screen")))
+        << error.message.toStdString();
+    EXPECT_TRUE(error.recoverySuggestion.contains(QStringLiteral("graphics card")));
+    call(QStringLiteral("startRecording"), {}, &error);
+    call(QStringLiteral("stopRecording"), {}, &error);
+    EXPECT_TRUE(moviesInFolder().isEmpty());
 }
 
 TEST_F(RecorderWayland, TheSecondRecordingStartsWithTheFirstOnesAnswerAndAsksNothing) {
