@@ -62,6 +62,34 @@ QString localized(const char* text) {
     return Platform::tr(kTable, QString::fromUtf8(text));
 }
 
+// Only whole screens come from the portal under Wayland: a selection of any other kind would
+// silently become one, so the person is told what their preset needs instead. The text for a
+// selection that cannot be made; empty for the ones that can.
+QString selectionWaylandCannotMake(SelectionTypeTask::Type selection) {
+    QString kind;
+    switch (selection) {
+    case SelectionTypeTask::Region:
+        kind = localized("Region selection");
+        break;
+    case SelectionTypeTask::GrabTextSelection:
+        kind = localized("Grabbing text from a region");
+        break;
+    case SelectionTypeTask::WindowPicker:
+        kind = localized("Window picking");
+        break;
+    case SelectionTypeTask::Menu:
+        kind = localized("Menu capture");
+        break;
+    case SelectionTypeTask::Panoramic:
+        kind = localized("Scrolling capture");
+        break;
+    default:
+        return {};
+    }
+    return Platform::format(localized("%@ needs an X11 session."), kind) + QStringLiteral("\n\n") +
+           Platform::Display::DisplayServer::waylandLimitationText();
+}
+
 CaptureProfileExecutorServices::HelpWindowForm helpWindowFormFor(bool video, bool panoramic) {
     using Form = CaptureProfileExecutorServices::HelpWindowForm;
     return video ? Form::Video : panoramic ? Form::Panoramic : Form::Image;
@@ -374,6 +402,15 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
     m_currentProfile = copyOfProfile(profile);
     if (m_delegate)
         m_delegate->captureStartedForProfile(*m_currentProfile);
+    // Said before any countdown: a menu capture's panel would otherwise count down for
+    // nothing. (A recording says what Wayland cannot record once its countdown is over.)
+    if (profile.captureType != CaptureProfile::Video &&
+        Platform::Display::DisplayServer::detect() ==
+            Platform::Display::DisplayServer::Kind::Wayland) {
+        if (const QString why = selectionWaylandCannotMake(selectionTypeOf(profile));
+            !why.isEmpty())
+            return captureFailed(why, CaptureController::failedTitle());
+    }
     m_countdownInProgress = true;
     m_delayTimeRemaining = qint64(std::trunc(CaptureProfile::boundedDelay(profile.captureDelay)));
     m_menuCountdown = selectionTypeOf(profile) == SelectionTypeTask::Menu;
@@ -586,6 +623,8 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         if (profile->captureType == CaptureProfile::Video)
             return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
                                  CaptureController::failedTitle());
+        if (const QString why = selectionWaylandCannotMake(selection); !why.isEmpty())
+            return captureFailed(why, CaptureController::failedTitle());
         return startPortalCapture();
     }
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
@@ -706,8 +745,11 @@ void CaptureProfileExecutor::startPortalCapture() {
         if (image.isNull()) {
             if (error.code == Platform::Display::kPortalCancelled)
                 return captureCancelled();
-            return captureFailed(error.recoverySuggestion.isEmpty() ? error.message
-                                                                    : error.recoverySuggestion,
+            // What happened, then what to do about it (how to allow screenshots again).
+            return captureFailed(error.recoverySuggestion.isEmpty()
+                                     ? error.message
+                                     : error.message + QStringLiteral("\n\n") +
+                                           error.recoverySuggestion,
                                  CaptureController::failedTitle());
         }
         const qreal scale = std::max<qreal>(1, image.devicePixelRatio());

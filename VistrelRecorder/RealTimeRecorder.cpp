@@ -6,8 +6,10 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalScreenCast.h"
 #include "VistrelRecorder/VistrelRecorderBuilder.h"
 
 #include <QDateTime>
@@ -88,9 +90,6 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
                                         bool systemAudioEnabled, bool systemAudioAvailable,
                                         Platform::Error* error) {
     // Checked before anything changes, so a bad call leaves the recorder as it was.
-    if (Platform::Display::DisplayServer::detect() ==
-        Platform::Display::DisplayServer::Kind::Wayland)
-        return invalid(error, 10, Platform::Display::DisplayServer::waylandLimitationText());
     if (!(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.x()) ||
         !std::isfinite(rect.y()) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
         return invalid(error, 11,
@@ -119,6 +118,13 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
     // A file that appeared under our name since the folder was set is someone else's.
     if (!m_wroteOutput && FileNameIncrementor::defaultFileExists(m_filePath))
         m_filePath = FileNameIncrementor().increment(m_filePath);
+    // Under Wayland the desktop shares the screen only when the person agrees; a refusal
+    // leaves the recorder as it was, with nothing written.
+    const bool wayland = Platform::Display::DisplayServer::detect() ==
+                         Platform::Display::DisplayServer::Kind::Wayland;
+    if (wayland && (!m_screenCast || m_screenCastCursor != captureCursor) &&
+        !startScreenCast(captureCursor, error))
+        return false;
 
     setCaptureRect(rect);
     {
@@ -137,6 +143,8 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
     options.tempFolderPath = temporaryFolder().toStdString();
     options.screenScale = Platform::Screens::uniformScale();
     options.nativeRect = native;
+    if (wayland)
+        options.screenCast = m_screenCast;
     if (!audioID.isEmpty()) {
         options.audioDeviceUniqueID = audioID.toStdString();
         options.audioSampleRate = 44100;
@@ -166,6 +174,27 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
         options.audioCaptureMode = 0;
         return createAndPrepareRecorder(options, error);
     }
+    return true;
+}
+
+bool RealTimeRecorder::startScreenCast(bool captureCursor, Platform::Error* error) {
+    m_screenCast.reset();
+    Platform::UserDefaults& settings = Platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(kScreenCastRestoreTokenKey);
+    Platform::Display::PortalScreenCast portal;
+    Platform::Display::PortalScreenCast::Request request;
+    request.restoreToken = settings.stringForKey(key);
+    request.cursorWanted = captureCursor;
+    std::unique_ptr<Platform::Display::ScreenCastSession> session = portal.start(request, error);
+    if (!session)
+        return false;
+    // Each token is good once: the next session needs the one this one returned.
+    if (!portal.restoreToken().isEmpty() && portal.restoreToken() != request.restoreToken) {
+        settings.setObject(portal.restoreToken(), key);
+        settings.synchronize();
+    }
+    m_screenCast = std::move(session);
+    m_screenCastCursor = captureCursor;
     return true;
 }
 

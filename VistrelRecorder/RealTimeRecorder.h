@@ -75,7 +75,15 @@ public:
     std::shared_ptr<KRVCapture::Recorder> engineRecorder() const { return m_recorder; }
     VistrelVideoCaptureHandler* handler() const { return m_handler; }
 
+    // The recorder's setting that keeps the desktop's screen-cast permission between
+    // recordings under Wayland.
+    static constexpr const char* kScreenCastRestoreTokenKey = "VistrelScreenCastRestoreToken";
+
 private:
+    // Under Wayland: the desktop's screen-cast session, started once for this recorder with
+    // the token of the last one, so the desktop asks the person only the first time.
+    bool startScreenCast(bool captureCursor, Platform::Error* error);
+
     std::shared_ptr<KRVCapture::Recorder> m_recorder;
     VistrelVideoCaptureHandler* m_handler = nullptr;
     std::shared_ptr<KRVCaptureErrorHandler> m_errorHandler;
@@ -88,4 +96,6 @@ private:
     bool m_systemAudioEnabled = false;
     // The output path names a file this process wrote; only such a file is ever deleted.
     bool m_wroteOutput = false;
+    std::shared_ptr<Platform::Display::ScreenCastSession> m_screenCast;
+    bool m_screenCastCursor = false;
 };

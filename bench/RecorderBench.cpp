@@ -1,16 +1,23 @@
 // The recording engine against ffmpeg's own x11grab with the same preset and CRF, both over
 // the same moving pattern in the same run: missed frames, CPU seconds, peak memory; at the
 // recorder's own preset (veryfast) and at ultrafast, the preset the leanest recorders are
-// compared at. And the audio path's peak-and-mute step beside a memcpy of the same buffer.
+// compared at. The Wayland path (the screen-cast portal's PipeWire stream, here the recorder
+// tests' portal with a PipeWire daemon of the run's own, streaming a moving block) beside the
+// X11 grab at 1080p30 in the same run. And the audio path's peak-and-mute step beside a memcpy
+// of the same buffer.
 // Targets: no missed frame at 2880 x 1800 and 60 frames per second; at ultrafast, 1080p30 at
-// most ~3 CPU seconds per 10 s.
-//   scripts/test-env --monitors 2880x1800+0+0 --sound -- build/bench/RecorderBench
+// most ~3 CPU seconds per 10 s; the Wayland path no dearer and missing no more than the X one.
+//   scripts/test-env --monitors 2880x1800+0+0 --dbus --sound -- build/bench/RecorderBench
 //   (RECORDER_BENCH_LONG=1 adds the 60-second memory run and the ten-minute stop time)
 #include "Libraries/KRVCapture/CaptureOptions.h"
 #include "Libraries/KRVCapture/ScreenRecorder.h"
+#include "Platform/Display/PortalScreenCast.h"
 #include "VistrelRecorder/VistrelRecorderBuilder.h"
 #include "bench/BenchMemory.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -65,6 +72,75 @@ private:
     QProcess m_process;
 };
 
+// A Wayland desktop's screen-cast portal as the recorder's tests run it: a PipeWire daemon and
+// its session manager in a runtime folder of their own, and the tests' portal streaming a
+// moving block of the size asked on the run's session bus.
+class ScreenCastDesktop {
+public:
+    ScreenCastDesktop(int width, int height) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                           m_runtime.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           m_runtime.filePath(QStringLiteral("config")));
+        start(m_pipeWire, QStringLiteral("pipewire"), {}, environment);
+        if (!waitFor([&] {
+                return QFileInfo::exists(m_runtime.filePath(QStringLiteral("pipewire-0")));
+            }))
+            return;
+        start(m_sessionManager, QStringLiteral("wireplumber"), {}, environment);
+        start(m_portal, QDir(benchDir()).filePath(QStringLiteral("../tests/ScreenCastTestPortal")),
+              {QStringLiteral("--size"), QStringLiteral("%1x%2").arg(width).arg(height)},
+              environment);
+        m_ready = waitFor([] {
+            return QDBusConnection::sessionBus().interface() &&
+                   QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                       QStringLiteral("org.freedesktop.portal.Desktop"));
+        });
+    }
+    ~ScreenCastDesktop() {
+        for (QProcess* process : {&m_portal, &m_sessionManager, &m_pipeWire}) {
+            process->terminate();
+            process->waitForFinished(10000);
+        }
+    }
+    std::shared_ptr<Platform::Display::ScreenCastSession> session(Platform::Error* error) {
+        if (!m_ready) {
+            *error = Platform::Error{QStringLiteral("bench"), 1,
+                                     QStringLiteral("no PipeWire or portal (run with --dbus)")};
+            return nullptr;
+        }
+        Platform::Display::PortalScreenCast portal;
+        return portal.start({}, error);
+    }
+
+private:
+    static void start(QProcess& process, const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        process.waitForStarted();
+    }
+    template <typename Condition> static bool waitFor(Condition condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    QTemporaryDir m_runtime;
+    QProcess m_pipeWire, m_sessionManager, m_portal;
+    bool m_ready = false;
+};
+
 constexpr int kSeconds = 10;
 
 // The presets the cases run at, by the fourth argument.
@@ -76,8 +152,21 @@ const char* presetOf(benchmark::State& state) {
 // `flatness`, the resident size is read each second: its rise from the tenth second to the
 // end tells whether memory stays flat over a long recording.
 void record(benchmark::State& state, int width, int height, int fps, int seconds, bool flatness,
-            const char* preset = "veryfast") {
-    Pattern pattern(width, height);
+            const char* preset = "veryfast", bool screenCast = false) {
+    std::optional<Pattern> pattern;
+    std::optional<ScreenCastDesktop> desktop;
+    std::shared_ptr<Platform::Display::ScreenCastSession> session;
+    if (screenCast) {
+        desktop.emplace(width, height);
+        Platform::Error error;
+        session = desktop->session(&error);
+        if (!session) {
+            state.SkipWithError(error.message.toUtf8().constData());
+            return;
+        }
+    } else {
+        pattern.emplace(width, height);
+    }
     QTemporaryDir folder;
     for (auto _ : state) {
         KRVCapture::CaptureOptions options;
@@ -89,6 +178,7 @@ void record(benchmark::State& state, int width, int height, int fps, int seconds
         options.encoderPreset = preset;
         options.outputPath = folder.filePath(QStringLiteral("ours.mp4")).toStdString();
         options.tempFolderPath = folder.path().toStdString();
+        options.screenCast = session;
         auto factory = std::make_shared<MP4CaptureHandlerFactory>(options);
         auto recorder = std::make_shared<KRVCapture::ScreenRecorder>();
         Platform::Error error;
@@ -227,6 +317,26 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Ours)->Apply(Sizes);
 BENCHMARK(Baseline)->Apply(Sizes);
+
+// The same engine reading the screen-cast stream instead of grabbing the X root, beside
+// Ours/1920/1080/30/0 of the same run.
+void OursScreenCast(benchmark::State& state) {
+    // The portal's calls wait in an event loop.
+    static int argc = 1;
+    static char name[] = "RecorderBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
+    record(state, int(state.range(0)), int(state.range(1)), int(state.range(2)), kSeconds, false,
+           presetOf(state), true);
+    state.SetLabel(presetOf(state));
+}
+BENCHMARK(OursScreenCast)
+    ->Args({1920, 1080, 30, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The audio path: one 10 ms buffer of the microphone, muted, through the handler's peak and
 // the mixer, beside a memcpy of it.

@@ -41,7 +41,7 @@ function(vistrel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [A11Y] [WM] [TRAY] [SOUND]
+# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [WAYLAND] [DBUS] [A11Y] [WM] [TRAY] [SOUND]
 #              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s]
 #              [CASES Suite.Case...])
 # One GoogleTest executable registered as one CTest test carrying its module label.
@@ -49,11 +49,13 @@ endfunction()
 # its own Xvfb; DBUS runs it under its own session bus, A11Y (implies DBUS) with the
 # accessibility bus started and switched on in it. WM adds the test window manager,
 # TRAY a tray host, MONITORS a RandR monitor layout and WITHOUT_EXTENSIONS an X server
-# lacking those extensions; each of them implies DISPLAY. SOUND starts a private sound server. CASES registers one CTest test per
+# lacking those extensions; each of them implies DISPLAY. WAYLAND runs it on the Wayland
+# test desktop instead of Xvfb (its own sway, portals and pipewire on its own bus; MONITORS
+# gives the outputs), with TestSupport's pointer tool. SOUND starts a private sound server. CASES registers one CTest test per
 # GoogleTest case instead (<name>.<Suite.Case>), each under its own test desktop and bus.
 # LABEL takes the module first and may name more (LABEL helper shell gui).
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "DISPLAY;DBUS;A11Y;GUI;WM;TRAY;SOUND" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;A11Y;GUI;WM;TRAY;SOUND;WAYLAND" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
     if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
         set(ARG_DISPLAY ON)
     endif()
@@ -63,7 +65,7 @@ function(vistrel_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_TESTS_DIR})
     target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
-    if(ARG_GUI OR ARG_DISPLAY)
+    if(ARG_GUI OR ARG_DISPLAY OR ARG_WAYLAND)
         set(main TestSupportGuiMain)
     else()
         set(main TestSupportMain)
@@ -72,7 +74,10 @@ function(vistrel_test name)
     set(cmd $<TARGET_FILE:${name}>)
     set(wrap ${PROJECT_SOURCE_DIR}/scripts/test-env)
     set(flags)
-    if(ARG_DISPLAY)
+    if(ARG_WAYLAND)
+        # The Wayland test desktop in place of Xvfb; MONITORS gives its outputs.
+        list(APPEND flags --wayland)
+    elseif(ARG_DISPLAY)
         list(APPEND flags --display)
     endif()
     if(ARG_WM)
@@ -103,9 +108,15 @@ function(vistrel_test name)
         foreach(case ${ARG_CASES})
             add_test(NAME ${name}.${case} COMMAND ${wrap} ${flags} -- ${cmd} --gtest_filter=${case})
             set_tests_properties(${name}.${case} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+            if(ARG_WAYLAND)
+                set_tests_properties(${name}.${case} PROPERTIES ENVIRONMENT VISTREL_WAYLAND_POINTER=${VISTREL_TESTS_DIR}/WaylandPointer)
+            endif()
         endforeach()
         return()
     endif()
     add_test(NAME ${name} COMMAND ${wrap} ${flags} -- ${cmd})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_WAYLAND)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT VISTREL_WAYLAND_POINTER=${VISTREL_TESTS_DIR}/WaylandPointer)
+    endif()
 endfunction()

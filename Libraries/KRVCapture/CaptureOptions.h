@@ -4,7 +4,12 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace Platform::Display {
+class ScreenCastSession;
+}
 
 namespace KRVCapture {
 
@@ -41,6 +46,9 @@ struct CaptureOptions {
     QRect nativeRect;
     // The program whose windows stay out of the frames (the recording's controls); 0: none.
     std::int64_t leftOutProcess = 0;
+    // Under Wayland: the desktop's screen-cast session the frames are read from (the region
+    // is then in the native pixels of its layout); null on X11, where the root is grabbed.
+    std::shared_ptr<Platform::Display::ScreenCastSession> screenCast;
 
     // The capture rectangle in native pixels: nativeRect, else the region × the screens' scale.
     QRect screenRectInPoints() const;

@@ -5,6 +5,7 @@
 #include "Libraries/KRVMetaData/MP4MetaData.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Display/InputMonitor.h"
+#include "Platform/Display/ScreenCastGrabber.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
@@ -252,33 +253,12 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         return Platform::fail(error, kDomain, 14, QStringLiteral("The recording is not built"));
     if (m_prepared)
         return true;
-    auto connection = Platform::Display::XConnection::forDesktop(error);
-    if (!connection)
+    if (m_options.screenCast) {
+        if (!prepareScreenCast(error))
+            return false;
+    } else if (!prepareXGrab(error)) {
         return false;
-    m_grabber = std::make_shared<Platform::Display::XScreenGrabber>(connection);
-    if (m_options.cursorCaptureMode == 1)
-        m_cursorSource = std::make_shared<Platform::Display::XWindowServer>(connection);
-    m_grabRect = m_options.screenRectInPoints();
-    const QImage probe = m_grabber->grab(m_grabRect, error);
-    if (probe.isNull())
-        return false;
-    if (m_options.leftOutProcess > 0) {
-        auto pictures = std::make_shared<Platform::Display::XWindowServer>(connection);
-        pictures->startRedirection();
-        // Where no window lies under a left-out one, the desktop's own background; the first
-        // grab where the server cannot give that.
-        QImage desktop = pictures->desktopBackground(m_grabRect);
-        if (desktop.size() != m_grabRect.size())
-            desktop = probe.copy();
-        m_leftOut = std::make_unique<LeftOutWindows>(
-            std::make_shared<Platform::Display::XWindowServer>(connection), std::move(pictures),
-            m_options.leftOutProcess, m_grabRect, std::move(desktop));
     }
-    // Every queued frame holds a segment, and the encoder reads no alpha.
-    m_queueLimit = queueLimit(m_grabRect.size());
-    m_grabber->setSpareSegments(int(m_queueLimit) + 2);
-    m_grabber->setOpaqueAlpha(false);
-    m_grabber->prepare(m_grabRect.size());
 
     if (!m_options.audioDeviceUniqueID.empty()) {
         AudioStreamDescription mic;
@@ -320,6 +300,58 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         m_handler->pixelSize().width(), m_handler->pixelSize().height(), m_options.frameRate,
         int(m_inputs.size()));
     m_prepared = true;
+    return true;
+}
+
+bool ScreenRecorder::prepareXGrab(Platform::Error* error) {
+    auto connection = Platform::Display::XConnection::forDesktop(error);
+    if (!connection)
+        return false;
+    m_grabber = std::make_shared<Platform::Display::XScreenGrabber>(connection);
+    m_source = m_grabber;
+    if (m_options.cursorCaptureMode == 1)
+        m_cursorSource = std::make_shared<Platform::Display::XWindowServer>(connection);
+    m_grabRect = m_options.screenRectInPoints();
+    const QImage probe = m_grabber->grab(m_grabRect, error);
+    if (probe.isNull())
+        return false;
+    if (m_options.leftOutProcess > 0) {
+        auto pictures = std::make_shared<Platform::Display::XWindowServer>(connection);
+        pictures->startRedirection();
+        // Where no window lies under a left-out one, the desktop's own background; the first
+        // grab where the server cannot give that.
+        QImage desktop = pictures->desktopBackground(m_grabRect);
+        if (desktop.size() != m_grabRect.size())
+            desktop = probe.copy();
+        m_leftOut = std::make_unique<LeftOutWindows>(
+            std::make_shared<Platform::Display::XWindowServer>(connection), std::move(pictures),
+            m_options.leftOutProcess, m_grabRect, std::move(desktop));
+    }
+    // Every queued frame holds a segment, and the encoder reads no alpha.
+    m_queueLimit = queueLimit(m_grabRect.size());
+    m_grabber->setSpareSegments(int(m_queueLimit) + 2);
+    m_grabber->setOpaqueAlpha(false);
+    m_grabber->prepare(m_grabRect.size());
+    return true;
+}
+
+bool ScreenRecorder::prepareScreenCast(Platform::Error* error) {
+    // The desktop draws the pointer into the frames or sends it beside them; the grabber
+    // draws it in the latter case. A Wayland desktop composes the recording's controls into
+    // the stream like any window: no client can keep its windows out of it.
+    auto cast = Platform::Display::ScreenCastGrabber::connect(
+        m_options.screenCast, m_options.cursorCaptureMode == 1, error);
+    if (!cast)
+        return false;
+    // A desktop sends a frame when the screen changes and at the start; one that sends none
+    // has shared nothing the recording could show.
+    if (!cast->waitForFrame(std::chrono::seconds(20), error))
+        return false;
+    m_grabRect = m_options.screenRectInPoints();
+    if (cast->grab(m_grabRect, error).isNull())
+        return false;
+    m_source = std::move(cast);
+    m_queueLimit = queueLimit(m_grabRect.size());
     return true;
 }
 
@@ -495,7 +527,7 @@ void ScreenRecorder::grabLoop() {
         // The pointer's picture is asked for first and read after the grab: one wait on the
         // server for both.
         const quint32 cursorRequest = m_cursorSource ? m_cursorSource->requestCursorImage() : 0;
-        QImage image = m_grabber->grab(m_grabRect, &error);
+        QImage image = m_source->grab(m_grabRect, &error);
         const auto cursor =
             cursorRequest ? m_cursorSource->cursorImageReply(cursorRequest) : std::nullopt;
         if (image.isNull()) {

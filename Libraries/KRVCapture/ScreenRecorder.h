@@ -17,6 +17,7 @@
 
 namespace Platform::Display {
 class InputMonitor;
+class ScreenGrabber;
 class XScreenGrabber;
 class XWindowServer;
 struct CursorImage;
@@ -28,7 +29,8 @@ class LeftOutWindows;
 class PulseInput;
 class RecordingMetaData;
 
-// The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
+// The engine: the screen through MIT-SHM on X11, or the desktop's screen-cast stream under
+// Wayland, read on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
 // timing stays true), converted on a second thread behind a bounded queue and encoded on a
 // third; the microphone and the system audio through the sound server, each on a main-loop
@@ -65,6 +67,9 @@ private:
         QImage image;
         std::int64_t index = 0;
     };
+    // The frames' source: the X root, or the desktop's screen-cast stream.
+    bool prepareXGrab(Platform::Error* error);
+    bool prepareScreenCast(Platform::Error* error);
     void grabLoop();
     void convertLoop();
     void encodeLoop();
@@ -82,6 +87,8 @@ private:
     std::shared_ptr<CaptureHandlerFactory> m_factory;
     MP4CaptureHandler* m_handler = nullptr;
     MP4CaptureHandler* m_systemAudioHandler = nullptr;
+    // What each frame is grabbed from: the X grabber, or the screen-cast stream.
+    std::shared_ptr<Platform::Display::ScreenGrabber> m_source;
     std::shared_ptr<Platform::Display::XScreenGrabber> m_grabber;
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     std::unique_ptr<LeftOutWindows> m_leftOut;

@@ -1,15 +1,60 @@
 #include "Platform/Display/DisplayServer.h"
 
+#include "Platform/Display/Monitors.h"
+#include "Platform/Display/XConnection.h"
+
+#include <QHash>
+#include <QMutex>
+
 namespace Platform::Display {
 
+namespace {
+
+bool saysWayland(const QProcessEnvironment& environment) {
+    return environment.value(QStringLiteral("XDG_SESSION_TYPE"))
+                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
+           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+// The monitor names of one X display, read once: a display's server does not change while
+// the process runs, and the session's kind is asked for at every capture.
+QStringList monitorNamesOf(const QString& displayName) {
+    static QMutex mutex;
+    static QHash<QString, QStringList> known;
+    QMutexLocker locker(&mutex);
+    if (const auto it = known.constFind(displayName); it != known.constEnd())
+        return *it;
+    QStringList names;
+    if (const auto connection = XConnection::open(displayName)) {
+        for (const Monitor& monitor : readMonitorLayout(*connection).monitors)
+            names << monitor.name;
+    }
+    known.insert(displayName, names);
+    return names;
+}
+
+} // namespace
+
 DisplayServer::Kind DisplayServer::detect(const QProcessEnvironment& environment) {
-    if (environment.value(QStringLiteral("XDG_SESSION_TYPE"))
-                .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
-        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+    if (saysWayland(environment))
         return Kind::Wayland;
-    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
-        return Kind::X11;
-    return Kind::None;
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    if (display.isEmpty())
+        return Kind::None;
+    return detect(environment, monitorNamesOf(display));
+}
+
+DisplayServer::Kind DisplayServer::detect(const QProcessEnvironment& environment,
+                                          const QStringList& xMonitorNames) {
+    if (saysWayland(environment))
+        return Kind::Wayland;
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        return Kind::None;
+    for (const QString& name : xMonitorNames) {
+        if (name.startsWith(QLatin1String("XWAYLAND")))
+            return Kind::Wayland;
+    }
+    return Kind::X11;
 }
 
 QString DisplayServer::kindName(Kind kind) {

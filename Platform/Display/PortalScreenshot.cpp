@@ -9,7 +9,11 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +24,38 @@ namespace {
 
 Error portalError(qint64 code, const QString& message) {
     return Error{kDisplayErrorDomain, code, message, {}, {}};
+}
+
+constexpr const char* kPermissionStore = "org.freedesktop.impl.portal.PermissionStore";
+constexpr const char* kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
+
+// Whether the desktop keeps an earlier "Deny" of screenshots for programs outside a sandbox
+// (GNOME asks once and stores the answer, then refuses every later capture without asking).
+bool screenshotsDeniedForGood() {
+    QDBusMessage lookup = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPermissionStore), QString::fromLatin1(kPermissionStorePath),
+        QString::fromLatin1(kPermissionStore), QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    // The store answers at once or not at all; the refusal's alert should not wait on it.
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(lookup, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QMap<QString, QStringList> permissions;
+    reply.arguments().constFirst().value<QDBusArgument>() >> permissions;
+    return permissions.value(QString()).contains(QStringLiteral("no"));
+}
+
+// The portal's file holds our picture only: once read it goes, or every capture leaves one
+// behind (GNOME writes ~/Screenshot-N.png). Only a plain file written since the request is
+// taken for the portal's own; anything older was not made for us and stays.
+void removeAnswerFile(const QString& path, const QDateTime& asked) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return;
+    // File times are kept to the second or coarser on some file systems.
+    if (info.lastModified() < asked.addSecs(-2))
+        return;
+    QFile::remove(path);
 }
 
 } // namespace
@@ -56,6 +92,7 @@ void PortalScreenshot::capture(bool interactive, Completion completion,
         return;
     }
     m_completion = std::move(completion);
+    m_asked = QDateTime::currentDateTimeUtc();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         Error error = portalError(
@@ -126,9 +163,21 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
         return;
     }
     if (response != 0) {
-        finish({}, portalError(
-                       kPortalFailed,
-                       QStringLiteral("The desktop's screenshot service refused the capture.")));
+        Error error =
+            portalError(kPortalRefused,
+                        QStringLiteral("The desktop refused to let Vistrel take a screenshot."));
+        error.recoverySuggestion =
+            screenshotsDeniedForGood()
+                ? QStringLiteral(
+                      "The desktop keeps an earlier answer \u201cDeny\u201d and refuses every "
+                      "capture since. To allow screenshots again, remove that answer with: "
+                      "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                      "--object-path /org/freedesktop/impl/portal/PermissionStore --method "
+                      "org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot "
+                      "screenshot ''")
+                : QStringLiteral("Capture again and choose \u201cAllow\u201d when the desktop "
+                                 "asks whether Vistrel may take screenshots.");
+        finish({}, error);
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
@@ -139,6 +188,7 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
     }
     Error error;
     const auto decoded = ImageCodecs::readFile(uri.toLocalFile(), &error);
+    removeAnswerFile(uri.toLocalFile(), m_asked);
     if (!decoded) {
         finish({}, portalError(kPortalFailed,
                                format(QStringLiteral("The screenshot file cannot be read: %@"),

@@ -3,6 +3,7 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Display/DisplayError.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -16,7 +17,8 @@ namespace Platform::Display {
 
 // A whole-screen capture through the desktop portal's Screenshot call, the one capture a
 // Wayland session allows. The portal answers through a Request object's Response signal;
-// the file it names is read through ImageCodecs. One capture at a time per object.
+// the file it names is read through ImageCodecs and then removed. One capture at a time per
+// object.
 class PortalScreenshot : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,9 @@ public:
 
     // `interactive` lets the portal show its own picker. The completion runs on this
     // object's thread once: with the image, or with kPortalCancelled (the user cancelled),
-    // kPortalFailed (no portal, a refusal, an unreadable file) or a time-out.
+    // kPortalRefused (the desktop said no; its recovery suggestion says how to allow it
+    // again, also when the desktop keeps an earlier "Deny"), kPortalFailed (no portal, an
+    // unreadable file) or a time-out.
     void capture(bool interactive, Completion completion,
                  std::chrono::milliseconds timeout = std::chrono::minutes(2));
     // The same, waiting in a local event loop.
@@ -48,6 +52,7 @@ private:
 
     Completion m_completion;
     QString m_requestPath;
+    QDateTime m_asked;
     int m_generation = 0;
 };
 

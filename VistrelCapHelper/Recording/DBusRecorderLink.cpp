@@ -183,9 +183,22 @@ bool DBusRecorderLink::enableCrashReporting() {
 
 bool DBusRecorderLink::prepareRecording(const QRectF& rect, double scale, const QString& audioID,
                                         bool captureCursor, bool muted, bool systemAudioEnabled,
-                                        bool systemAudioAvailable) {
-    return send(Ops::prepareRecording, {Ops::rectArgument(rect), scale, audioID, captureCursor,
-                                        muted, systemAudioEnabled, systemAudioAvailable});
+                                        bool systemAudioAvailable, Platform::Error* error) {
+    if (!m_stopProxy)
+        return false;
+    Platform::Error failed;
+    const bool done = m_stopProxy
+                          ->call(Ops::prepareRecording.selector,
+                                 {Ops::rectArgument(rect), scale, audioID, captureCursor, muted,
+                                  systemAudioEnabled, systemAudioAvailable},
+                                 &failed)
+                          .has_value();
+    if (!done) {
+        Platform::log(QStringLiteral("The recorder did not prepare the recording: %@"),
+                      failed.description());
+        Platform::fail(error, failed);
+    }
+    return done;
 }
 
 bool DBusRecorderLink::startRecording() {

@@ -28,7 +28,7 @@ public:
     bool enableCrashReporting() override;
     bool prepareRecording(const QRectF& rect, double scale, const QString& audioID,
                           bool captureCursor, bool muted, bool systemAudioEnabled,
-                          bool systemAudioAvailable) override;
+                          bool systemAudioAvailable, Platform::Error* error = nullptr) override;
     bool startRecording() override;
     bool stopRecording(Platform::Error* error = nullptr) override;
     bool cancelRecording() override;
@@ -54,6 +54,7 @@ private:
     Events m_events;
     QProcess* m_process = nullptr;
     std::shared_ptr<Platform::RemoteObjectProxy> m_proxy;
+    // The calls that may take long (kStopTimeout): stop and prepare.
     std::shared_ptr<Platform::RemoteObjectProxy> m_stopProxy;
     Platform::ObserverToken m_announced;
     Platform::ObserverToken m_systemAudio;

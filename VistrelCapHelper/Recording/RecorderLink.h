@@ -30,7 +30,8 @@ public:
     enum class ConnectResult { Connected, NotYet, Impostor };
 
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
-    // Stopping finishes the movie file, which may take long for a long recording.
+    // Stopping finishes the movie file, which may take long for a long recording; preparing
+    // under Wayland waits for the person's answer to the desktop's sharing dialog.
     static constexpr std::chrono::milliseconds kStopTimeout{60000};
 
     virtual ~RecorderLink() = default;
@@ -45,10 +46,12 @@ public:
 
     virtual bool setDirectoryURL(const QString& folder) = 0;
     virtual bool enableCrashReporting() = 0;
-    // `rect` in y-up global points, as the recorder's protocol reads rectangles.
+    // `rect` in y-up global points, as the recorder's protocol reads rectangles. The
+    // recorder's own reason when it cannot record (the desktop would not share the screen)
+    // goes to `error`.
     virtual bool prepareRecording(const QRectF& rect, double scale, const QString& audioID,
                                   bool captureCursor, bool muted, bool systemAudioEnabled,
-                                  bool systemAudioAvailable) = 0;
+                                  bool systemAudioAvailable, Platform::Error* error = nullptr) = 0;
     virtual bool startRecording() = 0;
     // The recorder's own reason when it could not finish the movie (a full disk) goes to
     // `error`; a lost recorder leaves it null.

@@ -18,6 +18,7 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Display/DisplayError.h"
 #include "Platform/Ipc/ServerNames.h"
 #include "VistrelCapHelper/Recording/DBusRecorderLink.h"
 #include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
@@ -294,8 +295,21 @@ bool VideoRecordingController::connectToVistrelRecorder() {
         microphone.clear();
         muted = true;
     }
+    Platform::Error prepareError;
     if (!m_link->prepareRecording(m_recordingRect, scale, microphone, m_options->captureCursor,
-                                  muted, systemAudio, installed)) {
+                                  muted, systemAudio, installed, &prepareError)) {
+        // A Wayland desktop that would not share the screen answered the person: what it
+        // said, and how to allow it, is theirs to read.
+        if (prepareError.domain == QLatin1String(Platform::Display::kDisplayErrorDomain)) {
+            Platform::log(QStringLiteral("The desktop did not share the screen: %@"),
+                          prepareError.description());
+            quitRecorder();
+            fail(prepareError.recoverySuggestion.isEmpty()
+                     ? prepareError.message
+                     : prepareError.message + QLatin1Char(' ') + prepareError.recoverySuggestion,
+                 failedTitle());
+            return false;
+        }
         lostRecorder();
         return false;
     }

@@ -1088,10 +1088,36 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
 }
 
 TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
-    // An image through the portal, which does not answer on this test's bus; a video, which
-    // no portal makes here, fails at once. Both with the plain text.
-    for (const qint32 type : {qint32(CaptureProfile::Image), qint32(CaptureProfile::Video)}) {
-        SCOPED_TRACE(type);
+    // A whole screen through the portal, which this test without a session bus cannot reach:
+    // what happened, then what Wayland cannot do. A video, which no portal makes here, and every
+    // selection the portal cannot give fail at once with the plain text, asking no portal,
+    // never silently becoming a whole-screen capture.
+    const QString limits = Platform::Display::DisplayServer::waylandLimitationText();
+    const QString noPortal =
+        QStringLiteral("No session bus is available for the desktop's screenshot service.\n\n");
+    struct Case {
+        CaptureProfile::CaptureType type;
+        SelectionTypeTask::Type selection;
+        QString startsWith;
+    } cases[] = {
+        {CaptureProfile::Image, SelectionTypeTask::Fullscreen, noPortal},
+        {CaptureProfile::Video, SelectionTypeTask::Region, limits},
+        {CaptureProfile::Video, SelectionTypeTask::Fullscreen, limits},
+        {CaptureProfile::Image, SelectionTypeTask::Region,
+         QStringLiteral("Region selection needs an X11 session.\n\n")},
+        {CaptureProfile::AllInOne, SelectionTypeTask::Region,
+         QStringLiteral("Region selection needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::WindowPicker,
+         QStringLiteral("Window picking needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::Menu,
+         QStringLiteral("Menu capture needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::Panoramic,
+         QStringLiteral("Scrolling capture needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::GrabTextSelection,
+         QStringLiteral("Grabbing text from a region needs an X11 session.\n\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startsWith.toStdString() + " " + std::to_string(c.selection));
         ExecutorFixture f;
         auto services = f.executor->services();
         services.availableSpace = [] {
@@ -1100,18 +1126,20 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         f.executor->setServices(services);
         Platform::Alert::clearRecordedAlerts();
         qputenv("XDG_SESSION_TYPE", "wayland");
-        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::CaptureType(type));
-        preset->setSelectionTask(
-            SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
+        auto preset = CaptureProfile::profileWithCaptureType(c.type);
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(c.selection));
         f.startRegion(preset);
         EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
         ASSERT_TRUE(TestSupport::waitUntil(
             [] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
         drainMainQueue();
         qunsetenv("XDG_SESSION_TYPE");
+        ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1) << "said once";
         const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
         EXPECT_EQ(alert.messageText, QStringLiteral("Capture Failed"));
-        EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
+        EXPECT_TRUE(alert.informativeText.startsWith(c.startsWith))
+            << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.endsWith(limits)) << alert.informativeText.toStdString();
         EXPECT_TRUE(f.written.isEmpty());
         EXPECT_FALSE(f.executor->inCapture());
         EXPECT_EQ(f.executor->recording(), nullptr);

@@ -6,6 +6,7 @@
 #include "Platform/Desktop/Screens.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelRecorder/tests/RecorderMovies.h"
 #include "VistrelRecorder/tests/RecorderTestSupport.h"
 
 #include <QDir>
@@ -32,43 +33,12 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace Ops = RecorderOperations;
+using RecorderMovies::decodedFrames;
+using RecorderMovies::probe;
+using RecorderMovies::streamOfType;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
-
-QJsonObject probe(const QString& path) {
-    bool ok = false;
-    const QByteArray json = TestSupport::runTool(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-         QStringLiteral("json"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
-         QStringLiteral("-count_frames"), path},
-        &ok, 60s);
-    return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
-}
-
-QJsonObject streamOfType(const QJsonObject& info, const QString& type, int* count) {
-    QJsonObject found;
-    *count = 0;
-    for (const QJsonValue& stream : info.value(QStringLiteral("streams")).toArray()) {
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == type) {
-            found = stream.toObject();
-            ++*count;
-        }
-    }
-    return found;
-}
-
-// Every decoded frame as RGB24.
-QByteArray decodedFrames(const QString& path) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                  QStringLiteral("rgb24"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(120000);
-    return ffmpeg.readAllStandardOutput();
-}
 
 // The audio mixed down to mono floats at 44.1 kHz.
 std::vector<float> decodedAudio(const QString& path) {

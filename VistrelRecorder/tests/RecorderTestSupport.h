@@ -38,6 +38,10 @@ public:
     }
 
     void start(const QStringList& arguments) { start(program(), arguments); }
+    // The environment of the next start (the test's own unless told).
+    void setEnvironment(const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+    }
     // The test build with the fault the environment names.
     void startTestBuild(const QString& fault, const QStringList& arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,10 +1,12 @@
 """The test sandbox ends what a test leaves behind and hands the test's status back."""
 import os
 import subprocess
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEST_ENV = os.path.join(HERE, "..", "test-env")
+START = time.time()
 
 
 def run(flags, script):
@@ -14,6 +16,38 @@ def run(flags, script):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     out, err = proc.communicate(timeout=240)
     return proc.returncode, out, err
+
+
+# Asks the Screenshot portal on the test's bus for a non-interactive picture (run by the
+# system's Python, which has PyGObject) and prints the answer's code, the file's path and the
+# PNG's size.
+PORTAL_SCREENSHOT = r"""
+import struct, urllib.parse
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+loop = GLib.MainLoop()
+token = "testenv"
+path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+    bus.get_unique_name()[1:].replace(".", "_"), token)
+answer = {}
+def on_response(connection, sender, obj, interface, signal, parameters):
+    answer["code"], results = parameters.unpack()
+    answer["uri"] = results.get("uri", "")
+    loop.quit()
+bus.signal_subscribe(None, "org.freedesktop.portal.Request", "Response", path, None, 0,
+                     on_response)
+bus.call_sync("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+              "org.freedesktop.portal.Screenshot", "Screenshot",
+              GLib.Variant("(sa{sv})", ("", {"handle_token": GLib.Variant("s", token),
+                                             "interactive": GLib.Variant("b", False)})),
+              None, 0, 120000, None)
+GLib.timeout_add_seconds(120, loop.quit)
+loop.run()
+file = urllib.parse.unquote(urllib.parse.urlparse(answer.get("uri", "")).path)
+with open(file, "rb") as png:
+    width, height = struct.unpack(">II", png.read(24)[16:24])
+print(answer.get("code"), file, "%dx%d" % (width, height))
+"""
 
 
 def alive(pid):
@@ -26,7 +60,7 @@ def alive(pid):
 
 class TestEnv(unittest.TestCase):
     def test_a_process_left_running_is_ended_and_does_not_hold_the_output(self):
-        for flags in ([], ["--dbus"]):
+        for flags in ([], ["--dbus"], ["--wayland"]):
             with self.subTest(flags=flags):
                 code, out, err = run(flags, "(exec tail -f /dev/null) & echo $!; exit 3")
                 self.assertEqual(code, 3, err)
@@ -50,6 +84,54 @@ class TestEnv(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(sorted(out.split()[2:-1]),
                          ["ca.desrt.dconf", "org.a11y.Bus", "org.freedesktop.DBus"])
+
+    def test_the_wayland_desktop_shows_each_output_to_grim_and_to_the_screenshot_portal(self):
+        for monitors, size, origins in (
+                (None, "1920x1080", ["0,0"]),
+                ("1440x900+0+0,1280x1024+1440+0", "2720x1024", ["0,0", "1440,0"])):
+            with self.subTest(monitors=monitors):
+                flags = ["--wayland"] + (["--monitors", monitors] if monitors else [])
+                pixels = "; ".join(
+                    f'grim -t ppm -g "{o} 1x1" - | tail -c 3 | od -An -tx1 | tr -d " \\n"; echo'
+                    for o in origins)
+                code, out, err = run(flags, f"""
+                    echo "$QT_QPA_PLATFORM $XDG_SESSION_TYPE ${{DISPLAY-none}} $WAYLAND_DISPLAY"
+                    grim -t ppm - | head -n 2 | tail -n 1
+                    {pixels}
+                    /usr/bin/python3 -c '{PORTAL_SCREENSHOT}'""")
+                self.assertEqual(code, 0, err)
+                lines = out.splitlines()
+                platform, session, display, socket = lines[0].split()
+                self.assertEqual((platform, session, display), ("wayland", "wayland", "none"))
+                self.assertTrue(os.path.isabs(socket), socket)
+                self.assertEqual(lines[1], size.replace("x", " "))
+                self.assertEqual(lines[2:2 + len(origins)], ["3a6ea5"] * len(origins))
+                # The portal's picture is the whole layout, written to the test's own /tmp:
+                # the machine's /tmp holds no picture of it afterwards.
+                answer, file, picture = lines[-1].split()
+                self.assertEqual((answer, picture), ("0", size))
+                self.assertTrue(file.startswith("/tmp/"), file)
+                self.assertFalse(os.path.exists(file) and os.path.getmtime(file) > START, file)
+
+    def test_the_wayland_pointer_clicks_where_it_is_told(self):
+        tests = os.environ.get("VISTREL_TESTS_DIR")
+        if not tests:
+            self.skipTest("VISTREL_TESTS_DIR names the built test programs (ctest sets it)")
+        # The only window fills the first output (sway tiles it, without a border), so its
+        # pixels are the layout's.
+        code, out, err = run(["--wayland"], f"""
+            set -e
+            wait_for() {{ timeout 60 bash -c "until grep -q '$1' '$TMPDIR/window.out'; do sleep 0.05; done"; }}
+            "{tests}/PatternWindow" --clicks >"$TMPDIR/window.out" &
+            wait_for ^window
+            "{tests}/WaylandPointer" click 300 200
+            wait_for '^click 300 200'
+            "{tests}/WaylandPointer" drag 1000 700 40 30
+            wait_for '^click 1000 700'
+            grep ^click "$TMPDIR/window.out"
+            kill $!""")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines(), ["click 300 200", "click 1000 700"])
 
 
 if __name__ == "__main__":

@@ -12,28 +12,55 @@ using namespace Platform;
 using namespace Platform::Display;
 
 TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
+    // The variables of the session, and the RandR monitor names of its DISPLAY's root.
     struct Case {
         QStringList variables;
+        QStringList monitors;
         DisplayServer::Kind kind;
     } cases[] = {
-        {{QStringLiteral("DISPLAY=:0")}, DisplayServer::Kind::X11},
-        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")},
+        {{QStringLiteral("DISPLAY=:0")}, {}, DisplayServer::Kind::X11},
+        {{QStringLiteral("DISPLAY=:0")},
+         {QStringLiteral("VISTREL-1"), QStringLiteral("VISTREL-2")},
          DisplayServer::Kind::X11},
+        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")},
+         {QStringLiteral("DP-1")},
+         DisplayServer::Kind::X11},
+        // A monitor merely named like XWayland's in lower case is an X11 one.
+        {{QStringLiteral("DISPLAY=:0")}, {QStringLiteral("xwayland0")}, DisplayServer::Kind::X11},
         {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=wayland")},
+         {},
+         DisplayServer::Kind::Wayland},
+        {{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=Wayland")},
+         {},
          DisplayServer::Kind::Wayland},
         {{QStringLiteral("DISPLAY=:0"), QStringLiteral("WAYLAND_DISPLAY=wayland-0")},
+         {},
          DisplayServer::Kind::Wayland},
-        {{QStringLiteral("WAYLAND_DISPLAY=wayland-0")}, DisplayServer::Kind::Wayland},
-        {{QStringLiteral("XDG_SESSION_TYPE=tty")}, DisplayServer::Kind::None},
-        {{}, DisplayServer::Kind::None},
+        {{QStringLiteral("WAYLAND_DISPLAY=/run/user/1000/wayland-1")},
+         {},
+         DisplayServer::Kind::Wayland},
+        // DISPLAY alone, passed on by a Wayland session: XWayland's root gives it away, also
+        // when XDG_SESSION_TYPE was lost or says x11.
+        {{QStringLiteral("DISPLAY=:0")},
+         {QStringLiteral("XWAYLAND0")},
+         DisplayServer::Kind::Wayland},
+        {{QStringLiteral("DISPLAY=:1"), QStringLiteral("XDG_SESSION_TYPE=x11")},
+         {QStringLiteral("XWAYLAND0"), QStringLiteral("XWAYLAND1")},
+         DisplayServer::Kind::Wayland},
+        {{QStringLiteral("DISPLAY=:0")},
+         {QStringLiteral("HDMI-1"), QStringLiteral("XWAYLAND1")},
+         DisplayServer::Kind::Wayland},
+        {{QStringLiteral("XDG_SESSION_TYPE=tty")}, {}, DisplayServer::Kind::None},
+        {{}, {QStringLiteral("XWAYLAND0")}, DisplayServer::Kind::None},
+        {{}, {}, DisplayServer::Kind::None},
     };
     for (const Case& c : cases) {
         QProcessEnvironment environment;
         for (const QString& variable : c.variables)
             environment.insert(variable.section(QLatin1Char('='), 0, 0),
                                variable.section(QLatin1Char('='), 1));
-        EXPECT_EQ(DisplayServer::detect(environment), c.kind)
-            << c.variables.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(DisplayServer::detect(environment, c.monitors), c.kind)
+            << (c.variables + c.monitors).join(QLatin1Char(' ')).toStdString();
     }
     // The text says plainly what is missing.
     const QString text = DisplayServer::waylandLimitationText();

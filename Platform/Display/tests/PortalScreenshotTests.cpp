@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
@@ -89,6 +91,20 @@ TEST(PortalScreenshotTests, CaptureEqualsThePortalsFile) {
     ASSERT_FALSE(image.isNull()) << error.message.toStdString();
     EXPECT_EQ(image, picture);
     EXPECT_EQ(fake.portal.lastOptions.value(QStringLiteral("interactive")).toBool(), false);
+    // The portal's file was ours alone; a picture older than the request was not made by the
+    // portal and stays, also when the portal names it.
+    EXPECT_FALSE(QFile::exists(file));
+    const QString older = folder.file(QStringLiteral("Holiday.png"));
+    ASSERT_TRUE(picture.save(older));
+    {
+        QFile aged(older);
+        ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(aged.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+    fake.portal.uri = QUrl::fromLocalFile(older).toString();
+    EXPECT_EQ(screenshot.captureAndWait(false, &error, std::chrono::seconds(5)), picture);
+    EXPECT_TRUE(QFile::exists(older));
 }
 
 TEST(PortalScreenshotTests, CancelRefusalAndBadFilesAreErrors) {
@@ -99,7 +115,7 @@ TEST(PortalScreenshotTests, CancelRefusalAndBadFilesAreErrors) {
         qint64 code;
     } cases[] = {
         {1, {}, kPortalCancelled},
-        {2, {}, kPortalFailed},
+        {2, {}, kPortalRefused},
         {0, QStringLiteral("https://example.invalid/shot.png"), kPortalFailed},
         {0, QUrl::fromLocalFile(QStringLiteral("/nonexistent/shot.png")).toString(), kPortalFailed},
     };
@@ -111,6 +127,58 @@ TEST(PortalScreenshotTests, CancelRefusalAndBadFilesAreErrors) {
         EXPECT_TRUE(screenshot.captureAndWait(true, &error, std::chrono::seconds(5)).isNull());
         EXPECT_EQ(error.code, c.code) << c.response << " " << c.uri.toStdString();
     }
+}
+
+// The desktop's permission store (xdg-permission-store, started on the test's bus) keeps an
+// earlier "Deny": the alert says so and gives the command that removes it, and that command
+// does.
+TEST(PortalScreenshotTests, ARefusalSaysHowToAllowScreenshotsAgain) {
+    PortalOnBus fake;
+    fake.portal.response = 2;
+    QProcess store;
+    store.start(QStringLiteral("/usr/libexec/xdg-permission-store"), {QStringLiteral("--replace")});
+    ASSERT_TRUE(store.waitForStarted());
+    const QString storeName = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(storeName)
+                .value();
+        },
+        std::chrono::seconds(30)));
+    const auto refusal = [] {
+        PortalScreenshot screenshot;
+        Error error;
+        EXPECT_TRUE(screenshot.captureAndWait(false, &error, std::chrono::seconds(30)).isNull());
+        EXPECT_EQ(error.code, kPortalRefused);
+        EXPECT_EQ(error.message,
+                  QStringLiteral("The desktop refused to let Vistrel take a screenshot."));
+        return error.recoverySuggestion;
+    };
+    const QString askAgain = QStringLiteral("Capture again and choose \u201cAllow\u201d when the "
+                                            "desktop asks whether Vistrel may take screenshots.");
+    EXPECT_EQ(refusal(), askAgain);
+
+    QDBusMessage deny = QDBusMessage::createMethodCall(
+        storeName, QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), storeName,
+        QStringLiteral("SetPermission"));
+    deny << QStringLiteral("screenshot") << true << QStringLiteral("screenshot") << QString()
+         << QStringList{QStringLiteral("no")};
+    ASSERT_EQ(QDBusConnection::sessionBus().call(deny).type(), QDBusMessage::ReplyMessage);
+    const QString stored = refusal();
+    EXPECT_TRUE(stored.contains(QStringLiteral("earlier answer \u201cDeny\u201d")))
+        << stored.toStdString();
+    const QString command = stored.section(QStringLiteral("with: "), 1);
+    ASSERT_TRUE(command.startsWith(QStringLiteral("gdbus call"))) << stored.toStdString();
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(refusal(), askAgain);
+
+    store.terminate();
+    store.waitForFinished();
 }
 
 TEST(PortalScreenshotTests, NoPortalSaysWhatWaylandCannotDo) {

@@ -17,6 +17,8 @@ struct FakeRecorderScript {
     QString failing;
     // When set, stopRecording fails with this reason of the recorder's own.
     Platform::Error stopError;
+    // When set, prepareRecording fails with this reason of the recorder's own.
+    Platform::Error prepareError;
 
     QStringList calls;
     QStringList launchArguments;
@@ -51,7 +53,12 @@ public:
     }
     bool enableCrashReporting() override { return ok(QStringLiteral("enableCrashReporting")); }
     bool prepareRecording(const QRectF& r, double scale, const QString& audioID, bool cursor,
-                          bool muted, bool systemAudio, bool available) override {
+                          bool muted, bool systemAudio, bool available,
+                          Platform::Error* error) override {
+        if (!m_s->prepareError.isNull()) {
+            m_s->calls << QStringLiteral("prepare");
+            return Platform::fail(error, m_s->prepareError);
+        }
         return ok(
             QStringLiteral(
                 "prepare {{%1, %2}, {%3, %4}} scale %5 mic '%6' cursor %7 muted %8 system %9/%10")

@@ -6,6 +6,7 @@
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Display/DisplayError.h"
 #include "Platform/Media/tests/MovieFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
@@ -215,6 +216,28 @@ TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
          timedOut, true},
         {"the recorder stops answering while preparing",
          [](FakeRecorderScript& s) { s.failing = QStringLiteral("prepare"); },
+         [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
+        {"the Wayland desktop does not share the screen: its words, not an unknown error",
+         [](FakeRecorderScript& s) {
+             s.prepareError =
+                 Platform::Error{QString::fromLatin1(Platform::Display::kDisplayErrorDomain),
+                                 Platform::Display::kPortalFailed,
+                                 QStringLiteral("The desktop refused to share the screen."),
+                                 QStringLiteral("Allow it when asked."),
+                                 {}};
+         },
+         [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); },
+         QStringLiteral("failed: Video Capture Failed / The desktop refused to share the screen. "
+                        "Allow it when asked."),
+         true},
+        {"a recorder's other reason while preparing is a lost recorder",
+         [](FakeRecorderScript& s) {
+             s.prepareError = Platform::Error{QStringLiteral("VistrelRecorder"),
+                                              13,
+                                              QStringLiteral("The area lies on no screen"),
+                                              {},
+                                              {}};
+         },
          [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
     };
     for (const Case& c : cases) {

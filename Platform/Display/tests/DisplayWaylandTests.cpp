@@ -1,0 +1,74 @@
+// The display layer on the Wayland test desktop (scripts/test-env --wayland): its own sway of
+// two outputs, the desktop's real Screenshot portal (xdg-desktop-portal with its wlroots
+// backend) on the test's bus, and grim reading the outputs as the compositor composes them.
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalScreenshot.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace Platform;
+using namespace Platform::Display;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The whole layout as grim reads it off the compositor.
+QImage grimPicture() {
+    bool ok = false;
+    const QByteArray png = TestSupport::runTool(
+        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
+        &ok);
+    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+// The portal's picture is the whole layout, pixel for pixel what the compositor shows, and
+// the file the portal wrote for it is gone once it is read: nothing is left in /tmp (where
+// the wlroots portal writes) or in the home folder.
+TEST(WaylandDesktop, ThePortalsPictureIsTheLayoutAsShownAndItsFileGoes) {
+    EXPECT_EQ(DisplayServer::detect(), DisplayServer::Kind::Wayland);
+    const QStringList homeBefore = filesUnder(QDir::homePath());
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    // sway tiles the only window over the first output: its red quadrant is at the top left.
+    QImage shown;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = grimPicture();
+            return !shown.isNull() && QColor(shown.pixel(10, 10)) == TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+    ASSERT_EQ(shown.size(), QSize(1440 + 1280, 1024));
+
+    PortalScreenshot screenshot;
+    Error error;
+    const QImage picture = screenshot.captureAndWait(false, &error, 60s);
+    ASSERT_FALSE(picture.isNull()) << error.message.toStdString();
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), shown);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/out.png")));
+    // The portals' own stores (the permission store's folder) may appear; no picture does.
+    for (const QString& file : filesUnder(QDir::homePath())) {
+        if (!homeBefore.contains(file)) {
+            EXPECT_FALSE(file.endsWith(QStringLiteral(".png")) ||
+                         file.endsWith(QStringLiteral(".jpg")))
+                << file.toStdString();
+        }
+    }
+}

@@ -1,0 +1,342 @@
+// The built recorder on the Wayland test desktop: the screen comes from the desktop portal's
+// screen-cast session, here the test portal (ScreenCastTestPortal, which takes the portal's
+// name on the test's own bus before the desktop's would start) streaming a moving picture
+// through the test desktop's PipeWire daemon. The wlroots portal of the test desktop cannot
+// cast a screen without a GPU.
+#include "Common/VistrelLink/RecorderOperations.h"
+#include "Platform/Desktop/Screens.h"
+#include "Platform/Display/DisplayError.h"
+#include "Platform/Display/DisplayServer.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelRecorder/RealTimeRecorder.h"
+#include "VistrelRecorder/tests/RecorderMovies.h"
+#include "VistrelRecorder/tests/RecorderTestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace Ops = RecorderOperations;
+using RecorderMovies::decodedFrames;
+using RecorderMovies::probe;
+using RecorderMovies::streamOfType;
+
+// The shared screen and the recorded part of it, in native pixels; the portal's pointer, in
+// the stream's pixels.
+constexpr int kStreamWidth = 640, kStreamHeight = 480;
+const QRect kRegion(40, 40, 320, 240);
+const QPoint kPointer(100, 60);
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb pixelAt(const QByteArray& frames, int frame, int x, int y) {
+    const qsizetype at = (qsizetype(frame) * kRegion.width() * kRegion.height() +
+                          qsizetype(y) * kRegion.width() + x) *
+                         3;
+    return {uchar(frames[at]), uchar(frames[at + 1]), uchar(frames[at + 2])};
+}
+bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
+    return std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+// A child of the test, ended by it.
+class Child {
+public:
+    ~Child() { end(); }
+    void start(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program, arguments);
+        m_process.waitForStarted();
+    }
+    void end() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(20000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+};
+
+class RecorderWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The test desktop's pipewire, in the test's runtime folder.
+        ASSERT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                      QStringLiteral("/pipewire-0")));
+        ASSERT_EQ(Platform::Display::DisplayServer::detect(),
+                  Platform::Display::DisplayServer::Kind::Wayland);
+        recorderEnvironment = QProcessEnvironment::systemEnvironment();
+        recorderEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    }
+
+    void startPortal(const QString& answer, QPoint position = {}, int frameScale = 1) {
+        portal.end();
+        // The name is free again once the bus has seen the portal before go.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30s));
+        portal.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/ScreenCastTestPortal"),
+            {QStringLiteral("--log"), portalLog(), QStringLiteral("--answer"), answer,
+             QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
+             QStringLiteral("--cursor"),
+             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
+             QStringLiteral("--position"),
+             QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
+             QStringLiteral("--frame-scale"), QString::number(frameScale)},
+            QProcessEnvironment::systemEnvironment());
+
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30s))
+            << portal.output().toStdString();
+    }
+    QString portalLog() const { return logs.file("portal.log"); }
+    QStringList portalEvents() const {
+        return QString::fromUtf8(TestSupport::readFile(portalLog()))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A recorder of its own for each recording, as the capture helper starts one.
+    void startRecorder(RecorderProcess& recorder) {
+        recorder.setEnvironment(recorderEnvironment);
+        recorder.start({QStringLiteral("-recorderServerConnectionName"),
+                        QStringLiteral("com.korvane.vistrel.recorderServer")});
+        ASSERT_TRUE(recorder.waitForLaunch()) << recorder.log().toStdString();
+        Platform::Error error;
+        proxy = recorder.connect(QStringLiteral("com.korvane.vistrel.recorderServer"), &error);
+        ASSERT_TRUE(proxy) << error.message.toStdString();
+        ASSERT_TRUE(proxy->call(QStringLiteral("setDirectoryURL:"), {folder.path()}, &error))
+            << error.message.toStdString();
+    }
+    std::optional<QVariant> call(const QString& selector, const QVariantList& arguments = {},
+                                 Platform::Error* error = nullptr) {
+        Platform::Error own;
+        auto value = proxy->call(selector, arguments, error ? error : &own);
+        if (!value && !error)
+            ADD_FAILURE() << selector.toStdString() << ": " << own.message.toStdString();
+        return value;
+    }
+    QVariantList prepareArguments(const QString& microphone = {},
+                                  const QRect& region = kRegion) const {
+        return {Ops::rectArgument(Platform::Screens::fromNativePixels(region)),
+                1.0,
+                microphone,
+                true,
+                false,
+                true,
+                !microphone.isEmpty()};
+    }
+    bool recordFor(double seconds) {
+        return TestSupport::waitUntil(
+            [&] { return call(QStringLiteral("duration")).value_or(0).toDouble() >= seconds; },
+            60s);
+    }
+    QStringList moviesInFolder() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    TestSupport::TemporaryFolder logs;
+    TestSupport::TemporaryFolder settings;
+    TestSupport::TemporaryFolder folder;
+    QProcessEnvironment recorderEnvironment;
+    Child portal;
+    std::shared_ptr<Platform::RemoteObjectProxy> proxy;
+};
+
+TEST_F(RecorderWayland, ATenSecondRecordingIsAMovieOfTheRegionOfTheSharedScreenWithItsPointer) {
+    startPortal(QStringLiteral("grant"));
+    RecorderProcess recorder;
+    startRecorder(recorder);
+    ASSERT_TRUE(
+        call(Ops::prepareRecording.selector, prepareArguments(QStringLiteral("vistrel_mic"))))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(call(QStringLiteral("startRecording")));
+    ASSERT_TRUE(recordFor(10.0));
+    ASSERT_TRUE(call(QStringLiteral("stopRecording"))) << recorder.log().toStdString();
+    const QString path = call(QStringLiteral("videoURL")).value_or(QString()).toString();
+    ASSERT_TRUE(QFileInfo::exists(path)) << recorder.log().toStdString();
+    // The portal was asked for the pointer beside the frames (its only way here) and kept.
+    EXPECT_TRUE(portalEvents().contains(QStringLiteral("dialog")));
+    EXPECT_TRUE(portalEvents()
+                    .filter(QStringLiteral("started"))
+                    .value(0)
+                    .endsWith(QStringLiteral("cursor 4")))
+        << portalEvents().join(QLatin1Char('|')).toStdString();
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    EXPECT_EQ(audioStreams, 1); // the microphone and the system audio, mixed as on X11
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kRegion.width());
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kRegion.height());
+    const double duration = video.value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(duration, 10.0, 0.3);
+    // A frame missed on a loaded machine leaves its slot out; the others keep their times.
+    const int frameCount = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    EXPECT_GE(frameCount, 240);
+    EXPECT_LE(frameCount, 302);
+
+    // The frames are the region of the stream: its grey ground, the pointer drawn from the
+    // metadata where the portal put it, and the block moving along the middle row.
+    const QByteArray frames = decodedFrames(path);
+    const int decoded = int(frames.size() / (kRegion.width() * kRegion.height() * 3));
+    ASSERT_GE(decoded, 240);
+    const QPoint pointer = kPointer - kRegion.topLeft();
+    const int row = kStreamHeight / 2 - kRegion.top();
+    QSet<int> blockPlaces;
+    for (int f = 0; f < decoded; f += 3) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(near(pixelAt(frames, f, 300, 10), {32, 32, 32}));
+        EXPECT_TRUE(near(pixelAt(frames, f, pointer.x() + 8, pointer.y() + 8), {255, 0, 255}, 60));
+        for (int x = 0; x < kRegion.width(); ++x) {
+            if (near(pixelAt(frames, f, x, row), {32, 192, 64}, 50)) {
+                blockPlaces.insert(x);
+                break;
+            }
+        }
+    }
+    EXPECT_GE(blockPlaces.size(), 20);
+}
+
+// A stream that lies elsewhere in the layout, or whose frames are larger than its logical size
+// (a scaled output), gives the same part of its picture for the region over that part.
+TEST_F(RecorderWayland, TheRegionIsCroppedAtTheStreamsPlaceInTheLayoutAndItsScale) {
+    const struct {
+        QPoint position;
+        int frameScale;
+        QRect region; // native pixels of the layout over the stream's pixels 40,40 320 x 240
+    } cases[] = {
+        {{100, 50}, 1, QRect(140, 90, 320, 240)},
+        {{100, 50}, 2, QRect(240, 140, 320, 240)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameScale);
+        startPortal(QStringLiteral("grant"), c.position, c.frameScale);
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments({}, c.region)))
+            << recorder.log().toStdString();
+        ASSERT_TRUE(call(QStringLiteral("startRecording")));
+        ASSERT_TRUE(recordFor(1.0));
+        ASSERT_TRUE(call(QStringLiteral("stopRecording")));
+        const QString path = call(QStringLiteral("videoURL")).value_or(QString()).toString();
+        recorder.end();
+        const QByteArray frames = decodedFrames(path);
+        ASSERT_GE(frames.size(), kRegion.width() * kRegion.height() * 3 * 10);
+        // The pointer at its place in the stream's pixels, the ground around it.
+        const QPoint pointer = kPointer - QPoint(40, 40);
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() + 8, pointer.y() + 8), {255, 0, 255}, 60));
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() - 8, pointer.y() + 8), {32, 32, 32}));
+        EXPECT_TRUE(near(pixelAt(frames, 5, pointer.x() + 8, pointer.y() - 8), {32, 32, 32}));
+        QFile::remove(path);
+    }
+}
+
+TEST_F(RecorderWayland, ARefusedOrCancelledShareSaysSoAndWritesNothing) {
+    const struct {
+        const char* answer;
+        const char* says;
+    } cases[] = {{"refuse", "refused to share the screen"}, {"cancel", "cancelled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        startPortal(QString::fromLatin1(c.answer));
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        Platform::Error error;
+        EXPECT_FALSE(call(Ops::prepareRecording.selector, prepareArguments(), &error));
+        EXPECT_TRUE(error.message.contains(QString::fromLatin1(c.says)))
+            << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(QStringLiteral("Nothing was recorded")));
+        // Asked to record anyway, it records nothing.
+        call(QStringLiteral("startRecording"), {}, &error);
+        call(QStringLiteral("stopRecording"), {}, &error);
+        EXPECT_TRUE(moviesInFolder().isEmpty())
+            << moviesInFolder().join(QLatin1Char(' ')).toStdString();
+        // The half-made session is closed again.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return portalEvents().contains(QStringLiteral("closed")); }, 20s));
+        EXPECT_TRUE(portalEvents().filter(QStringLiteral("started")).isEmpty());
+        recorder.end();
+        QFile::remove(portalLog());
+    }
+}
+
+// The test desktop's own portal (wlroots, started on demand when no test portal holds the
+// name) offers ScreenCast but refuses it without a GPU, asking nobody: the recorder says the
+// desktop refused, with what may be the cause, and writes nothing.
+TEST_F(RecorderWayland, TheDesktopsOwnPortalRefusingWithoutAGraphicsCardIsSaidAndWritesNothing) {
+    RecorderProcess recorder;
+    startRecorder(recorder);
+    Platform::Error error;
+    EXPECT_FALSE(call(Ops::prepareRecording.selector, prepareArguments(), &error));
+    EXPECT_EQ(error.domain, QString::fromLatin1(Platform::Display::kDisplayErrorDomain));
+    EXPECT_TRUE(error.message.contains(QStringLiteral("refused to share the screen")))
+        << error.message.toStdString();
+    EXPECT_TRUE(error.recoverySuggestion.contains(QStringLiteral("graphics card")));
+    call(QStringLiteral("startRecording"), {}, &error);
+    call(QStringLiteral("stopRecording"), {}, &error);
+    EXPECT_TRUE(moviesInFolder().isEmpty());
+}
+
+TEST_F(RecorderWayland, TheSecondRecordingStartsWithTheFirstOnesAnswerAndAsksNothing) {
+    startPortal(QStringLiteral("grant"));
+    for (int recording = 0; recording < 2; ++recording) {
+        SCOPED_TRACE(recording);
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments()))
+            << recorder.log().toStdString();
+        ASSERT_TRUE(call(QStringLiteral("startRecording")));
+        ASSERT_TRUE(recordFor(1.0));
+        ASSERT_TRUE(call(QStringLiteral("stopRecording")));
+        recorder.end();
+        // The desktop stops sharing when the recording's session closes.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return portalEvents().count(QStringLiteral("closed")) == recording + 1; }, 20s));
+    }
+    EXPECT_EQ(moviesInFolder().size(), 2);
+    // The person was asked once; the second session came back with the token the first one
+    // got, kept in the recorder's settings.
+    EXPECT_EQ(portalEvents().filter(QStringLiteral("dialog")).size(), 1)
+        << portalEvents().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(portalEvents().filter(QStringLiteral("restored")).size(), 1);
+    bool kept = false;
+    for (QDirIterator it(settings.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        kept = kept || TestSupport::readFile(it.next()).contains(
+                           RealTimeRecorder::kScreenCastRestoreTokenKey);
+    EXPECT_TRUE(kept);
+}
+
+} // namespace
