@@ -4,6 +4,8 @@
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/CaptureCommands.h"
+#include "Common/VistrelLink/LinkOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -11,6 +13,8 @@
 #include "Platform/Core/PlugIns.h"
 #include "Platform/Desktop/Application.h"
 #include "Platform/Desktop/UserNotifications.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/RemoteObjectProxy.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
@@ -30,6 +34,7 @@
 #include <QGuiApplication>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -60,9 +65,48 @@ struct MobileSharingLoad {
     }
 };
 
+enum class Handing { Taken, NoHelper, Failed };
+
+// Hands a command line's capture to the helper that runs; says why when it cannot.
+Handing handToRunningHelper(const CaptureCommands::Kind& kind) {
+    Platform::Error error;
+    const auto helper = Platform::RemoteObjectProxy::connect(
+        QString::fromLatin1(VistrelProcesses::kCaptureCommandServer),
+        QString::fromLatin1(CaptureCommandOperations::kProtocol), &error);
+    if (!helper) {
+        // A helper that runs but serves no commands (it is quitting, or an older one): this
+        // process cannot become the helper beside it.
+        if (Platform::BusCredentials::session()
+                ->processId(QString::fromLatin1(VistrelProcesses::kCaptureServer))
+                .value_or(0) > 0) {
+            std::fprintf(stderr,
+                         "The running capture helper does not take captures from the "
+                         "command line: %s\n",
+                         qPrintable(error.message));
+            return Handing::Failed;
+        }
+        return Handing::NoHelper;
+    }
+    if (!helper->call(CaptureCommandOperations::startCaptureOfKind.selector, {kind.name}, &error)) {
+        std::fprintf(stderr, "The capture helper did not take the capture: %s\n",
+                     qPrintable(error.message));
+        return Handing::Failed;
+    }
+    return Handing::Taken;
+}
+
 } // namespace
 
 int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& setup) {
+    // A wrong command line is said before anything starts.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CaptureCommands::Request command = CaptureCommands::parseArguments(arguments);
+    if (!command.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(command.error));
+        return CaptureCommands::kUsageExitCode;
+    }
     Platform::Application::prepareProcess();
     Platform::Application application(argc, argv);
     // The helper lives without windows; closing one of its windows never ends it.
@@ -72,7 +116,19 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     Platform::Bundle::setMainIdentity(
         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier),
         QStringLiteral("VistrelHelper2019"), version);
+    if (command.kind) {
+        switch (handToRunningHelper(*command.kind)) {
+        case Handing::Taken:
+            return 0;
+        case Handing::Failed:
+            return 1;
+        case Handing::NoHelper:
+            break; // this process becomes the helper and takes the capture itself
+        }
+    }
     auto server = std::make_shared<VistrelCapHelperServer>(version);
+    if (command.kind)
+        server->setLaunchCaptureCommand(*command.kind);
     if (!server->applicationDidFinishLaunching())
         return 1;
     if (server->isTerminating())

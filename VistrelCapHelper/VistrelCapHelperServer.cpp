@@ -228,6 +228,16 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched));
     EventTaskManager::sharedEventTaskManager().addTask(shared_from_this());
+    if (m_launchCommand) {
+        m_heldForLaunchCommand = true;
+        QTimer::singleShot(0, m_workspaceMonitor, [this] {
+            if (!m_terminating)
+                runCaptureCommand(*m_launchCommand);
+            m_launchCommand.reset();
+            // A kind that started no capture (nothing to repeat, no recording) ends the hold.
+            performEventTask();
+        });
+    }
     // The first event after the launch: a helper started without an editor, and not kept
     // running, ends here.
     QTimer::singleShot(0, m_workspaceMonitor, [this] { performEventTask(); });
@@ -303,6 +313,11 @@ void VistrelCapHelperServer::offerUnfinishedRecordings(int waitedRounds) {
 void VistrelCapHelperServer::performEventTask() {
     if (m_terminating || !m_workspaceMonitor)
         return;
+    if (m_heldForLaunchCommand) {
+        if (m_launchCommand || CaptureProfileExecutor::sharedExecutor().inCapture())
+            return;
+        m_heldForLaunchCommand = false;
+    }
     if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() &&
         applicationShouldTerminate(false)) {
         Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
@@ -414,6 +429,7 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     // its own, instead of asking this one and waiting out its answer time while it quits.
     m_presence.stop();
     m_captureConnection.reset();
+    m_commandConnection.reset();
     EventTaskManager::sharedEventTaskManager().removeTask(this);
     // The user chose to quit anyway: the shares still running stop rather than hold the exit.
     SharingManager::sharedManager().cancelAllShares();
@@ -517,6 +533,39 @@ bool VistrelCapHelperServer::startServer() {
         m_captureConnection.reset();
         terminate();
         return false;
+    }
+    // The command line is this program run again by a desktop shortcut; nobody else asks.
+    m_commandConnection = std::make_unique<Platform::RemoteObjectServer>(
+        QString::fromLatin1(CaptureCommandOperations::kProtocol));
+    m_commandConnection->setAllowedCallerExecutable(
+        VistrelProcesses::executable(VistrelProcesses::kCaptureHelper));
+    m_commandConnection->addOperation(
+        CaptureCommandOperations::startCaptureOfKind,
+        [this](const QVariantList& arguments, Platform::Error* failure) -> std::optional<QVariant> {
+            const QString name = arguments.value(0).toString();
+            const std::optional<CaptureCommands::Kind> kind = CaptureCommands::kindNamed(name);
+            if (!kind) {
+                Platform::fail(
+                    failure,
+                    Platform::IpcError::make(
+                        Platform::IpcError::OperationFailed,
+                        QStringLiteral("Unknown capture kind \u201c%1\u201d.").arg(name.left(64))));
+                return std::nullopt;
+            }
+            // Answered at once: the capture's start waits on the editor, which the command
+            // line must not.
+            QTimer::singleShot(0, m_workspaceMonitor, [this, kind = *kind] {
+                if (!m_terminating)
+                    runCaptureCommand(kind);
+            });
+            return QVariant();
+        });
+    if (!m_commandConnection->registerName(
+            QString::fromLatin1(VistrelProcesses::kCaptureCommandServer), &error)) {
+        // Keys and the capture window still work; only the desktop's shortcuts do not.
+        Platform::log(QStringLiteral("The capture command server could not register: %@"),
+                      error.message);
+        m_commandConnection.reset();
     }
     return true;
 }
@@ -828,6 +877,10 @@ void VistrelCapHelperServer::cleanUp() {
     m_captureMemory.captureEnded();
     unregisterInCaptureHotkeys();
     killVistrelConnection();
+    // The capture a command line started this helper for has ended: the quit rule looks again
+    // once the executor has finished, rather than at some later event.
+    if (m_heldForLaunchCommand)
+        QTimer::singleShot(0, m_workspaceMonitor, [this] { performEventTask(); });
 }
 
 void VistrelCapHelperServer::captureCancelled() {

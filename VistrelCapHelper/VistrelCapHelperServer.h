@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Common/VistrelCommon/Events/EventTask.h"
+#include "Common/VistrelHotkeys/CaptureCommands.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/ObserverToken.h"
@@ -93,7 +94,7 @@ public:
     bool isTerminating() const { return m_terminating; }
     void handleTerminationSignal();
 
-    // The link to the editor.
+    // The link to the editor, and the server of the helper's own command line.
     bool startServer();
     void connectToVistrelSilently(bool silent);
     void killVistrelConnection();
@@ -167,6 +168,14 @@ public:
     void toggleWebcamHotkeyPressed();
     void webPagePasteHotkeyPressed();
 
+    // A `--capture <kind>` of the command line: what the kind's key does, or, for the
+    // full-screen kind, an image of the first screen (as a full-screen preset takes).
+    void runCaptureCommand(const CaptureCommands::Kind& kind);
+    // This process was started by the command line with no helper running: it runs the
+    // kind once it has launched, and the quit rule waits for that capture to end, so a
+    // desktop shortcut works while no editor runs.
+    void setLaunchCaptureCommand(const CaptureCommands::Kind& kind) { m_launchCommand = kind; }
+
     // The running recording, as the editor, the tray and the keys reach it.
     bool isRecording() const;
     bool isVideoRecordingActive() const;
@@ -206,6 +215,10 @@ private:
     WorkspaceMonitor* m_workspaceMonitor = nullptr;
     ProcessPresence m_presence;
     std::unique_ptr<Platform::RemoteObjectServer> m_captureConnection;
+    std::unique_ptr<Platform::RemoteObjectServer> m_commandConnection;
+    std::optional<CaptureCommands::Kind> m_launchCommand;
+    // The quit rule waits while the launch's command capture has not yet ended.
+    bool m_heldForLaunchCommand = false;
     std::shared_ptr<Platform::RemoteObjectProxy> m_responseServer;
     std::shared_ptr<Platform::RemoteObjectProxy> m_scriptExecutor;
     std::unique_ptr<QProcess> m_scriptExecutorTask;

@@ -193,6 +193,14 @@ void VistrelCapHelperServer::toggleWebcamHotkeyPressed() {
             recording->toggleWebcam();
 }
 
+void VistrelCapHelperServer::runCaptureCommand(const CaptureCommands::Kind& kind) {
+    Platform::log(QStringLiteral("Capture command: %@"), kind.name);
+    if (kind.mode)
+        return performHotkeyAction(*kind.mode);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image,
+                                                                 SelectionTypeTask::Fullscreen);
+}
+
 void VistrelCapHelperServer::webPagePasteHotkeyPressed() {
     // The web-page capture window comes later; nothing to paste into yet.
 }

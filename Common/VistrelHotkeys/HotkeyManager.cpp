@@ -201,14 +201,19 @@ bool HotkeyManager::registerHotkey(const KeyCombo& combo, quint32 mode) {
         const std::shared_ptr<HotkeyTarget> target = hotkeyTarget();
         if (hasHotkeyAction(mode) && target) {
             Platform::Error error;
+            const QString name = nameForCaptureMode(mode);
+            // What a Wayland desktop lists for the key in its own settings.
+            const QString description =
+                QStringLiteral("Vistrel: %1").arg(name.isEmpty() ? identifier : name);
             registered = center.registerHotKey(
-                identifier, combo,
+                identifier, description, combo,
                 [this, mode] {
                     if (const auto current = hotkeyTarget())
                         current->performHotkeyAction(CaptureModes::Mode(mode));
                 },
                 &error);
-            if (!registered && error.code != Platform::Display::kNoDisplay)
+            if (!registered && error.code != Platform::Display::kNoDisplay &&
+                error.code != Platform::Display::kNoGlobalShortcuts)
                 Platform::log(
                     QStringLiteral("The hot key %@ for capture mode %d was not registered: %@"),
                     StringForStoredFlagsAndKeyCode(combo.flags, combo.keyCode), mode,

@@ -40,6 +40,7 @@ public:
     void recordingEnded(ShortcutRecorderField* field);
     void restoreShortcuts();
     void changeCurrentHotkeyForMode(quint32 mode, bool notify = false);
+    HotkeyManager& manager() const { return m_manager; }
 
 private:
     ShortcutRecorderField* fieldForMode(quint32 mode) const;

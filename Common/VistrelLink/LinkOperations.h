@@ -35,6 +35,14 @@ inline const Operation executeApplescriptWithError{
     QStringLiteral("executeApplescript:error:"), {Kind::String, Kind::Any}, true, false};
 } // namespace CaptureHelperOperations
 
+// Served by the capture helper to its own command line: a desktop shortcut's
+// `--capture <kind>`, which does what that kind's global key does.
+namespace CaptureCommandOperations {
+inline constexpr const char* kProtocol = "VistrelCaptureCommands";
+inline const Platform::RemoteOperation startCaptureOfKind{
+    QStringLiteral("startCaptureOfKind:"), {Platform::ArgumentKind::String}, false, false};
+} // namespace CaptureCommandOperations
+
 // Served by the editor's response server, called by the capture helper.
 namespace EditorResponseOperations {
 using Kind = Platform::ArgumentKind;

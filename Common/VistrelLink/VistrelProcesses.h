@@ -48,6 +48,7 @@ inline constexpr const char* kVersion = "2019.1.8";
 
 inline constexpr const char* kCaptureServer = Platform::ServerNames::kCaptureHelper;
 inline constexpr const char* kResponseServer = Platform::ServerNames::kEditorResponse;
+inline constexpr const char* kCaptureCommandServer = Platform::ServerNames::kCaptureCommands;
 inline constexpr const char* kCaptureHelperProtocol = "VistrelCapHelperServer";
 inline constexpr const char* kResponseProtocol = "CaptureHelperResponseProtocol";
 

@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Log.h"
 #include "Platform/Display/DisplayError.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalGlobalShortcuts.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Display/XKeyboard.h"
 
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -95,16 +98,53 @@ bool HotKeyCenter::connect(Error* error) {
 
 bool HotKeyCenter::registerHotKey(const QString& identifier, const KeyCombo& combo, Handler handler,
                                   Error* error) {
-    return registerCombo(identifier, combo, std::move(handler), false, error);
+    return registerCombo(identifier, identifier, combo, std::move(handler), false, error);
+}
+
+bool HotKeyCenter::registerHotKey(const QString& identifier, const QString& description,
+                                  const KeyCombo& combo, Handler handler, Error* error) {
+    return registerCombo(identifier, description, combo, std::move(handler), false, error);
 }
 
 bool HotKeyCenter::registerKeyAlone(const QString& identifier, qint64 keyCode, Handler handler,
                                     Error* error) {
-    return registerCombo(identifier, KeyCombo{keyCode, 0}, std::move(handler), true, error);
+    return registerCombo(identifier, identifier, KeyCombo{keyCode, 0}, std::move(handler), true,
+                         error);
 }
 
-bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler,
-                                 bool alone, Error* error) {
+PortalGlobalShortcuts* HotKeyCenter::portal() {
+    if (!m_wayland)
+        m_wayland = DisplayServer::detect() == DisplayServer::Kind::Wayland;
+    if (!*m_wayland)
+        return nullptr;
+    if (!m_portal)
+        m_portal = std::make_unique<PortalGlobalShortcuts>([this](const QString& identifier) {
+            const auto found = m_entries.constFind(identifier);
+            if (found == m_entries.constEnd() || !found->handler)
+                return;
+            // As under X11: the handler runs on its own turn of the loop, never inside the
+            // bus's delivery.
+            QTimer::singleShot(0, QCoreApplication::instance(), found->handler);
+        });
+    return m_portal.get();
+}
+
+bool HotKeyCenter::registerWithPortal(PortalGlobalShortcuts& portal, const QString& identifier,
+                                      const QString& description, const KeyCombo& combo,
+                                      Handler handler, bool alone, Error* error) {
+    if (alone)
+        return fail(error, kDisplayErrorDomain, kNotX11,
+                    QStringLiteral("A key alone cannot be held on a Wayland desktop."));
+    if (!portal.isOffered(error))
+        return false;
+    m_entries.insert(identifier, Entry{combo, Grab{}, std::move(handler)});
+    portal.setShortcut(identifier, description,
+                       PortalGlobalShortcuts::triggerForCombo(combo.flags, combo.keyCode));
+    return true;
+}
+
+bool HotKeyCenter::registerCombo(const QString& identifier, const QString& description,
+                                 const KeyCombo& combo, Handler handler, bool alone, Error* error) {
     if (!onMainThread()) {
         log(QStringLiteral("Refused to register the hot key %@ off the main thread"), identifier);
         return fail(error, kDisplayErrorDomain, kWrongThread,
@@ -125,6 +165,9 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& comb
         return fail(error, kDisplayErrorDomain, kUnknownKeyCode,
                     QStringLiteral("The key code %1 names no key.").arg(combo.keyCode));
     }
+    if (PortalGlobalShortcuts* shortcuts = portal())
+        return registerWithPortal(*shortcuts, identifier, description, combo, std::move(handler),
+                                  alone, error);
     if (!connect(error))
         return false;
     const Grab wanted{*keycode, xModifiersFromStored(combo.flags, m_keyboard->masks())};
@@ -154,6 +197,10 @@ void HotKeyCenter::unregisterHotKey(const QString& identifier) {
         return;
     const Grab grab = found->grab;
     m_entries.erase(found);
+    if (m_portal) {
+        m_portal->removeShortcut(identifier);
+        return;
+    }
     if (!grabHeldByOthers(grab, {}))
         ungrab(grab);
 }

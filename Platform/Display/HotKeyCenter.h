@@ -15,6 +15,7 @@ class QSocketNotifier;
 
 namespace Platform::Display {
 
+class PortalGlobalShortcuts;
 class XConnection;
 class XKeyboard;
 
@@ -48,6 +49,15 @@ public:
     // registered under several identifiers of this process; each handler runs.
     bool registerHotKey(const QString& identifier, const KeyCombo& combo, Handler handler,
                         Error* error = nullptr);
+    // The same, with the words a desktop shows for the key in its own settings where the
+    // desktop holds the keys (Wayland's global-shortcuts portal); the identifier otherwise.
+    //
+    // Under Wayland no program may grab a key: the combinations go to the portal as the
+    // preferred triggers of its shortcuts, bound together on the next turn of the loop, and
+    // each Activated runs its handler. A desktop without the portal refuses every
+    // combination (kNoGlobalShortcuts), as it refuses a key alone (kNotX11).
+    bool registerHotKey(const QString& identifier, const QString& description,
+                        const KeyCombo& combo, Handler handler, Error* error = nullptr);
     // A key without modifiers (Escape during a capture's countdown), refused and registered
     // as registerHotKey does. It takes the key from every other program: hold it only for
     // a moment that belongs to this process.
@@ -81,8 +91,14 @@ private:
     friend class EventFilter;
 
     bool connect(Error* error);
-    bool registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler,
-                       bool alone, Error* error);
+    bool registerCombo(const QString& identifier, const QString& description, const KeyCombo& combo,
+                       Handler handler, bool alone, Error* error);
+    // The portal's shortcuts when the session runs Wayland, made at the first registration;
+    // null under X11.
+    PortalGlobalShortcuts* portal();
+    bool registerWithPortal(PortalGlobalShortcuts& portal, const QString& identifier,
+                            const QString& description, const KeyCombo& combo, Handler handler,
+                            bool alone, Error* error);
     // X's error code, 0 when all four variants were grabbed.
     int grab(const Grab& grab);
     void ungrab(const Grab& grab);
@@ -99,6 +115,8 @@ private:
     std::unique_ptr<EventFilter> m_filter;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, Entry> m_entries;
+    std::optional<bool> m_wayland;
+    std::unique_ptr<PortalGlobalShortcuts> m_portal;
     QHash<int, KeyState> m_keys;
 };
 

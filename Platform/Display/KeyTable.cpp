@@ -249,6 +249,43 @@ QString KeyTable::usLayoutText(qint64 keyCode) {
     return {};
 }
 
+QString KeyTable::usLayoutKeySymName(qint64 keyCode) {
+    const KeyRow* row = rowForKeyCode(keyCode);
+    if (!row)
+        return {};
+    const QString text = QString::fromLatin1(row->usText);
+    const bool keypad = keyCode >= kFirstKeypadKeyCode && keyCode <= kLastKeypadKeyCode;
+    struct Named {
+        const char* text;
+        const char* name;       // on the main block
+        const char* keypadName; // on the numeric pad
+    };
+    static constexpr Named kNames[] = {
+        {"<", "less", nullptr},         {"=", "equal", "KP_Equal"},
+        {"-", "minus", "KP_Subtract"},  {"]", "bracketright", nullptr},
+        {"[", "bracketleft", nullptr},  {"'", "apostrophe", nullptr},
+        {";", "semicolon", nullptr},    {"\\", "backslash", nullptr},
+        {",", "comma", nullptr},        {"/", "slash", "KP_Divide"},
+        {".", "period", "KP_Decimal"},  {"`", "grave", nullptr},
+        {"*", nullptr, "KP_Multiply"},  {"+", nullptr, "KP_Add"},
+        {"Enter", nullptr, "KP_Enter"}, {"NumLock", "Num_Lock", "Num_Lock"},
+        {"Space", "space", nullptr},    {"Backspace", "BackSpace", nullptr},
+        {"Esc", "Escape", nullptr},     {"Ins", "Insert", nullptr},
+        {"Del", "Delete", nullptr},     {"PgUp", "Prior", nullptr},
+        {"PgDown", "Next", nullptr},
+    };
+    for (const Named& named : kNames)
+        if (text == QLatin1String(named.text)) {
+            const char* name = keypad ? named.keypadName : named.name;
+            return name ? QString::fromLatin1(name) : QString();
+        }
+    if (keypad && text.size() == 1 && text.at(0).isDigit())
+        return QStringLiteral("KP_") + text;
+    // Letters are their lower-case keysyms; digits, F-keys, arrows, Home, End, Tab and
+    // Return are named as the table writes them.
+    return text.size() == 1 ? text.toLower() : text;
+}
+
 QString KeyTable::textForKeySym(quint32 keySym) {
     for (const NamedKeySym& named : kNamedKeySyms)
         if (named.keySym == keySym)

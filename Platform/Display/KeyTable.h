@@ -74,6 +74,9 @@ public:
     static std::optional<qint64> keyCodeForQtKey(int qtKey, bool keypad = false);
     // The key's text on the US layout, for when no keyboard layout can be read.
     static QString usLayoutText(qint64 keyCode);
+    // The key's keysym name on the US layout ("s", "space", "slash", "KP_5", "F5"), as
+    // desktops name keys in their shortcut settings; empty for a code missing from the table.
+    static QString usLayoutKeySymName(qint64 keyCode);
     // The text of an X keysym as a person reads it on the key ("S", "Space", "F5"); empty
     // for keysyms without one.
     static QString textForKeySym(quint32 keySym);

@@ -10,5 +10,7 @@ inline constexpr const char* kRecorder = "com.korvane.vistrel.recorderServer";
 // The recorder's own default when its command line names none.
 inline constexpr const char* kRecorderDefault = "com.korvane.vistrel.RecorderServerString";
 inline constexpr const char* kScriptExecutor = "com.korvane.vistrel.AppleScriptExecutor";
+// The capture helper's commands from its own command line (a desktop shortcut's).
+inline constexpr const char* kCaptureCommands = "com.korvane.vistrel.CaptureCommandServer";
 
 } // namespace Platform::ServerNames

@@ -1,13 +1,19 @@
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 
+#include "Common/VistrelHotkeys/CaptureCommands.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Desktop/DesktopShortcutSettings.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalGlobalShortcuts.h"
 #include "QuorbitEditor/Controls/HelpButton.h"
 #include "QuorbitEditor/Preferences/PreferenceImages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -39,6 +45,48 @@ QString KeyboardPrefPane::humanReadablePaneName() const {
     return text("Keyboard");
 }
 
+bool KeyboardPrefPane::desktopRunsCommands() {
+    using Platform::Display::DisplayServer;
+    if (DisplayServer::detect() != DisplayServer::Kind::Wayland)
+        return false;
+    Platform::Display::PortalGlobalShortcuts portal({});
+    return !portal.isOffered();
+}
+
+QString KeyboardPrefPane::commandForMode(quint32 mode) {
+    const std::optional<CaptureCommands::Kind> kind = CaptureCommands::kindForMode(mode);
+    if (!kind)
+        return {};
+    return CaptureCommands::commandLine(
+        VistrelProcesses::executable(VistrelProcesses::kCaptureHelper), kind->name);
+}
+
+void KeyboardPrefPane::addDesktopShortcuts() {
+    QList<Platform::DesktopShortcutSettings::Shortcut> shortcuts;
+    for (int i = 0; i < 8; ++i) {
+        const quint32 mode = KeyboardPrefController::kModes[i];
+        const std::optional<CaptureCommands::Kind> kind = CaptureCommands::kindForMode(mode);
+        if (!kind)
+            continue;
+        QString label = text(kLabels[i]);
+        if (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+        const KeyCombo combo = m_controller.manager().storedKeyComboForCaptureMode(mode);
+        shortcuts << Platform::DesktopShortcutSettings::Shortcut{
+            kind->name, QStringLiteral("Vistrel: ") + label, commandForMode(mode),
+            combo.isValidHotKey()
+                ? Platform::DesktopShortcutSettings::bindingForCombo(combo.flags, combo.keyCode)
+                : QString()};
+    }
+    Platform::Error error;
+    const bool added = Platform::DesktopShortcutSettings::addShortcuts(shortcuts, &error);
+    if (m_desktopStatus)
+        m_desktopStatus->setText(
+            added ? text("The shortcuts are in the desktop\u2019s keyboard settings, each running "
+                         "its command.")
+                  : error.message);
+}
+
 QWidget* KeyboardPrefPane::paneView() {
     if (!m_view) {
         auto* view = new QWidget;
@@ -48,8 +96,15 @@ QWidget* KeyboardPrefPane::paneView() {
         grid->setContentsMargins(24, 20, 24, 16);
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(10);
-        auto* intro = new QLabel(text("Global shortcuts start a capture from any program."), view);
-        grid->addWidget(intro, 0, 0, 1, 2);
+        const bool commands = desktopRunsCommands();
+        auto* intro = new QLabel(
+            commands ? text("This desktop lets no program have global shortcuts. Give each capture "
+                            "a shortcut in the desktop\u2019s keyboard settings that runs its "
+                            "command.")
+                     : text("Global shortcuts start a capture from any program."),
+            view);
+        intro->setWordWrap(true);
+        grid->addWidget(intro, 0, 0, 1, commands ? 3 : 2);
         QList<ShortcutRecorderField*> fields;
         for (int i = 0; i < 8; ++i) {
             auto* label = new QLabel(text(kLabels[i]), view);
@@ -66,8 +121,31 @@ QWidget* KeyboardPrefPane::paneView() {
             fields.append(field);
             grid->addWidget(label, i + 1, 0);
             grid->addWidget(field, i + 1, 1);
+            if (commands) {
+                // Selectable, to copy into the desktop's settings by hand.
+                auto* command =
+                    new QLineEdit(commandForMode(KeyboardPrefController::kModes[i]), view);
+                command->setReadOnly(true);
+                command->setObjectName(
+                    QStringLiteral("captureCommand%1").arg(KeyboardPrefController::kModes[i]));
+                grid->addWidget(command, i + 1, 2);
+            }
         }
         m_controller.setFields(fields);
+        int row = 9;
+        if (commands) {
+            auto* desktop = new QHBoxLayout;
+            auto* add = new QPushButton(text("Add to Desktop Shortcuts"), view);
+            add->setObjectName(QStringLiteral("addDesktopShortcuts"));
+            QObject::connect(add, &QPushButton::clicked, view, [this] { addDesktopShortcuts(); });
+            desktop->addWidget(add);
+            auto* status = new QLabel(view);
+            status->setObjectName(QStringLiteral("desktopShortcutsStatus"));
+            status->setWordWrap(true);
+            m_desktopStatus = status;
+            desktop->addWidget(status, 1);
+            grid->addLayout(desktop, row++, 0, 1, 3);
+        }
         auto* bottom = new QHBoxLayout;
         auto* restore = new QPushButton(text("Restore Defaults"), view);
         restore->setObjectName(QStringLiteral("restoreShortcuts"));
@@ -78,9 +156,9 @@ QWidget* KeyboardPrefPane::paneView() {
         HelpButton* help = HelpButton::fromLayout(view);
         help->setRedirectTarget(QStringLiteral("Capturing_Keyboard_Shortcuts"));
         bottom->addWidget(help);
-        grid->addLayout(bottom, 9, 0, 1, 2);
-        grid->setColumnStretch(1, 1);
-        view->setFixedSize(QSize(600, view->sizeHint().height()));
+        grid->addLayout(bottom, row, 0, 1, commands ? 3 : 2);
+        grid->setColumnStretch(commands ? 2 : 1, 1);
+        view->setFixedSize(QSize(commands ? 900 : 600, view->sizeHint().height()));
     }
     m_controller.paneDidShow();
     return m_view;

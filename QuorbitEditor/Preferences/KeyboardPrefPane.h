@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QLabel;
 class ShortcutRecorder;
 
 // The Keyboard pane: the eight capture shortcuts, each in a recorder field, a restore
@@ -25,6 +26,15 @@ public:
     QString humanReadablePaneName() const override;
 
     KeyboardPrefController& controller() { return m_controller; }
+    // Whether the desktop runs our keys' commands instead of letting us hold the keys: a
+    // Wayland session whose portal offers no global shortcuts. The pane then shows each key's
+    // command and offers to add them to the desktop's own shortcuts.
+    static bool desktopRunsCommands();
+    // What a desktop shortcut runs for the field's mode.
+    static QString commandForMode(quint32 mode);
+    // Adds a shortcut per field to the desktop's keyboard settings (GNOME's), each running its
+    // command on the field's combination; the status line says what came of it.
+    void addDesktopShortcuts();
     // The field of a capture mode, in the order of KeyboardPrefController::kModes.
     ShortcutRecorder* field(int index) const { return m_fields.at(index); }
     void restoreShortcuts() { m_controller.restoreShortcuts(); }
@@ -32,5 +42,6 @@ public:
 private:
     KeyboardPrefController m_controller;
     QPointer<QWidget> m_view;
+    QPointer<QLabel> m_desktopStatus;
     std::array<ShortcutRecorder*, 8> m_fields{};
 };

@@ -20,6 +20,7 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
+#include "Platform/Display/tests/FakeDesktopPortal.h"
 #include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestBundle.h"
 #include "TestSupport/TestDesktop.h"
@@ -869,6 +870,49 @@ TEST(CaptureHelperProgram, TheImageHotKeyReachesTheHelperAndFollowsTheStoreWitho
     EXPECT_FALSE(pair.helper->log().contains("now has the hot key Alt+Shift+X"));
     EXPECT_TRUE(pair.helper->log().contains("Capture mode 0 now has the hot key Super+Shift+X"));
     EXPECT_EQ(pair.helper->pid(), pid);
+    EXPECT_TRUE(pair.helper->running());
+}
+
+// A Wayland desktop with the global-shortcuts portal (a portal of the test's own on the test's
+// bus; the helper shows its windows on the X server as Xwayland would): the keys are bound
+// there, and an Activated is the key's press.
+TEST(CaptureHelperProgram, UnderWaylandTheKeysAreBoundThroughThePortalAndAnActivatedOneCaptures) {
+    FakeDesktopPortal portal;
+    ASSERT_TRUE(portal.registered);
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    HelperAlone pair;
+    ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
+    const struct {
+        int mode;
+        const char* trigger;
+    } launched[] = {{5, "LOGO+SHIFT+c"}, {0, "LOGO+SHIFT+s"}, {1, "LOGO+SHIFT+m"},
+                    {4, "LOGO+SHIFT+e"}, {2, "LOGO+SHIFT+v"}, {10, "LOGO+SHIFT+r"},
+                    {11, "LOGO+SHIFT+o"}};
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const auto& key : launched)
+                if (portal.lastTrigger(QStringLiteral("captureMode.%1").arg(key.mode)).isEmpty())
+                    return false;
+            return true;
+        },
+        30s))
+        << pair.helper->log().toStdString();
+    for (const auto& key : launched)
+        EXPECT_EQ(portal.lastTrigger(QStringLiteral("captureMode.%1").arg(key.mode)),
+                  QString::fromLatin1(key.trigger))
+            << key.mode;
+    EXPECT_EQ(portal.sessions().size(), 1);
+    ASSERT_TRUE(pair.helper->waitForLog(QStringLiteral("The desktop bound")))
+        << pair.helper->log().toStdString();
+
+    portal.press(QStringLiteral("captureMode.0"));
+    ASSERT_TRUE(pair.helper->waitForLog(QStringLiteral("Hot key: imageHotkeyPressed")))
+        << pair.helper->log().toStdString();
+    EXPECT_TRUE(pair.helper->waitForLog(kImageStarted)) << pair.helper->log().toStdString();
+    // The capture went on as a Wayland capture does: to the desktop's screenshot service.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return portal.screenshots() == 1; }, 30s))
+        << pair.helper->log().toStdString();
     EXPECT_TRUE(pair.helper->running());
 }
 

@@ -534,6 +534,132 @@ TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
               before.copy(0, 0, 1440, 1800));
 }
 
+namespace {
+
+// The helper's command line run as a desktop shortcut runs it, to its end: its exit code
+// (-1 when it crashed or never ended) and what it wrote on its standard error.
+std::pair<int, QString> runCaptureCommand(const QStringList& arguments) {
+    QProcess command;
+    command.start(CaptureHelperProcess::path(), arguments);
+    if (!command.waitForFinished(60000)) {
+        command.kill();
+        command.waitForFinished(5000);
+        return {-1, QStringLiteral("did not end")};
+    }
+    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
+            QString::fromLocal8Bit(command.readAllStandardError())};
+}
+
+// Until the overlay shows the frozen screen darkened at `probe`.
+bool overlayShows(const QImage& before, QPoint probe = {700, 1500}) {
+    return TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 20s);
+}
+
+} // namespace
+
+// What a Wayland desktop's shortcut runs, tried here on the X11 desktop: the command hands its
+// capture to the helper that runs, which does what that key does.
+TEST_F(CaptureProgram, TheCaptureCommandStartsItsKeysCaptureInTheRunningHelperAndEnds) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+
+    // The image kind is the image key: a region dragged in its overlay is taken.
+    const auto [imageExit, imageSaid] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
+    ASSERT_EQ(imageExit, 0) << imageSaid.toStdString();
+    ASSERT_TRUE(overlayShows(before)) << helper->log().toStdString();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(kDragged));
+    const QString log = helper->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Capture command: image")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Hot key: imageHotkeyPressed"))) << log.toStdString();
+
+    // The region kind is the capture key of the current preset: its overlay, here cancelled.
+    QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+    before = grabWithPointerAt({480, 330});
+    const auto [regionExit, regionSaid] = runCaptureCommand({QStringLiteral("--capture=region")});
+    ASSERT_EQ(regionExit, 0) << regionSaid.toStdString();
+    ASSERT_TRUE(overlayShows(before)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->waitForLog(QStringLiteral("Hot key: regionHotkeyPressed")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(700, 1500) == before.pixel(700, 1500); }, 20s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+TEST_F(CaptureProgram, AWrongCaptureCommandIsRefusedWithWhatMayBeAskedAndStartsNothing) {
+    const QStringList wrong[] = {
+        {QStringLiteral("--capture"), QStringLiteral("regions")},
+        {QStringLiteral("--capture")},
+        {QStringLiteral("--capture=")},
+        {QStringLiteral("--capture"), QStringLiteral("image"), QStringLiteral("--capture"),
+         QStringLiteral("video")},
+    };
+    for (const QStringList& arguments : wrong) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const auto [exit, said] = runCaptureCommand(arguments);
+        EXPECT_EQ(exit, 2);
+        EXPECT_TRUE(said.contains(QStringLiteral(
+            "Usage: VistrelHelper2019 --capture "
+            "<region|all-in-one|image|window|fullscreen|menu|video|start-pause|repeat>")))
+            << said.toStdString();
+    }
+    // Nothing became a helper on the way.
+    EXPECT_EQ(ownerPid(VistrelProcesses::kCaptureServer), 0);
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+TEST_F(CaptureProgram, TheFullscreenCommandTakesTheFirstScreenAsItWas) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("fullscreen")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto screen = firstPendingCapture(&error);
+    ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
+    EXPECT_EQ(screen->frameRect(), QRectF(0, 0, 1440, 1800));
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(0, 0, 1440, 1800));
+}
+
+// With no helper running, the command is the helper: it takes the capture, and the rule that
+// ends a helper without an editor waits for that capture.
+TEST_F(CaptureProgram, WithNoHelperTheCommandBecomesTheHelperTakesTheCaptureAndThenEnds) {
+    ASSERT_TRUE(scene.shown);
+    before = grabWithPointerAt({480, 330});
+    CaptureHelperProcess::Options options;
+    options.arguments = {QStringLiteral("--capture"), QStringLiteral("fullscreen")};
+    options.shared = {{QStringLiteral("editAfterCapture"), false},
+                      {QStringLiteral("keepHelperAlwaysRunning"), false}};
+    CaptureHelperProcess command(options);
+    ASSERT_TRUE(command.waitForLog(QStringLiteral("Capture command: fullscreen")))
+        << command.log().toStdString();
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << command.log().toStdString();
+    Platform::Error error;
+    const auto screen = firstPendingCapture(&error);
+    ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(0, 0, 1440, 1800));
+    // No editor runs and none is kept: the helper ends once the capture is done.
+    EXPECT_TRUE(command.process().waitForFinished(30000)) << command.log().toStdString();
+    EXPECT_TRUE(command.log().contains(QStringLiteral("No editor runs; the capture helper quits")))
+        << command.log().toStdString();
+}
+
 TEST_F(CaptureProgram, ADelayCountsDownInTheScreensCornerAndTheScreenIsTakenWithoutItsWindow) {
     ASSERT_TRUE(scene.shown);
     setShared(QStringLiteral("editAfterCapture"), false);
