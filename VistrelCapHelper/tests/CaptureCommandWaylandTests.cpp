@@ -9,6 +9,9 @@
 #include "TestSupport/WaylandPointer.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,23 @@ QImage grimPicture() {
         QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
         &ok);
     return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The compositor's outputs in its layout, in its own order.
+QList<QRect> outputs() {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("swaymsg"),
+        {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")}, &ok);
+    QList<QRect> rects;
+    for (const QJsonValue& output : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject rect = output.toObject().value(QLatin1String("rect")).toObject();
+        rects << QRect(rect.value(QLatin1String("x")).toInt(),
+                       rect.value(QLatin1String("y")).toInt(),
+                       rect.value(QLatin1String("width")).toInt(),
+                       rect.value(QLatin1String("height")).toInt());
+    }
+    return rects;
 }
 
 } // namespace
@@ -83,26 +103,37 @@ TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegio
     EXPECT_TRUE(helper.running());
 }
 
-// The image kind's region on Wayland: the overlay is the desktop's screenshot frozen and
-// darkened over the whole output, a region dragged on it (by a pointer the compositor moves,
-// as a hand does) is taken, and its pixels are that part of the screen as grim reads it.
+// The image kind's region on Wayland: the overlay is the desktop's screenshot, frozen, full
+// screen on each output, a region dragged on it (by a pointer the compositor moves, as a hand
+// does) is taken, and its pixels are that part of the screen as grim reads it. The region and
+// the pattern are on the last output, the pointer rests at its corner.
 TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScreen) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
     CaptureArchive::registerAll();
-    TestSupport::PatternWindowProcess pattern;
-    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    const QRect last = screens.last();
     // The pointer (which the compositor draws into its pictures) rests away from where the
-    // overlay shows its hint and buttons.
+    // overlay shows its hint and buttons; the pattern opens on the last output, focused.
     TestSupport::WaylandPointer pointer;
     ASSERT_TRUE(pointer.isValid());
-    const QPoint rest(1800, 1000);
+    const QPoint rest = last.bottomRight() - QPoint(100, 60);
     pointer.moveTo(rest);
+    bool focused = false;
+    TestSupport::runTool(QStringLiteral("swaymsg"),
+                         {QStringLiteral("focus"), QStringLiteral("output"),
+                          QStringLiteral("HEADLESS-%1").arg(screens.size())},
+                         &focused);
+    ASSERT_TRUE(focused);
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
     QImage before;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             before = grimPicture();
-            return !before.isNull() &&
-                   QColor(before.pixel(10, 10)) == TestSupport::Pattern::kTopLeft;
+            return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
+                                           TestSupport::Pattern::kTopLeft;
         },
         30s));
     CaptureHelperProcess::Options options;
@@ -119,12 +150,13 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_EQ(exit, 0) << said.toStdString();
     // With no other program's window to offer, the screen under the pointer is the candidate
     // and shows undarkened: the overlay is known by its hint and buttons along the top.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownDiffers(QRect(0, 0, 1920, 80)); }, 60s))
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
         << "no overlay\n"
         << helper.log().toStdString();
     // Across the middle of the pattern, where its quadrants meet. The overlay hears the
     // pointer there once its magnifier shows below it (the pointer's own picture is smaller).
-    const QRect dragged(860, 470, 230, 150);
+    const QRect dragged(last.center() - QPoint(100, 70), QSize(230, 150));
     const QPoint start = dragged.topLeft();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
