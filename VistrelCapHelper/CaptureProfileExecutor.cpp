@@ -49,7 +49,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
+#include <QScreen>
 
 #include <cmath>
 #include <utility>
@@ -62,15 +64,13 @@ QString localized(const char* text) {
     return Platform::tr(kTable, QString::fromUtf8(text));
 }
 
-// Only whole screens come from the portal under Wayland: a selection of any other kind would
-// silently become one, so the person is told what their preset needs instead. The text for a
-// selection that cannot be made; empty for the ones that can.
+// Under Wayland the portal's picture is all there is of the screens: a region is chosen on it
+// in the overlay, but a selection that needs other programs' windows, or more than one picture,
+// would silently become a whole screen, so the person is told what their preset needs instead.
+// The text for a selection that cannot be made; empty for the ones that can.
 QString selectionWaylandCannotMake(SelectionTypeTask::Type selection) {
     QString kind;
     switch (selection) {
-    case SelectionTypeTask::Region:
-        kind = localized("Region selection");
-        break;
     case SelectionTypeTask::GrabTextSelection:
         kind = localized("Grabbing text from a region");
         break;
@@ -625,8 +625,21 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
                                  CaptureController::failedTitle());
         if (const QString why = selectionWaylandCannotMake(selection); !why.isEmpty())
             return captureFailed(why, CaptureController::failedTitle());
-        return startPortalCapture();
+        if (selection != SelectionTypeTask::Region)
+            return startPortalCapture();
+        // The overlay opens on the portal's picture, frozen as the screens' own.
+        return takePortalPicture(
+            [this, profile, selection, repeatWithRegions, regions](const QImage& picture) {
+                installFrozenPicture(picture);
+                startSelection(profile, selection, repeatWithRegions, regions);
+            });
     }
+    startSelection(profile, selection, repeatWithRegions, regions);
+}
+
+void CaptureProfileExecutor::startSelection(const CaptureProfileRef& profile,
+                                            SelectionTypeTask::Type selection,
+                                            bool repeatWithRegions, const QList<QRectF>& regions) {
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
     if (m_services.makeHelpWindow) {
         const Services::HelpWindowForm form =
@@ -734,24 +747,50 @@ bool CaptureProfileExecutor::shouldShowRegionSelectionTutorial() {
            !shared.boolForKey(QLatin1String(Constants::kUserHasCaptured));
 }
 
-void CaptureProfileExecutor::startPortalCapture() {
+void CaptureProfileExecutor::takePortalPicture(std::function<void(const QImage&)> taken) {
     if (!m_toldWaylandLimits) {
         m_toldWaylandLimits = true;
         Platform::log(QStringLiteral("%@"),
                       Platform::Display::DisplayServer::waylandLimitationText());
     }
     m_portal = std::make_unique<Platform::Display::PortalScreenshot>();
-    m_portal->capture(false, [this](const QImage& image, const Platform::Error& error) {
-        if (image.isNull()) {
-            if (error.code == Platform::Display::kPortalCancelled)
-                return captureCancelled();
-            // What happened, then what to do about it (how to allow screenshots again).
-            return captureFailed(error.recoverySuggestion.isEmpty()
-                                     ? error.message
-                                     : error.message + QStringLiteral("\n\n") +
-                                           error.recoverySuggestion,
-                                 CaptureController::failedTitle());
-        }
+    m_portal->capture(
+        false, [this, taken = std::move(taken)](const QImage& image, const Platform::Error& error) {
+            if (image.isNull()) {
+                if (error.code == Platform::Display::kPortalCancelled)
+                    return captureCancelled();
+                // What happened, then what to do about it (how to allow screenshots again).
+                return captureFailed(error.recoverySuggestion.isEmpty()
+                                         ? error.message
+                                         : error.message + QStringLiteral("\n\n") +
+                                               error.recoverySuggestion,
+                                     CaptureController::failedTitle());
+            }
+            taken(image);
+        });
+}
+
+void CaptureProfileExecutor::installFrozenPicture(const QImage& picture) {
+    // The picture spans the whole layout the desktop reports; the screens' native pixels are
+    // Qt's coordinates from the first screen's corner, at the one scale.
+    QRect layout;
+    for (const QScreen* screen : QGuiApplication::screens())
+        layout = layout.united(screen->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint first = primary ? primary->geometry().topLeft() : QPoint();
+    const qreal scale = Platform::Screens::uniformScale();
+    const QPoint origin = first + (QPointF(layout.topLeft() - first) * scale).toPoint();
+    const QSize pixels = (QSizeF(layout.size()) * scale).toSize();
+    // A desktop of mixed scales hands over its picture at the highest one.
+    QImage frozen = picture;
+    if (!layout.isEmpty() && frozen.size() != pixels)
+        frozen = frozen.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_frozenPicture = std::make_shared<Platform::Display::PictureScreenGrabber>(frozen, origin);
+    Platform::Display::ScreenGrabber::install(m_frozenPicture);
+}
+
+void CaptureProfileExecutor::startPortalCapture() {
+    takePortalPicture([this](const QImage& image) {
         const qreal scale = std::max<qreal>(1, image.devicePixelRatio());
         QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         pixels.setDevicePixelRatio(1);
@@ -1336,6 +1375,12 @@ void CaptureProfileExecutor::cleanUp() {
     if (m_portal) {
         std::shared_ptr<Platform::Display::PortalScreenshot> held(m_portal.release());
         Platform::DispatchQueue::main()->async([held] {});
+    }
+    // The next capture takes the screens afresh.
+    if (m_frozenPicture) {
+        if (Platform::Display::ScreenGrabber::current() == m_frozenPicture)
+            Platform::Display::ScreenGrabber::install(nullptr);
+        m_frozenPicture.reset();
     }
     m_currentProfile.reset();
     m_pendingLastProfile.reset();

@@ -20,7 +20,8 @@ namespace Platform {
 class Pasteboard;
 namespace Display {
 class PortalScreenshot;
-}
+class ScreenGrabber;
+} // namespace Display
 } // namespace Platform
 
 // What the executor tells the helper server about a capture's course.
@@ -254,6 +255,13 @@ private:
     void processRepeatImageCapture(const VistrelImageCapture& capture,
                                    const CaptureChunkRef& cursor);
     void startPortalCapture();
+    // The desktop's screenshot of every screen, handed to `taken`; a refusal or failure ends
+    // the capture with what happened.
+    void takePortalPicture(std::function<void(const QImage&)> taken);
+    // The portal's picture becomes the screens' grabber until the capture ends.
+    void installFrozenPicture(const QImage& picture);
+    void startSelection(const CaptureProfileRef& profile, SelectionTypeTask::Type selection,
+                        bool repeatWithRegions, const QList<QRectF>& regions);
     // The selection of a region, or the remembered regions again.
     void regionStart(bool repeatWithRegions, const QList<QRectF>& regions);
     void startWebcamCapture();
@@ -269,6 +277,7 @@ private:
     std::shared_ptr<RegionSelectionHelpWindow> m_preparedHelpWindow;
     Services::HelpWindowForm m_preparedHelpWindowForm = Services::HelpWindowForm::Image;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
+    std::shared_ptr<Platform::Display::ScreenGrabber> m_frozenPicture;
     std::unique_ptr<WebcamCaptureSession> m_webcam;
     CaptureProfileRef m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.

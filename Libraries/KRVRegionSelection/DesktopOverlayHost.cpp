@@ -6,10 +6,12 @@
 
 #include <QBackingStore>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <sys/mman.h>
@@ -26,6 +28,12 @@ namespace {
 std::vector<QPointer<OverlayWidget>> g_prepared;
 constexpr const char* kPlaceProperty = "overlayPlace";
 quint64 g_preparation = 0;
+
+// Under Wayland no program places, stacks or grabs for itself: each overlay is a full-screen
+// window of its own output, and the keyboard focus the desktop gives it stands in for a grab.
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 void dropPrepared() {
     for (QPointer<OverlayWidget>& widget : g_prepared)
@@ -71,8 +79,15 @@ public:
         // It has held nothing to show until now, so its picture is painted first, while it is
         // still out of sight: moved in empty, the screen shows its black buffer until a paint.
         m_widget->repaint();
-        m_widget->setGeometry(Platform::Screens::toQt(m_frame).toRect());
-        m_widget->show();
+        const QRect place = Platform::Screens::toQt(m_frame).toRect();
+        m_widget->setGeometry(place);
+        if (onWayland()) {
+            if (QScreen* screen = QGuiApplication::screenAt(place.center()))
+                m_widget->setScreen(screen);
+            m_widget->showFullScreen();
+        } else {
+            m_widget->show();
+        }
         m_shown = true;
         m_widget->raise(); // override-redirect windows are stacked by us, not by a manager
         m_widget->activateWindow();
@@ -159,6 +174,9 @@ QPointF DesktopOverlayHost::pointerLocation() const {
 }
 
 void DesktopOverlayHost::warpPointer(const QPointF& location) {
+    // The desktop alone moves the pointer under Wayland.
+    if (onWayland())
+        return;
     QCursor::setPos(Platform::Screens::toQt(location).toPoint());
 }
 
@@ -167,6 +185,12 @@ bool DesktopOverlayHost::grabInput(OverlayWindow* window, Platform::Error* error
     if (!overlay || !overlay->widget())
         return Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1,
                               QStringLiteral("No overlay window to grab for."));
+    if (onWayland()) {
+        overlay->widget()->activateWindow();
+        overlay->widget()->setFocus(Qt::OtherFocusReason);
+        m_focusHeld = true;
+        return true;
+    }
     m_grab = Platform::Display::InputGrab::acquire(quint32(overlay->widget()->winId()), error,
                                                    m_watchdog);
     if (!m_grab)
@@ -177,6 +201,7 @@ bool DesktopOverlayHost::grabInput(OverlayWindow* window, Platform::Error* error
 }
 
 void DesktopOverlayHost::releaseInput() {
+    m_focusHeld = false;
     if (m_grab)
         m_grab->release();
     m_grab.reset();
@@ -224,9 +249,11 @@ OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, Over
 }
 
 OverlayWidget::OverlayWidget(const QRectF& frame)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowStaysOnTopHint | Qt::Tool),
-      m_host(nullptr), m_view(nullptr), m_sink(nullptr) {
+    : QWidget(nullptr, onWayland() ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                   : Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                         Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_host(nullptr), m_view(nullptr), m_sink(nullptr),
+      m_qtOrigin(Platform::Screens::toQt(frame).topLeft()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -260,7 +287,9 @@ void OverlayWidget::paintEvent(QPaintEvent*) {
 
 SelectorEvent OverlayWidget::mouseEvent(QMouseEvent* event) const {
     SelectorEvent e;
-    e.location = Platform::Screens::fromQt(event->globalPosition());
+    // A Wayland client never learns where its window lies: the output's own place is used.
+    e.location = Platform::Screens::fromQt(onWayland() ? m_qtOrigin + event->position()
+                                                       : event->globalPosition());
     e.modifierFlags = SelectorEvent::modifiersFromQt(event->modifiers());
     return e;
 }

@@ -8,7 +8,8 @@
 #include <memory>
 
 // One override-redirect window per screen, above everything, painting its view's layers
-// (the frozen screen needs no compositor), and the grab of keyboard and pointer.
+// (the frozen screen needs no compositor), and the grab of keyboard and pointer. Under Wayland
+// one full-screen window per output, holding the keyboard focus; the pointer is never moved.
 class DesktopOverlayHost : public OverlayHost {
 public:
     explicit DesktopOverlayHost(
@@ -21,7 +22,7 @@ public:
     void warpPointer(const QPointF& location) override;
     bool grabInput(OverlayWindow* window, Platform::Error* error) override;
     void releaseInput() override;
-    bool holdsInput() const override { return m_grab && m_grab->isHeld(); }
+    bool holdsInput() const override { return m_focusHeld || (m_grab && m_grab->isHeld()); }
     void inputHeartbeat() override;
     void setPointerShape(PointerShape shape) override;
 
@@ -40,6 +41,7 @@ private:
     friend class OverlayWidget;
     std::chrono::milliseconds m_watchdog;
     std::unique_ptr<Platform::Display::InputGrab> m_grab;
+    bool m_focusHeld = false; // under Wayland, the overlay's focus in place of a grab
     QList<QWidget*> m_widgets;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
 };
@@ -68,4 +70,5 @@ private:
     OverlayView* m_view;
     OverlayEventSink* m_sink;
     bool m_buttonPressed = false;
+    QPointF m_qtOrigin; // the frame's top-left corner in Qt's coordinates
 };

@@ -71,10 +71,10 @@ QString DisplayServer::kindName(Kind kind) {
 
 QString DisplayServer::waylandLimitationText() {
     return QStringLiteral(
-        "This desktop runs Wayland, which lets Vistrel take only whole-screen captures through "
-        "the desktop's screenshot service (or its own picker). Region selection, window "
-        "picking, menu capture, scrolling capture, capture details such as the window name, "
-        "and global keyboard shortcuts need an X11 session.");
+        "This desktop runs Wayland, which lets Vistrel take only the desktop's own picture of "
+        "the whole screens, through its screenshot service (or its own picker), and choose a "
+        "region on it; window picking, menu capture, scrolling capture, capture details such "
+        "as the window name, and global keyboard shortcuts need an X11 session.");
 }
 
 QString DisplayServer::noDisplayText() {

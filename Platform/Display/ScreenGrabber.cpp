@@ -77,6 +77,32 @@ void ScreenGrabber::install(std::shared_ptr<ScreenGrabber> grabber) {
     currentGrabber() = std::move(grabber);
 }
 
+PictureScreenGrabber::PictureScreenGrabber(QImage picture, const QPoint& origin)
+    // A screen has no transparency: the alpha a picture file may carry is made opaque, as
+    // the X grabber does with its pad byte.
+    : m_picture(picture.convertToFormat(QImage::Format_RGB32)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
+    m_picture.setDevicePixelRatio(1);
+    m_covered = QRect(origin, m_picture.size());
+}
+
+QImage PictureScreenGrabber::grab(const QRect& pixels, Error* error) {
+    const QRect inside = pixels.intersected(m_covered);
+    if (pixels.isEmpty() || inside.isEmpty())
+        return noImage(error, QStringLiteral("The rectangle lies outside the screens."));
+    // A copy, not a view: the caller may keep it past the picture and write into it.
+    if (inside == pixels)
+        return m_picture.copy(pixels.translated(-m_covered.topLeft()));
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(inside.topLeft() - pixels.topLeft(), m_picture,
+                      inside.translated(-m_covered.topLeft()));
+    painter.end();
+    return image;
+}
+
 // Shared segments kept for the next grab of the same size or smaller: a fresh segment costs
 // the server a page fault per page it writes, which is most of a cold grab's time. One spare
 // is kept; the images own their segment until they go and then hand it back.

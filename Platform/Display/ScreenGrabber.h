@@ -30,6 +30,21 @@ public:
     static void install(std::shared_ptr<ScreenGrabber> grabber);
 };
 
+// Grabs out of one picture of the whole layout taken earlier: under Wayland the desktop's
+// screenshot service hands over the screens once, and the overlay and the capture are cut from
+// that frozen picture. `origin` is where the picture's top-left pixel lies in native pixels.
+class PictureScreenGrabber : public ScreenGrabber {
+public:
+    PictureScreenGrabber(QImage picture, const QPoint& origin);
+
+    QImage grab(const QRect& pixels, Error* error = nullptr) override;
+    bool grabsAreOpaque() const override { return true; }
+
+private:
+    QImage m_picture;
+    QRect m_covered;
+};
+
 // The X11 grabber: MIT-SHM into a shared segment that becomes the image's own memory (so
 // there is no second full-size buffer), the plain GetImage reply likewise when the segment
 // cannot be attached (no extension, or a server that shares no memory with us).

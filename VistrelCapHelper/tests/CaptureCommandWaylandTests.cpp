@@ -4,9 +4,14 @@
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
+#include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WaylandPointer.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -31,6 +36,32 @@ std::pair<int, QString> runCaptureCommand(const QStringList& arguments) {
     }
     return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
             QString::fromLocal8Bit(command.readAllStandardError())};
+}
+
+// The whole layout as grim reads it off the compositor.
+QImage grimPicture() {
+    bool ok = false;
+    const QByteArray png = TestSupport::runTool(
+        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
+        &ok);
+    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The compositor's outputs in its layout, in its own order.
+QList<QRect> outputs() {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("swaymsg"),
+        {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")}, &ok);
+    QList<QRect> rects;
+    for (const QJsonValue& output : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject rect = output.toObject().value(QLatin1String("rect")).toObject();
+        rects << QRect(rect.value(QLatin1String("x")).toInt(),
+                       rect.value(QLatin1String("y")).toInt(),
+                       rect.value(QLatin1String("width")).toInt(),
+                       rect.value(QLatin1String("height")).toInt());
+    }
+    return rects;
 }
 
 } // namespace
@@ -69,5 +100,85 @@ TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegio
     ASSERT_EQ(regionExit, 0) << regionSaid.toStdString();
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("Hot key: regionHotkeyPressed")))
         << helper.log().toStdString();
+    EXPECT_TRUE(helper.running());
+}
+
+// The image kind's region on Wayland: the overlay is the desktop's screenshot, frozen, full
+// screen on each output, a region dragged on it (by a pointer the compositor moves, as a hand
+// does) is taken, and its pixels are that part of the screen as grim reads it. The region and
+// the pattern are on the last output, the pointer rests at its corner.
+TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScreen) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    const QRect last = screens.last();
+    // The pointer (which the compositor draws into its pictures) rests away from where the
+    // overlay shows its hint and buttons; the pattern opens on the last output, focused.
+    TestSupport::WaylandPointer pointer;
+    ASSERT_TRUE(pointer.isValid());
+    const QPoint rest = last.bottomRight() - QPoint(100, 60);
+    pointer.moveTo(rest);
+    bool focused = false;
+    TestSupport::runTool(QStringLiteral("swaymsg"),
+                         {QStringLiteral("focus"), QStringLiteral("output"),
+                          QStringLiteral("HEADLESS-%1").arg(screens.size())},
+                         &focused);
+    ASSERT_TRUE(focused);
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    QImage before;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            before = grimPicture();
+            return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
+                                           TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+
+    const auto shownDiffers = [&](const QRect& area) {
+        const QImage shown = grimPicture();
+        return !shown.isNull() && shown.copy(area) != before.copy(area);
+    };
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    // With no other program's window to offer, the screen under the pointer is the candidate
+    // and shows undarkened: the overlay is known by its hint and buttons along the top.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+        << "no overlay\n"
+        << helper.log().toStdString();
+    // Across the middle of the pattern, where its quadrants meet. The overlay hears the
+    // pointer there once its magnifier shows below it (the pointer's own picture is smaller).
+    const QRect dragged(last.center() - QPoint(100, 70), QSize(230, 150));
+    const QPoint start = dragged.topLeft();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            pointer.moveTo(start);
+            return shownDiffers(QRect(start + QPoint(-150, 40), QSize(300, 150)));
+        },
+        60s))
+        << "the overlay does not follow the pointer\n"
+        << helper.log().toStdString();
+    pointer.drag(start, start + QPoint(dragged.width(), dragged.height()));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 {}, &error));
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(dragged));
+    // The overlay is gone: the screen is the pattern again.
+    pointer.moveTo(rest);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
     EXPECT_TRUE(helper.running());
 }

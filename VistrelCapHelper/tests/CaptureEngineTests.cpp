@@ -1088,10 +1088,11 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
 }
 
 TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
-    // A whole screen through the portal, which this test without a session bus cannot reach:
-    // what happened, then what Wayland cannot do. A video, which no portal makes here, and every
-    // selection the portal cannot give fail at once with the plain text, asking no portal,
-    // never silently becoming a whole-screen capture.
+    // A whole screen, or a region chosen on the portal's picture, starts at the portal, which
+    // this test without a session bus cannot reach: what happened, then what Wayland cannot
+    // do, and no overlay opens without its picture. A video, which no portal makes here, and
+    // every selection the portal's one picture cannot give fail at once with the plain text,
+    // asking no portal, never silently becoming a whole-screen capture.
     const QString limits = Platform::Display::DisplayServer::waylandLimitationText();
     const QString noPortal =
         QStringLiteral("No session bus is available for the desktop's screenshot service.\n\n");
@@ -1103,10 +1104,8 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         {CaptureProfile::Image, SelectionTypeTask::Fullscreen, noPortal},
         {CaptureProfile::Video, SelectionTypeTask::Region, limits},
         {CaptureProfile::Video, SelectionTypeTask::Fullscreen, limits},
-        {CaptureProfile::Image, SelectionTypeTask::Region,
-         QStringLiteral("Region selection needs an X11 session.\n\n")},
-        {CaptureProfile::AllInOne, SelectionTypeTask::Region,
-         QStringLiteral("Region selection needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::Region, noPortal},
+        {CaptureProfile::AllInOne, SelectionTypeTask::Region, noPortal},
         {CaptureProfile::Image, SelectionTypeTask::WindowPicker,
          QStringLiteral("Window picking needs an X11 session.\n\n")},
         {CaptureProfile::Image, SelectionTypeTask::Menu,

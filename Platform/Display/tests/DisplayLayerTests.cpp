@@ -62,11 +62,13 @@ TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
         EXPECT_EQ(DisplayServer::detect(environment, c.monitors), c.kind)
             << (c.variables + c.monitors).join(QLatin1Char(' ')).toStdString();
     }
-    // The text says plainly what is missing.
+    // The text says plainly what is missing, and not a region, which is chosen on the
+    // desktop's picture.
     const QString text = DisplayServer::waylandLimitationText();
-    for (const char* missing : {"Region selection", "window picking", "menu capture",
-                                "scrolling capture", "global keyboard shortcuts"})
+    for (const char* missing :
+         {"window picking", "menu capture", "scrolling capture", "global keyboard shortcuts"})
         EXPECT_TRUE(text.contains(QLatin1String(missing))) << missing;
+    EXPECT_FALSE(text.contains(QLatin1String("Region selection")));
 }
 
 TEST(DisplayConnection, NoOrRefusedDisplayNamesDISPLAY) {

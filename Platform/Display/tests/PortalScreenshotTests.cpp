@@ -1,6 +1,7 @@
 // The portal screenshot against a fake portal on the test's own session bus.
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/PortalScreenshot.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusConnection>
@@ -190,3 +191,53 @@ TEST(PortalScreenshotTests, NoPortalSaysWhatWaylandCannotDo) {
 }
 
 #include "PortalScreenshotTests.moc"
+
+// The portal's picture frozen as the screens: a grab is its part at the picture's place in the
+// layout, transparent where the rectangle leaves the picture, nothing at all off it, opaque
+// whatever alpha the file carried, and a copy a reader may paint on.
+TEST(PortalScreenshotTests, TheFrozenPictureGrabsItsPartAtItsPlace) {
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 6, y * 8, 90, x == 3 && y == 4 ? 128 : 255));
+    const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+    PictureScreenGrabber grabber(picture, QPoint(100, 50));
+    EXPECT_TRUE(grabber.grabsAreOpaque());
+    struct Case {
+        const char* what;
+        QRect asked;
+        QRect fromPicture; // in the picture; empty when nothing of it comes back
+        QPoint at;         // where that part lies in the grab
+    } cases[] = {
+        {"inside", QRect(101, 52, 10, 6), QRect(1, 2, 10, 6), QPoint(0, 0)},
+        {"the whole picture", QRect(100, 50, 40, 30), QRect(0, 0, 40, 30), QPoint(0, 0)},
+        {"over the top-left corner", QRect(95, 45, 10, 10), QRect(0, 0, 5, 5), QPoint(5, 5)},
+        {"over the bottom-right corner", QRect(135, 75, 10, 10), QRect(35, 25, 5, 5), QPoint(0, 0)},
+        {"left of it", QRect(80, 50, 20, 10), QRect(), QPoint()},
+        {"at the layout's origin, far from it", QRect(0, 0, 30, 30), QRect(), QPoint()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Error error;
+        QImage grab = grabber.grab(c.asked, &error);
+        if (c.fromPicture.isEmpty()) {
+            EXPECT_TRUE(grab.isNull());
+            EXPECT_EQ(error.code, kNoImage);
+            continue;
+        }
+        ASSERT_EQ(grab.size(), c.asked.size());
+        EXPECT_EQ(grab.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < grab.height(); ++y) {
+            for (int x = 0; x < grab.width(); ++x) {
+                const QPoint inPicture = QPoint(x, y) - c.at + c.fromPicture.topLeft();
+                const QRgb expected =
+                    c.fromPicture.contains(inPicture) ? opaque.pixel(inPicture) : qRgba(0, 0, 0, 0);
+                ASSERT_EQ(grab.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+        // Painting on one grab changes no later one.
+        grab.fill(Qt::white);
+        const QImage again = grabber.grab(c.asked);
+        EXPECT_NE(again.pixel(c.at), qRgb(255, 255, 255));
+    }
+}
