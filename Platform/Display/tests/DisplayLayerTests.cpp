@@ -65,8 +65,8 @@ TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
     // The text says plainly what is missing, and not a region, which is chosen on the
     // desktop's picture.
     const QString text = DisplayServer::waylandLimitationText();
-    for (const char* missing :
-         {"window picking", "menu capture", "scrolling capture", "global keyboard shortcuts"})
+    for (const char* missing : {"window picking", "menu capture", "scrolling capture",
+                                "video capture", "global keyboard shortcuts"})
         EXPECT_TRUE(text.contains(QLatin1String(missing))) << missing;
     EXPECT_FALSE(text.contains(QLatin1String("Region selection")));
 }
