@@ -25,19 +25,6 @@ QStringList pendingCaptures() {
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
 }
 
-// The command to its end: its exit code (-1 when it crashed or never ended) and its stderr.
-std::pair<int, QString> runCaptureCommand(const QStringList& arguments) {
-    QProcess command;
-    command.start(CaptureHelperProcess::path(), arguments);
-    if (!command.waitForFinished(60000)) {
-        command.kill();
-        command.waitForFinished(5000);
-        return {-1, QStringLiteral("did not end")};
-    }
-    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
-            QString::fromLocal8Bit(command.readAllStandardError())};
-}
-
 // The whole layout as grim reads it off the compositor.
 QImage grimPicture() {
     bool ok = false;

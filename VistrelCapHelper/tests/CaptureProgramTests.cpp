@@ -548,20 +548,6 @@ TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
 
 namespace {
 
-// The helper's command line run as a desktop shortcut runs it, to its end: its exit code
-// (-1 when it crashed or never ended) and what it wrote on its standard error.
-std::pair<int, QString> runCaptureCommand(const QStringList& arguments) {
-    QProcess command;
-    command.start(CaptureHelperProcess::path(), arguments);
-    if (!command.waitForFinished(60000)) {
-        command.kill();
-        command.waitForFinished(5000);
-        return {-1, QStringLiteral("did not end")};
-    }
-    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
-            QString::fromLocal8Bit(command.readAllStandardError())};
-}
-
 // Until the overlay shows the frozen screen darkened at `probe`.
 bool overlayShows(const QImage& before, QPoint probe = {700, 1500}) {
     return TestSupport::waitUntil(

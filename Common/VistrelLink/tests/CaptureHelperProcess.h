@@ -23,6 +23,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -191,3 +192,17 @@ private:
     QProcess m_process;
     QByteArray m_log;
 };
+
+// The helper's command line run as a desktop shortcut runs it, to its end: its exit code
+// (-1 when it crashed or never ended) and what it wrote on its standard error.
+inline std::pair<int, QString> runCaptureCommand(const QStringList& arguments) {
+    QProcess command;
+    command.start(CaptureHelperProcess::path(), arguments);
+    if (!command.waitForFinished(60000)) {
+        command.kill();
+        command.waitForFinished(5000);
+        return {-1, QStringLiteral("did not end")};
+    }
+    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
+            QString::fromLocal8Bit(command.readAllStandardError())};
+}
