@@ -70,9 +70,14 @@ enum class Handing { Taken, NoHelper, Failed };
 // Hands a command line's capture to the helper that runs; says why when it cannot.
 Handing handToRunningHelper(const CaptureCommands::Kind& kind) {
     Platform::Error error;
+    // The helper answers on its main thread, which a launch or a capture still being taken
+    // may hold for seconds on a loaded machine; a shortcut's process can wait that long, and
+    // giving up early would report a capture the helper then takes as failed.
+    Platform::RemoteObjectProxy::Options options;
+    options.timeout = std::chrono::seconds(30);
     const auto helper = Platform::RemoteObjectProxy::connect(
         QString::fromLatin1(VistrelProcesses::kCaptureCommandServer),
-        QString::fromLatin1(CaptureCommandOperations::kProtocol), &error);
+        QString::fromLatin1(CaptureCommandOperations::kProtocol), options, &error);
     if (!helper) {
         // A helper that runs but serves no commands (it is quitting, or an older one): this
         // process cannot become the helper beside it.

@@ -206,23 +206,18 @@ struct Scene {
     bool shown = false;
 };
 
-// The editor the helper started for a capture, asked to quit as a person would.
+// The editor the helper started for a capture, asked to quit the ordinary way, as a session's
+// end asks it: by SIGTERM, which goes through the same quit as Ctrl+Q (its writes, its
+// questions). A key press would depend on which window the window manager has given the
+// keyboard after the helper's capture windows, which is not what these tests look at; the
+// keys and menu items that quit are the quit tests' own.
 // `log` gives what the helper and the editor it started have logged, for a quit that fails.
 void quitEditorStartedByTheHelper(const std::function<QString()>& log = {}) {
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
-    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0;
-         ++attempt) {
-        const QList<quint32> windows = visibleWindowsOf(editor);
-        if (!windows.isEmpty())
-            TestSupport::runTool("xdotool",
-                                 {"windowactivate", "--sync", QString::number(windows.first())});
-        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
-        // A loaded machine may take seconds over the quit's last writes: the key again only
-        // once it has plainly been lost.
-        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; },
-                               8s);
-    }
+    ::kill(pid_t(editor), SIGTERM);
+    // A loaded machine may take seconds over the quit's last writes.
+    TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 60s);
     if (ownerPid(VistrelProcesses::kEditor.identifier) == 0)
         return;
     // What held it is on the screen (a question, an alert) or in the windows' names.
