@@ -121,15 +121,26 @@ class TestEnv(unittest.TestCase):
         # pixels are the layout's.
         code, out, err = run(["--wayland"], f"""
             set -e
-            wait_for() {{ timeout 60 bash -c "until grep -q '$1' '$TMPDIR/window.out'; do sleep 0.05; done"; }}
+            # Reads the window's output as it comes until the line is there (at most 60 s),
+            # then ends the reader it started.
+            wait_for() {{
+                local found=1
+                exec 3< <(timeout 60 tail -n +1 -f "$TMPDIR/window.out")
+                local reader=$!
+                grep -q -m1 "$1" <&3 && found=0
+                kill "$reader" 2>/dev/null || true
+                exec 3<&-
+                return $found
+            }}
             "{tests}/PatternWindow" --clicks >"$TMPDIR/window.out" &
+            window=$!
             wait_for ^window
             "{tests}/WaylandPointer" click 300 200
             wait_for '^click 300 200'
             "{tests}/WaylandPointer" drag 1000 700 40 30
             wait_for '^click 1000 700'
             grep ^click "$TMPDIR/window.out"
-            kill $!""")
+            kill $window""")
         self.assertEqual(code, 0, err)
         self.assertEqual(out.splitlines(), ["click 300 200", "click 1000 700"])
 
