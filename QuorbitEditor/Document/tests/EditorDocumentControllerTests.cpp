@@ -1449,13 +1449,10 @@ TEST_F(EditorDocumentControllerTest,
          {},
          true},
     };
-    int caseNumber = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closeEverything();
-        // A file of its own per case: a case's autosave copy is not the next case's.
-        const QString name = QStringLiteral("shot-%1.png").arg(++caseNumber);
-        const QString png = elsewhere.file(name);
+        const QString png = elsewhere.file("shot.png");
         ASSERT_TRUE(
             Platform::ImageCodecs::writeFile(png, picture(8, 8), Platform::BitmapFileType::PNG));
         // Written a while before the edits.
@@ -1504,7 +1501,7 @@ TEST_F(EditorDocumentControllerTest,
         } else {
             ASSERT_EQ(alerts.size(), 1);
             EXPECT_EQ(alerts.first().messageText,
-                      QStringLiteral("Restore the unsaved changes to “%1”?").arg(name));
+                      QStringLiteral("Restore the unsaved changes to “shot.png”?"));
             EXPECT_EQ(alerts.first().buttons, QStringList({kRestore, kKeep}));
         }
         EXPECT_EQ(QFileInfo::exists(copy), c.copyStays);
