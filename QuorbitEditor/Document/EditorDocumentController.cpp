@@ -265,6 +265,9 @@ void EditorDocumentController::removeDocument(const DocumentRef& document) {
             listener->documentRemoved(document);
     removeFromList(document);
     m_hiddenSince.remove(document.get());
+    // Keyed by address: a document opened later at this one's address, with the same change
+    // count, would otherwise be taken as autosaved already and a crash would lose its edits.
+    m_autosavedChangeCounts.remove(document.get());
 }
 
 void EditorDocumentController::insertIntoList(const DocumentRef& document) {

@@ -489,7 +489,6 @@ void EditorDocumentController::dropDocument(const DocumentRef& document) {
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(MediaDocument::kWillCloseNotification));
     removeDocument(document);
-    m_autosavedChangeCounts.remove(document.get());
     // Closed: saved, or its changes thrown away with "Don't Save".
     if (const auto image = std::dynamic_pointer_cast<ImageDocument>(document))
         AutosavedEdits::remove(*image);
