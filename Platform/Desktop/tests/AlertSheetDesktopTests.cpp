@@ -47,8 +47,19 @@ TEST(AlertSheetDesktop, KeepsTheKeyboardWhenAnotherWindowOfItsWindowIsBroughtFor
     window.resize(640, 420);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return QApplication::activeWindow() == &window; }, 20s));
+    // On a loaded machine the window manager may map the window before it takes it for a new
+    // one to focus; it is then brought forward as a person would, which is not what is tested.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (QApplication::activeWindow() == &window)
+                return true;
+            TestSupport::runTool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("windowactivate"),
+                                  QString::number(static_cast<quint32>(window.winId()))});
+            return TestSupport::waitUntil([&] { return QApplication::activeWindow() == &window; },
+                                          2s);
+        },
+        40s));
 
     Alert alert;
     alert.messageText = QStringLiteral("Internal Error");

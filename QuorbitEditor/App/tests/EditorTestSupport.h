@@ -39,6 +39,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -426,6 +427,8 @@ public:
                              m_process.exitStatus() == QProcess::NormalExit;
         if (quitted)
             waitForTheHelperToLeave();
+        else
+            sayWhatHeldTheQuit(window);
         return quitted;
     }
 
@@ -449,6 +452,28 @@ public:
     }
 
 private:
+    // What kept the editor from quitting is on the screen (a question, an alert, another
+    // program's window holding the keyboard) or in its log.
+    void sayWhatHeldTheQuit(quint32 window) {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        const QString shots =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(shots);
+        const QString shot = shots + QStringLiteral("/editor-did-not-quit-") +
+                             QString::number(m_process.processId()) + QStringLiteral(".png");
+        if (const auto grabber = Platform::Display::ScreenGrabber::current())
+            grabber->grab(QRect(0, 0, 2880, 1800)).save(shot);
+        const QString active =
+            TestSupport::runTool("xdotool", {"getactivewindow", "getwindowname"}).trimmed();
+        const QString asked =
+            TestSupport::runTool("xdotool", {"getwindowname", QString::number(window)}).trimmed();
+        std::fprintf(stderr,
+                     "The editor did not quit: Ctrl+Q went to window “%s”, the active one is “%s”; "
+                     "the screen is in %s\n%s\n",
+                     qPrintable(asked), qPrintable(active), qPrintable(shot), qPrintable(log()));
+    }
+
     QProcess m_process;
     QString m_log;
 };

@@ -127,6 +127,10 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
         20s))
         << "no panel with Record\n"
         << helper.log().toStdString();
+    // The movie may start before the test reads the helper's word that it did: its longest
+    // length counts from the click.
+    QElapsedTimer sinceRecord;
+    sinceRecord.start();
     ASSERT_TRUE(
         helper.repeatUntilLogged([&] { clickOnScreen(*record); }, QStringLiteral("Recording {{")))
         << helper.log().toStdString();
@@ -160,9 +164,9 @@ TEST(RecordingInTheEditor, AVideoPresetFromTheTrayRecordsThreeSecondsThatOpenInT
         << "no movie in the library: " << library.entryList().join(' ').toStdString() << "\n"
         << helper.log().toStdString();
     // The movie lasts until the stop: at least as long as the recording ran before its menu
-    // was opened (less a frame or two at its start), and no longer than until it landed, as
-    // late as a loaded machine may take the stop in.
-    const double landed = recording.elapsed() / 1000.0;
+    // was opened (less a frame or two at its start), and no longer than from the click until
+    // it landed, as late as a loaded machine may take the stop in.
+    const double landed = sinceRecord.elapsed() / 1000.0;
     const double duration = MovieFixtures::probe(movie, "format=duration").toDouble();
     EXPECT_GE(duration, beforeStop - 0.3);
     EXPECT_LE(duration, landed);
