@@ -22,6 +22,7 @@
 #include "VistrelCapHelper/PanoramicScrollingViewController.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+#include "VistrelCapHelper/Recording/UnfinishedRecordings.h"
 #include "VistrelCapHelper/Recording/tests/MovieFrames.h"
 
 #include <QCoreApplication>
@@ -570,18 +571,23 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
             return panel.width > 0;
         },
         10s));
+    // The movie may start before the test reads the helper's word that it did: its longest
+    // length counts from the click.
+    QElapsedTimer sinceRecord;
+    sinceRecord.start();
     click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started")))
         << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+    const double beforeMenu = recording.elapsed() / 1000.0;
     // The item carries the recording menu now; its Stop Recording stops.
     ASSERT_TRUE(TestSupport::chooseMenuItemNamed(
         helper.pid(), [&] { click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2)); },
         QStringLiteral("Stop Recording")))
         << helper.log().toStdString();
-    const double stoppedAfter = recording.elapsed() / 1000.0;
+    const double stoppedAfter = sinceRecord.elapsed() / 1000.0;
     ASSERT_TRUE(helper.waitForLog(
         QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
         << helper.log().toStdString();
@@ -601,8 +607,10 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
                                .value(QStringLiteral("duration"))
                                .toString()
                                .toDouble();
-    // From the start to the menu's Stop (the menu itself takes its time on a loaded machine).
-    EXPECT_NEAR(seconds, stoppedAfter, 0.6);
+    // From the start to the menu's Stop: at least until the menu was opened, and no longer than
+    // from the click until Stop was chosen (the menu itself takes its time on a loaded machine).
+    EXPECT_GE(seconds, beforeMenu - 0.3);
+    EXPECT_LE(seconds, stoppedAfter + 0.3);
     EXPECT_GE(seconds, 2.7);
     // Idle again: a click on the item opens the pop-over.
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
@@ -680,6 +688,22 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
 
 // The length of the movie of the one pending recording, 0 when there is none or it does not
 // read.
+double movieSeconds(const QString& path) {
+    return probe(path)
+        .value(QStringLiteral("format"))
+        .toObject()
+        .value(QStringLiteral("duration"))
+        .toString()
+        .toDouble();
+}
+
+// The length of the movie a recording is writing, as far as its fragments on disk go.
+double recordedSecondsSoFar() {
+    const auto recordings =
+        UnfinishedRecordings::leftBehind(URLVistrelDirectories::vistrelSharedTemporaryURL());
+    return recordings.size() == 1 ? movieSeconds(recordings.first().moviePath) : 0;
+}
+
 double pendingMovieSeconds() {
     if (pendingRecordings().size() != 1)
         return 0;
@@ -690,12 +714,7 @@ double pendingMovieSeconds() {
                                  CaptureArchive::defaultVideoFolders(), &error));
     if (!capture)
         return 0;
-    return probe(capture->videoPath())
-        .value(QStringLiteral("format"))
-        .toObject()
-        .value(QStringLiteral("duration"))
-        .toString()
-        .toDouble();
+    return movieSeconds(capture->videoPath());
 }
 
 // A recorder killed during a recording, or the helper itself: what was recorded until then is
@@ -714,6 +733,10 @@ TEST_F(RecordingProgram, AKilledRecorderOrHelperLeavesTheMovieSoFarAsTheRecordin
         QElapsedTimer recording;
         recording.start();
         TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+        // What was recorded is what the recorder has written: a loaded machine may keep its
+        // encoder seconds behind the screen, so the kill waits until the movie holds them.
+        EXPECT_TRUE(TestSupport::waitUntil([] { return recordedSecondsSoFar() >= 2.5; }, 60s))
+            << "the movie being written holds " << recordedSecondsSoFar() << " s";
         if (!killTheHelper) {
             // The recorder, a child of the helper this test started.
             ASSERT_EQ(::kill(static_cast<pid_t>(recorder), SIGKILL), 0);
