@@ -24,6 +24,7 @@
 // wide as document and bar, as high as --geometry says. --width W makes the viewport W pixels
 // wide, with a horizontal bar always shown under it. --write-document writes the document
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
+// A press with Ctrl, Shift or Alt held names them after its place ("click 3 4 ctrl shift").
 // --image shows the picture of that file at its own size from the top left, on white, in
 // place of the quadrants.
 // --text shows the lines of a text file in a plain-text editor in place of everything else (a
@@ -59,6 +60,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -246,8 +248,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Once per press: as the window system hands it to the window, before any widget.
         if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            std::printf("click %d %d\n", at.x(), at.y());
+            const auto* press = static_cast<QMouseEvent*>(event);
+            const QPoint at = press->position().toPoint();
+            QByteArray held;
+            for (const auto& [modifier, name] :
+                 {std::pair{Qt::ControlModifier, " ctrl"}, std::pair{Qt::ShiftModifier, " shift"},
+                  std::pair{Qt::AltModifier, " alt"}})
+                if (press->modifiers() & modifier)
+                    held += name;
+            std::printf("click %d %d%s\n", at.x(), at.y(), held.constData());
             std::fflush(stdout);
         }
         return false;

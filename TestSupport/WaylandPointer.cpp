@@ -1,117 +1,36 @@
 #include "TestSupport/WaylandPointer.h"
 
+#include "TestSupport/WaylandClient.h"
+
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <linux/input-event-codes.h>
 
-#include <vector>
-
 namespace TestSupport {
 
-namespace {
-
-struct Output {
-    wl_output* output = nullptr;
-    QPoint position;
-    QSize size;
-};
-
-} // namespace
-
 struct WaylandPointer::Connection {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
+    WaylandClient client;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
-    std::vector<Output> outputs;
-    quint32 time = 0;
 
     ~Connection() {
         if (pointer)
             zwlr_virtual_pointer_v1_destroy(pointer);
         if (manager)
             zwlr_virtual_pointer_manager_v1_destroy(manager);
-        for (const Output& o : outputs)
-            wl_output_destroy(o.output);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display) {
-            wl_display_roundtrip(display);
-            wl_display_disconnect(display);
-        }
     }
-
-    // Timestamps only need to grow; programs compare them for double clicks.
-    quint32 nextTime() { return time += 20; }
-
-    // Once the compositor answers, it has handled every request sent before.
-    void sync() { wl_display_roundtrip(display); }
 };
-
-namespace {
-
-void outputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-                    const char*, const char*, int32_t) {
-    static_cast<Output*>(data)->position = QPoint(x, y);
-}
-
-void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-    if (flags & WL_OUTPUT_MODE_CURRENT)
-        static_cast<Output*>(data)->size = QSize(width, height);
-}
-
-void outputDone(void*, wl_output*) {}
-void outputScale(void*, wl_output*, int32_t) {}
-void outputName(void*, wl_output*, const char*) {}
-void outputDescription(void*, wl_output*, const char*) {}
-
-const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
-                                            outputScale,    outputName, outputDescription};
-
-void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                 uint32_t version) {
-    auto* c = static_cast<WaylandPointer::Connection*>(data);
-    const QByteArray which(interface);
-    if (which == wl_seat_interface.name && !c->seat) {
-        c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (which == zwlr_virtual_pointer_manager_v1_interface.name) {
-        c->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-    } else if (which == wl_output_interface.name) {
-        c->outputs.reserve(16);
-        if (c->outputs.size() == c->outputs.capacity())
-            return;
-        c->outputs.push_back({});
-        Output& o = c->outputs.back();
-        o.output = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
-        wl_output_add_listener(o.output, &kOutputListener, &o);
-    }
-}
-
-void globalRemoved(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {globalAdded, globalRemoved};
-
-} // namespace
 
 WaylandPointer::WaylandPointer() : m_connection(std::make_unique<Connection>()) {
     Connection& c = *m_connection;
-    c.display = wl_display_connect(nullptr);
-    if (!c.display)
-        return;
-    c.registry = wl_display_get_registry(c.display);
-    wl_registry_add_listener(c.registry, &kRegistryListener, &c);
-    c.sync(); // the globals
-    c.sync(); // the outputs' geometry and modes
-    if (c.manager && c.seat)
-        c.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager, c.seat);
-    c.sync();
+    c.manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        c.client.bind(zwlr_virtual_pointer_manager_v1_interface));
+    if (c.manager && c.client.seat())
+        c.pointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager, c.client.seat());
+    c.client.sync();
 }
 
 WaylandPointer::~WaylandPointer() = default;
@@ -121,10 +40,7 @@ bool WaylandPointer::isValid() const {
 }
 
 QRect WaylandPointer::layout() const {
-    QRect box;
-    for (const Output& o : m_connection->outputs)
-        box |= QRect(o.position, o.size);
-    return box;
+    return m_connection->client.layout();
 }
 
 void WaylandPointer::moveTo(const QPoint& at) {
@@ -134,31 +50,31 @@ void WaylandPointer::moveTo(const QPoint& at) {
     // The compositor maps the device onto the whole layout: x / extent of its width.
     const QRect box = layout();
     const QPoint p = at - box.topLeft();
-    zwlr_virtual_pointer_v1_motion_absolute(c.pointer, c.nextTime(), quint32(qMax(0, p.x())),
+    zwlr_virtual_pointer_v1_motion_absolute(c.pointer, c.client.nextTime(), quint32(qMax(0, p.x())),
                                             quint32(qMax(0, p.y())), quint32(box.width()),
                                             quint32(box.height()));
     zwlr_virtual_pointer_v1_frame(c.pointer);
-    c.sync();
+    c.client.sync();
 }
 
 void WaylandPointer::press() {
     Connection& c = *m_connection;
     if (!c.pointer)
         return;
-    zwlr_virtual_pointer_v1_button(c.pointer, c.nextTime(), BTN_LEFT,
+    zwlr_virtual_pointer_v1_button(c.pointer, c.client.nextTime(), BTN_LEFT,
                                    WL_POINTER_BUTTON_STATE_PRESSED);
     zwlr_virtual_pointer_v1_frame(c.pointer);
-    c.sync();
+    c.client.sync();
 }
 
 void WaylandPointer::release() {
     Connection& c = *m_connection;
     if (!c.pointer)
         return;
-    zwlr_virtual_pointer_v1_button(c.pointer, c.nextTime(), BTN_LEFT,
+    zwlr_virtual_pointer_v1_button(c.pointer, c.client.nextTime(), BTN_LEFT,
                                    WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(c.pointer);
-    c.sync();
+    c.client.sync();
 }
 
 void WaylandPointer::click(const QPoint& at) {

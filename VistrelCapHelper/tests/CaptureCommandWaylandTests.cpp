@@ -6,6 +6,7 @@
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WaylandKeyboard.h"
 #include "TestSupport/WaylandPointer.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
 
 using namespace std::chrono_literals;
 
@@ -165,6 +168,103 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
               before.copy(dragged));
     // The overlay is gone: the screen is the pattern again.
+    pointer.moveTo(rest);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
+    EXPECT_TRUE(helper.running());
+}
+
+// The overlay with its key legend over it; Ctrl held (on a keyboard of the test's own, while
+// the pointer drags, as two hands do) over two drags on the frozen screen: the capture is one
+// picture of the rectangle enclosing both, each region its own piece, with the pixels of that part
+// of the screen, placed where it lay.
+TEST(CaptureCommandOnWayland,
+     UnderItsKeyLegendTwoRegionsDraggedWithCtrlHeldAreOneCaptureOfTheirPixels) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    TestSupport::WaylandPointer pointer;
+    ASSERT_TRUE(pointer.isValid());
+    // The pointer rests above the middle, away from the hint and buttons along the top and
+    // from the key legend in a bottom corner.
+    const QPoint rest = first.center() - QPoint(0, 250);
+    pointer.moveTo(rest);
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    QImage before;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            before = grimPicture();
+            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
+                                           TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+
+    const auto shownDiffers = [&](const QRect& area) {
+        const QImage shown = grimPicture();
+        return !shown.isNull() && shown.copy(area) != before.copy(area);
+    };
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+        << "no overlay\n"
+        << helper.log().toStdString();
+    // The key legend stands in a bottom corner of the first screen, above the overlay.
+    const QRect corners[] = {QRect(first.right() - 200, first.bottom() - 30, 180, 14),
+                             QRect(first.left() + 20, first.bottom() - 30, 180, 14)};
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(corners[0]) || shownDiffers(corners[1]); }, 30s))
+        << "no key legend";
+    // One region across the pattern's quadrants, one inside its white quarter.
+    const QRect one(first.center() - QPoint(100, 70), QSize(230, 150));
+    const QRect two(first.center() + QPoint(200, 150), QSize(120, 80));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            pointer.moveTo(one.topLeft());
+            return shownDiffers(QRect(one.topLeft() + QPoint(-150, 40), QSize(300, 150)));
+        },
+        60s))
+        << "the overlay does not follow the pointer\n"
+        << helper.log().toStdString();
+    TestSupport::WaylandKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isValid());
+    keyboard.press(KEY_LEFTCTRL);
+    pointer.drag(one.topLeft(), one.topLeft() + QPoint(one.width(), one.height()));
+    pointer.drag(two.topLeft(), two.topLeft() + QPoint(two.width(), two.height()));
+    // Nothing is taken while Ctrl is down; letting it go takes both.
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    keyboard.release(KEY_LEFTCTRL);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 {}, &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QRect enclosing = one.united(two);
+    EXPECT_EQ(capture->frameRect().size(), QSizeF(enclosing.size()));
+    // Each region where it lay in the enclosing rectangle (its lower-left corner, y up).
+    const QList<CaptureChunkRef> pieces = capture->captureImages();
+    for (const QRect& region : {one, two}) {
+        SCOPED_TRACE(region.width());
+        const QPointF origin(region.x() - enclosing.x(), enclosing.bottom() - region.bottom());
+        CaptureChunkRef found;
+        for (const CaptureChunkRef& piece : pieces)
+            if (piece->origin() == origin && piece->image().size() == QSizeF(region.size()))
+                found = piece;
+        ASSERT_TRUE(found) << "no piece at " << origin.x() << "," << origin.y() << " among "
+                           << pieces.size();
+        EXPECT_EQ(found->image().image().convertToFormat(QImage::Format_RGB32),
+                  before.copy(region));
+    }
     pointer.moveTo(rest);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
     EXPECT_TRUE(helper.running());

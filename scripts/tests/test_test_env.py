@@ -144,6 +144,48 @@ class TestEnv(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(out.splitlines(), ["click 300 200", "click 1000 700"])
 
+    def test_a_key_held_on_the_wayland_keyboard_reaches_the_clicks_made_while_it_is_down(self):
+        tests = os.environ.get("VISTREL_TESTS_DIR")
+        if not tests:
+            self.skipTest("VISTREL_TESTS_DIR names the built test programs (ctest sets it)")
+        # A click before, one with Ctrl held (from another process, as a hand holds it
+        # while the other moves the pointer), one with Ctrl and Shift, one after all is let go.
+        code, out, err = run(["--wayland"], f"""
+            set -e
+            wait_for() {{
+                local found=1
+                exec 3< <(timeout 60 tail -n +1 -F "$2" 2>/dev/null)
+                local reader=$!
+                grep -q -m1 "$1" <&3 && found=0
+                kill "$reader" 2>/dev/null || true
+                exec 3<&-
+                return $found
+            }}
+            "{tests}/PatternWindow" --clicks >"$TMPDIR/window.out" &
+            window=$!
+            wait_for ^window "$TMPDIR/window.out"
+            "{tests}/WaylandPointer" click 100 100
+            wait_for '^click 100 100' "$TMPDIR/window.out"
+            for round in "300 ctrl" "320 ctrl shift"; do
+                set -- $round
+                at=$1; shift
+                exec 4> >(exec "{tests}/WaylandKeyboard" hold "$@" >"$TMPDIR/keys-$at.out")
+                keyboard=$!
+                wait_for ^holding "$TMPDIR/keys-$at.out"
+                "{tests}/WaylandPointer" drag $at $at 500 400
+                wait_for "^click $at $at" "$TMPDIR/window.out"
+                # The keys are let go when the tool's input ends, before it does.
+                exec 4>&-
+                while kill -0 $keyboard 2>/dev/null; do sleep 0.05; done
+            done
+            "{tests}/WaylandPointer" click 700 600
+            wait_for '^click 700 600' "$TMPDIR/window.out"
+            grep click "$TMPDIR/window.out"
+            kill $window""")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines(), ["click 100 100", "click 300 300 ctrl",
+                                            "click 320 320 ctrl shift", "click 700 600"])
+
 
 if __name__ == "__main__":
     unittest.main()
