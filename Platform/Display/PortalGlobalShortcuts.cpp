@@ -123,6 +123,26 @@ bool PortalGlobalShortcuts::isOffered(Error* error) {
                     .arg(m_offeredError));
 }
 
+void PortalGlobalShortcuts::askOffered(std::function<void(bool offered)> answered) {
+    if (m_offered)
+        return answered(*m_offered);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        takeOfferedAnswer(noBus());
+        return answered(false);
+    }
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(offeredQuestion(), kOfferedTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, answered = std::move(answered)] {
+                watcher->deleteLater();
+                // A question asked in between, waiting, may have had its answer first.
+                if (!m_offered)
+                    takeOfferedAnswer(watcher->reply());
+                answered(*m_offered);
+            });
+}
+
 void PortalGlobalShortcuts::setShortcut(const QString& identifier, const QString& description,
                                         const QString& trigger) {
     m_shortcuts.insert(identifier, Shortcut{description, trigger});

@@ -32,6 +32,10 @@ public:
     // Whether the session's portal offers global shortcuts; asked once, then remembered.
     // Without them the error says so (kNoGlobalShortcuts) and nothing can be bound.
     bool isOffered(Error* error = nullptr);
+    // The same question without waiting for the portal: `answered` runs on this object's
+    // thread once it answers or the question times out (taken as not offered), at once when
+    // the answer is known already; not at all once this object is gone.
+    void askOffered(std::function<void(bool offered)> answered);
 
     void setShortcut(const QString& identifier, const QString& description, const QString& trigger);
     void removeShortcut(const QString& identifier);
