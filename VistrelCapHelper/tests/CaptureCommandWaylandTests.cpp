@@ -25,15 +25,6 @@ QStringList pendingCaptures() {
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
 }
 
-// The whole layout as grim reads it off the compositor.
-QImage grimPicture() {
-    bool ok = false;
-    const QByteArray png = TestSupport::runTool(
-        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
-        &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
 // The compositor's outputs in its layout, in its own order.
 QList<QRect> outputs() {
     bool ok = false;
@@ -118,7 +109,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     QImage before;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            before = grimPicture();
+            before = TestSupport::compositorPicture();
             return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
                                            TestSupport::Pattern::kTopLeft;
         },
@@ -129,7 +120,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
 
     const auto shownDiffers = [&](const QRect& area) {
-        const QImage shown = grimPicture();
+        const QImage shown = TestSupport::compositorPicture();
         return !shown.isNull() && shown.copy(area) != before.copy(area);
     };
     const auto [exit, said] =
@@ -166,6 +157,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
               before.copy(dragged));
     // The overlay is gone: the screen is the pattern again.
     pointer.moveTo(rest);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
     EXPECT_TRUE(helper.running());
 }
