@@ -776,6 +776,16 @@ struct ExecutorFixture {
         clock.advance(50ms);
     }
 
+    // The web-page window's page, dark cyan, finished as every capture is.
+    void finishWebPage() {
+        executor->willStartWebPageCapture();
+        QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::darkCyan);
+        executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
+                                         QStringLiteral("http://127.0.0.1:1/page.html"));
+        drainMainQueue();
+    }
+
     Desk desk;
     Platform::ManualClock clock;
     Platform::MemoryPasteboard pasteboard;
@@ -1135,7 +1145,7 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         f.startRegion(preset);
         EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
         if (c.startsWith.isEmpty()) {
-            // The window's page, finished as on X11.
+            // Its page finished as on X11.
             drainMainQueue();
             f.clock.advance(10s);
             drainMainQueue();
@@ -1143,12 +1153,7 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
                 << Platform::Alert::recordedAlerts().first().informativeText.toStdString();
             EXPECT_EQ(webPageWindows, 1);
             EXPECT_FALSE(f.executor->inCapture());
-            f.executor->willStartWebPageCapture();
-            QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
-            page.fill(Qt::darkCyan);
-            f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
-                                               QStringLiteral("http://127.0.0.1:1/page.html"));
-            drainMainQueue();
+            f.finishWebPage();
             qunsetenv("XDG_SESSION_TYPE");
             EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
             ASSERT_EQ(f.written.size(), 1);
@@ -1631,13 +1636,7 @@ TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWh
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay: the window captures";
     EXPECT_FALSE(f.executor->inCapture());
-    // The window's page, finished as every capture is.
-    f.executor->willStartWebPageCapture();
-    QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
-    page.fill(Qt::darkCyan);
-    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
-                                       QStringLiteral("http://127.0.0.1:1/page.html"));
-    drainMainQueue();
+    f.finishWebPage();
     ASSERT_EQ(f.written.size(), 1);
     ASSERT_TRUE(f.written[0]->captureMetadata());
     EXPECT_EQ(f.written[0]->captureMetadata()->webURL(),
