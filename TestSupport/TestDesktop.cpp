@@ -74,6 +74,14 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
     return process.readAllStandardOutput();
 }
 
+QImage compositorPicture() {
+    bool ok = false;
+    const QByteArray png =
+        runTool(QStringLiteral("grim"),
+                {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")}, &ok);
+    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
 WindowGeometry windowGeometry(quint32 window) {
     const QString info = QString::fromLocal8Bit(
         runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -57,6 +58,10 @@ private:
 // time-out is generous: on a loaded machine a tool that answers may take seconds to start.
 QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok = nullptr,
                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// The Wayland test desktop's whole output layout as grim reads it off the compositor (RGB32);
+// null when grim cannot read it.
+QImage compositorPicture();
 
 // A window's place as xwininfo reads it: its client area in root pixels, and whether it is
 // viewable.

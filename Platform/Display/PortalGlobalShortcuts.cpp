@@ -4,7 +4,6 @@
 #include "Platform/Display/DisplayError.h"
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/KeyTable.h"
-#include "Platform/Display/PortalScreenshot.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -15,7 +14,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace {
@@ -50,17 +48,12 @@ namespace {
 
 using PortalShortcuts = QList<PortalShortcut>;
 
-const QString kService = QString::fromLatin1(PortalScreenshot::kService);
-const QString kPath = QString::fromLatin1(PortalScreenshot::kPath);
-const QString kRequest = QString::fromLatin1(PortalScreenshot::kRequestInterface);
+const QString kService = QString::fromLatin1(PortalRequest::kService);
+const QString kPath = QString::fromLatin1(PortalRequest::kPath);
 
 // A portal that does not answer within this is taken as not offering shortcuts; a portal
 // started on demand by the bus answers well within it even on a loaded machine.
 constexpr int kOfferedTimeoutMs = 15000;
-
-QString newToken() {
-    return QStringLiteral("vistrel%1").arg(QRandomGenerator::global()->generate());
-}
 
 } // namespace
 
@@ -68,11 +61,12 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(Activation activated, QObject* pare
     : QObject(parent), m_activated(std::move(activated)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
+    connect(&m_sessionRequest, &PortalRequest::answered, this,
+            &PortalGlobalShortcuts::onSessionResponse);
+    connect(&m_bindRequest, &PortalRequest::answered, this, &PortalGlobalShortcuts::onBindResponse);
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts() {
-    stopListening(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
-    stopListening(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
     // Ended with the process, the desktop ends the session itself.
     if (!m_session.isEmpty() && QCoreApplication::instance())
         QDBusConnection::sessionBus().call(
@@ -82,31 +76,44 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() {
             QDBus::NoBlock);
 }
 
+namespace {
+
+QDBusMessage offeredQuestion() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(PortalGlobalShortcuts::kInterface) << QStringLiteral("version");
+    return get;
+}
+
+QDBusMessage noBus() {
+    return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+                                     QStringLiteral("no session bus"));
+}
+
+} // namespace
+
+void PortalGlobalShortcuts::takeOfferedAnswer(const QDBusMessage& reply) {
+    m_offered = reply.type() == QDBusMessage::ReplyMessage;
+    if (*m_offered) {
+        log(QStringLiteral("The desktop offers global shortcuts (version %@)"),
+            reply.arguments().value(0).value<QDBusVariant>().variant().toString());
+        if (!QDBusConnection::sessionBus().connect(kService, kPath, QString::fromLatin1(kInterface),
+                                                   QStringLiteral("Activated"), this,
+                                                   SLOT(onActivated(QDBusMessage))))
+            log(QStringLiteral("The desktop's shortcut presses cannot be heard: %@"),
+                QDBusConnection::sessionBus().lastError().message());
+    } else {
+        m_offeredError = reply.errorName();
+        log(QStringLiteral("The desktop offers no global shortcuts (%@)"), m_offeredError);
+    }
+}
+
 bool PortalGlobalShortcuts::isOffered(Error* error) {
     if (!m_offered) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"));
-        get << QString::fromLatin1(kInterface) << QStringLiteral("version");
-        const QDBusMessage reply =
-            bus.isConnected()
-                ? bus.call(get, QDBus::Block, kOfferedTimeoutMs)
-                : QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
-                                            QStringLiteral("no session bus"));
-        m_offered = reply.type() == QDBusMessage::ReplyMessage;
-        if (*m_offered) {
-            log(QStringLiteral("The desktop offers global shortcuts (version %@)"),
-                reply.arguments().value(0).value<QDBusVariant>().variant().toString());
-            if (!QDBusConnection::sessionBus().connect(
-                    kService, kPath, QString::fromLatin1(kInterface), QStringLiteral("Activated"),
-                    this, SLOT(onActivated(QDBusMessage))))
-                log(QStringLiteral("The desktop's shortcut presses cannot be heard: %@"),
-                    QDBusConnection::sessionBus().lastError().message());
-        } else {
-            m_offeredError = reply.errorName();
-            log(QStringLiteral("The desktop offers no global shortcuts (%@)"), m_offeredError);
-        }
+        takeOfferedAnswer(bus.isConnected()
+                              ? bus.call(offeredQuestion(), QDBus::Block, kOfferedTimeoutMs)
+                              : noBus());
     }
     if (*m_offered)
         return true;
@@ -114,6 +121,26 @@ bool PortalGlobalShortcuts::isOffered(Error* error) {
                 QStringLiteral("This desktop lets no program have global keys (%1); a desktop "
                                "shortcut can run the capture command instead.")
                     .arg(m_offeredError));
+}
+
+void PortalGlobalShortcuts::askOffered(std::function<void(bool offered)> answered) {
+    if (m_offered)
+        return answered(*m_offered);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        takeOfferedAnswer(noBus());
+        return answered(false);
+    }
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(offeredQuestion(), kOfferedTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, answered = std::move(answered)] {
+                watcher->deleteLater();
+                // A question asked in between, waiting, may have had its answer first.
+                if (!m_offered)
+                    takeOfferedAnswer(watcher->reply());
+                answered(*m_offered);
+            });
 }
 
 void PortalGlobalShortcuts::setShortcut(const QString& identifier, const QString& description,
@@ -145,25 +172,6 @@ QString PortalGlobalShortcuts::triggerForCombo(quint64 storedFlags, qint64 keyCo
     return parts.join(QLatin1Char('+'));
 }
 
-QString PortalGlobalShortcuts::requestPath(const QString& token) const {
-    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-}
-
-bool PortalGlobalShortcuts::listen(const QString& path, const char* slot) {
-    return QDBusConnection::sessionBus().connect(kService, path, kRequest,
-                                                 QStringLiteral("Response"), this, slot);
-}
-
-void PortalGlobalShortcuts::stopListening(QString& path, const char* slot) {
-    if (path.isEmpty())
-        return;
-    QDBusConnection::sessionBus().disconnect(kService, path, kRequest, QStringLiteral("Response"),
-                                             this, slot);
-    path.clear();
-}
-
 void PortalGlobalShortcuts::scheduleBind() {
     if (m_bindScheduled || !m_offered.value_or(false))
         return;
@@ -171,11 +179,11 @@ void PortalGlobalShortcuts::scheduleBind() {
     // Every key of a launch or a changed preference goes in one bind.
     QTimer::singleShot(0, this, [this] {
         m_bindScheduled = false;
-        if (!m_sessionRequest.isEmpty())
+        if (m_sessionRequest.isPending())
             return; // bound once the session is there
         if (m_session.isEmpty())
             return createSession();
-        if (!m_bindRequest.isEmpty()) {
+        if (m_bindRequest.isPending()) {
             m_bindAgain = true;
             return;
         }
@@ -184,13 +192,11 @@ void PortalGlobalShortcuts::scheduleBind() {
 }
 
 void PortalGlobalShortcuts::createSession() {
-    const QString token = newToken();
-    m_sessionRequest = requestPath(token);
-    listen(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
+    const QString token = m_sessionRequest.start();
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QString::fromLatin1(kInterface), QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), newToken()}};
+                        {QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
@@ -199,21 +205,14 @@ void PortalGlobalShortcuts::createSession() {
         if (reply.isError()) {
             log(QStringLiteral("The desktop's shortcuts session could not be made: %@"),
                 reply.error().message());
-            stopListening(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
+            m_sessionRequest.stop();
             return;
         }
-        // Older portals choose the Request's path themselves.
-        const QString path = reply.value().path();
-        if (!m_sessionRequest.isEmpty() && path != m_sessionRequest) {
-            stopListening(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
-            m_sessionRequest = path;
-            listen(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
-        }
+        m_sessionRequest.follow(reply.value().path());
     });
 }
 
 void PortalGlobalShortcuts::onSessionResponse(uint response, const QVariantMap& results) {
-    stopListening(m_sessionRequest, SLOT(onSessionResponse(uint, QVariantMap)));
     const QVariant handle = results.value(QStringLiteral("session_handle"));
     // The handle comes as a string from most portals, as an object path from some.
     const QString session = handle.canConvert<QDBusObjectPath>()
@@ -238,9 +237,7 @@ void PortalGlobalShortcuts::bind() {
             properties.insert(QStringLiteral("preferred_trigger"), shortcut.trigger);
         shortcuts << PortalShortcut{id, properties};
     }
-    const QString token = newToken();
-    m_bindRequest = requestPath(token);
-    listen(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
+    const QString token = m_bindRequest.start();
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QString::fromLatin1(kInterface), QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
@@ -253,20 +250,14 @@ void PortalGlobalShortcuts::bind() {
         if (reply.isError()) {
             log(QStringLiteral("The desktop did not bind the shortcuts: %@"),
                 reply.error().message());
-            stopListening(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
+            m_bindRequest.stop();
             return;
         }
-        const QString path = reply.value().path();
-        if (!m_bindRequest.isEmpty() && path != m_bindRequest) {
-            stopListening(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
-            m_bindRequest = path;
-            listen(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
-        }
+        m_bindRequest.follow(reply.value().path());
     });
 }
 
 void PortalGlobalShortcuts::onBindResponse(uint response, const QVariantMap& results) {
-    stopListening(m_bindRequest, SLOT(onBindResponse(uint, QVariantMap)));
     if (response != 0) {
         log(QStringLiteral("The desktop refused the shortcuts (answer %d)"), response);
     } else {

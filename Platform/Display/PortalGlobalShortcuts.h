@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Error.h"
+#include "Platform/Display/PortalRequest.h"
 
 #include <QHash>
 #include <QObject>
@@ -31,6 +32,10 @@ public:
     // Whether the session's portal offers global shortcuts; asked once, then remembered.
     // Without them the error says so (kNoGlobalShortcuts) and nothing can be bound.
     bool isOffered(Error* error = nullptr);
+    // The same question without waiting for the portal: `answered` runs on this object's
+    // thread once it answers or the question times out (taken as not offered), at once when
+    // the answer is known already; not at all once this object is gone.
+    void askOffered(std::function<void(bool offered)> answered);
 
     void setShortcut(const QString& identifier, const QString& description, const QString& trigger);
     void removeShortcut(const QString& identifier);
@@ -46,8 +51,6 @@ public:
     static constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
 
 private Q_SLOTS:
-    void onSessionResponse(uint response, const QVariantMap& results);
-    void onBindResponse(uint response, const QVariantMap& results);
     void onActivated(const QDBusMessage& message);
 
 private:
@@ -58,18 +61,17 @@ private:
     void scheduleBind();
     void createSession();
     void bind();
-    // The Request path the portal will answer on for `token`.
-    QString requestPath(const QString& token) const;
-    bool listen(const QString& path, const char* slot);
-    void stopListening(QString& path, const char* slot);
+    void onSessionResponse(uint response, const QVariantMap& results);
+    void onBindResponse(uint response, const QVariantMap& results);
+    void takeOfferedAnswer(const QDBusMessage& reply);
 
     Activation m_activated;
     QHash<QString, Shortcut> m_shortcuts;
     std::optional<bool> m_offered;
     QString m_offeredError;
     QString m_session;
-    QString m_sessionRequest;
-    QString m_bindRequest;
+    PortalRequest m_sessionRequest;
+    PortalRequest m_bindRequest;
     bool m_bindScheduled = false;
     bool m_bindAgain = false;
 };

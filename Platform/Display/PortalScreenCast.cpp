@@ -10,8 +10,11 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,10 +32,6 @@ QString noServiceSuggestion() {
         "Vistrel records a Wayland desktop through the desktop portal's screen-cast service "
         "(xdg-desktop-portal with a back end for this desktop). Install it or record in an X11 "
         "session.");
-}
-
-QString token() {
-    return QStringLiteral("vistrel%1").arg(QRandomGenerator::global()->generate());
 }
 
 // "position" and "size" come as (ii) structures inside the stream's properties.
@@ -125,86 +124,51 @@ int ScreenCastSession::openPipeWireRemote(Error* error) {
 
 PortalScreenCast::PortalScreenCast(QObject* parent) : QObject(parent) {}
 
-PortalScreenCast::~PortalScreenCast() {
-    unsubscribe();
-}
-
-void PortalScreenCast::unsubscribe() {
-    if (m_requestPath.isEmpty())
-        return;
-    QDBusConnection::sessionBus().disconnect(
-        QString::fromLatin1(kService), m_requestPath, QString::fromLatin1(kRequestInterface),
-        QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
-}
-
-void PortalScreenCast::onResponse(uint response, const QVariantMap& results) {
-    m_answered = true;
-    m_response = response;
-    m_results = results;
-}
+PortalScreenCast::~PortalScreenCast() = default;
 
 bool PortalScreenCast::call(const QString& method, QVariantList arguments, QVariantMap options,
                             QVariantMap* results, std::chrono::milliseconds timeout, Error* error) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // The Request object's path is known before the call, so its Response cannot be missed.
-    const QString handleToken = token();
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    unsubscribe();
-    m_requestPath =
-        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handleToken);
-    m_answered = false;
-    m_results.clear();
-    bus.connect(QString::fromLatin1(kService), m_requestPath,
-                QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
-                SLOT(onResponse(uint, QVariantMap)));
-    options.insert(QStringLiteral("handle_token"), handleToken);
+    std::optional<std::pair<uint, QVariantMap>> answer;
+    QEventLoop loop;
+    const QMetaObject::Connection answered = connect(&m_request, &PortalRequest::answered, &loop,
+                                                     [&](uint response, const QVariantMap& given) {
+                                                         answer.emplace(response, given);
+                                                         loop.quit();
+                                                     });
+    const auto cleanUp = qScopeGuard([&] {
+        QObject::disconnect(answered);
+        m_request.stop();
+    });
+    options.insert(QStringLiteral("handle_token"), m_request.start());
     arguments << options;
     QDBusMessage message =
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, int(timeout.count()));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        unsubscribe();
+    if (reply.type() == QDBusMessage::ErrorMessage)
         return fail(error, castError(kPortalFailed,
                                      format(QStringLiteral("The desktop's screen-cast service is "
                                                            "not available (%@)."),
                                             reply.errorName()),
                                      noServiceSuggestion()));
-    }
-    // Older portals choose the path themselves.
-    const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    if (!path.isEmpty() && path != m_requestPath) {
-        unsubscribe();
-        m_requestPath = path;
-        bus.connect(QString::fromLatin1(kService), m_requestPath,
-                    QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
-                    SLOT(onResponse(uint, QVariantMap)));
-    }
-    if (!m_answered) {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (m_answered)
-                loop.quit();
-        });
-        poll.start(10);
+    m_request.follow(reply.arguments().value(0).value<QDBusObjectPath>().path());
+    if (!answer) {
         QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    unsubscribe();
-    if (!m_answered)
+    if (!answer)
         return fail(error, castError(kPortalFailed,
                                      QStringLiteral("The desktop's screen-cast service did not "
                                                     "answer.")));
-    if (m_response == 1)
+    const auto& [response, given] = *answer;
+    if (response == 1)
         return fail(error,
                     castError(kPortalCancelled,
                               QStringLiteral("The screen recording was cancelled in the "
                                              "desktop's sharing dialog. Nothing was recorded.")));
-    if (m_response != 0)
+    if (response != 0)
         return fail(error, castError(kPortalFailed,
                                      QStringLiteral("The desktop refused to share the screen "
                                                     "for the recording. Nothing was recorded."),
@@ -214,7 +178,7 @@ bool PortalScreenCast::call(const QString& method, QVariantList arguments, QVari
                                                     "to share a screen on this computer: some "
                                                     "need a graphics card for it.")));
     if (results)
-        *results = m_results;
+        *results = given;
     return true;
 }
 
@@ -247,7 +211,7 @@ std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& reques
 
     QVariantMap results;
     QVariantMap createOptions;
-    createOptions.insert(QStringLiteral("session_handle_token"), token());
+    createOptions.insert(QStringLiteral("session_handle_token"), PortalRequest::newToken());
     if (!call(QStringLiteral("CreateSession"), {}, createOptions, &results, request.timeout, error))
         return nullptr;
     const QString session = results.value(QStringLiteral("session_handle")).toString();

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Error.h"
 #include "Platform/Display/DisplayError.h"
+#include "Platform/Display/PortalRequest.h"
 
 #include <QObject>
 #include <QPoint>
@@ -74,25 +75,17 @@ public:
     // gave none (it keeps no permission, or an older portal).
     QString restoreToken() const { return m_restoreToken; }
 
-    static constexpr const char* kService = "org.freedesktop.portal.Desktop";
-    static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kService = PortalRequest::kService;
+    static constexpr const char* kPath = PortalRequest::kPath;
     static constexpr const char* kInterface = "org.freedesktop.portal.ScreenCast";
-    static constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
     static constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
-
-private Q_SLOTS:
-    void onResponse(uint response, const QVariantMap& results);
 
 private:
     // Calls `method` with the request token added to its options and waits for the response.
     bool call(const QString& method, QVariantList arguments, QVariantMap options,
               QVariantMap* results, std::chrono::milliseconds timeout, Error* error);
-    void unsubscribe();
 
-    QString m_requestPath;
-    bool m_answered = false;
-    uint m_response = 0;
-    QVariantMap m_results;
+    PortalRequest m_request;
     QString m_restoreToken;
 };
 

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
@@ -60,23 +59,14 @@ void removeAnswerFile(const QString& path, const QDateTime& asked) {
 
 } // namespace
 
-PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent) {}
-
-PortalScreenshot::~PortalScreenshot() {
-    unsubscribe();
+PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent) {
+    connect(&m_request, &PortalRequest::answered, this, &PortalScreenshot::onResponse);
 }
 
-void PortalScreenshot::unsubscribe() {
-    if (m_requestPath.isEmpty())
-        return;
-    QDBusConnection::sessionBus().disconnect(
-        QString::fromLatin1(kService), m_requestPath, QString::fromLatin1(kRequestInterface),
-        QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
-}
+PortalScreenshot::~PortalScreenshot() = default;
 
 void PortalScreenshot::finish(const QImage& image, const Error& error) {
-    unsubscribe();
+    m_request.stop();
     ++m_generation;
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
@@ -102,16 +92,7 @@ void PortalScreenshot::capture(bool interactive, Completion completion,
         finish({}, error);
         return;
     }
-    // The Request object's path is known before the call, so its Response cannot be missed.
-    const QString token = QStringLiteral("vistrel%1").arg(QRandomGenerator::global()->generate());
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_requestPath =
-        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus.connect(QString::fromLatin1(kService), m_requestPath,
-                QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
-                SLOT(onResponse(uint, QVariantMap)));
-
+    const QString token = m_request.start();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
         QStringLiteral("Screenshot"));
@@ -136,16 +117,7 @@ void PortalScreenshot::capture(bool interactive, Completion completion,
             finish({}, error);
             return;
         }
-        // Older portals choose the path themselves.
-        const QString path = reply.value().path();
-        if (path != m_requestPath) {
-            unsubscribe();
-            m_requestPath = path;
-            QDBusConnection::sessionBus().connect(QString::fromLatin1(kService), m_requestPath,
-                                                  QString::fromLatin1(kRequestInterface),
-                                                  QStringLiteral("Response"), this,
-                                                  SLOT(onResponse(uint, QVariantMap)));
-        }
+        m_request.follow(reply.value().path());
     });
     QTimer::singleShot(timeout, this, [this, generation] {
         if (generation == m_generation && m_completion)

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Error.h"
 #include "Platform/Display/DisplayError.h"
+#include "Platform/Display/PortalRequest.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -38,20 +39,16 @@ public:
     QImage captureAndWait(bool interactive, Error* error = nullptr,
                           std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
-    static constexpr const char* kService = "org.freedesktop.portal.Desktop";
-    static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kService = PortalRequest::kService;
+    static constexpr const char* kPath = PortalRequest::kPath;
     static constexpr const char* kInterface = "org.freedesktop.portal.Screenshot";
-    static constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
-
-private Q_SLOTS:
-    void onResponse(uint response, const QVariantMap& results);
 
 private:
+    void onResponse(uint response, const QVariantMap& results);
     void finish(const QImage& image, const Error& error);
-    void unsubscribe();
 
     Completion m_completion;
-    QString m_requestPath;
+    PortalRequest m_request;
     QDateTime m_asked;
     int m_generation = 0;
 };

@@ -45,12 +45,20 @@ QString KeyboardPrefPane::humanReadablePaneName() const {
     return text("Keyboard");
 }
 
-bool KeyboardPrefPane::desktopRunsCommands() {
-    using Platform::Display::DisplayServer;
-    if (DisplayServer::detect() != DisplayServer::Kind::Wayland)
-        return false;
-    Platform::Display::PortalGlobalShortcuts portal({});
-    return !portal.isOffered();
+void KeyboardPrefPane::hideCommands() {
+    if (!m_view || !m_showsCommands)
+        return;
+    m_showsCommands = false;
+    for (const QPointer<QWidget>& widget : std::as_const(m_commandWidgets))
+        if (widget)
+            widget->hide();
+    if (m_intro)
+        m_intro->setText(text("Global shortcuts start a capture from any program."));
+    if (auto* grid = qobject_cast<QGridLayout*>(m_view->layout())) {
+        grid->setColumnStretch(2, 0);
+        grid->setColumnStretch(1, 1);
+    }
+    m_view->setFixedSize(QSize(600, m_view->sizeHint().height()));
 }
 
 QString KeyboardPrefPane::commandForMode(quint32 mode) {
@@ -96,7 +104,10 @@ QWidget* KeyboardPrefPane::paneView() {
         grid->setContentsMargins(24, 20, 24, 16);
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(10);
-        const bool commands = desktopRunsCommands();
+        // Shown until the portal answers that it binds the keys; the question is not waited on.
+        m_showsCommands = Platform::Display::DisplayServer::detect() ==
+                          Platform::Display::DisplayServer::Kind::Wayland;
+        const bool commands = m_showsCommands;
         auto* intro = new QLabel(
             commands ? text("This desktop lets no program have global shortcuts. Give each capture "
                             "a shortcut in the desktop\u2019s keyboard settings that runs its "
@@ -104,6 +115,7 @@ QWidget* KeyboardPrefPane::paneView() {
                      : text("Global shortcuts start a capture from any program."),
             view);
         intro->setWordWrap(true);
+        m_intro = intro;
         grid->addWidget(intro, 0, 0, 1, commands ? 3 : 2);
         QList<ShortcutRecorderField*> fields;
         for (int i = 0; i < 8; ++i) {
@@ -129,6 +141,7 @@ QWidget* KeyboardPrefPane::paneView() {
                 command->setObjectName(
                     QStringLiteral("captureCommand%1").arg(KeyboardPrefController::kModes[i]));
                 grid->addWidget(command, i + 1, 2);
+                m_commandWidgets << command;
             }
         }
         m_controller.setFields(fields);
@@ -139,10 +152,12 @@ QWidget* KeyboardPrefPane::paneView() {
             add->setObjectName(QStringLiteral("addDesktopShortcuts"));
             QObject::connect(add, &QPushButton::clicked, view, [this] { addDesktopShortcuts(); });
             desktop->addWidget(add);
+            m_commandWidgets << add;
             auto* status = new QLabel(view);
             status->setObjectName(QStringLiteral("desktopShortcutsStatus"));
             status->setWordWrap(true);
             m_desktopStatus = status;
+            m_commandWidgets << status;
             desktop->addWidget(status, 1);
             grid->addLayout(desktop, row++, 0, 1, 3);
         }
@@ -159,6 +174,14 @@ QWidget* KeyboardPrefPane::paneView() {
         grid->addLayout(bottom, row, 0, 1, commands ? 3 : 2);
         grid->setColumnStretch(commands ? 2 : 1, 1);
         view->setFixedSize(QSize(commands ? 900 : 600, view->sizeHint().height()));
+        if (commands) {
+            m_portal = std::make_unique<Platform::Display::PortalGlobalShortcuts>(
+                Platform::Display::PortalGlobalShortcuts::Activation{});
+            m_portal->askOffered([this](bool offered) {
+                if (offered)
+                    hideCommands();
+            });
+        }
     }
     m_controller.paneDidShow();
     return m_view;

@@ -3,12 +3,18 @@
 #include "Common/VistrelHotkeys/KeyboardPrefController.h"
 #include "QuorbitEditor/Preferences/PreferencePane.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class ShortcutRecorder;
+
+namespace Platform::Display {
+class PortalGlobalShortcuts;
+}
 
 // The Keyboard pane: the eight capture shortcuts, each in a recorder field, a restore
 // button and help. What the fields do is KeyboardPrefController's.
@@ -26,10 +32,11 @@ public:
     QString humanReadablePaneName() const override;
 
     KeyboardPrefController& controller() { return m_controller; }
-    // Whether the desktop runs our keys' commands instead of letting us hold the keys: a
-    // Wayland session whose portal offers no global shortcuts. The pane then shows each key's
-    // command and offers to add them to the desktop's own shortcuts.
-    static bool desktopRunsCommands();
+    // Whether the pane shows each key's command and offers to add them to the desktop's own
+    // shortcuts, for a desktop that runs our keys' commands instead of letting us hold the
+    // keys: under Wayland, until the portal answers that it binds global shortcuts. The
+    // portal is asked without waiting, so a portal that hangs never holds the pane.
+    bool showsCommands() const { return m_showsCommands; }
     // What a desktop shortcut runs for the field's mode.
     static QString commandForMode(quint32 mode);
     // Adds a shortcut per field to the desktop's keyboard settings (GNOME's), each running its
@@ -40,8 +47,15 @@ public:
     void restoreShortcuts() { m_controller.restoreShortcuts(); }
 
 private:
+    // The portal binds the keys: the pane as on X11.
+    void hideCommands();
+
     KeyboardPrefController m_controller;
     QPointer<QWidget> m_view;
+    QPointer<QLabel> m_intro;
     QPointer<QLabel> m_desktopStatus;
+    QList<QPointer<QWidget>> m_commandWidgets;
+    bool m_showsCommands = false;
+    std::unique_ptr<Platform::Display::PortalGlobalShortcuts> m_portal;
     std::array<ShortcutRecorder*, 8> m_fields{};
 };

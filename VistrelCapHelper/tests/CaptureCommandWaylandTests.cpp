@@ -2,8 +2,12 @@
 // where no program may hold a key: the running helper takes the command's capture.
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Display/DisplayServer.h"
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WaylandKeyboard.h"
@@ -14,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -26,15 +32,6 @@ namespace {
 QStringList pendingCaptures() {
     return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
-}
-
-// The whole layout as grim reads it off the compositor.
-QImage grimPicture() {
-    bool ok = false;
-    const QByteArray png = TestSupport::runTool(
-        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
-        &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 // The compositor's outputs in its layout, in its own order.
@@ -52,6 +49,25 @@ QList<QRect> outputs() {
                        rect.value(QLatin1String("height")).toInt());
     }
     return rects;
+}
+
+// Whether a window titled `title` is focused on the compositor, as sway's tree says.
+bool focusedWindowNamed(const QString& title) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("swaymsg"),
+        {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &ok);
+    std::function<bool(const QJsonObject&)> search = [&](const QJsonObject& node) {
+        if (node.value(QLatin1String("name")).toString() == title &&
+            node.value(QLatin1String("focused")).toBool())
+            return true;
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                if (search(child.toObject()))
+                    return true;
+        return false;
+    };
+    return ok && search(QJsonDocument::fromJson(json).object());
 }
 
 } // namespace
@@ -121,7 +137,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     QImage before;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            before = grimPicture();
+            before = TestSupport::compositorPicture();
             return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
                                            TestSupport::Pattern::kTopLeft;
         },
@@ -132,7 +148,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
 
     const auto shownDiffers = [&](const QRect& area) {
-        const QImage shown = grimPicture();
+        const QImage shown = TestSupport::compositorPicture();
         return !shown.isNull() && shown.copy(area) != before.copy(area);
     };
     const auto [exit, said] =
@@ -169,7 +185,75 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
               before.copy(dragged));
     // The overlay is gone: the screen is the pattern again.
     pointer.moveTo(rest);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
+    EXPECT_TRUE(helper.running());
+}
+
+// A web page needs no screen: under Wayland the repeat of a web-page capture opens the web-page
+// window as on X11, and the address typed into it becomes a pending capture of the page as the
+// helper renders it, with its address. A local server stands in for the web.
+TEST(CaptureCommandOnWayland, ARepeatedWebPageCaptureOpensItsWindowAndTheTypedPageIsTheCapture) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    TestSupport::LocalHttpServer server;
+    server.route("/page.html",
+                 {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
+                             "<div style='height:900px'></div></body></html>")});
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
+    // The last capture was a web page's.
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+    preset->previewInEditor = false;
+    {
+        Platform::Error error;
+        const QByteArray last = Platform::KeyedArchiver::archivedData(
+            Platform::toVariant(
+                CaptureProfileRef(RepeatLastCaptureProfile::withCaptureProfile(*preset))),
+            &error);
+        ASSERT_FALSE(last.isEmpty()) << error.description().toStdString();
+        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
+        own.setObject(last, QStringLiteral("lastCaptureProfile"));
+        ASSERT_TRUE(own.synchronize());
+    }
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] { return focusedWindowNamed(QStringLiteral("Web Page Capture")); }, 60s))
+        << helper.log().toStdString();
+    // Typed into the window's field, without its scheme, and taken with Return.
+    const QString address =
+        server.url("/page.html").toString().mid(QStringLiteral("http://").size());
+    // In one wtype: a Return from a second one, a keyboard new to the compositor, was lost.
+    bool typed = false;
+    TestSupport::runTool(QStringLiteral("wtype"),
+                         {QStringLiteral("-s"), QStringLiteral("50"), address, QStringLiteral("-k"),
+                          QStringLiteral("Return")},
+                         &typed, 60s);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    Platform::Error error;
+    const auto page = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 {}, &error));
+    ASSERT_TRUE(page && page->capture()) << error.message.toStdString();
+    EXPECT_GE(page->capture()->image().height(), 900);
+    EXPECT_EQ(page->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
+    ASSERT_TRUE(page->captureMetadata());
+    EXPECT_EQ(page->captureMetadata()->webURL().value_or(QString()),
+              server.url("/page.html").toString());
+    // The desktop's screenshot service was never asked: the helper says what Wayland cannot do
+    // the first time it asks.
+    EXPECT_FALSE(helper.log().contains(Platform::Display::DisplayServer::waylandLimitationText()))
+        << helper.log().toStdString();
     EXPECT_TRUE(helper.running());
 }
 

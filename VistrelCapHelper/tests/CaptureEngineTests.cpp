@@ -776,6 +776,16 @@ struct ExecutorFixture {
         clock.advance(50ms);
     }
 
+    // The web-page window's page, dark cyan, finished as every capture is.
+    void finishWebPage() {
+        executor->willStartWebPageCapture();
+        QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::darkCyan);
+        executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
+                                         QStringLiteral("http://127.0.0.1:1/page.html"));
+        drainMainQueue();
+    }
+
     Desk desk;
     Platform::ManualClock clock;
     Platform::MemoryPasteboard pasteboard;
@@ -1092,7 +1102,8 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
     // this test without a session bus cannot reach: what happened, then what Wayland cannot
     // do, and no overlay opens without its picture. A video, which no portal makes here, and
     // every selection the portal's one picture cannot give fail at once with the plain text,
-    // asking no portal, never silently becoming a whole-screen capture.
+    // asking no portal, never silently becoming a whole-screen capture. A web page needs no
+    // screen: its window opens as on X11, and no portal is asked (an empty text below).
     const QString limits = Platform::Display::DisplayServer::waylandLimitationText();
     const QString noPortal =
         QStringLiteral("No session bus is available for the desktop's screenshot service.\n\n");
@@ -1114,14 +1125,18 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
          QStringLiteral("Scrolling capture needs an X11 session.\n\n")},
         {CaptureProfile::Image, SelectionTypeTask::GrabTextSelection,
          QStringLiteral("Grabbing text from a region needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::Webpage, {}},
+        {CaptureProfile::AllInOne, SelectionTypeTask::Webpage, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startsWith.toStdString() + " " + std::to_string(c.selection));
         ExecutorFixture f;
+        int webPageWindows = 0;
         auto services = f.executor->services();
         services.availableSpace = [] {
             return std::optional<qint64>(qint64(100) * 1000 * 1000 * 1000);
         };
+        services.showWebPageWindow = [&] { ++webPageWindows; };
         f.executor->setServices(services);
         Platform::Alert::clearRecordedAlerts();
         qputenv("XDG_SESSION_TYPE", "wayland");
@@ -1129,6 +1144,23 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(c.selection));
         f.startRegion(preset);
         EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
+        if (c.startsWith.isEmpty()) {
+            // Its page finished as on X11.
+            drainMainQueue();
+            f.clock.advance(10s);
+            drainMainQueue();
+            EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty())
+                << Platform::Alert::recordedAlerts().first().informativeText.toStdString();
+            EXPECT_EQ(webPageWindows, 1);
+            EXPECT_FALSE(f.executor->inCapture());
+            f.finishWebPage();
+            qunsetenv("XDG_SESSION_TYPE");
+            EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+            ASSERT_EQ(f.written.size(), 1);
+            EXPECT_EQ(f.written[0]->capture()->image().pixelColor(5, 5), QColor(Qt::darkCyan));
+            continue;
+        }
+        EXPECT_EQ(webPageWindows, 0);
         ASSERT_TRUE(TestSupport::waitUntil(
             [] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
         drainMainQueue();
@@ -1604,13 +1636,7 @@ TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWh
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay: the window captures";
     EXPECT_FALSE(f.executor->inCapture());
-    // The window's page, finished as every capture is.
-    f.executor->willStartWebPageCapture();
-    QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
-    page.fill(Qt::darkCyan);
-    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)),
-                                       QStringLiteral("http://127.0.0.1:1/page.html"));
-    drainMainQueue();
+    f.finishWebPage();
     ASSERT_EQ(f.written.size(), 1);
     ASSERT_TRUE(f.written[0]->captureMetadata());
     EXPECT_EQ(f.written[0]->captureMetadata()->webURL(),

@@ -19,15 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole layout as grim reads it off the compositor.
-QImage grimPicture() {
-    bool ok = false;
-    const QByteArray png = TestSupport::runTool(
-        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
-        &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
 QStringList filesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
@@ -51,7 +42,7 @@ TEST(WaylandDesktop, ThePortalsPictureIsTheLayoutAsShownAndItsFileGoes) {
     QImage shown;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            shown = grimPicture();
+            shown = TestSupport::compositorPicture();
             return !shown.isNull() && QColor(shown.pixel(10, 10)) == TestSupport::Pattern::kTopLeft;
         },
         30s));

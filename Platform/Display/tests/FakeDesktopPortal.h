@@ -4,8 +4,8 @@
 // (sessions, binds, and Activated sent when the test presses a bound shortcut) and a
 // Screenshot that records each call and answers "cancelled". Written from the portal's
 // published interface, apart from the code it checks. It answers on a thread of its own, so
-// a caller in the test's own process may wait for it blocked. Add this header to the test's
-// SOURCES (it has slots of its own).
+// a caller in the test's own process may wait for it blocked; hold() makes it a desktop
+// service that hangs. Add this header to the test's SOURCES (it has slots of its own).
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -17,10 +17,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <utility>
 
 struct FakePortalShortcut {
     QString id;
@@ -171,6 +174,7 @@ public:
                      m_connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
     ~FakeDesktopPortal() {
+        answerAgain();
         m_connection.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         m_connection.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
         QMetaObject::invokeMethod(
@@ -181,6 +185,21 @@ public:
     }
     FakeDesktopPortal(const FakeDesktopPortal&) = delete;
     FakeDesktopPortal& operator=(const FakeDesktopPortal&) = delete;
+
+    // From now on every call, the questions for its properties too, waits unanswered until
+    // answerAgain(): the portal's thread stands still, as a hung service's does.
+    void hold() {
+        if (m_holding)
+            return;
+        m_holding = true;
+        QMetaObject::invokeMethod(
+            m_object, [this] { m_held.acquire(); }, Qt::QueuedConnection);
+    }
+    // The calls held are answered, in order, and the next ones as they come.
+    void answerAgain() {
+        if (std::exchange(m_holding, false))
+            m_held.release();
+    }
 
     // A press of the bound shortcut `id` in `session` (the last bind's by default).
     void press(const QString& id, const QString& session = {}) {
@@ -226,4 +245,6 @@ private:
     FakePortalRecord m_record;
     QThread m_thread;
     QObject* m_object = nullptr;
+    QSemaphore m_held;
+    bool m_holding = false;
 };

@@ -6,8 +6,10 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/KeyboardPrefController.h"
+#include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Desktop/DesktopShortcutSettings.h"
+#include "Platform/Display/tests/FakeDesktopPortal.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "TestSupport/TestSupport.h"
 
@@ -179,6 +181,47 @@ TEST_F(WaylandKeyboardPane, WithoutGnomesSettingsTheButtonSaysSoAndWritesNothing
     EXPECT_FALSE(QFile::exists(
         qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config")) +
         QStringLiteral("/glib-2.0/settings/keyfile")));
+}
+
+// A desktop whose portal offers global shortcuts but hangs before it says so: the pane opens
+// without waiting on it, showing each key's command the whole time the portal is silent, and
+// becomes the pane of a desktop that binds our keys once its answer comes.
+TEST_F(WaylandKeyboardPane, APortalThatDoesNotAnswerHoldsNothingAndItsLateOfferHidesTheCommands) {
+    FakeDesktopPortal portal;
+    ASSERT_TRUE(portal.registered);
+    portal.hold();
+    start(/*gnome=*/false);
+    QWidget* view = pane->paneView();
+    const QList<QWidget*> commandOnly = {
+        view->findChild<QLineEdit*>(QStringLiteral("captureCommand5")),
+        view->findChild<QLineEdit*>(QStringLiteral("captureCommand1000")),
+        view->findChild<QPushButton*>(QStringLiteral("addDesktopShortcuts")),
+        view->findChild<QLabel*>(QStringLiteral("desktopShortcutsStatus")),
+    };
+    for (QWidget* widget : commandOnly) {
+        ASSERT_TRUE(widget);
+        EXPECT_FALSE(widget->isHidden()) << widget->objectName().toStdString();
+    }
+    EXPECT_TRUE(pane->showsCommands());
+    // The pane stays usable while the portal is silent: its button answers.
+    add();
+    EXPECT_TRUE(status().contains(QStringLiteral("keeps no custom keyboard shortcuts")))
+        << status().toStdString();
+    EXPECT_TRUE(pane->showsCommands());
+
+    portal.answerAgain();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !pane->showsCommands(); }, std::chrono::seconds(60)));
+    for (QWidget* widget : commandOnly)
+        EXPECT_TRUE(widget->isHidden()) << widget->objectName().toStdString();
+    EXPECT_TRUE(
+        view->findChild<ShortcutRecorder*>(QStringLiteral("hotkeyMode5"))->isVisibleTo(view));
+    bool introSaysKeys = false;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        introSaysKeys |=
+            label->text() == QStringLiteral("Global shortcuts start a capture from any program.");
+    EXPECT_TRUE(introSaysKeys);
+    EXPECT_EQ(view->width(), 600);
 }
 
 TEST(KeyboardPaneBindings, CombinationsAreWrittenAsGnomeNamesKeys) {
