@@ -279,7 +279,7 @@ TEST(CaptureCommandOnWayland,
     QImage before;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            before = grimPicture();
+            before = TestSupport::compositorPicture();
             return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
                                            TestSupport::Pattern::kTopLeft;
         },
@@ -290,7 +290,7 @@ TEST(CaptureCommandOnWayland,
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
 
     const auto shownDiffers = [&](const QRect& area) {
-        const QImage shown = grimPicture();
+        const QImage shown = TestSupport::compositorPicture();
         return !shown.isNull() && shown.copy(area) != before.copy(area);
     };
     const auto [exit, said] =
@@ -350,6 +350,7 @@ TEST(CaptureCommandOnWayland,
                   before.copy(region));
     }
     pointer.moveTo(rest);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return grimPicture() == before; }, 30s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
     EXPECT_TRUE(helper.running());
 }
