@@ -1,6 +1,7 @@
 #include "TestSupport/WaylandPointer.h"
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
@@ -12,8 +13,11 @@ namespace TestSupport {
 
 namespace {
 
+// An output's place in the layout, in the layout's (logical) pixels: the compositor maps an
+// absolute pointer onto the box of all of them.
 struct Output {
     wl_output* output = nullptr;
+    zxdg_output_v1* place = nullptr;
     QPoint position;
     QSize size;
 };
@@ -26,6 +30,7 @@ struct WaylandPointer::Connection {
     wl_seat* seat = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    zxdg_output_manager_v1* places = nullptr;
     std::vector<Output> outputs;
     quint32 time = 0;
 
@@ -34,8 +39,13 @@ struct WaylandPointer::Connection {
             zwlr_virtual_pointer_v1_destroy(pointer);
         if (manager)
             zwlr_virtual_pointer_manager_v1_destroy(manager);
-        for (const Output& o : outputs)
+        for (const Output& o : outputs) {
+            if (o.place)
+                zxdg_output_v1_destroy(o.place);
             wl_output_destroy(o.output);
+        }
+        if (places)
+            zxdg_output_manager_v1_destroy(places);
         if (seat)
             wl_seat_destroy(seat);
         if (registry)
@@ -55,23 +65,23 @@ struct WaylandPointer::Connection {
 
 namespace {
 
-void outputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-                    const char*, const char*, int32_t) {
+// wl_output's own geometry and mode will not do: wlroots gives every output the position
+// 0,0 there, and the mode is in device pixels, which a scaled output has more of than layout
+// pixels.
+void placePosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     static_cast<Output*>(data)->position = QPoint(x, y);
 }
 
-void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-    if (flags & WL_OUTPUT_MODE_CURRENT)
-        static_cast<Output*>(data)->size = QSize(width, height);
+void placeSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    static_cast<Output*>(data)->size = QSize(width, height);
 }
 
-void outputDone(void*, wl_output*) {}
-void outputScale(void*, wl_output*, int32_t) {}
-void outputName(void*, wl_output*, const char*) {}
-void outputDescription(void*, wl_output*, const char*) {}
+void placeDone(void*, zxdg_output_v1*) {}
+void placeName(void*, zxdg_output_v1*, const char*) {}
+void placeDescription(void*, zxdg_output_v1*, const char*) {}
 
-const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
-                                            outputScale,    outputName, outputDescription};
+const zxdg_output_v1_listener kPlaceListener = {placePosition, placeSize, placeDone, placeName,
+                                                placeDescription};
 
 void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* interface,
                  uint32_t version) {
@@ -82,6 +92,9 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
     } else if (which == zwlr_virtual_pointer_manager_v1_interface.name) {
         c->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (which == zxdg_output_manager_v1_interface.name) {
+        c->places = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
+            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
     } else if (which == wl_output_interface.name) {
         c->outputs.reserve(16);
         if (c->outputs.size() == c->outputs.capacity())
@@ -90,7 +103,6 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         Output& o = c->outputs.back();
         o.output = static_cast<wl_output*>(
             wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
-        wl_output_add_listener(o.output, &kOutputListener, &o);
     }
 }
 
@@ -108,7 +120,12 @@ WaylandPointer::WaylandPointer() : m_connection(std::make_unique<Connection>()) 
     c.registry = wl_display_get_registry(c.display);
     wl_registry_add_listener(c.registry, &kRegistryListener, &c);
     c.sync(); // the globals
-    c.sync(); // the outputs' geometry and modes
+    if (c.places)
+        for (Output& o : c.outputs) {
+            o.place = zxdg_output_manager_v1_get_xdg_output(c.places, o.output);
+            zxdg_output_v1_add_listener(o.place, &kPlaceListener, &o);
+        }
+    c.sync(); // the outputs' places
     if (c.manager && c.seat)
         c.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager, c.seat);
     c.sync();
