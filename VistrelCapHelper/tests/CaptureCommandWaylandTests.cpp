@@ -95,7 +95,7 @@ TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegio
 // does) is taken, and its pixels are that part of the screen as grim reads it. The pattern
 // opens on the last output, the pointer rests at its corner. Registered once on one output and
 // once on two of different sizes, where one region lies on the second output and one is drawn
-// from the first into the second.
+// from the first into the second, and once more with those two at scale 2.
 TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScreen) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
     CaptureArchive::registerAll();
@@ -134,12 +134,24 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_TRUE(focused);
     TestSupport::PatternWindowProcess pattern;
     ASSERT_TRUE(pattern.waitUntilShown(30s));
+    // grim's picture is the layout at its outputs' highest scale, as the desktop's
+    // screenshot service gives it: layout pixels times that scale.
+    QRect layout;
+    for (const QRect& screen : screens)
+        layout |= screen;
     QImage before;
+    int scale = 1;
+    const auto inPicture = [&](const QRect& r) {
+        return QRect(r.topLeft() * scale, r.size() * scale);
+    };
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             before = grimPicture();
-            return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
-                                           TestSupport::Pattern::kTopLeft;
+            scale = before.isNull() ? 1 : before.width() / layout.width();
+            return !before.isNull() &&
+                   QColor(before.pixel(
+                       inPicture(QRect(last.topLeft() + QPoint(10, 10), QSize(1, 1))).topLeft())) ==
+                       TestSupport::Pattern::kTopLeft;
         },
         30s));
     CaptureHelperProcess::Options options;
@@ -149,7 +161,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
 
     const auto shownDiffers = [&](const QRect& area) {
         const QImage shown = grimPicture();
-        return !shown.isNull() && shown.copy(area) != before.copy(area);
+        return !shown.isNull() && shown.copy(inPicture(area)) != before.copy(inPicture(area));
     };
     for (const Region& region : regions) {
         SCOPED_TRACE(region.where);
@@ -193,7 +205,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
                 &error));
         ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
         EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
-                  before.copy(region.taken));
+                  before.copy(inPicture(region.taken)));
         // The overlay is gone: the screen is the pattern again.
         pointer.moveTo(rest);
         // The pointer is moved there again while waiting: the pattern's own pointer shape,
