@@ -1,5 +1,7 @@
 #include "TestSupport/WaylandClient.h"
 
+#include "xdg-output-unstable-v1-client-protocol.h"
+
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -10,23 +12,22 @@ namespace {
 
 using Output = WaylandClient::Output;
 
-void outputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-                    const char*, const char*, int32_t) {
+// wl_output's own geometry and mode will not do: wlroots gives every output the position 0,0
+// there, and the mode is in device pixels, which a scaled output has more of than layout pixels.
+void placePosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     static_cast<Output*>(data)->position = QPoint(x, y);
 }
 
-void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-    if (flags & WL_OUTPUT_MODE_CURRENT)
-        static_cast<Output*>(data)->size = QSize(width, height);
+void placeSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    static_cast<Output*>(data)->size = QSize(width, height);
 }
 
-void outputDone(void*, wl_output*) {}
-void outputScale(void*, wl_output*, int32_t) {}
-void outputName(void*, wl_output*, const char*) {}
-void outputDescription(void*, wl_output*, const char*) {}
+void placeDone(void*, zxdg_output_v1*) {}
+void placeName(void*, zxdg_output_v1*, const char*) {}
+void placeDescription(void*, zxdg_output_v1*, const char*) {}
 
-const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
-                                            outputScale,    outputName, outputDescription};
+const zxdg_output_v1_listener kPlaceListener = {placePosition, placeSize, placeDone, placeName,
+                                                placeDescription};
 
 void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* interface,
                  uint32_t version) {
@@ -43,7 +44,9 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         Output& o = c->outputs.back();
         o.output = static_cast<wl_output*>(
             wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
-        wl_output_add_listener(o.output, &kOutputListener, &o);
+    } else if (which == zxdg_output_manager_v1_interface.name) {
+        c->places = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
+            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
     } else {
         c->globals.push_back({name, which});
     }
@@ -62,12 +65,22 @@ WaylandClient::WaylandClient() {
     m_registry = wl_display_get_registry(m_display);
     wl_registry_add_listener(m_registry, &kRegistryListener, this);
     sync(); // the globals
-    sync(); // the outputs' geometry and modes
+    if (places)
+        for (Output& o : outputs) {
+            o.place = zxdg_output_manager_v1_get_xdg_output(places, o.output);
+            zxdg_output_v1_add_listener(o.place, &kPlaceListener, &o);
+        }
+    sync(); // the outputs' places
 }
 
 WaylandClient::~WaylandClient() {
-    for (const Output& o : outputs)
+    for (const Output& o : outputs) {
+        if (o.place)
+            zxdg_output_v1_destroy(o.place);
         wl_output_destroy(o.output);
+    }
+    if (places)
+        zxdg_output_manager_v1_destroy(places);
     if (m_seat)
         wl_seat_destroy(m_seat);
     if (m_registry)

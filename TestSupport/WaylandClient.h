@@ -16,6 +16,8 @@ struct wl_interface;
 struct wl_output;
 struct wl_registry;
 struct wl_seat;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace TestSupport {
 
@@ -44,8 +46,11 @@ public:
         uint32_t name;
         QByteArray interface;
     };
+    // An output's place in the layout, in the layout's (logical) pixels: the compositor maps
+    // an absolute pointer onto the box of all of them.
     struct Output {
         wl_output* output = nullptr;
+        zxdg_output_v1* place = nullptr;
         QPoint position;
         QSize size;
     };
@@ -54,6 +59,7 @@ public:
     std::vector<Output> outputs;
     wl_registry* registry() const { return m_registry; }
     void setSeat(wl_seat* seat) { m_seat = seat; }
+    zxdg_output_manager_v1* places = nullptr;
 
 private:
     wl_display* m_display = nullptr;

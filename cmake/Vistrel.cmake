@@ -53,7 +53,8 @@ endfunction()
 # test desktop instead of Xvfb (its own sway, portals and pipewire on its own bus; MONITORS
 # gives the outputs), with TestSupport's pointer tool. SOUND starts a private sound server. CASES registers one CTest test per
 # GoogleTest case instead (<name>.<Suite.Case>), each under its own test desktop and bus.
-# LABEL takes the module first and may name more (LABEL helper shell gui).
+# LABEL takes the module first and may name more (LABEL helper shell gui); WAYLAND adds the
+# label wayland.
 function(vistrel_test name)
     cmake_parse_arguments(ARG "DISPLAY;DBUS;A11Y;GUI;WM;TRAY;SOUND;WAYLAND" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
     if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
@@ -61,6 +62,10 @@ function(vistrel_test name)
     endif()
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "vistrel_test(${name}) needs a LABEL naming its module")
+    endif()
+    if(ARG_WAYLAND)
+        # All of the Wayland desktop's tests at once: ctest -L wayland.
+        list(APPEND ARG_LABEL wayland)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_TESTS_DIR})

@@ -18,6 +18,10 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // The monitor layout read last, kept until Qt reports a change of the screens (Qt follows
 // the same RandR events), so conversions on every pointer move cost no round trip.
 struct LayoutCache {
@@ -101,7 +105,9 @@ QPoint referenceOrigin() {
 }
 
 QRectF pointRectOfQtScreen(const QScreen* screen) {
-    const qreal scale = Screens::uniformScale();
+    // Under Wayland Qt places its screens where the compositor's layout has them, in the
+    // layout's own (scaled) pixels: the origins are points already.
+    const qreal scale = onWayland() ? 1 : Screens::uniformScale();
     const QPointF origin = QPointF(screen->geometry().topLeft() - referenceOrigin()) / scale;
     return QRectF(origin, QSizeF(screen->geometry().size()));
 }

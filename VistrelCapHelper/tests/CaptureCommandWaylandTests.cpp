@@ -111,8 +111,10 @@ TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegio
 
 // The image kind's region on Wayland: the overlay is the desktop's screenshot, frozen, full
 // screen on each output, a region dragged on it (by a pointer the compositor moves, as a hand
-// does) is taken, and its pixels are that part of the screen as grim reads it. The region and
-// the pattern are on the last output, the pointer rests at its corner.
+// does) is taken, and its pixels are that part of the screen as grim reads it. The pattern
+// opens on the last output, the pointer rests at its corner. Registered once on one output and
+// once on two of different sizes, where one region lies on the second output and one is drawn
+// from the first into the second, and once more with those two at scale 2.
 TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScreen) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
     CaptureArchive::registerAll();
@@ -120,6 +122,23 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_FALSE(screens.isEmpty());
     const QRect first = screens.first();
     const QRect last = screens.last();
+    // Across the middle of the pattern, where its quadrants meet; on two outputs also from the
+    // first into the second across the edge they share, at a height both have: a drawn
+    // rectangle is cut to the output where the drag began, as on X11.
+    struct Region {
+        const char* where;
+        QRect dragged;
+        QRect taken;
+    };
+    const QRect middle(last.center() - QPoint(100, 70), QSize(230, 150));
+    QList<Region> regions = {{"on the last output", middle, middle}};
+    if (screens.size() > 1) {
+        const QRect edge = first.intersected(screens.at(1).adjusted(-1, 0, 0, 0));
+        ASSERT_FALSE(edge.isEmpty()) << "the first two outputs share no edge";
+        const QRect across(QPoint(edge.left() - 170, edge.center().y() - 90), QSize(310, 180));
+        regions.append(
+            {"from the first output into the second", across, across.intersected(first)});
+    }
     // The pointer (which the compositor draws into its pictures) rests away from where the
     // overlay shows its hint and buttons; the pattern opens on the last output, focused.
     TestSupport::WaylandPointer pointer;
@@ -134,12 +153,24 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     ASSERT_TRUE(focused);
     TestSupport::PatternWindowProcess pattern;
     ASSERT_TRUE(pattern.waitUntilShown(30s));
+    // grim's picture is the layout at its outputs' highest scale, as the desktop's
+    // screenshot service gives it: layout pixels times that scale.
+    QRect layout;
+    for (const QRect& screen : screens)
+        layout |= screen;
     QImage before;
+    int scale = 1;
+    const auto inPicture = [&](const QRect& r) {
+        return QRect(r.topLeft() * scale, r.size() * scale);
+    };
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             before = TestSupport::compositorPicture();
-            return !before.isNull() && QColor(before.pixel(last.topLeft() + QPoint(10, 10))) ==
-                                           TestSupport::Pattern::kTopLeft;
+            scale = before.isNull() ? 1 : before.width() / layout.width();
+            return !before.isNull() &&
+                   QColor(before.pixel(
+                       inPicture(QRect(last.topLeft() + QPoint(10, 10), QSize(1, 1))).topLeft())) ==
+                       TestSupport::Pattern::kTopLeft;
         },
         30s));
     CaptureHelperProcess::Options options;
@@ -149,44 +180,63 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
 
     const auto shownDiffers = [&](const QRect& area) {
         const QImage shown = TestSupport::compositorPicture();
-        return !shown.isNull() && shown.copy(area) != before.copy(area);
+        return !shown.isNull() && shown.copy(inPicture(area)) != before.copy(inPicture(area));
     };
-    const auto [exit, said] =
-        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
-    ASSERT_EQ(exit, 0) << said.toStdString();
-    // With no other program's window to offer, the screen under the pointer is the candidate
-    // and shows undarkened: the overlay is known by its hint and buttons along the top.
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
-        << "no overlay\n"
-        << helper.log().toStdString();
-    // Across the middle of the pattern, where its quadrants meet. The overlay hears the
-    // pointer there once its magnifier shows below it (the pointer's own picture is smaller).
-    const QRect dragged(last.center() - QPoint(100, 70), QSize(230, 150));
-    const QPoint start = dragged.topLeft();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            pointer.moveTo(start);
-            return shownDiffers(QRect(start + QPoint(-150, 40), QSize(300, 150)));
-        },
-        60s))
-        << "the overlay does not follow the pointer\n"
-        << helper.log().toStdString();
-    pointer.drag(start, start + QPoint(dragged.width(), dragged.height()));
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
-        << helper.log().toStdString();
-    Platform::Error error;
-    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
-        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
-                                     .filePath(pendingCaptures().first()),
-                                 {}, &error));
-    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
-    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
-              before.copy(dragged));
-    // The overlay is gone: the screen is the pattern again.
-    pointer.moveTo(rest);
-    EXPECT_TRUE(
-        TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
+    for (const Region& region : regions) {
+        SCOPED_TRACE(region.where);
+        const QStringList taken = pendingCaptures();
+        const auto [exit, said] =
+            runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
+        ASSERT_EQ(exit, 0) << said.toStdString();
+        // With no other program's window to offer, the screen under the pointer is the
+        // candidate and shows undarkened: the overlay is known by its hint and buttons along
+        // the top.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+            << "no overlay\n"
+            << helper.log().toStdString();
+        // The overlay hears the pointer there once its magnifier shows below it (the pointer's
+        // own picture is smaller).
+        const QPoint start = region.dragged.topLeft();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                pointer.moveTo(start);
+                return shownDiffers(QRect(start + QPoint(-150, 40), QSize(300, 150)));
+            },
+            60s))
+            << "the overlay does not follow the pointer\n"
+            << helper.log().toStdString();
+        pointer.drag(start, start + QPoint(region.dragged.width(), region.dragged.height()));
+        QString name;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                for (const QString& file : pendingCaptures())
+                    if (!taken.contains(file))
+                        name = file;
+                return !name.isEmpty();
+            },
+            60s))
+            << helper.log().toStdString();
+        Platform::Error error;
+        const auto capture =
+            std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
+                QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(name), {},
+                &error));
+        ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+        EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+                  before.copy(inPicture(region.taken)));
+        // The overlay is gone: the screen is the pattern again.
+        pointer.moveTo(rest);
+        // The pointer is moved there again while waiting: the pattern's own pointer shape,
+        // which grim's picture shows, comes back only with a motion over the window once the
+        // overlay has gone.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                pointer.moveTo(rest);
+                return TestSupport::compositorPicture() == before;
+            },
+            60s));
+    }
     EXPECT_TRUE(helper.running());
 }
 

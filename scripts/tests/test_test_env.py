@@ -117,32 +117,41 @@ class TestEnv(unittest.TestCase):
         tests = os.environ.get("VISTREL_TESTS_DIR")
         if not tests:
             self.skipTest("VISTREL_TESTS_DIR names the built test programs (ctest sets it)")
-        # The only window fills the first output (sway tiles it, without a border), so its
-        # pixels are the layout's.
-        code, out, err = run(["--wayland"], f"""
-            set -e
-            # Reads the window's output as it comes until the line is there (at most 60 s),
-            # then ends the reader it started.
-            wait_for() {{
-                local found=1
-                exec 3< <(timeout 60 tail -n +1 -f "$TMPDIR/window.out")
-                local reader=$!
-                grep -q -m1 "$1" <&3 && found=0
-                kill "$reader" 2>/dev/null || true
-                exec 3<&-
-                return $found
-            }}
-            "{tests}/PatternWindow" --clicks >"$TMPDIR/window.out" &
-            window=$!
-            wait_for ^window
-            "{tests}/WaylandPointer" click 300 200
-            wait_for '^click 300 200'
-            "{tests}/WaylandPointer" drag 1000 700 40 30
-            wait_for '^click 1000 700'
-            grep ^click "$TMPDIR/window.out"
-            kill $window""")
-        self.assertEqual(code, 0, err)
-        self.assertEqual(out.splitlines(), ["click 300 200", "click 1000 700"])
+        # The only window fills the output it opens on (sway tiles it, without a border), so
+        # its pixels are that output's. On two outputs it opens on the second, whose place in
+        # the layout the pointer must know: the compositor maps it onto the whole layout.
+        for monitors, output, origin in (
+                (None, "HEADLESS-1", (0, 0)),
+                ("1440x900+0+0,1280x1024+1440+0", "HEADLESS-2", (1440, 0)),
+                ("1280x1024+0+0,1440x900+1280+124", "HEADLESS-2", (1280, 124))):
+            with self.subTest(monitors=monitors):
+                flags = ["--wayland"] + (["--monitors", monitors] if monitors else [])
+                x, y = origin
+                code, out, err = run(flags, f"""
+                    set -e
+                    # Reads the window's output as it comes until the line is there (at most
+                    # 60 s), then ends the reader it started.
+                    wait_for() {{
+                        local found=1
+                        exec 3< <(timeout 60 tail -n +1 -f "$TMPDIR/window.out")
+                        local reader=$!
+                        grep -q -m1 "$1" <&3 && found=0
+                        kill "$reader" 2>/dev/null || true
+                        exec 3<&-
+                        return $found
+                    }}
+                    swaymsg -q focus output {output}
+                    "{tests}/PatternWindow" --clicks >"$TMPDIR/window.out" &
+                    window=$!
+                    wait_for ^window
+                    "{tests}/WaylandPointer" click {x + 300} {y + 200}
+                    wait_for '^click 300 200'
+                    "{tests}/WaylandPointer" drag {x + 1000} {y + 700} {x + 40} {y + 30}
+                    wait_for '^click 1000 700'
+                    grep ^click "$TMPDIR/window.out"
+                    kill $window""")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out.splitlines(), ["click 300 200", "click 1000 700"])
 
     def test_a_key_held_on_the_wayland_keyboard_reaches_the_clicks_made_while_it_is_down(self):
         tests = os.environ.get("VISTREL_TESTS_DIR")
