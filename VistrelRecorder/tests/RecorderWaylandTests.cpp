@@ -7,6 +7,7 @@
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayError.h"
 #include "Platform/Display/DisplayServer.h"
+#include "TestSupport/ScreenCastPortal.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelRecorder/RealTimeRecorder.h"
@@ -53,33 +54,6 @@ bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
            std::abs(pixel.b - expected.b) <= tolerance;
 }
 
-// A child of the test, ended by it.
-class Child {
-public:
-    ~Child() { end(); }
-    void start(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment) {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, arguments);
-        m_process.waitForStarted();
-    }
-    void end() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
-
-private:
-    QProcess m_process;
-};
-
 class RecorderWayland : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,38 +67,18 @@ protected:
     }
 
     void startPortal(const QString& answer, QPoint position = {}, int frameScale = 1) {
-        portal.end();
-        // The name is free again once the bus has seen the portal before go.
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [] {
-                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            30s));
-        portal.start(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/ScreenCastTestPortal"),
-            {QStringLiteral("--log"), portalLog(), QStringLiteral("--answer"), answer,
-             QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
-             QStringLiteral("--cursor"),
-             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
-             QStringLiteral("--position"),
-             QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
-             QStringLiteral("--frame-scale"), QString::number(frameScale)},
-            QProcessEnvironment::systemEnvironment());
-
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            30s))
+        ASSERT_TRUE(portal.start(portalLog(),
+                                 {QStringLiteral("--answer"), answer, QStringLiteral("--size"),
+                                  QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
+                                  QStringLiteral("--cursor"),
+                                  QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
+                                  QStringLiteral("--position"),
+                                  QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
+                                  QStringLiteral("--frame-scale"), QString::number(frameScale)}))
             << portal.output().toStdString();
     }
     QString portalLog() const { return logs.file("portal.log"); }
-    QStringList portalEvents() const {
-        return QString::fromUtf8(TestSupport::readFile(portalLog()))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList portalEvents() const { return portal.events(); }
 
     // A recorder of its own for each recording, as the capture helper starts one.
     void startRecorder(RecorderProcess& recorder) {
@@ -169,7 +123,7 @@ protected:
     TestSupport::TemporaryFolder settings;
     TestSupport::TemporaryFolder folder;
     QProcessEnvironment recorderEnvironment;
-    Child portal;
+    TestSupport::ScreenCastPortal portal;
     std::shared_ptr<Platform::RemoteObjectProxy> proxy;
 };
 
