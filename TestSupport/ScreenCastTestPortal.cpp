@@ -4,12 +4,13 @@
 //
 //   ScreenCastTestPortal --log FILE [--size WxH] [--position X,Y] [--answer grant|refuse|cancel]
 //                        [--cursor-modes N] [--cursor X,Y] [--frame-scale N]
-//                        [--end-after-frames N]
+//                        [--end-after-frames N] [--end-by stream|session|both]
 //
 // --size and --position are the stream's place in the desktop's layout, in logical pixels;
 // its frames are --frame-scale times as large, as on a scaled output. --end-after-frames makes
-// the desktop stop sharing once that many frames went out: the stream goes away and every
-// session is closed from the desktop's side, as when a person ends the share from the desktop.
+// the desktop stop sharing once that many frames went out, as when a person ends the share from
+// the desktop: by --end-by, the stream goes away, or every session is closed from the
+// desktop's side (the stream running on), or both (the default).
 //
 // Holding the portal's name keeps the test desktop's own portal from starting, yet the region
 // overlay needs its Screenshot call: that call is handed to the desktop's own Screenshot back
@@ -115,8 +116,9 @@ constexpr std::uint32_t cursorMetaSize(std::uint32_t width, std::uint32_t height
 // The stream's producing side, on PipeWire's thread loop, driving its own graph at 30 Hz.
 class Producer {
 public:
-    Producer(QSize size, QPoint cursor, std::uint64_t endAfterFrames)
-        : m_size(size), m_cursor(cursor), m_endAfter(endAfterFrames) {}
+    Producer(QSize size, QPoint cursor, std::uint64_t endAfterFrames, bool disconnectAtEnd)
+        : m_size(size), m_cursor(cursor), m_endAfter(endAfterFrames),
+          m_disconnectAtEnd(disconnectAtEnd) {}
 
     bool start() {
         pw_init(nullptr, nullptr);
@@ -139,6 +141,39 @@ public:
             .process = &Producer::process,
         };
         pw_stream_add_listener(m_stream, &m_listener, &events, this);
+        const bool connected = connect();
+        m_timer = pw_loop_add_timer(pw_thread_loop_get_loop(m_loop), &Producer::tick, this);
+        timespec first{0, 1}, every{0, 1000000000 / 30};
+        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_timer, &first, &every, false);
+        pw_thread_loop_unlock(m_loop);
+        return connected;
+    }
+
+    // The stream's node once PipeWire gave it one.
+    uint node() {
+        pw_thread_loop_lock(m_loop);
+        const uint id = pw_stream_get_node_id(m_stream);
+        pw_thread_loop_unlock(m_loop);
+        return id;
+    }
+
+    // A new share after one the desktop ended: a stream of a new node, which ends no more.
+    void shareAgain() {
+        pw_thread_loop_lock(m_loop);
+        if (m_ended && m_disconnectAtEnd) {
+            m_endAfter = 0;
+            m_ended = false;
+            connect();
+        }
+        pw_thread_loop_unlock(m_loop);
+    }
+
+    // Whether the share was ended from the desktop's side.
+    bool ended() const { return m_ended; }
+
+private:
+    // With the loop locked.
+    bool connect() {
         std::uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         spa_pod_frame frame{};
@@ -152,37 +187,23 @@ public:
                             SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate), 0);
         const spa_pod* params[] = {
             static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame))};
-        const int connected = pw_stream_connect(
-            m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-            pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
-        m_timer = pw_loop_add_timer(pw_thread_loop_get_loop(m_loop), &Producer::tick, this);
-        timespec first{0, 1}, every{0, 1000000000 / 30};
-        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_timer, &first, &every, false);
-        pw_thread_loop_unlock(m_loop);
-        return connected >= 0;
+        return pw_stream_connect(
+                   m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                   pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params,
+                   1) >= 0;
     }
 
-    // The stream's node once PipeWire gave it one.
-    uint node() {
-        pw_thread_loop_lock(m_loop);
-        const uint id = pw_stream_get_node_id(m_stream);
-        pw_thread_loop_unlock(m_loop);
-        return id;
-    }
-
-    // Whether the share was ended from the desktop's side.
-    bool ended() const { return m_ended; }
-
-private:
     static void tick(void* me, std::uint64_t) {
         auto* self = static_cast<Producer*>(me);
-        if (self->m_ended)
+        if (self->m_ended && self->m_disconnectAtEnd)
             return;
-        if (self->m_endAfter != 0 && self->m_frame >= self->m_endAfter) {
-            // The node goes away, as a compositor's does when its share is stopped.
-            pw_stream_disconnect(self->m_stream);
+        if (!self->m_ended && self->m_endAfter != 0 && self->m_frame >= self->m_endAfter) {
             self->m_ended = true;
-            return;
+            // The node goes away, as a compositor's does when its share is stopped.
+            if (self->m_disconnectAtEnd) {
+                pw_stream_disconnect(self->m_stream);
+                return;
+            }
         }
         if (pw_stream_get_state(self->m_stream, nullptr) == PW_STREAM_STATE_STREAMING)
             pw_stream_trigger_process(self->m_stream);
@@ -284,6 +305,7 @@ private:
     spa_source* m_timer = nullptr;
     std::uint64_t m_frame = 0;
     std::uint64_t m_endAfter = 0;
+    bool m_disconnectAtEnd = true;
     std::atomic<bool> m_ended{false};
 };
 
@@ -316,9 +338,10 @@ public:
     uint availableCursorModes() const { return m_cursorModes; }
     uint version() const { return 4; }
 
-    // The desktop's side of a share ended by the person: every session it started is closed.
-    void endShare() {
-        for (const QString& path : std::as_const(m_sessions)) {
+    // The desktop's side of a share ended by the person: with closeSessions every session it
+    // started is told it is closed.
+    void endShare(bool closeSessions) {
+        for (const QString& path : closeSessions ? m_sessions : QSet<QString>()) {
             QDBusMessage signal = QDBusMessage::createSignal(
                 path, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"));
             signal << QVariantMap();
@@ -353,7 +376,11 @@ public Q_SLOTS:
                           const QVariantMap& options, const QDBusMessage& message) {
         if (!m_restored && m_answer != QLatin1String("grant"))
             return respond(message, options, m_answer == QLatin1String("cancel") ? 1 : 2, {});
+        m_producer.shareAgain();
         StreamEntry entry;
+        // A stream connected anew has its node a moment later.
+        for (int wait = 0; wait < 1000 && m_producer.node() == PW_ID_ANY; ++wait)
+            QThread::msleep(10);
         entry.node = m_producer.node();
         entry.properties.insert(QStringLiteral("position"),
                                 QVariant::fromValue(IntPair{m_position.x(), m_position.y()}));
@@ -538,8 +565,11 @@ int main(int argc, char** argv) {
                                               QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption endOption(QStringLiteral("end-after-frames"), QString(),
                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption endByOption(QStringLiteral("end-by"), QString(),
+                                         QStringLiteral("stream|session|both"),
+                                         QStringLiteral("both"));
     parser.addOptions({logOption, sizeOption, positionOption, answerOption, modesOption,
-                       cursorOption, frameScaleOption, endOption});
+                       cursorOption, frameScaleOption, endOption, endByOption});
     parser.process(app);
 
     QFile log(parser.value(logOption));
@@ -554,7 +584,8 @@ int main(int argc, char** argv) {
 
     const int frameScale = std::max(1, parser.value(frameScaleOption).toInt());
     Producer producer(size * frameScale, pairArgument(parser.value(cursorOption), QLatin1Char(',')),
-                      parser.value(endOption).toULongLong());
+                      parser.value(endOption).toULongLong(),
+                      parser.value(endByOption) != QLatin1String("session"));
     if (!producer.start())
         return 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -567,7 +598,7 @@ int main(int argc, char** argv) {
         if (!producer.ended())
             return;
         endWatch.stop();
-        portal.endShare();
+        portal.endShare(parser.value(endByOption) != QLatin1String("stream"));
     });
     endWatch.start(20);
     // Served only once the stream has its node, so a client never gets a stream of none.
