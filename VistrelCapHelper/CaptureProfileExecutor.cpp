@@ -620,12 +620,16 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         return startWebcamCapture();
     if (Platform::Display::DisplayServer::detect() ==
         Platform::Display::DisplayServer::Kind::Wayland) {
-        if (profile->captureType == CaptureProfile::Video)
-            return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
-                                 CaptureController::failedTitle());
         if (const QString why = selectionWaylandCannotMake(selection); !why.isEmpty())
             return captureFailed(why, CaptureController::failedTitle());
-        if (selection != SelectionTypeTask::Region)
+        // A recording's area is chosen on the portal's picture as an image's region is; the
+        // recorder then reads the desktop's screen-cast stream.
+        const bool video = profile->captureType == CaptureProfile::Video;
+        if (video && selection != SelectionTypeTask::Region &&
+            selection != SelectionTypeTask::Fullscreen)
+            return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
+                                 CaptureController::failedTitle());
+        if (selection != SelectionTypeTask::Region && !video)
             return startPortalCapture();
         // The overlay opens on the portal's picture, frozen as the screens' own.
         return takePortalPicture(

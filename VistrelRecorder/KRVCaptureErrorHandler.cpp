@@ -59,6 +59,9 @@ void KRVCaptureErrorHandler::observerUpdate() {
         // once and says why, instead of recording on into nothing.
         if (Platform::isOutOfSpace(recorder->failure()))
             post(QString::fromLatin1(VistrelProcesses::kRecorderDiskFull));
+        // Likewise when the desktop stopped sharing the screen: the movie so far is kept.
+        else if (recorder->shareEnded())
+            post(QString::fromLatin1(VistrelProcesses::kRecorderShareEnded));
         break;
     case 4:
         post(QString::fromLatin1(VistrelProcesses::kRecorderSystemAudioInUse));

@@ -6,7 +6,8 @@
 #include <memory>
 
 // Watches an engine recorder's state and announces when another program holds the system
-// audio, or when the recording stopped because its disk is full. Held by shared references only; it
+// audio, or when the recording stopped because its disk is full or the desktop stopped sharing
+// the screen. Held by shared references only; it
 // keeps its recorder alive, the recorder holds it weakly.
 class KRVCaptureErrorHandler : public KRVCapture::Observer,
                                public std::enable_shared_from_this<KRVCaptureErrorHandler> {

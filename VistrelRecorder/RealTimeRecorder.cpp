@@ -122,7 +122,10 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
     // leaves the recorder as it was, with nothing written.
     const bool wayland = Platform::Display::DisplayServer::detect() ==
                          Platform::Display::DisplayServer::Kind::Wayland;
-    if (wayland && (!m_screenCast || m_screenCastCursor != captureCursor) &&
+    // A share the desktop ended is not shared again by it: a new session asks anew.
+    const bool shared = m_screenCast && !m_screenCast->closedByDesktop() &&
+                        !(m_recorder && m_recorder->shareEnded());
+    if (wayland && (!shared || m_screenCastCursor != captureCursor) &&
         !startScreenCast(captureCursor, error))
         return false;
 

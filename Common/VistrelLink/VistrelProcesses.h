@@ -58,12 +58,14 @@ inline constexpr const char* kCaptureCleanup = "com.korvane.vistrel.captureClean
 
 // The recorder the capture helper starts for each recording: its protocol, the notice that
 // its server is registered, the notice that another program holds the system audio, and the
-// notice that the recording stopped because its disk is full.
+// notice that the recording stopped because its disk is full, and the notice that it stopped
+// because the desktop stopped sharing the screen (Wayland).
 inline constexpr const char* kRecorderProtocol = "RecorderProtocol";
 inline constexpr const char* kRecorderLaunched = "com.korvane.vistrel.recorderHelperLaunched";
 inline constexpr const char* kRecorderSystemAudioInUse =
     "com.korvane.vistrel.recorderHelperSysAudioInUse";
 inline constexpr const char* kRecorderDiskFull = "com.korvane.vistrel.recorderHelperDiskFull";
+inline constexpr const char* kRecorderShareEnded = "com.korvane.vistrel.recorderHelperShareEnded";
 
 // The executable of `identity` in `bundle` (the running program's bundle by default).
 QString executable(const ProcessIdentity& identity);

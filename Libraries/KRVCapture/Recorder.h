@@ -65,14 +65,20 @@ public:
     virtual double elapsedTime() const = 0;
     // What stopped the recording on its own (a write error), empty otherwise.
     Platform::Error failure() const;
+    // Whether it stopped on its own because the desktop stopped sharing the screen: what was
+    // recorded until then is whole, and stopRecording finishes it as after any stop.
+    bool shareEnded() const { return m_shareEnded.load(std::memory_order_acquire); }
 
 protected:
     // Stores the state and tells the observers (on the calling thread).
     void setState(int state);
     void setFailure(const Platform::Error& error);
+    // Before the state that tells the observers.
+    void setShareEnded() { m_shareEnded.store(true, std::memory_order_release); }
 
 private:
     std::atomic<int> m_state{Idle};
+    std::atomic<bool> m_shareEnded{false};
     mutable std::mutex m_mutex;
     std::vector<std::weak_ptr<Observer>> m_observers;
     Platform::Error m_failure;

@@ -350,6 +350,7 @@ bool ScreenRecorder::prepareScreenCast(Platform::Error* error) {
     m_grabRect = m_options.screenRectInPoints();
     if (cast->grab(m_grabRect, error).isNull())
         return false;
+    m_cast = cast;
     m_source = std::move(cast);
     m_queueLimit = queueLimit(m_grabRect.size());
     return true;
@@ -508,6 +509,12 @@ void ScreenRecorder::grabLoop() {
     const double period = 1.0 / m_options.frameRate;
     std::int64_t lastIndex = -1;
     while (!m_stopping.load()) {
+        // Frames after the share ended would repeat its last picture until the person
+        // noticed and pressed Stop.
+        if (m_cast && m_cast->ended()) {
+            endWithTheShare();
+            break;
+        }
         if (state() != Recording) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
@@ -636,6 +643,18 @@ void ScreenRecorder::failWith(const Platform::Error& error) {
     { std::lock_guard lock(m_audioMutex); }
     m_audioArrived.notify_all();
     // The recording stops where it failed; stopRecording finishes what was written.
+    if (state() == Recording || state() == Paused)
+        setState(Stopped);
+}
+
+void ScreenRecorder::endWithTheShare() {
+    Platform::log("The desktop stopped sharing the screen: the recording ends with what it "
+                  "recorded until then");
+    closeSegment(Clock::now());
+    stopListening();
+    m_stopping.store(true);
+    m_queueChanged.notify_all();
+    setShareEnded();
     if (state() == Recording || state() == Paused)
         setState(Stopped);
 }

@@ -17,6 +17,7 @@
 
 namespace Platform::Display {
 class InputMonitor;
+class ScreenCastGrabber;
 class ScreenGrabber;
 class XScreenGrabber;
 class XWindowServer;
@@ -76,6 +77,8 @@ private:
     MP4CaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image, const Platform::Display::CursorImage& cursor);
     void failWith(const Platform::Error& error);
+    // The desktop stopped sharing: the recording ends there, as a stop would end it.
+    void endWithTheShare();
     // The desktop's input stops reaching the metadata.
     void stopListening();
     double activeSeconds(Clock::time_point now) const;
@@ -89,6 +92,7 @@ private:
     MP4CaptureHandler* m_systemAudioHandler = nullptr;
     // What each frame is grabbed from: the X grabber, or the screen-cast stream.
     std::shared_ptr<Platform::Display::ScreenGrabber> m_source;
+    std::shared_ptr<Platform::Display::ScreenCastGrabber> m_cast;
     std::shared_ptr<Platform::Display::XScreenGrabber> m_grabber;
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     std::unique_ptr<LeftOutWindows> m_leftOut;

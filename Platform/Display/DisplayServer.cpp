@@ -73,11 +73,11 @@ QString DisplayServer::waylandLimitationText() {
     return QStringLiteral(
         "This desktop runs Wayland, which lets Vistrel take only the desktop's own picture of "
         "the whole screens, through its screenshot service (or its own picker), and choose a "
-        "region on it; window picking, menu capture, scrolling capture, grabbing text, capture "
-        "details such as the window name, and video capture from Vistrel's capture window or "
-        "keys need an X11 session. Without the desktop's global shortcuts service, global "
-        "keyboard shortcuts are desktop shortcuts that run Vistrel's capture command (see the "
-        "Keyboard preferences).");
+        "region on it, or a region or screen to record through its screen sharing; window "
+        "picking, menu capture, scrolling capture, grabbing text and capture details such as "
+        "the window name need an X11 session. Without the desktop's global shortcuts service, "
+        "global keyboard shortcuts are desktop shortcuts that run Vistrel's capture command "
+        "(see the Keyboard preferences).");
 }
 
 QString DisplayServer::noDisplayText() {

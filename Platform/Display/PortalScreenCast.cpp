@@ -87,14 +87,25 @@ struct CloseOnFailure {
 
 ScreenCastSession::ScreenCastSession(QString handle, int pipeWireFd,
                                      std::vector<ScreenCastStream> streams, CursorMode cursorMode)
-    : m_handle(std::move(handle)), m_fd(pipeWireFd), m_streams(std::move(streams)),
-      m_cursorMode(cursorMode) {}
+    : m_watch(std::make_unique<ScreenCastSessionWatch>()), m_handle(std::move(handle)),
+      m_fd(pipeWireFd), m_streams(std::move(streams)), m_cursorMode(cursorMode) {
+    if (!m_handle.isEmpty())
+        QDBusConnection::sessionBus().connect(
+            QString::fromLatin1(PortalScreenCast::kService), m_handle,
+            QString::fromLatin1(PortalScreenCast::kSessionInterface), QStringLiteral("Closed"),
+            m_watch.get(), SLOT(onClosed(QVariantMap)));
+}
 
 ScreenCastSession::~ScreenCastSession() {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_handle.isEmpty())
+    if (!m_handle.isEmpty() && !closedByDesktop())
         closeSession(m_handle);
+}
+
+void ScreenCastSessionWatch::onClosed(const QVariantMap&) {
+    if (!closed.exchange(true))
+        Platform::log("The desktop closed its screen-cast session: it stopped sharing the screen");
 }
 
 int ScreenCastSession::openPipeWireRemote(Error* error) {

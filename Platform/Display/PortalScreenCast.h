@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,9 +25,18 @@ struct ScreenCastStream {
     QSize size;
 };
 
+// Hears the desktop close a session (the person stopped sharing from the desktop's side).
+class ScreenCastSessionWatch : public QObject {
+    Q_OBJECT
+public:
+    std::atomic<bool> closed{false};
+public Q_SLOTS:
+    void onClosed(const QVariantMap& details);
+};
+
 // A started screen-cast session: the PipeWire connection the portal opened for us, the
 // streams the person agreed to share and how the pointer comes. The desktop keeps sharing
-// until the session is closed, which its destructor does.
+// until the session is closed, which its destructor does, or until the desktop closes it.
 class ScreenCastSession {
 public:
     enum class CursorMode : uint { Hidden = 1, Embedded = 2, Metadata = 4 };
@@ -42,9 +52,12 @@ public:
     int openPipeWireRemote(Error* error = nullptr);
     const std::vector<ScreenCastStream>& streams() const { return m_streams; }
     CursorMode cursorMode() const { return m_cursorMode; }
+    // Whether the desktop closed the session; heard on the thread that made it, read on any.
+    bool closedByDesktop() const { return m_watch->closed.load(); }
 
 private:
     friend class PortalScreenCast;
+    std::unique_ptr<ScreenCastSessionWatch> m_watch;
     QString m_handle;
     int m_fd = -1;
     std::vector<ScreenCastStream> m_streams;

@@ -48,6 +48,9 @@ struct ScreenCastGrabber::Stream {
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
     spa_hook coreListener{};
+    pw_registry* registry = nullptr;
+    spa_hook registryListener{};
+    quint32 node = 0;
     spa_hook streamListener{};
     spa_video_info_raw format{};
 
@@ -74,6 +77,14 @@ struct ScreenCastGrabber::Stream {
     static void coreError(void* me, uint32_t id, int, int res, const char* message) {
         if (id == PW_ID_CORE && res == -EPIPE)
             static_cast<Stream*>(me)->end(message ? message : "PipeWire went away");
+    }
+
+    // A stream whose node goes away only pauses: the node's removal is what tells that the
+    // desktop stopped sharing it.
+    static void globalRemoved(void* me, uint32_t id) {
+        auto* self = static_cast<Stream*>(me);
+        if (id == self->node)
+            self->end("the desktop's stream went away");
     }
 
     static void stateChanged(void* me, pw_stream_state, pw_stream_state state,
@@ -225,6 +236,11 @@ const pw_core_events kCoreEvents = {
     .error = &ScreenCastGrabber::Stream::coreError,
 };
 
+const pw_registry_events kRegistryEvents = {
+    .version = PW_VERSION_REGISTRY_EVENTS,
+    .global_remove = &ScreenCastGrabber::Stream::globalRemoved,
+};
+
 const pw_stream_events kStreamEvents = {
     .version = PW_VERSION_STREAM_EVENTS,
     .state_changed = &ScreenCastGrabber::Stream::stateChanged,
@@ -280,6 +296,10 @@ ScreenCastGrabber::connect(std::shared_ptr<ScreenCastSession> session, bool draw
         return failed(QStringLiteral("the connection was refused"));
     }
     pw_core_add_listener(s.core, &s.coreListener, &kCoreEvents, &s);
+    s.node = node;
+    s.registry = pw_core_get_registry(s.core, PW_VERSION_REGISTRY, 0);
+    if (s.registry)
+        pw_registry_add_listener(s.registry, &s.registryListener, &kRegistryEvents, &s);
     s.stream = pw_stream_new(s.core, "Vistrel screen recording",
                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                                "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -319,6 +339,10 @@ ScreenCastGrabber::~ScreenCastGrabber() {
         if (s.stream) {
             spa_hook_remove(&s.streamListener);
             pw_stream_destroy(s.stream);
+        }
+        if (s.registry) {
+            spa_hook_remove(&s.registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(s.registry));
         }
         if (s.core) {
             spa_hook_remove(&s.coreListener);
@@ -393,6 +417,8 @@ QSize ScreenCastGrabber::frameSize() const {
 }
 
 bool ScreenCastGrabber::ended() const {
+    if (m_session && m_session->closedByDesktop())
+        return true;
     std::lock_guard lock(m_stream->mutex);
     return m_stream->ended;
 }

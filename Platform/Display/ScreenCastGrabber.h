@@ -33,7 +33,8 @@ public:
     // Frames the stream has delivered, and the size of the last one.
     std::int64_t framesReceived() const;
     QSize frameSize() const;
-    // Whether the stream ended (the desktop stopped sharing, PipeWire went away).
+    // Whether the share ended: the stream went away (PipeWire, the desktop's node) or the
+    // desktop closed the session.
     bool ended() const;
 
     struct Stream; // the PipeWire side, on its thread loop

@@ -80,6 +80,12 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
             if (!alive.expired() && m_process && m_events.diskFull && fromOurRecorder(note))
                 m_events.diskFull();
         });
+    m_shareEnded = center.addObserver(
+        QString::fromLatin1(VistrelProcesses::kRecorderShareEnded),
+        [this, alive, fromOurRecorder](const Platform::DistributedNotification& note) {
+            if (!alive.expired() && m_process && m_events.shareEnded && fromOurRecorder(note))
+                m_events.shareEnded();
+        });
     m_process = new QProcess();
     m_process->setProgram(m_program);
     m_process->setArguments(arguments);
@@ -149,6 +155,7 @@ void DBusRecorderLink::terminate() {
     m_announced.remove();
     m_systemAudio.remove();
     m_diskFull.remove();
+    m_shareEnded.remove();
     m_proxy.reset();
     m_stopProxy.reset();
     QProcess* process = m_process;

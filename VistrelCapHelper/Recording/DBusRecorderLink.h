@@ -59,6 +59,7 @@ private:
     Platform::ObserverToken m_announced;
     Platform::ObserverToken m_systemAudio;
     Platform::ObserverToken m_diskFull;
+    Platform::ObserverToken m_shareEnded;
     // Answers that arrive after the link is gone go nowhere.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -24,6 +24,8 @@ public:
         std::function<void()> systemAudioInUse;
         // The recording stopped by itself: the movie could not be written for want of room.
         std::function<void()> diskFull;
+        // The recording stopped by itself: the desktop stopped sharing the screen.
+        std::function<void()> shareEnded;
     };
 
     // What a connect attempt found.

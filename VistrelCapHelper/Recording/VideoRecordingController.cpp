@@ -228,6 +228,10 @@ bool VideoRecordingController::launchVistrelRecorder() {
         if (!alive.expired())
             recorderDiskFull();
     };
+    events.shareEnded = [this, alive] {
+        if (!alive.expired())
+            recorderShareEnded();
+    };
     if (!m_link->launch(arguments, std::move(events))) {
         m_timeoutTimer.cancel();
         retire(m_link);
@@ -507,6 +511,30 @@ void VideoRecordingController::recorderDiskFull() {
     Platform::log(QStringLiteral("The recorder's disk is full: the recording stops"));
     // The stop finds the recorder's reason and says it once the movie so far is handed over.
     stopRecording();
+}
+
+void VideoRecordingController::recorderShareEnded() {
+    if (!m_started || m_ended)
+        return;
+    Platform::log(QStringLiteral("The desktop stopped sharing the screen: the recording stops"));
+    const bool recorded = connected() && m_link->duration().value_or(0) > 0;
+    stopRecording();
+    // Said once the movie so far is handed over, as the person would not know why it ended;
+    // with nothing recorded the stop is a cancel, as any stop then.
+    if (!recorded || !m_ended)
+        return;
+    Platform::Alert alert;
+    alert.style = Platform::Alert::Style::Informational;
+    alert.messageText = diskFullTitle();
+    alert.informativeText = shareEndedText();
+    alert.buttons = {localized("OK")};
+    Platform::log(QStringLiteral("Telling: %@ %@"), alert.messageText, alert.informativeText);
+    alert.runModal();
+}
+
+QString VideoRecordingController::shareEndedText() {
+    return localized("The desktop stopped sharing the screen, so the recording ended there. What "
+                     "was recorded until then is kept.");
 }
 
 void VideoRecordingController::showDiskFullAlert() {

@@ -140,6 +140,8 @@ public:
     // The alert of a recording stopped because its disk is full.
     static QString diskFullTitle();
     static QString diskFullText();
+    // The alert of a recording ended because the desktop stopped sharing the screen.
+    static QString shareEndedText();
 
     // VideoCountdownDelegate
     void videoCountdownWaitFinished() override;
@@ -155,6 +157,8 @@ private:
     // The recorder stopped at a write that found no room.
     void recorderDiskFull();
     static void showDiskFullAlert();
+    // The desktop stopped sharing the screen: the recording ends as at Stop.
+    void recorderShareEnded();
     // The movie at `path` goes to the listener as the recording.
     void handOver(const QString& path, double recorded);
     void recorderQuit();

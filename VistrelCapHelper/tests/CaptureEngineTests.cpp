@@ -1098,12 +1098,12 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
 }
 
 TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
-    // A whole screen, or a region chosen on the portal's picture, starts at the portal, which
-    // this test without a session bus cannot reach: what happened, then what Wayland cannot
-    // do, and no overlay opens without its picture. A video, which no portal makes here, and
-    // every selection the portal's one picture cannot give fail at once with the plain text,
-    // asking no portal, never silently becoming a whole-screen capture. A web page needs no
-    // screen: its window opens as on X11, and no portal is asked (an empty text below).
+    // A whole screen, or a region chosen on the portal's picture (for an image or a video),
+    // starts at the portal, which this test without a session bus cannot reach: what
+    // happened, then what Wayland cannot do, and no overlay opens without its picture. Every
+    // selection the portal's one picture cannot give fails at once with the plain text, asking
+    // no portal, never silently becoming a whole-screen capture. A web page needs no screen:
+    // its window opens as on X11, and no portal is asked (an empty text below).
     const QString limits = Platform::Display::DisplayServer::waylandLimitationText();
     const QString noPortal =
         QStringLiteral("No session bus is available for the desktop's screenshot service.\n\n");
@@ -1113,8 +1113,10 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
         QString startsWith;
     } cases[] = {
         {CaptureProfile::Image, SelectionTypeTask::Fullscreen, noPortal},
-        {CaptureProfile::Video, SelectionTypeTask::Region, limits},
-        {CaptureProfile::Video, SelectionTypeTask::Fullscreen, limits},
+        {CaptureProfile::Video, SelectionTypeTask::Region, noPortal},
+        {CaptureProfile::Video, SelectionTypeTask::Fullscreen, noPortal},
+        {CaptureProfile::Video, SelectionTypeTask::WindowPicker,
+         QStringLiteral("Window picking needs an X11 session.\n\n")},
         {CaptureProfile::Image, SelectionTypeTask::Region, noPortal},
         {CaptureProfile::AllInOne, SelectionTypeTask::Region, noPortal},
         {CaptureProfile::Image, SelectionTypeTask::WindowPicker,

@@ -4,9 +4,12 @@
 // through the test desktop's PipeWire daemon. The wlroots portal of the test desktop cannot
 // cast a screen without a GPU.
 #include "Common/VistrelLink/RecorderOperations.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayError.h"
 #include "Platform/Display/DisplayServer.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "TestSupport/ScreenCastPortal.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelRecorder/RealTimeRecorder.h"
@@ -53,33 +56,6 @@ bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
            std::abs(pixel.b - expected.b) <= tolerance;
 }
 
-// A child of the test, ended by it.
-class Child {
-public:
-    ~Child() { end(); }
-    void start(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment) {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, arguments);
-        m_process.waitForStarted();
-    }
-    void end() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
-
-private:
-    QProcess m_process;
-};
-
 class RecorderWayland : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,39 +68,22 @@ protected:
         recorderEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     }
 
-    void startPortal(const QString& answer, QPoint position = {}, int frameScale = 1) {
-        portal.end();
-        // The name is free again once the bus has seen the portal before go.
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [] {
-                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            30s));
-        portal.start(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/ScreenCastTestPortal"),
-            {QStringLiteral("--log"), portalLog(), QStringLiteral("--answer"), answer,
-             QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
-             QStringLiteral("--cursor"),
-             QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
-             QStringLiteral("--position"),
-             QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
-             QStringLiteral("--frame-scale"), QString::number(frameScale)},
-            QProcessEnvironment::systemEnvironment());
-
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            30s))
-            << portal.output().toStdString();
+    void startPortal(const QString& answer, QPoint position = {}, int frameScale = 1,
+                     const QStringList& more = {}) {
+        const QStringList options{QStringLiteral("--answer"),
+                                  answer,
+                                  QStringLiteral("--size"),
+                                  QStringLiteral("%1x%2").arg(kStreamWidth).arg(kStreamHeight),
+                                  QStringLiteral("--cursor"),
+                                  QStringLiteral("%1,%2").arg(kPointer.x()).arg(kPointer.y()),
+                                  QStringLiteral("--position"),
+                                  QStringLiteral("%1,%2").arg(position.x()).arg(position.y()),
+                                  QStringLiteral("--frame-scale"),
+                                  QString::number(frameScale)};
+        ASSERT_TRUE(portal.start(portalLog(), options + more)) << portal.output().toStdString();
     }
     QString portalLog() const { return logs.file("portal.log"); }
-    QStringList portalEvents() const {
-        return QString::fromUtf8(TestSupport::readFile(portalLog()))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList portalEvents() const { return portal.events(); }
 
     // A recorder of its own for each recording, as the capture helper starts one.
     void startRecorder(RecorderProcess& recorder) {
@@ -169,7 +128,7 @@ protected:
     TestSupport::TemporaryFolder settings;
     TestSupport::TemporaryFolder folder;
     QProcessEnvironment recorderEnvironment;
-    Child portal;
+    TestSupport::ScreenCastPortal portal;
     std::shared_ptr<Platform::RemoteObjectProxy> proxy;
 };
 
@@ -228,6 +187,61 @@ TEST_F(RecorderWayland, ATenSecondRecordingIsAMovieOfTheRegionOfTheSharedScreenW
         }
     }
     EXPECT_GE(blockPlaces.size(), 20);
+}
+
+// The desktop stopping its share mid-recording, by taking its stream away or by closing the
+// session while the stream runs on: the recording ends there by itself, tells the helper so
+// (which then stops it as Stop would), and the movie holds what came before, its picture not
+// frozen on to the stop. The next recording asks the desktop anew.
+TEST_F(RecorderWayland, AShareTheDesktopEndsEndsTheRecordingThereAndKeepsItsMovie) {
+    for (const char* endBy : {"stream", "session"}) {
+        SCOPED_TRACE(endBy);
+        QFile::remove(portalLog());
+        // Six seconds of the stream, from the recorder's prepare on.
+        startPortal(QStringLiteral("grant"), {}, 1,
+                    {QStringLiteral("--end-after-frames"), QStringLiteral("180"),
+                     QStringLiteral("--end-by"), QString::fromLatin1(endBy)});
+        int told = 0;
+        const Platform::ObserverToken observer =
+            Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+                QString::fromLatin1(VistrelProcesses::kRecorderShareEnded),
+                [&](const Platform::DistributedNotification&) { ++told; });
+        RecorderProcess recorder;
+        startRecorder(recorder);
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments()))
+            << recorder.log().toStdString();
+        ASSERT_TRUE(call(QStringLiteral("startRecording")));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return told == 1; }, 60s))
+            << recorder.log().toStdString();
+        EXPECT_FALSE(call(QStringLiteral("isRecording")).value_or(true).toBool());
+        EXPECT_TRUE(portal.waitForEvent(QStringLiteral("ended")));
+        // The seconds between the end and the helper's stop are not recorded.
+        const double recorded = call(QStringLiteral("duration")).value_or(0).toDouble();
+        EXPECT_GT(recorded, 0.5);
+        EXPECT_LT(recorded, 6.5) << "no more than the stream shared";
+        ASSERT_TRUE(call(QStringLiteral("stopRecording"))) << recorder.log().toStdString();
+        EXPECT_TRUE(recorder.log().contains(QStringLiteral("The desktop stopped sharing")))
+            << recorder.log().toStdString();
+        const QString path = call(QStringLiteral("videoURL")).value_or(QString()).toString();
+        ASSERT_TRUE(QFileInfo::exists(path)) << recorder.log().toStdString();
+        int videoStreams = 0;
+        const QJsonObject video = streamOfType(probe(path), QStringLiteral("video"), &videoStreams);
+        EXPECT_EQ(videoStreams, 1);
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kRegion.width());
+        const double duration = video.value(QStringLiteral("duration")).toString().toDouble();
+        EXPECT_NEAR(duration, recorded, 0.3) << "not the time until the stop";
+        EXPECT_GE(video.value(QStringLiteral("nb_read_frames")).toString().toInt(),
+                  int(recorded * 30 / 2));
+
+        // A new share for the next recording, not the ended one.
+        ASSERT_TRUE(call(Ops::prepareRecording.selector, prepareArguments()))
+            << recorder.log().toStdString();
+        EXPECT_EQ(portalEvents().filter(QStringLiteral("started")).size(), 2)
+            << portalEvents().join(QLatin1Char('|')).toStdString();
+        call(QStringLiteral("cancelRecording"));
+        for (const QString& movie : moviesInFolder())
+            QFile::remove(QDir(folder.path()).filePath(movie));
+    }
 }
 
 // A stream that lies elsewhere in the layout, or whose frames are larger than its logical size

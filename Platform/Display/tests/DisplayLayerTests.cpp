@@ -63,12 +63,14 @@ TEST(DisplayServerKind, WaylandWinsOverAnXWaylandDisplay) {
             << (c.variables + c.monitors).join(QLatin1Char(' ')).toStdString();
     }
     // The text says plainly what is missing, and not a region, which is chosen on the
-    // desktop's picture.
+    // desktop's picture, nor a recording, which goes through the desktop's screen sharing.
     const QString text = DisplayServer::waylandLimitationText();
-    for (const char* missing : {"window picking", "menu capture", "scrolling capture",
-                                "video capture", "global keyboard shortcuts"})
+    for (const char* missing :
+         {"window picking", "menu capture", "scrolling capture", "global keyboard shortcuts"})
         EXPECT_TRUE(text.contains(QLatin1String(missing))) << missing;
     EXPECT_FALSE(text.contains(QLatin1String("Region selection")));
+    EXPECT_FALSE(text.contains(QLatin1String("video capture")));
+    EXPECT_TRUE(text.contains(QLatin1String("a region or screen to record")));
 }
 
 TEST(DisplayConnection, NoOrRefusedDisplayNamesDISPLAY) {

@@ -2,7 +2,10 @@
 // two outputs, the desktop's real Screenshot portal (xdg-desktop-portal with its wlroots
 // backend) on the test's bus, and grim reading the outputs as the compositor composes them.
 #include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalScreenCast.h"
 #include "Platform/Display/PortalScreenshot.h"
+#include "Platform/Display/ScreenCastGrabber.h"
+#include "TestSupport/ScreenCastPortal.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -62,4 +65,41 @@ TEST(WaylandDesktop, ThePortalsPictureIsTheLayoutAsShownAndItsFileGoes) {
                 << file.toStdString();
         }
     }
+}
+
+// The test-only screen-cast portal holds the portal's name on the test's bus, yet the region
+// overlay's Screenshot call still gets the compositor's own picture (handed through to the
+// desktop's back end) while a screen-cast session streams beside it.
+TEST(WaylandDesktop, TheTestScreenCastPortalHandsScreenshotsToTheDesktopsOwn) {
+    TestSupport::TemporaryFolder logs;
+    TestSupport::ScreenCastPortal portal;
+    ASSERT_TRUE(portal.start(logs.file("portal.log"))) << portal.output().toStdString();
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    QImage shown;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = grimPicture();
+            return !shown.isNull() && QColor(shown.pixel(10, 10)) == TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+
+    PortalScreenCast cast;
+    Error error;
+    std::shared_ptr<ScreenCastSession> session = cast.start({}, &error);
+    ASSERT_TRUE(session) << error.message.toStdString();
+    auto grabber = ScreenCastGrabber::connect(session, false, &error);
+    ASSERT_TRUE(grabber) << error.message.toStdString();
+    ASSERT_TRUE(grabber->waitForFrame(60s, &error)) << error.message.toStdString();
+
+    PortalScreenshot screenshot;
+    const QImage picture = screenshot.captureAndWait(false, &error, 60s);
+    ASSERT_FALSE(picture.isNull()) << error.message.toStdString();
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), shown);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/out.png")));
+    EXPECT_TRUE(portal.events().contains(QStringLiteral("screenshot 0")))
+        << portal.events().join(QLatin1Char('|')).toStdString();
+    // The stream kept going through the screenshot.
+    const auto before = grabber->framesReceived();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabber->framesReceived() > before; }, 30s));
 }

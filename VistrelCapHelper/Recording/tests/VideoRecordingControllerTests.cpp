@@ -394,6 +394,42 @@ TEST_F(VideoRecording, ARecorderOutOfRoomHandsOverTheMovieSoFarAndSaysTheDiskIsF
     EXPECT_TRUE(QFileInfo::exists(playable)) << "the recording itself stays";
 }
 
+// The desktop stopping its share mid-recording (Wayland) ends the recording as Stop would:
+// the movie so far is handed on and the person is told why. With nothing recorded yet the
+// stop is a cancel, with nothing to say; a notice after the end changes nothing.
+TEST_F(VideoRecording, TheDesktopEndingItsShareEndsTheRecordingWithTheMovieSoFarAndSaysWhy) {
+    const QString ended =
+        QStringLiteral("Video Capture Stopped / The desktop stopped sharing the screen, so the "
+                       "recording ended there. What was recorded until then is kept.");
+    const struct {
+        const char* name;
+        double duration;
+        QStringList events;
+        QString alert;
+    } cases[] = {
+        {"seconds recorded", 4.0, {"started", "finished"}, ended},
+        {"nothing recorded yet", 0.0, {"started", "cancelled"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<FakeRecorderScript>();
+        script->duration = c.duration;
+        listener = Listener();
+        Platform::Alert::clearRecordedAlerts();
+        ASSERT_NO_FATAL_FAILURE(startRecording());
+        clock.advance(1000ms);
+        script->events.shareEnded();
+        EXPECT_EQ(listener.events, c.events);
+        EXPECT_EQ(script->terminations, 1) << "the recorder goes with its recording";
+        EXPECT_EQ(lastAlert(), c.alert);
+        EXPECT_EQ(bool(listener.capture), !c.alert.isEmpty());
+        script->events.shareEnded();
+        EXPECT_EQ(listener.events.size(), 2) << "one outcome only";
+        EXPECT_LE(Platform::Alert::recordedAlerts().size(), 1);
+        controller.reset();
+    }
+}
+
 // What counts as a movie a player opens, read by its box headers alone: the type first, then
 // the movie's header and some media, as the recorder's fragments leave it (a fragment cut off
 // by a kill at the end); anything else is no movie, whatever it claims.

@@ -1,12 +1,21 @@
-// A desktop portal of the recorder's tests: the ScreenCast calls on the test's own session bus,
-// serving a real PipeWire stream of a moving picture from a private PipeWire daemon (the one
+// A desktop portal of the tests: the ScreenCast calls on the test's own session bus, serving a
+// real PipeWire stream of a moving picture from a private PipeWire daemon (the one
 // XDG_RUNTIME_DIR names), with the pointer sent beside the frames.
 //
 //   ScreenCastTestPortal --log FILE [--size WxH] [--position X,Y] [--answer grant|refuse|cancel]
 //                        [--cursor-modes N] [--cursor X,Y] [--frame-scale N]
+//                        [--end-after-frames N] [--end-by stream|session|both]
 //
 // --size and --position are the stream's place in the desktop's layout, in logical pixels;
-// its frames are --frame-scale times as large, as on a scaled output.
+// its frames are --frame-scale times as large, as on a scaled output. --end-after-frames makes
+// the desktop stop sharing once that many frames went out, as when a person ends the share from
+// the desktop: by --end-by, the stream goes away, or every session is closed from the
+// desktop's side (the stream running on), or both (the default).
+//
+// Holding the portal's name keeps the test desktop's own portal from starting, yet the region
+// overlay needs its Screenshot call: that call is handed to the desktop's own Screenshot back
+// end (the wlroots one the test desktop lists on its bus), whose answer and picture come back
+// unchanged, so a test sees the compositor's real pixels.
 //
 // The picture: a dark grey screen with a green 48 × 48 block moving 8 pixels a frame to the
 // right along the middle row, at 30 frames a second; the pointer: a magenta 16 × 16 square
@@ -22,11 +31,13 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QPoint>
 #include <QSet>
 #include <QSize>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -36,11 +47,13 @@
 #include <spa/pod/builder.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -103,7 +116,9 @@ constexpr std::uint32_t cursorMetaSize(std::uint32_t width, std::uint32_t height
 // The stream's producing side, on PipeWire's thread loop, driving its own graph at 30 Hz.
 class Producer {
 public:
-    Producer(QSize size, QPoint cursor) : m_size(size), m_cursor(cursor) {}
+    Producer(QSize size, QPoint cursor, std::uint64_t endAfterFrames, bool disconnectAtEnd)
+        : m_size(size), m_cursor(cursor), m_endAfter(endAfterFrames),
+          m_disconnectAtEnd(disconnectAtEnd) {}
 
     bool start() {
         pw_init(nullptr, nullptr);
@@ -126,6 +141,39 @@ public:
             .process = &Producer::process,
         };
         pw_stream_add_listener(m_stream, &m_listener, &events, this);
+        const bool connected = connect();
+        m_timer = pw_loop_add_timer(pw_thread_loop_get_loop(m_loop), &Producer::tick, this);
+        timespec first{0, 1}, every{0, 1000000000 / 30};
+        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_timer, &first, &every, false);
+        pw_thread_loop_unlock(m_loop);
+        return connected;
+    }
+
+    // The stream's node once PipeWire gave it one.
+    uint node() {
+        pw_thread_loop_lock(m_loop);
+        const uint id = pw_stream_get_node_id(m_stream);
+        pw_thread_loop_unlock(m_loop);
+        return id;
+    }
+
+    // A new share after one the desktop ended: a stream of a new node, which ends no more.
+    void shareAgain() {
+        pw_thread_loop_lock(m_loop);
+        if (m_ended && m_disconnectAtEnd) {
+            m_endAfter = 0;
+            m_ended = false;
+            connect();
+        }
+        pw_thread_loop_unlock(m_loop);
+    }
+
+    // Whether the share was ended from the desktop's side.
+    bool ended() const { return m_ended; }
+
+private:
+    // With the loop locked.
+    bool connect() {
         std::uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         spa_pod_frame frame{};
@@ -139,27 +187,24 @@ public:
                             SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate), 0);
         const spa_pod* params[] = {
             static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame))};
-        const int connected = pw_stream_connect(
-            m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-            pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
-        m_timer = pw_loop_add_timer(pw_thread_loop_get_loop(m_loop), &Producer::tick, this);
-        timespec first{0, 1}, every{0, 1000000000 / 30};
-        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_timer, &first, &every, false);
-        pw_thread_loop_unlock(m_loop);
-        return connected >= 0;
+        return pw_stream_connect(
+                   m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                   pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params,
+                   1) >= 0;
     }
 
-    // The stream's node once PipeWire gave it one.
-    uint node() {
-        pw_thread_loop_lock(m_loop);
-        const uint id = pw_stream_get_node_id(m_stream);
-        pw_thread_loop_unlock(m_loop);
-        return id;
-    }
-
-private:
     static void tick(void* me, std::uint64_t) {
         auto* self = static_cast<Producer*>(me);
+        if (self->m_ended && self->m_disconnectAtEnd)
+            return;
+        if (!self->m_ended && self->m_endAfter != 0 && self->m_frame >= self->m_endAfter) {
+            self->m_ended = true;
+            // The node goes away, as a compositor's does when its share is stopped.
+            if (self->m_disconnectAtEnd) {
+                pw_stream_disconnect(self->m_stream);
+                return;
+            }
+        }
         if (pw_stream_get_state(self->m_stream, nullptr) == PW_STREAM_STATE_STREAMING)
             pw_stream_trigger_process(self->m_stream);
     }
@@ -259,6 +304,9 @@ private:
     spa_hook m_listener{};
     spa_source* m_timer = nullptr;
     std::uint64_t m_frame = 0;
+    std::uint64_t m_endAfter = 0;
+    bool m_disconnectAtEnd = true;
+    std::atomic<bool> m_ended{false};
 };
 
 // A session object: Close ends it.
@@ -290,6 +338,19 @@ public:
     uint availableCursorModes() const { return m_cursorModes; }
     uint version() const { return 4; }
 
+    // The desktop's side of a share ended by the person: with closeSessions every session it
+    // started is told it is closed.
+    void endShare(bool closeSessions) {
+        for (const QString& path : closeSessions ? m_sessions : QSet<QString>()) {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"));
+            signal << QVariantMap();
+            m_bus.send(signal);
+        }
+        m_sessions.clear();
+        logLine(QStringLiteral("ended"));
+    }
+
 public Q_SLOTS:
     QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
         const QString sessionPath =
@@ -311,11 +372,15 @@ public Q_SLOTS:
         return respond(message, options, 0, {});
     }
 
-    QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options,
-                          const QDBusMessage& message) {
+    QDBusObjectPath Start(const QDBusObjectPath& session, const QString&,
+                          const QVariantMap& options, const QDBusMessage& message) {
         if (!m_restored && m_answer != QLatin1String("grant"))
             return respond(message, options, m_answer == QLatin1String("cancel") ? 1 : 2, {});
+        m_producer.shareAgain();
         StreamEntry entry;
+        // A stream connected anew has its node a moment later.
+        for (int wait = 0; wait < 1000 && m_producer.node() == PW_ID_ANY; ++wait)
+            QThread::msleep(10);
         entry.node = m_producer.node();
         entry.properties.insert(QStringLiteral("position"),
                                 QVariant::fromValue(IntPair{m_position.x(), m_position.y()}));
@@ -329,6 +394,7 @@ public Q_SLOTS:
             m_tokens.insert(token);
             results.insert(QStringLiteral("restore_token"), token);
         }
+        m_sessions.insert(session.path());
         logLine(QStringLiteral("started %1 cursor %2").arg(entry.node).arg(m_cursorMode));
         return respond(message, options, 0, results);
     }
@@ -379,6 +445,98 @@ private:
     bool m_restored = false;
     uint m_persist = 0;
     uint m_cursorMode = 0;
+    QSet<QString> m_sessions;
+};
+
+// The Screenshot calls, answered by the desktop's own back end.
+class ScreenshotRelay : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+    Q_PROPERTY(uint version READ version)
+public:
+    ScreenshotRelay(QObject* portal, QDBusConnection bus)
+        : QDBusAbstractAdaptor(portal), m_bus(std::move(bus)) {}
+
+    uint version() const { return 2; }
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString& parentWindow, const QVariantMap& options,
+                               const QDBusMessage& message) {
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        // Answered after this call returns its request's path, as a portal does.
+        QTimer::singleShot(
+            0, this, [this, path, parentWindow, options] { relay(path, parentWindow, options); });
+        return QDBusObjectPath(path);
+    }
+
+private:
+    // The back end started on demand takes its name before it serves its calls (a call queued
+    // by the start itself goes unanswered): it is started and waited for first.
+    bool backEndReady() {
+        if (m_ready)
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QDBusMessage introspect = QDBusMessage::createMethodCall(
+                QString::fromLatin1(kBackEnd), QStringLiteral("/org/freedesktop/portal/desktop"),
+                QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                QStringLiteral("Introspect"));
+            // Short, since the call queued by the start may go unanswered; the next one is not.
+            const QDBusMessage answer = m_bus.call(introspect, QDBus::Block, 2000);
+            if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+                answer.arguments().at(0).toString().contains(
+                    QLatin1String("org.freedesktop.impl.portal.Screenshot"))) {
+                m_ready = true;
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    void relay(const QString& path, const QString& parentWindow, const QVariantMap& options) {
+        if (!backEndReady()) {
+            std::fprintf(stderr, "ScreenCastTestPortal: the desktop's Screenshot back end did "
+                                 "not start\n");
+            return respond(path, 2, {});
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBackEnd), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.impl.portal.Screenshot"), QStringLiteral("Screenshot"));
+        call << QVariant::fromValue(QDBusObjectPath(path)) << QString() << parentWindow << options;
+        // The back end answers once its picture is written; a loaded machine may take a while.
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 120000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, path] {
+            watcher->deleteLater();
+            const QDBusMessage answer = watcher->reply();
+            uint response = 2;
+            QVariantMap results;
+            if (answer.type() == QDBusMessage::ReplyMessage && answer.arguments().size() == 2) {
+                response = answer.arguments().at(0).toUInt();
+                results = qdbus_cast<QVariantMap>(answer.arguments().at(1));
+            } else {
+                std::fprintf(stderr, "ScreenCastTestPortal: the desktop's Screenshot: %s\n",
+                             qPrintable(answer.errorMessage()));
+            }
+            respond(path, response, results);
+        });
+    }
+
+    void respond(const QString& path, uint response, const QVariantMap& results) {
+        logLine(QStringLiteral("screenshot %1").arg(response));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << results;
+        m_bus.send(signal);
+    }
+
+    static constexpr const char* kBackEnd = "org.freedesktop.impl.portal.desktop.wlr";
+    QDBusConnection m_bus;
+    bool m_ready = false;
 };
 
 QPoint pairArgument(const QString& text, QLatin1Char separator) {
@@ -405,8 +563,13 @@ int main(int argc, char** argv) {
                                           QStringLiteral("X,Y"), QStringLiteral("100,60"));
     const QCommandLineOption frameScaleOption(QStringLiteral("frame-scale"), QString(),
                                               QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption endOption(QStringLiteral("end-after-frames"), QString(),
+                                       QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption endByOption(QStringLiteral("end-by"), QString(),
+                                         QStringLiteral("stream|session|both"),
+                                         QStringLiteral("both"));
     parser.addOptions({logOption, sizeOption, positionOption, answerOption, modesOption,
-                       cursorOption, frameScaleOption});
+                       cursorOption, frameScaleOption, endOption, endByOption});
     parser.process(app);
 
     QFile log(parser.value(logOption));
@@ -420,14 +583,24 @@ int main(int argc, char** argv) {
     qDBusRegisterMetaType<IntPair>();
 
     const int frameScale = std::max(1, parser.value(frameScaleOption).toInt());
-    Producer producer(size * frameScale,
-                      pairArgument(parser.value(cursorOption), QLatin1Char(',')));
+    Producer producer(size * frameScale, pairArgument(parser.value(cursorOption), QLatin1Char(',')),
+                      parser.value(endOption).toULongLong(),
+                      parser.value(endByOption) != QLatin1String("session"));
     if (!producer.start())
         return 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
     ScreenCastPortal portal(bus, producer, parser.value(answerOption),
                             parser.value(modesOption).toUInt(), size,
                             pairArgument(parser.value(positionOption), QLatin1Char(',')));
+    new ScreenshotRelay(&portal, bus);
+    QTimer endWatch;
+    QObject::connect(&endWatch, &QTimer::timeout, [&] {
+        if (!producer.ended())
+            return;
+        endWatch.stop();
+        portal.endShare(parser.value(endByOption) != QLatin1String("stream"));
+    });
+    endWatch.start(20);
     // Served only once the stream has its node, so a client never gets a stream of none.
     QTimer wait;
     QObject::connect(&wait, &QTimer::timeout, [&] {
@@ -435,7 +608,8 @@ int main(int argc, char** argv) {
             return;
         wait.stop();
         bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                               QDBusConnection::ExportAdaptors);
         if (!bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
             std::fprintf(stderr, "ScreenCastTestPortal: the portal's name is taken\n");
             QCoreApplication::exit(1);
