@@ -31,15 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole layout as grim reads it off the compositor.
-QImage grimPicture() {
-    bool ok = false;
-    const QByteArray png = TestSupport::runTool(
-        QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
-        &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
 // The movies the editor's library holds.
 QStringList moviesInTheLibrary() {
     return QDir(AutoSaveDirectoryHelper::defaultAutoSaveDirectory())
@@ -102,7 +93,7 @@ protected:
             logs.file("portal.log"),
             QStringList{QStringLiteral("--size"), QStringLiteral("1920x1080")} + portalOptions))
             << portal.output().toStdString();
-        before = grimPicture();
+        before = TestSupport::compositorPicture();
         ASSERT_FALSE(before.isNull());
         helper.emplace(
             CaptureHelperProcess::Options{.shared = {{QStringLiteral("editAfterCapture"), true}}});
@@ -113,7 +104,7 @@ protected:
         ASSERT_EQ(exit, 0) << said.toStdString();
         // The overlay, known by its hint and buttons along the top of the frozen screen.
         const auto shownDiffers = [&](const QRect& area) {
-            const QImage shown = grimPicture();
+            const QImage shown = TestSupport::compositorPicture();
             return !shown.isNull() && shown.copy(area) != before.copy(area);
         };
         ASSERT_TRUE(TestSupport::waitUntil(

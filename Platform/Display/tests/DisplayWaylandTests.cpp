@@ -79,7 +79,7 @@ TEST(WaylandDesktop, TheTestScreenCastPortalHandsScreenshotsToTheDesktopsOwn) {
     QImage shown;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            shown = grimPicture();
+            shown = TestSupport::compositorPicture();
             return !shown.isNull() && QColor(shown.pixel(10, 10)) == TestSupport::Pattern::kTopLeft;
         },
         30s));
