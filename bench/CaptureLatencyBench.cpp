@@ -17,6 +17,16 @@
 //   next capture the same way. Target: the first <= 2x the next. Argument 0: the editor was
 //   started first (it starts the helper); 1: the helper runs alone and the capture starts the
 //   editor (3 rounds each).
+// - The helper's command line (`VistrelHelper2019 --capture image`, what a desktop shortcut
+//   runs where no program may hold a key) to the overlay's first pixels, on the same desktop.
+// - The same waits under Wayland, each on a Wayland test desktop the case starts itself
+//   (scripts/test-env --wayland, one 2880 x 1800 output, the built programs under
+//   QT_QPA_PLATFORM=wayland): the command to the overlay's first frame as grim reads it off
+//   the compositor, and the mouse-up (the test desktop's virtual pointer) that ends a
+//   1440 x 900 region to the running editor showing it. Floors of that desktop: one plain
+//   full-screen window mapped until grim sees it, and one Screenshot portal call until its
+//   picture is read (the wait the overlay makes before it can show). `probe_ms` is what one
+//   read of the screen costs there: a wait is seen only that often.
 #include "BenchCaptureHelper.h"
 #include "BenchWidgetApplication.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -25,16 +35,21 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/PortalScreenshot.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "TestSupport/WaylandPointer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -72,12 +87,35 @@ QRgb probePixel() {
     return pixel.isNull() ? 0 : pixel.pixel(0, 0);
 }
 
+// The machine's load when the case ended: the figures of a loaded machine are read beside it.
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0).toDouble() : -1;
+}
+
 void report(benchmark::State& state, std::vector<double> times) {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    state.counters["load"] = loadAverage();
+}
+
+QString helperPath() {
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
+}
+
+// The helper's command line for the image capture the key here starts (Super+Shift+S), as a
+// desktop shortcut runs it where no program may hold a key; it hands the capture to the
+// running helper and ends. (The region kind opens the same overlay, then asks image or video.)
+void startCaptureCommand(QProcess& command) {
+    command.setProgram(helperPath());
+    command.setArguments({QStringLiteral("--capture"), QStringLiteral("image")});
+    command.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    command.setStandardOutputFile(QProcess::nullDevice());
+    command.start();
 }
 
 bool haveDesktop(benchmark::State& state) {
@@ -348,6 +386,47 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     report(state, times);
 }
 
+// The same overlay from the helper's command line instead of the key, on the same desktop: the
+// X11 figure beside which the command's wait under Wayland is read.
+void BM_CaptureCommandToOverlayPixels(benchmark::State& state) {
+    if (!haveDesktop(state))
+        return;
+    RegionWindow region;
+    region.show(roundColour(0));
+    const auto editor = startEditor(state);
+    if (!editor)
+        return;
+    Input input;
+    std::vector<double> times;
+    for (auto _ : state) {
+        input.moveTo(kRest);
+        input.sync();
+        const QRgb before = probePixel();
+        QProcess command;
+        QElapsedTimer timer;
+        timer.start();
+        startCaptureCommand(command);
+        const double ms = msUntil(
+            timer, [&] { return probePixel() != before; }, 30000);
+        state.SetIterationTime(std::max(0.0, ms) / 1000.0);
+        state.PauseTiming();
+        command.waitForFinished(30000);
+        if (ms < 0) {
+            state.SkipWithError("no overlay appeared");
+            break;
+        }
+        times.push_back(ms);
+        endOverlay(input, before);
+        QElapsedTimer back;
+        back.start();
+        msUntil(
+            back, [&] { return !visibleWindowsOfProcess(editor->pid()).isEmpty(); }, 3000);
+        pump(100);
+        state.ResumeTiming();
+    }
+    report(state, times);
+}
+
 // With the overlay open over the region showing `colour`: the region dragged, and the time from
 // the mouse-up until the editor's window shows the colour; -1 when it never does.
 double dragToEditor(Input& input, RegionWindow& region, const QColor& colour, int limitMs) {
@@ -448,11 +527,6 @@ bool quitTheEditor() {
         return false;
     }
     return true;
-}
-
-QString helperPath() {
-    return QCoreApplication::applicationDirPath() +
-           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
 }
 
 void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
@@ -682,6 +756,421 @@ void BM_FirstCaptureAfterTheTutorial(benchmark::State& state) {
     state.counters["first_over_next"] = firsts[firsts.size() / 2] / laters[laters.size() / 2];
 }
 
+// --- the same waits on the Wayland test desktop -------------------------------------------------
+// One 2880 x 1800 output (the pixels of the X11 desktop's two monitors), where sway tiles the
+// bench's window (the region's colour) on the left half and the editor on the right. Run on the
+// X11 desktop, each case starts a Wayland desktop of its own with this program filtered to the
+// case, and reports the times that run printed; on the Wayland desktop it measures them.
+
+const QRect kWaylandOutput(0, 0, 2880, 1800);
+constexpr const char* kWaylandTimesLine = "wayland times:";
+constexpr const char* kWaylandCounterLine = "wayland counter:";
+
+bool onWayland() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// What one read of the screen costs: the waits below are seen only that often.
+struct ProbeCost {
+    double totalMs = 0;
+    int reads = 0;
+};
+ProbeCost& probeCost() {
+    static ProbeCost cost;
+    return cost;
+}
+
+// `area` of the screen as grim reads it off the compositor.
+QImage grimArea(const QRect& area) {
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    const QByteArray ppm =
+        TestSupport::runTool(QStringLiteral("grim"),
+                             {QStringLiteral("-g"),
+                              QStringLiteral("%1,%2 %3x%4")
+                                  .arg(area.x())
+                                  .arg(area.y())
+                                  .arg(area.width())
+                                  .arg(area.height()),
+                              QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")},
+                             &ok);
+    probeCost().totalMs += timer.nsecsElapsed() / 1e6;
+    ++probeCost().reads;
+    return ok ? QImage::fromData(ppm, "PPM").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+QRgb grimPixel(const QPoint& at) {
+    const QImage pixel = grimArea(QRect(at, QSize(1, 1)));
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0) | 0xff000000u;
+}
+
+// Where the overlay's first frame differs from the screen it freezes: its hint along the top
+// of the region's half (the editor's half changes by itself, as the editor hides for the
+// capture and sway gives its place to the region's window).
+const QRect kOverlayBand(0, 0, 1440, 80);
+// Outside the region: darkened once the overlay has the drag.
+const QPoint kOutsideProbe(2160, 1350);
+
+// The rectangle of the process's visible window in sway's tree; empty when it shows none.
+QRect swayWindowOf(qint64 pid) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("swaymsg"),
+        {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &ok);
+    QList<QJsonObject> nodes{QJsonDocument::fromJson(json).object()};
+    while (!nodes.isEmpty()) {
+        const QJsonObject node = nodes.takeLast();
+        if (node.value(QLatin1String("pid")).toInteger() == pid &&
+            node.value(QLatin1String("visible")).toBool()) {
+            const QJsonObject rect = node.value(QLatin1String("rect")).toObject();
+            return QRect(rect.value(QLatin1String("x")).toInt(),
+                         rect.value(QLatin1String("y")).toInt(),
+                         rect.value(QLatin1String("width")).toInt(),
+                         rect.value(QLatin1String("height")).toInt());
+        }
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                nodes.append(child.toObject());
+    }
+    return {};
+}
+
+// The bench's own window, tiled by sway on the left half: the region's picture.
+class RegionTile {
+public:
+    RegionTile() { m_window.setAutoFillBackground(true); }
+    void show(const QColor& colour) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        m_window.setPalette(palette);
+        m_window.show();
+        m_window.update();
+        QElapsedTimer timer;
+        timer.start();
+        msUntil(
+            timer, [&] { return grimPixel(kProbe) == colour.rgb(); }, 30000);
+    }
+
+private:
+    QWidget m_window;
+};
+
+bool haveWaylandDesktop(benchmark::State& state) {
+    ensureWidgetApplication("CaptureLatencyBench");
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        state.SkipWithError("needs the Wayland test desktop");
+        return false;
+    }
+    skipTheHelpersTutorial();
+    probeCost() = {};
+    return true;
+}
+
+// The editor started as a person starts it, tiled beside the region, and the helper it starts
+// ready for the command.
+std::unique_ptr<EditorProcess> startEditorOnWayland(benchmark::State& state) {
+    setShared("editAfterCapture", true);
+    auto editor = std::make_unique<EditorProcess>(QStringList{});
+    QElapsedTimer timer;
+    timer.start();
+    const double shown = msUntil(
+        timer,
+        [&] {
+            return !swayWindowOf(editor->pid()).isEmpty() &&
+                   ownerPid(VistrelProcesses::kCaptureServer) > 0;
+        },
+        60000);
+    if (shown < 0) {
+        state.SkipWithError("the editor showed no window");
+        return nullptr;
+    }
+    pump(1000); // the window settled
+    // A first launch here asks for permissions in a window of its own, which a person closes
+    // once; the editor then takes its half of the output.
+    const QString permissions =
+        QStringLiteral("[title=\"^Vistrel needs additional permissions$\"]");
+    QElapsedTimer closing;
+    closing.start();
+    bool ok = true;
+    while (ok && closing.elapsed() < 30000) {
+        TestSupport::runTool(QStringLiteral("swaymsg"), {permissions, QStringLiteral("kill")}, &ok);
+        pump(200);
+    }
+    pump(500);
+    return editor;
+}
+
+// The overlay ended with its Escape (the overlay holds the keyboard), until the screen is as
+// before.
+void endOverlayOnWayland(const QImage& before) {
+    QElapsedTimer back;
+    back.start();
+    while (back.elapsed() < 30000 && grimArea(kOverlayBand) != before) {
+        TestSupport::runTool(QStringLiteral("wtype"),
+                             {QStringLiteral("-s"), QStringLiteral("50"), QStringLiteral("-k"),
+                              QStringLiteral("Escape")});
+        pump(100);
+    }
+    pump(150);
+}
+
+// The command until the overlay's first frame is on the screen; milliseconds from the
+// command's start, or -1.
+double commandToOverlayOnWayland(const QImage& before) {
+    QProcess command;
+    QElapsedTimer timer;
+    timer.start();
+    startCaptureCommand(command);
+    const double ms = msUntil(
+        timer,
+        [&] {
+            const QImage band = grimArea(kOverlayBand);
+            return !band.isNull() && band != before;
+        },
+        60000);
+    command.waitForFinished(30000);
+    return ms;
+}
+
+// The times measured on the Wayland desktop, printed for the run that started it.
+void printWaylandTimes(const std::vector<double>& times) {
+    QByteArray line(kWaylandTimesLine);
+    for (const double ms : times)
+        line += ' ' + QByteArray::number(ms, 'f', 2);
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// Run on the X11 desktop: the case `name` on a Wayland test desktop of its own, its rounds'
+// times reported as this case's.
+void reportFromWayland(benchmark::State& state, const char* name) {
+    QProcess run;
+    run.setProgram(QStringLiteral(VISTREL_TEST_ENV));
+    run.setArguments({QStringLiteral("--wayland"), QStringLiteral("--monitors"),
+                      QStringLiteral("2880x1800+0+0"), QStringLiteral("--"),
+                      QCoreApplication::applicationFilePath(),
+                      QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(name))});
+    // The desktop makes its own sandbox; a /tmp of this sandbox's would be gone in it (the
+    // Wayland test's /tmp is its own).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TMPDIR"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start();
+    run.waitForFinished(20 * 60 * 1000);
+    const QByteArray output = run.readAll();
+    std::vector<double> times;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith(kWaylandCounterLine)) {
+            const QList<QByteArray> words =
+                line.mid(qstrlen(kWaylandCounterLine)).simplified().split(' ');
+            if (words.size() == 2)
+                state.counters[words[0].toStdString()] = words[1].toDouble();
+        } else if (line.startsWith(kWaylandTimesLine))
+            for (const QByteArray& ms :
+                 line.mid(qstrlen(kWaylandTimesLine)).simplified().split(' '))
+                if (!ms.isEmpty())
+                    times.push_back(ms.toDouble());
+    if (times.empty()) {
+        std::fprintf(stderr, "%s on the Wayland desktop:\n%s\n", name, output.constData());
+        state.SkipWithError("the Wayland desktop's run measured nothing");
+        return;
+    }
+    std::size_t round = 0;
+    for (auto _ : state)
+        state.SetIterationTime(times[std::min(round++, times.size() - 1)] / 1000.0);
+    report(state, times);
+}
+
+// The Wayland run's own figures, with what one read of the screen cost it.
+void reportOnWayland(benchmark::State& state, const std::vector<double>& times) {
+    printWaylandTimes(times);
+    if (probeCost().reads > 0)
+        state.counters["probe_ms"] = probeCost().totalMs / probeCost().reads;
+    for (const auto& [name, counter] : state.counters)
+        std::printf("%s %s %.2f\n", kWaylandCounterLine, name.c_str(), double(counter));
+    std::fflush(stdout);
+    report(state, times);
+}
+
+// The floor: one plain full-screen window of ours mapped until grim sees it.
+void BM_Wayland_Floor_MapOnePlainFullScreenWindow(benchmark::State& state) {
+    if (!onWayland())
+        return reportFromWayland(state, "BM_Wayland_Floor_MapOnePlainFullScreenWindow");
+    if (!haveWaylandDesktop(state))
+        return;
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        const QColor colour = roundColour(round++);
+        QElapsedTimer timer;
+        timer.start();
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.showFullScreen();
+        const double ms = msUntil(
+            timer, [&] { return grimPixel(kProbe) == colour.rgb(); }, 30000);
+        state.SetIterationTime(std::max(0.0, ms) / 1000.0);
+        state.PauseTiming();
+        window.close();
+        QElapsedTimer gone;
+        gone.start();
+        msUntil(
+            gone, [&] { return grimPixel(kProbe) != colour.rgb(); }, 30000);
+        state.ResumeTiming();
+        if (ms < 0) {
+            state.SkipWithError("the window never showed");
+            break;
+        }
+        times.push_back(ms);
+    }
+    reportOnWayland(state, times);
+}
+
+// The desktop's own share of the overlay's wait: one non-interactive Screenshot portal call
+// (the wlroots portal runs grim over the whole output) until its picture is read.
+void BM_Wayland_Floor_ScreenshotPortalPicture(benchmark::State& state) {
+    if (!onWayland())
+        return reportFromWayland(state, "BM_Wayland_Floor_ScreenshotPortalPicture");
+    if (!haveWaylandDesktop(state))
+        return;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Display::PortalScreenshot portal;
+        Platform::Error error;
+        const QImage picture = portal.captureAndWait(false, &error);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        if (picture.isNull()) {
+            state.SkipWithError("the portal gave no picture");
+            break;
+        }
+        times.push_back(ms);
+    }
+    reportOnWayland(state, times);
+}
+
+void BM_Wayland_CaptureCommandToOverlayOnScreen(benchmark::State& state) {
+    if (!onWayland())
+        return reportFromWayland(state, "BM_Wayland_CaptureCommandToOverlayOnScreen");
+    if (!haveWaylandDesktop(state))
+        return;
+    RegionTile region;
+    region.show(roundColour(0));
+    const auto editor = startEditorOnWayland(state);
+    if (!editor)
+        return;
+    TestSupport::WaylandPointer pointer;
+    pointer.moveTo(kRest);
+    // The first command after the launch also waits for what the helper does first on its
+    // main thread (it asks the desktop's portal for global shortcuts): reported apart.
+    {
+        const QImage before = grimArea(kOverlayBand);
+        state.counters["first_ms"] = commandToOverlayOnWayland(before);
+        endOverlayOnWayland(before);
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const QImage before = grimArea(kOverlayBand);
+        const double ms = commandToOverlayOnWayland(before);
+        state.SetIterationTime(std::max(0.0, ms) / 1000.0);
+        if (ms < 0) {
+            state.SkipWithError("no overlay appeared");
+            break;
+        }
+        times.push_back(ms);
+        state.PauseTiming();
+        endOverlayOnWayland(before);
+        state.ResumeTiming();
+    }
+    reportOnWayland(state, times);
+}
+
+// Whether the editor's window is back and shows `colour` down its middle: the region it
+// shows. Its top (the toolbar) must not show it, or the picture is still the region's window,
+// which held the editor's place while it was hidden.
+bool editorShows(qint64 editor, QRgb colour) {
+    const QRect place = swayWindowOf(editor);
+    if (place.isEmpty())
+        return false;
+    const QImage column = grimArea(QRect(place.center().x(), place.top(), 1, place.height()));
+    if (column.isNull() || column.pixel(0, 4) == colour)
+        return false;
+    for (int y = 0; y < column.height(); ++y)
+        if ((column.pixel(0, y) | 0xff000000u) == (colour | 0xff000000u))
+            return true;
+    return false;
+}
+
+void BM_Wayland_MouseUpToCaptureInTheRunningEditor(benchmark::State& state) {
+    if (!onWayland())
+        return reportFromWayland(state, "BM_Wayland_MouseUpToCaptureInTheRunningEditor");
+    if (!haveWaylandDesktop(state))
+        return;
+    QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+    RegionTile region;
+    region.show(roundColour(0));
+    const auto editor = startEditorOnWayland(state);
+    if (!editor)
+        return;
+    TestSupport::WaylandPointer pointer;
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QColor colour = roundColour(++round);
+        region.show(colour);
+        pointer.moveTo(kRest);
+        const QImage before = grimArea(kOverlayBand);
+        const bool opened = commandToOverlayOnWayland(before) >= 0;
+        // The overlay hears the pointer once it follows it; then the drag, seen by the
+        // darkening outside the region.
+        const QRgb undragged = grimPixel(kOutsideProbe);
+        pointer.moveTo(kRegion.topLeft());
+        pointer.press();
+        pointer.moveTo(kRegion.center());
+        pointer.moveTo(kRegion.bottomRight() + QPoint(1, 1));
+        QElapsedTimer dragging;
+        dragging.start();
+        const bool dragged = opened && msUntil(
+                                           dragging,
+                                           [&] {
+                                               pointer.moveTo(kRegion.bottomRight() + QPoint(1, 1));
+                                               return grimPixel(kOutsideProbe) != undragged;
+                                           },
+                                           30000) >= 0;
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        pointer.release();
+        const double ms =
+            dragged ? msUntil(
+                          timer, [&] { return editorShows(editor->pid(), colour.rgb()); }, 30000)
+                    : -1;
+        state.SetIterationTime(std::max(0.0, ms) / 1000.0);
+        if (ms < 0 && qEnvironmentVariableIsSet("CAPTURE_BENCH_SHOT"))
+            grimArea(kWaylandOutput).save(qEnvironmentVariable("CAPTURE_BENCH_SHOT"));
+        if (ms < 0) {
+            state.SkipWithError(!opened    ? "no overlay appeared"
+                                : !dragged ? "the overlay did not take the drag"
+                                           : "the editor did not show the capture");
+            break;
+        }
+        times.push_back(ms);
+        state.PauseTiming();
+        pump(300);
+        state.ResumeTiming();
+    }
+    reportOnWayland(state, times);
+}
+
 } // namespace
 
 BENCHMARK(BM_Floor_MapOnePlainFullScreenWindow)
@@ -693,6 +1182,10 @@ BENCHMARK(BM_Floor_RegionRawFileAndOneBusRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRounds);
 BENCHMARK(BM_CaptureKeyToOverlayPixels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_CaptureCommandToOverlayPixels)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRounds);
@@ -710,3 +1203,19 @@ BENCHMARK(BM_FirstCaptureAfterTheTutorial)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_Wayland_Floor_MapOnePlainFullScreenWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_Wayland_Floor_ScreenshotPortalPicture)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_Wayland_CaptureCommandToOverlayOnScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+BENCHMARK(BM_Wayland_MouseUpToCaptureInTheRunningEditor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
