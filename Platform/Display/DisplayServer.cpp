@@ -73,7 +73,9 @@ QString DisplayServer::waylandLimitationText() {
     return QStringLiteral(
         "This desktop runs Wayland, which lets Vistrel take only the desktop's own picture of "
         "the whole screens, through its screenshot service (or its own picker), and choose a "
-        "region on it; window picking, menu capture, scrolling capture, grabbing text, capture "
+        "region on it, or a panoramic capture of a region scrolled by hand while the desktop "
+        "shares the screen; window picking, menu capture, scrolling capture of a window by "
+        "itself, grabbing text, capture "
         "details such as the window name, and video capture from Vistrel's capture window or "
         "keys need an X11 session. Without the desktop's global shortcuts service, global "
         "keyboard shortcuts are desktop shortcuts that run Vistrel's capture command (see the "

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -29,6 +30,18 @@ QString noServiceSuggestion() {
         "Vistrel records a Wayland desktop through the desktop portal's screen-cast service "
         "(xdg-desktop-portal with a back end for this desktop). Install it or record in an X11 "
         "session.");
+}
+
+QString purposeName(PortalScreenCast::Request::Purpose purpose) {
+    return purpose == PortalScreenCast::Request::Purpose::Recording
+               ? QStringLiteral("recording")
+               : QStringLiteral("panoramic capture");
+}
+
+QString nothingMade(PortalScreenCast::Request::Purpose purpose) {
+    return purpose == PortalScreenCast::Request::Purpose::Recording
+               ? QStringLiteral("Nothing was recorded.")
+               : QStringLiteral("Nothing was captured.");
 }
 
 QString token() {
@@ -199,26 +212,36 @@ bool PortalScreenCast::call(const QString& method, QVariantList arguments, QVari
         return fail(error, castError(kPortalFailed,
                                      QStringLiteral("The desktop's screen-cast service did not "
                                                     "answer.")));
+    const bool recording = m_purpose == Request::Purpose::Recording;
     if (m_response == 1)
         return fail(error,
                     castError(kPortalCancelled,
-                              QStringLiteral("The screen recording was cancelled in the "
-                                             "desktop's sharing dialog. Nothing was recorded.")));
+                              recording ? QStringLiteral("The screen recording was cancelled in "
+                                                         "the desktop's sharing dialog. Nothing "
+                                                         "was recorded.")
+                                        : QStringLiteral("The panoramic capture was cancelled in "
+                                                         "the desktop's sharing dialog. Nothing "
+                                                         "was captured.")));
     if (m_response != 0)
-        return fail(error, castError(kPortalFailed,
-                                     QStringLiteral("The desktop refused to share the screen "
-                                                    "for the recording. Nothing was recorded."),
-                                     QStringLiteral("Allow Vistrel to share the screen when the "
-                                                    "desktop asks, then record again. A desktop "
-                                                    "that refuses without asking may be unable "
-                                                    "to share a screen on this computer: some "
-                                                    "need a graphics card for it.")));
+        return fail(
+            error,
+            castError(kPortalFailed,
+                      format(QStringLiteral("The desktop refused to share the screen for "
+                                            "the %@. %@"),
+                             purposeName(m_purpose), nothingMade(m_purpose)),
+                      format(QStringLiteral("Allow Vistrel to share the screen when the "
+                                            "desktop asks, then %@ again. A desktop that "
+                                            "refuses without asking may be unable to "
+                                            "share a screen on this computer: some need "
+                                            "a graphics card for it."),
+                             recording ? QStringLiteral("record") : QStringLiteral("capture"))));
     if (results)
         *results = m_results;
     return true;
 }
 
 std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& request, Error* error) {
+    m_purpose = request.purpose;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         fail(error,
@@ -277,8 +300,8 @@ std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& reques
     std::vector<ScreenCastStream> streams = streamsOf(results.value(QStringLiteral("streams")));
     if (streams.empty()) {
         fail(error, castError(kPortalFailed,
-                              QStringLiteral("The desktop shared no screen for the recording. "
-                                             "Nothing was recorded.")));
+                              format(QStringLiteral("The desktop shared no screen for the %@. %@"),
+                                     purposeName(m_purpose), nothingMade(m_purpose))));
         return nullptr;
     }
     m_restoreToken = results.value(QStringLiteral("restore_token")).toString();
@@ -292,10 +315,24 @@ std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& reques
     }
     closing.armed = false;
     const ScreenCastStream& first = started->streams().front();
-    Platform::log("The desktop shares %d screen(s) for the recording, node %u at %d,%d, %dx%d",
-                  int(started->streams().size()), first.nodeId, first.position.x(),
-                  first.position.y(), first.size.width(), first.size.height());
+    Platform::log("The desktop shares %d screen(s) for the %@, node %u at %d,%d, %dx%d",
+                  int(started->streams().size()), purposeName(m_purpose), first.nodeId,
+                  first.position.x(), first.position.y(), first.size.width(), first.size.height());
     return started;
+}
+
+std::unique_ptr<ScreenCastSession>
+PortalScreenCast::startRemembered(Request request, const QString& tokenKey, Error* error) {
+    UserDefaults& settings = UserDefaults::standardUserDefaults();
+    request.restoreToken = settings.stringForKey(tokenKey);
+    PortalScreenCast portal;
+    std::unique_ptr<ScreenCastSession> session = portal.start(request, error);
+    if (session && !portal.restoreToken().isEmpty() &&
+        portal.restoreToken() != request.restoreToken) {
+        settings.setObject(portal.restoreToken(), tokenKey);
+        settings.synchronize();
+    }
+    return session;
 }
 
 } // namespace Platform::Display

@@ -58,6 +58,9 @@ class PortalScreenCast : public QObject {
     Q_OBJECT
 public:
     struct Request {
+        // What the screen is shared for: the texts a person reads name it.
+        enum class Purpose { Recording, PanoramicCapture };
+        Purpose purpose = Purpose::Recording;
         // The token of an earlier session; empty the first time.
         QString restoreToken;
         bool cursorWanted = true;
@@ -73,6 +76,10 @@ public:
     // The token the last started session returned for the next one; empty when the desktop
     // gave none (it keeps no permission, or an older portal).
     QString restoreToken() const { return m_restoreToken; }
+    // start() with the token kept under `tokenKey` in the program's settings, keeping the one
+    // the desktop returns there in its place (each token is good once).
+    static std::unique_ptr<ScreenCastSession>
+    startRemembered(Request request, const QString& tokenKey, Error* error = nullptr);
 
     static constexpr const char* kService = "org.freedesktop.portal.Desktop";
     static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
@@ -94,6 +101,7 @@ private:
     uint m_response = 0;
     QVariantMap m_results;
     QString m_restoreToken;
+    Request::Purpose m_purpose = Request::Purpose::Recording;
 };
 
 } // namespace Platform::Display
