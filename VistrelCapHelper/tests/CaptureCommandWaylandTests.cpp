@@ -114,6 +114,30 @@ qsizetype differingPixels(const QImage& image, const QImage& expected) {
     return differing;
 }
 
+// The last capture, as the helper keeps it in its own settings: a panoramic one of `rect`
+// (layout pixels) on the first output.
+::testing::AssertionResult rememberPanoramicCapture(const QRect& rect, const QRect& first) {
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    preset->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+    preset->previewInEditor = false;
+    auto last = RepeatLastCaptureProfile::withCaptureProfile(*preset);
+    last->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
+    // y-up points, one scale.
+    last->lastRegions = {QRectF(rect.x() - first.x(), first.bottom() + 1 - rect.bottom() - 1,
+                                rect.width(), rect.height())};
+    Platform::Error error;
+    const QByteArray archived =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(last), &error);
+    if (archived.isEmpty())
+        return ::testing::AssertionFailure() << error.message.toStdString();
+    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
+    own.setObject(archived, QStringLiteral("lastCaptureProfile"));
+    if (!own.synchronize())
+        return ::testing::AssertionFailure() << "the helper's settings were not written";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegionCaptures) {
@@ -260,24 +284,7 @@ TEST(CaptureCommandOnWayland, ARepeatedPanoramicCaptureStitchesTheSharedScreenAs
          QStringLiteral("40")}))
         << portal.output().toStdString();
 
-    // The last capture was a panoramic one of the rectangle (y-up points, one scale).
-    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-    preset->setSelectionTask(
-        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
-    preset->previewInEditor = false;
-    auto last = RepeatLastCaptureProfile::withCaptureProfile(*preset);
-    last->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
-    last->lastRegions = {QRectF(rect.x() - first.x(), first.bottom() + 1 - rect.bottom() - 1,
-                                rect.width(), rect.height())};
-    {
-        Platform::Error error;
-        const QByteArray archived =
-            Platform::KeyedArchiver::archivedData(Platform::toVariant(last), &error);
-        ASSERT_FALSE(archived.isEmpty()) << error.message.toStdString();
-        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
-        own.setObject(archived, QStringLiteral("lastCaptureProfile"));
-        ASSERT_TRUE(own.synchronize());
-    }
+    ASSERT_TRUE(rememberPanoramicCapture(rect, first));
     CaptureHelperProcess::Options options;
     options.shared = {{QStringLiteral("editAfterCapture"), false}};
     CaptureHelperProcess helper(options);
@@ -348,4 +355,64 @@ TEST(CaptureCommandOnWayland, ARepeatedPanoramicCaptureStitchesTheSharedScreenAs
     // The share ends with the capture.
     EXPECT_TRUE(portal.waitForEvent(QStringLiteral("closed")));
     EXPECT_TRUE(helper.running());
+}
+
+// A share the desktop refuses says so and takes nothing; one the person cancels in the
+// desktop's dialog ends the capture quietly, as a cancelled screenshot does. Neither opens the
+// overlay nor writes a capture.
+TEST(CaptureCommandOnWayland, APanoramicCaptureWhoseShareIsRefusedOrCancelledTakesNothing) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    ASSERT_TRUE(rememberPanoramicCapture(QRect(200, 150, 400, 300), screens.first()));
+    struct Case {
+        QString answer;
+        QString said; // in the helper's log; empty for nothing said
+    } cases[] = {
+        {QStringLiteral("refuse"),
+         QStringLiteral(
+             "Capture failed: Capture Failed The desktop refused to share the screen for "
+             "the panoramic capture. Nothing was captured.")},
+        {QStringLiteral("cancel"), QString()},
+    };
+    TestSupport::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        TestSupport::ScreenCastPortal portal;
+        ASSERT_TRUE(portal.start(folder.file(c.answer + QStringLiteral(".log")),
+                                 {QStringLiteral("--answer"), c.answer}))
+            << portal.output().toStdString();
+        CaptureHelperProcess::Options options;
+        options.shared = {{QStringLiteral("editAfterCapture"), false}};
+        CaptureHelperProcess helper(options);
+        ASSERT_TRUE(helper.started) << helper.log().toStdString();
+        const auto [exit, said] =
+            runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+        ASSERT_EQ(exit, 0) << said.toStdString();
+        ASSERT_TRUE(helper.waitForLog(QStringLiteral("Panoramic capture: no screen-cast stream")))
+            << helper.log().toStdString();
+        if (c.said.isEmpty()) {
+            // The cancelled capture has ended: the next one asks the desktop again.
+            const auto [again, againSaid] =
+                runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+            ASSERT_EQ(again, 0) << againSaid.toStdString();
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    return helper.log().count(
+                               QStringLiteral("Panoramic capture: no screen-cast stream")) == 2;
+                },
+                60s))
+                << helper.log().toStdString();
+            EXPECT_FALSE(helper.log().contains(QStringLiteral("Capture failed")))
+                << helper.log().toStdString();
+        } else {
+            EXPECT_TRUE(helper.waitForLog(c.said)) << helper.log().toStdString();
+        }
+        EXPECT_FALSE(helper.log().contains(QStringLiteral("Panoramic capture started")));
+        EXPECT_TRUE(windowOnScreen(QStringLiteral("Vistrel selection overlay")).isEmpty());
+        EXPECT_TRUE(pendingCaptures().isEmpty());
+        EXPECT_TRUE(helper.running());
+    }
 }
