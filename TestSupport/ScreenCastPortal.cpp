@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/types.h>
 
 namespace TestSupport {
 
@@ -44,6 +46,10 @@ bool ScreenCastPortal::start(const QString& logFile, const QStringList& argument
     };
     return waitUntil([&] { return servedByUs() || !running(); }, std::chrono::seconds(60)) &&
            servedByUs();
+}
+
+bool ScreenCastPortal::scroll() {
+    return running() && ::kill(pid_t(m_process.processId()), SIGUSR1) == 0;
 }
 
 void ScreenCastPortal::end() {

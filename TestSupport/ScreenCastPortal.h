@@ -26,10 +26,13 @@ public:
     // Ends it by its id and waits until the bus has seen its name go.
     void end();
     bool running() const { return m_process.state() == QProcess::Running; }
+    // Scrolls a portal started with --picture by one step, as a person's wheel does; its log
+    // then says "scrolled ROWS" once a frame showing it went out.
+    bool scroll();
     // What the program wrote.
     QString output();
     // Its log's lines: "dialog", "restored", "started NODE cursor MODE", "remote", "closed",
-    // "ended" (the share ended from the desktop's side), "screenshot RESPONSE".
+    // "ended" (the share ended from the desktop's side), "screenshot RESPONSE", "scrolled ROWS".
     QStringList events() const;
     // Waits until a line of the log starts with the text.
     bool waitForEvent(const QString& start,

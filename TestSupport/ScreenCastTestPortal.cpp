@@ -5,6 +5,7 @@
 //   ScreenCastTestPortal --log FILE [--size WxH] [--position X,Y] [--answer grant|refuse|cancel]
 //                        [--cursor-modes N] [--cursor X,Y] [--frame-scale N]
 //                        [--end-after-frames N] [--end-by stream|session|both]
+//                        [--picture PNG [--scroll-rows N]]
 //
 // --size and --position are the stream's place in the desktop's layout, in logical pixels;
 // its frames are --frame-scale times as large, as on a scaled output. --end-after-frames makes
@@ -18,10 +19,13 @@
 // unchanged, so a test sees the compositor's real pixels.
 //
 // The picture: a dark grey screen with a green 48 × 48 block moving 8 pixels a frame to the
-// right along the middle row, at 30 frames a second; the pointer: a magenta 16 × 16 square
-// with its hot spot at its top left, at --cursor in the stream's pixels. The log gets one line
-// per event a test reads: "dialog" when the person would be asked, "restored" when a restore
-// token spared that, "started NODE", "closed", "remote".
+// right along the middle row, at 30 frames a second; with --picture, that picture (taller than
+// the stream) at the stream's top-left instead, still, scrolled up by --scroll-rows rows (40
+// unless told) each time the portal gets SIGUSR1, as a person scrolls a document by hand, no
+// further than its last row, logging "scrolled ROWS" once a frame showing it went out; the pointer:
+// a magenta 16 × 16 square with its hot spot at its top left, at --cursor in the stream's pixels.
+// The log gets one line per event a test reads: "dialog" when the person would be asked, "restored"
+// when a restore token spared that, "started NODE", "closed", "remote".
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -34,6 +38,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
+#include <QImage>
 #include <QPoint>
 #include <QSet>
 #include <QSize>
@@ -48,6 +53,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -106,6 +112,13 @@ void logLine(const QString& line) {
     g_log->flush();
 }
 
+// Scroll steps asked for by SIGUSR1 and not yet taken.
+std::atomic<int> g_scrollsAsked{0};
+
+void askScroll(int) {
+    g_scrollsAsked.fetch_add(1);
+}
+
 constexpr int kBlock = 48;
 constexpr int kCursor = 16;
 
@@ -116,9 +129,14 @@ constexpr std::uint32_t cursorMetaSize(std::uint32_t width, std::uint32_t height
 // The stream's producing side, on PipeWire's thread loop, driving its own graph at 30 Hz.
 class Producer {
 public:
-    Producer(QSize size, QPoint cursor, std::uint64_t endAfterFrames, bool disconnectAtEnd)
-        : m_size(size), m_cursor(cursor), m_endAfter(endAfterFrames),
+    Producer(QSize size, QPoint cursor, std::uint64_t endAfterFrames, bool disconnectAtEnd,
+             QImage picture = {}, int scrollRows = 40)
+        : m_size(size), m_cursor(cursor), m_picture(std::move(picture)),
+          m_scrollRows(std::max(1, scrollRows)), m_endAfter(endAfterFrames),
           m_disconnectAtEnd(disconnectAtEnd) {}
+
+    // The rows the picture is scrolled by in the last frame that went out.
+    int shownScroll() const { return m_shownScroll.load(); }
 
     bool start() {
         pw_init(nullptr, nullptr);
@@ -251,12 +269,25 @@ private:
             auto* pixels = static_cast<std::uint32_t*>(data.data);
             for (int i = 0; i < width * height; ++i)
                 pixels[i] = 0xff202020;
-            const int travel = std::max(1, width - kBlock);
-            const int left = int((self->m_frame * 8) % std::uint64_t(travel));
-            const int top = height / 2 - kBlock / 2;
-            for (int y = top; y < top + kBlock && y < height; ++y)
-                for (int x = left; x < left + kBlock && x < width; ++x)
-                    pixels[y * width + x] = 0xff20c040;
+            if (!self->m_picture.isNull()) {
+                // BGRx in memory is Format_RGB32's 0xffRRGGBB word.
+                const QImage& picture = self->m_picture;
+                const int last = std::max(0, picture.height() - height);
+                for (int asked = g_scrollsAsked.exchange(0); asked > 0; --asked)
+                    self->m_scroll = std::min(last, self->m_scroll + self->m_scrollRows);
+                const int columns = std::min(width, picture.width());
+                for (int y = 0; y < height && self->m_scroll + y < picture.height(); ++y)
+                    std::memcpy(pixels + y * width, picture.constScanLine(self->m_scroll + y),
+                                std::size_t(columns) * 4);
+                self->m_shownScroll = self->m_scroll;
+            } else {
+                const int travel = std::max(1, width - kBlock);
+                const int left = int((self->m_frame * 8) % std::uint64_t(travel));
+                const int top = height / 2 - kBlock / 2;
+                for (int y = top; y < top + kBlock && y < height; ++y)
+                    for (int x = left; x < left + kBlock && x < width; ++x)
+                        pixels[y * width + x] = 0xff20c040;
+            }
             data.chunk->offset = 0;
             data.chunk->stride = std::int32_t(stride);
             data.chunk->size = std::uint32_t(stride * std::size_t(height));
@@ -297,6 +328,10 @@ private:
 
     QSize m_size;
     QPoint m_cursor;
+    QImage m_picture;
+    int m_scrollRows = 40;
+    int m_scroll = 0;
+    std::atomic<int> m_shownScroll{0};
     pw_thread_loop* m_loop = nullptr;
     pw_context* m_context = nullptr;
     pw_core* m_core = nullptr;
@@ -568,8 +603,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption endByOption(QStringLiteral("end-by"), QString(),
                                          QStringLiteral("stream|session|both"),
                                          QStringLiteral("both"));
+    const QCommandLineOption pictureOption(QStringLiteral("picture"), QString(),
+                                           QStringLiteral("PNG"));
+    const QCommandLineOption scrollOption(QStringLiteral("scroll-rows"), QString(),
+                                          QStringLiteral("N"), QStringLiteral("40"));
     parser.addOptions({logOption, sizeOption, positionOption, answerOption, modesOption,
-                       cursorOption, frameScaleOption, endOption, endByOption});
+                       cursorOption, frameScaleOption, endOption, endByOption, pictureOption,
+                       scrollOption});
     parser.process(app);
 
     QFile log(parser.value(logOption));
@@ -583,9 +623,19 @@ int main(int argc, char** argv) {
     qDBusRegisterMetaType<IntPair>();
 
     const int frameScale = std::max(1, parser.value(frameScaleOption).toInt());
+    QImage picture;
+    if (parser.isSet(pictureOption)) {
+        picture = QImage(parser.value(pictureOption)).convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull()) {
+            std::fprintf(stderr, "ScreenCastTestPortal: the picture cannot be read\n");
+            return 1;
+        }
+        std::signal(SIGUSR1, &askScroll);
+    }
     Producer producer(size * frameScale, pairArgument(parser.value(cursorOption), QLatin1Char(',')),
                       parser.value(endOption).toULongLong(),
-                      parser.value(endByOption) != QLatin1String("session"));
+                      parser.value(endByOption) != QLatin1String("session"), picture,
+                      parser.value(scrollOption).toInt());
     if (!producer.start())
         return 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -601,6 +651,16 @@ int main(int argc, char** argv) {
         portal.endShare(parser.value(endByOption) != QLatin1String("stream"));
     });
     endWatch.start(20);
+    QTimer scrollWatch;
+    int logged = 0;
+    QObject::connect(&scrollWatch, &QTimer::timeout, [&] {
+        if (producer.shownScroll() == logged)
+            return;
+        logged = producer.shownScroll();
+        logLine(QStringLiteral("scrolled %1").arg(logged));
+    });
+    if (!picture.isNull())
+        scrollWatch.start(10);
     // Served only once the stream has its node, so a client never gets a stream of none.
     QTimer wait;
     QObject::connect(&wait, &QTimer::timeout, [&] {

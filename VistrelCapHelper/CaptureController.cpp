@@ -340,7 +340,8 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
 
 Platform::Bitmap
 CaptureController::liveImageFromScreensRect(const QRectF& rect,
-                                            const QList<Platform::ScreenInfo>& screens) {
+                                            const QList<Platform::ScreenInfo>& screens,
+                                            Platform::Display::ScreenGrabber* from) {
     qreal scale = 0;
     bool any = false;
     for (const Platform::ScreenInfo& screen : screens) {
@@ -357,7 +358,8 @@ CaptureController::liveImageFromScreensRect(const QRectF& rect,
     const int height = int(std::trunc(rect.height() * scale));
     if (!any || width <= 0 || height <= 0)
         return {};
-    QImage grabbed = StaticScreenCapture::createScreenBitmapRepWithRect(rect);
+    QImage grabbed = from ? StaticScreenCapture::createScreenBitmapRepWithRect(rect, *from)
+                          : StaticScreenCapture::createScreenBitmapRepWithRect(rect);
     if (grabbed.isNull())
         return {};
     grabbed.setDevicePixelRatio(1);

@@ -25,6 +25,9 @@ class BaseScrollingCaptureCreator;
 class ScrollingProgressWindowController;
 class ClickStopperWindows;
 class PanoramicScrollingViewController;
+namespace Platform::Display {
+class ScreenGrabber;
+}
 
 // What a capture reports back, once.
 class CaptureStatusListener {
@@ -108,8 +111,10 @@ public:
     // The same picture taken from the screens now: one grab of the rectangle's native pixels,
     // brought to the one scale only where the screens under it differ. Opaque grabs come as
     // Format_RGB32. Null when nothing can be grabbed.
-    static Platform::Bitmap liveImageFromScreensRect(const QRectF& rect,
-                                                     const QList<Platform::ScreenInfo>& screens);
+    // `from` grabs in place of the process's current grabber (a desktop's screen-cast stream).
+    static Platform::Bitmap
+    liveImageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
+                             Platform::Display::ScreenGrabber* from = nullptr);
 
     // A panoramic selection completed: its HUD's capture becomes this capture and its frames
     // begin.

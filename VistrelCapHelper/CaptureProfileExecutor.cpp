@@ -41,7 +41,9 @@
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/KeyCodes.h"
+#include "Platform/Display/PortalScreenCast.h"
 #include "Platform/Display/PortalScreenshot.h"
+#include "Platform/Display/ScreenCastGrabber.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Image/ImageCodecs.h"
 
@@ -65,8 +67,9 @@ QString localized(const char* text) {
 }
 
 // Under Wayland the portal's picture is all there is of the screens: a region is chosen on it
-// in the overlay, but a selection that needs other programs' windows, or more than one picture,
-// would silently become a whole screen, so the person is told what their preset needs instead.
+// in the overlay (and a panoramic one takes its frames from the desktop's screen-cast stream),
+// but a selection that needs other programs' windows or scrolls them itself would silently
+// become a whole screen, so the person is told what their preset needs instead.
 // The text for a selection that cannot be made; empty for the ones that can.
 QString selectionWaylandCannotMake(SelectionTypeTask::Type selection) {
     QString kind;
@@ -80,14 +83,18 @@ QString selectionWaylandCannotMake(SelectionTypeTask::Type selection) {
     case SelectionTypeTask::Menu:
         kind = localized("Menu capture");
         break;
-    case SelectionTypeTask::Panoramic:
-        kind = localized("Scrolling capture");
-        break;
     default:
         return {};
     }
     return Platform::format(localized("%@ needs an X11 session."), kind) + QStringLiteral("\n\n") +
            Platform::Display::DisplayServer::waylandLimitationText();
+}
+
+// What a portal said, then what to do about it (how to allow the desktop's service again).
+QString portalFailureText(const Platform::Error& error) {
+    return error.recoverySuggestion.isEmpty()
+               ? error.message
+               : error.message + QStringLiteral("\n\n") + error.recoverySuggestion;
 }
 
 CaptureProfileExecutorServices::HelpWindowForm helpWindowFormFor(bool video, bool panoramic) {
@@ -629,12 +636,17 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             selection != SelectionTypeTask::Fullscreen)
             return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
                                  CaptureController::failedTitle());
-        if (selection != SelectionTypeTask::Region && !video)
+        if (selection != SelectionTypeTask::Region && selection != SelectionTypeTask::Panoramic &&
+            !video)
             return startPortalCapture();
-        // The overlay opens on the portal's picture, frozen as the screens' own.
+        // The overlay opens on the portal's picture, frozen as the screens' own; a panoramic
+        // capture's frames come from the shared screen, asked for before the overlay opens so
+        // that the desktop's sharing dialog never interrupts the person's scrolling.
         return takePortalPicture(
             [this, profile, selection, repeatWithRegions, regions](const QImage& picture) {
                 installFrozenPicture(picture);
+                if (selection == SelectionTypeTask::Panoramic && !startScreenCastFrames())
+                    return;
                 startSelection(profile, selection, repeatWithRegions, regions);
             });
     }
@@ -664,6 +676,18 @@ void CaptureProfileExecutor::startSelection(const CaptureProfileRef& profile,
     }
     options->postController = options->postControllerOwner.get();
     options->doPostSelection = options->postController != nullptr;
+    if (m_screenCast)
+        if (const auto panoramic = std::dynamic_pointer_cast<PanoramicScrollingViewController>(
+                options->postControllerOwner)) {
+            // Frames only while this capture holds the stream: its end closes the share.
+            const std::weak_ptr<Platform::Display::ScreenCastGrabber> stream = m_screenCast;
+            panoramic->setImageFromScreensRect([stream](const QRectF& rect) {
+                const auto held = stream.lock();
+                return held ? CaptureController::liveImageFromScreensRect(
+                                  rect, Platform::Screens::all(), held.get())
+                            : Platform::Bitmap();
+            });
+        }
     m_controller = std::make_unique<CaptureController>(this, std::move(options),
                                                        m_services.controllerEnvironment);
     switch (selection) {
@@ -763,12 +787,7 @@ void CaptureProfileExecutor::takePortalPicture(std::function<void(const QImage&)
             if (image.isNull()) {
                 if (error.code == Platform::Display::kPortalCancelled)
                     return captureCancelled();
-                // What happened, then what to do about it (how to allow screenshots again).
-                return captureFailed(error.recoverySuggestion.isEmpty()
-                                         ? error.message
-                                         : error.message + QStringLiteral("\n\n") +
-                                               error.recoverySuggestion,
-                                     CaptureController::failedTitle());
+                return captureFailed(portalFailureText(error), CaptureController::failedTitle());
             }
             taken(image);
         });
@@ -791,6 +810,33 @@ void CaptureProfileExecutor::installFrozenPicture(const QImage& picture) {
         frozen = frozen.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_frozenPicture = std::make_shared<Platform::Display::PictureScreenGrabber>(frozen, origin);
     Platform::Display::ScreenGrabber::install(m_frozenPicture);
+}
+
+bool CaptureProfileExecutor::startScreenCastFrames() {
+    Platform::Display::PortalScreenCast::Request request;
+    request.purpose = Platform::Display::PortalScreenCast::Request::Purpose::PanoramicCapture;
+    // An X grab holds no pointer either: the stitched picture is the content alone.
+    request.cursorWanted = false;
+    Platform::Error error;
+    std::shared_ptr<Platform::Display::ScreenCastSession> session =
+        Platform::Display::PortalScreenCast::startRemembered(
+            request, QLatin1String(kScreenCastRestoreTokenKey), &error);
+    std::shared_ptr<Platform::Display::ScreenCastGrabber> stream =
+        session ? Platform::Display::ScreenCastGrabber::connect(session, false, &error) : nullptr;
+    // A desktop sends a frame at the start: one that sends none shares nothing to stitch.
+    if (stream && !stream->waitForFrame(std::chrono::seconds(20), &error))
+        stream.reset();
+    if (!stream) {
+        Platform::log(QStringLiteral("Panoramic capture: no screen-cast stream: %@"),
+                      error.description());
+        if (error.code == Platform::Display::kPortalCancelled)
+            captureCancelled();
+        else
+            captureFailed(portalFailureText(error), CaptureController::failedTitle());
+        return false;
+    }
+    m_screenCast = std::move(stream);
+    return true;
 }
 
 void CaptureProfileExecutor::startPortalCapture() {
@@ -1380,6 +1426,8 @@ void CaptureProfileExecutor::cleanUp() {
         std::shared_ptr<Platform::Display::PortalScreenshot> held(m_portal.release());
         Platform::DispatchQueue::main()->async([held] {});
     }
+    // The desktop stops sharing the screen with the capture that asked for it.
+    m_screenCast.reset();
     // The next capture takes the screens afresh.
     if (m_frozenPicture) {
         if (Platform::Display::ScreenGrabber::current() == m_frozenPicture)

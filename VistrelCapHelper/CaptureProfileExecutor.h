@@ -20,6 +20,7 @@ namespace Platform {
 class Pasteboard;
 namespace Display {
 class PortalScreenshot;
+class ScreenCastGrabber;
 class ScreenGrabber;
 } // namespace Display
 } // namespace Platform
@@ -149,6 +150,9 @@ public:
     static std::shared_ptr<RepeatLastCaptureProfile> lastCaptureProfile();
     static void archiveLastCaptureProfile(const RepeatLastCaptureProfile& profile);
     static constexpr const char* kLastCaptureProfileKey = "lastCaptureProfile";
+    // The helper's own key for the desktop's answer to sharing the screen (a restore token),
+    // so that a later panoramic capture under Wayland asks nothing.
+    static constexpr const char* kScreenCastRestoreTokenKey = "VistrelScreenCastRestoreToken";
     // Rectangles cut to the screen they lie on; those on no screen are dropped.
     static QList<QRectF> ensureRectsAreOnScreen(const QList<QRectF>& rects,
                                                 const QList<Platform::ScreenInfo>& screens);
@@ -260,6 +264,10 @@ private:
     void takePortalPicture(std::function<void(const QImage&)> taken);
     // The portal's picture becomes the screens' grabber until the capture ends.
     void installFrozenPicture(const QImage& picture);
+    // The desktop's screen-cast stream for a panoramic capture's frames, shared until the
+    // capture ends; false when the person cancelled or the desktop refused or failed, the
+    // capture then ended with what happened.
+    bool startScreenCastFrames();
     void startSelection(const CaptureProfileRef& profile, SelectionTypeTask::Type selection,
                         bool repeatWithRegions, const QList<QRectF>& regions);
     // The selection of a region, or the remembered regions again.
@@ -278,6 +286,7 @@ private:
     Services::HelpWindowForm m_preparedHelpWindowForm = Services::HelpWindowForm::Image;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
     std::shared_ptr<Platform::Display::ScreenGrabber> m_frozenPicture;
+    std::shared_ptr<Platform::Display::ScreenCastGrabber> m_screenCast;
     std::unique_ptr<WebcamCaptureSession> m_webcam;
     CaptureProfileRef m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.

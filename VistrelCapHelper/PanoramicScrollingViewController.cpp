@@ -13,11 +13,13 @@
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
 #include "VistrelCapHelper/VideoFrameWindow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -27,6 +29,18 @@ const QString kTable = QStringLiteral("VistrelHelper");
 
 QString localized(const char* text) {
     return Platform::tr(kTable, QString::fromUtf8(text));
+}
+
+// A Wayland client cannot place its windows: the compositor shows a window over a full-screen
+// one only as that window's child, and places the HUD and its preview itself.
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void makeChildOf(QWidget& widget, QWindow* parent) {
+    widget.winId();
+    if (parent && widget.windowHandle() && parent != widget.windowHandle())
+        widget.windowHandle()->setTransientParent(parent);
 }
 
 bool overlaps(const QRectF& a, const QRectF& b) {
@@ -208,6 +222,22 @@ void PanoramicScrollingViewController::orderOut() {
 }
 
 void PanoramicScrollingViewController::raiseAboveOverlay() {
+    // Over the selection, a child of the overlay's full-screen window (just shown, it may not
+    // have the focus yet); the compositor takes a window's parent as it maps it.
+    if (onWayland()) {
+        QWindow* overlay = nullptr;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (!overlay && window->isVisible() &&
+                window->windowStates().testFlag(Qt::WindowFullScreen) && window != windowHandle())
+                overlay = window;
+        if (overlay && (!windowHandle() || windowHandle()->transientParent() != overlay)) {
+            const bool shown = isVisible();
+            hide();
+            makeChildOf(*this, overlay);
+            if (shown)
+                show();
+        }
+    }
     raise();
 }
 
@@ -335,6 +365,8 @@ void PanoramicScrollingViewController::showPreviewWindow() {
         m_previewView->setGeometry(0, 0, int(kPreviewSide), int(kPreviewSide));
     }
     m_videoPreviewWindow->setGeometry(Platform::Screens::toQt(preview).toRect());
+    if (onWayland() && !m_videoPreviewWindow->isVisible())
+        makeChildOf(*m_videoPreviewWindow, windowHandle());
     m_videoPreviewWindow->show();
     m_videoPreviewWindow->raise();
     raise();
@@ -358,8 +390,17 @@ void PanoramicScrollingViewController::beginScrollingCapture() {
     m_imageOutputTimer = clock().schedule(
         interval, [this] { takeImageCapture(); }, true);
     const QRectF selection = selectionRect();
-    m_videoFrameWindow = std::make_unique<VideoFrameWindow>(selection);
-    m_videoFrameWindow->showWindows();
+    // Its eight pieces would lie wherever the compositor puts them, not around the rectangle.
+    if (!onWayland()) {
+        m_videoFrameWindow = std::make_unique<VideoFrameWindow>(selection);
+        m_videoFrameWindow->showWindows();
+    } else if (windowHandle() && windowHandle()->transientParent()) {
+        // The overlay goes now, and its children with it: the HUD stays as a window of its
+        // own, of one size, which the compositor floats.
+        setFixedSize(size());
+        hide();
+        windowHandle()->setTransientParent(nullptr);
+    }
     show();
     raise();
     showPreviewWindow();

@@ -182,20 +182,13 @@ bool RealTimeRecorder::prepareRecording(const QRectF& rect, std::optional<double
 
 bool RealTimeRecorder::startScreenCast(bool captureCursor, Platform::Error* error) {
     m_screenCast.reset();
-    Platform::UserDefaults& settings = Platform::UserDefaults::standardUserDefaults();
-    const QString key = QString::fromLatin1(kScreenCastRestoreTokenKey);
-    Platform::Display::PortalScreenCast portal;
     Platform::Display::PortalScreenCast::Request request;
-    request.restoreToken = settings.stringForKey(key);
     request.cursorWanted = captureCursor;
-    std::unique_ptr<Platform::Display::ScreenCastSession> session = portal.start(request, error);
+    std::unique_ptr<Platform::Display::ScreenCastSession> session =
+        Platform::Display::PortalScreenCast::startRemembered(
+            request, QString::fromLatin1(kScreenCastRestoreTokenKey), error);
     if (!session)
         return false;
-    // Each token is good once: the next session needs the one this one returned.
-    if (!portal.restoreToken().isEmpty() && portal.restoreToken() != request.restoreToken) {
-        settings.setObject(portal.restoreToken(), key);
-        settings.synchronize();
-    }
     m_screenCast = std::move(session);
     m_screenCastCursor = captureCursor;
     return true;

@@ -12,7 +12,14 @@ QImage StaticScreenCapture::createScreenBitmapRepWithRect(const QRectF& rect) {
         Platform::log(QStringLiteral("No screen image: %@"), error.message);
         return {};
     }
-    QImage image = grabber->grab(Platform::Screens::toNativePixels(rect), &error);
+    return createScreenBitmapRepWithRect(rect, *grabber);
+}
+
+QImage
+StaticScreenCapture::createScreenBitmapRepWithRect(const QRectF& rect,
+                                                   Platform::Display::ScreenGrabber& grabber) {
+    Platform::Error error;
+    QImage image = grabber.grab(Platform::Screens::toNativePixels(rect), &error);
     if (image.isNull())
         Platform::log(QStringLiteral("No screen image: %@"), error.message);
     else

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -32,6 +33,18 @@ QString noServiceSuggestion() {
         "Vistrel records a Wayland desktop through the desktop portal's screen-cast service "
         "(xdg-desktop-portal with a back end for this desktop). Install it or record in an X11 "
         "session.");
+}
+
+QString purposeName(PortalScreenCast::Request::Purpose purpose) {
+    return purpose == PortalScreenCast::Request::Purpose::Recording
+               ? QStringLiteral("recording")
+               : QStringLiteral("panoramic capture");
+}
+
+QString nothingMade(PortalScreenCast::Request::Purpose purpose) {
+    return purpose == PortalScreenCast::Request::Purpose::Recording
+               ? QStringLiteral("Nothing was recorded.")
+               : QStringLiteral("Nothing was captured.");
 }
 
 // "position" and "size" come as (ii) structures inside the stream's properties.
@@ -174,26 +187,36 @@ bool PortalScreenCast::call(const QString& method, QVariantList arguments, QVari
                                      QStringLiteral("The desktop's screen-cast service did not "
                                                     "answer.")));
     const auto& [response, given] = *answer;
+    const bool recording = m_purpose == Request::Purpose::Recording;
     if (response == 1)
         return fail(error,
                     castError(kPortalCancelled,
-                              QStringLiteral("The screen recording was cancelled in the "
-                                             "desktop's sharing dialog. Nothing was recorded.")));
+                              recording ? QStringLiteral("The screen recording was cancelled in "
+                                                         "the desktop's sharing dialog. Nothing "
+                                                         "was recorded.")
+                                        : QStringLiteral("The panoramic capture was cancelled in "
+                                                         "the desktop's sharing dialog. Nothing "
+                                                         "was captured.")));
     if (response != 0)
-        return fail(error, castError(kPortalFailed,
-                                     QStringLiteral("The desktop refused to share the screen "
-                                                    "for the recording. Nothing was recorded."),
-                                     QStringLiteral("Allow Vistrel to share the screen when the "
-                                                    "desktop asks, then record again. A desktop "
-                                                    "that refuses without asking may be unable "
-                                                    "to share a screen on this computer: some "
-                                                    "need a graphics card for it.")));
+        return fail(
+            error,
+            castError(kPortalFailed,
+                      format(QStringLiteral("The desktop refused to share the screen for "
+                                            "the %@. %@"),
+                             purposeName(m_purpose), nothingMade(m_purpose)),
+                      format(QStringLiteral("Allow Vistrel to share the screen when the "
+                                            "desktop asks, then %@ again. A desktop that "
+                                            "refuses without asking may be unable to "
+                                            "share a screen on this computer: some need "
+                                            "a graphics card for it."),
+                             recording ? QStringLiteral("record") : QStringLiteral("capture"))));
     if (results)
         *results = given;
     return true;
 }
 
 std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& request, Error* error) {
+    m_purpose = request.purpose;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         fail(error,
@@ -252,8 +275,8 @@ std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& reques
     std::vector<ScreenCastStream> streams = streamsOf(results.value(QStringLiteral("streams")));
     if (streams.empty()) {
         fail(error, castError(kPortalFailed,
-                              QStringLiteral("The desktop shared no screen for the recording. "
-                                             "Nothing was recorded.")));
+                              format(QStringLiteral("The desktop shared no screen for the %@. %@"),
+                                     purposeName(m_purpose), nothingMade(m_purpose))));
         return nullptr;
     }
     m_restoreToken = results.value(QStringLiteral("restore_token")).toString();
@@ -267,10 +290,24 @@ std::unique_ptr<ScreenCastSession> PortalScreenCast::start(const Request& reques
     }
     closing.armed = false;
     const ScreenCastStream& first = started->streams().front();
-    Platform::log("The desktop shares %d screen(s) for the recording, node %u at %d,%d, %dx%d",
-                  int(started->streams().size()), first.nodeId, first.position.x(),
-                  first.position.y(), first.size.width(), first.size.height());
+    Platform::log("The desktop shares %d screen(s) for the %@, node %u at %d,%d, %dx%d",
+                  int(started->streams().size()), purposeName(m_purpose), first.nodeId,
+                  first.position.x(), first.position.y(), first.size.width(), first.size.height());
     return started;
+}
+
+std::unique_ptr<ScreenCastSession>
+PortalScreenCast::startRemembered(Request request, const QString& tokenKey, Error* error) {
+    UserDefaults& settings = UserDefaults::standardUserDefaults();
+    request.restoreToken = settings.stringForKey(tokenKey);
+    PortalScreenCast portal;
+    std::unique_ptr<ScreenCastSession> session = portal.start(request, error);
+    if (session && !portal.restoreToken().isEmpty() &&
+        portal.restoreToken() != request.restoreToken) {
+        settings.setObject(portal.restoreToken(), tokenKey);
+        settings.synchronize();
+    }
+    return session;
 }
 
 } // namespace Platform::Display

@@ -72,6 +72,9 @@ class PortalScreenCast : public QObject {
     Q_OBJECT
 public:
     struct Request {
+        // What the screen is shared for: the texts a person reads name it.
+        enum class Purpose { Recording, PanoramicCapture };
+        Purpose purpose = Purpose::Recording;
         // The token of an earlier session; empty the first time.
         QString restoreToken;
         bool cursorWanted = true;
@@ -87,6 +90,10 @@ public:
     // The token the last started session returned for the next one; empty when the desktop
     // gave none (it keeps no permission, or an older portal).
     QString restoreToken() const { return m_restoreToken; }
+    // start() with the token kept under `tokenKey` in the program's settings, keeping the one
+    // the desktop returns there in its place (each token is good once).
+    static std::unique_ptr<ScreenCastSession>
+    startRemembered(Request request, const QString& tokenKey, Error* error = nullptr);
 
     static constexpr const char* kService = PortalRequest::kService;
     static constexpr const char* kPath = PortalRequest::kPath;
@@ -100,6 +107,7 @@ private:
 
     PortalRequest m_request;
     QString m_restoreToken;
+    Request::Purpose m_purpose = Request::Purpose::Recording;
 };
 
 } // namespace Platform::Display

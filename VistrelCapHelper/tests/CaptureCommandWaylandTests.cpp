@@ -6,8 +6,10 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelLink/tests/CaptureHelperProcess.h"
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/DisplayServer.h"
 #include "TestSupport/LocalHttpServer.h"
+#include "TestSupport/ScreenCastPortal.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WaylandKeyboard.h"
@@ -17,7 +19,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <functional>
 
@@ -68,6 +72,87 @@ bool focusedWindowNamed(const QString& title) {
         return false;
     };
     return ok && search(QJsonDocument::fromJson(json).object());
+}
+
+// Where the compositor shows the window of that title (its content, in the layout); empty
+// while it shows none.
+QRect windowOnScreen(const QString& title) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("swaymsg"),
+        {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &ok);
+    const auto rectOf = [](const QJsonObject& rect) {
+        return QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+                     rect.value(QLatin1String("width")).toInt(),
+                     rect.value(QLatin1String("height")).toInt());
+    };
+    QList<QJsonObject> nodes{QJsonDocument::fromJson(json).object()};
+    while (!nodes.isEmpty()) {
+        const QJsonObject node = nodes.takeLast();
+        if (node.value(QLatin1String("name")).toString() == title &&
+            node.value(QLatin1String("visible")).toBool()) {
+            const QRect frame = rectOf(node.value(QLatin1String("rect")).toObject());
+            const QRect inner = rectOf(node.value(QLatin1String("window_rect")).toObject());
+            return QRect(frame.topLeft() + inner.topLeft(), inner.size());
+        }
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                nodes << child.toObject();
+    }
+    return {};
+}
+
+// A document taller than the screen that no stretch of it repeats: blocks of many colours and
+// sizes, as the stitching must find each frame's place by its content alone.
+QImage tallDocument(QSize size) {
+    QImage document(size, QImage::Format_RGB32);
+    document.fill(Qt::white);
+    QPainter painter(&document);
+    QRandomGenerator random(109);
+    for (int i = 0; i < size.width() * size.height() / 900; ++i) {
+        const QRect block(random.bounded(size.width()), random.bounded(size.height()),
+                          8 + random.bounded(60), 4 + random.bounded(30));
+        painter.fillRect(block, QColor::fromRgb(random.generate() | 0xff000000));
+    }
+    painter.end();
+    return document;
+}
+
+// Pixels of `image` that differ from the same place of `expected` by more than 2 in a channel.
+qsizetype differingPixels(const QImage& image, const QImage& expected) {
+    qsizetype differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb a = image.pixel(x, y), b = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differing;
+        }
+    return differing;
+}
+
+// The last capture, as the helper keeps it in its own settings: a panoramic one of `rect`
+// (layout pixels) on the first output.
+::testing::AssertionResult rememberPanoramicCapture(const QRect& rect, const QRect& first) {
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    preset->setSelectionTask(
+        SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
+    preset->previewInEditor = false;
+    auto last = RepeatLastCaptureProfile::withCaptureProfile(*preset);
+    last->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
+    // y-up points, one scale.
+    last->lastRegions = {QRectF(rect.x() - first.x(), first.bottom() + 1 - rect.bottom() - 1,
+                                rect.width(), rect.height())};
+    Platform::Error error;
+    const QByteArray archived =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(last), &error);
+    if (archived.isEmpty())
+        return ::testing::AssertionFailure() << error.message.toStdString();
+    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
+    own.setObject(archived, QStringLiteral("lastCaptureProfile"));
+    if (!own.synchronize())
+        return ::testing::AssertionFailure() << "the helper's settings were not written";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -403,4 +488,166 @@ TEST(CaptureCommandOnWayland,
     EXPECT_TRUE(
         TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
     EXPECT_TRUE(helper.running());
+}
+
+// A panoramic capture repeated on Wayland: the helper asks the desktop to share the screen,
+// and while the person scrolls a document by hand under the remembered rectangle the frames of
+// that rectangle come from the shared screen's stream and are stitched; Stop in the HUD gives
+// one picture of the document from the rectangle's top row down as far as it was scrolled.
+TEST(CaptureCommandOnWayland, ARepeatedPanoramicCaptureStitchesTheSharedScreenAsItIsScrolled) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    // The shared screen shows the document from its top at the layout's top-left; the
+    // rectangle lies inside it, in the layout's pixels.
+    TestSupport::TemporaryFolder folder;
+    const QSize shared(800, 600);
+    const QImage document = tallDocument(QSize(shared.width(), 1600));
+    ASSERT_TRUE(document.save(folder.file(QStringLiteral("document.png"))));
+    const QRect rect(200, 150, 400, 300);
+    TestSupport::ScreenCastPortal portal;
+    ASSERT_TRUE(portal.start(
+        folder.file(QStringLiteral("portal.log")),
+        {QStringLiteral("--size"), QStringLiteral("%1x%2").arg(shared.width()).arg(shared.height()),
+         QStringLiteral("--answer"), QStringLiteral("grant"), QStringLiteral("--picture"),
+         folder.file(QStringLiteral("document.png")), QStringLiteral("--scroll-rows"),
+         QStringLiteral("40")}))
+        << portal.output().toStdString();
+
+    ASSERT_TRUE(rememberPanoramicCapture(rect, first));
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(portal.waitForEvent(QStringLiteral("started"))) << helper.log().toStdString();
+    // The overlay shows the remembered rectangle with the HUD beside it: its button at its
+    // left starts the frames.
+    TestSupport::WaylandPointer pointer;
+    ASSERT_TRUE(pointer.isValid());
+    QRect hud;
+    // Shown, and drawn: its button is no part of the desktop's plain background.
+    const auto hudDrawn = [&] {
+        hud = windowOnScreen(QStringLiteral("Panoramic Capture"));
+        const QImage shown = hud.isEmpty() ? QImage() : TestSupport::compositorPicture();
+        return !shown.isNull() &&
+               QColor(shown.pixel(hud.topLeft() + QPoint(52, 32))) != QColor(0x3a, 0x6e, 0xa5);
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(hudDrawn, 60s)) << helper.log().toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    TestSupport::compositorPicture().save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/wayland-panoramic-start.png"));
+    pointer.click(hud.topLeft() + QPoint(52, 32));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Panoramic capture started")))
+        << helper.log().toStdString();
+    // The person scrolls step by step, each once the HUD's live preview has taken the last in.
+    QRect preview;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !(preview = windowOnScreen(QStringLiteral("Panoramic Preview"))).isEmpty(); },
+        30s))
+        << helper.log().toStdString();
+    const auto shown = [&] { return TestSupport::compositorPicture().copy(preview); };
+    // The first frame in the preview before the first step.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage now = shown();
+            return !now.isNull() && QColor(now.pixel(20, 20)) != QColor(Qt::black);
+        },
+        30s))
+        << helper.log().toStdString();
+    const int steps = 10;
+    for (int step = 1; step <= steps; ++step) {
+        const QImage before = shown();
+        ASSERT_TRUE(portal.scroll());
+        ASSERT_TRUE(portal.waitForEvent(QStringLiteral("scrolled %1").arg(step * 40)));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return shown() != before; }, 30s))
+            << "step " << step << "\n"
+            << helper.log().toStdString();
+    }
+    TestSupport::compositorPicture().save(
+        QStringLiteral(VISTREL_SCREENSHOT_DIR "/wayland-panoramic-hud.png"));
+    // Stop: the same button, wherever the compositor shows the HUD now.
+    ASSERT_TRUE(TestSupport::waitUntil(hudDrawn, 60s)) << helper.log().toStdString();
+    pointer.click(hud.topLeft() + QPoint(52, 32));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 {}, &error));
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.width(), rect.width());
+    EXPECT_EQ(image.height(), rect.height() + steps * 40) << helper.log().toStdString();
+    EXPECT_EQ(differingPixels(image, document.copy(QRect(rect.topLeft(), image.size()))), 0);
+    // The share ends with the capture.
+    EXPECT_TRUE(portal.waitForEvent(QStringLiteral("closed")));
+    EXPECT_TRUE(helper.running());
+}
+
+// A share the desktop refuses says so and takes nothing; one the person cancels in the
+// desktop's dialog ends the capture quietly, as a cancelled screenshot does. Neither opens the
+// overlay nor writes a capture.
+TEST(CaptureCommandOnWayland, APanoramicCaptureWhoseShareIsRefusedOrCancelledTakesNothing) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    ASSERT_TRUE(rememberPanoramicCapture(QRect(200, 150, 400, 300), screens.first()));
+    struct Case {
+        QString answer;
+        QString said; // in the helper's log; empty for nothing said
+    } cases[] = {
+        {QStringLiteral("refuse"),
+         QStringLiteral(
+             "Capture failed: Capture Failed The desktop refused to share the screen for "
+             "the panoramic capture. Nothing was captured.")},
+        {QStringLiteral("cancel"), QString()},
+    };
+    TestSupport::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        TestSupport::ScreenCastPortal portal;
+        ASSERT_TRUE(portal.start(folder.file(c.answer + QStringLiteral(".log")),
+                                 {QStringLiteral("--answer"), c.answer}))
+            << portal.output().toStdString();
+        CaptureHelperProcess::Options options;
+        options.shared = {{QStringLiteral("editAfterCapture"), false}};
+        CaptureHelperProcess helper(options);
+        ASSERT_TRUE(helper.started) << helper.log().toStdString();
+        const auto [exit, said] =
+            runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+        ASSERT_EQ(exit, 0) << said.toStdString();
+        ASSERT_TRUE(helper.waitForLog(QStringLiteral("Panoramic capture: no screen-cast stream")))
+            << helper.log().toStdString();
+        if (c.said.isEmpty()) {
+            // The cancelled capture has ended: the next one asks the desktop again.
+            const auto [again, againSaid] =
+                runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("repeat")});
+            ASSERT_EQ(again, 0) << againSaid.toStdString();
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    return helper.log().count(
+                               QStringLiteral("Panoramic capture: no screen-cast stream")) == 2;
+                },
+                60s))
+                << helper.log().toStdString();
+            EXPECT_FALSE(helper.log().contains(QStringLiteral("Capture failed")))
+                << helper.log().toStdString();
+        } else {
+            EXPECT_TRUE(helper.waitForLog(c.said)) << helper.log().toStdString();
+        }
+        EXPECT_FALSE(helper.log().contains(QStringLiteral("Panoramic capture started")));
+        EXPECT_TRUE(windowOnScreen(QStringLiteral("Vistrel selection overlay")).isEmpty());
+        EXPECT_TRUE(pendingCaptures().isEmpty());
+        EXPECT_TRUE(helper.running());
+    }
 }

@@ -1098,12 +1098,12 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
 }
 
 TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
-    // A whole screen, or a region chosen on the portal's picture (for an image or a video),
-    // starts at the portal, which this test without a session bus cannot reach: what
-    // happened, then what Wayland cannot do, and no overlay opens without its picture. Every
-    // selection the portal's one picture cannot give fails at once with the plain text, asking
-    // no portal, never silently becoming a whole-screen capture. A web page needs no screen:
-    // its window opens as on X11, and no portal is asked (an empty text below).
+    // A whole screen, or a region (or panoramic rectangle) chosen on the portal's picture (for
+    // an image or a video), starts at the portal, which this test without a session bus cannot
+    // reach: what happened, then what Wayland cannot do, and no overlay opens without its
+    // picture. Every selection the portal's one picture cannot give fails at once with the
+    // plain text, asking no portal, never silently becoming a whole-screen capture. A web page
+    // needs no screen: its window opens as on X11, and no portal is asked (an empty text below).
     const QString limits = Platform::Display::DisplayServer::waylandLimitationText();
     const QString noPortal =
         QStringLiteral("No session bus is available for the desktop's screenshot service.\n\n");
@@ -1123,8 +1123,8 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
          QStringLiteral("Window picking needs an X11 session.\n\n")},
         {CaptureProfile::Image, SelectionTypeTask::Menu,
          QStringLiteral("Menu capture needs an X11 session.\n\n")},
-        {CaptureProfile::Image, SelectionTypeTask::Panoramic,
-         QStringLiteral("Scrolling capture needs an X11 session.\n\n")},
+        // A panoramic capture is chosen on the portal's picture too; its frames come later.
+        {CaptureProfile::Image, SelectionTypeTask::Panoramic, noPortal},
         {CaptureProfile::Image, SelectionTypeTask::GrabTextSelection,
          QStringLiteral("Grabbing text from a region needs an X11 session.\n\n")},
         {CaptureProfile::Image, SelectionTypeTask::Webpage, {}},

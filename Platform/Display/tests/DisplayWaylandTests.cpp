@@ -103,3 +103,49 @@ TEST(WaylandDesktop, TheTestScreenCastPortalHandsScreenshotsToTheDesktopsOwn) {
     const auto before = grabber->framesReceived();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return grabber->framesReceived() > before; }, 30s));
 }
+
+// What a person reads when the share is refused or cancelled names what the screen was to be
+// shared for: a recording or a panoramic capture, and says that nothing was made.
+TEST(WaylandDesktop, ARefusedOrCancelledShareSaysWhatItWasFor) {
+    using Purpose = PortalScreenCast::Request::Purpose;
+    struct Case {
+        QString answer;
+        Purpose purpose;
+        qint64 code;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("refuse"), Purpose::Recording, kPortalFailed,
+         QStringLiteral("The desktop refused to share the screen for the recording. Nothing was "
+                        "recorded.")},
+        {QStringLiteral("refuse"), Purpose::PanoramicCapture, kPortalFailed,
+         QStringLiteral("The desktop refused to share the screen for the panoramic capture. "
+                        "Nothing was captured.")},
+        {QStringLiteral("cancel"), Purpose::Recording, kPortalCancelled,
+         QStringLiteral("The screen recording was cancelled in the desktop's sharing dialog. "
+                        "Nothing was recorded.")},
+        {QStringLiteral("cancel"), Purpose::PanoramicCapture, kPortalCancelled,
+         QStringLiteral("The panoramic capture was cancelled in the desktop's sharing dialog. "
+                        "Nothing was captured.")},
+    };
+    TestSupport::TemporaryFolder logs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        TestSupport::ScreenCastPortal portal;
+        ASSERT_TRUE(portal.start(logs.file("portal.log"), {QStringLiteral("--answer"), c.answer}))
+            << portal.output().toStdString();
+        PortalScreenCast cast;
+        PortalScreenCast::Request request;
+        request.purpose = c.purpose;
+        Error error;
+        EXPECT_EQ(cast.start(request, &error), nullptr);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.message, c.message);
+        if (c.code == kPortalFailed) {
+            EXPECT_TRUE(error.recoverySuggestion.contains(
+                c.purpose == Purpose::Recording ? QStringLiteral("then record again")
+                                                : QStringLiteral("then capture again")))
+                << error.recoverySuggestion.toStdString();
+        }
+        portal.end();
+    }
+}
