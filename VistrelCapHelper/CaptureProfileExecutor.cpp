@@ -74,9 +74,6 @@ QString localized(const char* text) {
 QString selectionWaylandCannotMake(SelectionTypeTask::Type selection) {
     QString kind;
     switch (selection) {
-    case SelectionTypeTask::GrabTextSelection:
-        kind = localized("Grabbing text from a region");
-        break;
     case SelectionTypeTask::WindowPicker:
         kind = localized("Window picking");
         break;
@@ -636,8 +633,9 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
             selection != SelectionTypeTask::Fullscreen)
             return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(),
                                  CaptureController::failedTitle());
+        // Grab Text's region is chosen as an image's is; the editor reads its text.
         if (selection != SelectionTypeTask::Region && selection != SelectionTypeTask::Panoramic &&
-            !video)
+            selection != SelectionTypeTask::GrabTextSelection && !video)
             return startPortalCapture();
         // The overlay opens on the portal's picture, frozen as the screens' own; a panoramic
         // capture's frames come from the shared screen, asked for before the overlay opens so

@@ -75,8 +75,8 @@ QString DisplayServer::waylandLimitationText() {
         "the whole screens, through its screenshot service (or its own picker), and choose a "
         "region on it, a region or screen to record through its screen sharing, or a panoramic "
         "capture of a region scrolled by hand while the desktop shares the screen; window "
-        "picking, menu capture, scrolling capture of a window by itself, grabbing text and "
-        "capture details such as the window name need an X11 session. Without the desktop's "
+        "picking, menu capture, scrolling capture of a window by itself and capture details "
+        "such as the window name need an X11 session. Without the desktop's "
         "global shortcuts service, global keyboard shortcuts are desktop shortcuts that run "
         "Vistrel's capture command (see the Keyboard preferences).");
 }

@@ -1125,8 +1125,7 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
          QStringLiteral("Menu capture needs an X11 session.\n\n")},
         // A panoramic capture is chosen on the portal's picture too; its frames come later.
         {CaptureProfile::Image, SelectionTypeTask::Panoramic, noPortal},
-        {CaptureProfile::Image, SelectionTypeTask::GrabTextSelection,
-         QStringLiteral("Grabbing text from a region needs an X11 session.\n\n")},
+        {CaptureProfile::Image, SelectionTypeTask::GrabTextSelection, noPortal},
         {CaptureProfile::Image, SelectionTypeTask::Webpage, {}},
         {CaptureProfile::AllInOne, SelectionTypeTask::Webpage, {}},
     };
