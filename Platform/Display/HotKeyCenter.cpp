@@ -135,12 +135,34 @@ bool HotKeyCenter::registerWithPortal(PortalGlobalShortcuts& portal, const QStri
     if (alone)
         return fail(error, kDisplayErrorDomain, kNotX11,
                     QStringLiteral("A key alone cannot be held on a Wayland desktop."));
-    if (!portal.isOffered(error))
-        return false;
-    m_entries.insert(identifier, Entry{combo, Grab{}, std::move(handler)});
-    portal.setShortcut(identifier, description,
-                       PortalGlobalShortcuts::triggerForCombo(combo.flags, combo.keyCode));
+    // A portal started on demand may take long to answer, or never: the question is asked
+    // once without waiting, and the keys registered before its answer wait for it.
+    if (!m_portalOffers && !m_portalAsked) {
+        m_portalAsked = true;
+        portal.askOffered([this](bool offered) { takePortalAnswer(offered); });
+    }
+    if (m_portalOffers && !*m_portalOffers)
+        return portal.isOffered(error); // answered already: the refusal, without asking again
+    m_entries.insert(identifier, Entry{combo, Grab{}, std::move(handler), description});
+    if (m_portalOffers)
+        portal.setShortcut(identifier, description,
+                           PortalGlobalShortcuts::triggerForCombo(combo.flags, combo.keyCode));
     return true;
+}
+
+void HotKeyCenter::takePortalAnswer(bool offered) {
+    m_portalOffers = offered;
+    if (offered) {
+        for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
+            m_portal->setShortcut(
+                it.key(), it->description,
+                PortalGlobalShortcuts::triggerForCombo(it->combo.flags, it->combo.keyCode));
+        return;
+    }
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
+        log(QStringLiteral("The hot key %@ (%@) is not held: the desktop offers no global keys"),
+            it.key(), comboText(it->combo));
+    m_entries.clear();
 }
 
 bool HotKeyCenter::registerCombo(const QString& identifier, const QString& description,
@@ -183,7 +205,7 @@ bool HotKeyCenter::registerCombo(const QString& identifier, const QString& descr
             return fail(error, refusal);
         }
     }
-    m_entries.insert(identifier, Entry{combo, wanted, std::move(handler)});
+    m_entries.insert(identifier, Entry{combo, wanted, std::move(handler), description});
     return true;
 }
 

@@ -54,8 +54,11 @@ public:
     //
     // Under Wayland no program may grab a key: the combinations go to the portal as the
     // preferred triggers of its shortcuts, bound together on the next turn of the loop, and
-    // each Activated runs its handler. A desktop without the portal refuses every
-    // combination (kNoGlobalShortcuts), as it refuses a key alone (kNotX11).
+    // each Activated runs its handler. Whether the portal offers shortcuts is asked at the
+    // first registration without waiting: until it answers, a combination is accepted and
+    // kept, and bound with the others when it answers. A desktop without the portal lets the
+    // kept ones go then (each logged), and refuses every later combination
+    // (kNoGlobalShortcuts), as it refuses a key alone (kNotX11).
     bool registerHotKey(const QString& identifier, const QString& description,
                         const KeyCombo& combo, Handler handler, Error* error = nullptr);
     // A key without modifiers (Escape during a capture's countdown), refused and registered
@@ -79,6 +82,8 @@ private:
         KeyCombo combo;
         Grab grab;
         Handler handler;
+        // What a desktop that holds the keys shows for it.
+        QString description;
     };
     // A grabbed key as last seen, in server time.
     struct KeyState {
@@ -99,6 +104,8 @@ private:
     bool registerWithPortal(PortalGlobalShortcuts& portal, const QString& identifier,
                             const QString& description, const KeyCombo& combo, Handler handler,
                             bool alone, Error* error);
+    // The portal's answer to whether it offers shortcuts: binds or lets go what waited for it.
+    void takePortalAnswer(bool offered);
     // X's error code, 0 when all four variants were grabbed.
     int grab(const Grab& grab);
     void ungrab(const Grab& grab);
@@ -117,6 +124,8 @@ private:
     QHash<QString, Entry> m_entries;
     std::optional<bool> m_wayland;
     std::unique_ptr<PortalGlobalShortcuts> m_portal;
+    bool m_portalAsked = false;
+    std::optional<bool> m_portalOffers;
     QHash<int, KeyState> m_keys;
 };
 

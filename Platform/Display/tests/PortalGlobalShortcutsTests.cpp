@@ -94,17 +94,77 @@ TEST_F(WaylandKeys, EveryKeyIsBoundInOneSessionAsItsTriggerAndAPressRunsItsHandl
     EXPECT_EQ(error.code, kNotX11);
 }
 
+TEST_F(WaylandKeys, APortalThatDoesNotAnswerHoldsNothingAndItsLateAnswerBindsTheKeys) {
+    HotKeyCenter& center = HotKeyCenter::shared();
+    int images = 0;
+    Error error;
+    // A portal the bus is still starting: the launch's keys are taken without waiting for it.
+    portal.hold();
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("image"), QStringLiteral("Vistrel: Image"),
+        KeyCombo{KeyCodes::kSKeyCode, kSuperShift}, [&] { ++images; }, &error))
+        << error.message.toStdString();
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("repeat"), KeyCombo{23, StoredModifier::kCommand}, [] {}, &error))
+        << error.message.toStdString();
+    // Changed before the answer: the newer combination is the one bound.
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("repeat"), KeyCombo{23, StoredModifier::kCommand | StoredModifier::kOption},
+        [] {}, &error))
+        << error.message.toStdString();
+    EXPECT_EQ(center.identifiers().size(), 2);
+    EXPECT_EQ(center.hotKeyCombo(QStringLiteral("image")),
+              (KeyCombo{KeyCodes::kSKeyCode, kSuperShift}));
+
+    portal.answerAgain();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !portal.binds().isEmpty(); }, 20s));
+    EXPECT_EQ(portal.sessions().size(), 1);
+    EXPECT_EQ(portal.binds().size(), 1);
+    QStringList bound = idsOf(portal.binds().first());
+    bound.sort();
+    EXPECT_EQ(bound, (QStringList{QStringLiteral("image"), QStringLiteral("repeat")}));
+    EXPECT_EQ(portal.lastTrigger(QStringLiteral("image")), QStringLiteral("LOGO+SHIFT+s"));
+    EXPECT_EQ(portal.lastTrigger(QStringLiteral("repeat")), QStringLiteral("ALT+CTRL+5"));
+    for (const FakePortalShortcut& shortcut : portal.binds().first())
+        if (shortcut.id == QStringLiteral("image")) {
+            EXPECT_EQ(shortcut.properties.value(QStringLiteral("description")).toString(),
+                      QStringLiteral("Vistrel: Image"));
+        }
+
+    portal.press(QStringLiteral("image"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return images == 1; }, 20s));
+
+    // After the answer a key is bound as before, in the same session.
+    ASSERT_TRUE(center.registerHotKey(
+        QStringLiteral("later"), KeyCombo{KeyCodes::kCKeyCode, kSuperShift}, [] {}, &error))
+        << error.message.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return portal.binds().size() == 2; }, 20s));
+    EXPECT_TRUE(idsOf(portal.binds().last()).contains(QStringLiteral("later")));
+    EXPECT_EQ(portal.sessions().size(), 1);
+}
+
 TEST(WaylandKeysWithoutPortal, EveryCombinationIsRefusedSayingTheDesktopOffersNoKeys) {
     qputenv("WAYLAND_DISPLAY", "wayland-of-the-test");
     FakeDesktopPortal portal(/*shortcuts=*/false);
     ASSERT_TRUE(portal.registered);
+    HotKeyCenter& center = HotKeyCenter::shared();
     Error error;
-    EXPECT_FALSE(HotKeyCenter::shared().registerHotKey(
+    // Asked before the portal's answer, the key waits for it, and goes when it says no.
+    portal.hold();
+    EXPECT_TRUE(center.registerHotKey(
+        QStringLiteral("image"), KeyCombo{KeyCodes::kSKeyCode, kSuperShift}, [] {}, &error))
+        << error.message.toStdString();
+    portal.answerAgain();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return center.identifiers().isEmpty(); }, 20s));
+    EXPECT_FALSE(center.hotKeyCombo(QStringLiteral("image")));
+
+    // Once it has answered, every combination is refused at once, saying why.
+    EXPECT_FALSE(center.registerHotKey(
         QStringLiteral("image"), KeyCombo{KeyCodes::kSKeyCode, kSuperShift}, [] {}, &error));
     EXPECT_EQ(error.code, kNoGlobalShortcuts);
     EXPECT_TRUE(error.message.contains(QStringLiteral("desktop shortcut")))
         << error.message.toStdString();
-    EXPECT_TRUE(HotKeyCenter::shared().identifiers().isEmpty());
+    EXPECT_TRUE(center.identifiers().isEmpty());
 }
 
 TEST(WaylandKeyTriggers, CombinationsAreWrittenAsTheShortcutsNameKeys) {
