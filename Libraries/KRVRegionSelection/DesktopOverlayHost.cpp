@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -167,6 +168,33 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
 
 void DesktopOverlayHost::dropPreparedWindows() {
     dropPrepared();
+}
+
+Qt::WindowType DesktopOverlayHost::panelWindowType(Qt::WindowType type) {
+    return onWayland() ? Qt::ToolTip : type;
+}
+
+void DesktopOverlayHost::showPanel(QWidget* panel) {
+    if (!onWayland()) {
+        panel->show();
+        panel->raise();
+        return;
+    }
+    QWindow* overlay = nullptr;
+    const QRect frame = panel->geometry();
+    panel->winId();
+    QWindow* own = panel->windowHandle();
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window != own && window->isVisible() &&
+            (window->windowStates() & Qt::WindowFullScreen) &&
+            window->geometry().intersects(frame) &&
+            (!overlay || window->geometry().contains(frame)))
+            overlay = window;
+    if (overlay && own->transientParent() != overlay) {
+        panel->hide();
+        own->setTransientParent(overlay);
+    }
+    panel->show();
 }
 
 QPointF DesktopOverlayHost::pointerLocation() const {

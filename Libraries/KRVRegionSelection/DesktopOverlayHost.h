@@ -37,6 +37,18 @@ public:
     // Ends the prepared windows no overlay took.
     static void dropPreparedWindows();
 
+    // The window type of a panel shown over the overlay (the key legend, the panels beside a
+    // selection). Under Wayland a window of its own would lie behind the full-screen overlay
+    // and no program can stack it higher, so such a panel becomes the overlay's pop-up, which
+    // Qt makes only of a tool tip's type; elsewhere `type`.
+    static Qt::WindowType panelWindowType(Qt::WindowType type);
+    // Shows such a panel above the overlay. Under Wayland the panel is made the pop-up of the
+    // visible full-screen window its frame lies on (the desktop draws it above that window and
+    // places it there); the parent is chosen before the panel is shown, when the desktop learns
+    // what kind of window it is, so a panel shown over another overlay is hidden first.
+    // Elsewhere it is shown and raised above the overlay, which is mapped before it.
+    static void showPanel(QWidget* panel);
+
 private:
     friend class OverlayWidget;
     std::chrono::milliseconds m_watchdog;

@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
 
+#include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Platform/Desktop/Screens.h"
 
 #include <QGridLayout>
@@ -165,30 +166,7 @@ void CaptureHelpWindowController::setWindowFrame(const QRectF& frame, bool anima
 }
 
 void CaptureHelpWindowController::orderFront() {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        // No window is stacked by its program under Wayland, and a window of its own would
-        // lie behind the full-screen overlay: the legend is shown as the overlay's pop-up
-        // instead, on the overlay of the screen it is placed on. The parent is chosen before
-        // the legend is shown, when the desktop is told what kind of window it is.
-        QWindow* overlay = nullptr;
-        const QRect frame = geometry();
-        for (QWindow* window : QGuiApplication::topLevelWindows())
-            if (window != windowHandle() && window->isVisible() &&
-                (window->windowStates() & Qt::WindowFullScreen) &&
-                window->geometry().intersects(frame) &&
-                (!overlay || window->geometry().contains(frame)))
-                overlay = window;
-        winId();
-        if (overlay && windowHandle()->transientParent() != overlay) {
-            hide();
-            windowHandle()->setTransientParent(overlay);
-        }
-        show();
-        return;
-    }
-    show();
-    // Above the selection overlay, which is mapped before it.
-    raise();
+    DesktopOverlayHost::showPanel(this);
 }
 
 void CaptureHelpWindowController::close() {

@@ -14,6 +14,7 @@
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WaylandKeyboard.h"
 #include "TestSupport/WaylandPointer.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -322,6 +324,106 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
             },
             60s));
     }
+    EXPECT_TRUE(helper.running());
+}
+
+// The All-in-One region, a person's default capture key: after the drag the choice panel
+// (image, video or panoramic) stands beside the selection above the frozen screen, and its
+// Image button, clicked where the panel shows, takes the region's pixels.
+TEST(CaptureCommandOnWayland, AnAllInOneRegionShowsItsChoicePanelWhoseImageButtonTakesTheRegion) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    CaptureArchive::registerAll();
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    TestSupport::WaylandPointer pointer;
+    ASSERT_TRUE(pointer.isValid());
+    const QPoint rest = first.center() - QPoint(0, 250);
+    pointer.moveTo(rest);
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    QImage before;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            before = TestSupport::compositorPicture();
+            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
+                                           TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+
+    const auto shownDiffers = [&](const QRect& area) {
+        const QImage shown = TestSupport::compositorPicture();
+        return !shown.isNull() && shown.copy(area) != before.copy(area);
+    };
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("region")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+        << "no overlay\n"
+        << helper.log().toStdString();
+    const QRect region(first.center() - QPoint(100, 70), QSize(230, 150));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            pointer.moveTo(region.topLeft());
+            return shownDiffers(QRect(region.topLeft() + QPoint(-150, 40), QSize(300, 150)));
+        },
+        60s))
+        << "the overlay does not follow the pointer\n"
+        << helper.log().toStdString();
+    pointer.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+
+    // The panel is known on screen by its opaque background across its whole width: the top
+    // rows above its size fields, where nothing else of the overlay is that one colour.
+    const QColor background(33, 33, 33);
+    const int width = CaptureChoiceController::kPanelSize.width();
+    QPoint panel(-1, -1);
+    const auto findPanel = [&] {
+        const QImage shown = TestSupport::compositorPicture().convertToFormat(QImage::Format_RGB32);
+        for (int y = first.top(); y <= first.bottom(); ++y) {
+            int run = 0;
+            for (int x = first.left(); x <= first.right(); ++x) {
+                const QColor c(shown.pixel(x, y));
+                const bool same = std::abs(c.red() - background.red()) <= 2 &&
+                                  std::abs(c.green() - background.green()) <= 2 &&
+                                  std::abs(c.blue() - background.blue()) <= 2;
+                run = same ? run + 1 : 0;
+                if (run == width - 4) {
+                    panel = QPoint(x - run + 1 - 2, y);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(findPanel, 60s)) << "no choice panel above the overlay\n"
+                                                        << helper.log().toStdString();
+    // Nothing is taken before the choice.
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    EXPECT_FALSE(region.intersects(QRect(panel, CaptureChoiceController::kPanelSize)));
+    pointer.click(panel + CaptureChoiceController::kImageFrame.center());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: an image")));
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                     .filePath(pendingCaptures().first()),
+                                 {}, &error));
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
+              before.copy(region));
+    // The overlay and its panel are gone.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            pointer.moveTo(rest);
+            return TestSupport::compositorPicture() == before;
+        },
+        30s));
     EXPECT_TRUE(helper.running());
 }
 

@@ -15,6 +15,7 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WaylandPointer.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -123,6 +126,28 @@ protected:
             << helper->log().toStdString();
         pointer.drag(start, start + QPoint(kDragged.width(), kDragged.height()));
         pointer.moveTo(kRest);
+        // The video selection panel stands beside the area above the frozen screen: a row of one
+        // colour as wide as the panel and no wider, which neither the dimmed screen (wider) nor
+        // the area (wider still) gives.
+        const int width = VideoSelectionViewController::kPanelSize.width();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                const QImage shown =
+                    TestSupport::compositorPicture().convertToFormat(QImage::Format_RGB32);
+                for (int y = 0; y < shown.height(); ++y) {
+                    const QRgb* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+                    for (int x = 0, run = 1; x < shown.width(); ++x, ++run)
+                        if (x + 1 == shown.width() || line[x + 1] != line[x]) {
+                            if (std::abs(run - width) <= 4)
+                                return true;
+                            run = 0;
+                        }
+                }
+                return false;
+            },
+            60s))
+            << "no video selection panel above the overlay\n"
+            << helper->log().toStdString();
         // Record, pressed by the start-pause command once the panel beside the area is up: the
         // command ends once the helper ran it, which says so while there is no panel yet.
         const QString noPanel = QStringLiteral("startRecording: no video selection panel is open");

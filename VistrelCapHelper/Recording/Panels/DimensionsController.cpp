@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/Log.h"
@@ -86,8 +87,8 @@ QString written(double value) {
 } // namespace
 
 DimensionsController::DimensionsController(QList<Platform::ScreenInfo> screens, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                          Qt::WindowStaysOnTopHint),
+    : QWidget(parent, DesktopOverlayHost::panelWindowType(Qt::Tool) | Qt::FramelessWindowHint |
+                          Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint),
       m_screens(screens.isEmpty() ? Platform::Screens::all() : std::move(screens)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_row = new QWidget(this);
@@ -269,8 +270,7 @@ void DimensionsController::setWindowFrame(const QRectF& frame, bool, bool) {
 }
 
 void DimensionsController::orderFront() {
-    show();
-    raise();
+    DesktopOverlayHost::showPanel(this);
 }
 
 void DimensionsController::orderOut() {
