@@ -15,6 +15,7 @@
 #include "TestSupport/WaylandKeyboard.h"
 #include "TestSupport/WaylandPointer.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+#include "VistrelCapHelper/tests/RememberedCapture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -145,16 +146,7 @@ qsizetype differingPixels(const QImage& image, const QImage& expected) {
     // y-up points, one scale.
     last->lastRegions = {QRectF(rect.x() - first.x(), first.bottom() + 1 - rect.bottom() - 1,
                                 rect.width(), rect.height())};
-    Platform::Error error;
-    const QByteArray archived =
-        Platform::KeyedArchiver::archivedData(Platform::toVariant(last), &error);
-    if (archived.isEmpty())
-        return ::testing::AssertionFailure() << error.message.toStdString();
-    Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
-    own.setObject(archived, QStringLiteral("lastCaptureProfile"));
-    if (!own.synchronize())
-        return ::testing::AssertionFailure() << "the helper's settings were not written";
-    return ::testing::AssertionSuccess();
+    return rememberLastCapture(CaptureProfileRef(last));
 }
 
 } // namespace
@@ -442,17 +434,8 @@ TEST(CaptureCommandOnWayland, ARepeatedWebPageCaptureOpensItsWindowAndTheTypedPa
     auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
     preset->previewInEditor = false;
-    {
-        Platform::Error error;
-        const QByteArray last = Platform::KeyedArchiver::archivedData(
-            Platform::toVariant(
-                CaptureProfileRef(RepeatLastCaptureProfile::withCaptureProfile(*preset))),
-            &error);
-        ASSERT_FALSE(last.isEmpty()) << error.description().toStdString();
-        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
-        own.setObject(last, QStringLiteral("lastCaptureProfile"));
-        ASSERT_TRUE(own.synchronize());
-    }
+    ASSERT_TRUE(rememberLastCapture(
+        CaptureProfileRef(RepeatLastCaptureProfile::withCaptureProfile(*preset))));
     CaptureHelperProcess::Options options;
     options.shared = {{QStringLiteral("editAfterCapture"), false}};
     CaptureHelperProcess helper(options);

@@ -10,6 +10,7 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WaylandPointer.h"
+#include "VistrelCapHelper/tests/RememberedCapture.h"
 
 #include <QColor>
 #include <QFont>
@@ -73,17 +74,8 @@ TEST(GrabTextOnWayland, ARegionDraggedOnTheFrozenScreenIsReadByTheEditorsGrabTex
     preset->captureCursor = false;
     preset->previewInEditor = true;
     // The last capture was a Grab Text one: the repeat opens its overlay again.
-    {
-        Platform::Error error;
-        const QByteArray last = Platform::KeyedArchiver::archivedData(
-            Platform::toVariant(
-                CaptureProfileRef(RepeatLastCaptureProfile::withCaptureProfile(*preset))),
-            &error);
-        ASSERT_FALSE(last.isEmpty()) << error.description().toStdString();
-        Platform::UserDefaults own(CaptureHelperProcess::ownPreferencesPath());
-        own.setObject(last, QStringLiteral("lastCaptureProfile"));
-        ASSERT_TRUE(own.synchronize());
-    }
+    ASSERT_TRUE(rememberLastCapture(
+        CaptureProfileRef(RepeatLastCaptureProfile::withCaptureProfile(*preset))));
 
     // Two lines of print below the overlay's hint, on the window sway tiles over the output.
     QTemporaryDir dir;
