@@ -81,9 +81,12 @@ std::vector<ScreenCastStream> streamsOf(const QVariant& value) {
 }
 
 void closeSession(const QString& handle) {
-    QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+    QDBusMessage close = QDBusMessage::createMethodCall(
         QString::fromLatin1(PortalScreenCast::kService), handle,
-        QString::fromLatin1(PortalScreenCast::kSessionInterface), QStringLiteral("Close")));
+        QString::fromLatin1(PortalScreenCast::kSessionInterface), QStringLiteral("Close"));
+    // A portal that has gone took its sessions with it: closing one must not start another.
+    close.setAutoStartService(false);
+    QDBusConnection::sessionBus().send(close);
 }
 
 // Ends a session that failed half-way, so the desktop stops offering it.

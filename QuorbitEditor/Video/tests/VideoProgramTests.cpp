@@ -555,11 +555,15 @@ TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
     const QImage shot = EditorDesktop::screenshotOf(sheet);
     shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-progress.png"));
     ASSERT_FALSE(QFileInfo::exists(saved)) << "the GIF is not put in place before it is whole";
-    // Return presses the sheet's only button, Cancel.
-    xdotool({"windowactivate", "--sync", QString::number(sheet)});
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(sheet); }))
-        << "the sheet stayed";
+    // Return presses the sheet's only button, Cancel; a key lost before the sheet held the
+    // keyboard is pressed again.
+    const auto sheetGone = [&] { return !visibleWindowsOfProcess(editor.pid()).contains(sheet); };
+    for (int attempt = 0; attempt < 10 && !sheetGone(); ++attempt) {
+        xdotool({"windowactivate", "--sync", QString::number(sheet)});
+        xdotool({"key", "Return"});
+        waitUntil(sheetGone, 1);
+    }
+    ASSERT_TRUE(waitUntil(sheetGone)) << "the sheet stayed";
     // The export's own temporary file goes once the background work has seen the cancel.
     EXPECT_TRUE(waitUntil([&] {
         return QDir(folder.path()).entryList({"*.gif"}, QDir::Files | QDir::Hidden).isEmpty();
