@@ -511,6 +511,34 @@ TEST(CaptureCommandOnWayland, TheChoicePanelsSizeFieldsTakeTypedSizesAndImageTak
     selection.expectTheDesktopBack();
 }
 
+// Escape typed into a size field goes back to the selection, as a key the field has no use
+// for: the overlay ends without a capture and the desktop shows again.
+TEST(CaptureCommandOnWayland, EscapeInTheChoicePanelsSizeFieldCancelsTheSelection) {
+    AllInOneRegion selection;
+    ASSERT_NO_FATAL_FAILURE(selection.start());
+    const QPoint panel = selection.waitForPanel();
+    ASSERT_NE(panel, QPoint(-1, -1));
+    selection.pointer.click(panel + CaptureChoiceController::kDimensionsFrame.topLeft() +
+                            QPoint(28, CaptureChoiceController::kDimensionsFrame.height() / 2));
+    bool typed = false;
+    TestSupport::runTool(QStringLiteral("wtype"),
+                         {QStringLiteral("-s"), QStringLiteral("50"), QStringLiteral("4"),
+                          QStringLiteral("-k"), QStringLiteral("Escape")},
+                         &typed, 60s);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return selection.helper->log().contains(
+                QStringLiteral("The panel passes a key to the selection"));
+        },
+        60s))
+        << selection.helper->log().toStdString();
+    selection.expectTheDesktopBack();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    // The typed digit never became a size.
+    EXPECT_FALSE(selection.helper->log().contains(QStringLiteral("The selection is 4 x")));
+}
+
 // A web page needs no screen: under Wayland the repeat of a web-page capture opens the web-page
 // window as on X11, and the address typed into it becomes a pending capture of the page as the
 // helper renders it, with its address. A local server stands in for the web.
