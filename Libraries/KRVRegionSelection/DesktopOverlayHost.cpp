@@ -30,6 +30,21 @@ std::vector<QPointer<OverlayWidget>> g_prepared;
 constexpr const char* kPlaceProperty = "overlayPlace";
 quint64 g_preparation = 0;
 
+// The field of a panel that takes the overlay's keys while it is edited, under Wayland.
+QPointer<QWidget> g_keyReceiver;
+std::function<void()> g_keysEnded;
+
+// The receiver's own copy: the overlay's event goes on to the overlay when it is ignored.
+bool handOn(QKeyEvent* event) {
+    QWidget* receiver = g_keyReceiver.data();
+    if (!receiver || !receiver->isVisible())
+        return false;
+    QKeyEvent handed(event->type(), event->key(), event->modifiers(), event->text(),
+                     event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(receiver, &handed);
+    return true;
+}
+
 // Under Wayland no program places, stacks or grabs for itself: each overlay is a full-screen
 // window of its own output, and the keyboard focus the desktop gives it stands in for a grab.
 bool onWayland() {
@@ -197,6 +212,21 @@ void DesktopOverlayHost::showPanel(QWidget* panel) {
     panel->show();
 }
 
+bool DesktopOverlayHost::handKeysTo(QWidget* receiver, std::function<void()> ended) {
+    if (!onWayland() || !receiver)
+        return false;
+    g_keyReceiver = receiver;
+    g_keysEnded = std::move(ended);
+    return true;
+}
+
+void DesktopOverlayHost::takeKeysBack(QWidget* receiver) {
+    if (g_keyReceiver != receiver)
+        return;
+    g_keyReceiver.clear();
+    g_keysEnded = nullptr;
+}
+
 QPointF DesktopOverlayHost::pointerLocation() const {
     return Platform::Screens::fromQt(QPointF(QCursor::pos()));
 }
@@ -323,6 +353,14 @@ SelectorEvent OverlayWidget::mouseEvent(QMouseEvent* event) const {
 }
 
 void OverlayWidget::mousePressEvent(QMouseEvent* event) {
+    // A click on the overlay ends a field's edit first, as leaving the field does.
+    if (g_keyReceiver || g_keysEnded) {
+        const bool alive = !g_keyReceiver.isNull();
+        g_keyReceiver.clear();
+        const std::function<void()> ended = std::exchange(g_keysEnded, nullptr);
+        if (alive && ended)
+            ended();
+    }
     if (event->button() != Qt::LeftButton)
         return;
     // Buttons on the overlay take their clicks before the selection does.
@@ -348,6 +386,8 @@ void OverlayWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OverlayWidget::keyPressEvent(QKeyEvent* event) {
+    if (handOn(event))
+        return;
     const QPointF location = m_host->pointerLocation();
     const SelectorEvent e = SelectorEvent::fromQtKey(*event, location);
     if (SelectorEvent::isModifierKey(*event))
@@ -357,6 +397,8 @@ void OverlayWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void OverlayWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (handOn(event))
+        return;
     if (SelectorEvent::isModifierKey(*event) && !event->isAutoRepeat())
         m_sink->overlayFlagsChanged(SelectorEvent::fromQtKey(*event, m_host->pointerLocation()));
 }

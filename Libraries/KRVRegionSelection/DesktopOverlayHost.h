@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // One override-redirect window per screen, above everything, painting its view's layers
@@ -48,6 +49,13 @@ public:
     // what kind of window it is, so a panel shown over another overlay is hidden first.
     // Elsewhere it is shown and raised above the overlay, which is mapped before it.
     static void showPanel(QWidget* panel);
+    // Such a pop-up gets no keyboard focus under Wayland (the overlay's window keeps it), so
+    // while one of its fields is edited the overlay hands the keys it receives to `receiver`,
+    // until `takeKeysBack` or a click on the overlay, which runs `ended` first. Elsewhere nothing
+    // is handed and the answer is false: the panel takes the focus itself there.
+    static bool handKeysTo(QWidget* receiver, std::function<void()> ended);
+    // Ends the handing to `receiver`, if the keys go there, without running its `ended`.
+    static void takeKeysBack(QWidget* receiver);
 
 private:
     friend class OverlayWidget;

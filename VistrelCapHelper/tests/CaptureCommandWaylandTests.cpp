@@ -27,6 +27,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -319,63 +321,75 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     EXPECT_TRUE(helper.running());
 }
 
-// The All-in-One region, a person's default capture key: after the drag the choice panel
-// (image, video or panoramic) stands beside the selection above the frozen screen, and its
-// Image button, clicked where the panel shows, takes the region's pixels.
-TEST(CaptureCommandOnWayland, AnAllInOneRegionShowsItsChoicePanelWhoseImageButtonTakesTheRegion) {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
-    CaptureArchive::registerAll();
-    const QList<QRect> screens = outputs();
-    ASSERT_FALSE(screens.isEmpty());
-    const QRect first = screens.first();
+// An All-in-One region selection under way: the pattern on the first output and grim's picture
+// of it, the helper, `--capture region` and a drag across the pattern's quadrants, until the
+// choice panel (image, video or panoramic) stands beside the selection above the frozen screen.
+struct AllInOneRegion {
     TestSupport::WaylandPointer pointer;
-    ASSERT_TRUE(pointer.isValid());
-    const QPoint rest = first.center() - QPoint(0, 250);
-    pointer.moveTo(rest);
     TestSupport::PatternWindowProcess pattern;
-    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    std::unique_ptr<CaptureHelperProcess> helper;
+    QRect first;
+    QPoint rest;
     QImage before;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            before = TestSupport::compositorPicture();
-            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
-                                           TestSupport::Pattern::kTopLeft;
-        },
-        30s));
-    CaptureHelperProcess::Options options;
-    options.shared = {{QStringLiteral("editAfterCapture"), false}};
-    CaptureHelperProcess helper(options);
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    QRect region;
 
-    const auto shownDiffers = [&](const QRect& area) {
+    // Fatal failures are the caller's to check (ASSERT_NO_FATAL_FAILURE).
+    void start() {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            << "not on the Wayland desktop";
+        CaptureArchive::registerAll();
+        const QList<QRect> screens = outputs();
+        ASSERT_FALSE(screens.isEmpty());
+        first = screens.first();
+        ASSERT_TRUE(pointer.isValid());
+        rest = first.center() - QPoint(0, 250);
+        pointer.moveTo(rest);
+        ASSERT_TRUE(pattern.waitUntilShown(30s));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                before = TestSupport::compositorPicture();
+                return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
+                                               TestSupport::Pattern::kTopLeft;
+            },
+            30s));
+        CaptureHelperProcess::Options options;
+        options.shared = {{QStringLiteral("editAfterCapture"), false}};
+        helper = std::make_unique<CaptureHelperProcess>(options);
+        ASSERT_TRUE(helper->started) << helper->log().toStdString();
+
+        const auto [exit, said] =
+            runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("region")});
+        ASSERT_EQ(exit, 0) << said.toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+            << "no overlay\n"
+            << helper->log().toStdString();
+        region = QRect(first.center() - QPoint(100, 70), QSize(230, 150));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                pointer.moveTo(region.topLeft());
+                return shownDiffers(QRect(region.topLeft() + QPoint(-150, 40), QSize(300, 150)));
+            },
+            60s))
+            << "the overlay does not follow the pointer\n"
+            << helper->log().toStdString();
+        pointer.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+    }
+
+    bool shownDiffers(const QRect& area) const {
         const QImage shown = TestSupport::compositorPicture();
         return !shown.isNull() && shown.copy(area) != before.copy(area);
-    };
-    const auto [exit, said] =
-        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("region")});
-    ASSERT_EQ(exit, 0) << said.toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
-        << "no overlay\n"
-        << helper.log().toStdString();
-    const QRect region(first.center() - QPoint(100, 70), QSize(230, 150));
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            pointer.moveTo(region.topLeft());
-            return shownDiffers(QRect(region.topLeft() + QPoint(-150, 40), QSize(300, 150)));
-        },
-        60s))
-        << "the overlay does not follow the pointer\n"
-        << helper.log().toStdString();
-    pointer.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+    }
 
-    // The panel is known on screen by its opaque background across its whole width: the top
-    // rows above its size fields, where nothing else of the overlay is that one colour.
-    const QColor background(33, 33, 33);
-    const int width = CaptureChoiceController::kPanelSize.width();
-    QPoint panel(-1, -1);
-    const auto findPanel = [&] {
+    // Where grim shows the choice panel's top-left corner, none while it shows none. The panel
+    // is known by its opaque background across its whole width: the top rows above its size
+    // fields, where nothing else of the overlay is that one colour.
+    std::optional<QPoint> panelOnScreen() const {
+        const QColor background(33, 33, 33);
+        const int width = CaptureChoiceController::kPanelSize.width();
         const QImage shown = TestSupport::compositorPicture().convertToFormat(QImage::Format_RGB32);
+        if (shown.isNull())
+            return std::nullopt;
         for (int y = first.top(); y <= first.bottom(); ++y) {
             int run = 0;
             for (int x = first.left(); x <= first.right(); ++x) {
@@ -384,39 +398,145 @@ TEST(CaptureCommandOnWayland, AnAllInOneRegionShowsItsChoicePanelWhoseImageButto
                                   std::abs(c.green() - background.green()) <= 2 &&
                                   std::abs(c.blue() - background.blue()) <= 2;
                 run = same ? run + 1 : 0;
-                if (run == width - 4) {
-                    panel = QPoint(x - run + 1 - 2, y);
-                    return true;
-                }
+                if (run == width - 4)
+                    return QPoint(x - run + 1 - 2, y);
             }
         }
-        return false;
-    };
-    ASSERT_TRUE(TestSupport::waitUntil(findPanel, 60s)) << "no choice panel above the overlay\n"
-                                                        << helper.log().toStdString();
+        return std::nullopt;
+    }
+
+    QPoint waitForPanel() const {
+        std::optional<QPoint> panel;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return bool(panel = panelOnScreen()); }, 60s))
+            << "no choice panel above the overlay\n"
+            << helper->log().toStdString();
+        return panel.value_or(QPoint(-1, -1));
+    }
+
+    // Clicks Image where the panel shows; the one pending capture it becomes.
+    std::shared_ptr<VistrelImageCapture> takeImage(const QPoint& panel) {
+        pointer.click(panel + CaptureChoiceController::kImageFrame.center());
+        EXPECT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
+            << helper->log().toStdString();
+        if (pendingCaptures().size() != 1)
+            return nullptr;
+        EXPECT_TRUE(helper->log().contains(QStringLiteral("The choice: an image")));
+        Platform::Error error;
+        auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
+            CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                         .filePath(pendingCaptures().first()),
+                                     {}, &error));
+        EXPECT_TRUE(capture && capture->capture()) << error.message.toStdString();
+        return capture && capture->capture() ? capture : nullptr;
+    }
+
+    // The overlay and its panel are gone, the helper still runs.
+    void expectTheDesktopBack() {
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                pointer.moveTo(rest);
+                return TestSupport::compositorPicture() == before;
+            },
+            30s));
+        EXPECT_TRUE(helper->running());
+    }
+};
+
+// The All-in-One region, a person's default capture key: after the drag the choice panel
+// (image, video or panoramic) stands beside the selection above the frozen screen, and its
+// Image button, clicked where the panel shows, takes the region's pixels.
+TEST(CaptureCommandOnWayland, AnAllInOneRegionShowsItsChoicePanelWhoseImageButtonTakesTheRegion) {
+    AllInOneRegion selection;
+    ASSERT_NO_FATAL_FAILURE(selection.start());
+    const QPoint panel = selection.waitForPanel();
+    ASSERT_NE(panel, QPoint(-1, -1));
     // Nothing is taken before the choice.
     EXPECT_TRUE(pendingCaptures().isEmpty());
-    EXPECT_FALSE(region.intersects(QRect(panel, CaptureChoiceController::kPanelSize)));
-    pointer.click(panel + CaptureChoiceController::kImageFrame.center());
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 60s))
-        << helper.log().toStdString();
-    EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: an image")));
-    Platform::Error error;
-    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
-        CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
-                                     .filePath(pendingCaptures().first()),
-                                 {}, &error));
-    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    EXPECT_FALSE(selection.region.intersects(QRect(panel, CaptureChoiceController::kPanelSize)));
+    const auto capture = selection.takeImage(panel);
+    ASSERT_TRUE(capture);
     EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32),
-              before.copy(region));
-    // The overlay and its panel are gone.
-    EXPECT_TRUE(TestSupport::waitUntil(
+              selection.before.copy(selection.region));
+    selection.expectTheDesktopBack();
+}
+
+// The panel's size fields take typed numbers although its pop-up never holds the keyboard:
+// a click on the width field, a new width, Tab to the height and a new one there, Return; the
+// selection takes each size, the overlay does not take the region at the Return, and Image
+// then takes the new size's pixels.
+TEST(CaptureCommandOnWayland, TheChoicePanelsSizeFieldsTakeTypedSizesAndImageTakesThatSize) {
+    AllInOneRegion selection;
+    ASSERT_NO_FATAL_FAILURE(selection.start());
+    const QPoint panel = selection.waitForPanel();
+    ASSERT_NE(panel, QPoint(-1, -1));
+    // The width field is the first of the row, 56 points wide.
+    selection.pointer.click(panel + CaptureChoiceController::kDimensionsFrame.topLeft() +
+                            QPoint(28, CaptureChoiceController::kDimensionsFrame.height() / 2));
+    // In one wtype: a second one is a keyboard new to the compositor, whose first key is lost.
+    bool typed = false;
+    TestSupport::runTool(QStringLiteral("wtype"),
+                         {QStringLiteral("-s"), QStringLiteral("50"), QStringLiteral("-M"),
+                          QStringLiteral("ctrl"), QStringLiteral("a"), QStringLiteral("-m"),
+                          QStringLiteral("ctrl"), QStringLiteral("300"), QStringLiteral("-k"),
+                          QStringLiteral("Tab"), QStringLiteral("120"), QStringLiteral("-k"),
+                          QStringLiteral("Return")},
+                         &typed, 60s);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            pointer.moveTo(rest);
-            return TestSupport::compositorPicture() == before;
+            return selection.helper->log().contains(QStringLiteral("The selection is 300 x 120"));
         },
-        30s));
-    EXPECT_TRUE(helper.running());
+        60s))
+        << selection.helper->log().toStdString();
+    EXPECT_TRUE(selection.helper->log().contains(QStringLiteral("The selection is 300 x 150")));
+    EXPECT_TRUE(pendingCaptures().isEmpty()) << "the Return took the region";
+    // The selection keeps its bottom-left corner, its origin in y-up points.
+    const QRect resized(selection.region.bottomLeft() - QPoint(0, 119), QSize(300, 120));
+    // The panel follows the selection's new size; it is clicked where it shows then.
+    std::optional<QPoint> moved;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            moved = selection.panelOnScreen();
+            return moved &&
+                   !resized.intersects(QRect(*moved, CaptureChoiceController::kPanelSize)) &&
+                   selection.panelOnScreen() == moved;
+        },
+        60s))
+        << selection.helper->log().toStdString();
+    const auto capture = selection.takeImage(*moved);
+    ASSERT_TRUE(capture);
+    const QImage taken = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(taken.size(), resized.size());
+    EXPECT_EQ(taken, selection.before.copy(resized));
+    selection.expectTheDesktopBack();
+}
+
+// Escape typed into a size field goes back to the selection, as a key the field has no use
+// for: the overlay ends without a capture and the desktop shows again.
+TEST(CaptureCommandOnWayland, EscapeInTheChoicePanelsSizeFieldCancelsTheSelection) {
+    AllInOneRegion selection;
+    ASSERT_NO_FATAL_FAILURE(selection.start());
+    const QPoint panel = selection.waitForPanel();
+    ASSERT_NE(panel, QPoint(-1, -1));
+    selection.pointer.click(panel + CaptureChoiceController::kDimensionsFrame.topLeft() +
+                            QPoint(28, CaptureChoiceController::kDimensionsFrame.height() / 2));
+    bool typed = false;
+    TestSupport::runTool(QStringLiteral("wtype"),
+                         {QStringLiteral("-s"), QStringLiteral("50"), QStringLiteral("4"),
+                          QStringLiteral("-k"), QStringLiteral("Escape")},
+                         &typed, 60s);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return selection.helper->log().contains(
+                QStringLiteral("The panel passes a key to the selection"));
+        },
+        60s))
+        << selection.helper->log().toStdString();
+    selection.expectTheDesktopBack();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    // The typed digit never became a size.
+    EXPECT_FALSE(selection.helper->log().contains(QStringLiteral("The selection is 4 x")));
 }
 
 // A web page needs no screen: under Wayland the repeat of a web-page capture opens the web-page

@@ -56,7 +56,7 @@ CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> scr
     m_toolTips->setGeometry(QRect(QPoint(0, 0), kPanelSize));
     m_toolTips->setBackgroundFillColor(QColor::fromRgbF(0.129f, 0.129f, 0.129f, 1));
     dimensionsRow()->setParent(m_toolTips);
-    dimensionsRow()->setGeometry(10, 8, 136, 24);
+    dimensionsRow()->setGeometry(kDimensionsFrame);
     m_imageButton = new QPushButton(localized("Image"), m_toolTips);
     m_imageButton->setObjectName(QStringLiteral("imageChoiceButton"));
     m_imageButton->setGeometry(kImageFrame);

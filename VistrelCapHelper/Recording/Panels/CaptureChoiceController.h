@@ -17,6 +17,7 @@ class CaptureChoiceController : public DimensionsController {
     Q_OBJECT
 public:
     static constexpr QSize kPanelSize{366, 72};
+    static constexpr QRect kDimensionsFrame{10, 8, 136, 24};
     static constexpr QRect kImageFrame{10, 40, 80, 24};
     static constexpr QRect kVideoFrame{96, 40, 80, 24};
     static constexpr QRect kPanoramicFrame{182, 40, 80, 24};

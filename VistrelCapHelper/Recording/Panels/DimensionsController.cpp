@@ -13,11 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace DimensionsRules {
 
@@ -113,7 +115,9 @@ DimensionsController::DimensionsController(QList<Platform::ScreenInfo> screens, 
     layout->addWidget(m_heightField);
 }
 
-DimensionsController::~DimensionsController() = default;
+DimensionsController::~DimensionsController() {
+    DesktopOverlayHost::takeKeysBack(m_editedThroughOverlay);
+}
 
 void DimensionsController::setDelegate(PostSelectionDelegate* delegate) {
     m_delegate = delegate;
@@ -196,12 +200,34 @@ void DimensionsController::updateSelectionRectForTextField(QLineEdit* field) {
 }
 
 bool DimensionsController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress &&
+        m_editedThroughOverlay) {
+        // A click in the panel beside the fields leaves the edited one; one on a field is
+        // that field's own.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const auto on = [&](QLineEdit* f) {
+            return QRect(f->mapTo(f->window(), QPoint()), f->size()).contains(at);
+        };
+        if (!on(m_widthField) && !on(m_heightField))
+            endEditThroughOverlay();
+        return QWidget::eventFilter(watched, event);
+    }
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && (field == m_widthField || field == m_heightField)) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down) {
                 adjustControl(field, key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && field == m_editedThroughOverlay) {
+                // No focus moves in a window that has none: the edit ends and the other field
+                // takes the keys, as the focus would go from one to the other.
+                updateSelectionRectForTextField(field);
+                QLineEdit* next = field == m_widthField ? m_heightField : m_widthField;
+                takeFocus(next);
+                // At once: the keys typed after the Tab may come before the next turn.
+                next->selectAll();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonPress) {
@@ -246,11 +272,33 @@ void DimensionsController::takeFocus(QLineEdit* field) {
     QWindow* focus = QGuiApplication::focusWindow();
     if (focus && focus != windowHandle())
         m_focusBefore = focus;
+    if (field == m_editedThroughOverlay)
+        return;
+    if (DesktopOverlayHost::handKeysTo(field, [this] { endEditThroughOverlay(); })) {
+        // The overlay keeps the focus under Wayland and hands its keys on to the field.
+        if (QLineEdit* left = std::exchange(m_editedThroughOverlay, field);
+            left && left->isModified())
+            updateSelectionRectForTextField(left);
+        if (QWindow* own = windowHandle())
+            own->installEventFilter(this);
+        field->setFocus(Qt::MouseFocusReason);
+        // After the click has placed the cursor, as the focus would.
+        QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        return;
+    }
     activateWindow();
     field->setFocus(Qt::MouseFocusReason);
 }
 
+void DimensionsController::endEditThroughOverlay() {
+    QLineEdit* field = std::exchange(m_editedThroughOverlay, nullptr);
+    DesktopOverlayHost::takeKeysBack(field);
+    if (field && field->isModified())
+        updateSelectionRectForTextField(field);
+}
+
 void DimensionsController::giveFocusBack() {
+    DesktopOverlayHost::takeKeysBack(std::exchange(m_editedThroughOverlay, nullptr));
     if (m_focusBefore && m_focusBefore->isVisible())
         m_focusBefore->requestActivate();
     m_focusBefore.clear();

@@ -86,6 +86,9 @@ private:
     void writeFields(const QRectF& rect);
     void takeFocus(QLineEdit* field);
     void giveFocusBack();
+    // Under Wayland the field edited through the overlay's keys, and its end: the edit is taken
+    // over when the text was changed.
+    void endEditThroughOverlay();
 
     QList<Platform::ScreenInfo> m_screens;
     PostSelectionDelegate* m_delegate = nullptr;
@@ -98,4 +101,5 @@ private:
     double m_minWidth = 1;
     double m_minHeight = 1;
     QPointer<QWindow> m_focusBefore;
+    QPointer<QLineEdit> m_editedThroughOverlay;
 };
