@@ -48,6 +48,10 @@ public:
     // what kind of window it is, so a panel shown over another overlay is hidden first.
     // Elsewhere it is shown and raised above the overlay, which is mapped before it.
     static void showPanel(QWidget* panel);
+    // Whether such panels are the overlay's pop-ups (Wayland). The desktop then places one only
+    // as it is shown, and a shown one keeps that place: it moves by being hidden and shown
+    // again. It also takes the pointer from the overlay while the pointer is over it.
+    static bool panelsArePopups();
 
 private:
     friend class OverlayWidget;
