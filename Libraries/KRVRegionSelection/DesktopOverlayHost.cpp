@@ -189,6 +189,10 @@ Qt::WindowType DesktopOverlayHost::panelWindowType(Qt::WindowType type) {
     return onWayland() ? Qt::ToolTip : type;
 }
 
+bool DesktopOverlayHost::panelsArePopups() {
+    return onWayland();
+}
+
 void DesktopOverlayHost::showPanel(QWidget* panel) {
     if (!onWayland()) {
         panel->show();

@@ -56,6 +56,10 @@ public:
     static bool handKeysTo(QWidget* receiver, std::function<void()> ended);
     // Ends the handing to `receiver`, if the keys go there, without running its `ended`.
     static void takeKeysBack(QWidget* receiver);
+    // Whether such panels are the overlay's pop-ups (Wayland). The desktop then places one only
+    // as it is shown, and a shown one keeps that place: it moves by being hidden and shown
+    // again. It also takes the pointer from the overlay while the pointer is over it.
+    static bool panelsArePopups();
 
 private:
     friend class OverlayWidget;

@@ -3,11 +3,14 @@
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Platform/Desktop/Screens.h"
 
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -41,6 +44,9 @@ CaptureHelpWindowController::CaptureHelpWindowController(Form form)
     setObjectName(QStringLiteral("CaptureHelpWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
+    // As a pop-up the legend, not the overlay, hears the pointer over it; it passes on where.
+    if (DesktopOverlayHost::panelsArePopups())
+        setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -154,6 +160,14 @@ QRectF CaptureHelpWindowController::windowFrame() const {
 void CaptureHelpWindowController::setWindowFrame(const QRectF& frame, bool animate) {
     const QRect target = Platform::Screens::toQt(frame).toRect();
     resize(target.size());
+    if (DesktopOverlayHost::panelsArePopups() && isVisible()) {
+        // A shown pop-up stays where it was shown: it is shown again at its new place.
+        m_move->stop();
+        hide();
+        move(target.topLeft());
+        DesktopOverlayHost::showPanel(this);
+        return;
+    }
     if (!animate || !isVisible()) {
         m_move->stop();
         move(target.topLeft());
@@ -180,4 +194,26 @@ void CaptureHelpWindowController::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(30, 30, 30, 215));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void CaptureHelpWindowController::enterEvent(QEnterEvent* event) {
+    reportPointer(event->globalPosition());
+    QWidget::enterEvent(event);
+}
+
+void CaptureHelpWindowController::mouseMoveEvent(QMouseEvent* event) {
+    reportPointer(event->globalPosition());
+    QWidget::mouseMoveEvent(event);
+}
+
+void CaptureHelpWindowController::reportPointer(const QPointF& global) {
+    // Elsewhere the overlay holds the pointer and reads its place itself.
+    if (!DesktopOverlayHost::panelsArePopups() || !pointerOver)
+        return;
+    // After the event: the legend may be hidden and shown again on its way to the other corner.
+    const QPointF location = Platform::Screens::fromQt(global);
+    QTimer::singleShot(0, this, [this, location] {
+        if (pointerOver && isVisible())
+            pointerOver(location);
+    });
 }

@@ -43,8 +43,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void reportPointer(const QPointF& global);
+
     Form m_form;
     QWidget* m_expandedView = nullptr;
     QWidget* m_collapsedView = nullptr;

@@ -151,6 +151,29 @@ qsizetype differingPixels(const QImage& image, const QImage& expected) {
     return rememberLastCapture(CaptureProfileRef(last));
 }
 
+// Whether the desktop now shows something else in `area` than the picture `before`.
+bool shownDiffers(const QImage& before, const QRect& area) {
+    const QImage shown = TestSupport::compositorPicture();
+    return !shown.isNull() && shown.copy(area) != before.copy(area);
+}
+
+// The key legend's corners: it starts in the bottom-left one and gets out of the pointer's way
+// into the opposite one.
+enum class Corner { BottomLeft, TopRight };
+
+// A strip inside the key legend when it stands in that corner of `screen`, expanded or not,
+// along the screen's edge, clear of the hint and buttons along the top.
+QRect legendStrip(const QRect& screen, Corner corner) {
+    return corner == Corner::BottomLeft ? QRect(screen.left() + 20, screen.bottom() - 30, 180, 14)
+                                        : QRect(screen.right() - 200, screen.top() + 16, 180, 14);
+}
+
+// Whether the desktop shows the key legend in that corner, above the overlay of the screen
+// `before` showed.
+bool legendShownIn(const QImage& before, const QRect& screen, Corner corner) {
+    return shownDiffers(before, legendStrip(screen, corner));
+}
+
 } // namespace
 
 TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegionCaptures) {
@@ -376,10 +399,7 @@ struct AllInOneRegion {
         pointer.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
     }
 
-    bool shownDiffers(const QRect& area) const {
-        const QImage shown = TestSupport::compositorPicture();
-        return !shown.isNull() && shown.copy(area) != before.copy(area);
-    }
+    bool shownDiffers(const QRect& area) const { return ::shownDiffers(before, area); }
 
     // Where grim shows the choice panel's top-left corner, none while it shows none. The panel
     // is known by its opaque background across its whole width: the top rows above its size
@@ -629,22 +649,21 @@ TEST(CaptureCommandOnWayland,
     CaptureHelperProcess helper(options);
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
 
-    const auto shownDiffers = [&](const QRect& area) {
-        const QImage shown = TestSupport::compositorPicture();
-        return !shown.isNull() && shown.copy(area) != before.copy(area);
-    };
     const auto [exit, said] =
         runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
     ASSERT_EQ(exit, 0) << said.toStdString();
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
+        [&] { return shownDiffers(before, QRect(first.topLeft(), QSize(first.width(), 80))); },
+        60s))
         << "no overlay\n"
         << helper.log().toStdString();
     // The key legend stands in a bottom corner of the first screen, above the overlay.
-    const QRect corners[] = {QRect(first.right() - 200, first.bottom() - 30, 180, 14),
-                             QRect(first.left() + 20, first.bottom() - 30, 180, 14)};
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(corners[0]) || shownDiffers(corners[1]); }, 30s))
+        [&] {
+            return legendShownIn(before, first, Corner::BottomLeft) ||
+                   legendShownIn(before, first, Corner::TopRight);
+        },
+        30s))
         << "no key legend";
     // One region across the pattern's quadrants, one inside its white quarter.
     const QRect one(first.center() - QPoint(100, 70), QSize(230, 150));
@@ -652,7 +671,7 @@ TEST(CaptureCommandOnWayland,
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             pointer.moveTo(one.topLeft());
-            return shownDiffers(QRect(one.topLeft() + QPoint(-150, 40), QSize(300, 150)));
+            return shownDiffers(before, QRect(one.topLeft() + QPoint(-150, 40), QSize(300, 150)));
         },
         60s))
         << "the overlay does not follow the pointer\n"
@@ -692,6 +711,82 @@ TEST(CaptureCommandOnWayland,
     pointer.moveTo(rest);
     EXPECT_TRUE(
         TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
+    EXPECT_TRUE(helper.running());
+}
+
+// The key legend gets out of the pointer's way, although under Wayland the pointer over it is
+// no longer over the overlay: the pointer moved onto it sends it to the opposite corner, and
+// following it there sends it back.
+TEST(CaptureCommandOnWayland, ThePointerMovedOntoTheKeyLegendSendsItToTheOtherCorner) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
+    const QList<QRect> screens = outputs();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRect first = screens.first();
+    TestSupport::WaylandPointer pointer;
+    ASSERT_TRUE(pointer.isValid());
+    const QPoint rest = first.center() - QPoint(0, 250);
+    pointer.moveTo(rest);
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown(30s));
+    QImage before;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            before = TestSupport::compositorPicture();
+            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
+                                           TestSupport::Pattern::kTopLeft;
+        },
+        30s));
+    CaptureHelperProcess::Options options;
+    options.shared = {{QStringLiteral("editAfterCapture"), false}};
+    CaptureHelperProcess helper(options);
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const auto [exit, said] =
+        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
+    ASSERT_EQ(exit, 0) << said.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return shownDiffers(before, QRect(first.topLeft(), QSize(first.width(), 80))); },
+        60s))
+        << "no overlay\n"
+        << helper.log().toStdString();
+    Corner at = Corner::BottomLeft;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const Corner corner : {Corner::BottomLeft, Corner::TopRight})
+                if (legendShownIn(before, first, corner)) {
+                    at = corner;
+                    return true;
+                }
+            return false;
+        },
+        30s))
+        << "no key legend";
+    for (int trip = 1; trip <= 2; ++trip) {
+        SCOPED_TRACE(trip);
+        const Corner other = at == Corner::BottomLeft ? Corner::TopRight : Corner::BottomLeft;
+        ASSERT_FALSE(legendShownIn(before, first, other)) << "a key legend in both corners";
+        // Well inside the legend, beside the strip that shows it, away from the screen's edge:
+        // the pointer's lines then cross no other corner's strip.
+        const QRect strip = legendStrip(first, at);
+        pointer.moveTo(QPoint(strip.center().x(),
+                              at == Corner::BottomLeft ? strip.top() - 16 : strip.bottom() + 16));
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return legendShownIn(before, first, other); }, 30s))
+            << "the key legend stayed under the pointer\n"
+            << helper.log().toStdString();
+        // Gone from under the pointer: with the pointer (and its lines) back at rest, the
+        // corner shows the frozen screen again.
+        pointer.moveTo(rest);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !legendShownIn(before, first, at); }, 30s))
+            << "the key legend is still in the corner it left";
+        at = other;
+    }
+    // The legend's moves took nothing: Escape ends the selection without a capture.
+    TestSupport::WaylandKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isValid());
+    keyboard.tap(KEY_ESC);
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::compositorPicture() == before; }, 30s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
     EXPECT_TRUE(helper.running());
 }
 
