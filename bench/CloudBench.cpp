@@ -1,6 +1,8 @@
 // The cloud client, each beside a baseline of the same run:
 // - 1,000 `destinationsWithBlock` of 200 destinations from a local server: the mean, beside a
 //   bare QNetworkAccessManager GET and QJsonDocument parse of the same reply (target ≤ 1.5 ×),
+//   and beside that GET and parse with the records made into destinations on the main thread
+//   (the conversion alone, beside the parse alone, in two cases of their own),
 //   and the main thread's largest event delay meanwhile (target ≤ 16 ms);
 // - a 200 MB storage upload to a local server that discards what it reads, beside a streamed
 //   QNetworkAccessManager PUT of the same file (target ≥ 0.8 × its throughput; resident growth
@@ -8,6 +10,7 @@
 #include "Libraries/KRVCloud/KRVStorage.h"
 #include "Libraries/KRVCloud/tests/FakeCloud.h"
 #include "Libraries/KRVCloudLibrary/KCLCore.h"
+#include "Libraries/KRVCloudLibrary/KCLModels.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "bench/BenchMemory.h"
 
@@ -103,6 +106,19 @@ void BM_Destinations(benchmark::State& state) {
             got->deleteLater();
         }
         const double bareMean = double(bare.nsecsElapsed()) / kRounds / 1e3;
+        // The same, with the 200 records made into destinations as the list's callers get them:
+        // the work no call of the client can leave out, done where the reply lands.
+        QElapsedTimer converted;
+        converted.start();
+        for (int n = 0; n < kRounds; ++n) {
+            QNetworkReply* got = manager.get(QNetworkRequest(url));
+            spinUntil([&] { return got->isFinished(); });
+            const QList<KCLDestination> list =
+                KCLDestination::listFromJSON(QJsonDocument::fromJson(got->readAll()).array());
+            benchmark::DoNotOptimize(list.size());
+            got->deleteLater();
+        }
+        const double convertedMean = double(converted.nsecsElapsed()) / kRounds / 1e3;
         QElapsedTimer ours;
         EventDelayProbe probe;
         ours.start();
@@ -138,10 +154,27 @@ void BM_Destinations(benchmark::State& state) {
         state.counters["bare_mean_us"] = bareMean;
         state.counters["ours_mean_us"] = oursMean;
         state.counters["ratio"] = oursMean / bareMean;
+        state.counters["converted_mean_us"] = convertedMean;
+        state.counters["ratio_to_converted"] = oursMean / convertedMean;
         state.counters["main_delay_ms"] = probe.worstMs();
     }
 }
 BENCHMARK(BM_Destinations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the client does with a list reply beyond its parse, beside that parse.
+void BM_Parse200Destinations(benchmark::State& state) {
+    const QByteArray reply = twoHundredDestinations();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(reply).array().size());
+}
+BENCHMARK(BM_Parse200Destinations)->Unit(benchmark::kMicrosecond);
+
+void BM_Convert200Destinations(benchmark::State& state) {
+    const QJsonArray array = QJsonDocument::fromJson(twoHundredDestinations()).array();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KCLDestination::listFromJSON(array).size());
+}
+BENCHMARK(BM_Convert200Destinations)->Unit(benchmark::kMicrosecond);
 
 // Reads each request's headers, discards its body, answers {"id"}.
 class DiscardServer {

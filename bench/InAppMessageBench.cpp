@@ -2,8 +2,10 @@
 // - one trigger report over 200 queued messages of 10 triggers each, with its save, against a
 //   plain keyed-archive write of the same list (target ≤ 20 ms and ≤ 1.5 × the baseline);
 // - a 1 MiB feed of 500 messages taken in (parsed, hashed, filtered, queued) against the
-//   `QJsonDocument` parse of the same bytes, and the whole read from a local server (fetched,
-//   taken in, saved) against a `WebFetch` of the same feed plus its parse (target ≤ 1.5 ×);
+//   `QJsonDocument` parse of the same bytes and against the work no take-in can skip (that parse,
+//   and each message's compact JSON and digest, by which an offered message is known again),
+//   and the whole read from a local server (fetched, taken in, saved) against a `WebFetch` of
+//   the same feed plus its parse (target ≤ 1.5 ×);
 // - the feed's 500 digests through libcrypto, as the feed makes them, beside Qt's own SHA-256,
 //   and the compact JSON they are made of through `CompactJson` beside `QJsonDocument::toJson`.
 #include "Libraries/KRVConnect/KRVConnectCommon/ConnectDigest.h"
@@ -106,6 +108,17 @@ void BM_FeedParseBaseline(benchmark::State& state) {
     state.counters["bytes"] = double(feed.size());
 }
 BENCHMARK(BM_FeedParseBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_FeedParseCompactAndDigestBaseline(benchmark::State& state) {
+    const QByteArray feed = feedOf500();
+    for (auto _ : state) {
+        const QJsonDocument document = QJsonDocument::fromJson(feed);
+        for (const QJsonValue value : document.array())
+            benchmark::DoNotOptimize(QString::fromLatin1(
+                ConnectDigest::sha256(CompactJson::write(value.toObject())).toHex()));
+    }
+}
+BENCHMARK(BM_FeedParseCompactAndDigestBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_FeedTakenIn(benchmark::State& state) {
     const QByteArray feed = feedOf500();

@@ -20,13 +20,7 @@ void KCLCore::destinationsWithActions(const QString& actions, DestinationsBlock 
             return;
         QList<KCLDestination> destinations;
         if (error.isNull() && reply.isArray())
-            for (const QJsonValue& element : reply.toArray()) {
-                if (!element.isObject())
-                    continue;
-                KCLDestination destination = KCLDestination::fromJSON(element.toObject());
-                if (destination.destinationType != QLatin1String("Present"))
-                    destinations.append(std::move(destination));
-            }
+            destinations = KCLDestination::listFromJSON(reply.toArray());
         block(destinations, error);
     });
 }

@@ -40,6 +40,20 @@ KCLDestination KCLDestination::fromJSON(const QJsonObject& object) {
     return destination;
 }
 
+QList<KCLDestination> KCLDestination::listFromJSON(const QJsonArray& array) {
+    QList<KCLDestination> destinations;
+    // Grown once: a team's list runs to hundreds of records, each a dozen members.
+    destinations.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            continue;
+        KCLDestination destination = fromJSON(element.toObject());
+        if (destination.destinationType != QLatin1String("Present"))
+            destinations.append(std::move(destination));
+    }
+    return destinations;
+}
+
 KCLJob KCLJob::fromJSON(const QJsonObject& object) {
     KCLJob job;
     readString(object, "JobId", job.jobID);

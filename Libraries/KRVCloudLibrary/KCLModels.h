@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -26,6 +27,9 @@ struct KCLDestination {
     std::optional<QVariantMap> attributes; // "Attributes"
 
     static KCLDestination fromJSON(const QJsonObject& object);
+    // The destinations a list reply names, in its order: elements that are no objects and
+    // those of type "Present" left out.
+    static QList<KCLDestination> listFromJSON(const QJsonArray& array);
 };
 
 struct KCLJob {

@@ -25,6 +25,8 @@ namespace {
 
 std::atomic<quint64> g_transfers{0};
 
+constexpr quint64 kWritebackBytes = 8 * 1024 * 1024;
+
 QString extensionOf(const QByteArray& name) {
     const qsizetype dot = name.lastIndexOf('.');
     return dot < 0 ? QString() : QString::fromUtf8(name.mid(dot + 1));
@@ -126,6 +128,14 @@ public:
             closeAndDeleteReceivedFile();
             m_failure = code == ENOSPC ? 507 : 500;
             m_failureError = Platform::posixError(code, QStringLiteral("write"));
+        } else if (m_fd >= 0 && m_received - m_writebackFrom >= kWritebackBytes) {
+            // The disk starts on what has arrived while the rest is still coming, so the
+            // closing fsync waits for the last few megabytes rather than the whole file.
+            // Failures show in that fsync.
+            ::sync_file_range(m_fd, static_cast<off_t>(m_writebackFrom),
+                              static_cast<off_t>(m_received - m_writebackFrom),
+                              SYNC_FILE_RANGE_WRITE);
+            m_writebackFrom = m_received;
         }
         m_progress->received = m_received;
         // One report waits on the queue at a time; it reads the counters when it runs.
@@ -282,6 +292,7 @@ private:
     int m_writeErrno = 0;
     quint64 m_expected = 0;
     quint64 m_received = 0;
+    quint64 m_writebackFrom = 0;
     ConnectDigest::StreamingSha256 m_sha;
     QByteArray m_expectedDigest;
     int m_failure = 0;

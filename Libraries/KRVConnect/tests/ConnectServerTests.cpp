@@ -404,6 +404,21 @@ TEST(KRVConnectServer, StoresAnUploadInAPrivateFileAndReportsItInOrderOnTheMainT
     EXPECT_EQ(TestSupport::readFile(done.file.path), contents);
 }
 
+// A movie-sized upload is written and handed to the disk in several stretches before its end;
+// the stored file must still be every byte sent, in order.
+TEST(KRVConnectServer, AnUploadOfManyMegabytesIsStoredByteForByte) {
+    ServedConnect served;
+    QByteArray contents(21 * 1000 * 1000 + 7, '\0');
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<char>((i * 7919) ^ (i >> 11));
+    const auto reply = served.send(served.phone->upload("long.mov", contents));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return served.delegate->ended(); }));
+    EXPECT_EQ(served.delegate->events.back().kind, QStringLiteral("did"));
+    EXPECT_TRUE(TestSupport::readFile(served.delegate->events.back().file.path) == contents);
+}
+
 TEST(KRVConnectServer, RefusesBadUploadsAndLeavesNothingBehind) {
     ServedConnect served;
     auto upload = [&](QByteArray name, QByteArray body = "data") {
