@@ -5,7 +5,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -91,9 +90,4 @@ public:
     virtual void setWindowFrame(const QRectF& frame, bool animate) = 0;
     virtual void orderFront() = 0;
     virtual void close() = 0;
-
-    // Where the pointer is over the help (y-up global points), when the help rather than the
-    // overlay hears it there: under Wayland the help is a surface of its own, and the overlay
-    // loses the pointer to it. Region selection sets it while it runs.
-    std::function<void(const QPointF&)> pointerOver;
 };

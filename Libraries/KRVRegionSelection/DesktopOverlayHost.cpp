@@ -193,6 +193,16 @@ bool DesktopOverlayHost::panelsArePopups() {
     return onWayland();
 }
 
+void DesktopOverlayHost::placePanel(QWidget* panel, const QRect& frame) {
+    if (!onWayland() || !panel->isVisible() || panel->geometry() == frame) {
+        panel->setGeometry(frame);
+        return;
+    }
+    panel->hide();
+    panel->setGeometry(frame);
+    showPanel(panel);
+}
+
 void DesktopOverlayHost::showPanel(QWidget* panel) {
     if (!onWayland()) {
         panel->show();

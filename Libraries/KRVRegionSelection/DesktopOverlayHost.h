@@ -60,6 +60,9 @@ public:
     // as it is shown, and a shown one keeps that place: it moves by being hidden and shown
     // again. It also takes the pointer from the overlay while the pointer is over it.
     static bool panelsArePopups();
+    // Gives such a panel the frame `frame` (Qt's coordinates). A shown pop-up is hidden and
+    // shown again there, so that it follows its selection; elsewhere it is only moved.
+    static void placePanel(QWidget* panel, const QRect& frame);
 
 private:
     friend class OverlayWidget;

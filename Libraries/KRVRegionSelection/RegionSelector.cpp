@@ -139,8 +139,6 @@ RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& i
 }
 
 RegionSelector::~RegionSelector() {
-    if (auto* help = m_options->helpWindowController)
-        help->pointerOver = nullptr;
     m_menuExpandTimer.cancel();
     m_fadeTimer.cancel();
     m_endTimer.cancel();
@@ -213,8 +211,6 @@ bool RegionSelector::startSelecting(Platform::Error* error) {
         return false;
     if (!isPolling())
         startPollingMouseLocation();
-    if (auto* help = m_options->helpWindowController)
-        help->pointerOver = [this](const QPointF& p) { guarded([&] { validateHelpPosition(p); }); };
     showHelp();
     CursorHider::hide(m_host);
     return true;

@@ -3,14 +3,11 @@
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Platform/Desktop/Screens.h"
 
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -44,9 +41,6 @@ CaptureHelpWindowController::CaptureHelpWindowController(Form form)
     setObjectName(QStringLiteral("CaptureHelpWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    // As a pop-up the legend, not the overlay, hears the pointer over it; it passes on where.
-    if (DesktopOverlayHost::panelsArePopups())
-        setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -161,11 +155,9 @@ void CaptureHelpWindowController::setWindowFrame(const QRectF& frame, bool anima
     const QRect target = Platform::Screens::toQt(frame).toRect();
     resize(target.size());
     if (DesktopOverlayHost::panelsArePopups() && isVisible()) {
-        // A shown pop-up stays where it was shown: it is shown again at its new place.
+        // A shown pop-up cannot slide: it is shown again at its new place.
         m_move->stop();
-        hide();
-        move(target.topLeft());
-        DesktopOverlayHost::showPanel(this);
+        DesktopOverlayHost::placePanel(this, target);
         return;
     }
     if (!animate || !isVisible()) {
@@ -196,24 +188,11 @@ void CaptureHelpWindowController::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-void CaptureHelpWindowController::enterEvent(QEnterEvent* event) {
-    reportPointer(event->globalPosition());
-    QWidget::enterEvent(event);
-}
-
-void CaptureHelpWindowController::mouseMoveEvent(QMouseEvent* event) {
-    reportPointer(event->globalPosition());
-    QWidget::mouseMoveEvent(event);
-}
-
-void CaptureHelpWindowController::reportPointer(const QPointF& global) {
-    // Elsewhere the overlay holds the pointer and reads its place itself.
-    if (!DesktopOverlayHost::panelsArePopups() || !pointerOver)
-        return;
-    // After the event: the legend may be hidden and shown again on its way to the other corner.
-    const QPointF location = Platform::Screens::fromQt(global);
-    QTimer::singleShot(0, this, [this, location] {
-        if (pointerOver && isVisible())
-            pointerOver(location);
-    });
+void CaptureHelpWindowController::showEvent(QShowEvent* event) {
+    // As the overlay's pop-up the legend would take the pointer from the overlay, which then
+    // could not send the legend out of its way (under X11 the overlay's grab keeps it). Its
+    // input region is one pixel in its corner, where the pointer never sends it away.
+    if (DesktopOverlayHost::panelsArePopups() && windowHandle())
+        windowHandle()->setMask(QRegion(0, 0, 1, 1));
+    QWidget::showEvent(event);
 }

@@ -43,12 +43,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void reportPointer(const QPointF& global);
-
     Form m_form;
     QWidget* m_expandedView = nullptr;
     QWidget* m_collapsedView = nullptr;

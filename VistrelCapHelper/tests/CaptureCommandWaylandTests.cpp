@@ -151,6 +151,14 @@ qsizetype differingPixels(const QImage& image, const QImage& expected) {
     return rememberLastCapture(CaptureProfileRef(last));
 }
 
+// Moves the pointer to `at`, and one point beside it every other time: a window mapped under a
+// pointer that has not moved may not have heard where it is, and a move to where the pointer
+// already stands tells nobody.
+void moveOnto(TestSupport::WaylandPointer& pointer, const QPoint& at) {
+    static int moves = 0;
+    pointer.moveTo(at + QPoint(++moves % 2, 0));
+}
+
 // Whether the desktop now shows something else in `area` than the picture `before`.
 bool shownDiffers(const QImage& before, const QRect& area) {
     const QImage shown = TestSupport::compositorPicture();
@@ -304,7 +312,7 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
         const QPoint start = region.dragged.topLeft();
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] {
-                pointer.moveTo(start);
+                moveOnto(pointer, start);
                 return shownDiffers(QRect(start + QPoint(-150, 40), QSize(300, 150)));
             },
             60s))
@@ -390,7 +398,7 @@ struct AllInOneRegion {
         region = QRect(first.center() - QPoint(100, 70), QSize(230, 150));
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] {
-                pointer.moveTo(region.topLeft());
+                moveOnto(pointer, region.topLeft());
                 return shownDiffers(QRect(region.topLeft() + QPoint(-150, 40), QSize(300, 150)));
             },
             60s))
@@ -512,17 +520,22 @@ TEST(CaptureCommandOnWayland, TheChoicePanelsSizeFieldsTakeTypedSizesAndImageTak
     EXPECT_TRUE(pendingCaptures().isEmpty()) << "the Return took the region";
     // The selection keeps its bottom-left corner, its origin in y-up points.
     const QRect resized(selection.region.bottomLeft() - QPoint(0, 119), QSize(300, 120));
-    // The panel follows the selection's new size; it is clicked where it shows then.
+    // The panel follows the selection's new size: still centred under it, so 35 points to the
+    // right of where it stood; it is clicked where it shows then.
+    const QPoint following = panel + QPoint((resized.width() - selection.region.width()) / 2, 0);
     std::optional<QPoint> moved;
-    ASSERT_TRUE(TestSupport::waitUntil(
+    EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             moved = selection.panelOnScreen();
-            return moved &&
-                   !resized.intersects(QRect(*moved, CaptureChoiceController::kPanelSize)) &&
-                   selection.panelOnScreen() == moved;
+            return moved == following && selection.panelOnScreen() == moved;
         },
         60s))
+        << "the panel shows at " << moved.value_or(QPoint(-1, -1)).x() << ","
+        << moved.value_or(QPoint(-1, -1)).y() << ", not " << following.x() << "," << following.y()
+        << "\n"
         << selection.helper->log().toStdString();
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(resized.intersects(QRect(*moved, CaptureChoiceController::kPanelSize)));
     const auto capture = selection.takeImage(*moved);
     ASSERT_TRUE(capture);
     const QImage taken = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
@@ -670,7 +683,7 @@ TEST(CaptureCommandOnWayland,
     const QRect two(first.center() + QPoint(200, 150), QSize(120, 80));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            pointer.moveTo(one.topLeft());
+            moveOnto(pointer, one.topLeft());
             return shownDiffers(before, QRect(one.topLeft() + QPoint(-150, 40), QSize(300, 150)));
         },
         60s))
@@ -714,8 +727,8 @@ TEST(CaptureCommandOnWayland,
     EXPECT_TRUE(helper.running());
 }
 
-// The key legend gets out of the pointer's way, although under Wayland the pointer over it is
-// no longer over the overlay: the pointer moved onto it sends it to the opposite corner, and
+// The key legend gets out of the pointer's way, although under Wayland it is a surface of its
+// own above the overlay: the pointer moved onto it sends it to the opposite corner, and
 // following it there sends it back.
 TEST(CaptureCommandOnWayland, ThePointerMovedOntoTheKeyLegendSendsItToTheOtherCorner) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
@@ -777,7 +790,8 @@ TEST(CaptureCommandOnWayland, ThePointerMovedOntoTheKeyLegendSendsItToTheOtherCo
         // corner shows the frozen screen again.
         pointer.moveTo(rest);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !legendShownIn(before, first, at); }, 30s))
-            << "the key legend is still in the corner it left";
+            << "the key legend is still in the corner it left\n"
+            << helper.log().toStdString();
         at = other;
     }
     // The legend's moves took nothing: Escape ends the selection without a capture.

@@ -587,37 +587,6 @@ TEST_F(Scenario, TheHelpWindowJumpsOutOfThePointersWayAndHTogglesItsText) {
     EXPECT_TRUE(help.closed);
 }
 
-// Where the help rather than the overlay hears the pointer over it (a pop-up under Wayland),
-// the place it passes on sends it out of the way as the overlay's own poll does.
-TEST_F(Scenario, ThePointerTheHelpItselfHearsOverItSendsItToTheOtherCorner) {
-    FakeHelpWindow help;
-    options->helpWindowController = &help;
-    open();
-    ASSERT_TRUE(help.pointerOver);
-    ASSERT_EQ(help.frame, QRectF(10, 10, 300, 200));
-    const QRectF bottomLeft(10, 10, 300, 200), topRight(1130, 1590, 300, 200);
-    // The overlay's last poll lies far from both corners all along.
-    moveTo(QPointF(700, 900));
-    const struct {
-        QPointF heard;
-        QRectF after;
-    } steps[] = {
-        {{12, 12}, bottomLeft},     // within 5 points of the edge: stays
-        {{100, 100}, topRight},     // inside: goes to the other corner
-        {{100, 100}, topRight},     // an old place, no longer over the help: stays
-        {{1200, 1700}, bottomLeft}, // over it again in its new corner: back
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.heard.x());
-        help.pointerOver(step.heard);
-        EXPECT_EQ(help.frame, step.after);
-    }
-    EXPECT_TRUE(parent.reports.isEmpty());
-    // A selector that has gone leaves the help nothing to call.
-    selector.reset();
-    EXPECT_FALSE(help.pointerOver);
-}
-
 TEST_F(Scenario, PresetSizesOpenAroundTheDragAndUnknownLabelsChangeNothing) {
     options->doPostSelection = true; // stays open after the release, as with a post controller
     open();

@@ -314,7 +314,7 @@ QRectF DimensionsController::windowFrame() const {
 }
 
 void DimensionsController::setWindowFrame(const QRectF& frame, bool, bool) {
-    setGeometry(Platform::Screens::toQt(frame).toRect());
+    DesktopOverlayHost::placePanel(this, Platform::Screens::toQt(frame).toRect());
 }
 
 void DimensionsController::orderFront() {
