@@ -345,9 +345,12 @@ template <typename Rows> void inBands(int count, int width, const Rows& rows) {
 // the object reaches, and with the few rows the vertical pass needs kept in a ring.
 // Canvas rows [top, bottom) of the narrow shadow; each band of rows works out the
 // horizontal passes it reads itself, so bands may run side by side.
+// `hidden`, when given, holds for each canvas row the columns the caller will never read
+// (first above last for none): they are neither worked out nor written. `opaque`, when
+// given, holds for each row of the object columns that are all opaque.
 void castNarrowShadowRows(const QImage& source, double sigma, int margin,
                           const std::array<QRgb, 256>& tint, uchar* out, qsizetype outStride,
-                          int top, int bottom) {
+                          int top, int bottom, const Span* hidden, const Span* opaque) {
     // Looked up once: in a shared library each use of a thread-local costs a call.
     thread_local ShadowScratch threadScratch;
     ShadowScratch& scratch = threadScratch;
@@ -379,18 +382,48 @@ void castNarrowShadowRows(const QImage& source, double sigma, int margin,
     // The horizontal pass of the object's row y into its ring slot.
     auto horizontal = [&](int y) {
         std::uint8_t* a = alpha + 2 * r;
-        extractAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(y)), a, w);
+        const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const Span run = opaque ? opaque[y] : Span();
+        int first = 0, last = 0;
+        if (run.empty()) {
+            extractAlpha(pixels, a, w);
+            first = firstNonZero(a, w);
+            last = first < w ? lastNonZero(a, w) : 0;
+        } else {
+            // The opaque stretch's levels are known, and the row's ends lie beyond it.
+            extractAlpha(pixels, a, run.first);
+            std::memset(a + run.first, 0xff, size_t(run.last - run.first + 1));
+            extractAlpha(pixels + run.last + 1, a + run.last + 1, w - run.last - 1);
+            first = firstNonZero(a, run.first);
+            last = run.last + 1 + lastNonZero(a + run.last + 1, w - run.last - 1);
+        }
         Span& span = spans[y & slotMask];
-        const int first = firstNonZero(a, w);
         if (first >= w) {
             span = Span();
             return;
         }
-        const int last = lastNonZero(a, w);
         // Canvas columns first .. last + 2r are reached; the rest of the row stays zero.
         span = {first, last + 2 * r};
         std::uint16_t* row = rows + size_t(y & slotMask) * size_t(canvasWidth);
-        convolveRow(alpha + span.first, row + span.first, span.last - span.first + 1, kernel, taps);
+        // Canvas rows y .. y + 2r read this pass; the columns all of them leave unread are
+        // left out (their slot keeps an older row's values, which nothing reads).
+        Span unread;
+        if (hidden) {
+            unread = hidden[y];
+            for (int c = y + 1; c <= y + 2 * r && !unread.empty(); ++c)
+                unread = {std::max(unread.first, hidden[c].first),
+                          std::min(unread.last, hidden[c].last)};
+        }
+        const auto convolve = [&](int from, int to) {
+            if (from <= to)
+                convolveRow(alpha + from, row + from, to - from + 1, kernel, taps);
+        };
+        if (unread.empty() || unread.last < span.first || unread.first > span.last) {
+            convolve(span.first, span.last);
+        } else {
+            convolve(span.first, unread.first - 1);
+            convolve(unread.last + 1, span.last);
+        }
         std::fill(a + first, a + last + 1, std::uint8_t(0));
     };
 
@@ -415,19 +448,34 @@ void castNarrowShadowRows(const QImage& source, double sigma, int margin,
             std::fill(line, line + canvasWidth, QRgb(0));
             continue;
         }
-        std::fill(accumulated + reach.first, accumulated + reach.last + 1, 0u);
-        for (int row = from; row <= to; ++row) {
-            const Span& span = spans[row & slotMask];
-            if (span.empty())
+        // The reached columns the caller reads: all of them, or those left and right of the
+        // hidden ones.
+        Span parts[2] = {reach, Span()};
+        if (hidden) {
+            const Span unseen = hidden[y];
+            if (!unseen.empty() && unseen.last >= reach.first && unseen.first <= reach.last) {
+                parts[0] = {reach.first, unseen.first - 1};
+                parts[1] = {unseen.last + 1, reach.last};
+            }
+        }
+        for (const Span& part : parts) {
+            if (part.empty())
                 continue;
-            const auto weight = std::uint16_t(kernel[row - (y - 2 * r)]);
-            const std::uint16_t* values = rows + size_t(row & slotMask) * size_t(canvasWidth);
-            accumulateRow(values + span.first, accumulated + span.first, span.last - span.first + 1,
-                          weight);
+            std::fill(accumulated + part.first, accumulated + part.last + 1, 0u);
+            for (int row = from; row <= to; ++row) {
+                const Span& span = spans[row & slotMask];
+                const int left = std::max(span.first, part.first);
+                const int right = std::min(span.last, part.last);
+                if (span.empty() || left > right)
+                    continue;
+                const auto weight = std::uint16_t(kernel[row - (y - 2 * r)]);
+                const std::uint16_t* values = rows + size_t(row & slotMask) * size_t(canvasWidth);
+                accumulateRow(values + left, accumulated + left, right - left + 1, weight);
+            }
+            tintRow(accumulated + part.first, line + part.first, part.last - part.first + 1,
+                    tint.data());
         }
         std::fill(line, line + reach.first, QRgb(0));
-        tintRow(accumulated + reach.first, line + reach.first, reach.last - reach.first + 1,
-                tint.data());
         std::fill(line + reach.last + 1, line + canvasWidth, QRgb(0));
     }
 
@@ -440,7 +488,8 @@ void castNarrowShadowRows(const QImage& source, double sigma, int margin,
 // bands on OpenCV's threads; every band computes the same sums, so the pixels do not depend
 // on how many there are.
 void castNarrowShadow(const QImage& source, double sigma, int margin,
-                      const std::array<QRgb, 256>& tint, QImage& result) {
+                      const std::array<QRgb, 256>& tint, QImage& result, const Span* hidden,
+                      const Span* opaque) {
     const int w = source.width(), h = source.height();
     auto* out = result.bits();
     const qsizetype outStride = result.bytesPerLine();
@@ -463,14 +512,14 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
     const int bands = int(std::clamp<qint64>(std::min<qint64>(pixels / kBandPixels, rows / minBand),
                                              1, 4 * cv::getNumThreads()));
     if (bands <= 1) {
-        castNarrowShadowRows(source, sigma, margin, tint, out, outStride, 0, rows);
+        castNarrowShadowRows(source, sigma, margin, tint, out, outStride, 0, rows, hidden, opaque);
         return;
     }
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band)
             castNarrowShadowRows(source, sigma, margin, tint, out, outStride,
                                  int(qint64(rows) * band / bands),
-                                 int(qint64(rows) * (band + 1) / bands));
+                                 int(qint64(rows) * (band + 1) / bands), hidden, opaque);
     });
 }
 
@@ -790,8 +839,14 @@ QImage transparentImage(const QSize& size) {
     return image;
 }
 
-void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
-                         const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
+namespace {
+
+// compositeOverShadow; `hidden`, when not empty, holds for each of the shadow's rows the
+// columns the layer's opaque pixels cover, where the shadow was not worked out: there the
+// layer's pixels go down as they are, which is what source-over of an opaque pixel gives.
+void composeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
+                       const QImage& layer, const QRect& source, const QPoint& layerOrigin,
+                       const std::vector<Span>& hidden) {
     if (destination.isNull() || destination.format() != kFormat)
         return;
     const QRect bounds = destination.rect();
@@ -848,7 +903,23 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
                         bothLeft - shadowArea.left());
             if (layerArea.left() < bothLeft)
                 overRow(l + layerArea.left(), line + layerArea.left(), bothLeft - layerArea.left());
-            overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, bothRight - bothLeft + 1);
+            // The covered columns in destination pixels, within where both lie.
+            Span covered;
+            if (!hidden.empty()) {
+                const Span h = hidden[size_t(y - shadowOrigin.y())];
+                if (!h.empty())
+                    covered = {std::max(bothLeft, h.first + shadowOrigin.x()),
+                               std::min(bothRight, h.last + shadowOrigin.x())};
+            }
+            if (covered.empty()) {
+                overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, bothRight - bothLeft + 1);
+            } else {
+                overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, covered.first - bothLeft);
+                std::memcpy(line + covered.first, l + covered.first,
+                            size_t(covered.last - covered.first + 1) * sizeof(QRgb));
+                overTwiceRow(s + covered.last + 1, l + covered.last + 1, line + covered.last + 1,
+                             bothRight - covered.last);
+            }
             if (shadowArea.right() > bothRight)
                 overRow(s + bothRight + 1, line + bothRight + 1, shadowArea.right() - bothRight);
             if (layerArea.right() > bothRight)
@@ -870,7 +941,20 @@ void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint
     });
 }
 
-QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {
+} // namespace
+
+void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
+                         const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
+    composeOverShadow(destination, shadow, shadowOrigin, layer, source, layerOrigin, {});
+}
+
+namespace {
+
+// The shadow pass; with `opaque` (for each row of the object, columns that are all opaque),
+// the canvas pixels those hide once the object lies over its shadow are left unset, and
+// `hidden` receives for each canvas row the columns so left.
+QImage castShadow(const QImage& object, const Shadow& shadow, double scale, QPoint* origin,
+                  const std::vector<Span>* opaque, std::vector<Span>* hidden) {
     if (origin)
         *origin = QPoint();
     const QPointF offset = shadow.offset();
@@ -897,13 +981,69 @@ QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoi
 
     const QImage source = premultiplied(object);
     const std::array<QRgb, 256> tint = shadowTint(shadow.effectiveColor().toQColor().rgba());
+    const QPoint at(int(std::lround(dx)) - margin, int(std::lround(dy)) - margin);
+    // Only the narrow blur leaves out what is hidden: the wide one blurs the whole mask at once.
+    const bool narrow = reductionFactor(sigma) == 1 && sigma > 0.0;
+    if (hidden)
+        hidden->clear();
+    if (narrow && opaque && hidden && qsizetype(opaque->size()) == object.height()) {
+        // Canvas pixel (x, y) lies under the object's pixel at + (x, y).
+        hidden->assign(size_t(height), Span());
+        for (int y = 0; y < int(height); ++y) {
+            const int row = y + at.y();
+            if (row < 0 || row >= object.height())
+                continue;
+            const Span run = (*opaque)[size_t(row)];
+            if (!run.empty())
+                (*hidden)[size_t(y)] = {std::max(0, run.first - at.x()),
+                                        std::min(int(width) - 1, run.last - at.x())};
+        }
+    }
     if (reductionFactor(sigma) == 1)
-        castNarrowShadow(source, sigma, margin, tint, result);
+        castNarrowShadow(source, sigma, margin, tint, result,
+                         hidden && !hidden->empty() ? hidden->data() : nullptr,
+                         hidden && !hidden->empty() ? opaque->data() : nullptr);
     else
         castWideShadow(source, sigma, margin, tint, result);
     if (origin)
-        *origin = QPoint(int(std::lround(dx)) - margin, int(std::lround(dy)) - margin);
+        *origin = at;
     return result;
+}
+
+// The longest stretch of fully opaque pixels in a row, looked for from every eighth pixel:
+// one shorter than that may be missed, which only leaves its shadow worked out.
+inline bool eightOpaque(const QRgb* eight) {
+    QRgb all = eight[0];
+    for (int i = 1; i < 8; ++i)
+        all &= eight[i];
+    return all >= 0xff000000u;
+}
+
+Span longOpaqueRun(const QRgb* line, int count) {
+    constexpr QRgb kOpaque = 0xff000000u;
+    Span best;
+    for (int x = 0; x < count; x += 8) {
+        if (line[x] < kOpaque)
+            continue;
+        int first = x, last = x;
+        while (first > 0 && line[first - 1] >= kOpaque)
+            --first;
+        // An opaque picture's rows are one long stretch: eight at a time.
+        while (last + 8 < count && eightOpaque(line + last + 1))
+            last += 8;
+        while (last + 1 < count && line[last + 1] >= kOpaque)
+            ++last;
+        if (best.empty() || last - first > best.last - best.first)
+            best = {first, last};
+        x = last / 8 * 8; // the loop goes on at the next eighth pixel past the stretch
+    }
+    return best;
+}
+
+} // namespace
+
+QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {
+    return castShadow(object, shadow, scale, origin, nullptr, nullptr);
 }
 
 namespace {
@@ -941,6 +1081,36 @@ QImage shadowPass(const QImage& image, const QRect& area, const Shadow& shadow, 
     const uchar* first = image.constBits() + area.y() * stride + qsizetype(area.x()) * 4;
     const QImage part(first, area.width(), area.height(), stride, kFormat);
     return shadowPass(part, shadow, scale, origin);
+}
+
+bool compositeOverOwnShadow(QImage& destination, const QImage& layer, const QRect& source,
+                            const QPoint& layerOrigin, const Shadow& shadow, double scale) {
+    if (destination.isNull() || destination.format() != kFormat || layer.isNull() ||
+        layer.format() != kFormat || source.isEmpty() || !layer.rect().contains(source))
+        return false;
+    const qsizetype stride = layer.bytesPerLine();
+    const uchar* first = layer.constBits() + source.y() * stride + qsizetype(source.x()) * 4;
+    const QImage part(first, source.width(), source.height(), stride, kFormat);
+    // Only the narrow blur leaves out what is hidden, so only it needs the opaque stretches.
+    const double sigma = shadowSigma(shadow, scale);
+    std::vector<Span> opaque;
+    if (sigma > 0.0 && reductionFactor(sigma) == 1) {
+        opaque.resize(size_t(part.height()));
+        inBands(part.height(), part.width(), [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                opaque[size_t(y)] = longOpaqueRun(
+                    reinterpret_cast<const QRgb*>(part.constScanLine(y)), part.width());
+        });
+    }
+    QPoint origin;
+    std::vector<Span> hidden;
+    const QImage cast =
+        castShadow(part, shadow, scale, &origin, opaque.empty() ? nullptr : &opaque, &hidden);
+    if (cast.isNull())
+        return false;
+    composeOverShadow(destination, cast, layerOrigin + origin, part, part.rect(), layerOrigin,
+                      hidden);
+    return true;
 }
 
 } // namespace Platform::ImageFilters

@@ -101,6 +101,15 @@ QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoi
 QImage shadowPass(const QImage& image, const QRect& area, const Shadow& shadow, double scale,
                   QPoint* origin);
 
+// Casts the shadow of the part `source` of `layer` and draws it, then that part over it, on
+// `destination` with the part's top-left at `layerOrigin`: the pixels shadowPass of the part
+// and compositeOverShadow give, without working out the shadow where the part's opaque pixels
+// hide it (most of a picture, or of a shape's filled body). False, drawing nothing, when the
+// shadow cannot be cast (shadowPass would answer a null image) or the part lies outside the
+// layer.
+bool compositeOverOwnShadow(QImage& destination, const QImage& layer, const QRect& source,
+                            const QPoint& layerOrigin, const Shadow& shadow, double scale);
+
 // How far in device pixels the shadow at one pixel depends on the layer: the offset, the
 // blur's reach and, for a wide shadow, the cells around it. A layer holding everything within
 // this distance of an area casts there exactly the shadow of the whole layer.

@@ -477,23 +477,26 @@ void DrawingContext::popLayer() {
     // Recorded, the pieces are kept to be put down the same way by drawPicture.
     const bool record = m_recording && m_layers.size() == 1;
     if (layer->shadow) {
-        QPoint origin;
-        const QImage cast = Platform::ImageFilters::shadowPass(layer->image, source, *layer->shadow,
-                                                               layer->deviceScale, &origin);
         // Straight onto the context's image, the shadow and the layer in one walk: what the
         // painter would put down in two, which for a whole picture cost as much as the blur.
+        // The shadow under the layer's opaque pixels is never seen, so it is not worked out.
         const bool plainOver = layer->composite == CompositeOperation::SourceOver &&
                                p.compositionMode() == QPainter::CompositionMode_SourceOver &&
                                p.opacity() == 1.0 && !p.hasClipping();
-        if (!record && plainOver && m_layers.size() == 1 && !cast.isNull()) {
+        if (!record && plainOver && m_layers.size() == 1) {
             // The very rows the painter draws into, whatever else shares the image.
             QImage target(const_cast<uchar*>(m_image.constBits()), m_image.width(),
                           m_image.height(), m_image.bytesPerLine(), m_image.format());
-            Platform::ImageFilters::compositeOverShadow(target, cast, area.topLeft() + origin,
-                                                        layer->image, source, area.topLeft());
-            p.restore();
-            return;
+            if (Platform::ImageFilters::compositeOverOwnShadow(target, layer->image, source,
+                                                               area.topLeft(), *layer->shadow,
+                                                               layer->deviceScale)) {
+                p.restore();
+                return;
+            }
         }
+        QPoint origin;
+        const QImage cast = Platform::ImageFilters::shadowPass(layer->image, source, *layer->shadow,
+                                                               layer->deviceScale, &origin);
         if (record)
             recordPiece(cast, cast.rect(), area.topLeft() + origin, p.compositionMode(),
                         p.opacity());

@@ -16,6 +16,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -106,9 +107,25 @@ std::optional<T> attribute(const QVariantMap& attributes, const QString& key) {
     return std::nullopt;
 }
 
+// A kept outline's font (family, style, size, weight), glyph and line width. Sizes and widths
+// compare by their bits: every pass looks up each glyph, so the key is not formatted as text.
+struct GlyphKey {
+    QString family;
+    QString style;
+    quint64 pixelSize = 0;
+    int weight = 0;
+    quint32 glyph = 0;
+    quint64 width = 0;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+size_t qHash(const GlyphKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.family, key.style, key.pixelSize, key.weight, key.glyph, key.width);
+}
+
 struct StrokeCache {
     std::mutex mutex;
-    QHash<QString, QPainterPath> outlines;
+    QHash<GlyphKey, QPainterPath> outlines;
 };
 
 StrokeCache& strokeCache() {
@@ -116,13 +133,13 @@ StrokeCache& strokeCache() {
     return cache;
 }
 
-QString glyphKey(const QRawFont& font, quint32 glyph, double width) {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
-        .arg(font.familyName(), font.styleName())
-        .arg(font.pixelSize())
-        .arg(int(font.weight()))
-        .arg(glyph)
-        .arg(width);
+GlyphKey glyphKey(const QRawFont& font, quint32 glyph, double width) {
+    return {font.familyName(),
+            font.styleName(),
+            std::bit_cast<quint64>(font.pixelSize()),
+            int(font.weight()),
+            glyph,
+            std::bit_cast<quint64>(width)};
 }
 
 // The text with the runs whose shadow is not `shadow` drawn in a clear colour: laid out the
@@ -215,7 +232,7 @@ QPainterPath TextGraphicDrawerBase::strokedOutline(const StrokeBatch& batch) {
     if (cache.outlines.size() > 8192)
         cache.outlines.clear();
     for (const PlacedGlyph& glyph : batch.glyphs) {
-        const QString key = glyphKey(glyph.font, glyph.index, batch.lineWidth);
+        const GlyphKey key = glyphKey(glyph.font, glyph.index, batch.lineWidth);
         auto found = cache.outlines.constFind(key);
         if (found == cache.outlines.constEnd()) {
             QPainterPathStroker stroker;

@@ -309,6 +309,119 @@ TEST(CompositeOverShadow, GivesWhatThePainterGivesDrawingBothInTurn) {
     }
 }
 
+// Casting the shadow and putting it down under its layer in one must give, bit for bit, what
+// the shadow pass and the composite give in turn, though the shadow under the layer's opaque
+// pixels is never worked out: for an opaque picture, filled and ringed shapes with soft edges,
+// rows of several opaque stretches long and short, a translucent fill that hides nothing,
+// shadows falling beyond the blur's reach on every side, no blur and a wide one, a part of the
+// layer, a layer partly off the destination, and a picture large enough to be cast in bands.
+TEST(CompositeOverOwnShadow, GivesTheShadowPassPutDownUnderTheLayer) {
+    const auto picture = [](int width, int height, int margin) {
+        QImage layer = transparentImage(width, height);
+        QPainter(&layer).drawImage(margin, margin,
+                                   randomPremultiplied(width - 2 * margin, height - 2 * margin, 5u)
+                                       .convertToFormat(QImage::Format_RGB32)
+                                       .convertToFormat(kFormat));
+        return layer;
+    };
+    const auto painted = [](int width, int height, QColor fill, QColor ring) {
+        QImage layer = transparentImage(width, height);
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(fill);
+        painter.setPen(QPen(ring, 9.5));
+        painter.drawEllipse(QRectF(14.3, 11.6, width - 31.1, height - 25.4));
+        painter.drawLine(QPointF(3, height - 4), QPointF(width - 5, 6.5));
+        return layer;
+    };
+    // Rows of opaque stretches of 1 to 40 pixels apart, some at the row's very ends.
+    QImage stretches = transparentImage(120, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const int run = 1 + (y * 7) % 40, phase = (x + y * 3) % (run + 6);
+            if (phase < run || x == 0 || x == 119)
+                stretches.setPixel(x, y, qRgba(200, (x * 5) % 256, y * 4, 255));
+            else if (phase == run)
+                stretches.setPixel(x, y, qRgba(30, 20, 10, 128));
+        }
+    const QImage opaquePicture = picture(260, 180, 20);
+    const QImage shape = painted(200, 150, QColor(40, 120, 220), QColor(200, 30, 30));
+    const QImage translucent = painted(200, 150, QColor(40, 120, 220, 128), QColor(0, 0, 0, 0));
+    const QImage large = picture(1000, 700, 16);
+    const QImage destination = randomPremultiplied(1100, 800, 3u);
+    struct Case {
+        const char* name;
+        const QImage& layer;
+        QRect source;
+        QPoint layerOrigin;
+        Shadow shadow;
+        double scale;
+    };
+    const Color grey = Color::white(0, 0.75);
+    const Case cases[] = {
+        {"opaque picture", opaquePicture, opaquePicture.rect(), {30, 40}, Shadow({5, -5}, 5), 1},
+        {"opaque picture at scale 2",
+         opaquePicture,
+         opaquePicture.rect(),
+         {30, 40},
+         Shadow({5, -5}, 5),
+         2},
+        {"shadow above and left beyond the blur",
+         opaquePicture,
+         opaquePicture.rect(),
+         {200, 300},
+         Shadow({-17, 13}, 3, grey),
+         1},
+        {"shadow below and right beyond the blur",
+         opaquePicture,
+         opaquePicture.rect(),
+         {200, 300},
+         Shadow({21, -19}, 2, grey),
+         1},
+        {"no offset", shape, shape.rect(), {10, 10}, Shadow({0, 0}, 4), 1},
+        {"filled and ringed shape", shape, shape.rect(), {400, 100}, Shadow({4, -6}, 6, grey), 1.5},
+        {"part of a shape", shape, QRect(23, 17, 131, 90), {400, 500}, Shadow({3, -3}, 5), 1},
+        {"stretches long and short", stretches, stretches.rect(), {50, 600}, Shadow({2, -3}, 3), 1},
+        {"translucent fill", translucent, translucent.rect(), {700, 200}, Shadow({5, -5}, 5), 1},
+        {"no blur", shape, shape.rect(), {100, 400}, Shadow({6, -2}, 0), 1},
+        {"wide blur", opaquePicture, opaquePicture.rect(), {600, 400}, Shadow({5, -5}, 25), 1},
+        {"partly off the destination",
+         opaquePicture,
+         opaquePicture.rect(),
+         {-90, 700},
+         Shadow({-8, -8}, 5),
+         1},
+        {"large, in bands", large, large.rect(), {50, 50}, Shadow({5, -5}, 5), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage expected = destination.copy();
+        QPoint origin;
+        const QImage cast = shadowPass(c.layer, c.source, c.shadow, c.scale, &origin);
+        ASSERT_FALSE(cast.isNull());
+        compositeOverShadow(expected, cast, c.layerOrigin + origin, c.layer, c.source,
+                            c.layerOrigin);
+        QImage composed = destination.copy();
+        ASSERT_TRUE(
+            compositeOverOwnShadow(composed, c.layer, c.source, c.layerOrigin, c.shadow, c.scale));
+        int differing = 0;
+        for (int y = 0; y < composed.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < composed.width(); ++x)
+                differing += a[x] != b[x];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    // A shadow that cannot be cast, or a part beyond the layer, draws nothing.
+    QImage untouched = destination.copy();
+    EXPECT_FALSE(
+        compositeOverOwnShadow(untouched, shape, shape.rect(), {0, 0}, Shadow({kNaN, 0}, 5), 1));
+    EXPECT_FALSE(compositeOverOwnShadow(untouched, shape, QRect(190, 0, 20, 20), {0, 0},
+                                        Shadow({5, -5}, 5), 1));
+    EXPECT_EQ(untouched, destination);
+}
+
 // Pieces put down one after another must give, bit for bit, what the painter gives drawing
 // each in turn under a clip rectangle: overlapping, beyond the edges and the clip, with rows
 // of which only a stretch is painted, and enough of them to be split across threads.
