@@ -352,20 +352,18 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     EXPECT_TRUE(helper.running());
 }
 
-// An All-in-One region selection under way: the pattern on the first output and grim's picture
-// of it, the helper, `--capture region` and a drag across the pattern's quadrants, until the
-// choice panel (image, video or panoramic) stands beside the selection above the frozen screen.
-struct AllInOneRegion {
+// The overlay over the pattern on the first output: grim's picture of the pattern, the helper,
+// `--capture <kind>`, until the overlay shows its hint and buttons along the top.
+struct OverlayOnPattern {
     TestSupport::WaylandPointer pointer;
     TestSupport::PatternWindowProcess pattern;
     std::unique_ptr<CaptureHelperProcess> helper;
     QRect first;
     QPoint rest;
     QImage before;
-    QRect region;
 
     // Fatal failures are the caller's to check (ASSERT_NO_FATAL_FAILURE).
-    void start() {
+    void open(const QString& kind) {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             << "not on the Wayland desktop";
         CaptureArchive::registerAll();
@@ -373,6 +371,8 @@ struct AllInOneRegion {
         ASSERT_FALSE(screens.isEmpty());
         first = screens.first();
         ASSERT_TRUE(pointer.isValid());
+        // The pointer rests above the middle, away from the hint and buttons along the top and
+        // from the key legend in its corners.
         rest = first.center() - QPoint(0, 250);
         pointer.moveTo(rest);
         ASSERT_TRUE(pattern.waitUntilShown(30s));
@@ -388,13 +388,26 @@ struct AllInOneRegion {
         helper = std::make_unique<CaptureHelperProcess>(options);
         ASSERT_TRUE(helper->started) << helper->log().toStdString();
 
-        const auto [exit, said] =
-            runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("region")});
+        const auto [exit, said] = runCaptureCommand({QStringLiteral("--capture"), kind});
         ASSERT_EQ(exit, 0) << said.toStdString();
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] { return shownDiffers(QRect(first.topLeft(), QSize(first.width(), 80))); }, 60s))
             << "no overlay\n"
             << helper->log().toStdString();
+    }
+
+    bool shownDiffers(const QRect& area) const { return ::shownDiffers(before, area); }
+};
+
+// An All-in-One region selection under way: the pattern on the first output and grim's picture
+// of it, the helper, `--capture region` and a drag across the pattern's quadrants, until the
+// choice panel (image, video or panoramic) stands beside the selection above the frozen screen.
+struct AllInOneRegion : OverlayOnPattern {
+    QRect region;
+
+    // Fatal failures are the caller's to check (ASSERT_NO_FATAL_FAILURE).
+    void start() {
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("region")));
         region = QRect(first.center() - QPoint(100, 70), QSize(230, 150));
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] {
@@ -406,8 +419,6 @@ struct AllInOneRegion {
             << helper->log().toStdString();
         pointer.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
     }
-
-    bool shownDiffers(const QRect& area) const { return ::shownDiffers(before, area); }
 
     // Where grim shows the choice panel's top-left corner, none while it shows none. The panel
     // is known by its opaque background across its whole width: the top rows above its size
@@ -636,40 +647,13 @@ TEST(CaptureCommandOnWayland, ARepeatedWebPageCaptureOpensItsWindowAndTheTypedPa
 // of the screen, placed where it lay.
 TEST(CaptureCommandOnWayland,
      UnderItsKeyLegendTwoRegionsDraggedWithCtrlHeldAreOneCaptureOfTheirPixels) {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
-    CaptureArchive::registerAll();
-    const QList<QRect> screens = outputs();
-    ASSERT_FALSE(screens.isEmpty());
-    const QRect first = screens.first();
-    TestSupport::WaylandPointer pointer;
-    ASSERT_TRUE(pointer.isValid());
-    // The pointer rests above the middle, away from the hint and buttons along the top and
-    // from the key legend in a bottom corner.
-    const QPoint rest = first.center() - QPoint(0, 250);
-    pointer.moveTo(rest);
-    TestSupport::PatternWindowProcess pattern;
-    ASSERT_TRUE(pattern.waitUntilShown(30s));
-    QImage before;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            before = TestSupport::compositorPicture();
-            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
-                                           TestSupport::Pattern::kTopLeft;
-        },
-        30s));
-    CaptureHelperProcess::Options options;
-    options.shared = {{QStringLiteral("editAfterCapture"), false}};
-    CaptureHelperProcess helper(options);
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
-
-    const auto [exit, said] =
-        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
-    ASSERT_EQ(exit, 0) << said.toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(before, QRect(first.topLeft(), QSize(first.width(), 80))); },
-        60s))
-        << "no overlay\n"
-        << helper.log().toStdString();
+    OverlayOnPattern overlay;
+    ASSERT_NO_FATAL_FAILURE(overlay.open(QStringLiteral("image")));
+    TestSupport::WaylandPointer& pointer = overlay.pointer;
+    const QRect& first = overlay.first;
+    const QPoint& rest = overlay.rest;
+    const QImage& before = overlay.before;
+    CaptureHelperProcess& helper = *overlay.helper;
     // The key legend stands in a bottom corner of the first screen, above the overlay.
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -731,36 +715,13 @@ TEST(CaptureCommandOnWayland,
 // own above the overlay: the pointer moved onto it sends it to the opposite corner, and
 // following it there sends it back.
 TEST(CaptureCommandOnWayland, ThePointerMovedOntoTheKeyLegendSendsItToTheOtherCorner) {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "not on the Wayland desktop";
-    const QList<QRect> screens = outputs();
-    ASSERT_FALSE(screens.isEmpty());
-    const QRect first = screens.first();
-    TestSupport::WaylandPointer pointer;
-    ASSERT_TRUE(pointer.isValid());
-    const QPoint rest = first.center() - QPoint(0, 250);
-    pointer.moveTo(rest);
-    TestSupport::PatternWindowProcess pattern;
-    ASSERT_TRUE(pattern.waitUntilShown(30s));
-    QImage before;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            before = TestSupport::compositorPicture();
-            return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
-                                           TestSupport::Pattern::kTopLeft;
-        },
-        30s));
-    CaptureHelperProcess::Options options;
-    options.shared = {{QStringLiteral("editAfterCapture"), false}};
-    CaptureHelperProcess helper(options);
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    const auto [exit, said] =
-        runCaptureCommand({QStringLiteral("--capture"), QStringLiteral("image")});
-    ASSERT_EQ(exit, 0) << said.toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return shownDiffers(before, QRect(first.topLeft(), QSize(first.width(), 80))); },
-        60s))
-        << "no overlay\n"
-        << helper.log().toStdString();
+    OverlayOnPattern overlay;
+    ASSERT_NO_FATAL_FAILURE(overlay.open(QStringLiteral("image")));
+    TestSupport::WaylandPointer& pointer = overlay.pointer;
+    const QRect& first = overlay.first;
+    const QPoint& rest = overlay.rest;
+    const QImage& before = overlay.before;
+    CaptureHelperProcess& helper = *overlay.helper;
     Corner at = Corner::BottomLeft;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
