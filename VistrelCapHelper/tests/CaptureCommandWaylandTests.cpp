@@ -159,6 +159,35 @@ void moveOnto(TestSupport::WaylandPointer& pointer, const QPoint& at) {
     pointer.moveTo(at + QPoint(++moves % 2, 0));
 }
 
+// grim's picture of the desktop once it shows the pattern at `inPattern` (a layout point in
+// its top-left quarter) and, with the pointer at `rest` over the pattern, the pattern's own
+// pointer shape. A window mapped under a pointer that has not moved may go on showing the
+// desktop's arrow until the pointer moves over it; a picture of that is never the desktop
+// again once the overlay has gone. The layout starts at (0, 0) and the picture is
+// `picture.width() / layout.width()` pixels a point (the outputs' highest scale). Null when
+// the pattern and its pointer do not show within 30 s.
+QImage patternUnderItsPointer(TestSupport::WaylandPointer& pointer, const QPoint& rest,
+                              const QPoint& inPattern, const QRect& layout) {
+    QImage picture;
+    const auto shown = [&](const QPoint& at) {
+        const int scale = picture.width() / layout.width();
+        return QColor(picture.pixel(at * scale));
+    };
+    // Within the cursor's top half, which is all of one colour at any scale.
+    const QPoint onPointer = rest + QPoint(2, -2);
+    const bool painted = TestSupport::waitUntil(
+        [&] {
+            pointer.moveTo(rest + QPoint(1, 0));
+            pointer.moveTo(rest);
+            picture = TestSupport::compositorPicture();
+            return !picture.isNull() && picture.width() >= layout.width() &&
+                   shown(inPattern) == TestSupport::Pattern::kTopLeft &&
+                   shown(onPointer) == TestSupport::Pattern::kCursorTop;
+        },
+        30s);
+    return painted ? picture : QImage();
+}
+
 // Whether the desktop now shows something else in `area` than the picture `before`.
 bool shownDiffers(const QImage& before, const QRect& area) {
     const QImage shown = TestSupport::compositorPicture();
@@ -270,21 +299,13 @@ TEST(CaptureCommandOnWayland, ARegionDraggedOnTheFrozenScreenIsThatPartOfTheScre
     QRect layout;
     for (const QRect& screen : screens)
         layout |= screen;
-    QImage before;
-    int scale = 1;
+    const QImage before =
+        patternUnderItsPointer(pointer, rest, last.topLeft() + QPoint(10, 10), layout);
+    ASSERT_FALSE(before.isNull()) << "the pattern or its pointer does not show";
+    const int scale = before.width() / layout.width();
     const auto inPicture = [&](const QRect& r) {
         return QRect(r.topLeft() * scale, r.size() * scale);
     };
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            before = TestSupport::compositorPicture();
-            scale = before.isNull() ? 1 : before.width() / layout.width();
-            return !before.isNull() &&
-                   QColor(before.pixel(
-                       inPicture(QRect(last.topLeft() + QPoint(10, 10), QSize(1, 1))).topLeft())) ==
-                       TestSupport::Pattern::kTopLeft;
-        },
-        30s));
     CaptureHelperProcess::Options options;
     options.shared = {{QStringLiteral("editAfterCapture"), false}};
     CaptureHelperProcess helper(options);
@@ -376,13 +397,11 @@ struct OverlayOnPattern {
         rest = first.center() - QPoint(0, 250);
         pointer.moveTo(rest);
         ASSERT_TRUE(pattern.waitUntilShown(30s));
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] {
-                before = TestSupport::compositorPicture();
-                return !before.isNull() && QColor(before.pixel(first.topLeft() + QPoint(10, 10))) ==
-                                               TestSupport::Pattern::kTopLeft;
-            },
-            30s));
+        QRect layout;
+        for (const QRect& screen : screens)
+            layout |= screen;
+        before = patternUnderItsPointer(pointer, rest, first.topLeft() + QPoint(10, 10), layout);
+        ASSERT_FALSE(before.isNull()) << "the pattern or its pointer does not show";
         CaptureHelperProcess::Options options;
         options.shared = {{QStringLiteral("editAfterCapture"), false}};
         helper = std::make_unique<CaptureHelperProcess>(options);
