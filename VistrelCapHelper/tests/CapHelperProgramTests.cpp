@@ -693,7 +693,7 @@ TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsN
     // The call waited for its time-out instead of failing at once (the bus measures the
     // five seconds on its own clock, from the send, so the test only tells the two apart),
     // and it ended.
-    EXPECT_GE(waited, 2500);
+    EXPECT_GE(waited, 2500) << helper.log().toStdString();
     EXPECT_LT(waited, 30000);
     // The link was dropped: what asks without connecting answers without a second time-out.
     timer.restart();
